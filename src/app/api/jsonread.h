@@ -1,0 +1,139 @@
+#pragma once
+
+#include "api/json.h"
+#include "data/instant.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+// The one failure of a record read: a required key is missing or a value has the wrong
+// JSON type. A reader never returns a partly filled record.
+class JsonReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the fields of one decoded JSON object by the rules every record shares. A key
+// that is absent or null gives the default; a value of another JSON type fails.
+class JsonFields {
+public:
+    // Fails unless the value is a JSON object. `record` names the record in failures.
+    JsonFields(const Json &object, const char *record);
+
+    // The value, or nullptr when the key is absent or null.
+    const Json *find(const char *key) const;
+    bool has(const char *key) const { return find(key) != nullptr; }
+    const Json &object() const { return m_object; }
+
+    // Texts.
+    QString requiredText(const char *key) const;
+    std::optional<QString> text(const char *key) const;
+    QString textOr(const char *key, const QString &fallback) const;
+    // Any value in its text form (12 → "12", true → "true").
+    std::optional<QString> anyText(const char *key) const;
+    // As anyText, but absent or null gives "null".
+    QString anyTextOrNull(const char *key) const;
+    // A text trimmed at both ends; empty, or not a text at all, gives none. Never fails.
+    std::optional<QString> trimmed(const char *key) const;
+    // A text that is not empty; anything else gives none. Never fails.
+    std::optional<QString> nonEmptyTextLenient(const char *key) const;
+
+    // Numbers. Integers take only numbers written without fraction or exponent.
+    std::optional<qint64> integer(const char *key) const;
+    qint64 integerOr(const char *key, qint64 fallback) const;
+    std::optional<qint64> requiredInteger(const char *key) const;
+    // Any number, truncated toward zero.
+    std::optional<qint64> truncated(const char *key) const;
+    qint64 truncatedOr(const char *key, qint64 fallback) const;
+    std::optional<double> number(const char *key) const;
+    double numberOr(const char *key, double fallback) const;
+    double requiredNumber(const char *key) const;
+
+    // Flags.
+    bool flag(const char *key, bool fallback) const;
+    std::optional<bool> optionalFlag(const char *key) const;
+    bool requiredFlag(const char *key) const;
+    // True only for JSON true; never fails.
+    bool trueOnly(const char *key) const;
+
+    // Instants (see Instant::parseIso).
+    Instant requiredInstant(const char *key) const;
+    // A text that does not parse gives none; a value that is not text fails.
+    std::optional<Instant> instant(const char *key) const;
+    // Any value in its text form; never fails.
+    std::optional<Instant> anyInstant(const char *key) const;
+    // A text is parsed; any other value gives none. Never fails.
+    std::optional<Instant> lenientInstant(const char *key) const;
+
+    // Lists. A present value that is not an array fails.
+    QStringList textList(const char *key) const; // each element in its text form, null → "null"
+    QStringList stringsOnly(const char *key) const; // text elements kept, others skipped
+    // Calls `each` for every element that is an object; other elements are skipped, or,
+    // with `strict`, fail the read.
+    void forEachObject(const char *key, const std::function<void(const Json &)> &each, bool strict = false) const;
+    // The array (nullptr when absent or null); fails when present and not an array.
+    const Json *array(const char *key) const;
+    // The object (nullptr when absent, null or not an object); never fails.
+    const Json *objectOrNull(const char *key) const;
+    // The object; fails when present and not an object.
+    const Json *requiredObjectOrNull(const char *key) const;
+
+    template <typename R> QList<R> records(const char *key) const
+    {
+        QList<R> out;
+        forEachObject(key, [&](const Json &o) { out.push_back(R::fromJson(o)); });
+        return out;
+    }
+    template <typename R> QList<R> recordsEach(const char *key) const
+    {
+        QList<R> out;
+        forEachObject(key, [&](const Json &o) { out.push_back(R::fromJson(o)); }, true);
+        return out;
+    }
+    // A nested record, read only when the value is an object.
+    template <typename R> std::optional<R> record(const char *key) const
+    {
+        if (const Json *o = objectOrNull(key))
+            return R::fromJson(*o);
+        return std::nullopt;
+    }
+
+    // Keys read for their type and not kept.
+    void checkText(const char *key) const { (void)text(key); }
+    void checkInteger(const char *key) const { (void)integer(key); }
+    void checkNumber(const char *key) const { (void)number(key); }
+    void checkFlag(const char *key) const { (void)optionalFlag(key); }
+    void checkArray(const char *key) const { (void)array(key); }
+
+    [[noreturn]] void fail(const char *key, const char *what) const;
+
+private:
+    const Json &m_object;
+    const char *m_record;
+};
+
+// Loose readers for single values, shared by the records and the client.
+namespace json {
+
+// The value's text form: a text as it is, a number as its shortest form ("12", "3.5",
+// "3.0"), true/false, "null", and arrays and objects as compact JSON.
+QString asText(const Json &value);
+bool isInteger(const Json &value); // a number written without fraction or exponent
+// The service's error detail: the "detail" of a JSON object in text form, else "".
+QString detail(const QByteArray &body);
+// A non-empty text parsed as a date-time; every other value gives none.
+std::optional<Instant> date(const Json *value);
+// A number as a real; any other value's text form parsed as a real (no locale marks).
+std::optional<double> lenientDouble(const Json *value);
+// A trimmed non-empty text; none for anything else.
+std::optional<QString> blankToNull(const Json *value);
+// Parses a whole body; fails with JsonReadError when it is not JSON.
+Json parse(const QByteArray &body);
+QByteArray dump(const Json &value);
+
+} // namespace json

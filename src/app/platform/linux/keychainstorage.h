@@ -1,0 +1,19 @@
+#pragma once
+
+#include "../securestorage.h"
+
+namespace platform {
+
+// Secure storage through the desktop's Secret Service (QtKeychain).
+class KeychainStorage final : public SecureStorage {
+public:
+    explicit KeychainStorage(QString service);
+    QCoro::Task<Result> read(QString key) override;
+    QCoro::Task<Result> write(QString key, QString value) override;
+    QCoro::Task<Result> remove(QString key) override;
+
+private:
+    QString m_service;
+};
+
+} // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "../platformservices.h"
+#include <QString>
+#include <memory>
+
+namespace platform {
+
+// Owns the Linux implementation of every platform service. Create it after the
+// application object and keep it alive until the application library has returned.
+class LinuxServices {
+public:
+    LinuxServices(QString version, QString buildNumber);
+    ~LinuxServices();
+    LinuxServices(const LinuxServices &) = delete;
+    LinuxServices &operator=(const LinuxServices &) = delete;
+
+    const Services &registry() const { return m_registry; }
+
+private:
+    struct Owned;
+    std::unique_ptr<Owned> m_owned;
+    Services m_registry;
+};
+
+} // namespace platform

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+namespace platform {
+
+// The platform authenticator. Options and results are the WebAuthn JSON texts.
+class Passkeys {
+public:
+    struct Result {
+        bool ok = false;
+        bool cancelled = false;
+        QString credentialJson;
+        QString error;
+    };
+    virtual ~Passkeys() = default;
+    virtual bool isSupported() const = 0;
+    virtual QCoro::Task<Result> authenticate(QString optionsJson) = 0;
+    virtual QCoro::Task<Result> registerCredential(QString optionsJson) = 0;
+};
+
+} // namespace platform

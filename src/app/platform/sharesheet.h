@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+namespace platform {
+
+class ShareSheet {
+public:
+    enum class Outcome { Shared, Dismissed, Unavailable };
+    virtual ~ShareSheet() = default;
+    virtual bool isAvailable() const = 0;
+    virtual QCoro::Task<Outcome> share(QStringList filePaths, QString text, QString subject) = 0;
+};
+
+} // namespace platform

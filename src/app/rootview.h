@@ -1,0 +1,9 @@
+#pragma once
+
+class QQmlEngine;
+class QQmlApplicationEngine;
+
+// Prepares an engine for the application's views (import paths, context).
+void prepareEngine(QQmlEngine &engine);
+// Loads the root view into the engine; false when it failed to load.
+bool loadRootView(QQmlApplicationEngine &engine);

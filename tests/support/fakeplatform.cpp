@@ -1,0 +1,82 @@
+#include "fakeplatform.h"
+
+namespace testing {
+
+QCoro::Task<platform::SecureStorage::Result> MemorySecureStorage::read(QString key)
+{
+    Result r;
+    if (failReads) {
+        r.error = QStringLiteral("read refused");
+        co_return r;
+    }
+    r.ok = true;
+    if (items.contains(key))
+        r.value = items.value(key);
+    co_return r;
+}
+
+QCoro::Task<platform::SecureStorage::Result> MemorySecureStorage::write(QString key, QString value)
+{
+    Result r;
+    if (failWrites) {
+        r.error = QStringLiteral("write refused");
+        co_return r;
+    }
+    ++writeCount;
+    items.insert(key, value);
+    r.ok = true;
+    co_return r;
+}
+
+QCoro::Task<platform::SecureStorage::Result> MemorySecureStorage::remove(QString key)
+{
+    Result r;
+    if (failWrites) {
+        r.error = QStringLiteral("write refused");
+        co_return r;
+    }
+    items.remove(key);
+    r.ok = true;
+    co_return r;
+}
+
+QCoro::Task<QStringList> ScriptedFileDialogs::openFiles(OpenOptions options)
+{
+    openAsked << options;
+    co_return nextOpen.isEmpty() ? QStringList{} : nextOpen.takeFirst();
+}
+
+QCoro::Task<QString> ScriptedFileDialogs::saveFile(SaveOptions options)
+{
+    saveAsked << options;
+    co_return nextSave.isEmpty() ? QString{} : nextSave.takeFirst();
+}
+
+FakePlatform::FakePlatform() { platform::install(registry()); }
+
+FakePlatform::~FakePlatform() { platform::install({}); }
+
+platform::Services FakePlatform::registry() const
+{
+    auto *self = const_cast<FakePlatform *>(this);
+    platform::Services r;
+    r.secureStorage = &self->secureStorage;
+    r.preferences = &self->preferences;
+    r.urlOpener = &self->urlOpener;
+    r.fileDialogs = &self->fileDialogs;
+    r.connectivity = &self->connectivity;
+    r.location = &self->location;
+    r.passkeys = &self->passkeys;
+    r.push = &self->push;
+    r.shareSheet = &self->shareSheet;
+    r.clipboard = &self->clipboard;
+    r.brightness = &self->brightness;
+    r.appLinks = &self->appLinks;
+    r.packageInfo = &self->packageInfo;
+    r.windowChannel = &self->windowChannel;
+    r.locale = &self->locale;
+    r.clock = &self->clock;
+    return r;
+}
+
+} // namespace testing

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "manualclock.h"
+#include "platform/platformservices.h"
+#include "platform/unavailable.h"
+
+#include <QList>
+#include <QMap>
+#include <QUrl>
+
+namespace testing {
+
+class MemorySecureStorage final : public platform::SecureStorage {
+public:
+    QCoro::Task<Result> read(QString key) override;
+    QCoro::Task<Result> write(QString key, QString value) override;
+    QCoro::Task<Result> remove(QString key) override;
+
+    QMap<QString, QString> items;
+    bool failReads = false;
+    bool failWrites = false;
+    int writeCount = 0;
+};
+
+class RecordingUrlOpener final : public platform::UrlOpener {
+public:
+    bool openUrl(const QUrl &url) override
+    {
+        opened << url;
+        return succeed;
+    }
+    QList<QUrl> opened;
+    bool succeed = true;
+};
+
+class ScriptableConnectivity final : public platform::Connectivity {
+public:
+    bool anyInterfaceUp() const override { return up; }
+    void setUp(bool value)
+    {
+        if (value == up)
+            return;
+        up = value;
+        changed.notify(value);
+    }
+    bool up = true;
+};
+
+// Scripted answers for the file dialogs: the next open or save returns what is queued.
+class ScriptedFileDialogs final : public platform::FileDialogs {
+public:
+    QCoro::Task<QStringList> openFiles(OpenOptions options) override;
+    QCoro::Task<QString> saveFile(SaveOptions options) override;
+    QList<QStringList> nextOpen;
+    QStringList nextSave;
+    QList<OpenOptions> openAsked;
+    QList<SaveOptions> saveAsked;
+};
+
+// Every platform service as an in-memory fake, installed for the life of the object.
+class FakePlatform {
+public:
+    FakePlatform();
+    ~FakePlatform();
+    FakePlatform(const FakePlatform &) = delete;
+    FakePlatform &operator=(const FakePlatform &) = delete;
+
+    MemorySecureStorage secureStorage;
+    platform::MemoryPreferences preferences;
+    RecordingUrlOpener urlOpener;
+    ScriptedFileDialogs fileDialogs;
+    ScriptableConnectivity connectivity;
+    platform::NoLocation location;
+    platform::UnavailablePasskeys passkeys;
+    platform::UnavailablePush push;
+    platform::UnavailableShareSheet shareSheet;
+    platform::MemoryClipboard clipboard;
+    platform::UnavailableBrightness brightness;
+    platform::NoAppLinks appLinks;
+    platform::FixedPackageInfo packageInfo{QStringLiteral("1.2.3"), QStringLiteral("45")};
+    platform::NoWindowChannel windowChannel;
+    platform::FixedLocale locale{QStringLiteral("en_US")};
+    ManualClock clock;
+
+    platform::Services registry() const;
+    // Installs the registry again, after a test replaced one of its entries.
+    void install(const platform::Services &services) { platform::install(services); }
+};
+
+} // namespace testing

@@ -1,0 +1,41 @@
+// Runs the registered test classes of one area: all of them, or the one named by
+// "--test NAME"; the remaining arguments go to QtTest.
+#include "testregistry.h"
+
+#include <QGuiApplication>
+#include <QTest>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    QByteArray only;
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--test") == 0 && i + 1 < argc) {
+            only = argv[++i];
+            continue;
+        }
+        args.push_back(argv[i]);
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = int(args.size());
+    QGuiApplication app(qtArgc, args.data());
+
+    int failures = 0;
+    bool ran = false;
+    for (const auto &test : testing::registeredTests()) {
+        if (!only.isEmpty() && only != test.name)
+            continue;
+        ran = true;
+        std::unique_ptr<QObject> object(test.create());
+        failures += QTest::qExec(object.get(), qtArgc, args.data());
+    }
+    if (!ran) {
+        std::fprintf(stderr, "no test named %s\n", only.constData());
+        return 2;
+    }
+    return failures == 0 ? 0 : 1;
+}

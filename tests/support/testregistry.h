@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <vector>
+
+namespace testing {
+
+struct RegisteredTest {
+    const char *name; // the file's name without "tst_" and ".cpp"
+    std::function<QObject *()> create;
+};
+
+std::vector<RegisteredTest> &registeredTests();
+
+struct Registrar {
+    Registrar(const char *file, std::function<QObject *()> create);
+};
+
+} // namespace testing
+
+// Registers a QtTest class under the name of the file it is defined in.
+#define PELARVINDE_TEST(Class)                                                                             \
+    static ::testing::Registrar pelarvindeRegistrar_##Class(__FILE__, [] { return new Class; });
