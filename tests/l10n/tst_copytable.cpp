@@ -1,0 +1,162 @@
+#include "l10n/uicopy.h"
+#include "testregistry.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+QStringList keyList()
+{
+    QFile file(QStringLiteral(PELARVINDE_TEST_SOURCE_DIR "/l10n/copykeys.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+const QSet<QString> &englishAndDutchOnly()
+{
+    static const QSet<QString> keys{QStringLiteral("helpOpenFailed"), QStringLiteral("slideshowBuddy")};
+    return keys;
+}
+
+// Key/language pairs whose text is rightly the same as the English one in another language: names,
+// codes and words every one of these languages writes the same way.
+const QSet<QString> &sameAsEnglishAllowed()
+{
+    static const QSet<QString> keys{
+#include "copysameasenglish.inc"
+    };
+    return keys;
+}
+
+QSet<QString> placeholders(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral(R"(\{[A-Za-z0-9_]+\})"));
+    QSet<QString> out;
+    for (auto it = re.globalMatch(text); it.hasNext();)
+        out.insert(it.next().captured());
+    return out;
+}
+
+} // namespace
+
+class CopyTableTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void everyKeyInEveryLanguage()
+    {
+        const QStringList keys = keyList();
+        QVERIFY(keys.size() > 2000);
+        QStringList problems;
+        for (const QString &key : keys) {
+            const QStringList wanted = englishAndDutchOnly().contains(key)
+                                           ? QStringList{QStringLiteral("nl"), QStringLiteral("en")}
+                                           : UiCopy::languages();
+            for (const QString &language : UiCopy::languages()) {
+                const auto text = UiCopy::raw(language, key);
+                if (wanted.contains(language) && (!text || text->trimmed().isEmpty()))
+                    problems << key + QLatin1Char('/') + language + QStringLiteral(" missing");
+                if (!wanted.contains(language) && text)
+                    problems << key + QLatin1Char('/') + language + QStringLiteral(" should fall back to English");
+            }
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 40).join(QLatin1Char('\n'))));
+    }
+
+    void noKeyOutsideTheList()
+    {
+        const QStringList keys = keyList();
+        const QSet<QString> listed(keys.begin(), keys.end());
+        QStringList extra;
+        for (const QString &key : UiCopy::keys())
+            if (!listed.contains(key))
+                extra << key;
+        QVERIFY2(extra.isEmpty(), qPrintable(extra.join(QLatin1Char(' '))));
+    }
+
+    void samePlaceholdersInEveryLanguage()
+    {
+        QStringList problems;
+        for (const QString &key : UiCopy::keys()) {
+            const auto english = placeholders(UiCopy::raw(QStringLiteral("en"), key).value_or(QString()));
+            for (const QString &language : UiCopy::languages()) {
+                const auto text = UiCopy::raw(language, key);
+                if (text && placeholders(*text) != english)
+                    problems << key + QLatin1Char('/') + language;
+            }
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char(' '))));
+    }
+
+    void translatedUnlessAllowed()
+    {
+        QStringList problems;
+        for (const QString &key : UiCopy::keys()) {
+            const QString english = UiCopy::raw(QStringLiteral("en"), key).value_or(QString());
+            // Single short words (units, codes) may legitimately coincide.
+            if (english.size() <= 3)
+                continue;
+            for (const QString &language : {QStringLiteral("nl"), QStringLiteral("de"), QStringLiteral("fr"),
+                                            QStringLiteral("es")}) {
+                const QString entry = key + QLatin1Char('/') + language;
+                if (UiCopy::raw(language, key) == english && !sameAsEnglishAllowed().contains(entry))
+                    problems << entry;
+            }
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char(' '))));
+    }
+
+    void quotedTextsVerbatim()
+    {
+        // Texts given word for word where the keys are described, with their language.
+        QFile file(QStringLiteral(PELARVINDE_TEST_SOURCE_DIR "/l10n/copyquoted.tsv"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList problems;
+        int rows = 0;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList cells = line.split(QLatin1Char('\t'));
+            QCOMPARE(cells.size(), 3);
+            ++rows;
+            if (UiCopy::raw(cells[1], cells[0]) != cells[2])
+                problems << cells[0] + QLatin1Char('/') + cells[1];
+        }
+        QVERIFY(rows > 200);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char(' '))));
+    }
+
+    void everyKeyTheCodeUsesIsInTheTable()
+    {
+        // Literal keys handed to the copy-table lookups anywhere in the library's sources.
+        static const QRegularExpression call(QString::fromLatin1(
+            "UiCopy::(?:t|of|translate)\\s*\\((?:[^,()\"]*(?:\\([^()]*\\))?[^,()\"]*,\\s*)?"
+            "(?:QStringLiteral\\(|QLatin1String\\(|u)?\"([A-Za-z0-9_]+)\""));
+        static const QRegularExpression qml(QString::fromLatin1("\\bcopy\\.t\\(\\s*\"([A-Za-z0-9_]+)\""));
+        const QStringList keys = UiCopy::keys();
+        const QSet<QString> table(keys.begin(), keys.end());
+        QStringList missing;
+        int found = 0;
+        QDirIterator it(QStringLiteral(PELARVINDE_APP_SOURCE_DIR), {QStringLiteral("*.cpp"), QStringLiteral("*.h"),
+                                                                  QStringLiteral("*.qml")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString source = QString::fromUtf8(file.readAll());
+            for (const auto *re : {&call, &qml})
+                for (auto m = re->globalMatch(source); m.hasNext();) {
+                    const QString key = m.next().captured(1);
+                    ++found;
+                    if (!table.contains(key))
+                        missing << key + QStringLiteral(" (") + it.fileName() + QLatin1Char(')');
+                }
+        }
+        QVERIFY(found > 0);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+    }
+};
+
+PELARVINDE_TEST(CopyTableTest)
+#include "tst_copytable.moc"
