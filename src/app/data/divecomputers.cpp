@@ -11,6 +11,7 @@
 #include <QTemporaryFile>
 #include <nlohmann/json.hpp>
 #include <qcoro/qcoroprocess.h>
+#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -164,9 +165,12 @@ QCoro::Task<IoLiveComputerScanner::Started> IoLiveComputerScanner::run(QString p
                                                                        QStringList arguments) {
     // Started directly, never through a shell: no argument is ever read as a command.
     QProcess process;
-    if (!co_await qCoro(process).start(program, arguments)) {
-        co_return Started{std::nullopt, process.errorString()};
-    }
+    process.start(program, arguments);
+    // Waiting for "started" alone would sit out a long time-out when the program cannot
+    // start at all; the state tells either way.
+    while (process.state() == QProcess::Starting)
+        co_await qCoro(&process, &QProcess::stateChanged);
+    if (process.state() != QProcess::Running) co_return Started{std::nullopt, process.errorString()};
     process.closeWriteChannel();
     const bool finished = co_await qCoro(process).waitForFinished(m_timeout);
     if (!finished && process.state() != QProcess::NotRunning) {
