@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -46,10 +47,29 @@ void JsonFields::fail(const char *key, const char *what) const
 
 const Json *JsonFields::find(const char *key) const
 {
-    const auto it = m_object.find(key);
-    if (it == m_object.end() || it->is_null())
+    const auto &members = m_object.get_ref<const Json::object_t &>();
+    const std::size_t count = members.size();
+    const Json *value = nullptr;
+    if (m_hint < count) {
+        const auto &member = *(members.begin() + std::ptrdiff_t(m_hint));
+        if (member.first == key) {
+            value = &member.second;
+            ++m_hint;
+        }
+    }
+    if (!value) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto &member = *(members.begin() + std::ptrdiff_t(i));
+            if (member.first == key) {
+                value = &member.second;
+                m_hint = i + 1;
+                break;
+            }
+        }
+    }
+    if (!value || value->is_null())
         return nullptr;
-    return &*it;
+    return value;
 }
 
 QString JsonFields::requiredText(const char *key) const
@@ -90,6 +110,12 @@ QString JsonFields::anyTextOrNull(const char *key) const
     return v ? *v : QStringLiteral("null");
 }
 
+QString JsonFields::anyId(const char *key) const
+{
+    const Json *v = find(key);
+    return v ? json::asText(*v) : QString();
+}
+
 std::optional<QString> JsonFields::trimmed(const char *key) const
 {
     const Json *v = find(key);
@@ -117,10 +143,14 @@ std::optional<qint64> JsonFields::integer(const char *key) const
     const Json *v = find(key);
     if (!v)
         return std::nullopt;
+    if (v->is_number_unsigned()) {
+        const quint64 u = v->get<quint64>();
+        if (u > quint64(std::numeric_limits<qint64>::max()))
+            fail(key, "is too large");
+        return qint64(u);
+    }
     if (v->is_number_integer())
         return v->get<qint64>();
-    if (v->is_number_unsigned())
-        return qint64(v->get<quint64>());
     fail(key, "must be an integer");
 }
 
@@ -143,15 +173,14 @@ std::optional<qint64> JsonFields::truncated(const char *key) const
     const Json *v = find(key);
     if (!v)
         return std::nullopt;
-    if (v->is_number_integer())
-        return v->get<qint64>();
-    if (v->is_number_unsigned())
-        return qint64(v->get<quint64>());
+    if (json::isInteger(*v))
+        return integer(key);
     if (v->is_number_float()) {
-        const double d = v->get<double>();
-        if (!std::isfinite(d))
-            fail(key, "must be a finite number");
-        return qint64(std::trunc(d));
+        // Outside this range the conversion has no defined result.
+        const double d = std::trunc(v->get<double>());
+        if (!(d >= -0x1p63 && d < 0x1p63))
+            fail(key, "is out of range");
+        return qint64(d);
     }
     fail(key, "must be a number");
 }
@@ -184,6 +213,17 @@ double JsonFields::requiredNumber(const char *key) const
     if (!v)
         fail(key, "is required");
     return *v;
+}
+
+std::optional<double> JsonFields::lenientNumber(const char *key) const
+{
+    const Json *v = find(key);
+    if (!v)
+        return std::nullopt;
+    auto d = json::lenientDouble(v);
+    if (!d)
+        fail(key, "must be a number or a decimal text");
+    return d;
 }
 
 bool JsonFields::flag(const char *key, bool fallback) const
@@ -275,6 +315,14 @@ const Json *JsonFields::requiredObjectOrNull(const char *key) const
     return v;
 }
 
+const Json &JsonFields::requiredObject(const char *key) const
+{
+    const Json *v = find(key);
+    if (!v || !v->is_object())
+        fail(key, "must be an object");
+    return *v;
+}
+
 QStringList JsonFields::textList(const char *key) const
 {
     QStringList out;
@@ -282,6 +330,31 @@ QStringList JsonFields::textList(const char *key) const
         out.reserve(qsizetype(a->size()));
         for (const auto &e : *a)
             out << json::asText(e);
+    }
+    return out;
+}
+
+QStringList JsonFields::strictTextList(const char *key) const
+{
+    QStringList out;
+    if (const Json *a = array(key)) {
+        out.reserve(qsizetype(a->size()));
+        for (const auto &e : *a) {
+            if (!e.is_string())
+                fail(key, "must hold texts only");
+            out << json::text(e);
+        }
+    }
+    return out;
+}
+
+QStringList JsonFields::idList(const char *key) const
+{
+    QStringList out;
+    if (const Json *a = array(key)) {
+        out.reserve(qsizetype(a->size()));
+        for (const auto &e : *a)
+            out << (e.is_null() ? QString() : json::asText(e));
     }
     return out;
 }
@@ -370,6 +443,15 @@ std::optional<double> lenientDouble(const Json *value)
     bool ok = false;
     const double d = s.toDouble(&ok);
     return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+QString realText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
+    return asText(Json(value));
 }
 
 std::optional<QString> blankToNull(const Json *value)
