@@ -29,6 +29,12 @@ const char *typeName(const Json &v)
     }
 }
 
+// A JSON text straight from its UTF-8 bytes, without a detour through QString.
+std::optional<Instant> parseInstant(const Json &text)
+{
+    return Instant::parseIso(std::string_view(text.get_ref<const std::string &>()));
+}
+
 } // namespace
 
 JsonFields::JsonFields(const Json &object, const char *record) : m_object(object), m_record(record)
@@ -261,7 +267,7 @@ Instant JsonFields::requiredInstant(const char *key) const
     const Json *v = find(key);
     if (!v || !v->is_string())
         fail(key, "must be a date-time text");
-    auto parsed = Instant::parseIso(json::text(*v));
+    auto parsed = parseInstant(*v);
     if (!parsed)
         fail(key, "is not a date-time");
     return *parsed;
@@ -274,7 +280,7 @@ std::optional<Instant> JsonFields::instant(const char *key) const
         return std::nullopt;
     if (!v->is_string())
         fail(key, "must be a date-time text");
-    return Instant::parseIso(json::text(*v));
+    return parseInstant(*v);
 }
 
 std::optional<Instant> JsonFields::anyInstant(const char *key) const
@@ -282,7 +288,7 @@ std::optional<Instant> JsonFields::anyInstant(const char *key) const
     const Json *v = find(key);
     if (!v)
         return std::nullopt;
-    return Instant::parseIso(json::asText(*v));
+    return v->is_string() ? parseInstant(*v) : Instant::parseIso(json::asText(*v));
 }
 
 std::optional<Instant> JsonFields::lenientInstant(const char *key) const
@@ -290,7 +296,7 @@ std::optional<Instant> JsonFields::lenientInstant(const char *key) const
     const Json *v = find(key);
     if (!v || !v->is_string())
         return std::nullopt;
-    return Instant::parseIso(json::text(*v));
+    return parseInstant(*v);
 }
 
 const Json *JsonFields::array(const char *key) const
@@ -419,10 +425,7 @@ std::optional<Instant> date(const Json *value)
 {
     if (!value || !value->is_string())
         return std::nullopt;
-    const QString s = text(*value);
-    if (s.isEmpty())
-        return std::nullopt;
-    return Instant::parseIso(s);
+    return parseInstant(*value);
 }
 
 std::optional<double> lenientDouble(const Json *value)
