@@ -96,30 +96,33 @@ int main() {
     std::vector<double> fullTimes;
     std::size_t sink = 0;
     std::vector<double> recordTimes;
-    // Each kind runs its rounds back to back. Like the client, the full decode drops the
-    // JSON tree as soon as the rows are read and keeps the rows; freeing in the other
-    // order leaves a heap on which the next parse alone runs markedly slower.
+    // The two kinds take turns, so that a busy moment of the machine meets both alike.
+    // Like the client, the full decode drops the JSON tree as soon as the rows are read
+    // and keeps the rows; freeing in the other order leaves a heap on which the next
+    // parse alone runs markedly slower.
     for (int round = 0; round < kWarmUp + kRounds; ++round) {
-        auto t0 = std::chrono::steady_clock::now();
-        const Json raw = Json::parse(text);
-        auto t1 = std::chrono::steady_clock::now();
-        sink += raw["items"].size();
-        if (round >= kWarmUp) rawTimes.push_back(millis(t1 - t0));
-    }
-    for (int round = 0; round < kWarmUp + kRounds; ++round) {
-        auto t0 = std::chrono::steady_clock::now();
-        Json page = Json::parse(text);
-        auto t1 = std::chrono::steady_clock::now();
-        QList<DiveListItem> rows;
-        rows.reserve(kRows);
-        for (const auto &item : page["items"])
-            rows.push_back(DiveListItem::fromJson(item));
-        auto t2 = std::chrono::steady_clock::now();
-        page = Json();
-        sink += std::size_t(rows.size());
-        if (round >= kWarmUp) {
-            fullTimes.push_back(millis(t2 - t0));
-            recordTimes.push_back(millis(t2 - t1));
+        {
+            auto t0 = std::chrono::steady_clock::now();
+            const Json raw = Json::parse(text);
+            auto t1 = std::chrono::steady_clock::now();
+            sink += raw["items"].size();
+            if (round >= kWarmUp) rawTimes.push_back(millis(t1 - t0));
+        }
+        {
+            auto t0 = std::chrono::steady_clock::now();
+            Json page = Json::parse(text);
+            auto t1 = std::chrono::steady_clock::now();
+            QList<DiveListItem> rows;
+            rows.reserve(kRows);
+            for (const auto &item : page["items"])
+                rows.push_back(DiveListItem::fromJson(item));
+            auto t2 = std::chrono::steady_clock::now();
+            page = Json();
+            sink += std::size_t(rows.size());
+            if (round >= kWarmUp) {
+                fullTimes.push_back(millis(t2 - t0));
+                recordTimes.push_back(millis(t2 - t1));
+            }
         }
     }
     const double raw = best(rawTimes);
