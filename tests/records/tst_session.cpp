@@ -113,6 +113,9 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(JsonReadError, AuthMethods::fromJson(Json::parse(R"({"identities":[1]})")));
         QCOMPARE(PasskeyMethod::fromJson(Json::parse(R"({"id":"p"})")).name, QStringLiteral("Passkey"));
         QVERIFY(!OidcPending::fromJson(Json::parse(R"({"ticket":"   "})")).ticket);
+        QCOMPARE(*OidcPending::fromJson(Json::parse(R"({"ticket":" t1 "})")).ticket, QStringLiteral("t1"));
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, OidcPending::fromJson(Json::parse(R"({"ticket":5})")));
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, OidcPending::fromJson(Json::parse(R"({"error":["x"]})")));
 
         testing::FakePlatform platform;
         const auto mint = JoinMint::fromJson(Json::object());

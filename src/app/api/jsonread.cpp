@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -28,6 +29,12 @@ const char *typeName(const Json &v)
     }
 }
 
+// A JSON text straight from its UTF-8 bytes, without a detour through QString.
+std::optional<Instant> parseInstant(const Json &text)
+{
+    return Instant::parseIso(std::string_view(text.get_ref<const std::string &>()));
+}
+
 } // namespace
 
 JsonFields::JsonFields(const Json &object, const char *record) : m_object(object), m_record(record)
@@ -46,10 +53,29 @@ void JsonFields::fail(const char *key, const char *what) const
 
 const Json *JsonFields::find(const char *key) const
 {
-    const auto it = m_object.find(key);
-    if (it == m_object.end() || it->is_null())
+    const auto &members = m_object.get_ref<const Json::object_t &>();
+    const std::size_t count = members.size();
+    const Json *value = nullptr;
+    if (m_hint < count) {
+        const auto &member = *(members.begin() + std::ptrdiff_t(m_hint));
+        if (member.first == key) {
+            value = &member.second;
+            ++m_hint;
+        }
+    }
+    if (!value) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto &member = *(members.begin() + std::ptrdiff_t(i));
+            if (member.first == key) {
+                value = &member.second;
+                m_hint = i + 1;
+                break;
+            }
+        }
+    }
+    if (!value || value->is_null())
         return nullptr;
-    return &*it;
+    return value;
 }
 
 QString JsonFields::requiredText(const char *key) const
@@ -90,6 +116,12 @@ QString JsonFields::anyTextOrNull(const char *key) const
     return v ? *v : QStringLiteral("null");
 }
 
+QString JsonFields::anyId(const char *key) const
+{
+    const Json *v = find(key);
+    return v ? json::asText(*v) : QString();
+}
+
 std::optional<QString> JsonFields::trimmed(const char *key) const
 {
     const Json *v = find(key);
@@ -117,10 +149,14 @@ std::optional<qint64> JsonFields::integer(const char *key) const
     const Json *v = find(key);
     if (!v)
         return std::nullopt;
+    if (v->is_number_unsigned()) {
+        const quint64 u = v->get<quint64>();
+        if (u > quint64(std::numeric_limits<qint64>::max()))
+            fail(key, "is too large");
+        return qint64(u);
+    }
     if (v->is_number_integer())
         return v->get<qint64>();
-    if (v->is_number_unsigned())
-        return qint64(v->get<quint64>());
     fail(key, "must be an integer");
 }
 
@@ -143,15 +179,14 @@ std::optional<qint64> JsonFields::truncated(const char *key) const
     const Json *v = find(key);
     if (!v)
         return std::nullopt;
-    if (v->is_number_integer())
-        return v->get<qint64>();
-    if (v->is_number_unsigned())
-        return qint64(v->get<quint64>());
+    if (json::isInteger(*v))
+        return integer(key);
     if (v->is_number_float()) {
-        const double d = v->get<double>();
-        if (!std::isfinite(d))
-            fail(key, "must be a finite number");
-        return qint64(std::trunc(d));
+        // Outside this range the conversion has no defined result.
+        const double d = std::trunc(v->get<double>());
+        if (!(d >= -0x1p63 && d < 0x1p63))
+            fail(key, "is out of range");
+        return qint64(d);
     }
     fail(key, "must be a number");
 }
@@ -184,6 +219,17 @@ double JsonFields::requiredNumber(const char *key) const
     if (!v)
         fail(key, "is required");
     return *v;
+}
+
+std::optional<double> JsonFields::lenientNumber(const char *key) const
+{
+    const Json *v = find(key);
+    if (!v)
+        return std::nullopt;
+    auto d = json::lenientDouble(v);
+    if (!d)
+        fail(key, "must be a number or a decimal text");
+    return d;
 }
 
 bool JsonFields::flag(const char *key, bool fallback) const
@@ -221,7 +267,7 @@ Instant JsonFields::requiredInstant(const char *key) const
     const Json *v = find(key);
     if (!v || !v->is_string())
         fail(key, "must be a date-time text");
-    auto parsed = Instant::parseIso(json::text(*v));
+    auto parsed = parseInstant(*v);
     if (!parsed)
         fail(key, "is not a date-time");
     return *parsed;
@@ -234,7 +280,7 @@ std::optional<Instant> JsonFields::instant(const char *key) const
         return std::nullopt;
     if (!v->is_string())
         fail(key, "must be a date-time text");
-    return Instant::parseIso(json::text(*v));
+    return parseInstant(*v);
 }
 
 std::optional<Instant> JsonFields::anyInstant(const char *key) const
@@ -242,7 +288,7 @@ std::optional<Instant> JsonFields::anyInstant(const char *key) const
     const Json *v = find(key);
     if (!v)
         return std::nullopt;
-    return Instant::parseIso(json::asText(*v));
+    return v->is_string() ? parseInstant(*v) : Instant::parseIso(json::asText(*v));
 }
 
 std::optional<Instant> JsonFields::lenientInstant(const char *key) const
@@ -250,7 +296,7 @@ std::optional<Instant> JsonFields::lenientInstant(const char *key) const
     const Json *v = find(key);
     if (!v || !v->is_string())
         return std::nullopt;
-    return Instant::parseIso(json::text(*v));
+    return parseInstant(*v);
 }
 
 const Json *JsonFields::array(const char *key) const
@@ -275,6 +321,14 @@ const Json *JsonFields::requiredObjectOrNull(const char *key) const
     return v;
 }
 
+const Json &JsonFields::requiredObject(const char *key) const
+{
+    const Json *v = find(key);
+    if (!v || !v->is_object())
+        fail(key, "must be an object");
+    return *v;
+}
+
 QStringList JsonFields::textList(const char *key) const
 {
     QStringList out;
@@ -282,6 +336,31 @@ QStringList JsonFields::textList(const char *key) const
         out.reserve(qsizetype(a->size()));
         for (const auto &e : *a)
             out << json::asText(e);
+    }
+    return out;
+}
+
+QStringList JsonFields::strictTextList(const char *key) const
+{
+    QStringList out;
+    if (const Json *a = array(key)) {
+        out.reserve(qsizetype(a->size()));
+        for (const auto &e : *a) {
+            if (!e.is_string())
+                fail(key, "must hold texts only");
+            out << json::text(e);
+        }
+    }
+    return out;
+}
+
+QStringList JsonFields::idList(const char *key) const
+{
+    QStringList out;
+    if (const Json *a = array(key)) {
+        out.reserve(qsizetype(a->size()));
+        for (const auto &e : *a)
+            out << (e.is_null() ? QString() : json::asText(e));
     }
     return out;
 }
@@ -346,10 +425,7 @@ std::optional<Instant> date(const Json *value)
 {
     if (!value || !value->is_string())
         return std::nullopt;
-    const QString s = text(*value);
-    if (s.isEmpty())
-        return std::nullopt;
-    return Instant::parseIso(s);
+    return parseInstant(*value);
 }
 
 std::optional<double> lenientDouble(const Json *value)
@@ -370,6 +446,15 @@ std::optional<double> lenientDouble(const Json *value)
     bool ok = false;
     const double d = s.toDouble(&ok);
     return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+QString realText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
+    return asText(Json(value));
 }
 
 std::optional<QString> blankToNull(const Json *value)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -38,6 +39,9 @@ public:
     std::optional<QString> anyText(const char *key) const;
     // As anyText, but absent or null gives "null".
     QString anyTextOrNull(const char *key) const;
+    // An id in any value's text form; absent or null gives the empty text, never "null",
+    // so a missing id can never reach a request path as a word.
+    QString anyId(const char *key) const;
     // A text trimmed at both ends; empty, or not a text at all, gives none. Never fails.
     std::optional<QString> trimmed(const char *key) const;
     // A text that is not empty; anything else gives none. Never fails.
@@ -53,6 +57,9 @@ public:
     std::optional<double> number(const char *key) const;
     double numberOr(const char *key, double fallback) const;
     double requiredNumber(const char *key) const;
+    // A number as a real, or any other value's text form parsed as a decimal real; a
+    // present value that does not parse fails.
+    std::optional<double> lenientNumber(const char *key) const;
 
     // Flags.
     bool flag(const char *key, bool fallback) const;
@@ -73,6 +80,10 @@ public:
     // Lists. A present value that is not an array fails.
     QStringList textList(const char *key) const; // each element in its text form, null → "null"
     QStringList stringsOnly(const char *key) const; // text elements kept, others skipped
+    QStringList strictTextList(const char *key) const; // every element must be text
+    // Ids in their text form; a null element gives the empty text, never "null", and
+    // keeps its place so that parallel lists (ids and names) stay aligned.
+    QStringList idList(const char *key) const;
     // Calls `each` for every element that is an object; other elements are skipped, or,
     // with `strict`, fail the read.
     void forEachObject(const char *key, const std::function<void(const Json &)> &each, bool strict = false) const;
@@ -82,6 +93,8 @@ public:
     const Json *objectOrNull(const char *key) const;
     // The object; fails when present and not an object.
     const Json *requiredObjectOrNull(const char *key) const;
+    // The object; fails when absent, null or not an object.
+    const Json &requiredObject(const char *key) const;
 
     template <typename R> QList<R> records(const char *key) const
     {
@@ -115,6 +128,9 @@ public:
 private:
     const Json &m_object;
     const char *m_record;
+    // Records read their keys in the order the service writes them, so the next lookup
+    // starts where the last one matched; a miss falls back to the full search.
+    mutable std::size_t m_hint = 0;
 };
 
 // Loose readers for single values, shared by the records and the client.
@@ -130,6 +146,9 @@ QString detail(const QByteArray &body);
 std::optional<Instant> date(const Json *value);
 // A number as a real; any other value's text form parsed as a real (no locale marks).
 std::optional<double> lenientDouble(const Json *value);
+// The shortest text that reads back to the same real, with ".0" for a whole number
+// (18 → "18.0"); "NaN", "Infinity" and "-Infinity" for the values JSON cannot hold.
+QString realText(double value);
 // A trimmed non-empty text; none for anything else.
 std::optional<QString> blankToNull(const Json *value);
 // Parses a whole body; fails with JsonReadError when it is not JSON.

@@ -1,19 +1,166 @@
 #include "instant.h"
 
-#include <QRegularExpression>
 #include <QTimeZone>
+#include <algorithm>
+#include <type_traits>
 
 namespace {
 
 qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-const QRegularExpression &isoPattern()
-{
-    // Year, month, day; then optional time with optional seconds, fraction and zone.
-    static const QRegularExpression re(QStringLiteral(
-        R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
-    return re;
-}
+// The one grammar of ISO-8601 texts, for UTF-16 and UTF-8 alike:
+//   [+-]YYYY[YY] -?MM -?DD [ (T|blank) hh [ :?mm [ :?ss [ (.|,) digits ] ] ] [ zone ] ]
+// where the zone is " ?Z" or " ?(+|-)hh[:?mm]" and nothing may follow. The year takes
+// six digits if the rest then matches, else five, else four, as a greedy pattern would.
+// Hand-written because this runs for every date of every record read.
+template <typename Char> class IsoScanner {
+public:
+    IsoScanner(const Char *text, qsizetype size) : m_text(text), m_size(size) {}
+
+    std::optional<Instant> parse()
+    {
+        qsizetype pos = 0;
+        bool negative = false;
+        if (pos < m_size && (at(pos) == '+' || at(pos) == '-')) {
+            negative = at(pos) == '-';
+            ++pos;
+        }
+        qsizetype digits = 0;
+        while (digits < 6 && isDigit(pos + digits))
+            ++digits;
+        for (qsizetype yearDigits = digits; yearDigits >= 4; --yearDigits) {
+            Fields f;
+            f.year = int(number(pos, yearDigits));
+            if (negative)
+                f.year = -f.year;
+            if (rest(pos + yearDigits, f))
+                return build(f);
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Fields {
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+        qint64 fractionUs = 0;
+        bool hasZone = false;
+        int offsetS = 0;
+    };
+
+    char16_t at(qsizetype i) const
+    {
+        if constexpr (std::is_same_v<Char, QChar>)
+            return m_text[i].unicode();
+        else
+            return char16_t(static_cast<unsigned char>(m_text[i]));
+    }
+    bool is(qsizetype i, char c) const { return i < m_size && at(i) == char16_t(c); }
+    bool isDigit(qsizetype i) const { return i < m_size && at(i) >= '0' && at(i) <= '9'; }
+    bool twoDigits(qsizetype i) const { return isDigit(i) && isDigit(i + 1); }
+    qint64 number(qsizetype i, qsizetype count) const
+    {
+        qint64 n = 0;
+        for (qsizetype k = 0; k < count; ++k)
+            n = n * 10 + (at(i + k) - '0');
+        return n;
+    }
+
+    bool rest(qsizetype pos, Fields &f) const
+    {
+        if (is(pos, '-'))
+            ++pos;
+        if (!twoDigits(pos))
+            return false;
+        f.month = int(number(pos, 2));
+        pos += 2;
+        if (is(pos, '-'))
+            ++pos;
+        if (!twoDigits(pos))
+            return false;
+        f.day = int(number(pos, 2));
+        pos += 2;
+        if (pos == m_size)
+            return true;
+        if (!is(pos, 'T') && !is(pos, ' '))
+            return false;
+        ++pos;
+        if (!twoDigits(pos))
+            return false;
+        f.hour = int(number(pos, 2));
+        pos += 2;
+        if (optionalPair(pos, f.minute)) {
+            if (optionalPair(pos, f.second) && (is(pos, '.') || is(pos, ','))) {
+                qsizetype start = pos + 1;
+                qsizetype end = start;
+                while (isDigit(end))
+                    ++end;
+                if (end == start)
+                    return false;
+                const qsizetype kept = std::min<qsizetype>(end - start, 6);
+                f.fractionUs = number(start, kept);
+                for (qsizetype k = kept; k < 6; ++k)
+                    f.fractionUs *= 10;
+                pos = end;
+            }
+        }
+        if (pos == m_size)
+            return true;
+        // The zone.
+        if (is(pos, ' '))
+            ++pos;
+        if (is(pos, 'Z') || is(pos, 'z')) {
+            f.hasZone = true;
+            return pos + 1 == m_size;
+        }
+        if (!is(pos, '+') && !is(pos, '-'))
+            return false;
+        const bool west = at(pos) == '-';
+        ++pos;
+        if (!twoDigits(pos))
+            return false;
+        int offsetS = int(number(pos, 2)) * 3600;
+        pos += 2;
+        int minutes = 0;
+        if (optionalPair(pos, minutes))
+            offsetS += minutes * 60;
+        f.hasZone = true;
+        f.offsetS = west ? -offsetS : offsetS;
+        return pos == m_size;
+    }
+
+    // An optional ":?dd"; moves past it and gives its value when present.
+    bool optionalPair(qsizetype &pos, int &value) const
+    {
+        const qsizetype start = is(pos, ':') ? pos + 1 : pos;
+        if (!twoDigits(start))
+            return false;
+        value = int(number(start, 2));
+        pos = start + 2;
+        return true;
+    }
+
+    static std::optional<Instant> build(const Fields &f)
+    {
+        const QDate date(f.year, f.month, f.day);
+        // 24:00 is not taken; leap seconds are not either.
+        if (!date.isValid() || f.hour > 23 || f.minute > 59 || f.second > 59)
+            return std::nullopt;
+        const qint64 dayMs = (qint64(f.hour) * 3600 + f.minute * 60 + f.second) * 1000;
+        qint64 ms;
+        if (f.hasZone) {
+            // Days since the epoch straight from the calendar: no time zone to consult.
+            ms = (date.toJulianDay() - kEpochJulianDay) * 86'400'000 + dayMs - qint64(f.offsetS) * 1000;
+        } else {
+            ms = QDateTime(date, QTime(f.hour, f.minute, f.second), Qt::LocalTime).toMSecsSinceEpoch();
+        }
+        return Instant::fromMicros(ms * 1000 + f.fractionUs, f.hasZone);
+    }
+
+    static constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
+
+    const Char *m_text;
+    qsizetype m_size;
+};
 
 } // namespace
 
@@ -34,41 +181,12 @@ qint64 Instant::msecs() const { return floorDiv(m_micros, 1000); }
 
 std::optional<Instant> Instant::parseIso(QStringView text)
 {
-    const auto m = isoPattern().match(text.toString());
-    if (!m.hasMatch())
-        return std::nullopt;
-    const int year = m.captured(1).toInt();
-    const int month = m.captured(2).toInt();
-    const int day = m.captured(3).toInt();
-    const int hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
-    const int minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
-    const int second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
-    qint64 fractionUs = 0;
-    if (!m.captured(7).isEmpty()) {
-        QString digits = m.captured(7).left(6);
-        while (digits.size() < 6)
-            digits += QLatin1Char('0');
-        fractionUs = digits.toLongLong();
-    }
-    const QDate date(year, month, day);
-    // 24:00 is not taken; leap seconds are not either.
-    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
-        return std::nullopt;
-    const QTime time(hour, minute, second);
-    const bool hasZone = !m.captured(8).isEmpty();
-    qint64 ms;
-    if (hasZone) {
-        int offsetS = 0;
-        if (!m.captured(9).isEmpty()) {
-            offsetS = m.captured(10).toInt() * 3600 + (m.captured(11).isEmpty() ? 0 : m.captured(11).toInt() * 60);
-            if (m.captured(9) == QLatin1String("-"))
-                offsetS = -offsetS;
-        }
-        ms = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch() - qint64(offsetS) * 1000;
-    } else {
-        ms = QDateTime(date, time, Qt::LocalTime).toMSecsSinceEpoch();
-    }
-    return fromMicros(ms * 1000 + fractionUs, hasZone);
+    return IsoScanner<QChar>(text.data(), text.size()).parse();
+}
+
+std::optional<Instant> Instant::parseIso(std::string_view utf8)
+{
+    return IsoScanner<char>(utf8.data(), qsizetype(utf8.size())).parse();
 }
 
 QDateTime Instant::toDateTime() const

@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <compare>
 #include <optional>
+#include <string_view>
 
 // A moment in time with microsecond precision, as the service writes it. It also
 // remembers whether it was given in UTC or as a local date-time, which decides how
@@ -20,6 +21,8 @@ public:
     // optional fraction of a second (cut after microseconds); an optional zone, "Z"
     // or a signed offset. Without a zone the text is local time.
     static std::optional<Instant> parseIso(QStringView text);
+    // The same from UTF-8 bytes, as JSON texts hold them.
+    static std::optional<Instant> parseIso(std::string_view utf8);
 
     qint64 micros() const { return m_micros; }
     qint64 msecs() const;

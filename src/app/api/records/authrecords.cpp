@@ -70,6 +70,9 @@ OidcStart OidcStart::fromJson(const Json &json)
 OidcPending OidcPending::fromJson(const Json &json)
 {
     JsonFields f(json, "OidcPending");
+    // Blank texts read as none, but a value that is no text at all is a wrong answer.
+    f.checkText("ticket");
+    f.checkText("error");
     return {f.trimmed("ticket"), f.trimmed("error")};
 }
 
