@@ -28,6 +28,18 @@ const char *typeName(const Json &v)
     }
 }
 
+// Any finite number truncated toward zero; none for every other value.
+std::optional<qint64> wholeNumber(const Json &v)
+{
+    if (v.is_number_integer())
+        return v.get<qint64>();
+    if (v.is_number_unsigned())
+        return qint64(v.get<quint64>());
+    if (v.is_number_float() && std::isfinite(v.get<double>()))
+        return qint64(std::trunc(v.get<double>()));
+    return std::nullopt;
+}
+
 } // namespace
 
 JsonFields::JsonFields(const Json &object, const char *record) : m_object(object), m_record(record)
@@ -143,17 +155,9 @@ std::optional<qint64> JsonFields::truncated(const char *key) const
     const Json *v = find(key);
     if (!v)
         return std::nullopt;
-    if (v->is_number_integer())
-        return v->get<qint64>();
-    if (v->is_number_unsigned())
-        return qint64(v->get<quint64>());
-    if (v->is_number_float()) {
-        const double d = v->get<double>();
-        if (!std::isfinite(d))
-            fail(key, "must be a finite number");
-        return qint64(std::trunc(d));
-    }
-    fail(key, "must be a number");
+    if (auto whole = wholeNumber(*v))
+        return whole;
+    fail(key, v->is_number() ? "must be a finite number" : "must be a number");
 }
 
 qint64 JsonFields::truncatedOr(const char *key, qint64 fallback) const
@@ -184,6 +188,17 @@ double JsonFields::requiredNumber(const char *key) const
     if (!v)
         fail(key, "is required");
     return *v;
+}
+
+std::optional<double> JsonFields::numeric(const char *key) const
+{
+    const Json *v = find(key);
+    if (!v)
+        return std::nullopt;
+    const auto parsed = json::lenientDouble(v);
+    if (!parsed)
+        fail(key, "must be a number");
+    return parsed;
 }
 
 bool JsonFields::flag(const char *key, bool fallback) const
@@ -296,6 +311,16 @@ QStringList JsonFields::stringsOnly(const char *key) const
     return out;
 }
 
+QList<qint64> JsonFields::wholeNumbers(const char *key) const
+{
+    QList<qint64> out;
+    if (const Json *a = array(key))
+        for (const auto &e : *a)
+            if (const auto whole = wholeNumber(e))
+                out << *whole;
+    return out;
+}
+
 void JsonFields::forEachObject(const char *key, const std::function<void(const Json &)> &each, bool strict) const
 {
     const Json *a = array(key);
@@ -307,6 +332,33 @@ void JsonFields::forEachObject(const char *key, const std::function<void(const J
         else if (strict)
             fail(key, "must hold objects only");
     }
+}
+
+Counts JsonFields::counts(const char *key) const
+{
+    Counts out;
+    const Json *v = find(key);
+    if (!v)
+        return out;
+    if (!v->is_object())
+        fail(key, "must be an object of counts");
+    for (auto it = v->begin(); it != v->end(); ++it) {
+        const auto count = it->is_null() ? std::optional<qint64>(0) : wholeNumber(*it);
+        if (!count)
+            fail(key, "must hold numbers only");
+        out.entries.push_back({QString::fromStdString(it.key()), *count});
+    }
+    return out;
+}
+
+Counts JsonFields::numbersOnly(const char *key) const
+{
+    Counts out;
+    if (const Json *v = objectOrNull(key))
+        for (auto it = v->begin(); it != v->end(); ++it)
+            if (const auto count = wholeNumber(*it))
+                out.entries.push_back({QString::fromStdString(it.key()), *count});
+    return out;
 }
 
 namespace json {

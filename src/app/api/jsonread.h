@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/counts.h"
 #include "api/json.h"
 #include "data/instant.h"
 
@@ -8,8 +9,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 // The one failure of a record read: a required key is missing or a value has the wrong
 // JSON type. A reader never returns a partly filled record.
@@ -53,6 +57,9 @@ public:
     std::optional<double> number(const char *key) const;
     double numberOr(const char *key, double fallback) const;
     double requiredNumber(const char *key) const;
+    // A number, or any other value whose text form is a decimal number ("12.5"); a value
+    // that does not parse fails, so a garbled figure is never taken as absent.
+    std::optional<double> numeric(const char *key) const;
 
     // Flags.
     bool flag(const char *key, bool fallback) const;
@@ -73,6 +80,7 @@ public:
     // Lists. A present value that is not an array fails.
     QStringList textList(const char *key) const; // each element in its text form, null → "null"
     QStringList stringsOnly(const char *key) const; // text elements kept, others skipped
+    QList<qint64> wholeNumbers(const char *key) const; // number elements truncated, others skipped
     // Calls `each` for every element that is an object; other elements are skipped, or,
     // with `strict`, fail the read.
     void forEachObject(const char *key, const std::function<void(const Json &)> &each, bool strict = false) const;
@@ -82,6 +90,26 @@ public:
     const Json *objectOrNull(const char *key) const;
     // The object; fails when present and not an object.
     const Json *requiredObjectOrNull(const char *key) const;
+
+    // An object of counts: each value a number (truncated) or null (0); any other value
+    // fails. `numbersOnly` reads only an object, skips entries that are not numbers and
+    // never fails.
+    Counts counts(const char *key) const;
+    Counts numbersOnly(const char *key) const;
+
+    // Optional fields of one rule into the members of a record, by key, in the order given.
+    template <typename R, typename T>
+    using Members = std::initializer_list<std::pair<const char *, T std::type_identity_t<R>::*>>;
+    template <typename R> void texts(R &record, Members<R, std::optional<QString>> fields) const
+    {
+        for (const auto &[key, member] : fields)
+            record.*member = text(key);
+    }
+    template <typename R> void numbers(R &record, Members<R, std::optional<double>> fields) const
+    {
+        for (const auto &[key, member] : fields)
+            record.*member = number(key);
+    }
 
     template <typename R> QList<R> records(const char *key) const
     {
@@ -94,6 +122,14 @@ public:
         QList<R> out;
         forEachObject(key, [&](const Json &o) { out.push_back(R::fromJson(o)); }, true);
         return out;
+    }
+    // A nested record that must be there as an object.
+    template <typename R> R requiredRecord(const char *key) const
+    {
+        const Json *o = requiredObjectOrNull(key);
+        if (!o)
+            fail(key, "is required");
+        return R::fromJson(*o);
     }
     // A nested record, read only when the value is an object.
     template <typename R> std::optional<R> record(const char *key) const

@@ -1,0 +1,48 @@
+#include "api/records/directoryrecords.h"
+
+#include "api/jsonfull.h"
+#include "api/jsonread.h"
+
+DirectorySource DirectorySource::fromJson(const Json &json) {
+    JsonFields f(json, "DirectorySource");
+    f.checkText("provider");
+    return {};
+}
+
+DirectoryHit DirectoryHit::fromJson(const Json &json) {
+    JsonFields f(json, "DirectoryHit");
+    DirectoryHit h;
+    // An id the service left out stays empty; it must never become the word "null".
+    h.id = f.anyText("id").value_or(QString());
+    h.name = f.textOr("name", {});
+    f.checkText("kind");
+    h.lat = json::lenientDouble(f.find("lat")).value_or(0.0);
+    h.lon = json::lenientDouble(f.find("lon")).value_or(0.0);
+    h.distanceM = json::lenientDouble(f.find("distance_m")).value_or(0.0);
+    f.texts(h, {{"address", &DirectoryHit::address},
+                {"city", &DirectoryHit::city},
+                {"country_code", &DirectoryHit::countryCode},
+                {"phone", &DirectoryHit::phone}});
+    f.checkText("email");
+    h.website = f.text("website");
+    f.checkText("opening_hours");
+    f.checkText("agency");
+    f.checkInteger("confidence");
+    h.suggested = f.flag("suggested", false);
+    h.alreadyInLogbook = f.flag("already_in_logbook", false);
+    h.operatorId = f.anyText("operator_id");
+    h.attribution = f.textOr("attribution", {});
+    (void)f.records<DirectorySource>("sources");
+    return h;
+}
+
+DirectoryListResult DirectoryListResult::fromJson(const Json &json) {
+    JsonFields f(json, "DirectoryListResult");
+    DirectoryListResult r;
+    r.items = f.records<DirectoryHit>("items");
+    r.stale = f.flag("stale", false);
+    r.blocked = f.text("blocked");
+    r.attribution = f.textOr("attribution", {});
+    r.disabled = f.flag("disabled", false);
+    return r;
+}
