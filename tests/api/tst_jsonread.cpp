@@ -2,6 +2,8 @@
 #include "api/jsonread.h"
 #include "testregistry.h"
 
+#include <cmath>
+
 namespace {
 Json parse(const char *text) { return Json::parse(text); }
 
@@ -112,6 +114,98 @@ private Q_SLOTS:
         QCOMPARE(*json::blankToNull(&j["pad"]), QStringLiteral("word"));
         QVERIFY(!json::blankToNull(&j["blank"]));
         QVERIFY(!json::blankToNull(&j["three"]));
+    }
+
+    void idsNeverReadAsNull()
+    {
+        const Json j = parse(R"({"id": 17, "none": null, "ids": [3, null, "a"], "names": [null]})");
+        JsonFields f(j, "T");
+        QCOMPARE(f.anyId("id"), QStringLiteral("17"));
+        QCOMPARE(f.anyId("none"), QString());
+        QCOMPARE(f.anyId("missing"), QString());
+        QCOMPARE(f.idList("ids"), (QStringList{"3", "", "a"}));
+        // Texts that are not ids keep the word.
+        QCOMPARE(f.textList("names"), QStringList{"null"});
+    }
+
+    void strictVariants_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("lenient number, decimal text") << "lenientNumber" << QByteArray(R"("12.5")") << false;
+        QTest::newRow("lenient number, number") << "lenientNumber" << QByteArray("3") << false;
+        QTest::newRow("lenient number, comma text") << "lenientNumber" << QByteArray(R"("12,5")") << true;
+        QTest::newRow("lenient number, flag") << "lenientNumber" << QByteArray("true") << true;
+        QTest::newRow("texts only, all texts") << "strictTextList" << QByteArray(R"(["a", "b"])") << false;
+        QTest::newRow("texts only, a number") << "strictTextList" << QByteArray(R"(["a", 1])") << true;
+        QTest::newRow("texts only, a null") << "strictTextList" << QByteArray("[null]") << true;
+        QTest::newRow("required object, present") << "requiredObject" << QByteArray("{}") << false;
+        QTest::newRow("required object, null") << "requiredObject" << QByteArray("null") << true;
+        QTest::newRow("required object, text") << "requiredObject" << QByteArray(R"("x")") << true;
+        QTest::newRow("integer beyond 64 bits") << "integer" << QByteArray("9223372036854775808") << true;
+        QTest::newRow("integer at the top") << "integer" << QByteArray("9223372036854775807") << false;
+        QTest::newRow("truncated beyond 64 bits") << "truncated" << QByteArray("1e300") << true;
+        QTest::newRow("truncated at the bottom") << "truncated" << QByteArray("-9223372036854775808.0") << false;
+    }
+    void strictVariants()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, fails);
+        const Json j = Json::parse(("{\"k\": " + value + "}").toStdString());
+        JsonFields f(j, "T");
+        auto read = [&] {
+            if (rule == "lenientNumber") (void)f.lenientNumber("k");
+            else if (rule == "strictTextList") (void)f.strictTextList("k");
+            else if (rule == "requiredObject") (void)f.requiredObject("k");
+            else if (rule == "integer") (void)f.integer("k");
+            else if (rule == "truncated") (void)f.truncated("k");
+        };
+        if (fails)
+            QVERIFY_THROWS_EXCEPTION(JsonReadError, read());
+        else
+            read();
+    }
+
+    void lenientNumberValues()
+    {
+        const Json j = parse(R"({"s": "12.5", "n": 3})");
+        JsonFields f(j, "T");
+        QCOMPARE(*f.lenientNumber("s"), 12.5);
+        QCOMPARE(*f.lenientNumber("n"), 3.0);
+        QVERIFY(!f.lenientNumber("missing"));
+    }
+
+    void realText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 18.0 << "18.0";
+        QTest::newRow("half") << 18.5 << "18.5";
+        QTest::newRow("tenth") << 0.1 << "0.1";
+        QTest::newRow("negative") << -2.25 << "-2.25";
+        QTest::newRow("not a number") << std::nan("") << "NaN";
+        QTest::newRow("infinite") << -double(INFINITY) << "-Infinity";
+    }
+    void realText()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(json::realText(value), text);
+    }
+
+    void lookupOrderDoesNotMatter()
+    {
+        const Json j = parse(R"({"a": "1", "b": "2", "c": "3"})");
+        JsonFields f(j, "T");
+        QCOMPARE(*f.text("c"), QStringLiteral("3"));
+        QCOMPARE(*f.text("a"), QStringLiteral("1"));
+        QCOMPARE(*f.text("b"), QStringLiteral("2"));
+        QCOMPARE(*f.text("c"), QStringLiteral("3"));
+        QVERIFY(!f.text("d"));
+        QCOMPARE(*f.text("a"), QStringLiteral("1"));
+        QCOMPARE(*f.text("a"), QStringLiteral("1"));
     }
 };
 

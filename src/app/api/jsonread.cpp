@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -28,15 +29,23 @@ const char *typeName(const Json &v)
     }
 }
 
-// Any finite number truncated toward zero; none for every other value.
+// Any number truncated toward zero; none for every other value and for numbers beyond
+// 64 bits, where the conversion has no defined result.
 std::optional<qint64> wholeNumber(const Json &v)
 {
+    if (v.is_number_unsigned()) {
+        const quint64 u = v.get<quint64>();
+        if (u > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(u);
+    }
     if (v.is_number_integer())
         return v.get<qint64>();
-    if (v.is_number_unsigned())
-        return qint64(v.get<quint64>());
-    if (v.is_number_float() && std::isfinite(v.get<double>()))
-        return qint64(std::trunc(v.get<double>()));
+    if (v.is_number_float()) {
+        const double d = std::trunc(v.get<double>());
+        if (d >= -0x1p63 && d < 0x1p63)
+            return qint64(d);
+    }
     return std::nullopt;
 }
 
@@ -58,10 +67,29 @@ void JsonFields::fail(const char *key, const char *what) const
 
 const Json *JsonFields::find(const char *key) const
 {
-    const auto it = m_object.find(key);
-    if (it == m_object.end() || it->is_null())
+    const auto &members = m_object.get_ref<const Json::object_t &>();
+    const std::size_t count = members.size();
+    const Json *value = nullptr;
+    if (m_hint < count) {
+        const auto &member = *(members.begin() + std::ptrdiff_t(m_hint));
+        if (member.first == key) {
+            value = &member.second;
+            ++m_hint;
+        }
+    }
+    if (!value) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto &member = *(members.begin() + std::ptrdiff_t(i));
+            if (member.first == key) {
+                value = &member.second;
+                m_hint = i + 1;
+                break;
+            }
+        }
+    }
+    if (!value || value->is_null())
         return nullptr;
-    return &*it;
+    return value;
 }
 
 QString JsonFields::requiredText(const char *key) const
@@ -102,6 +130,12 @@ QString JsonFields::anyTextOrNull(const char *key) const
     return v ? *v : QStringLiteral("null");
 }
 
+QString JsonFields::anyId(const char *key) const
+{
+    const Json *v = find(key);
+    return v ? json::asText(*v) : QString();
+}
+
 std::optional<QString> JsonFields::trimmed(const char *key) const
 {
     const Json *v = find(key);
@@ -129,10 +163,14 @@ std::optional<qint64> JsonFields::integer(const char *key) const
     const Json *v = find(key);
     if (!v)
         return std::nullopt;
+    if (v->is_number_unsigned()) {
+        const quint64 u = v->get<quint64>();
+        if (u > quint64(std::numeric_limits<qint64>::max()))
+            fail(key, "is too large");
+        return qint64(u);
+    }
     if (v->is_number_integer())
         return v->get<qint64>();
-    if (v->is_number_unsigned())
-        return qint64(v->get<quint64>());
     fail(key, "must be an integer");
 }
 
@@ -157,7 +195,7 @@ std::optional<qint64> JsonFields::truncated(const char *key) const
         return std::nullopt;
     if (auto whole = wholeNumber(*v))
         return whole;
-    fail(key, v->is_number() ? "must be a finite number" : "must be a number");
+    fail(key, v->is_number() ? "is out of range" : "must be a number");
 }
 
 qint64 JsonFields::truncatedOr(const char *key, qint64 fallback) const
@@ -190,15 +228,15 @@ double JsonFields::requiredNumber(const char *key) const
     return *v;
 }
 
-std::optional<double> JsonFields::numeric(const char *key) const
+std::optional<double> JsonFields::lenientNumber(const char *key) const
 {
     const Json *v = find(key);
     if (!v)
         return std::nullopt;
-    const auto parsed = json::lenientDouble(v);
-    if (!parsed)
-        fail(key, "must be a number");
-    return parsed;
+    auto d = json::lenientDouble(v);
+    if (!d)
+        fail(key, "must be a number or a decimal text");
+    return d;
 }
 
 bool JsonFields::flag(const char *key, bool fallback) const
@@ -290,6 +328,14 @@ const Json *JsonFields::requiredObjectOrNull(const char *key) const
     return v;
 }
 
+const Json &JsonFields::requiredObject(const char *key) const
+{
+    const Json *v = find(key);
+    if (!v || !v->is_object())
+        fail(key, "must be an object");
+    return *v;
+}
+
 QStringList JsonFields::textList(const char *key) const
 {
     QStringList out;
@@ -297,6 +343,31 @@ QStringList JsonFields::textList(const char *key) const
         out.reserve(qsizetype(a->size()));
         for (const auto &e : *a)
             out << json::asText(e);
+    }
+    return out;
+}
+
+QStringList JsonFields::strictTextList(const char *key) const
+{
+    QStringList out;
+    if (const Json *a = array(key)) {
+        out.reserve(qsizetype(a->size()));
+        for (const auto &e : *a) {
+            if (!e.is_string())
+                fail(key, "must hold texts only");
+            out << json::text(e);
+        }
+    }
+    return out;
+}
+
+QStringList JsonFields::idList(const char *key) const
+{
+    QStringList out;
+    if (const Json *a = array(key)) {
+        out.reserve(qsizetype(a->size()));
+        for (const auto &e : *a)
+            out << (e.is_null() ? QString() : json::asText(e));
     }
     return out;
 }
@@ -422,6 +493,15 @@ std::optional<double> lenientDouble(const Json *value)
     bool ok = false;
     const double d = s.toDouble(&ok);
     return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+QString realText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
+    return asText(Json(value));
 }
 
 std::optional<QString> blankToNull(const Json *value)

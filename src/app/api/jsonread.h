@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -42,6 +43,9 @@ public:
     std::optional<QString> anyText(const char *key) const;
     // As anyText, but absent or null gives "null".
     QString anyTextOrNull(const char *key) const;
+    // An id in any value's text form; absent or null gives the empty text, never "null",
+    // so a missing id can never reach a request path as a word.
+    QString anyId(const char *key) const;
     // A text trimmed at both ends; empty, or not a text at all, gives none. Never fails.
     std::optional<QString> trimmed(const char *key) const;
     // A text that is not empty; anything else gives none. Never fails.
@@ -57,9 +61,9 @@ public:
     std::optional<double> number(const char *key) const;
     double numberOr(const char *key, double fallback) const;
     double requiredNumber(const char *key) const;
-    // A number, or any other value whose text form is a decimal number ("12.5"); a value
-    // that does not parse fails, so a garbled figure is never taken as absent.
-    std::optional<double> numeric(const char *key) const;
+    // A number as a real, or any other value's text form parsed as a decimal real; a
+    // present value that does not parse fails.
+    std::optional<double> lenientNumber(const char *key) const;
 
     // Flags.
     bool flag(const char *key, bool fallback) const;
@@ -81,6 +85,10 @@ public:
     QStringList textList(const char *key) const; // each element in its text form, null → "null"
     QStringList stringsOnly(const char *key) const; // text elements kept, others skipped
     QList<qint64> wholeNumbers(const char *key) const; // number elements truncated, others skipped
+    QStringList strictTextList(const char *key) const; // every element must be text
+    // Ids in their text form; a null element gives the empty text, never "null", and
+    // keeps its place so that parallel lists (ids and names) stay aligned.
+    QStringList idList(const char *key) const;
     // Calls `each` for every element that is an object; other elements are skipped, or,
     // with `strict`, fail the read.
     void forEachObject(const char *key, const std::function<void(const Json &)> &each, bool strict = false) const;
@@ -90,6 +98,8 @@ public:
     const Json *objectOrNull(const char *key) const;
     // The object; fails when present and not an object.
     const Json *requiredObjectOrNull(const char *key) const;
+    // The object; fails when absent, null or not an object.
+    const Json &requiredObject(const char *key) const;
 
     // An object of counts: each value a number (truncated) or null (0); any other value
     // fails. `numbersOnly` reads only an object, skips entries that are not numbers and
@@ -123,14 +133,6 @@ public:
         forEachObject(key, [&](const Json &o) { out.push_back(R::fromJson(o)); }, true);
         return out;
     }
-    // A nested record that must be there as an object.
-    template <typename R> R requiredRecord(const char *key) const
-    {
-        const Json *o = requiredObjectOrNull(key);
-        if (!o)
-            fail(key, "is required");
-        return R::fromJson(*o);
-    }
     // A nested record, read only when the value is an object.
     template <typename R> std::optional<R> record(const char *key) const
     {
@@ -151,6 +153,9 @@ public:
 private:
     const Json &m_object;
     const char *m_record;
+    // Records read their keys in the order the service writes them, so the next lookup
+    // starts where the last one matched; a miss falls back to the full search.
+    mutable std::size_t m_hint = 0;
 };
 
 // Loose readers for single values, shared by the records and the client.
@@ -166,6 +171,9 @@ QString detail(const QByteArray &body);
 std::optional<Instant> date(const Json *value);
 // A number as a real; any other value's text form parsed as a real (no locale marks).
 std::optional<double> lenientDouble(const Json *value);
+// The shortest text that reads back to the same real, with ".0" for a whole number
+// (18 → "18.0"); "NaN", "Infinity" and "-Infinity" for the values JSON cannot hold.
+QString realText(double value);
 // A trimmed non-empty text; none for anything else.
 std::optional<QString> blankToNull(const Json *value);
 // Parses a whole body; fails with JsonReadError when it is not JSON.

@@ -62,7 +62,8 @@ BuddyLinkItem BuddyLinkItem::fromJson(const Json &json) {
 
 BuddyMergeCandidate BuddyMergeCandidate::fromJson(const Json &json) {
     JsonFields f(json, "BuddyMergeCandidate");
-    BuddyMergeCandidate c{f.requiredRecord<BuddyFiche>("target"), f.requiredRecord<BuddyFiche>("source")};
+    BuddyMergeCandidate c{BuddyFiche::fromJson(f.requiredObject("target")),
+                          BuddyFiche::fromJson(f.requiredObject("source"))};
     c.reason = f.textOr("reason", c.reason);
     c.dives = f.truncatedOr("dives", 0);
     c.signatures = f.truncatedOr("signatures", 0);

@@ -12,8 +12,7 @@ DirectorySource DirectorySource::fromJson(const Json &json) {
 DirectoryHit DirectoryHit::fromJson(const Json &json) {
     JsonFields f(json, "DirectoryHit");
     DirectoryHit h;
-    // An id the service left out stays empty; it must never become the word "null".
-    h.id = f.anyText("id").value_or(QString());
+    h.id = f.anyId("id");
     h.name = f.textOr("name", {});
     f.checkText("kind");
     h.lat = json::lenientDouble(f.find("lat")).value_or(0.0);

@@ -12,8 +12,8 @@ PersonalDetails PersonalDetails::fromJson(const Json &json) {
                 {"country", &PersonalDetails::country},
                 {"phone", &PersonalDetails::phone},
                 {"mobile", &PersonalDetails::mobile}});
-    p.heightCm = f.numeric("height_cm");
-    p.weightKg = f.numeric("weight_kg");
+    p.heightCm = f.lenientNumber("height_cm");
+    p.weightKg = f.lenientNumber("weight_kg");
     f.texts(p, {{"sex", &PersonalDetails::sex},
                 {"lenses", &PersonalDetails::lenses},
                 {"fin_size", &PersonalDetails::finSize},
@@ -45,8 +45,7 @@ InsuranceItem InsuranceItem::fromJson(const Json &json) {
 ProfessionalCredential ProfessionalCredential::fromJson(const Json &json) {
     JsonFields f(json, "ProfessionalCredential");
     ProfessionalCredential c;
-    // An id the service left out stays empty; it must never become the word "null".
-    c.id = f.anyText("id").value_or(QString());
+    c.id = f.anyId("id");
     c.role = f.textOr("role", c.role);
     c.agency = f.textOr("agency", {});
     c.memberId = f.textOr("member_id", {});

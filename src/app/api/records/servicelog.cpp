@@ -12,7 +12,7 @@ ServiceLogEntry ServiceLogEntry::fromJson(const Json &json) {
             .value_or(Instant::fromDateTime(QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime)));
     e.what = f.text("what");
     e.byWhom = f.text("by_whom");
-    e.price = f.numeric("price");
+    e.price = f.lenientNumber("price");
     e.currency = f.text("currency");
     e.notes = f.text("notes");
     f.checkText("equipment_id");
