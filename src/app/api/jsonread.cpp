@@ -158,6 +158,14 @@ std::optional<QString> JsonFields::nonEmptyTextLenient(const char *key) const
     return s;
 }
 
+std::optional<QString> JsonFields::textOnly(const char *key) const
+{
+    const Json *v = find(key);
+    if (!v || !v->is_string())
+        return std::nullopt;
+    return json::text(*v);
+}
+
 std::optional<qint64> JsonFields::integer(const char *key) const
 {
     const Json *v = find(key);

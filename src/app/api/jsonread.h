@@ -50,6 +50,8 @@ public:
     std::optional<QString> trimmed(const char *key) const;
     // A text that is not empty; anything else gives none. Never fails.
     std::optional<QString> nonEmptyTextLenient(const char *key) const;
+    // A text as it is; anything else gives none. Never fails.
+    std::optional<QString> textOnly(const char *key) const;
 
     // Numbers. Integers take only numbers written without fraction or exponent.
     std::optional<qint64> integer(const char *key) const;

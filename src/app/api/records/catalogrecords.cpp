@@ -22,7 +22,7 @@ CatalogGroup CatalogGroup::fromJson(const Json &json, const QString &kind) {
     g.displayed = f.flag("displayed", true);
     g.calcStats = f.flag("calc_stats", true);
     g.diveCount = f.integerOr("dive_count", 0);
-    g.diveIds = f.textList("dive_ids");
+    g.diveIds = f.idList("dive_ids");
     g.startedOn = f.lenientInstant("started_on");
     g.endedOn = f.lenientInstant("ended_on");
     g.shared = f.flag("shared", false);

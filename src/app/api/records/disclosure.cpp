@@ -19,7 +19,7 @@ PersonalDisclosure PersonalDisclosure::fromJson(const Json &json) {
     d.revokedAt = f.lenientInstant("revoked_at");
     d.lastReadAt = f.lenientInstant("last_read_at");
     d.seenAt = f.lenientInstant("seen_at");
-    d.certificationIds = f.textList("certification_ids");
+    d.certificationIds = f.idList("certification_ids");
     d.certifications = f.records<CertificationItem>("certifications");
     d.medical = f.record<MedicalDetails>("medical");
     d.createdAt = f.lenientInstant("created_at");
