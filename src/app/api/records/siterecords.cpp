@@ -8,17 +8,6 @@
 
 namespace {
 
-// The keys every form of a site shares: its id and name, and where it lies.
-template <typename Site> void readPlace(const JsonFields &f, Site &site)
-{
-    site.id = f.requiredText("id");
-    site.name = f.requiredText("name");
-    f.texts(site, {{"country_code", &Site::countryCode}, {"region", &Site::region},
-                   {"water_type", &Site::waterType}, {"altitude_class", &Site::altitudeClass}});
-    site.latitude = f.number("latitude");
-    site.longitude = f.number("longitude");
-}
-
 struct CatalogScale {
     const char *scale; // the key of the scale's labels
     const char *key;   // the JSON key
@@ -70,6 +59,19 @@ QString odmLabel(const QString &word)
 }
 
 } // namespace
+
+SitePlace SitePlace::fromJson(const Json &json)
+{
+    JsonFields f(json, "SitePlace");
+    SitePlace p;
+    p.id = f.requiredText("id");
+    p.name = f.requiredText("name");
+    f.texts(p, {{"country_code", &SitePlace::countryCode}, {"region", &SitePlace::region},
+                {"water_type", &SitePlace::waterType}, {"altitude_class", &SitePlace::altitudeClass}});
+    p.latitude = f.number("latitude");
+    p.longitude = f.number("longitude");
+    return p;
+}
 
 SiteCopiedFrom SiteCopiedFrom::fromJson(const Json &json)
 {
@@ -185,7 +187,7 @@ SiteDetail SiteDetail::fromJson(const Json &json)
 {
     JsonFields f(json, "SiteDetail");
     SiteDetail s;
-    readPlace(f, s);
+    static_cast<SitePlace &>(s) = SitePlace::fromJson(json);
     s.precise = f.flag("precise", true);
     s.source = f.textOr("source", s.source);
     s.serviceCanEdit = f.optionalFlag("can_edit");
@@ -215,7 +217,7 @@ UserSite UserSite::fromJson(const Json &json)
 {
     JsonFields f(json, "UserSite");
     UserSite s;
-    readPlace(f, s);
+    static_cast<SitePlace &>(s) = SitePlace::fromJson(json);
     s.copiedFrom = f.record<SiteCopiedFrom>("copied_from");
     s.diveCount = f.integerOr("dive_count", 0);
     s.lastDivedAt = f.instant("last_dived_at");
@@ -265,9 +267,17 @@ SiteCatalogSuggestion SiteCatalogSuggestion::fromJson(const Json &json)
 SiteCopyResult SiteCopyResult::fromJson(const Json &json)
 {
     JsonFields f(json, "SiteCopyResult");
+    const SitePlace place = SitePlace::fromJson(json);
     SiteCopyResult r;
-    readPlace(f, r.site);
+    r.site.id = place.id;
+    r.site.name = place.name;
     r.site.source = f.textOr("source", QStringLiteral("own"));
+    r.site.latitude = place.latitude;
+    r.site.longitude = place.longitude;
+    r.site.countryCode = place.countryCode;
+    r.site.region = place.region;
+    r.site.waterType = place.waterType;
+    r.site.altitudeClass = place.altitudeClass;
     r.movedDives = f.integerOr("moved_dives", 0);
     return r;
 }

@@ -94,8 +94,8 @@ struct SiteShare {
     static SiteShare fromJson(const Json &json);
 };
 
-// A dive site in full.
-struct SiteDetail {
+// What every form of a site holds: its id and name and where it lies.
+struct SitePlace {
     QString id;
     QString name;
     std::optional<QString> countryCode;
@@ -104,6 +104,13 @@ struct SiteDetail {
     std::optional<QString> altitudeClass;
     std::optional<double> latitude;
     std::optional<double> longitude;
+
+    static SitePlace fromJson(const Json &json);
+    bool operator==(const SitePlace &) const = default;
+};
+
+// A dive site in full.
+struct SiteDetail : SitePlace {
     bool precise = true; // false marks the coordinates as approximate
     QString source = QStringLiteral("own"); // "own", "catalog" or "shared"
     std::optional<bool> serviceCanEdit;
@@ -132,15 +139,7 @@ struct SiteDetail {
 };
 
 // A site of the account's own list; also the row in which the offline store keeps it.
-struct UserSite {
-    QString id;
-    QString name;
-    std::optional<QString> countryCode;
-    std::optional<QString> region;
-    std::optional<QString> waterType;
-    std::optional<QString> altitudeClass;
-    std::optional<double> latitude;
-    std::optional<double> longitude;
+struct UserSite : SitePlace {
     std::optional<SiteCopiedFrom> copiedFrom;
     qint64 diveCount = 0;
     std::optional<Instant> lastDivedAt;
