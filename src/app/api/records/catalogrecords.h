@@ -28,14 +28,14 @@ struct CatalogGroup {
 
     // Fields to change; an absent one keeps its value, so a copy cannot clear a date.
     struct Changes {
-        std::optional<QString> name;
-        std::optional<bool> locked;
-        std::optional<bool> printable;
-        std::optional<bool> displayed;
-        std::optional<bool> calcStats;
-        std::optional<Instant> startedOn;
-        std::optional<Instant> endedOn;
-        std::optional<bool> shared;
+        std::optional<QString> name = std::nullopt;
+        std::optional<bool> locked = std::nullopt;
+        std::optional<bool> printable = std::nullopt;
+        std::optional<bool> displayed = std::nullopt;
+        std::optional<bool> calcStats = std::nullopt;
+        std::optional<Instant> startedOn = std::nullopt;
+        std::optional<Instant> endedOn = std::nullopt;
+        std::optional<bool> shared = std::nullopt;
     };
     CatalogGroup copyWith(const Changes &changes) const;
 };
