@@ -1,0 +1,12 @@
+#include "api/records/divesighting.h"
+
+#include "api/jsonfull.h"
+#include "api/jsonread.h"
+
+DiveSighting DiveSighting::fromJson(const Json &json) {
+    JsonFields f(json, "DiveSighting");
+    DiveSighting s;
+    s.id = f.requiredText("id");
+    s.taxon = TaxonHit::fromJson(f.requiredObject("taxon"));
+    return s;
+}
