@@ -4,22 +4,29 @@
 class InstantTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void parsesAndWritesUtc_data()
-    {
+    void parsesAndWritesUtc_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("utc");
-        QTest::newRow("offset") << "2024-05-01T10:30:00+02:00" << "2024-05-01T08:30:00.000Z";
-        QTest::newRow("zulu") << "2024-05-01T08:30:00Z" << "2024-05-01T08:30:00.000Z";
-        QTest::newRow("blank separator") << "2024-05-01 08:30:00Z" << "2024-05-01T08:30:00.000Z";
-        QTest::newRow("micros kept") << "2024-05-01T08:30:00.123456Z" << "2024-05-01T08:30:00.123456Z";
-        QTest::newRow("cut after micros") << "2024-05-01T08:30:00.1234567Z" << "2024-05-01T08:30:00.123456Z";
-        QTest::newRow("millis only") << "2024-05-01T08:30:00.5Z" << "2024-05-01T08:30:00.500Z";
-        QTest::newRow("negative offset no colon") << "2024-05-01T06:00-0230" << "2024-05-01T08:30:00.000Z";
-        QTest::newRow("hour offset") << "2024-05-01T09:30:00+01" << "2024-05-01T08:30:00.000Z";
-        QTest::newRow("basic form") << "20240501T083000Z" << "2024-05-01T08:30:00.000Z";
+        QTest::newRow("offset") << "2024-05-01T10:30:00+02:00"
+                                << "2024-05-01T08:30:00.000Z";
+        QTest::newRow("zulu") << "2024-05-01T08:30:00Z"
+                              << "2024-05-01T08:30:00.000Z";
+        QTest::newRow("blank separator") << "2024-05-01 08:30:00Z"
+                                         << "2024-05-01T08:30:00.000Z";
+        QTest::newRow("micros kept") << "2024-05-01T08:30:00.123456Z"
+                                     << "2024-05-01T08:30:00.123456Z";
+        QTest::newRow("cut after micros") << "2024-05-01T08:30:00.1234567Z"
+                                          << "2024-05-01T08:30:00.123456Z";
+        QTest::newRow("millis only") << "2024-05-01T08:30:00.5Z"
+                                     << "2024-05-01T08:30:00.500Z";
+        QTest::newRow("negative offset no colon") << "2024-05-01T06:00-0230"
+                                                  << "2024-05-01T08:30:00.000Z";
+        QTest::newRow("hour offset") << "2024-05-01T09:30:00+01"
+                                     << "2024-05-01T08:30:00.000Z";
+        QTest::newRow("basic form") << "20240501T083000Z"
+                                    << "2024-05-01T08:30:00.000Z";
     }
-    void parsesAndWritesUtc()
-    {
+    void parsesAndWritesUtc() {
         QFETCH(QString, text);
         QFETCH(QString, utc);
         const auto parsed = Instant::parseIso(text);
@@ -28,8 +35,7 @@ private Q_SLOTS:
         QCOMPARE(parsed->toIsoUtc(), utc);
     }
 
-    void localWithoutZone()
-    {
+    void localWithoutZone() {
         const auto parsed = Instant::parseIso(u"2024-05-01T08:30:00");
         QVERIFY(parsed);
         QVERIFY(!parsed->isUtc());
@@ -39,20 +45,18 @@ private Q_SLOTS:
         QCOMPARE(day->toDateTime(), QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::LocalTime));
     }
 
-    void rejects_data()
-    {
+    void rejects_data() {
         QTest::addColumn<QString>("text");
-        for (const char *bad : {"", "yesterday", "2024-13-01", "2024-02-30", "2024-05-01T25:00", "2024-05-01T", "5"})
+        for (const char *bad :
+             {"", "yesterday", "2024-13-01", "2024-02-30", "2024-05-01T25:00", "2024-05-01T", "5"})
             QTest::newRow(bad) << QString::fromLatin1(bad);
     }
-    void rejects()
-    {
+    void rejects() {
         QFETCH(QString, text);
         QVERIFY(!Instant::parseIso(text));
     }
 
-    void beforeEpochMicros()
-    {
+    void beforeEpochMicros() {
         const auto parsed = Instant::parseIso(u"1969-12-31T23:59:59.999999Z");
         QVERIFY(parsed);
         QCOMPARE(parsed->micros(), -1);

@@ -1,0 +1,13 @@
+#include "api/records/divecomputervendor.h"
+
+#include "api/jsonfull.h"
+#include "api/jsonread.h"
+
+DiveComputerVendor DiveComputerVendor::fromJson(const Json &json) {
+    JsonFields f(json, "DiveComputerVendor");
+    DiveComputerVendor v;
+    v.id = f.requiredText("id");
+    v.label = f.requiredText("label");
+    v.models = f.textList("models");
+    return v;
+}

@@ -1,0 +1,212 @@
+#include "data/divecomputers.h"
+
+#include "data/libdcdump.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <nlohmann/json.hpp>
+#include <qcoro/qcoroprocess.h>
+
+namespace {
+
+const QString kLiveUnavailable = QStringLiteral(
+    "Live uitlezen is op dit apparaat nog niet beschikbaar. Kies Bluetooth of USB op Android, of een "
+    "dumpbestand als laatste redmiddel.");
+const QString kDecodeFailed = QStringLiteral("Dump decoderen mislukt. Controleer merk en type.");
+const QString kNoHelper =
+    QStringLiteral("Geen libdc-helper gevonden. Plaats libdc-helper naast de app of kies een dump.");
+const QString kReadFailed = QStringLiteral(
+    "Live uitlezen is mislukt. Controleer USB-rechten (udev/plugdev) of kies een dumpbestand.");
+const QString kParserTimedOut =
+    QStringLiteral("Dump decoderen duurde langer dan 5 minuten en is afgebroken. Controleer merk en type.");
+
+QStringList parserArguments(const QString &vendorKey, const QString &model, const QString &inputPath) {
+    return {QStringLiteral("--vendor"), vendorKey, QStringLiteral("--model"), model,
+            QStringLiteral("--in"),     inputPath};
+}
+
+#ifndef PELARVINDE_RELEASE
+// A helper script in a checkout, for running from the source tree; release builds never
+// look in the working directory.
+QString repoHelperPath() {
+    return QDir::currentPath() + QStringLiteral("/helper/libdc_helper.py");
+}
+#endif
+
+QString norm(const QString &text) {
+    return text.trimmed().toLower();
+}
+
+const QHash<QString, QStringList> &infraredModels() {
+    static const QHash<QString, QStringList> models{
+        {"uwatec",
+         {"Smart Pro", "Galileo Sol", "Galileo Luna", "Galileo Terra", "Aladin Tec", "Aladin Prime",
+          "Aladin One", "Aladin Tec 2G", "Aladin 2G", "Smart Com", "Aladin Tec 3G", "Aladin Sport",
+          "Smart Tec", "Galileo Trimix", "Smart Z"}},
+        {"subgear", {"XP-10", "XP-3G", "XP Air"}},
+    };
+    return models;
+}
+
+} // namespace
+
+// A run that started; `error` holds the start failure of one that did not.
+struct IoLiveComputerScanner::Started {
+    std::optional<ParserResult> result;
+    QString error;
+};
+
+QString toString(ComputerLinkKind kind) {
+    switch (kind) {
+    case ComputerLinkKind::bluetooth:
+        return QStringLiteral("ComputerLinkKind.bluetooth");
+    case ComputerLinkKind::usb:
+        return QStringLiteral("ComputerLinkKind.usb");
+    case ComputerLinkKind::infrared:
+        return QStringLiteral("ComputerLinkKind.infrared");
+    case ComputerLinkKind::dump:
+        return QStringLiteral("ComputerLinkKind.dump");
+    }
+    return {};
+}
+
+IoLiveComputerScanner::IoLiveComputerScanner(QString programDir, std::chrono::milliseconds parserTimeout)
+    : m_programDir(programDir.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(programDir))
+    , m_timeout(parserTimeout) {}
+
+QCoro::Task<QList<LiveComputerHit>> IoLiveComputerScanner::scan() {
+    co_return {};
+}
+
+QCoro::Task<ComputerDownload> IoLiveComputerScanner::download(LiveComputerHit hit) {
+    Q_UNUSED(hit);
+    throw DiveComputerError(kLiveUnavailable);
+    co_return {};
+}
+
+QCoro::Task<QByteArray> IoLiveComputerScanner::decodeDump(QByteArray bytes, QString model,
+                                                          QString vendorKey) {
+    if (looksLikeLibdcJson(bytes)) co_return bytes;
+
+    // Created exclusively and readable by the owner only; a new name for every run.
+    const qint64 micros = QDateTime::currentMSecsSinceEpoch() * 1000;
+    QTemporaryFile input(QDir::tempPath() + QStringLiteral("/pelarvinde-libdc-") + QString::number(micros) +
+                         QStringLiteral("-XXXXXX.bin"));
+    if (!input.open()) throw DiveComputerError(input.errorString());
+    if (input.write(bytes) != bytes.size() || !input.flush()) throw DiveComputerError(input.errorString());
+    input.close();
+
+    std::optional<ParserResult> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await runParseCli(model, input.fileName(), vendorKey);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    input.remove();
+    if (failure) std::rethrow_exception(failure);
+
+    if (result->code != 0)
+        throw DiveComputerError(helperError(result->standardOutput, result->standardError));
+    if (!result->standardOutput.isEmpty() && looksLikeLibdcJson(result->standardOutput))
+        co_return result->standardOutput;
+    const QString standardError = result->standardError.trimmed();
+    throw DiveComputerError(standardError.isEmpty() ? kDecodeFailed : standardError);
+}
+
+QCoro::Task<ParserResult> IoLiveComputerScanner::runParseCli(QString model, QString inputPath,
+                                                             QString vendorKey) {
+    const QString parser = QDir(m_programDir).filePath(QStringLiteral("pelarvinde-libdc-parse"));
+    QStringList arguments = parserArguments(vendorKey, model, inputPath);
+    if (!QFileInfo::exists(parser)) {
+        arguments.prepend(QStringLiteral("parse"));
+        co_return co_await runHelper(arguments);
+    }
+    Started run = co_await this->run(parser, arguments);
+    if (!run.result) throw DiveComputerError(run.error);
+    co_return *run.result;
+}
+
+QCoro::Task<ParserResult> IoLiveComputerScanner::runHelper(QStringList arguments) {
+    co_return co_await launchHelper(std::move(arguments));
+}
+
+QCoro::Task<ParserResult> IoLiveComputerScanner::launchHelper(QStringList arguments) {
+    const QDir dir(m_programDir);
+    QList<std::pair<QString, QStringList>> commands;
+    if (const QString helper = dir.filePath(QStringLiteral("libdc-helper")); QFileInfo::exists(helper))
+        commands.push_back({helper, arguments});
+    if (const QString script = dir.filePath(QStringLiteral("libdc_helper.py")); QFileInfo::exists(script))
+        commands.push_back({QStringLiteral("py"), QStringList{QStringLiteral("-3"), script} + arguments});
+#ifndef PELARVINDE_RELEASE
+    if (const QString script = repoHelperPath(); QFileInfo::exists(script)) {
+        commands.push_back({QStringLiteral("py"), QStringList{QStringLiteral("-3"), script} + arguments});
+        commands.push_back({QStringLiteral("python3"), QStringList{script} + arguments});
+        commands.push_back({QStringLiteral("python"), QStringList{script} + arguments});
+    }
+#endif
+    if (commands.isEmpty()) throw DiveComputerError(kNoHelper);
+    QString lastError;
+    for (const auto &[program, args] : commands) {
+        Started run = co_await this->run(program, args);
+        if (run.result) co_return *run.result;
+        lastError = run.error;
+    }
+    throw DiveComputerError(lastError);
+}
+
+QCoro::Task<IoLiveComputerScanner::Started> IoLiveComputerScanner::run(QString program,
+                                                                       QStringList arguments) {
+    // Started directly, never through a shell: no argument is ever read as a command.
+    QProcess process;
+    if (!co_await qCoro(process).start(program, arguments)) {
+        co_return Started{std::nullopt, process.errorString()};
+    }
+    process.closeWriteChannel();
+    const bool finished = co_await qCoro(process).waitForFinished(m_timeout);
+    if (!finished && process.state() != QProcess::NotRunning) {
+        process.kill();
+        co_await qCoro(process).waitForFinished(std::chrono::seconds(5));
+        throw DiveComputerError(kParserTimedOut);
+    }
+    ParserResult result;
+    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.standardError = QString::fromLocal8Bit(process.readAllStandardError());
+    result.standardOutput = process.readAllStandardOutput();
+    co_return Started{result, {}};
+}
+
+std::unique_ptr<LiveComputerScanner> createLiveComputerScanner() {
+    return std::make_unique<IoLiveComputerScanner>();
+}
+
+QString helperError(const QByteArray &standardOutput, const QString &standardError) {
+    const QString out = QString::fromUtf8(standardOutput).trimmed();
+    if (out.startsWith(QLatin1Char('{'))) {
+        const auto parsed = nlohmann::json::parse(out.toStdString(), nullptr, false);
+        if (parsed.is_object()) {
+            const auto it = parsed.find("error");
+            if (it != parsed.end() && it->is_string()) return QString::fromStdString(it->get<std::string>());
+        }
+    }
+    if (const QString err = standardError.trimmed(); !err.isEmpty()) return err;
+    if (!out.isEmpty()) return out;
+    return kReadFailed;
+}
+
+bool useInfraredInsteadOfUsb(bool platformReadsInfrared, const QString &model, const QString &vendorKey) {
+    if (!platformReadsInfrared || model.isNull() || vendorKey.isNull()) return false;
+    return modelSupportsIrda(vendorKey, model);
+}
+
+bool modelSupportsIrda(const QString &vendorKey, const QString &model) {
+    const auto it = infraredModels().constFind(norm(vendorKey));
+    if (it == infraredModels().constEnd()) return false;
+    const QString wanted = norm(model);
+    return std::any_of(it->cbegin(), it->cend(), [&](const QString &m) { return norm(m) == wanted; });
+}

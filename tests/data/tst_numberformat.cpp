@@ -1,0 +1,135 @@
+#include "data/numberformat.h"
+#include "localescope.h"
+#include "testregistry.h"
+
+using testing::LocaleScope;
+
+class NumberFormatTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void formatsDecimals_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("maxDigits");
+        QTest::addColumn<bool>("grouping");
+        QTest::addColumn<int>("minDigits");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en grouped") << "en_US" << 1234.56 << 1 << true << 0 << "1,234.6";
+        QTest::newRow("nl grouped") << "nl_NL" << 1234.56 << 1 << true << 0 << "1.234,6";
+        QTest::newRow("de ungrouped, forced digits") << "de_DE" << 1234.5 << 2 << false << 2 << "1234,50";
+        QTest::newRow("fr narrow space") << "fr_FR" << 12345.6 << 1 << true << 0 << "12\u202F345,6";
+        QTest::newRow("trailing zeros dropped") << "en_US" << 18.0 << 2 << true << 0 << "18";
+        QTest::newRow("kept down to the minimum") << "en_US" << 18.1 << 3 << true << 2 << "18.10";
+        QTest::newRow("minimum above maximum") << "en_US" << 1.26 << 1 << true << 3 << "1.3";
+        QTest::newRow("negative") << "en_US" << -1234.5 << 1 << true << 0 << "-1,234.5";
+    }
+    void formatsDecimals() {
+        QFETCH(QString, locale);
+        QFETCH(double, value);
+        QFETCH(int, maxDigits);
+        QFETCH(bool, grouping);
+        QFETCH(int, minDigits);
+        QFETCH(QString, expected);
+        LocaleScope scope(locale);
+        QCOMPARE(formatDecimal(value, maxDigits, grouping, minDigits), expected);
+    }
+
+    void inputFormsNeverGroup() {
+        LocaleScope scope(QStringLiteral("nl_NL"));
+        QCOMPARE(formatInputDecimal(1234.5), QStringLiteral("1234,5"));
+        QCOMPARE(formatInputDecimal(12, 2), QStringLiteral("12,00"));
+        QCOMPARE(formatInputNumber(1234.0), QStringLiteral("1234"));
+        QCOMPARE(formatInputNumber(1234.56, 2), QStringLiteral("1234,56"));
+    }
+
+    void numbersFollowTheSystemNotTheInterface() {
+        LocaleScope scope(QStringLiteral("nl_NL"));
+        syncSystemLocale(QStringLiteral("en"));
+        QCOMPARE(formatDecimal(1234.5, 1), QStringLiteral("1.234,5"));
+    }
+
+    void parsesTypedNumbers_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("parses");
+        QTest::addColumn<double>("expected");
+        for (const char *locale : {"en_US", "de_DE"}) {
+            QTest::addRow("%s both marks, comma last", locale) << locale << "1.234,5" << true << 1234.5;
+            QTest::addRow("%s both marks, dot last", locale) << locale << "1,234.5" << true << 1234.5;
+            QTest::addRow("%s unicode minus", locale) << locale << "\u22123" << true << -3.0;
+            QTest::addRow("%s narrow no-break space", locale) << locale << "12\u202F345" << true << 12345.0;
+            QTest::addRow("%s no-break space", locale) << locale << "12\u00A0345" << true << 12345.0;
+            QTest::addRow("%s blanks", locale) << locale << "   " << false << 0.0;
+            QTest::addRow("%s letters", locale) << locale << "abc" << false << 0.0;
+            QTest::addRow("%s two decimal marks", locale) << locale << "1.2.3,4,5" << false << 0.0;
+        }
+        QTest::newRow("en group of three") << "en_US"
+                                           << "1,500" << true << 1500.0;
+        QTest::newRow("en comma as decimal") << "en_US"
+                                             << "1,5" << true << 1.5;
+        QTest::newRow("en dot") << "en_US"
+                                << " 2.75 " << true << 2.75;
+        QTest::newRow("en exponent") << "en_US"
+                                     << "1e3" << true << 1000.0;
+        QTest::newRow("de group of three") << "de_DE"
+                                           << "1.500" << true << 1500.0;
+        QTest::newRow("de dot as decimal") << "de_DE"
+                                           << "1.5" << true << 1.5;
+        QTest::newRow("de comma") << "de_DE"
+                                  << "1,500" << true << 1.5;
+        QTest::newRow("de mark alone") << "de_DE"
+                                       << "1." << false << 0.0;
+        QTest::newRow("fr grouped by blanks") << "fr_FR"
+                                              << "12 345,5" << true << 12345.5;
+    }
+    void parsesTypedNumbers() {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(bool, parses);
+        QFETCH(double, expected);
+        LocaleScope scope(locale);
+        const auto value = parseLocaleNumber(text);
+        QCOMPARE(value.has_value(), parses);
+        if (parses) QCOMPARE(*value, expected);
+    }
+
+    void formatsMoney_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no code") << "en_US" << QString() << 12.5 << "12.5";
+        QTest::newRow("blank code") << "en_US"
+                                    << "  " << 1234.567 << "1,234.57";
+        QTest::newRow("own currency") << "en_US"
+                                      << "usd" << 12.5 << "$12.50";
+        QTest::newRow("euro in en") << "en_US"
+                                    << "eur" << 12.5 << "€12.50";
+        QTest::newRow("euro in nl") << "nl_NL"
+                                    << " EUR " << 1234.5 << "€\u00A01.234,50";
+        QTest::newRow("dollar in de") << "de_DE"
+                                      << "USD" << 12.5 << "12,50\u00A0$";
+        QTest::newRow("unknown code") << "en_US"
+                                      << " xyz " << 12.5 << "12.50 xyz";
+        QTest::newRow("unknown code in nl") << "nl_NL"
+                                            << "xyz" << 1234.5 << "1.234,50 xyz";
+    }
+    void formatsMoney() {
+        QFETCH(QString, locale);
+        QFETCH(QString, code);
+        QFETCH(double, amount);
+        QFETCH(QString, expected);
+        LocaleScope scope(locale);
+        QCOMPARE(formatCurrencyAmount(code.isNull() ? std::nullopt : std::optional(code), amount), expected);
+    }
+
+    void moneyTakesTheCurrencysDigits() {
+        LocaleScope scope(QStringLiteral("en_US"));
+        const QString yen = formatCurrencyAmount(QStringLiteral("JPY"), 1234.4);
+        QVERIFY2(yen.endsWith(QStringLiteral("1,234")), qPrintable(yen));
+        QVERIFY2(!yen.startsWith(QStringLiteral("1")), qPrintable(yen));
+    }
+};
+
+PELARVINDE_TEST(NumberFormatTest)
+#include "tst_numberformat.moc"
