@@ -6,30 +6,32 @@
 #include "testregistry.h"
 
 namespace {
-Json j(const char *text) { return Json::parse(text); }
+Json j(const char *text) {
+    return Json::parse(text);
+}
 } // namespace
 
 class BuddyRecordsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void buddyLinkState_data()
-    {
+    void buddyLinkState_data() {
         QTest::addColumn<QByteArray>("object");
         QTest::addColumn<QString>("status");
         QTest::addColumn<bool>("linked");
         QTest::addColumn<bool>("invited");
-        QTest::newRow("linked account, no status") << QByteArray(R"({"id": "b", "linked_user_id": "u1"})")
-                                                   << "linked" << true << false;
-        QTest::newRow("empty linked account") << QByteArray(R"({"id": "b", "linked_user_id": ""})") << "none"
-                                              << false << false;
-        QTest::newRow("invited but linked") << QByteArray(R"({"id": "b", "linked_user_id": "u1", "link_status": "invited"})")
-                                            << "invited" << true << false;
-        QTest::newRow("invited") << QByteArray(R"({"id": "b", "link_status": "invited"})") << "invited" << false << true;
-        QTest::newRow("linked by status") << QByteArray(R"({"id": "b", "link_status": "linked"})") << "linked"
-                                          << true << false;
+        QTest::newRow("linked account, no status")
+            << QByteArray(R"({"id": "b", "linked_user_id": "u1"})") << "linked" << true << false;
+        QTest::newRow("empty linked account")
+            << QByteArray(R"({"id": "b", "linked_user_id": ""})") << "none" << false << false;
+        QTest::newRow("invited but linked")
+            << QByteArray(R"({"id": "b", "linked_user_id": "u1", "link_status": "invited"})") << "invited"
+            << true << false;
+        QTest::newRow("invited") << QByteArray(R"({"id": "b", "link_status": "invited"})") << "invited"
+                                 << false << true;
+        QTest::newRow("linked by status")
+            << QByteArray(R"({"id": "b", "link_status": "linked"})") << "linked" << true << false;
     }
-    void buddyLinkState()
-    {
+    void buddyLinkState() {
         QFETCH(QByteArray, object);
         QFETCH(QString, status);
         QFETCH(bool, linked);
@@ -40,8 +42,7 @@ private Q_SLOTS:
         QCOMPARE(b.isInvited(), invited);
     }
 
-    void buddyFieldsAndAvatar()
-    {
+    void buddyFieldsAndAvatar() {
         const auto b = BuddyFiche::fromJson(j(R"({"id": "b1", "birthday": "someday", "phone_work": "+31",
             "professional_agency": "PADI", "link_invited_at": "2024-05-01T08:30:00Z"})"));
         QCOMPARE(b.name, QString());
@@ -54,13 +55,13 @@ private Q_SLOTS:
         QCOMPARE(*withAvatar.phoneWork, QStringLiteral("+31"));
         QVERIFY(!b.avatarBytes);
 
-        for (const char *bad : {R"({"name": "x"})", R"({"id": 1})", R"({"id": "b", "email": 1})",
-                                R"({"id": "b", "birthday": 20240501})", R"({"id": "b", "link_status": true})"})
+        for (const char *bad :
+             {R"({"name": "x"})", R"({"id": 1})", R"({"id": "b", "email": 1})",
+              R"({"id": "b", "birthday": 20240501})", R"({"id": "b", "link_status": true})"})
             QVERIFY_THROWS_EXCEPTION(JsonReadError, BuddyFiche::fromJson(j(bad)));
     }
 
-    void links()
-    {
+    void links() {
         UiCopy::bind(QStringLiteral("es"));
         const auto l = BuddyLinkItem::fromJson(j(R"({"id": "l1", "buddy_id": 42, "created_at": "?"})"));
         QCOMPARE(l.direction, QStringLiteral("outbound"));
@@ -75,8 +76,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(JsonReadError, BuddyLinkItem::fromJson(j(R"({"id": "l", "status": 1})")));
     }
 
-    void mergeCandidates()
-    {
+    void mergeCandidates() {
         const auto c = BuddyMergeCandidate::fromJson(
             j(R"({"target": {"id": "a"}, "source": {"id": "b"}, "dives": 3.9, "signatures": 1})"));
         QCOMPARE(c.target.id, QStringLiteral("a"));
@@ -92,8 +92,7 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(JsonReadError, BuddyMergeCandidate::fromJson(j(bad)));
     }
 
-    void shares()
-    {
+    void shares() {
         const auto g = ShareBuddyGroup::fromJson(j(R"({"user_id": "u", "email_masked": "a***@b.c",
             "dives": [5, {"id": "d1", "number": 12, "started_at": "x", "site_id": "s"}],
             "sites": [{"id": "s1"}, "s2"]})"));

@@ -5,10 +5,11 @@
 #include "testregistry.h"
 
 namespace {
-Json j(const char *text) { return Json::parse(text); }
+Json j(const char *text) {
+    return Json::parse(text);
+}
 
-Json moment(const Json &extra)
-{
+Json moment(const Json &extra) {
     Json m = {{"id", "m1"}, {"occurred_at", "2024-05-01T08:30:00Z"}};
     m.update(extra);
     return m;
@@ -18,9 +19,9 @@ Json moment(const Json &extra)
 class CatalogRecordsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void groupDefaults()
-    {
-        const auto trip = CatalogGroup::fromJson(j(R"({"id": "t1", "kind": "category"})"), QStringLiteral("trip"));
+    void groupDefaults() {
+        const auto trip =
+            CatalogGroup::fromJson(j(R"({"id": "t1", "kind": "category"})"), QStringLiteral("trip"));
         QCOMPARE(trip.kind, QStringLiteral("trip"));
         QCOMPARE(trip.name, QString());
         QVERIFY(!trip.locked && !trip.shared);
@@ -29,8 +30,7 @@ private Q_SLOTS:
         QVERIFY(trip.diveIds.isEmpty() && !trip.startedOn && !trip.endedOn);
     }
 
-    void groupReading()
-    {
+    void groupReading() {
         const auto g = CatalogGroup::fromJson(
             j(R"({"id": "t", "dive_ids": [7, "d2", null], "started_on": "", "ended_on": "2024-05-10"})"),
             QStringLiteral("trip"));
@@ -42,11 +42,11 @@ private Q_SLOTS:
 
         for (const char *bad : {R"({"name": "x"})", R"({"id": 4})", R"({"id": "t", "dive_count": 2.5})",
                                 R"({"id": "t", "dive_ids": "d1"})", R"({"id": "t", "printable": 1})"})
-            QVERIFY_THROWS_EXCEPTION(JsonReadError, CatalogGroup::fromJson(j(bad), QStringLiteral("category")));
+            QVERIFY_THROWS_EXCEPTION(JsonReadError,
+                                     CatalogGroup::fromJson(j(bad), QStringLiteral("category")));
     }
 
-    void groupCopies()
-    {
+    void groupCopies() {
         const auto trip = CatalogGroup::fromJson(
             j(R"({"id": "t", "dive_ids": ["a"], "dive_count": 1, "started_on": "2024-05-01", "ended_on": "2024-05-09"})"),
             QStringLiteral("trip"));
@@ -60,20 +60,19 @@ private Q_SLOTS:
         QVERIFY(!hidden.displayed && hidden.shared && hidden.printable);
     }
 
-    void conversion()
-    {
+    void conversion() {
         const auto r = CategoryConvertResult::fromJson(
             j(R"({"trip": {"id": "t9"}, "converted": 4, "skipped": 1, "clear_category": true})"));
         QCOMPARE(r.trip.id, QStringLiteral("t9"));
         QCOMPARE(r.trip.kind, QStringLiteral("trip"));
         QCOMPARE(r.converted, 4);
-        for (const char *bad : {R"({"converted": 4})", R"({"trip": "t9"})", R"({"trip": {"id": "t"}, "skipped": 1.5})",
-                                R"({"trip": {"id": "t"}, "category_name": 3})"})
+        for (const char *bad :
+             {R"({"converted": 4})", R"({"trip": "t9"})", R"({"trip": {"id": "t"}, "skipped": 1.5})",
+              R"({"trip": {"id": "t"}, "category_name": 3})"})
             QVERIFY_THROWS_EXCEPTION(JsonReadError, CategoryConvertResult::fromJson(j(bad)));
     }
 
-    void moments()
-    {
+    void moments() {
         const auto m = TripMoment::fromJson(moment(Json::object()));
         QVERIFY(m.isSurface());
         QCOMPARE(m.label(), QString());
@@ -92,8 +91,7 @@ private Q_SLOTS:
         QCOMPARE(TripMomentList::fromJson(list).items.size(), 1);
     }
 
-    void social()
-    {
+    void social() {
         const auto s = TripMomentSocial::fromJson(j(R"({"reactions": {"heart": 2.9, "thumb": "3", "wow": 1},
             "comments": [{"id": "c", "created_at": "2024-01-01T10:00:00Z", "mine": true}, "x"], "comments_count": 1})"));
         QCOMPARE(s.heartCount(), 2);
@@ -106,13 +104,13 @@ private Q_SLOTS:
         QVERIFY(TripMomentSocial::fromJson(j(R"({"reactions": "many"})")).reactions.isEmpty());
 
         QVERIFY_THROWS_EXCEPTION(JsonReadError, TripMomentComment::fromJson(j(R"({"id": "c"})")));
-        QVERIFY_THROWS_EXCEPTION(JsonReadError,
-                                 TripMomentComment::fromJson(j(R"({"id": "c", "created_at": "2024-01-01", "author_id": 3})")));
+        QVERIFY_THROWS_EXCEPTION(
+            JsonReadError,
+            TripMomentComment::fromJson(j(R"({"id": "c", "created_at": "2024-01-01", "author_id": 3})")));
         QVERIFY_THROWS_EXCEPTION(JsonReadError, TripMomentSocial::fromJson(j(R"({"comments_count": 1.5})")));
     }
 
-    void viewersAndLinks()
-    {
+    void viewersAndLinks() {
         const auto v = TripViewer::fromJson(j(R"({"user_id": "u"})"));
         QCOMPARE(v.name, QString());
         QVERIFY(!v.chatLinkId);

@@ -8,20 +8,21 @@
 #include "testregistry.h"
 
 namespace {
-Json j(const char *text) { return Json::parse(text); }
+Json j(const char *text) {
+    return Json::parse(text);
+}
 } // namespace
 
 class DashboardRecordsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void dashboardDefaults_data()
-    {
+    void dashboardDefaults_data() {
         QTest::addColumn<QByteArray>("object");
         QTest::newRow("empty") << QByteArray("{}");
-        QTest::newRow("stats as list") << QByteArray(R"({"stats": [1, 2], "last_dive": "d1", "last_species": 3})");
+        QTest::newRow("stats as list")
+            << QByteArray(R"({"stats": [1, 2], "last_dive": "d1", "last_species": 3})");
     }
-    void dashboardDefaults()
-    {
+    void dashboardDefaults() {
         QFETCH(QByteArray, object);
         UiCopy::bind(QStringLiteral("de"));
         const auto d = DashboardView::fromJson(Json::parse(object.toStdString()));
@@ -34,28 +35,27 @@ private Q_SLOTS:
         QCOMPARE(d.speciesCount, 0);
     }
 
-    void dashboardRefusals_data()
-    {
+    void dashboardRefusals_data() {
         QTest::addColumn<QByteArray>("object");
         QTest::newRow("species count 3.0") << QByteArray(R"({"species_count": 3.0})");
         QTest::newRow("stats dive count 1.5") << QByteArray(R"({"stats": {"dive_count": 1.5}})");
         QTest::newRow("last dive with an unreadable start")
             << QByteArray(R"({"last_dive": {"id": "d", "started_at": "yesterday"}})");
         QTest::newRow("last dive without id") << QByteArray(R"({"last_dive": {"started_at": "2024-01-01"}})");
-        QTest::newRow("certification without id") << QByteArray(R"({"latest_certification": {"agency": "PADI"}})");
+        QTest::newRow("certification without id")
+            << QByteArray(R"({"latest_certification": {"agency": "PADI"}})");
         QTest::newRow("gear without id") << QByteArray(R"({"gear_due": [{"name": "BCD"}]})");
-        QTest::newRow("month dives as text") << QByteArray(R"({"months": [{"ym": "2024-01", "dives": "3"}]})");
+        QTest::newRow("month dives as text")
+            << QByteArray(R"({"months": [{"ym": "2024-01", "dives": "3"}]})");
         QTest::newRow("months as object") << QByteArray(R"({"months": {}})");
         QTest::newRow("display name number") << QByteArray(R"({"display_name": 5})");
     }
-    void dashboardRefusals()
-    {
+    void dashboardRefusals() {
         QFETCH(QByteArray, object);
         QVERIFY_THROWS_EXCEPTION(JsonReadError, DashboardView::fromJson(Json::parse(object.toStdString())));
     }
 
-    void dashboardParts()
-    {
+    void dashboardParts() {
         const auto d = DashboardView::fromJson(j(R"({"months": [{"ym": "2024-03", "dives": 4}, 2],
             "gear_due": [{"id": "g", "dives_since_service": 3.7, "next_service_on": "", "serviced_on": 5}],
             "latest_certification": {"id": "c", "certified_on": 20240101, "is_primary": true},
@@ -71,8 +71,7 @@ private Q_SLOTS:
         QVERIFY(!DashboardCertView::fromJson(j(R"({"id": "c", "certified_on": ""})")).certifiedOn);
     }
 
-    void copies()
-    {
+    void copies() {
         const auto d = DashboardView::fromJson(j(R"({"last_dive": {"id": "d1", "started_at": "2024-01-01"},
             "latest_certification": {"id": "c1"}})"));
         QCOMPARE(d.copyWith(), d);
@@ -89,28 +88,25 @@ private Q_SLOTS:
         QCOMPARE(*front.copyWith(std::nullopt).frontBytes, QByteArray("f"));
     }
 
-    void speciesLabel_data()
-    {
+    void speciesLabel_data() {
         QTest::addColumn<QByteArray>("object");
         QTest::addColumn<QString>("label");
-        QTest::newRow("padded common name") << QByteArray(R"({"scientific_name": "Sepia", "vernacular_nl": "  Zeekat "})")
-                                            << "Zeekat";
-        QTest::newRow("blank common name") << QByteArray(R"({"scientific_name": "Sepia", "vernacular_nl": "   "})")
-                                           << "Sepia";
+        QTest::newRow("padded common name")
+            << QByteArray(R"({"scientific_name": "Sepia", "vernacular_nl": "  Zeekat "})") << "Zeekat";
+        QTest::newRow("blank common name")
+            << QByteArray(R"({"scientific_name": "Sepia", "vernacular_nl": "   "})") << "Sepia";
         QTest::newRow("no common name") << QByteArray(R"({"scientific_name": "Sepia"})") << "Sepia";
     }
-    void speciesLabel()
-    {
+    void speciesLabel() {
         QFETCH(QByteArray, object);
         QFETCH(QString, label);
         QCOMPARE(DashboardSpeciesView::fromJson(Json::parse(object.toStdString())).label(), label);
     }
 
-    void statistics()
-    {
+    void statistics() {
         const auto bare = LogbookStatsView::fromJson(j(R"({"period": "all", "records": 3})"));
-        QVERIFY(!bare.records.deepest && !bare.records.longest && !bare.records.coldestWater
-                && !bare.records.warmestWater);
+        QVERIFY(!bare.records.deepest && !bare.records.longest && !bare.records.coldestWater &&
+                !bare.records.warmestWater);
         QVERIFY(!bare.aggregates.depthM);
         QCOMPARE(bare.summary.diveCount, 0);
         QCOMPARE(bare.gas.air, 0);
@@ -138,11 +134,12 @@ private Q_SLOTS:
         QCOMPARE(*s.gasSeries[0].sacLMin, 14.5);
     }
 
-    void statisticsRefusals_data()
-    {
+    void statisticsRefusals_data() {
         QTest::addColumn<QByteArray>("object");
-        QTest::newRow("record without dive id") << QByteArray(R"({"records": {"longest": {"started_at": "2024-01-01"}}})");
-        QTest::newRow("record with a bad start") << QByteArray(R"({"records": {"longest": {"dive_id": "d", "started_at": "x"}}})");
+        QTest::newRow("record without dive id")
+            << QByteArray(R"({"records": {"longest": {"started_at": "2024-01-01"}}})");
+        QTest::newRow("record with a bad start")
+            << QByteArray(R"({"records": {"longest": {"dive_id": "d", "started_at": "x"}}})");
         QTest::newRow("gas point without start") << QByteArray(R"({"gas_series": [{"sac_l_min": 3}]})");
         QTest::newRow("aggregate count 2.5") << QByteArray(R"({"aggregates": {"depth_m": {"n": 2.5}}})");
         QTest::newRow("years as text") << QByteArray(R"({"years_available": "2024"})");
@@ -150,28 +147,27 @@ private Q_SLOTS:
         QTest::newRow("period typed") << QByteArray(R"({"period": 2024})");
         QTest::newRow("summary count as text") << QByteArray(R"({"summary": {"dive_count": "3"}})");
     }
-    void statisticsRefusals()
-    {
+    void statisticsRefusals() {
         QFETCH(QByteArray, object);
-        QVERIFY_THROWS_EXCEPTION(JsonReadError, LogbookStatsView::fromJson(Json::parse(object.toStdString())));
+        QVERIFY_THROWS_EXCEPTION(JsonReadError,
+                                 LogbookStatsView::fromJson(Json::parse(object.toStdString())));
     }
 
-    void milestoneShelf()
-    {
+    void milestoneShelf() {
         const auto m = MilestoneShelfItem::fromJson(j(R"({"code": "dives_10", "unlocked_at": "garbled"})"));
         QVERIFY(!m.unlocked && !m.unlockedAt);
         QVERIFY_THROWS_EXCEPTION(JsonReadError, MilestoneShelfItem::fromJson(j(R"({"unlocked": 1})")));
     }
 
-    void speciesCollection()
-    {
+    void speciesCollection() {
         const Json taxon = {{"id", "t1"}, {"scientific_name", "Sepia officinalis"}};
         Json seen = taxon;
         seen["dive_count"] = 3;
         seen["sighting_count"] = 5;
-        const Json collection = {{"seen", {seen, 1}},
-                                 {"by_site", {{{"site_id", "s1"}, {"missing", {taxon}}, {"dive_count", 2}}}},
-                                 {"by_region", {{{"country_code", "NL"}, {"seen", {taxon}}, {"site_count", 1}}}}};
+        const Json collection = {
+            {"seen", {seen, 1}},
+            {"by_site", {{{"site_id", "s1"}, {"missing", {taxon}}, {"dive_count", 2}}}},
+            {"by_region", {{{"country_code", "NL"}, {"seen", {taxon}}, {"site_count", 1}}}}};
         UiCopy::bind(QStringLiteral("nl"));
         const auto c = LifeCollection::fromJson(collection);
         QCOMPARE(c.seen.size(), 1);

@@ -4,14 +4,15 @@
 #include "testregistry.h"
 
 namespace {
-Json j(const char *text) { return Json::parse(text); }
+Json j(const char *text) {
+    return Json::parse(text);
+}
 } // namespace
 
 class GroupRecordsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cardDefaultsAndFlags()
-    {
+    void cardDefaultsAndFlags() {
         const auto bare = GroupCard::fromJson(j(R"({"viewer_status": "active"})"));
         QCOMPARE(bare.id, QString());
         QCOMPARE(bare.visibility, QStringLiteral("private"));
@@ -34,18 +35,17 @@ private Q_SLOTS:
         QVERIFY(!GroupCard::fromJson(j(R"({"membership": "admin"})")).membership);
     }
 
-    void suspensionIsHeldInLocalTime()
-    {
+    void suspensionIsHeldInLocalTime() {
         const auto card = GroupCard::fromJson(j(R"({"viewer_suspended_until": "2030-01-02T10:00:00Z"})"));
         QVERIFY(card.viewerSuspendedUntil);
         QVERIFY(!card.viewerSuspendedUntil->isUtc());
         QCOMPARE(*card.viewerSuspendedUntil, *Instant::parseIso(u"2030-01-02T10:00:00Z"));
-        for (const char *text : {R"({"viewer_suspended_until": ""})", R"({"viewer_suspended_until": "later"})"})
+        for (const char *text :
+             {R"({"viewer_suspended_until": ""})", R"({"viewer_suspended_until": "later"})"})
             QVERIFY(!GroupCard::fromJson(j(text)).viewerSuspendedUntil);
     }
 
-    void refusals_data()
-    {
+    void refusals_data() {
         QTest::addColumn<QString>("record");
         QTest::addColumn<QByteArray>("object");
         QTest::newRow("card numeric name") << "card" << QByteArray(R"({"name": 1})");
@@ -62,7 +62,8 @@ private Q_SLOTS:
         QTest::newRow("card membership muted typed")
             << "card" << QByteArray(R"({"membership": {"muted": 1}})");
         QTest::newRow("post reactions as list") << "post" << QByteArray(R"({"reactions": [1]})");
-        QTest::newRow("post reaction count as text") << "post" << QByteArray(R"({"reactions": {"heart": "2"}})");
+        QTest::newRow("post reaction count as text")
+            << "post" << QByteArray(R"({"reactions": {"heart": "2"}})");
         QTest::newRow("post created_at as number") << "post" << QByteArray(R"({"created_at": 5})");
         QTest::newRow("post group id typed") << "post" << QByteArray(R"({"group_id": 5})");
         QTest::newRow("comment media id typed") << "comment" << QByteArray(R"({"media_id": 5})");
@@ -72,23 +73,27 @@ private Q_SLOTS:
         QTest::newRow("group page limit as text") << "groups" << QByteArray(R"({"limit": "3"})");
         QTest::newRow("group page bad card") << "groups" << QByteArray(R"({"items": [{"tagline": 1}]})");
     }
-    void refusals()
-    {
+    void refusals() {
         QFETCH(QString, record);
         QFETCH(QByteArray, object);
         const Json json = Json::parse(object.toStdString());
         QVERIFY_THROWS_EXCEPTION(JsonReadError, [&] {
-            if (record == "card") GroupCard::fromJson(json);
-            else if (record == "post") GroupPost::fromJson(json);
-            else if (record == "comment") GroupComment::fromJson(json);
-            else if (record == "event") GroupEvent::fromJson(json);
-            else if (record == "members") GroupMemberListPage::fromJson(json);
-            else if (record == "groups") GroupListPage::fromJson(json);
+            if (record == "card")
+                GroupCard::fromJson(json);
+            else if (record == "post")
+                GroupPost::fromJson(json);
+            else if (record == "comment")
+                GroupComment::fromJson(json);
+            else if (record == "event")
+                GroupEvent::fromJson(json);
+            else if (record == "members")
+                GroupMemberListPage::fromJson(json);
+            else if (record == "groups")
+                GroupListPage::fromJson(json);
         }());
     }
 
-    void membershipDefaults()
-    {
+    void membershipDefaults() {
         const auto m = GroupMembership::fromJson(j(R"({"user_id": "u", "suspended_until": "never"})"));
         QCOMPARE(m.status, QStringLiteral("left"));
         QCOMPARE(m.role, QStringLiteral("member"));
@@ -96,14 +101,12 @@ private Q_SLOTS:
         QVERIFY(GroupMembership::fromJson(j(R"({"status": "active"})")).isActive());
     }
 
-    void moduleWritesBothKeys()
-    {
+    void moduleWritesBothKeys() {
         const auto module = GroupModule::fromJson(j(R"({"id": "news"})"));
         QCOMPARE(json::dump(module.toJson()), QByteArray(R"({"id":"news","enabled":true})"));
     }
 
-    void postReactionsAndDates()
-    {
+    void postReactionsAndDates() {
         const auto bare = GroupPost::fromJson(Json::object());
         QCOMPARE(bare.createdAt, Instant());
         QCOMPARE(bare.kind, QStringLiteral("discussion"));
@@ -121,9 +124,9 @@ private Q_SLOTS:
         QVERIFY(!post.lastCommentAt);
     }
 
-    void eventsAndComments()
-    {
-        const auto event = GroupEvent::fromJson(j(R"({"yes_count": 3.7, "latitude": 52, "cancelled_at": "x"})"));
+    void eventsAndComments() {
+        const auto event =
+            GroupEvent::fromJson(j(R"({"yes_count": 3.7, "latitude": 52, "cancelled_at": "x"})"));
         QCOMPARE(event.startsAt, Instant());
         QCOMPARE(event.yesCount, 3);
         QCOMPARE(*event.latitude, 52.0);
@@ -134,14 +137,15 @@ private Q_SLOTS:
         QVERIFY(!comment.authorId);
     }
 
-    void pages()
-    {
-        const auto members = GroupMemberListPage::fromJson(j(R"({"items": [{"user_id": "a"}, 1], "total": 7.2})"));
+    void pages() {
+        const auto members =
+            GroupMemberListPage::fromJson(j(R"({"items": [{"user_id": "a"}, 1], "total": 7.2})"));
         QCOMPARE(members.items.size(), 1);
         QCOMPARE(members.total, 7);
         QCOMPARE(GroupListPage::fromJson(j(R"({"items": [{}, null], "total": 1.5})")).items.size(), 1);
 
-        const auto posts = GroupPaged<GroupPost>::fromAnswer(j(R"({"items": [{"id": "p"}, "x"], "total": 9})"));
+        const auto posts =
+            GroupPaged<GroupPost>::fromAnswer(j(R"({"items": [{"id": "p"}, "x"], "total": 9})"));
         QCOMPARE(posts.items.size(), 1);
         QCOMPARE(posts.total, 9);
         QCOMPARE(posts.offset, 0);

@@ -8,15 +8,17 @@
 #include "testregistry.h"
 
 namespace {
-Json j(const char *text) { return Json::parse(text); }
+Json j(const char *text) {
+    return Json::parse(text);
+}
 } // namespace
 
 class MediaRecordsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void libraryItems()
-    {
-        const auto bare = LogbookMedia::fromJson(j(R"({"id": "m1", "exif": [1, 2], "exif_taken_at": "someday"})"));
+    void libraryItems() {
+        const auto bare =
+            LogbookMedia::fromJson(j(R"({"id": "m1", "exif": [1, 2], "exif_taken_at": "someday"})"));
         QCOMPARE(bare.contentType, QStringLiteral("application/octet-stream"));
         QCOMPARE(bare.scanStatus, QStringLiteral("pending"));
         QVERIFY(!bare.isVideo());
@@ -24,7 +26,8 @@ private Q_SLOTS:
         QVERIFY(bare.exif->is_object() && bare.exif->empty());
         QVERIFY(!bare.exifTakenAt && !bare.bytes);
 
-        const auto video = LogbookMedia::fromJson(j(R"({"id": "m2", "title": "  ", "content_type": "video/mp4",
+        const auto video =
+            LogbookMedia::fromJson(j(R"({"id": "m2", "title": "  ", "content_type": "video/mp4",
             "exif": {"Make": "GoPro", "ISO": 100}, "width_px": 1920})"));
         QVERIFY(video.isVideo());
         QCOMPARE(video.displayTitle(), QStringLiteral("Video"));
@@ -42,17 +45,16 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(JsonReadError, LogbookMediaList::fromJson(j(R"({"total": 1.5})")));
     }
 
-    void libraryCopies()
-    {
-        const auto held = LogbookMedia::fromJson(j(R"({"id": "m1", "title": "Old"})")).copyWith(QByteArray("jpg"), {});
+    void libraryCopies() {
+        const auto held =
+            LogbookMedia::fromJson(j(R"({"id": "m1", "title": "Old"})")).copyWith(QByteArray("jpg"), {});
         const auto renamed = held.copyWith({}, QStringLiteral("New"));
         QCOMPARE(*renamed.title, QStringLiteral("New"));
         QCOMPARE(*renamed.bytes, QByteArray("jpg"));
         QCOMPARE(*renamed.copyWith({}, {}).title, QStringLiteral("New"));
     }
 
-    void exports()
-    {
+    void exports() {
         const auto state = MediaExportState::fromJson(j(R"({"next_free_at": "tomorrow",
             "items": [{"status": 3, "parts": [{"bytes": 1.9, "files": 2}], "file_count": 2.5, "next_free_at": 1},
                       {"status": "running"}]})"));
@@ -71,17 +73,18 @@ private Q_SLOTS:
         QVERIFY(!empty.nextFreeAt);
         QCOMPARE(MediaExportJobView::fromJson(Json::object()).status, QStringLiteral("none"));
         QVERIFY(MediaExportJobView::fromJson(j(R"({"status": "queued"})")).active());
-        QCOMPARE(MediaExportState::fromJson(j(R"({"next_free_at": "2030-01-01T00:00:00Z"})")).nextFreeAt->toIsoUtc(),
+        QCOMPARE(MediaExportState::fromJson(j(R"({"next_free_at": "2030-01-01T00:00:00Z"})"))
+                     .nextFreeAt->toIsoUtc(),
                  QStringLiteral("2030-01-01T00:00:00.000Z"));
 
         QVERIFY_THROWS_EXCEPTION(JsonReadError, MediaExportJobView::fromJson(j(R"({"id": 4})")));
         QVERIFY_THROWS_EXCEPTION(JsonReadError, MediaExportJobView::fromJson(j(R"({"total_bytes": "4"})")));
     }
 
-    void exportLimit()
-    {
+    void exportLimit() {
         testing::FakePlatform platform;
-        const auto known = MediaExportLimitException::fromAnswer(j(R"({"next_free_at": "2030-01-01T00:00:00Z"})"));
+        const auto known =
+            MediaExportLimitException::fromAnswer(j(R"({"next_free_at": "2030-01-01T00:00:00Z"})"));
         QCOMPARE(known.nextFreeAt.toIsoUtc(), QStringLiteral("2030-01-01T00:00:00.000Z"));
         for (const char *answer : {R"({"next_free_at": "soon"})", "{}", "[]"}) {
             const auto unknown = MediaExportLimitException::fromAnswer(j(answer));
@@ -90,33 +93,40 @@ private Q_SLOTS:
         }
     }
 
-    void publicLinks()
-    {
+    void publicLinks() {
         const auto show = SlideshowLink::fromJson(j(R"({"id": 12, "slide_count": 3})"));
         QCOMPARE(*show.id, QStringLiteral("12"));
         QVERIFY(!show.active && !show.url);
         QVERIFY_THROWS_EXCEPTION(JsonReadError, SlideshowLink::fromJson(j(R"({"slide_count": 3.0})")));
 
-        const auto card = StoryCardLink::fromJson(j(R"({"active": true, "url": "u", "dive_id": 3, "show_name": false})"));
+        const auto card =
+            StoryCardLink::fromJson(j(R"({"active": true, "url": "u", "dive_id": 3, "show_name": false})"));
         QVERIFY(card.active);
         QVERIFY_THROWS_EXCEPTION(JsonReadError, StoryCardLink::fromJson(j(R"({"show_profile": "yes"})")));
         QVERIFY_THROWS_EXCEPTION(JsonReadError, StoryCardLink::fromJson(j(R"({"card_kind": 1})")));
     }
 
-    void slidesAsSent_data()
-    {
+    void slidesAsSent_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("diveId");
         QTest::addColumn<QString>("mediaId");
         QTest::addColumn<QString>("siteId");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("globe without site") << "globe" << "d1" << "" << "" << QByteArray(R"({"kind":"globe","dive_id":"d1"})");
-        QTest::newRow("photo with site") << "photo" << "d1" << "m1" << "s1"
-                                         << QByteArray(R"({"kind":"photo","dive_id":"d1","media_id":"m1","site_id":"s1"})");
-        QTest::newRow("no dive") << "globe" << "" << "" << "s1" << QByteArray(R"({"kind":"globe","dive_id":null,"site_id":"s1"})");
+        QTest::newRow("globe without site") << "globe"
+                                            << "d1"
+                                            << ""
+                                            << "" << QByteArray(R"({"kind":"globe","dive_id":"d1"})");
+        QTest::newRow("photo with site")
+            << "photo"
+            << "d1"
+            << "m1"
+            << "s1" << QByteArray(R"({"kind":"photo","dive_id":"d1","media_id":"m1","site_id":"s1"})");
+        QTest::newRow("no dive") << "globe"
+                                 << ""
+                                 << ""
+                                 << "s1" << QByteArray(R"({"kind":"globe","dive_id":null,"site_id":"s1"})");
     }
-    void slidesAsSent()
-    {
+    void slidesAsSent() {
         QFETCH(QString, kind);
         QFETCH(QString, diveId);
         QFETCH(QString, mediaId);
@@ -127,8 +137,7 @@ private Q_SLOTS:
         QCOMPARE(json::dump(slide.toJson()), body);
     }
 
-    void feedCards()
-    {
+    void feedCards() {
         const auto bare = TimelineFeedCard::fromJson(j(R"({"id": "f1", "lat": 52.1, "at": "whenever"})"));
         QCOMPARE(bare.kind, QStringLiteral("news"));
         QCOMPARE(bare.logLevel, QStringLiteral("basic"));
@@ -138,16 +147,17 @@ private Q_SLOTS:
         QVERIFY(!bare.hearted && !bare.hasProfile && !bare.avatarBytes);
         QCOMPARE(TimelineFeedCard::fromJson(j(R"({"id": "f"})")).at, Instant());
 
-        const auto placed = TimelineFeedCard::fromJson(j(R"({"id": "f", "lat": 52, "lon": 4.3, "kind": "seal"})"));
+        const auto placed =
+            TimelineFeedCard::fromJson(j(R"({"id": "f", "lat": 52, "lon": 4.3, "kind": "seal"})"));
         QCOMPARE(*placed.position, (GeoPosition{52, 4.3}));
 
-        for (const char *bad : {R"({"kind": "news"})", R"({"id": "f", "at": 5})", R"({"id": "f", "lat": "52"})",
-                                R"({"id": "f", "heart_count": 1.0})", R"({"id": "f", "hearted": 1})"})
+        for (const char *bad :
+             {R"({"kind": "news"})", R"({"id": "f", "at": 5})", R"({"id": "f", "lat": "52"})",
+              R"({"id": "f", "heart_count": 1.0})", R"({"id": "f", "hearted": 1})"})
             QVERIFY_THROWS_EXCEPTION(JsonReadError, TimelineFeedCard::fromJson(j(bad)));
     }
 
-    void feedSuggestions()
-    {
+    void feedSuggestions() {
         FeedSuggestion::fromJson(j(R"({"id": "s1", "status": "pending"})"));
         QVERIFY_THROWS_EXCEPTION(JsonReadError, FeedSuggestion::fromJson(j(R"({"url": "news.example"})")));
         QVERIFY_THROWS_EXCEPTION(JsonReadError, FeedSuggestion::fromJson(j(R"({"id": "s", "note": 1})")));

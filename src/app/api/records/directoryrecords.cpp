@@ -1,7 +1,10 @@
 #include "api/records/directoryrecords.h"
 
+#include "api/directorydistance.h"
 #include "api/jsonfull.h"
 #include "api/jsonread.h"
+
+#include <QStringList>
 
 DirectorySource DirectorySource::fromJson(const Json &json) {
     JsonFields f(json, "DirectorySource");
@@ -33,6 +36,28 @@ DirectoryHit DirectoryHit::fromJson(const Json &json) {
     h.attribution = f.textOr("attribution", {});
     (void)f.records<DirectorySource>("sources");
     return h;
+}
+
+QString DirectoryHit::subtitle() const {
+    QStringList parts{formatDirectoryDistance(distanceM)};
+    if (city && !city->isEmpty()) parts << *city;
+    if (!attribution.isEmpty()) parts << attribution;
+    return parts.join(QStringLiteral(" · "));
+}
+
+GlobeSearchHit DirectoryHit::asSearchHit() const {
+    GlobeSearchHit hit;
+    hit.kind = QStringLiteral("operator");
+    hit.layer = QStringLiteral("operator");
+    if (!id.isEmpty()) hit.siteId = id;
+    hit.label = name;
+    hit.position = {lat, lon};
+    hit.countryCode = countryCode;
+    QStringList parts;
+    if (distanceM > 0) parts << formatDirectoryDistance(distanceM);
+    if (city && !city->isEmpty()) parts << *city;
+    hit.subtitle = parts.join(QStringLiteral(" · "));
+    return hit;
 }
 
 DirectoryListResult DirectoryListResult::fromJson(const Json &json) {

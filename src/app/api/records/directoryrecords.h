@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/records/globerecords.h"
 
 #include <QList>
 #include <QString>
@@ -29,6 +30,11 @@ struct DirectoryHit {
     QString attribution;
 
     static DirectoryHit fromJson(const Json &json);
+    // Distance (also 0 m), city and attribution, joined by " · ".
+    QString subtitle() const;
+    // The school as a hit of the globe search; its second line leaves out a distance of
+    // 0 and the attribution.
+    GlobeSearchHit asSearchHit() const;
 };
 
 // An answer of the dive-school directory.

@@ -4,8 +4,7 @@
 #include "api/jsonread.h"
 #include "l10n/uicopy.h"
 
-LifeCollectionTaxon LifeCollectionTaxon::fromJson(const Json &json)
-{
+LifeCollectionTaxon LifeCollectionTaxon::fromJson(const Json &json) {
     JsonFields f(json, "LifeCollectionTaxon");
     LifeCollectionTaxon t{TaxonHit::fromJson(json), f.integerOr("dive_count", 0)};
     f.checkInteger("sighting_count");
@@ -14,8 +13,7 @@ LifeCollectionTaxon LifeCollectionTaxon::fromJson(const Json &json)
     return t;
 }
 
-LifeCollectionSite LifeCollectionSite::fromJson(const Json &json)
-{
+LifeCollectionSite LifeCollectionSite::fromJson(const Json &json) {
     JsonFields f(json, "LifeCollectionSite");
     LifeCollectionSite s;
     s.siteId = f.requiredText("site_id");
@@ -28,8 +26,7 @@ LifeCollectionSite LifeCollectionSite::fromJson(const Json &json)
     return s;
 }
 
-LifeCollectionCompare LifeCollectionCompare::fromJson(const Json &json)
-{
+LifeCollectionCompare LifeCollectionCompare::fromJson(const Json &json) {
     JsonFields f(json, "LifeCollectionCompare");
     (void)f.requiredText("user_id");
     LifeCollectionCompare c;
@@ -41,8 +38,7 @@ LifeCollectionCompare LifeCollectionCompare::fromJson(const Json &json)
     return c;
 }
 
-LifeCollection LifeCollection::fromJson(const Json &json)
-{
+LifeCollection LifeCollection::fromJson(const Json &json) {
     JsonFields f(json, "LifeCollection");
     LifeCollection c;
     c.seen = f.records<LifeCollectionTaxon>("seen");

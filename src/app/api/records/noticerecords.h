@@ -19,7 +19,7 @@ struct AppNotification {
     QString body;
     JsonBox payload = JsonBox::emptyObject(); // always a JSON object
     std::optional<Instant> createdAt;
-    std::optional<Instant> readAt; // none while unread
+    std::optional<Instant> readAt;         // none while unread
     std::optional<QByteArray> avatarBytes; // fetched by the client, never read from JSON
 
     static AppNotification fromJson(const Json &json);

@@ -6,8 +6,7 @@
 namespace {
 
 // The taxon and its score share one object.
-QList<SiteLifeItem> lifeItems(const JsonFields &life, const char *key)
-{
+QList<SiteLifeItem> lifeItems(const JsonFields &life, const char *key) {
     QList<SiteLifeItem> out;
     life.forEachObject(key, [&](const Json &o) {
         TaxonHit taxon = TaxonHit::fromJson(o);
@@ -18,8 +17,7 @@ QList<SiteLifeItem> lifeItems(const JsonFields &life, const char *key)
 
 } // namespace
 
-SiteLife SiteLife::fromJson(const Json &json)
-{
+SiteLife SiteLife::fromJson(const Json &json) {
     JsonFields f(json, "SiteLife");
     SiteLife life{lifeItems(f, "animals"), lifeItems(f, "plants")};
     f.checkText("source");

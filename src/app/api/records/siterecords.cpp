@@ -30,51 +30,47 @@ constexpr CatalogScale catalogScales[] = {
 };
 
 // Words of OpenDiveMap labelled by the copy key of the same name.
-const QStringList &odmCopyWords()
-{
-    static const QStringList words{"ocean", "lake",  "river", "spring", "quarry", "fjord", "pool",
-                                   "shore", "boat",  "other", "reef",   "wall",   "wreck", "cave",
-                                   "channel"};
+const QStringList &odmCopyWords() {
+    static const QStringList words{"ocean", "lake",  "river", "spring", "quarry", "fjord", "pool",   "shore",
+                                   "boat",  "other", "reef",  "wall",   "wreck",  "cave",  "channel"};
     return words;
 }
 
 // The label of an OpenDiveMap word; a word nobody knows is shown as it is.
-QString odmLabel(const QString &word)
-{
-    if (odmCopyWords().contains(word))
-        return UiCopy::t(word);
+QString odmLabel(const QString &word) {
+    if (odmCopyWords().contains(word)) return UiCopy::t(word);
     static const QList<QPair<QString, QString>> copyKeys{{"artificial_reef", "artificialReef"},
                                                          {"open_water", "openWater"}};
     for (const auto &[w, key] : copyKeys)
-        if (w == word)
-            return UiCopy::t(key);
+        if (w == word) return UiCopy::t(key);
     // These have no text of their own in the copy table.
-    static const QList<QPair<QString, QString>> fixed{{"pinnacle", "Pinnacle"}, {"cavern", "Cavern"},
-                                                      {"blue_hole", "Blue hole"}, {"muck", "Muck"},
+    static const QList<QPair<QString, QString>> fixed{{"pinnacle", "Pinnacle"},
+                                                      {"cavern", "Cavern"},
+                                                      {"blue_hole", "Blue hole"},
+                                                      {"muck", "Muck"},
                                                       {"kelp_forest", "Kelp"}};
     for (const auto &[w, text] : fixed)
-        if (w == word)
-            return text;
+        if (w == word) return text;
     return word;
 }
 
 } // namespace
 
-SitePlace SitePlace::fromJson(const Json &json)
-{
+SitePlace SitePlace::fromJson(const Json &json) {
     JsonFields f(json, "SitePlace");
     SitePlace p;
     p.id = f.requiredText("id");
     p.name = f.requiredText("name");
-    f.texts(p, {{"country_code", &SitePlace::countryCode}, {"region", &SitePlace::region},
-                {"water_type", &SitePlace::waterType}, {"altitude_class", &SitePlace::altitudeClass}});
+    f.texts(p, {{"country_code", &SitePlace::countryCode},
+                {"region", &SitePlace::region},
+                {"water_type", &SitePlace::waterType},
+                {"altitude_class", &SitePlace::altitudeClass}});
     p.latitude = f.number("latitude");
     p.longitude = f.number("longitude");
     return p;
 }
 
-SiteCopiedFrom SiteCopiedFrom::fromJson(const Json &json)
-{
+SiteCopiedFrom SiteCopiedFrom::fromJson(const Json &json) {
     JsonFields f(json, "SiteCopiedFrom");
     SiteCopiedFrom c;
     c.kind = f.textOr("kind", c.kind);
@@ -86,8 +82,7 @@ SiteCopiedFrom SiteCopiedFrom::fromJson(const Json &json)
     return c;
 }
 
-Json SiteCopiedFrom::toJson() const
-{
+Json SiteCopiedFrom::toJson() const {
     Json out = {{"kind", kind.toStdString()}};
     json::putIf(out, "site_id", siteId);
     json::putIf(out, "owner_name", ownerName);
@@ -97,13 +92,13 @@ Json SiteCopiedFrom::toJson() const
     return out;
 }
 
-SiteCountry SiteCountry::fromJson(const Json &json)
-{
+SiteCountry SiteCountry::fromJson(const Json &json) {
     JsonFields f(json, "SiteCountry");
     SiteCountry c;
     c.code = f.requiredText("code");
     c.name = f.requiredText("name");
-    f.texts(c, {{"flag_emoji", &SiteCountry::flagEmoji}, {"flag_png", &SiteCountry::flagPng},
+    f.texts(c, {{"flag_emoji", &SiteCountry::flagEmoji},
+                {"flag_png", &SiteCountry::flagPng},
                 {"capital", &SiteCountry::capital}});
     c.currencies = f.textList("currencies");
     c.languages = f.textList("languages");
@@ -114,8 +109,7 @@ SiteCountry SiteCountry::fromJson(const Json &json)
     return c;
 }
 
-SiteCatalog SiteCatalog::fromJson(const Json &json)
-{
+SiteCatalog SiteCatalog::fromJson(const Json &json) {
     JsonFields f(json, "SiteCatalog");
     SiteCatalog c;
     c.source = f.textOr("source", c.source);
@@ -128,16 +122,14 @@ SiteCatalog SiteCatalog::fromJson(const Json &json)
     c.environment = f.text("environment");
     c.entry = f.text("entry");
     for (const QString &word : f.stringsOnly("topologies"))
-        if (!word.isEmpty())
-            c.topologies << word;
+        if (!word.isEmpty()) c.topologies << word;
     c.seaName = f.text("sea_name");
     c.attribution = f.text("attribution");
     c.maxDepthM = f.number("max_depth_m");
     return c;
 }
 
-QList<QPair<QString, qint64>> SiteCatalog::chips() const
-{
+QList<QPair<QString, qint64>> SiteCatalog::chips() const {
     QList<QPair<QString, qint64>> out;
     for (const auto &scale : catalogScales)
         if (const auto &value = this->*scale.member)
@@ -145,36 +137,28 @@ QList<QPair<QString, qint64>> SiteCatalog::chips() const
     return out;
 }
 
-QStringList SiteCatalog::odmFactChips() const
-{
+QStringList SiteCatalog::odmFactChips() const {
     QStringList out;
-    if (source != QLatin1String("opendivemap"))
-        return out;
-    if (environment)
-        out << odmLabel(*environment);
-    if (entry)
-        out << odmLabel(*entry);
+    if (source != QLatin1String("opendivemap")) return out;
+    if (environment) out << odmLabel(*environment);
+    if (entry) out << odmLabel(*entry);
     for (const QString &word : topologies)
         out << odmLabel(word);
     // The catalogue's depth is shown in metres whatever the user's units.
-    if (maxDepthM)
-        out << QStringLiteral("Max. %1 m").arg(qint64(std::round(*maxDepthM)));
+    if (maxDepthM) out << QStringLiteral("Max. %1 m").arg(qint64(std::round(*maxDepthM)));
     const QString sea = seaName.value_or(QString()).trimmed();
-    if (!sea.isEmpty())
-        out << sea;
+    if (!sea.isEmpty()) out << sea;
     return out;
 }
 
-SiteAbout SiteAbout::fromJson(const Json &json)
-{
+SiteAbout SiteAbout::fromJson(const Json &json) {
     JsonFields f(json, "SiteAbout");
     SiteAbout a{f.requiredText("title"), f.requiredText("extract"), f.text("url")};
     f.checkText("source");
     return a;
 }
 
-SiteShare SiteShare::fromJson(const Json &json)
-{
+SiteShare SiteShare::fromJson(const Json &json) {
     JsonFields f(json, "SiteShare");
     (void)f.requiredText("owner_id");
     SiteShare s{f.requiredText("display_name"), f.integerOr("dive_count", 0), f.instant("last_started_at"),
@@ -183,8 +167,7 @@ SiteShare SiteShare::fromJson(const Json &json)
     return s;
 }
 
-SiteDetail SiteDetail::fromJson(const Json &json)
-{
+SiteDetail SiteDetail::fromJson(const Json &json) {
     JsonFields f(json, "SiteDetail");
     SiteDetail s;
     static_cast<SitePlace &>(s) = SitePlace::fromJson(json);
@@ -197,13 +180,14 @@ SiteDetail SiteDetail::fromJson(const Json &json)
     s.suggestChangePending = f.flag("suggest_change_pending", false);
     s.externalSource = f.text("external_source");
     s.ownDiveCount = f.integerOr("own_dive_count", 0);
-    f.numbers(s, {{"depth_min_m", &SiteDetail::depthMinM}, {"depth_max_m", &SiteDetail::depthMaxM},
-                  {"depth_mean_m", &SiteDetail::depthMeanM}, {"visibility_mean_m", &SiteDetail::visibilityMeanM}});
+    f.numbers(s, {{"depth_min_m", &SiteDetail::depthMinM},
+                  {"depth_max_m", &SiteDetail::depthMaxM},
+                  {"depth_mean_m", &SiteDetail::depthMeanM},
+                  {"visibility_mean_m", &SiteDetail::visibilityMeanM}});
     s.currentTypical = f.integer("current_typical");
     s.heroUrl = f.text("hero_url");
     f.forEachObject("gallery", [&](const Json &photo) {
-        if (const auto url = JsonFields(photo, "SiteDetail gallery").textOnly("url"))
-            s.gallery << *url;
+        if (const auto url = JsonFields(photo, "SiteDetail gallery").textOnly("url")) s.gallery << *url;
     });
     s.shares = f.recordsEach<SiteShare>("shares");
     s.conditions = f.record<SiteConditions>("conditions");
@@ -213,8 +197,7 @@ SiteDetail SiteDetail::fromJson(const Json &json)
     return s;
 }
 
-UserSite UserSite::fromJson(const Json &json)
-{
+UserSite UserSite::fromJson(const Json &json) {
     JsonFields f(json, "UserSite");
     UserSite s;
     static_cast<SitePlace &>(s) = SitePlace::fromJson(json);
@@ -227,8 +210,7 @@ UserSite UserSite::fromJson(const Json &json)
     return s;
 }
 
-Json UserSite::toJson() const
-{
+Json UserSite::toJson() const {
     Json out = {{"id", id.toStdString()}, {"name", name.toStdString()}};
     json::putIf(out, "country_code", countryCode);
     json::putIf(out, "region", region);
@@ -241,31 +223,44 @@ Json UserSite::toJson() const
     json::putIf(out, "created_at", createdAt);
     json::putIf(out, "catalog_suggest_status", catalogSuggestStatus);
     json::putIf(out, "photo_url", photoUrl);
-    if (copiedFrom)
-        out["copied_from"] = copiedFrom->toJson();
+    if (copiedFrom) out["copied_from"] = copiedFrom->toJson();
     return out;
 }
 
-bool UserSite::catalogSuggestLocked() const
-{
-    return catalogSuggestStatus == QLatin1String("pending") || catalogSuggestStatus == QLatin1String("approved");
+bool UserSite::catalogSuggestLocked() const {
+    return catalogSuggestStatus == QLatin1String("pending") ||
+           catalogSuggestStatus == QLatin1String("approved");
 }
 
-bool UserSite::isReadyForCatalog() const
-{
+bool UserSite::isReadyForCatalog() const {
     auto filled = [](const std::optional<QString> &text) { return text.value_or(QString()).trimmed(); };
-    return !name.trimmed().isEmpty() && filled(countryCode).size() == 2 && !filled(region).isEmpty()
-           && !filled(waterType).isEmpty() && latitude && longitude;
+    return !name.trimmed().isEmpty() && filled(countryCode).size() == 2 && !filled(region).isEmpty() &&
+           !filled(waterType).isEmpty() && latitude && longitude;
 }
 
-SiteCatalogSuggestion SiteCatalogSuggestion::fromJson(const Json &json)
-{
+SiteDeletePreview SiteDeletePreview::fromJson(const Json &json) {
+    JsonFields f(json, "SiteDeletePreview");
+    SiteDeletePreview p;
+    f.forEachObject("items", [&](const Json &o) {
+        JsonFields dive(o, "SiteDeletePreview dive");
+        DiveListItem row;
+        row.id = dive.requiredText("id");
+        row.startedAt = dive.requiredInstant("started_at");
+        row.number = dive.integer("number");
+        p.dives.push_back(row);
+    });
+    p.otherUsersDiveCount = f.integerOr("other_users_dive_count", 0);
+    f.checkInteger("other_users_count");
+    return p;
+}
+
+SiteCatalogSuggestion SiteCatalogSuggestion::fromJson(const Json &json) {
     JsonFields f(json, "SiteCatalogSuggestion");
-    return {f.requiredText("id"), f.text("status"), f.text("site_id"), f.text("name"), f.text("catalog_site_id")};
+    return {f.requiredText("id"), f.text("status"), f.text("site_id"), f.text("name"),
+            f.text("catalog_site_id")};
 }
 
-SiteCopyResult SiteCopyResult::fromJson(const Json &json)
-{
+SiteCopyResult SiteCopyResult::fromJson(const Json &json) {
     JsonFields f(json, "SiteCopyResult");
     const SitePlace place = SitePlace::fromJson(json);
     SiteCopyResult r;

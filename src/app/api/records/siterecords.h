@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/records/divelistitem.h"
 #include "api/records/namedentity.h"
 #include "api/records/siteconditions.h"
 #include "data/instant.h"
@@ -111,7 +112,7 @@ struct SitePlace {
 
 // A dive site in full.
 struct SiteDetail : SitePlace {
-    bool precise = true; // false marks the coordinates as approximate
+    bool precise = true;                    // false marks the coordinates as approximate
     QString source = QStringLiteral("own"); // "own", "catalog" or "shared"
     std::optional<bool> serviceCanEdit;
     std::optional<QString> ownerName;
@@ -153,6 +154,16 @@ struct UserSite : SitePlace {
     // Every part the catalogue needs is filled in.
     bool isReadyForCatalog() const;
     bool operator==(const UserSite &) const = default;
+};
+
+// What deleting a site would affect. Empty also when the service gave no preview.
+struct SiteDeletePreview {
+    // The account's dives at the site: rows of id, start and number only.
+    QList<DiveListItem> dives;
+    qint64 otherUsersDiveCount = 0;
+
+    static SiteDeletePreview fromJson(const Json &json);
+    bool isEmpty() const { return dives.isEmpty() && otherUsersDiveCount == 0; }
 };
 
 // The answer to a suggestion of an own site for the catalogue.

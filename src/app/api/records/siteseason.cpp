@@ -7,37 +7,31 @@
 
 namespace {
 
-template <typename Month> std::optional<Month> monthOf(const QList<Month> &months, qint64 month)
-{
+template <typename Month> std::optional<Month> monthOf(const QList<Month> &months, qint64 month) {
     for (const auto &m : months)
-        if (m.month == month)
-            return m;
+        if (m.month == month) return m;
     return std::nullopt;
 }
 
 } // namespace
 
-SiteSeasonMonth SiteSeasonMonth::fromJson(const Json &json)
-{
+SiteSeasonMonth SiteSeasonMonth::fromJson(const Json &json) {
     JsonFields f(json, "SiteSeasonMonth");
     return {*f.requiredInteger("month"), f.integerOr("observations", 0), f.numberOr("relative", 0)};
 }
 
-SiteSeasonDiveMonth SiteSeasonDiveMonth::fromJson(const Json &json)
-{
+SiteSeasonDiveMonth SiteSeasonDiveMonth::fromJson(const Json &json) {
     JsonFields f(json, "SiteSeasonDiveMonth");
     return {*f.requiredInteger("month"), f.integerOr("own", 0), f.integerOr("visible", 0),
             f.numberOr("relative", 0)};
 }
 
-SiteSeasonClimate SiteSeasonClimate::fromJson(const Json &json)
-{
+SiteSeasonClimate SiteSeasonClimate::fromJson(const Json &json) {
     JsonFields f(json, "SiteSeasonClimate");
     return {*f.requiredInteger("month"), f.number("sst_c"), f.number("wave_height_m")};
 }
 
-SiteSeason SiteSeason::fromJson(const Json &json)
-{
+SiteSeason SiteSeason::fromJson(const Json &json) {
     JsonFields f(json, "SiteSeason");
     SiteSeason s;
     s.months = f.records<SiteSeasonMonth>("months");
@@ -46,8 +40,7 @@ SiteSeason SiteSeason::fromJson(const Json &json)
         for (auto it = life->begin(); it != life->end(); ++it) {
             bool whole = false;
             const qint64 month = QString::fromStdString(it.key()).toLongLong(&whole);
-            if (whole && it->is_object())
-                s.monthLife.insert(month, SiteLife::fromJson(*it));
+            if (whole && it->is_object()) s.monthLife.insert(month, SiteLife::fromJson(*it));
         }
     }
     s.climate = f.records<SiteSeasonClimate>("climate");
@@ -61,21 +54,22 @@ SiteSeason SiteSeason::fromJson(const Json &json)
     return s;
 }
 
-std::optional<SiteSeasonDiveMonth> SiteSeason::diveFor(qint64 month) const { return monthOf(dives, month); }
+std::optional<SiteSeasonDiveMonth> SiteSeason::diveFor(qint64 month) const {
+    return monthOf(dives, month);
+}
 
-std::optional<SiteSeasonClimate> SiteSeason::climateFor(qint64 month) const { return monthOf(climate, month); }
+std::optional<SiteSeasonClimate> SiteSeason::climateFor(qint64 month) const {
+    return monthOf(climate, month);
+}
 
-bool SiteSeason::hasDives() const
-{
+bool SiteSeason::hasDives() const {
     return std::any_of(dives.begin(), dives.end(), [](const auto &m) { return !m.isEmpty(); });
 }
 
-bool SiteSeason::hasClimate() const
-{
+bool SiteSeason::hasClimate() const {
     return std::any_of(climate.begin(), climate.end(), [](const auto &m) { return m.sstC || m.waveHeightM; });
 }
 
-bool SiteSeason::isEmpty() const
-{
+bool SiteSeason::isEmpty() const {
     return std::all_of(months.begin(), months.end(), [](const auto &m) { return m.observations == 0; });
 }
