@@ -2,13 +2,12 @@
 
 #include "api/jsonfull.h"
 #include "api/jsonread.h"
+#include "api/records/mediafields.h"
 
 CertificationMedia CertificationMedia::fromJson(const Json &json) {
     JsonFields f(json, "CertificationMedia");
     CertificationMedia m;
-    m.id = f.requiredText("id");
-    m.contentType = f.textOr("content_type", m.contentType);
-    m.title = f.text("title");
+    readMediaFile(f, m);
     m.role = f.textOr("role", m.role);
     return m;
 }

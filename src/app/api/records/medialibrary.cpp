@@ -2,13 +2,12 @@
 
 #include "api/jsonfull.h"
 #include "api/jsonread.h"
+#include "api/records/mediafields.h"
 
 LogbookMedia LogbookMedia::fromJson(const Json &json) {
     JsonFields f(json, "LogbookMedia");
     LogbookMedia m;
-    m.id = f.requiredText("id");
-    m.contentType = f.textOr("content_type", m.contentType);
-    m.title = f.text("title");
+    readMediaFile(f, m);
     m.scanStatus = f.textOr("scan_status", m.scanStatus);
     m.byteSize = f.integer("byte_size");
     m.widthPx = f.integer("width_px");
