@@ -207,6 +207,53 @@ private Q_SLOTS:
         QCOMPARE(*f.text("a"), QStringLiteral("1"));
         QCOMPARE(*f.text("a"), QStringLiteral("1"));
     }
+
+    void countMaps()
+    {
+        const Json j = parse(R"({"c": {"heart": 2.9, "thumb": 1, "wow": null}, "bad": {"heart": "2"},
+                                 "list": [1], "odd": {"heart": 2.9, "thumb": "3", "x": true, "big": 1e300}})");
+        JsonFields f(j, "T");
+        QCOMPARE(f.counts("c").entries, (QList<QPair<QString, qint64>>{{"heart", 2}, {"thumb", 1}, {"wow", 0}}));
+        QCOMPARE(f.counts("c").value("thumb"), 1);
+        QCOMPARE(f.counts("c").value("none"), 0);
+        QVERIFY(f.counts("missing").isEmpty());
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, f.counts("bad"));
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, f.counts("list"));
+        QCOMPARE(f.numbersOnly("odd").entries, (QList<QPair<QString, qint64>>{{"heart", 2}}));
+        QVERIFY(f.numbersOnly("list").isEmpty());
+        QVERIFY(f.numbersOnly("bad").isEmpty());
+    }
+
+    void looseElementsAndTexts()
+    {
+        const Json j = parse(R"({"years": [2024, 2023.9, "2022", null, -1.5], "s": "", "n": 5, "t": "x"})");
+        JsonFields f(j, "T");
+        QCOMPARE(f.wholeNumbers("years"), (QList<qint64>{2024, 2023, -1}));
+        QVERIFY(f.wholeNumbers("missing").isEmpty());
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, f.wholeNumbers("t"));
+        QCOMPARE(*f.textOnly("s"), QString());
+        QVERIFY(!f.textOnly("n"));
+        QVERIFY(!f.textOnly("missing"));
+    }
+
+    void fieldTables()
+    {
+        struct Row {
+            std::optional<QString> a;
+            std::optional<QString> b;
+            std::optional<double> x;
+            std::optional<double> y;
+        } row;
+        const Json j = parse(R"({"a": "1", "x": 2, "y": null})");
+        JsonFields f(j, "T");
+        f.texts(row, {{"a", &Row::a}, {"b", &Row::b}});
+        f.numbers(row, {{"x", &Row::x}, {"y", &Row::y}});
+        QCOMPARE(*row.a, QStringLiteral("1"));
+        QVERIFY(!row.b && !row.y);
+        QCOMPARE(*row.x, 2.0);
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, f.texts(row, {{"x", &Row::a}}));
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, f.numbers(row, {{"a", &Row::x}}));
+    }
 };
 
 PELARVINDE_TEST(JsonReadTest)

@@ -35,6 +35,26 @@ std::optional<Instant> parseInstant(const Json &text)
     return Instant::parseIso(std::string_view(text.get_ref<const std::string &>()));
 }
 
+// Any number truncated toward zero; none for every other value and for numbers beyond
+// 64 bits, where the conversion has no defined result.
+std::optional<qint64> wholeNumber(const Json &v)
+{
+    if (v.is_number_unsigned()) {
+        const quint64 u = v.get<quint64>();
+        if (u > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(u);
+    }
+    if (v.is_number_integer())
+        return v.get<qint64>();
+    if (v.is_number_float()) {
+        const double d = std::trunc(v.get<double>());
+        if (d >= -0x1p63 && d < 0x1p63)
+            return qint64(d);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 JsonFields::JsonFields(const Json &object, const char *record) : m_object(object), m_record(record)
@@ -144,6 +164,14 @@ std::optional<QString> JsonFields::nonEmptyTextLenient(const char *key) const
     return s;
 }
 
+std::optional<QString> JsonFields::textOnly(const char *key) const
+{
+    const Json *v = find(key);
+    if (!v || !v->is_string())
+        return std::nullopt;
+    return json::text(*v);
+}
+
 std::optional<qint64> JsonFields::integer(const char *key) const
 {
     const Json *v = find(key);
@@ -179,16 +207,9 @@ std::optional<qint64> JsonFields::truncated(const char *key) const
     const Json *v = find(key);
     if (!v)
         return std::nullopt;
-    if (json::isInteger(*v))
-        return integer(key);
-    if (v->is_number_float()) {
-        // Outside this range the conversion has no defined result.
-        const double d = std::trunc(v->get<double>());
-        if (!(d >= -0x1p63 && d < 0x1p63))
-            fail(key, "is out of range");
-        return qint64(d);
-    }
-    fail(key, "must be a number");
+    if (auto whole = wholeNumber(*v))
+        return whole;
+    fail(key, v->is_number() ? "is out of range" : "must be a number");
 }
 
 qint64 JsonFields::truncatedOr(const char *key, qint64 fallback) const
@@ -375,6 +396,16 @@ QStringList JsonFields::stringsOnly(const char *key) const
     return out;
 }
 
+QList<qint64> JsonFields::wholeNumbers(const char *key) const
+{
+    QList<qint64> out;
+    if (const Json *a = array(key))
+        for (const auto &e : *a)
+            if (const auto whole = wholeNumber(e))
+                out << *whole;
+    return out;
+}
+
 void JsonFields::forEachObject(const char *key, const std::function<void(const Json &)> &each, bool strict) const
 {
     const Json *a = array(key);
@@ -386,6 +417,33 @@ void JsonFields::forEachObject(const char *key, const std::function<void(const J
         else if (strict)
             fail(key, "must hold objects only");
     }
+}
+
+Counts JsonFields::counts(const char *key) const
+{
+    Counts out;
+    const Json *v = find(key);
+    if (!v)
+        return out;
+    if (!v->is_object())
+        fail(key, "must be an object of counts");
+    for (auto it = v->begin(); it != v->end(); ++it) {
+        const auto count = it->is_null() ? std::optional<qint64>(0) : wholeNumber(*it);
+        if (!count)
+            fail(key, "must hold numbers only");
+        out.entries.push_back({QString::fromStdString(it.key()), *count});
+    }
+    return out;
+}
+
+Counts JsonFields::numbersOnly(const char *key) const
+{
+    Counts out;
+    if (const Json *v = objectOrNull(key))
+        for (auto it = v->begin(); it != v->end(); ++it)
+            if (const auto count = wholeNumber(*it))
+                out.entries.push_back({QString::fromStdString(it.key()), *count});
+    return out;
 }
 
 namespace json {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/counts.h"
 #include "api/json.h"
 #include "data/instant.h"
 
@@ -9,8 +10,11 @@
 #include <QStringList>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 // The one failure of a record read: a required key is missing or a value has the wrong
 // JSON type. A reader never returns a partly filled record.
@@ -46,6 +50,8 @@ public:
     std::optional<QString> trimmed(const char *key) const;
     // A text that is not empty; anything else gives none. Never fails.
     std::optional<QString> nonEmptyTextLenient(const char *key) const;
+    // A text as it is; anything else gives none. Never fails.
+    std::optional<QString> textOnly(const char *key) const;
 
     // Numbers. Integers take only numbers written without fraction or exponent.
     std::optional<qint64> integer(const char *key) const;
@@ -80,6 +86,7 @@ public:
     // Lists. A present value that is not an array fails.
     QStringList textList(const char *key) const; // each element in its text form, null → "null"
     QStringList stringsOnly(const char *key) const; // text elements kept, others skipped
+    QList<qint64> wholeNumbers(const char *key) const; // number elements truncated, others skipped
     QStringList strictTextList(const char *key) const; // every element must be text
     // Ids in their text form; a null element gives the empty text, never "null", and
     // keeps its place so that parallel lists (ids and names) stay aligned.
@@ -95,6 +102,26 @@ public:
     const Json *requiredObjectOrNull(const char *key) const;
     // The object; fails when absent, null or not an object.
     const Json &requiredObject(const char *key) const;
+
+    // An object of counts: each value a number (truncated) or null (0); any other value
+    // fails. `numbersOnly` reads only an object, skips entries that are not numbers and
+    // never fails.
+    Counts counts(const char *key) const;
+    Counts numbersOnly(const char *key) const;
+
+    // Optional fields of one rule into the members of a record, by key, in the order given.
+    template <typename R, typename T>
+    using Members = std::initializer_list<std::pair<const char *, T std::type_identity_t<R>::*>>;
+    template <typename R> void texts(R &record, Members<R, std::optional<QString>> fields) const
+    {
+        for (const auto &[key, member] : fields)
+            record.*member = text(key);
+    }
+    template <typename R> void numbers(R &record, Members<R, std::optional<double>> fields) const
+    {
+        for (const auto &[key, member] : fields)
+            record.*member = number(key);
+    }
 
     template <typename R> QList<R> records(const char *key) const
     {
