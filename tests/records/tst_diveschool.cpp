@@ -1,6 +1,8 @@
 #include "api/jsonfull.h"
 #include "api/jsonread.h"
 #include "api/records/diveschool.h"
+#include "fakeplatform.h"
+#include "l10n/uicopy.h"
 #include "testregistry.h"
 
 class DiveSchoolTest : public QObject {
@@ -74,6 +76,26 @@ private Q_SLOTS:
                      R"("parties":null,"video":null,"main_language":null,"shop_type":null,)"
                      R"("tank_filling":null,"camera_rental":null,"second_language":null,"group_size":null,)"
                      R"("gear_rental":null,"education":null,"third_language":null,"shop_url":"shop.html"})"));
+    }
+
+    void subtitleJoinsThePresentParts() {
+        testing::FakePlatform platform;
+        UiCopy::bind(QStringLiteral("en"));
+        const QString dot = QStringLiteral(" \u00B7 ");
+        DiveSchool school;
+        school.city = QStringLiteral("Dahab");
+        school.diveCount = 1;
+        QCOMPARE(school.subtitle(), QStringLiteral("Dahab") + dot + UiCopy::t(QStringLiteral("logbookOneDive")));
+        school.city = QString();
+        school.diveCount = 4;
+        QCOMPARE(school.subtitle(), UiCopy::diveCountLabel(4));
+        school.country = QStringLiteral("EG");
+        school.lastPriceAmount = 45.0;
+        school.lastPriceCurrency = QStringLiteral("EUR");
+        const QStringList parts = school.subtitle().split(dot);
+        QCOMPARE(parts.size(), 3);
+        QCOMPARE(parts[0], QStringLiteral("EG"));
+        QVERIFY(parts[2].contains(QStringLiteral("45")));
     }
 };
 

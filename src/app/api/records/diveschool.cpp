@@ -1,5 +1,8 @@
 #include "api/records/diveschool.h"
 
+#include "data/numberformat.h"
+#include "l10n/uicopy.h"
+
 #include "api/jsonfull.h"
 #include "api/jsonread.h"
 
@@ -82,4 +85,17 @@ Json DiveSchool::toJson() const {
     j["third_language"] = json::orNull(thirdLanguage);
     j["shop_url"] = json::orNull(shopUrl);
     return j;
+}
+
+QString DiveSchool::subtitle() const
+{
+    QStringList parts;
+    if (city && !city->isEmpty())
+        parts << *city;
+    if (country && !country->isEmpty())
+        parts << *country;
+    parts << UiCopy::diveCountLabel(diveCount);
+    if (lastPriceAmount)
+        parts << formatCurrencyAmount(lastPriceCurrency, *lastPriceAmount);
+    return parts.join(QStringLiteral(" \u00B7 "));
 }

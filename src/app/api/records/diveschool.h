@@ -39,6 +39,8 @@ struct DiveSchool {
     // The body of a create or change: every editable key, null when empty; never the id,
     // the last price or the dive count, which the service owns.
     Json toJson() const;
+    // The one-line description of the operator in lists.
+    QString subtitle() const;
 
     bool operator==(const DiveSchool &) const = default;
 };
