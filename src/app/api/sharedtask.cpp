@@ -1,0 +1,48 @@
+#include "api/sharedtask.h"
+
+#include <QTimer>
+
+namespace {
+
+struct Bounded {
+    bool done = false;
+    bool ok = false;
+    bool resumed = false;
+    std::coroutine_handle<> waiter;
+
+    void resume() {
+        if (resumed || !waiter) return;
+        resumed = true;
+        waiter.resume();
+    }
+};
+
+QCoro::Task<> runBounded(std::shared_ptr<Bounded> state, QCoro::Task<> task) {
+    try {
+        co_await std::move(task);
+        state->ok = true;
+    } catch (...) {
+    }
+    state->done = true;
+    state->resume();
+}
+
+struct BoundedAwaiter {
+    std::shared_ptr<Bounded> state;
+    int ms;
+    bool await_ready() const noexcept { return state->done; }
+    void await_suspend(std::coroutine_handle<> waiter) {
+        state->waiter = waiter;
+        QTimer::singleShot(ms, [state = state] { state->resume(); });
+    }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
+
+QCoro::Task<bool> finishesWithin(QCoro::Task<> task, int ms) {
+    auto state = std::make_shared<Bounded>();
+    runBounded(state, std::move(task));
+    co_await BoundedAwaiter{state, ms};
+    co_return state->done && state->ok;
+}
