@@ -14,7 +14,9 @@ std::optional<QString> apiPath(const char *pattern, std::initializer_list<QStrin
     QString path = QString::fromLatin1(pattern);
     qsizetype from = 0;
     for (const QString &segment : segments) {
-        if (segment.isEmpty()) return std::nullopt;
+        // "." and ".." would climb the path once the address is normalised, even encoded.
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return std::nullopt;
         const qsizetype at = path.indexOf(QLatin1String("{}"), from);
         Q_ASSERT(at >= 0);
         const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(segment));

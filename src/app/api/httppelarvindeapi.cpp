@@ -113,14 +113,15 @@ QCoro::Task<HttpResponse> HttpPelarvindeApi::sendAuthed(QString token, AuthedReq
 }
 
 QCoro::Task<HttpResponse> HttpPelarvindeApi::authedGet(QString path, QString token, QueryItems query) {
-    co_return co_await sendAuthed(std::move(token), {"GET", std::move(path), std::move(query)});
+    AuthedRequest request{"GET", std::move(path), std::move(query)};
+    co_return co_await sendAuthed(std::move(token), std::move(request));
 }
 
 QCoro::Task<HttpResponse> HttpPelarvindeApi::authedPost(QString path, QString token,
                                                         std::optional<QByteArray> body, HttpHeaders extra) {
     const bool json = body.has_value();
-    co_return co_await sendAuthed(std::move(token),
-                                  {"POST", std::move(path), {}, std::move(body), json, std::move(extra)});
+    AuthedRequest request{"POST", std::move(path), {}, std::move(body), json, std::move(extra)};
+    co_return co_await sendAuthed(std::move(token), std::move(request));
 }
 
 Json HttpPelarvindeApi::decodeJson(const HttpResponse &response, const QString &message) const {

@@ -132,7 +132,9 @@ private:
 
     enum class HeaderMode { Plain, Api, Bare };
 
-    // One authenticated request; the core adds the bearer token it chooses.
+    // One authenticated request; the core adds the bearer token it chooses. Hand it to a
+    // coroutine as a named value: GCC 12 destroys a braced temporary argument of a
+    // coroutine twice.
     struct AuthedRequest {
         QByteArray method;
         QString path;

@@ -58,10 +58,10 @@ QCoro::Task<Session> HttpPelarvindeApi::refresh(QString refreshToken) {
         auto task = SharedTask<Session>::start(rotate(std::move(refreshToken)), [this, serial] {
             if (m_refreshInFlight && m_refreshInFlight->serial == serial) m_refreshInFlight.reset();
         });
-        if (task.isDone()) co_return co_await SharedTask<Session>::wait(task);
+        if (task.isDone()) co_return co_await task.wait();
         m_refreshInFlight = InFlight{serial, task};
     }
-    co_return co_await SharedTask<Session>::wait(m_refreshInFlight->task);
+    co_return co_await m_refreshInFlight->task.wait();
 }
 
 QCoro::Task<Session> HttpPelarvindeApi::rotate(QString refreshToken) {
@@ -247,8 +247,8 @@ ProfileMe HttpPelarvindeApi::profileFromBody(const HttpResponse &response) const
 }
 
 QCoro::Task<ProfileMe> HttpPelarvindeApi::loadProfile(QString accessToken, bool mayRefresh) {
-    const HttpResponse r =
-        co_await sendAuthed(std::move(accessToken), {"GET", QStringLiteral("/me/profile")}, mayRefresh);
+    AuthedRequest request{"GET", QStringLiteral("/me/profile")};
+    const HttpResponse r = co_await sendAuthed(std::move(accessToken), std::move(request), mayRefresh);
     if (r.status != 200) throw ApiException(t("errProfileLoad"));
     co_return profileFromBody(r);
 }
@@ -264,8 +264,8 @@ QCoro::Task<ProfileMe> HttpPelarvindeApi::patchProfile(QString accessToken, Prof
     json::putIf(body, "profile_public", changes.profilePublic);
     json::putIf(body, "locale", changes.locale);
     json::putIf(body, "default_log_level", changes.defaultLogLevel);
-    const HttpResponse r = co_await sendAuthed(
-        std::move(accessToken), {"PATCH", QStringLiteral("/me/profile"), {}, json::dump(body), true});
+    AuthedRequest request{"PATCH", QStringLiteral("/me/profile"), {}, json::dump(body), true};
+    const HttpResponse r = co_await sendAuthed(std::move(accessToken), std::move(request));
     if (r.status != 200) throw ApiException(t("errProfileSave"));
     co_return profileFromBody(r);
 }
@@ -292,8 +292,8 @@ QCoro::Task<LogbookSettings> HttpPelarvindeApi::patchLogbookSettings(QString acc
     json::putIf(body, "first_dive_number", changes.firstDiveNumber);
     json::putIf(body, "units", changes.units);
     json::putIf(body, "temp_scale", changes.tempScale);
-    const HttpResponse r = co_await sendAuthed(
-        std::move(accessToken), {"PATCH", QStringLiteral("/me/logbook"), {}, json::dump(body), true});
+    AuthedRequest request{"PATCH", QStringLiteral("/me/logbook"), {}, json::dump(body), true};
+    const HttpResponse r = co_await sendAuthed(std::move(accessToken), std::move(request));
     if (r.status != 200) throw ApiException(t("errLogbookSettingsSave"));
     co_return LogbookSettings::fromJson(json::parse(r.jsonBytes()));
 }

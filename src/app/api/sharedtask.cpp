@@ -9,6 +9,7 @@ struct Bounded {
     bool ok = false;
     bool resumed = false;
     std::coroutine_handle<> waiter;
+    std::shared_ptr<Bounded> self; // alive until the task has ended
 
     void resume() {
         if (resumed || !waiter) return;
@@ -17,13 +18,14 @@ struct Bounded {
     }
 };
 
-QCoro::Task<> runBounded(std::shared_ptr<Bounded> state, QCoro::Task<> task) {
+QCoro::Task<> runBounded(Bounded *state, QCoro::Task<> task) {
     try {
         co_await std::move(task);
         state->ok = true;
     } catch (...) {
     }
     state->done = true;
+    const std::shared_ptr<Bounded> keep = std::move(state->self);
     state->resume();
 }
 
@@ -42,7 +44,8 @@ struct BoundedAwaiter {
 
 QCoro::Task<bool> finishesWithin(QCoro::Task<> task, int ms) {
     auto state = std::make_shared<Bounded>();
-    runBounded(state, std::move(task));
+    state->self = state;
+    runBounded(state.get(), std::move(task));
     co_await BoundedAwaiter{state, ms};
     co_return state->done && state->ok;
 }

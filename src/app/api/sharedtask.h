@@ -16,44 +16,47 @@ template <typename T> class SharedTask {
         std::exception_ptr error;
         bool done = false;
         std::vector<std::coroutine_handle<>> waiters;
+        std::function<void()> onDone;
+        std::shared_ptr<State> self; // alive until the task has ended and its waiters resumed
     };
 
+public:
     struct Awaiter {
         std::shared_ptr<State> state;
         bool await_ready() const noexcept { return state->done; }
         void await_suspend(std::coroutine_handle<> waiter) { state->waiters.push_back(waiter); }
-        void await_resume() const noexcept {}
+        T await_resume() const {
+            if (state->error) std::rethrow_exception(state->error);
+            return *state->value;
+        }
     };
 
-public:
     // Starts `task`; `onDone` runs once it ends, before any waiter resumes.
     static SharedTask start(QCoro::Task<T> task, std::function<void()> onDone = {}) {
         SharedTask shared;
         shared.m_state = std::make_shared<State>();
-        run(shared.m_state, std::move(task), std::move(onDone));
+        shared.m_state->onDone = std::move(onDone);
+        shared.m_state->self = shared.m_state;
+        run(shared.m_state.get(), std::move(task));
         return shared;
     }
 
     bool isDone() const { return m_state && m_state->done; }
-    bool operator==(const SharedTask &other) const { return m_state == other.m_state; }
 
-    static QCoro::Task<T> wait(SharedTask shared) {
-        const std::shared_ptr<State> state = shared.m_state;
-        co_await Awaiter{state};
-        if (state->error) std::rethrow_exception(state->error);
-        co_return *state->value;
-    }
+    // co_await shared.wait() gives the task's value or throws its failure.
+    Awaiter wait() const { return Awaiter{m_state}; }
 
 private:
-    static QCoro::Task<> run(std::shared_ptr<State> state, QCoro::Task<T> task,
-                             std::function<void()> onDone) {
+    // Holds the state by a plain pointer: the state keeps itself alive through `self`.
+    static QCoro::Task<> run(State *state, QCoro::Task<T> task) {
         try {
             state->value.emplace(co_await std::move(task));
         } catch (...) {
             state->error = std::current_exception();
         }
         state->done = true;
-        if (onDone) onDone();
+        const std::shared_ptr<State> keep = std::move(state->self);
+        if (state->onDone) state->onDone();
         const auto waiters = std::move(state->waiters);
         for (auto waiter : waiters)
             waiter.resume();

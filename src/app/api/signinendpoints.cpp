@@ -300,13 +300,15 @@ QCoro::Task<AuthMethods> HttpPelarvindeApi::authMethods(QString accessToken) {
 QCoro::Task<> HttpPelarvindeApi::deletePasskey(QString accessToken, QString passkeyId) {
     const auto path = apiPath("/me/auth-methods/passkeys/{}", {passkeyId});
     if (!path) throw ApiException(t("errPasskeyDelete"));
-    const HttpResponse r = co_await sendAuthed(std::move(accessToken), {"DELETE", *path});
+    AuthedRequest request{"DELETE", *path};
+    const HttpResponse r = co_await sendAuthed(std::move(accessToken), std::move(request));
     if (r.status != 204) throw ApiException(t("errPasskeyDelete"));
 }
 
 QCoro::Task<> HttpPelarvindeApi::unlinkOidc(QString accessToken, QString provider) {
     const auto path = apiPath("/me/auth-methods/oidc/{}", {provider});
     if (!path) throw ApiException(t("errUnlink"));
-    const HttpResponse r = co_await sendAuthed(std::move(accessToken), {"DELETE", *path});
+    AuthedRequest request{"DELETE", *path};
+    const HttpResponse r = co_await sendAuthed(std::move(accessToken), std::move(request));
     if (r.status != 204) throw ApiException(t("errUnlink"));
 }
