@@ -50,10 +50,11 @@ TransportError::Kind kindOf(QNetworkReply::NetworkError error) {
     }
 }
 
-// Qt reports a 4xx or 5xx answer as an error too; only these codes mean no whole answer came.
+// Qt reports a 4xx or 5xx answer as an error too (a 400 as a protocol error); only the
+// network-level codes mean that no whole answer came.
 bool isTransportFailure(QNetworkReply::NetworkError error) {
     const int code = int(error);
-    return (code >= 1 && code <= 199) || (code >= 301 && code <= 399);
+    return code >= 1 && code <= 199;
 }
 
 bool isJsonType(QByteArrayView mime) {

@@ -46,6 +46,7 @@ QCoro::Task<bool> finishesWithin(QCoro::Task<> task, int ms) {
     auto state = std::make_shared<Bounded>();
     state->self = state;
     runBounded(state.get(), std::move(task));
-    co_await BoundedAwaiter{state, ms};
+    BoundedAwaiter awaiter{state, ms};
+    co_await awaiter;
     co_return state->done && state->ok;
 }
