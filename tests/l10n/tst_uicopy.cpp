@@ -71,6 +71,37 @@ private Q_SLOTS:
         QObject orphan;
         QCOMPARE(UiCopy::of(&orphan, "oneSite"), QStringLiteral("1 site"));
     }
+    void eachLanguageHasItsOwnTable_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &language : UiCopy::languages())
+            QTest::newRow(language.toLatin1().constData()) << language;
+    }
+    void eachLanguageHasItsOwnTable()
+    {
+        QFETCH(QString, language);
+        const QString own = *UiCopy::raw(language, "siteBuddyReadOnly");
+        QCOMPARE(UiCopy::translate(language, "siteBuddyReadOnly"), own);
+        UiCopy::bind(language);
+        QCOMPARE(UiCopy::t("siteBuddyReadOnly"), own);
+    }
+
+    void ofTakesTheLanguageOfTheScopeLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("de_CH") << "de_CH" << "de";
+        QTest::newRow("FR-be") << "FR-be" << "fr";
+        QTest::newRow("pt_BR") << "pt_BR" << "en";
+    }
+    void ofTakesTheLanguageOfTheScopeLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, language);
+        QObject scope;
+        scope.setProperty(UiCopy::scopeLanguageProperty, locale);
+        QCOMPARE(UiCopy::of(&scope, "siteBuddyReadOnly"), *UiCopy::raw(language, "siteBuddyReadOnly"));
+    }
 };
 
 PELARVINDE_TEST(UiCopyTest)

@@ -42,6 +42,11 @@ const char *lookup(int language, const QString &key)
     return uicopytable::entries[*it].text[language];
 }
 
+QString languageSubtag(const QString &localeTag)
+{
+    return localeTag.trimmed().toLower().section(QRegularExpression(QStringLiteral("[-_]")), 0, 0);
+}
+
 constexpr int kNl = 0;
 constexpr int kEn = 1;
 
@@ -81,8 +86,9 @@ QString UiCopy::of(const QObject *context, const QString &key, const CopyArgs &a
 {
     for (const QObject *o = context; o; o = o->parent()) {
         const QVariant language = o->property(scopeLanguageProperty);
+        // A scope holds a locale ("de_CH"); the table is picked by its language alone.
         if (language.isValid())
-            return translate(language.toString(), key, args);
+            return translate(languageSubtag(language.toString()), key, args);
     }
     return t(key, args);
 }
@@ -91,7 +97,7 @@ QString UiCopy::t(const QString &key, const CopyArgs &args) { return translate(b
 
 std::optional<QString> UiCopy::languageOf(const QString &localeTag)
 {
-    const QString code = localeTag.trimmed().toLower().section(QRegularExpression(QStringLiteral("[-_]")), 0, 0);
+    const QString code = languageSubtag(localeTag);
     if (languageIndex(code) < 0)
         return std::nullopt;
     return code;

@@ -1,0 +1,130 @@
+#include "api/httptransport.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <qcoro/qcoronetworkreply.h>
+
+namespace {
+
+const char *describe(TransportError::Kind kind) {
+    switch (kind) {
+    case TransportError::Kind::Refused:
+        return "connection refused";
+    case TransportError::Kind::Closed:
+        return "connection closed before the answer";
+    case TransportError::Kind::HostNotFound:
+        return "failed host lookup";
+    case TransportError::Kind::TimedOut:
+        return "timed out without progress";
+    case TransportError::Kind::Handshake:
+        return "handshake failed";
+    case TransportError::Kind::Unreachable:
+        return "network is unreachable";
+    case TransportError::Kind::Other:
+        break;
+    }
+    return "network failure";
+}
+
+TransportError::Kind kindOf(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return TransportError::Kind::Refused;
+    case QNetworkReply::RemoteHostClosedError:
+        return TransportError::Kind::Closed;
+    case QNetworkReply::HostNotFoundError:
+        return TransportError::Kind::HostNotFound;
+    // Nothing here aborts a reply, so a cancel is the transfer time-out.
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return TransportError::Kind::TimedOut;
+    case QNetworkReply::SslHandshakeFailedError:
+        return TransportError::Kind::Handshake;
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return TransportError::Kind::Unreachable;
+    default:
+        return TransportError::Kind::Other;
+    }
+}
+
+// Qt reports a 4xx or 5xx answer as an error too (a 400 as a protocol error); only the
+// network-level codes mean that no whole answer came.
+bool isTransportFailure(QNetworkReply::NetworkError error) {
+    const int code = int(error);
+    return code >= 1 && code <= 199;
+}
+
+bool isJsonType(QByteArrayView mime) {
+    return mime == "application/json" || mime.endsWith("+json");
+}
+
+} // namespace
+
+TransportError::TransportError(Kind kind, int code)
+    : m_kind(kind) {
+    m_what = QByteArray(typeName) + ": " + describe(kind);
+    if (kind == Kind::Other) m_what += " (code " + QByteArray::number(code) + ")";
+}
+
+std::optional<QByteArray> HttpResponse::header(QByteArrayView name) const {
+    for (const auto &[key, value] : headers)
+        if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0) return value;
+    return std::nullopt;
+}
+
+QString HttpResponse::text() const {
+    const QByteArray contentType = header("content-type").value_or(QByteArray());
+    const QList<QByteArray> parts = contentType.split(';');
+    const QByteArray mime = parts.value(0).trimmed().toLower();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray param = parts[i].trimmed();
+        if (!param.toLower().startsWith("charset=")) continue;
+        QByteArray name = param.mid(8).trimmed();
+        if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
+            name = name.mid(1, name.size() - 2);
+        if (const auto encoding = QStringConverter::encodingForName(name.constData())) {
+            QStringDecoder decode(*encoding);
+            return decode(body);
+        }
+    }
+    return isJsonType(mime) ? QString::fromUtf8(body) : QString::fromLatin1(body);
+}
+
+QByteArray HttpResponse::jsonBytes() const {
+    return text().toUtf8();
+}
+
+HttpTransport::HttpTransport(QNetworkAccessManager *network, int transferTimeoutMs)
+    : m_own(network ? nullptr : new QNetworkAccessManager)
+    , m_network(network ? network : m_own.get())
+    , m_transferTimeoutMs(transferTimeoutMs) {}
+
+HttpTransport::~HttpTransport() = default;
+
+QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
+    QNetworkRequest q(request.url);
+    for (const auto &[name, value] : request.headers)
+        q.setRawHeader(name, value);
+    q.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    q.setTransferTimeout(request.transferTimeoutMs.value_or(m_transferTimeoutMs));
+
+    QNetworkReply *reply = request.body ? m_network->sendCustomRequest(q, request.method, *request.body)
+                                        : m_network->sendCustomRequest(q, request.method);
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(
+        reply, [](QNetworkReply *r) { r->deleteLater(); });
+    co_await reply;
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || isTransportFailure(reply->error()))
+        throw TransportError(kindOf(reply->error()), int(reply->error()));
+
+    HttpResponse response;
+    response.status = status.toInt();
+    for (const auto &[name, value] : reply->rawHeaderPairs())
+        response.headers << qMakePair(name.toLower(), value);
+    response.body = reply->readAll();
+    co_return response;
+}

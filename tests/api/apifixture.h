@@ -1,0 +1,77 @@
+#pragma once
+
+#include "api/httppelarvindeapi.h"
+#include "api/outboxengine.h"
+#include "api/records/apiexception.h"
+#include "fakeplatform.h"
+#include "fakeservice.h"
+#include "taskwait.h"
+
+#include <QStringList>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+namespace testing {
+
+// An outbox engine that only records the accounts it is switched to.
+class RecordingOutbox final : public OutboxEngine {
+public:
+    void setAccount(const QString &accountKey) override { accounts << accountKey; }
+    QStringList accounts;
+};
+
+// The client against a fake service on loopback, with fake platform services.
+struct ApiFixture {
+    explicit ApiFixture(const QString &clientId = QStringLiteral("macos"),
+                        HttpPelarvindeApi::Options options = {}) {
+        fake.start();
+        options.baseUrl = fake.baseUrl().toString();
+        api = std::make_unique<HttpPelarvindeApi>(clientId, &outbox, options);
+    }
+
+    FakePlatform platform;
+    FakeService fake;
+    RecordingOutbox outbox;
+    std::unique_ptr<HttpPelarvindeApi> api;
+};
+
+// A sign-in answer of the service.
+inline QByteArray signInBody(const QString &access, const QString &refresh = QString(),
+                             const QString &userId = QStringLiteral("u1")) {
+    QByteArray body = R"({"user":{"id":")" + userId.toUtf8() +
+                      R"(","email":"ana@example.org"},"access_token":")" + access.toUtf8() + '"';
+    if (!refresh.isEmpty()) body += R"(,"refresh_token":")" + refresh.toUtf8() + '"';
+    return body + '}';
+}
+
+// The headers a request carried besides those Qt's HTTP stack adds to every request,
+// as "name: value" with the name in lower case, sorted.
+inline QStringList ownHeaders(const FakeRequest &request) {
+    static const QList<QByteArray> stack{
+        "host", "connection", "content-length", "accept-encoding", "accept-language", "user-agent"};
+    QStringList out;
+    for (const auto &[name, value] : request.headers)
+        if (!stack.contains(name.toLower())) out << QString::fromUtf8(name.toLower() + ": " + value);
+    out.sort();
+    return out;
+}
+
+// Runs the task to its end; the ApiException it failed with, or none.
+template <typename T> std::optional<ApiException> apiFailure(QCoro::Task<T> task) {
+    try {
+        await(std::move(task));
+    } catch (const ApiException &e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+// Runs the task to its end and drops whatever it gives or throws.
+template <typename T> void settle(QCoro::Task<T> task) {
+    try {
+        await(std::move(task));
+    } catch (...) {
+    }
+}
+
+} // namespace testing
