@@ -7,8 +7,7 @@
 #include <QQmlApplicationEngine>
 #include <cstdio>
 
-extern "C" int pelarvinde_app_run(const platform::Services *services)
-{
+extern "C" int pelarvinde_app_run(const platform::Services *services) {
     if (!services || services->abi != platform::Services::currentAbi) {
         std::fprintf(stderr, "Pelarvinde: the host and the application library do not match\n");
         return 4;

@@ -3,14 +3,12 @@
 #include <QQmlApplicationEngine>
 #include <QUrl>
 
-void prepareEngine(QQmlEngine &engine)
-{
+void prepareEngine(QQmlEngine &engine) {
     // The module's files sit under the resource root.
     engine.addImportPath(QStringLiteral("qrc:/"));
 }
 
-bool loadRootView(QQmlApplicationEngine &engine)
-{
+bool loadRootView(QQmlApplicationEngine &engine) {
     prepareEngine(engine);
     engine.load(QUrl(QStringLiteral("qrc:/Pelarvinde/PelarvindeApp.qml")));
     return !engine.rootObjects().isEmpty();

@@ -7,8 +7,7 @@
 #include <QLibrary>
 #include <cstdio>
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelarvinde"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pelarvinde"));
@@ -16,11 +15,13 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(PELARVINDE_VERSION));
     QApplication::setQuitOnLastWindowClosed(true);
 
-    platform::LinuxServices services(QStringLiteral(PELARVINDE_VERSION), QStringLiteral(PELARVINDE_BUILD_NUMBER));
+    platform::LinuxServices services(QStringLiteral(PELARVINDE_VERSION),
+                                     QStringLiteral(PELARVINDE_BUILD_NUMBER));
 
     const QString path = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("libApp.so"));
     if (!QFileInfo::exists(path)) {
-        std::fprintf(stderr, "Pelarvinde: cannot load the application library: %s is missing\n", qPrintable(path));
+        std::fprintf(stderr, "Pelarvinde: cannot load the application library: %s is missing\n",
+                     qPrintable(path));
         return 2;
     }
     QLibrary library(path);
@@ -31,7 +32,8 @@ int main(int argc, char *argv[])
     }
     auto run = reinterpret_cast<PelarvindeAppRun>(library.resolve(PELARVINDE_APP_ENTRY));
     if (!run) {
-        std::fprintf(stderr, "Pelarvinde: %s has no entry point %s\n", qPrintable(path), PELARVINDE_APP_ENTRY);
+        std::fprintf(stderr, "Pelarvinde: %s has no entry point %s\n", qPrintable(path),
+                     PELARVINDE_APP_ENTRY);
         return 3;
     }
     // The library stays loaded until the process ends: QML types and resources it

@@ -5,7 +5,9 @@
 #include <cmath>
 
 namespace {
-Json parse(const char *text) { return Json::parse(text); }
+Json parse(const char *text) {
+    return Json::parse(text);
+}
 
 struct Item {
     QString id;
@@ -16,8 +18,7 @@ struct Item {
 class JsonReadTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void absentAndNullGiveDefaults()
-    {
+    void absentAndNullGiveDefaults() {
         const Json j = parse(R"({"n": null})");
         JsonFields f(j, "T");
         QVERIFY(!f.text("n"));
@@ -28,8 +29,7 @@ private Q_SLOTS:
         QCOMPARE(f.anyTextOrNull("missing"), QStringLiteral("null"));
     }
 
-    void wrongTypesFail_data()
-    {
+    void wrongTypesFail_data() {
         QTest::addColumn<QString>("rule");
         QTest::addColumn<QByteArray>("value");
         QTest::newRow("integer rejects 3.0") << "integer" << QByteArray("3.0");
@@ -43,26 +43,32 @@ private Q_SLOTS:
         QTest::newRow("required instant rejects garbage") << "requiredInstant" << QByteArray(R"("soon")");
         QTest::newRow("required text rejects null") << "requiredText" << QByteArray("null");
     }
-    void wrongTypesFail()
-    {
+    void wrongTypesFail() {
         QFETCH(QString, rule);
         QFETCH(QByteArray, value);
         const Json j = Json::parse(("{\"k\": " + value + "}").toStdString());
         JsonFields f(j, "T");
         QVERIFY_THROWS_EXCEPTION(JsonReadError, [&] {
-            if (rule == "integer") f.integer("k");
-            else if (rule == "text") f.text("k");
-            else if (rule == "flag") f.optionalFlag("k");
-            else if (rule == "number") f.number("k");
-            else if (rule == "list") f.textList("k");
-            else if (rule == "instant") f.instant("k");
-            else if (rule == "requiredInstant") f.requiredInstant("k");
-            else if (rule == "requiredText") f.requiredText("k");
+            if (rule == "integer")
+                f.integer("k");
+            else if (rule == "text")
+                f.text("k");
+            else if (rule == "flag")
+                f.optionalFlag("k");
+            else if (rule == "number")
+                f.number("k");
+            else if (rule == "list")
+                f.textList("k");
+            else if (rule == "instant")
+                f.instant("k");
+            else if (rule == "requiredInstant")
+                f.requiredInstant("k");
+            else if (rule == "requiredText")
+                f.requiredText("k");
         }());
     }
 
-    void lenientRules()
-    {
+    void lenientRules() {
         const Json j = parse(R"({"id": 17, "t": true, "f": 3.9, "neg": -3.9, "s": "  x  ", "blank": "  ",
                                  "ids": [3, null, "a", 2.5], "when": "yesterday", "num": 12.0})");
         JsonFields f(j, "T");
@@ -81,8 +87,7 @@ private Q_SLOTS:
         QCOMPARE(*f.number("id"), 17.0);
     }
 
-    void recordListsSkipNonObjectsButFailOnBadObject()
-    {
+    void recordListsSkipNonObjectsButFailOnBadObject() {
         const Json ok = parse(R"({"items": [{"id": "a"}, 3, "x", null, {"id": "b"}]})");
         const auto items = JsonFields(ok, "L").records<Item>("items");
         QCOMPARE(items.size(), 2);
@@ -93,8 +98,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(JsonReadError, JsonFields(parse("[]"), "L"));
     }
 
-    void sharedLooseReaders()
-    {
+    void sharedLooseReaders() {
         QCOMPARE(json::detail(R"({"detail":"MFA required"})"), QStringLiteral("MFA required"));
         for (const char *body : {"[1]", "null", "{}", "not json", R"({"detail": null})"})
             QCOMPARE(json::detail(body), QString());
@@ -116,8 +120,7 @@ private Q_SLOTS:
         QVERIFY(!json::blankToNull(&j["three"]));
     }
 
-    void idsNeverReadAsNull()
-    {
+    void idsNeverReadAsNull() {
         const Json j = parse(R"({"id": 17, "none": null, "ids": [3, null, "a"], "names": [null]})");
         JsonFields f(j, "T");
         QCOMPARE(f.anyId("id"), QStringLiteral("17"));
@@ -128,8 +131,7 @@ private Q_SLOTS:
         QCOMPARE(f.textList("names"), QStringList{"null"});
     }
 
-    void strictVariants_data()
-    {
+    void strictVariants_data() {
         QTest::addColumn<QString>("rule");
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<bool>("fails");
@@ -146,21 +148,26 @@ private Q_SLOTS:
         QTest::newRow("integer beyond 64 bits") << "integer" << QByteArray("9223372036854775808") << true;
         QTest::newRow("integer at the top") << "integer" << QByteArray("9223372036854775807") << false;
         QTest::newRow("truncated beyond 64 bits") << "truncated" << QByteArray("1e300") << true;
-        QTest::newRow("truncated at the bottom") << "truncated" << QByteArray("-9223372036854775808.0") << false;
+        QTest::newRow("truncated at the bottom")
+            << "truncated" << QByteArray("-9223372036854775808.0") << false;
     }
-    void strictVariants()
-    {
+    void strictVariants() {
         QFETCH(QString, rule);
         QFETCH(QByteArray, value);
         QFETCH(bool, fails);
         const Json j = Json::parse(("{\"k\": " + value + "}").toStdString());
         JsonFields f(j, "T");
         auto read = [&] {
-            if (rule == "lenientNumber") (void)f.lenientNumber("k");
-            else if (rule == "strictTextList") (void)f.strictTextList("k");
-            else if (rule == "requiredObject") (void)f.requiredObject("k");
-            else if (rule == "integer") (void)f.integer("k");
-            else if (rule == "truncated") (void)f.truncated("k");
+            if (rule == "lenientNumber")
+                (void)f.lenientNumber("k");
+            else if (rule == "strictTextList")
+                (void)f.strictTextList("k");
+            else if (rule == "requiredObject")
+                (void)f.requiredObject("k");
+            else if (rule == "integer")
+                (void)f.integer("k");
+            else if (rule == "truncated")
+                (void)f.truncated("k");
         };
         if (fails)
             QVERIFY_THROWS_EXCEPTION(JsonReadError, read());
@@ -168,8 +175,7 @@ private Q_SLOTS:
             read();
     }
 
-    void lenientNumberValues()
-    {
+    void lenientNumberValues() {
         const Json j = parse(R"({"s": "12.5", "n": 3})");
         JsonFields f(j, "T");
         QCOMPARE(*f.lenientNumber("s"), 12.5);
@@ -177,8 +183,7 @@ private Q_SLOTS:
         QVERIFY(!f.lenientNumber("missing"));
     }
 
-    void realText_data()
-    {
+    void realText_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
         QTest::newRow("whole") << 18.0 << "18.0";
@@ -188,15 +193,13 @@ private Q_SLOTS:
         QTest::newRow("not a number") << std::nan("") << "NaN";
         QTest::newRow("infinite") << -double(INFINITY) << "-Infinity";
     }
-    void realText()
-    {
+    void realText() {
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(json::realText(value), text);
     }
 
-    void lookupOrderDoesNotMatter()
-    {
+    void lookupOrderDoesNotMatter() {
         const Json j = parse(R"({"a": "1", "b": "2", "c": "3"})");
         JsonFields f(j, "T");
         QCOMPARE(*f.text("c"), QStringLiteral("3"));
@@ -208,12 +211,12 @@ private Q_SLOTS:
         QCOMPARE(*f.text("a"), QStringLiteral("1"));
     }
 
-    void countMaps()
-    {
+    void countMaps() {
         const Json j = parse(R"({"c": {"heart": 2.9, "thumb": 1, "wow": null}, "bad": {"heart": "2"},
                                  "list": [1], "odd": {"heart": 2.9, "thumb": "3", "x": true, "big": 1e300}})");
         JsonFields f(j, "T");
-        QCOMPARE(f.counts("c").entries, (QList<QPair<QString, qint64>>{{"heart", 2}, {"thumb", 1}, {"wow", 0}}));
+        QCOMPARE(f.counts("c").entries,
+                 (QList<QPair<QString, qint64>>{{"heart", 2}, {"thumb", 1}, {"wow", 0}}));
         QCOMPARE(f.counts("c").value("thumb"), 1);
         QCOMPARE(f.counts("c").value("none"), 0);
         QVERIFY(f.counts("missing").isEmpty());
@@ -224,8 +227,7 @@ private Q_SLOTS:
         QVERIFY(f.numbersOnly("bad").isEmpty());
     }
 
-    void looseElementsAndTexts()
-    {
+    void looseElementsAndTexts() {
         const Json j = parse(R"({"years": [2024, 2023.9, "2022", null, -1.5], "s": "", "n": 5, "t": "x"})");
         JsonFields f(j, "T");
         QCOMPARE(f.wholeNumbers("years"), (QList<qint64>{2024, 2023, -1}));
@@ -236,8 +238,7 @@ private Q_SLOTS:
         QVERIFY(!f.textOnly("missing"));
     }
 
-    void fieldTables()
-    {
+    void fieldTables() {
         struct Row {
             std::optional<QString> a;
             std::optional<QString> b;

@@ -4,26 +4,37 @@
 class InstantTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void parsesAndWritesUtc_data()
-    {
+    void parsesAndWritesUtc_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("utc");
-        QTest::newRow("offset") << "2024-05-01T10:30:00+02:00" << "2024-05-01T08:30:00.000Z";
-        QTest::newRow("zulu") << "2024-05-01T08:30:00Z" << "2024-05-01T08:30:00.000Z";
-        QTest::newRow("blank separator") << "2024-05-01 08:30:00Z" << "2024-05-01T08:30:00.000Z";
-        QTest::newRow("micros kept") << "2024-05-01T08:30:00.123456Z" << "2024-05-01T08:30:00.123456Z";
-        QTest::newRow("cut after micros") << "2024-05-01T08:30:00.1234567Z" << "2024-05-01T08:30:00.123456Z";
-        QTest::newRow("millis only") << "2024-05-01T08:30:00.5Z" << "2024-05-01T08:30:00.500Z";
-        QTest::newRow("negative offset no colon") << "2024-05-01T06:00-0230" << "2024-05-01T08:30:00.000Z";
-        QTest::newRow("hour offset") << "2024-05-01T09:30:00+01" << "2024-05-01T08:30:00.000Z";
-        QTest::newRow("basic form") << "20240501T083000Z" << "2024-05-01T08:30:00.000Z";
-        QTest::newRow("six-digit year") << "+002024-05-01T08Z" << "2024-05-01T08:00:00.000Z";
-        QTest::newRow("mixed separators") << "2024-0501T0830z" << "2024-05-01T08:30:00.000Z";
-        QTest::newRow("blank before zone") << "2024-05-01T10:30:00 +02:00" << "2024-05-01T08:30:00.000Z";
-        QTest::newRow("comma fraction") << "2024-05-01T08:30:00,25Z" << "2024-05-01T08:30:00.250Z";
+        QTest::newRow("offset") << "2024-05-01T10:30:00+02:00"
+                                << "2024-05-01T08:30:00.000Z";
+        QTest::newRow("zulu") << "2024-05-01T08:30:00Z"
+                              << "2024-05-01T08:30:00.000Z";
+        QTest::newRow("blank separator") << "2024-05-01 08:30:00Z"
+                                         << "2024-05-01T08:30:00.000Z";
+        QTest::newRow("micros kept") << "2024-05-01T08:30:00.123456Z"
+                                     << "2024-05-01T08:30:00.123456Z";
+        QTest::newRow("cut after micros") << "2024-05-01T08:30:00.1234567Z"
+                                          << "2024-05-01T08:30:00.123456Z";
+        QTest::newRow("millis only") << "2024-05-01T08:30:00.5Z"
+                                     << "2024-05-01T08:30:00.500Z";
+        QTest::newRow("negative offset no colon") << "2024-05-01T06:00-0230"
+                                                  << "2024-05-01T08:30:00.000Z";
+        QTest::newRow("hour offset") << "2024-05-01T09:30:00+01"
+                                     << "2024-05-01T08:30:00.000Z";
+        QTest::newRow("basic form") << "20240501T083000Z"
+                                    << "2024-05-01T08:30:00.000Z";
+        QTest::newRow("six-digit year") << "+002024-05-01T08Z"
+                                        << "2024-05-01T08:00:00.000Z";
+        QTest::newRow("mixed separators") << "2024-0501T0830z"
+                                          << "2024-05-01T08:30:00.000Z";
+        QTest::newRow("blank before zone") << "2024-05-01T10:30:00 +02:00"
+                                           << "2024-05-01T08:30:00.000Z";
+        QTest::newRow("comma fraction") << "2024-05-01T08:30:00,25Z"
+                                        << "2024-05-01T08:30:00.250Z";
     }
-    void parsesAndWritesUtc()
-    {
+    void parsesAndWritesUtc() {
         QFETCH(QString, text);
         QFETCH(QString, utc);
         const auto parsed = Instant::parseIso(text);
@@ -32,13 +43,13 @@ private Q_SLOTS:
         QCOMPARE(parsed->toIsoUtc(), utc);
         // JSON texts are read from their UTF-8 bytes: the same grammar, the same moment.
         const QByteArray utf8 = text.toUtf8();
-        const auto fromBytes = Instant::parseIso(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+        const auto fromBytes =
+            Instant::parseIso(std::string_view(utf8.constData(), std::size_t(utf8.size())));
         QVERIFY(fromBytes);
         QCOMPARE(fromBytes->micros(), parsed->micros());
     }
 
-    void localWithoutZone()
-    {
+    void localWithoutZone() {
         const auto parsed = Instant::parseIso(u"2024-05-01T08:30:00");
         QVERIFY(parsed);
         QVERIFY(!parsed->isUtc());
@@ -48,24 +59,22 @@ private Q_SLOTS:
         QCOMPARE(day->toDateTime(), QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::LocalTime));
     }
 
-    void rejects_data()
-    {
+    void rejects_data() {
         QTest::addColumn<QString>("text");
-        for (const char *bad : {"", "yesterday", "2024-13-01", "2024-02-30", "2024-05-01T25:00", "2024-05-01T", "5",
-                                "2024-05-01Z", "2024-05-01T08:30:00.", "2024-05-01T08:30.5Z", "2024-05-01T08:30:00+02:0",
-                                "2024-05-01T08:30:00Zx", " 2024-05-01", "0000-01-01", "2024-05-01T08:3", "2024-05-01\u00a0Z"})
+        for (const char *bad :
+             {"", "yesterday", "2024-13-01", "2024-02-30", "2024-05-01T25:00", "2024-05-01T", "5",
+              "2024-05-01Z", "2024-05-01T08:30:00.", "2024-05-01T08:30.5Z", "2024-05-01T08:30:00+02:0",
+              "2024-05-01T08:30:00Zx", " 2024-05-01", "0000-01-01", "2024-05-01T08:3", "2024-05-01\u00a0Z"})
             QTest::newRow(bad) << QString::fromUtf8(bad);
     }
-    void rejects()
-    {
+    void rejects() {
         QFETCH(QString, text);
         QVERIFY(!Instant::parseIso(text));
         const QByteArray utf8 = text.toUtf8();
         QVERIFY(!Instant::parseIso(std::string_view(utf8.constData(), std::size_t(utf8.size()))));
     }
 
-    void beforeEpochMicros()
-    {
+    void beforeEpochMicros() {
         const auto parsed = Instant::parseIso(u"1969-12-31T23:59:59.999999Z");
         QVERIFY(parsed);
         QCOMPARE(parsed->micros(), -1);

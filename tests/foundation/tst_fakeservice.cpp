@@ -12,16 +12,14 @@ class FakeServiceTest : public QObject {
     Q_OBJECT
 
     static QCoro::Task<QNetworkReply *> fetch(QNetworkAccessManager &nam, QNetworkRequest request,
-                                              QByteArray verb = "GET", QByteArray body = {})
-    {
+                                              QByteArray verb = "GET", QByteArray body = {}) {
         QNetworkReply *reply = nam.sendCustomRequest(request, verb, body);
         co_await reply;
         co_return reply;
     }
 
 private Q_SLOTS:
-    void roundTripWithBearer()
-    {
+    void roundTripWithBearer() {
         FakeService fake;
         QVERIFY(fake.start());
         fake.route("POST", "/dives/{id}/media", [](const FakeRequest &r) {
@@ -48,8 +46,7 @@ private Q_SLOTS:
         QCOMPARE(seen.body, QByteArray(R"({"x":1})"));
     }
 
-    void unmatchedSequenceAndDrop()
-    {
+    void unmatchedSequenceAndDrop() {
         FakeService fake;
         QVERIFY(fake.start());
         fake.routeSequence("GET", "/ping", {FakeReply::json(500, "{}"), FakeReply::json(200, "[]")});
@@ -59,7 +56,8 @@ private Q_SLOTS:
             QUrl url = fake.baseUrl();
             url.setPath(path);
             std::unique_ptr<QNetworkReply> reply(QCoro::waitFor(fetch(nam, QNetworkRequest(url))));
-            return qMakePair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->error());
+            return qMakePair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                             reply->error());
         };
         QCOMPARE(status("/ping").first, 500);
         QCOMPARE(status("/ping").first, 200);
@@ -71,8 +69,7 @@ private Q_SLOTS:
         QCOMPARE(fake.count("GET", "/ping"), 3);
     }
 
-    void unreachableRefusesThenRecovers()
-    {
+    void unreachableRefusesThenRecovers() {
         FakeService fake;
         QVERIFY(fake.start());
         fake.route("GET", "/x", FakeReply::json(200, "{}"));

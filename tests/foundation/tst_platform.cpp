@@ -5,8 +5,7 @@
 class PlatformTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void standInsNeverClaimSuccess()
-    {
+    void standInsNeverClaimSuccess() {
         platform::install({});
         const auto &s = platform::services();
         QVERIFY(!platform::passkeys().isSupported());
@@ -15,18 +14,20 @@ private Q_SLOTS:
         QVERIFY(!passkey.error.isEmpty());
         QVERIFY(!QCoro::waitFor(platform::push().token()).has_value());
         QVERIFY(!platform::brightness().set(0.9));
-        QCOMPARE(QCoro::waitFor(platform::shareSheet().share({}, {}, {})), platform::ShareSheet::Outcome::Unavailable);
-        const auto stored = QCoro::waitFor(platform::secureStorage().write(QStringLiteral("k"), QStringLiteral("v")));
+        QCOMPARE(QCoro::waitFor(platform::shareSheet().share({}, {}, {})),
+                 platform::ShareSheet::Outcome::Unavailable);
+        const auto stored =
+            QCoro::waitFor(platform::secureStorage().write(QStringLiteral("k"), QStringLiteral("v")));
         QVERIFY(!stored.ok);
         QVERIFY(!platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org"))));
         QVERIFY(s.clock != nullptr);
     }
 
-    void fakesInstallAndUninstall()
-    {
+    void fakesInstallAndUninstall() {
         {
             testing::FakePlatform fake;
-            QVERIFY(QCoro::waitFor(platform::secureStorage().write(QStringLiteral("a"), QStringLiteral("1"))).ok);
+            QVERIFY(
+                QCoro::waitFor(platform::secureStorage().write(QStringLiteral("a"), QStringLiteral("1"))).ok);
             QCOMPARE(fake.secureStorage.items.value(QStringLiteral("a")), QStringLiteral("1"));
             fake.clock.advanceSecs(5);
             QCOMPARE(platform::clock().nowMs(), 1'767'225'605'000);
@@ -41,30 +42,36 @@ private Q_SLOTS:
         QVERIFY(!platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org"))));
     }
 
-    void environmentLocale_data()
-    {
+    void environmentLocale_data() {
         QTest::addColumn<QByteArray>("lcAll");
         QTest::addColumn<QByteArray>("lcNumeric");
         QTest::addColumn<QByteArray>("lang");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("country");
-        QTest::newRow("lang only") << QByteArray() << QByteArray() << QByteArray("nl_NL.UTF-8") << "nl_NL" << "NL";
-        QTest::newRow("numeric wins over lang") << QByteArray() << QByteArray("de_DE.UTF-8") << QByteArray("en_US.UTF-8")
-                                                << "de_DE" << "DE";
-        QTest::newRow("all wins") << QByteArray("fr_BE.UTF-8@euro") << QByteArray("de_DE") << QByteArray("en_US")
-                                  << "fr_BE" << "BE";
-        QTest::newRow("C is unset") << QByteArray("C") << QByteArray("POSIX") << QByteArray("es_ES") << "es_ES" << "ES";
-        QTest::newRow("nothing") << QByteArray() << QByteArray() << QByteArray() << "en_US" << "US";
+        QTest::newRow("lang only") << QByteArray() << QByteArray() << QByteArray("nl_NL.UTF-8") << "nl_NL"
+                                   << "NL";
+        QTest::newRow("numeric wins over lang")
+            << QByteArray() << QByteArray("de_DE.UTF-8") << QByteArray("en_US.UTF-8") << "de_DE"
+            << "DE";
+        QTest::newRow("all wins") << QByteArray("fr_BE.UTF-8@euro") << QByteArray("de_DE")
+                                  << QByteArray("en_US") << "fr_BE"
+                                  << "BE";
+        QTest::newRow("C is unset") << QByteArray("C") << QByteArray("POSIX") << QByteArray("es_ES")
+                                    << "es_ES"
+                                    << "ES";
+        QTest::newRow("nothing") << QByteArray() << QByteArray() << QByteArray() << "en_US"
+                                 << "US";
     }
-    void environmentLocale()
-    {
+    void environmentLocale() {
         QFETCH(QByteArray, lcAll);
         QFETCH(QByteArray, lcNumeric);
         QFETCH(QByteArray, lang);
         QFETCH(QString, name);
         QFETCH(QString, country);
         const QByteArray saved[] = {qgetenv("LC_ALL"), qgetenv("LC_NUMERIC"), qgetenv("LANG")};
-        auto set = [](const char *var, const QByteArray &v) { v.isEmpty() ? qunsetenv(var) : qputenv(var, v); };
+        auto set = [](const char *var, const QByteArray &v) {
+            v.isEmpty() ? qunsetenv(var) : qputenv(var, v);
+        };
         set("LC_ALL", lcAll);
         set("LC_NUMERIC", lcNumeric);
         set("LANG", lang);

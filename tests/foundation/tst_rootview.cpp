@@ -8,8 +8,7 @@
 class RootViewTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void loadsBrandedWindow()
-    {
+    void loadsBrandedWindow() {
         QQmlApplicationEngine engine;
         QVERIFY(loadRootView(engine));
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());

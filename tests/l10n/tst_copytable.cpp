@@ -8,32 +8,27 @@
 
 namespace {
 
-QStringList keyList()
-{
+QStringList keyList() {
     QFile file(QStringLiteral(PELARVINDE_TEST_SOURCE_DIR "/l10n/copykeys.txt"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-const QSet<QString> &englishAndDutchOnly()
-{
+const QSet<QString> &englishAndDutchOnly() {
     static const QSet<QString> keys{QStringLiteral("helpOpenFailed"), QStringLiteral("slideshowBuddy")};
     return keys;
 }
 
 // Key/language pairs whose text is rightly the same as the English one in another language: names,
 // codes and words every one of these languages writes the same way.
-const QSet<QString> &sameAsEnglishAllowed()
-{
+const QSet<QString> &sameAsEnglishAllowed() {
     static const QSet<QString> keys{
 #include "copysameasenglish.inc"
     };
     return keys;
 }
 
-QSet<QString> placeholders(const QString &text)
-{
+QSet<QString> placeholders(const QString &text) {
     static const QRegularExpression re(QStringLiteral(R"(\{[A-Za-z0-9_]+\})"));
     QSet<QString> out;
     for (auto it = re.globalMatch(text); it.hasNext();)
@@ -46,8 +41,7 @@ QSet<QString> placeholders(const QString &text)
 class CopyTableTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void everyKeyInEveryLanguage()
-    {
+    void everyKeyInEveryLanguage() {
         const QStringList keys = keyList();
         QVERIFY(keys.size() > 2000);
         QStringList problems;
@@ -60,47 +54,42 @@ private Q_SLOTS:
                 if (wanted.contains(language) && (!text || text->trimmed().isEmpty()))
                     problems << key + QLatin1Char('/') + language + QStringLiteral(" missing");
                 if (!wanted.contains(language) && text)
-                    problems << key + QLatin1Char('/') + language + QStringLiteral(" should fall back to English");
+                    problems << key + QLatin1Char('/') + language +
+                                    QStringLiteral(" should fall back to English");
             }
         }
         QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 40).join(QLatin1Char('\n'))));
     }
 
-    void noKeyOutsideTheList()
-    {
+    void noKeyOutsideTheList() {
         const QStringList keys = keyList();
         const QSet<QString> listed(keys.begin(), keys.end());
         QStringList extra;
         for (const QString &key : UiCopy::keys())
-            if (!listed.contains(key))
-                extra << key;
+            if (!listed.contains(key)) extra << key;
         QVERIFY2(extra.isEmpty(), qPrintable(extra.join(QLatin1Char(' '))));
     }
 
-    void samePlaceholdersInEveryLanguage()
-    {
+    void samePlaceholdersInEveryLanguage() {
         QStringList problems;
         for (const QString &key : UiCopy::keys()) {
             const auto english = placeholders(UiCopy::raw(QStringLiteral("en"), key).value_or(QString()));
             for (const QString &language : UiCopy::languages()) {
                 const auto text = UiCopy::raw(language, key);
-                if (text && placeholders(*text) != english)
-                    problems << key + QLatin1Char('/') + language;
+                if (text && placeholders(*text) != english) problems << key + QLatin1Char('/') + language;
             }
         }
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char(' '))));
     }
 
-    void translatedUnlessAllowed()
-    {
+    void translatedUnlessAllowed() {
         QStringList problems;
         for (const QString &key : UiCopy::keys()) {
             const QString english = UiCopy::raw(QStringLiteral("en"), key).value_or(QString());
             // Single short words (units, codes) may legitimately coincide.
-            if (english.size() <= 3)
-                continue;
-            for (const QString &language : {QStringLiteral("nl"), QStringLiteral("de"), QStringLiteral("fr"),
-                                            QStringLiteral("es")}) {
+            if (english.size() <= 3) continue;
+            for (const QString &language :
+                 {QStringLiteral("nl"), QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("es")}) {
                 const QString entry = key + QLatin1Char('/') + language;
                 if (UiCopy::raw(language, key) == english && !sameAsEnglishAllowed().contains(entry))
                     problems << entry;
@@ -109,14 +98,14 @@ private Q_SLOTS:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char(' '))));
     }
 
-    void quotedTextsVerbatim()
-    {
+    void quotedTextsVerbatim() {
         // Texts given word for word where the keys are described, with their language.
         QFile file(QStringLiteral(PELARVINDE_TEST_SOURCE_DIR "/l10n/copyquoted.tsv"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QStringList problems;
         int rows = 0;
-        for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        for (const QString &line :
+             QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const QStringList cells = line.split(QLatin1Char('\t'));
             QCOMPARE(cells.size(), 3);
             ++rows;
@@ -127,8 +116,7 @@ private Q_SLOTS:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char(' '))));
     }
 
-    void everyKeyTheCodeUsesIsInTheTable()
-    {
+    void everyKeyTheCodeUsesIsInTheTable() {
         // Literal keys handed to the copy-table lookups anywhere in the library's sources.
         static const QRegularExpression call(QString::fromLatin1(
             "UiCopy::(?:t|of|translate)\\s*\\((?:[^,()\"]*(?:\\([^()]*\\))?[^,()\"]*,\\s*)?"
@@ -138,8 +126,8 @@ private Q_SLOTS:
         const QSet<QString> table(keys.begin(), keys.end());
         QStringList missing;
         int found = 0;
-        QDirIterator it(QStringLiteral(PELARVINDE_APP_SOURCE_DIR), {QStringLiteral("*.cpp"), QStringLiteral("*.h"),
-                                                                  QStringLiteral("*.qml")},
+        QDirIterator it(QStringLiteral(PELARVINDE_APP_SOURCE_DIR),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml")},
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile file(it.next());

@@ -6,8 +6,7 @@ class UiCopyTest : public QObject {
 private Q_SLOTS:
     void cleanup() { UiCopy::bind(QStringLiteral("en")); }
 
-    void lookupFallsBack()
-    {
+    void lookupFallsBack() {
         QCOMPARE(UiCopy::translate("en", "noSuchKeyAnywhere"), QStringLiteral("noSuchKeyAnywhere"));
         QCOMPARE(UiCopy::translate("de", "helpOpenFailed"), *UiCopy::raw("en", "helpOpenFailed"));
         QCOMPARE(UiCopy::translate("en-GB", "oneSite"), QStringLiteral("1 site"));
@@ -16,20 +15,25 @@ private Q_SLOTS:
         QCOMPARE(UiCopy::translate("nl", "oneSite"), *UiCopy::raw("nl", "oneSite"));
     }
 
-    void bindTakesTheLanguageSubtag_data()
-    {
+    void bindTakesTheLanguageSubtag_data() {
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("bound");
-        QTest::newRow("nl_BE") << "nl_BE" << "nl";
-        QTest::newRow("nl-NL") << "nl-NL" << "nl";
-        QTest::newRow("DE_de") << "DE_de" << "de";
-        QTest::newRow("padded fr") << "  fr " << "fr";
-        QTest::newRow("zz") << "zz" << "en";
-        QTest::newRow("pt-BR") << "pt-BR" << "en";
-        QTest::newRow("empty") << "" << "en";
+        QTest::newRow("nl_BE") << "nl_BE"
+                               << "nl";
+        QTest::newRow("nl-NL") << "nl-NL"
+                               << "nl";
+        QTest::newRow("DE_de") << "DE_de"
+                               << "de";
+        QTest::newRow("padded fr") << "  fr "
+                                   << "fr";
+        QTest::newRow("zz") << "zz"
+                            << "en";
+        QTest::newRow("pt-BR") << "pt-BR"
+                               << "en";
+        QTest::newRow("empty") << ""
+                               << "en";
     }
-    void bindTakesTheLanguageSubtag()
-    {
+    void bindTakesTheLanguageSubtag() {
         QFETCH(QString, tag);
         QFETCH(QString, bound);
         UiCopy::bind(QStringLiteral("es"));
@@ -37,8 +41,7 @@ private Q_SLOTS:
         QCOMPARE(UiCopy::boundLanguage(), bound);
     }
 
-    void placeholders()
-    {
+    void placeholders() {
         QCOMPARE(UiCopy::t("nSites"), QStringLiteral("{count} sites"));
         QCOMPARE(UiCopy::t("siteBuddyReadOnly", {{"name", "Ana"}}),
                  QStringLiteral("This site belongs to Ana. Only Ana can edit it."));
@@ -49,8 +52,7 @@ private Q_SLOTS:
         QCOMPARE(UiCopy::t("{a}", {{"a", "$1 \\n"}}), QStringLiteral("$1 \\n"));
     }
 
-    void countLabels()
-    {
+    void countLabels() {
         QCOMPARE(UiCopy::siteCountLabel(1, QStringLiteral("one")), QStringLiteral("1 site"));
         QCOMPARE(UiCopy::siteCountLabel(0), QStringLiteral("0 sites"));
         QCOMPARE(UiCopy::siteCountLabel(-2), QStringLiteral("-2 sites"));
@@ -62,8 +64,7 @@ private Q_SLOTS:
         QCOMPARE(UiCopy::diveCountLabel(2), UiCopy::translate("nl", "nDivesPlain", {{"count", "2"}}));
     }
 
-    void ofUsesTheNearestScope()
-    {
+    void ofUsesTheNearestScope() {
         QObject scope;
         scope.setProperty(UiCopy::scopeLanguageProperty, QStringLiteral("nl"));
         QObject child(&scope);
@@ -71,14 +72,12 @@ private Q_SLOTS:
         QObject orphan;
         QCOMPARE(UiCopy::of(&orphan, "oneSite"), QStringLiteral("1 site"));
     }
-    void eachLanguageHasItsOwnTable_data()
-    {
+    void eachLanguageHasItsOwnTable_data() {
         QTest::addColumn<QString>("language");
         for (const QString &language : UiCopy::languages())
             QTest::newRow(language.toLatin1().constData()) << language;
     }
-    void eachLanguageHasItsOwnTable()
-    {
+    void eachLanguageHasItsOwnTable() {
         QFETCH(QString, language);
         const QString own = *UiCopy::raw(language, "siteBuddyReadOnly");
         QCOMPARE(UiCopy::translate(language, "siteBuddyReadOnly"), own);
@@ -86,16 +85,17 @@ private Q_SLOTS:
         QCOMPARE(UiCopy::t("siteBuddyReadOnly"), own);
     }
 
-    void ofTakesTheLanguageOfTheScopeLocale_data()
-    {
+    void ofTakesTheLanguageOfTheScopeLocale_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("language");
-        QTest::newRow("de_CH") << "de_CH" << "de";
-        QTest::newRow("FR-be") << "FR-be" << "fr";
-        QTest::newRow("pt_BR") << "pt_BR" << "en";
+        QTest::newRow("de_CH") << "de_CH"
+                               << "de";
+        QTest::newRow("FR-be") << "FR-be"
+                               << "fr";
+        QTest::newRow("pt_BR") << "pt_BR"
+                               << "en";
     }
-    void ofTakesTheLanguageOfTheScopeLocale()
-    {
+    void ofTakesTheLanguageOfTheScopeLocale() {
         QFETCH(QString, locale);
         QFETCH(QString, language);
         QObject scope;

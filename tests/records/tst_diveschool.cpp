@@ -85,7 +85,8 @@ private Q_SLOTS:
         DiveSchool school;
         school.city = QStringLiteral("Dahab");
         school.diveCount = 1;
-        QCOMPARE(school.subtitle(), QStringLiteral("Dahab") + dot + UiCopy::t(QStringLiteral("logbookOneDive")));
+        QCOMPARE(school.subtitle(),
+                 QStringLiteral("Dahab") + dot + UiCopy::t(QStringLiteral("logbookOneDive")));
         school.city = QString();
         school.diveCount = 4;
         QCOMPARE(school.subtitle(), UiCopy::diveCountLabel(4));

@@ -8,14 +8,15 @@
 #include "testregistry.h"
 
 namespace {
-Session user(const char *text) { return Session::fromUserJson(Json::parse(text), QStringLiteral("a"), QStringLiteral("r")); }
+Session user(const char *text) {
+    return Session::fromUserJson(Json::parse(text), QStringLiteral("a"), QStringLiteral("r"));
+}
 } // namespace
 
 class SessionRecordsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void userObject()
-    {
+    void userObject() {
         const Session s = user(R"({"id":"u1","email":"a@b.c","flags":{"groups":true,"celebrations":"true"},
                                   "terms_current_version":2.9,"storage":{"used_bytes":5}})");
         QVERIFY(s.groups);
@@ -30,8 +31,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(JsonReadError, user(R"({"email_verified": "yes"})"));
     }
 
-    void signedInAndNames()
-    {
+    void signedInAndNames() {
         Session cached;
         cached.fromCache = true;
         QVERIFY(!cached.isSignedIn());
@@ -52,8 +52,7 @@ private Q_SLOTS:
         QCOMPARE(s.givenName(), QStringLiteral("Anna"));
     }
 
-    void avatarRules()
-    {
+    void avatarRules() {
         Session s;
         s.avatarMediaId = QStringLiteral("m1");
         s.avatarBytes = QByteArray("png");
@@ -80,20 +79,21 @@ private Q_SLOTS:
         QVERIFY(!next.preservingAvatarFrom(s).avatarBytes);
     }
 
-    void quotaProfileSettings()
-    {
+    void quotaProfileSettings() {
         const auto empty = StorageQuota::fromJson(Json::object());
         QCOMPARE(empty.usedBytes, 0);
         QVERIFY(!empty.limitBytes);
         QVERIFY(!empty.fraction());
         QCOMPARE(*StorageQuota::fromJson(Json::parse(R"({"used_bytes":3,"limit_bytes":2})")).fraction(), 1.0);
-        QVERIFY_THROWS_EXCEPTION(JsonReadError, StorageQuota::fromJson(Json::parse(R"({"remaining_bytes":"1"})")));
+        QVERIFY_THROWS_EXCEPTION(JsonReadError,
+                                 StorageQuota::fromJson(Json::parse(R"({"remaining_bytes":"1"})")));
 
         const auto settings = LogbookSettings::fromJson(Json::parse(R"({"first_dive_number":0})"));
         QCOMPARE(settings.firstDiveNumber, 1);
         QCOMPARE(settings.units, QStringLiteral("metric"));
         QCOMPARE(settings.tempScale, QStringLiteral("c"));
-        QVERIFY_THROWS_EXCEPTION(JsonReadError, LogbookSettings::fromJson(Json::parse(R"({"first_dive_number":3.5})")));
+        QVERIFY_THROWS_EXCEPTION(JsonReadError,
+                                 LogbookSettings::fromJson(Json::parse(R"({"first_dive_number":3.5})")));
 
         const auto profile = ProfileMe::fromJson(Json::object());
         QVERIFY(!profile.firstName && !profile.profilePublic);
@@ -101,12 +101,12 @@ private Q_SLOTS:
         QCOMPARE(profile.defaultLogLevel, QStringLiteral("basic"));
     }
 
-    void signInRecords()
-    {
+    void signInRecords() {
         const auto empty = AuthChallenge::fromJson(Json::object());
         QVERIFY(empty.magicLink && empty.google && empty.passkeys && !empty.microsoft);
         QVERIFY(!AuthChallenge::fromJson(Json::parse(R"({"microsoft":"true"})")).microsoft);
-        QVERIFY_THROWS_EXCEPTION(JsonReadError, AuthChallenge::fromJson(Json::parse(R"({"turnstile_site_key":1})")));
+        QVERIFY_THROWS_EXCEPTION(JsonReadError,
+                                 AuthChallenge::fromJson(Json::parse(R"({"turnstile_site_key":1})")));
 
         const auto methods = AuthMethods::fromJson(Json::parse(R"({"identities":null})"));
         QVERIFY(methods.identities.isEmpty() && methods.passkeys.isEmpty() && !methods.password);
@@ -131,22 +131,22 @@ private Q_SLOTS:
         QVERIFY(!qr(""));
         QVERIFY_THROWS_EXCEPTION(JsonReadError, ValidationQr::fromJson(Json::parse(R"({"url":"x"})")));
 
-        const auto change = EmailChange::fromJson(Json::parse(R"({"verification_token":""})"), QStringLiteral("n@x.y"));
+        const auto change =
+            EmailChange::fromJson(Json::parse(R"({"verification_token":""})"), QStringLiteral("n@x.y"));
         QCOMPARE(change.email, QStringLiteral("n@x.y"));
         QCOMPARE(change.pendingEmail, QStringLiteral("n@x.y"));
         QVERIFY(!change.verificationToken);
     }
 
-    void failureTextForms()
-    {
+    void failureTextForms() {
         QCOMPARE(QByteArray(MfaRequiredException().what()), QByteArray("MFA required"));
-        QCOMPARE(QByteArray(EmailVerificationRequiredException().what()), QByteArray("Email verification required"));
+        QCOMPARE(QByteArray(EmailVerificationRequiredException().what()),
+                 QByteArray("Email verification required"));
         const ApiException e(QStringLiteral("Network down"), 429);
         QVERIFY(!QByteArray(e.what()).contains("Network"));
     }
 
-    void debugFormsMaskSecrets()
-    {
+    void debugFormsMaskSecrets() {
         Session s;
         s.accessToken = QStringLiteral("secret-access");
         s.refreshToken = QStringLiteral("secret-refresh");

@@ -2,21 +2,18 @@
 
 namespace testing {
 
-QCoro::Task<platform::SecureStorage::Result> MemorySecureStorage::read(QString key)
-{
+QCoro::Task<platform::SecureStorage::Result> MemorySecureStorage::read(QString key) {
     Result r;
     if (failReads) {
         r.error = QStringLiteral("read refused");
         co_return r;
     }
     r.ok = true;
-    if (items.contains(key))
-        r.value = items.value(key);
+    if (items.contains(key)) r.value = items.value(key);
     co_return r;
 }
 
-QCoro::Task<platform::SecureStorage::Result> MemorySecureStorage::write(QString key, QString value)
-{
+QCoro::Task<platform::SecureStorage::Result> MemorySecureStorage::write(QString key, QString value) {
     Result r;
     if (failWrites) {
         r.error = QStringLiteral("write refused");
@@ -28,8 +25,7 @@ QCoro::Task<platform::SecureStorage::Result> MemorySecureStorage::write(QString 
     co_return r;
 }
 
-QCoro::Task<platform::SecureStorage::Result> MemorySecureStorage::remove(QString key)
-{
+QCoro::Task<platform::SecureStorage::Result> MemorySecureStorage::remove(QString key) {
     Result r;
     if (failWrites) {
         r.error = QStringLiteral("write refused");
@@ -40,24 +36,25 @@ QCoro::Task<platform::SecureStorage::Result> MemorySecureStorage::remove(QString
     co_return r;
 }
 
-QCoro::Task<QStringList> ScriptedFileDialogs::openFiles(OpenOptions options)
-{
+QCoro::Task<QStringList> ScriptedFileDialogs::openFiles(OpenOptions options) {
     openAsked << options;
     co_return nextOpen.isEmpty() ? QStringList{} : nextOpen.takeFirst();
 }
 
-QCoro::Task<QString> ScriptedFileDialogs::saveFile(SaveOptions options)
-{
+QCoro::Task<QString> ScriptedFileDialogs::saveFile(SaveOptions options) {
     saveAsked << options;
     co_return nextSave.isEmpty() ? QString{} : nextSave.takeFirst();
 }
 
-FakePlatform::FakePlatform() { platform::install(registry()); }
+FakePlatform::FakePlatform() {
+    platform::install(registry());
+}
 
-FakePlatform::~FakePlatform() { platform::install({}); }
+FakePlatform::~FakePlatform() {
+    platform::install({});
+}
 
-platform::Services FakePlatform::registry() const
-{
+platform::Services FakePlatform::registry() const {
     auto *self = const_cast<FakePlatform *>(this);
     platform::Services r;
     r.secureStorage = &self->secureStorage;

@@ -24,8 +24,7 @@ public:
 
 class RecordingUrlOpener final : public platform::UrlOpener {
 public:
-    bool openUrl(const QUrl &url) override
-    {
+    bool openUrl(const QUrl &url) override {
         opened << url;
         return succeed;
     }
@@ -36,10 +35,8 @@ public:
 class ScriptableConnectivity final : public platform::Connectivity {
 public:
     bool anyInterfaceUp() const override { return up; }
-    void setUp(bool value)
-    {
-        if (value == up)
-            return;
+    void setUp(bool value) {
+        if (value == up) return;
         up = value;
         changed.notify(value);
     }

@@ -21,8 +21,7 @@ namespace testing {
 class ReplyGate : public QObject {
     Q_OBJECT
 public:
-    void open()
-    {
+    void open() {
         m_open = true;
         Q_EMIT opened();
     }

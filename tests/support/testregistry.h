@@ -20,5 +20,5 @@ struct Registrar {
 } // namespace testing
 
 // Registers a QtTest class under the name of the file it is defined in.
-#define PELARVINDE_TEST(Class)                                                                             \
+#define PELARVINDE_TEST(Class)                                                                               \
     static ::testing::Registrar pelarvindeRegistrar_##Class(__FILE__, [] { return new Class; });

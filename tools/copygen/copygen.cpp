@@ -14,8 +14,7 @@ namespace {
 
 const char *const kLanguages[] = {"nl", "en", "de", "fr", "es"};
 
-std::string literal(const std::string &text)
-{
+std::string literal(const std::string &text) {
     // Octal escapes take at most three digits, so a following digit is never swallowed.
     std::string out = "\"";
     for (unsigned char c : text) {
@@ -37,8 +36,7 @@ std::string literal(const std::string &text)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc < 3) {
         std::cerr << "usage: copygen OUTPUT.cpp TEXTS.json...\n";
         return 2;
@@ -92,8 +90,7 @@ int main(int argc, char **argv)
         }
         out << "}},\n";
     }
-    if (table.empty())
-        out << "    {\"\", {nullptr, nullptr, nullptr, nullptr, nullptr}},\n";
+    if (table.empty()) out << "    {\"\", {nullptr, nullptr, nullptr, nullptr, nullptr}},\n";
     out << "};\n\n} // namespace uicopytable\n";
 
     // Rewrite only on change, so an unchanged table does not rebuild the library.
@@ -101,8 +98,7 @@ int main(int argc, char **argv)
     std::ifstream previous(argv[1]);
     std::stringstream old;
     old << previous.rdbuf();
-    if (old.str() == generated)
-        return 0;
+    if (old.str() == generated) return 0;
     std::ofstream(argv[1]) << generated;
     return 0;
 }

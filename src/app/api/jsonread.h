@@ -84,8 +84,8 @@ public:
     std::optional<Instant> lenientInstant(const char *key) const;
 
     // Lists. A present value that is not an array fails.
-    QStringList textList(const char *key) const; // each element in its text form, null → "null"
-    QStringList stringsOnly(const char *key) const; // text elements kept, others skipped
+    QStringList textList(const char *key) const;       // each element in its text form, null → "null"
+    QStringList stringsOnly(const char *key) const;    // text elements kept, others skipped
     QList<qint64> wholeNumbers(const char *key) const; // number elements truncated, others skipped
     QStringList strictTextList(const char *key) const; // every element must be text
     // Ids in their text form; a null element gives the empty text, never "null", and
@@ -93,7 +93,8 @@ public:
     QStringList idList(const char *key) const;
     // Calls `each` for every element that is an object; other elements are skipped, or,
     // with `strict`, fail the read.
-    void forEachObject(const char *key, const std::function<void(const Json &)> &each, bool strict = false) const;
+    void forEachObject(const char *key, const std::function<void(const Json &)> &each,
+                       bool strict = false) const;
     // The array (nullptr when absent or null); fails when present and not an array.
     const Json *array(const char *key) const;
     // The object (nullptr when absent, null or not an object); never fails.
@@ -112,34 +113,29 @@ public:
     // Optional fields of one rule into the members of a record, by key, in the order given.
     template <typename R, typename T>
     using Members = std::initializer_list<std::pair<const char *, T std::type_identity_t<R>::*>>;
-    template <typename R> void texts(R &record, Members<R, std::optional<QString>> fields) const
-    {
+    template <typename R> void texts(R &record, Members<R, std::optional<QString>> fields) const {
         for (const auto &[key, member] : fields)
             record.*member = text(key);
     }
-    template <typename R> void numbers(R &record, Members<R, std::optional<double>> fields) const
-    {
+    template <typename R> void numbers(R &record, Members<R, std::optional<double>> fields) const {
         for (const auto &[key, member] : fields)
             record.*member = number(key);
     }
 
-    template <typename R> QList<R> records(const char *key) const
-    {
+    template <typename R> QList<R> records(const char *key) const {
         QList<R> out;
         forEachObject(key, [&](const Json &o) { out.push_back(R::fromJson(o)); });
         return out;
     }
-    template <typename R> QList<R> recordsEach(const char *key) const
-    {
+    template <typename R> QList<R> recordsEach(const char *key) const {
         QList<R> out;
-        forEachObject(key, [&](const Json &o) { out.push_back(R::fromJson(o)); }, true);
+        forEachObject(
+            key, [&](const Json &o) { out.push_back(R::fromJson(o)); }, true);
         return out;
     }
     // A nested record, read only when the value is an object.
-    template <typename R> std::optional<R> record(const char *key) const
-    {
-        if (const Json *o = objectOrNull(key))
-            return R::fromJson(*o);
+    template <typename R> std::optional<R> record(const char *key) const {
+        if (const Json *o = objectOrNull(key)) return R::fromJson(*o);
         return std::nullopt;
     }
 

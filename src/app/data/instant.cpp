@@ -6,7 +6,9 @@
 
 namespace {
 
-qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+qint64 floorDiv(qint64 a, qint64 b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 // The one grammar of ISO-8601 texts, for UTF-16 and UTF-8 alike:
 //   [+-]YYYY[YY] -?MM -?DD [ (T|blank) hh [ :?mm [ :?ss [ (.|,) digits ] ] ] [ zone ] ]
@@ -15,10 +17,11 @@ qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) !
 // Hand-written because this runs for every date of every record read.
 template <typename Char> class IsoScanner {
 public:
-    IsoScanner(const Char *text, qsizetype size) : m_text(text), m_size(size) {}
+    IsoScanner(const Char *text, qsizetype size)
+        : m_text(text)
+        , m_size(size) {}
 
-    std::optional<Instant> parse()
-    {
+    std::optional<Instant> parse() {
         qsizetype pos = 0;
         bool negative = false;
         if (pos < m_size && (at(pos) == '+' || at(pos) == '-')) {
@@ -31,10 +34,8 @@ public:
         for (qsizetype yearDigits = digits; yearDigits >= 4; --yearDigits) {
             Fields f;
             f.year = int(number(pos, yearDigits));
-            if (negative)
-                f.year = -f.year;
-            if (rest(pos + yearDigits, f))
-                return build(f);
+            if (negative) f.year = -f.year;
+            if (rest(pos + yearDigits, f)) return build(f);
         }
         return std::nullopt;
     }
@@ -47,8 +48,7 @@ private:
         int offsetS = 0;
     };
 
-    char16_t at(qsizetype i) const
-    {
+    char16_t at(qsizetype i) const {
         if constexpr (std::is_same_v<Char, QChar>)
             return m_text[i].unicode();
         else
@@ -57,35 +57,26 @@ private:
     bool is(qsizetype i, char c) const { return i < m_size && at(i) == char16_t(c); }
     bool isDigit(qsizetype i) const { return i < m_size && at(i) >= '0' && at(i) <= '9'; }
     bool twoDigits(qsizetype i) const { return isDigit(i) && isDigit(i + 1); }
-    qint64 number(qsizetype i, qsizetype count) const
-    {
+    qint64 number(qsizetype i, qsizetype count) const {
         qint64 n = 0;
         for (qsizetype k = 0; k < count; ++k)
             n = n * 10 + (at(i + k) - '0');
         return n;
     }
 
-    bool rest(qsizetype pos, Fields &f) const
-    {
-        if (is(pos, '-'))
-            ++pos;
-        if (!twoDigits(pos))
-            return false;
+    bool rest(qsizetype pos, Fields &f) const {
+        if (is(pos, '-')) ++pos;
+        if (!twoDigits(pos)) return false;
         f.month = int(number(pos, 2));
         pos += 2;
-        if (is(pos, '-'))
-            ++pos;
-        if (!twoDigits(pos))
-            return false;
+        if (is(pos, '-')) ++pos;
+        if (!twoDigits(pos)) return false;
         f.day = int(number(pos, 2));
         pos += 2;
-        if (pos == m_size)
-            return true;
-        if (!is(pos, 'T') && !is(pos, ' '))
-            return false;
+        if (pos == m_size) return true;
+        if (!is(pos, 'T') && !is(pos, ' ')) return false;
         ++pos;
-        if (!twoDigits(pos))
-            return false;
+        if (!twoDigits(pos)) return false;
         f.hour = int(number(pos, 2));
         pos += 2;
         if (optionalPair(pos, f.minute)) {
@@ -94,8 +85,7 @@ private:
                 qsizetype end = start;
                 while (isDigit(end))
                     ++end;
-                if (end == start)
-                    return false;
+                if (end == start) return false;
                 const qsizetype kept = std::min<qsizetype>(end - start, 6);
                 f.fractionUs = number(start, kept);
                 for (qsizetype k = kept; k < 6; ++k)
@@ -103,48 +93,39 @@ private:
                 pos = end;
             }
         }
-        if (pos == m_size)
-            return true;
+        if (pos == m_size) return true;
         // The zone.
-        if (is(pos, ' '))
-            ++pos;
+        if (is(pos, ' ')) ++pos;
         if (is(pos, 'Z') || is(pos, 'z')) {
             f.hasZone = true;
             return pos + 1 == m_size;
         }
-        if (!is(pos, '+') && !is(pos, '-'))
-            return false;
+        if (!is(pos, '+') && !is(pos, '-')) return false;
         const bool west = at(pos) == '-';
         ++pos;
-        if (!twoDigits(pos))
-            return false;
+        if (!twoDigits(pos)) return false;
         int offsetS = int(number(pos, 2)) * 3600;
         pos += 2;
         int minutes = 0;
-        if (optionalPair(pos, minutes))
-            offsetS += minutes * 60;
+        if (optionalPair(pos, minutes)) offsetS += minutes * 60;
         f.hasZone = true;
         f.offsetS = west ? -offsetS : offsetS;
         return pos == m_size;
     }
 
     // An optional ":?dd"; moves past it and gives its value when present.
-    bool optionalPair(qsizetype &pos, int &value) const
-    {
+    bool optionalPair(qsizetype &pos, int &value) const {
         const qsizetype start = is(pos, ':') ? pos + 1 : pos;
-        if (!twoDigits(start))
-            return false;
+        if (!twoDigits(start)) return false;
         value = int(number(start, 2));
         pos = start + 2;
         return true;
     }
 
-    static std::optional<Instant> build(const Fields &f)
-    {
+    static std::optional<Instant> build(const Fields &f) {
         const QDate date(f.year, f.month, f.day);
         // 24:00 is not taken; leap seconds are not either.
-        if (!date.isValid() || f.hour > 23 || f.minute > 59 || f.second > 59)
-            return std::nullopt;
+        if (!date.isValid() || f.hour > 23 || f.minute > 59 || f.second > 59) return std::nullopt;
         const qint64 dayMs = (qint64(f.hour) * 3600 + f.minute * 60 + f.second) * 1000;
         qint64 ms;
         if (f.hasZone) {
@@ -164,46 +145,43 @@ private:
 
 } // namespace
 
-Instant Instant::fromMicros(qint64 microsSinceEpoch, bool utc)
-{
+Instant Instant::fromMicros(qint64 microsSinceEpoch, bool utc) {
     Instant i;
     i.m_micros = microsSinceEpoch;
     i.m_utc = utc;
     return i;
 }
 
-Instant Instant::fromDateTime(const QDateTime &dateTime)
-{
+Instant Instant::fromDateTime(const QDateTime &dateTime) {
     return fromMicros(dateTime.toMSecsSinceEpoch() * 1000, dateTime.timeSpec() == Qt::UTC);
 }
 
-qint64 Instant::msecs() const { return floorDiv(m_micros, 1000); }
+qint64 Instant::msecs() const {
+    return floorDiv(m_micros, 1000);
+}
 
-std::optional<Instant> Instant::parseIso(QStringView text)
-{
+std::optional<Instant> Instant::parseIso(QStringView text) {
     return IsoScanner<QChar>(text.data(), text.size()).parse();
 }
 
-std::optional<Instant> Instant::parseIso(std::string_view utf8)
-{
+std::optional<Instant> Instant::parseIso(std::string_view utf8) {
     return IsoScanner<char>(utf8.data(), qsizetype(utf8.size())).parse();
 }
 
-QDateTime Instant::toDateTime() const
-{
+QDateTime Instant::toDateTime() const {
     const auto dt = QDateTime::fromMSecsSinceEpoch(msecs(), Qt::UTC);
     return m_utc ? dt : dt.toLocalTime();
 }
 
-QString Instant::toIsoUtc() const
-{
+QString Instant::toIsoUtc() const {
     const auto dt = QDateTime::fromMSecsSinceEpoch(msecs(), Qt::UTC);
     const qint64 us = m_micros - msecs() * 1000;
     QString out = dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    if (us != 0)
-        out += QStringLiteral("%1").arg(us, 3, 10, QLatin1Char('0'));
+    if (us != 0) out += QStringLiteral("%1").arg(us, 3, 10, QLatin1Char('0'));
     out += QLatin1Char('Z');
     return out;
 }
 
-QString Instant::toIsoDay() const { return toDateTime().date().toString(QStringLiteral("yyyy-MM-dd")); }
+QString Instant::toIsoDay() const {
+    return toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+}

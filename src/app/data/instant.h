@@ -15,7 +15,9 @@ public:
     Instant() = default;
     static Instant fromMicros(qint64 microsSinceEpoch, bool utc = true);
     static Instant fromDateTime(const QDateTime &dateTime);
-    static Instant fromMsecs(qint64 msSinceEpoch, bool utc = true) { return fromMicros(msSinceEpoch * 1000, utc); }
+    static Instant fromMsecs(qint64 msSinceEpoch, bool utc = true) {
+        return fromMicros(msSinceEpoch * 1000, utc);
+    }
 
     // ISO-8601: a date alone is midnight; "T" or a blank between date and time; an
     // optional fraction of a second (cut after microseconds); an optional zone, "Z"
@@ -41,7 +43,9 @@ public:
     Instant addSecs(qint64 s) const { return addMicros(s * 1'000'000); }
 
     friend bool operator==(const Instant &a, const Instant &b) { return a.m_micros == b.m_micros; }
-    friend std::strong_ordering operator<=>(const Instant &a, const Instant &b) { return a.m_micros <=> b.m_micros; }
+    friend std::strong_ordering operator<=>(const Instant &a, const Instant &b) {
+        return a.m_micros <=> b.m_micros;
+    }
 
 private:
     qint64 m_micros = 0;

@@ -470,14 +470,10 @@ const AppLocalizations &AppLocalizations::load(const QString &localeTag) {
     static const AppLocalizationsFr fr;
     static const AppLocalizationsEs es;
     const QString language = UiCopy::languageOf(localeTag).value_or(QStringLiteral("en"));
-    if (language == QLatin1String("nl"))
-        return nl;
-    if (language == QLatin1String("de"))
-        return de;
-    if (language == QLatin1String("fr"))
-        return fr;
-    if (language == QLatin1String("es"))
-        return es;
+    if (language == QLatin1String("nl")) return nl;
+    if (language == QLatin1String("de")) return de;
+    if (language == QLatin1String("fr")) return fr;
+    if (language == QLatin1String("es")) return es;
     return en;
 }
 

@@ -9,21 +9,18 @@
 
 namespace {
 
-QString &bound()
-{
+QString &bound() {
     static QString language = QStringLiteral("en");
     return language;
 }
 
-int languageIndex(const QString &language)
-{
+int languageIndex(const QString &language) {
     const auto &all = UiCopy::languages();
     const auto i = all.indexOf(language);
     return i < 0 ? -1 : int(i);
 }
 
-const QHash<QString, int> &index()
-{
+const QHash<QString, int> &index() {
     static const QHash<QString, int> map = [] {
         QHash<QString, int> m;
         m.reserve(uicopytable::count);
@@ -34,96 +31,85 @@ const QHash<QString, int> &index()
     return map;
 }
 
-const char *lookup(int language, const QString &key)
-{
+const char *lookup(int language, const QString &key) {
     const auto it = index().constFind(key);
-    if (it == index().constEnd())
-        return nullptr;
+    if (it == index().constEnd()) return nullptr;
     return uicopytable::entries[*it].text[language];
 }
 
-QString languageSubtag(const QString &localeTag)
-{
+QString languageSubtag(const QString &localeTag) {
     return localeTag.trimmed().toLower().section(QRegularExpression(QStringLiteral("[-_]")), 0, 0);
 }
 
 constexpr int kNl = 0;
 constexpr int kEn = 1;
 
-QString countLabel(qint64 count, const char *one, const char *many, const std::optional<QString> &shown)
-{
-    if (count == 1)
-        return UiCopy::t(QString::fromLatin1(one));
-    return UiCopy::t(QString::fromLatin1(many), {{QStringLiteral("count"), shown ? *shown : QString::number(count)}});
+QString countLabel(qint64 count, const char *one, const char *many, const std::optional<QString> &shown) {
+    if (count == 1) return UiCopy::t(QString::fromLatin1(one));
+    return UiCopy::t(QString::fromLatin1(many),
+                     {{QStringLiteral("count"), shown ? *shown : QString::number(count)}});
 }
 
 } // namespace
 
-const QStringList &UiCopy::languages()
-{
+const QStringList &UiCopy::languages() {
     static const QStringList all{QStringLiteral("nl"), QStringLiteral("en"), QStringLiteral("de"),
                                  QStringLiteral("fr"), QStringLiteral("es")};
     return all;
 }
 
-QString UiCopy::translate(const QString &language, const QString &key, const CopyArgs &args)
-{
+QString UiCopy::translate(const QString &language, const QString &key, const CopyArgs &args) {
     int lang = languageIndex(language);
-    if (lang < 0)
-        lang = kEn;
+    if (lang < 0) lang = kEn;
     const char *text = lookup(lang, key);
-    if (!text)
-        text = lookup(kEn, key);
-    if (!text)
-        text = lookup(kNl, key);
+    if (!text) text = lookup(kEn, key);
+    if (!text) text = lookup(kNl, key);
     QString result = text ? QString::fromUtf8(text) : key;
     for (const auto &[name, value] : args)
         result.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
     return result;
 }
 
-QString UiCopy::of(const QObject *context, const QString &key, const CopyArgs &args)
-{
+QString UiCopy::of(const QObject *context, const QString &key, const CopyArgs &args) {
     for (const QObject *o = context; o; o = o->parent()) {
         const QVariant language = o->property(scopeLanguageProperty);
         // A scope holds a locale ("de_CH"); the table is picked by its language alone.
-        if (language.isValid())
-            return translate(languageSubtag(language.toString()), key, args);
+        if (language.isValid()) return translate(languageSubtag(language.toString()), key, args);
     }
     return t(key, args);
 }
 
-QString UiCopy::t(const QString &key, const CopyArgs &args) { return translate(bound(), key, args); }
+QString UiCopy::t(const QString &key, const CopyArgs &args) {
+    return translate(bound(), key, args);
+}
 
-std::optional<QString> UiCopy::languageOf(const QString &localeTag)
-{
+std::optional<QString> UiCopy::languageOf(const QString &localeTag) {
     const QString code = languageSubtag(localeTag);
-    if (languageIndex(code) < 0)
-        return std::nullopt;
+    if (languageIndex(code) < 0) return std::nullopt;
     return code;
 }
 
-void UiCopy::bind(const QString &localeTag) { bound() = languageOf(localeTag).value_or(QStringLiteral("en")); }
+void UiCopy::bind(const QString &localeTag) {
+    bound() = languageOf(localeTag).value_or(QStringLiteral("en"));
+}
 
-QString UiCopy::boundLanguage() { return bound(); }
+QString UiCopy::boundLanguage() {
+    return bound();
+}
 
-QString UiCopy::siteCountLabel(qint64 count, const std::optional<QString> &shown)
-{
+QString UiCopy::siteCountLabel(qint64 count, const std::optional<QString> &shown) {
     return countLabel(count, "oneSite", "nSites", shown);
 }
 
-QString UiCopy::diveCountLabel(qint64 count, const std::optional<QString> &shown)
-{
+QString UiCopy::diveCountLabel(qint64 count, const std::optional<QString> &shown) {
     return countLabel(count, "logbookOneDive", "nDivesPlain", shown);
 }
 
-QString UiCopy::countryCountLabel(qint64 count, const QString &shown)
-{
+QString UiCopy::countryCountLabel(qint64 count, const QString &shown) {
     return countLabel(count, "oneCountry", "nCountries", shown);
 }
 
-QStringList UiCopy::keys()
-{
+QStringList UiCopy::keys() {
     QStringList out;
     out.reserve(uicopytable::count);
     for (int i = 0; i < uicopytable::count; ++i)
@@ -131,13 +117,10 @@ QStringList UiCopy::keys()
     return out;
 }
 
-std::optional<QString> UiCopy::raw(const QString &language, const QString &key)
-{
+std::optional<QString> UiCopy::raw(const QString &language, const QString &key) {
     const int lang = languageIndex(language);
-    if (lang < 0)
-        return std::nullopt;
+    if (lang < 0) return std::nullopt;
     const char *text = lookup(lang, key);
-    if (!text)
-        return std::nullopt;
+    if (!text) return std::nullopt;
     return QString::fromUtf8(text);
 }

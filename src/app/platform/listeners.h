@@ -11,8 +11,7 @@ template <typename... Args> class Listeners {
 public:
     using Callback = std::function<void(Args...)>;
 
-    int add(Callback callback)
-    {
+    int add(Callback callback) {
         const int id = ++m_lastId;
         m_callbacks.emplace(id, std::move(callback));
         return id;
@@ -20,8 +19,7 @@ public:
     void remove(int id) { m_callbacks.erase(id); }
     bool empty() const { return m_callbacks.empty(); }
 
-    void notify(Args... args) const
-    {
+    void notify(Args... args) const {
         // Copy first: a callback may add or remove listeners.
         const auto callbacks = m_callbacks;
         for (const auto &[id, callback] : callbacks)

@@ -25,18 +25,15 @@ struct Fallbacks {
     SystemClock clock;
 };
 
-Fallbacks &fallbacks()
-{
+Fallbacks &fallbacks() {
     static Fallbacks instance;
     return instance;
 }
 
-Services withFallbacks(Services r)
-{
+Services withFallbacks(Services r) {
     auto &f = fallbacks();
     auto fill = [](auto *&slot, auto &fallback) {
-        if (!slot)
-            slot = &fallback;
+        if (!slot) slot = &fallback;
     };
     fill(r.secureStorage, f.secureStorage);
     fill(r.preferences, f.preferences);
@@ -57,33 +54,42 @@ Services withFallbacks(Services r)
     return r;
 }
 
-Services &current()
-{
+Services &current() {
     static Services registry = withFallbacks({});
     return registry;
 }
 
 } // namespace
 
-const Services &services() { return current(); }
+const Services &services() {
+    return current();
+}
 
-void install(const Services &registry) { current() = withFallbacks(registry); }
+void install(const Services &registry) {
+    current() = withFallbacks(registry);
+}
 
-const char *firstMissing(const Services &r)
-{
+const char *firstMissing(const Services &r) {
     const std::pair<const void *, const char *> entries[] = {
-        {r.secureStorage, "secure storage"}, {r.preferences, "preferences"},
-        {r.urlOpener, "URL opening"},        {r.fileDialogs, "file dialogs"},
-        {r.connectivity, "connectivity"},    {r.location, "location"},
-        {r.passkeys, "passkeys"},            {r.push, "push messaging"},
-        {r.shareSheet, "share sheet"},       {r.clipboard, "clipboard"},
-        {r.brightness, "screen brightness"}, {r.appLinks, "app links"},
-        {r.packageInfo, "package info"},     {r.windowChannel, "window channel"},
-        {r.locale, "locale"},                {r.clock, "clock"},
+        {r.secureStorage, "secure storage"},
+        {r.preferences, "preferences"},
+        {r.urlOpener, "URL opening"},
+        {r.fileDialogs, "file dialogs"},
+        {r.connectivity, "connectivity"},
+        {r.location, "location"},
+        {r.passkeys, "passkeys"},
+        {r.push, "push messaging"},
+        {r.shareSheet, "share sheet"},
+        {r.clipboard, "clipboard"},
+        {r.brightness, "screen brightness"},
+        {r.appLinks, "app links"},
+        {r.packageInfo, "package info"},
+        {r.windowChannel, "window channel"},
+        {r.locale, "locale"},
+        {r.clock, "clock"},
     };
     for (const auto &[slot, name] : entries)
-        if (!slot)
-            return name;
+        if (!slot) return name;
     return nullptr;
 }
 

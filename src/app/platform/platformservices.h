@@ -50,21 +50,53 @@ void install(const Services &registry);
 // Names of the entries the host left empty, for a start-up diagnostic.
 const char *firstMissing(const Services &registry);
 
-inline SecureStorage &secureStorage() { return *services().secureStorage; }
-inline Preferences &preferences() { return *services().preferences; }
-inline UrlOpener &urlOpener() { return *services().urlOpener; }
-inline FileDialogs &fileDialogs() { return *services().fileDialogs; }
-inline Connectivity &connectivity() { return *services().connectivity; }
-inline Location &location() { return *services().location; }
-inline Passkeys &passkeys() { return *services().passkeys; }
-inline PushMessaging &push() { return *services().push; }
-inline ShareSheet &shareSheet() { return *services().shareSheet; }
-inline Clipboard &clipboard() { return *services().clipboard; }
-inline ScreenBrightness &brightness() { return *services().brightness; }
-inline AppLinks &appLinks() { return *services().appLinks; }
-inline PackageInfo &packageInfo() { return *services().packageInfo; }
-inline WindowChannel &windowChannel() { return *services().windowChannel; }
-inline LocaleProvider &locale() { return *services().locale; }
-inline const Clock &clock() { return *services().clock; }
+inline SecureStorage &secureStorage() {
+    return *services().secureStorage;
+}
+inline Preferences &preferences() {
+    return *services().preferences;
+}
+inline UrlOpener &urlOpener() {
+    return *services().urlOpener;
+}
+inline FileDialogs &fileDialogs() {
+    return *services().fileDialogs;
+}
+inline Connectivity &connectivity() {
+    return *services().connectivity;
+}
+inline Location &location() {
+    return *services().location;
+}
+inline Passkeys &passkeys() {
+    return *services().passkeys;
+}
+inline PushMessaging &push() {
+    return *services().push;
+}
+inline ShareSheet &shareSheet() {
+    return *services().shareSheet;
+}
+inline Clipboard &clipboard() {
+    return *services().clipboard;
+}
+inline ScreenBrightness &brightness() {
+    return *services().brightness;
+}
+inline AppLinks &appLinks() {
+    return *services().appLinks;
+}
+inline PackageInfo &packageInfo() {
+    return *services().packageInfo;
+}
+inline WindowChannel &windowChannel() {
+    return *services().windowChannel;
+}
+inline LocaleProvider &locale() {
+    return *services().locale;
+}
+inline const Clock &clock() {
+    return *services().clock;
+}
 
 } // namespace platform

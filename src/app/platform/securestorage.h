@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <qcoro/qcorotask.h>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace platform {
 

@@ -30,8 +30,7 @@ public:
     QCoro::Task<Result> registerCredential(QString) override { co_return unsupported(); }
 
 private:
-    static Result unsupported()
-    {
+    static Result unsupported() {
         Result r;
         r.error = QStringLiteral("Passkeys are not available on this system.");
         return r;
@@ -70,8 +69,7 @@ public:
     QCoro::Task<Result> remove(QString) override { co_return failed(); }
 
 private:
-    static Result failed()
-    {
+    static Result failed() {
         Result r;
         r.error = QStringLiteral("No secure storage is available.");
         return r;
@@ -82,8 +80,7 @@ private:
 class MemoryPreferences final : public Preferences {
 public:
     bool contains(const QString &key) const override { return m_values.contains(key); }
-    QVariant value(const QString &key, const QVariant &fallback) const override
-    {
+    QVariant value(const QString &key, const QVariant &fallback) const override {
         return m_values.value(key, fallback);
     }
     void setValue(const QString &key, const QVariant &value) override { m_values.insert(key, value); }
@@ -128,7 +125,9 @@ class NoWindowChannel final : public WindowChannel {};
 
 class FixedPackageInfo final : public PackageInfo {
 public:
-    FixedPackageInfo(QString version, QString build) : m_version(std::move(version)), m_build(std::move(build)) {}
+    FixedPackageInfo(QString version, QString build)
+        : m_version(std::move(version))
+        , m_build(std::move(build)) {}
     QString appName() const override { return QStringLiteral("Pelarvinde"); }
     QString packageName() const override { return QStringLiteral("app.pelarvinde.desktop"); }
     QString version() const override { return m_version; }
@@ -142,12 +141,10 @@ private:
 class FixedLocale final : public LocaleProvider {
 public:
     explicit FixedLocale(QString name = QStringLiteral("en_US"), bool use24h = false)
-        : m_name(std::move(name)), m_24h(use24h)
-    {
-    }
+        : m_name(std::move(name))
+        , m_24h(use24h) {}
     QString platformLocaleName() const override { return m_name; }
-    QString systemCountryCode() const override
-    {
+    QString systemCountryCode() const override {
         const auto cut = m_name.indexOf(QLatin1Char('_'));
         return cut < 0 ? QString() : m_name.mid(cut + 1, 2).toUpper();
     }

@@ -8,8 +8,7 @@
 #include <cstring>
 #include <memory>
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QByteArray only;
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
@@ -19,16 +18,14 @@ int main(int argc, char *argv[])
         }
         args.push_back(argv[i]);
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = int(args.size());
     QGuiApplication app(qtArgc, args.data());
 
     int failures = 0;
     bool ran = false;
     for (const auto &test : testing::registeredTests()) {
-        if (!only.isEmpty() && only != test.name)
-            continue;
+        if (!only.isEmpty() && only != test.name) continue;
         ran = true;
         std::unique_ptr<QObject> object(test.create());
         failures += QTest::qExec(object.get(), qtArgc, args.data());

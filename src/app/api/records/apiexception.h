@@ -11,9 +11,9 @@ class ApiException : public std::exception {
 public:
     explicit ApiException(QString message, std::optional<int> statusCode = std::nullopt,
                           std::optional<QString> code = std::nullopt)
-        : message(std::move(message)), statusCode(statusCode), code(std::move(code))
-    {
-    }
+        : message(std::move(message))
+        , statusCode(statusCode)
+        , code(std::move(code)) {}
     const char *what() const noexcept override { return "ApiException"; }
 
     QString message;

@@ -12,16 +12,14 @@
 namespace {
 
 // True unless the value is JSON false.
-bool unlessFalse(const JsonFields &f, const char *key)
-{
+bool unlessFalse(const JsonFields &f, const char *key) {
     const Json *v = f.find(key);
     return !(v && v->is_boolean() && !v->get<bool>());
 }
 
 } // namespace
 
-AuthChallenge AuthChallenge::fromJson(const Json &json)
-{
+AuthChallenge AuthChallenge::fromJson(const Json &json) {
     JsonFields f(json, "AuthChallenge");
     AuthChallenge c;
     c.magicLink = unlessFalse(f, "magic_link");
@@ -32,8 +30,7 @@ AuthChallenge AuthChallenge::fromJson(const Json &json)
     return c;
 }
 
-AuthMethodIdentity AuthMethodIdentity::fromJson(const Json &json)
-{
+AuthMethodIdentity AuthMethodIdentity::fromJson(const Json &json) {
     JsonFields f(json, "AuthMethodIdentity");
     AuthMethodIdentity i;
     i.provider = f.requiredText("provider");
@@ -41,8 +38,7 @@ AuthMethodIdentity AuthMethodIdentity::fromJson(const Json &json)
     return i;
 }
 
-PasskeyMethod PasskeyMethod::fromJson(const Json &json)
-{
+PasskeyMethod PasskeyMethod::fromJson(const Json &json) {
     JsonFields f(json, "PasskeyMethod");
     PasskeyMethod p;
     p.id = f.requiredText("id");
@@ -51,8 +47,7 @@ PasskeyMethod PasskeyMethod::fromJson(const Json &json)
     return p;
 }
 
-AuthMethods AuthMethods::fromJson(const Json &json)
-{
+AuthMethods AuthMethods::fromJson(const Json &json) {
     JsonFields f(json, "AuthMethods");
     AuthMethods m;
     m.password = f.trueOnly("password");
@@ -61,14 +56,12 @@ AuthMethods AuthMethods::fromJson(const Json &json)
     return m;
 }
 
-OidcStart OidcStart::fromJson(const Json &json)
-{
+OidcStart OidcStart::fromJson(const Json &json) {
     JsonFields f(json, "OidcStart");
     return {f.requiredText("authorization_url"), f.requiredText("state")};
 }
 
-OidcPending OidcPending::fromJson(const Json &json)
-{
+OidcPending OidcPending::fromJson(const Json &json) {
     JsonFields f(json, "OidcPending");
     // Blank texts read as none, but a value that is no text at all is a wrong answer.
     f.checkText("ticket");
@@ -76,8 +69,7 @@ OidcPending OidcPending::fromJson(const Json &json)
     return {f.trimmed("ticket"), f.trimmed("error")};
 }
 
-MfaSetup MfaSetup::fromJson(const Json &json)
-{
+MfaSetup MfaSetup::fromJson(const Json &json) {
     JsonFields f(json, "MfaSetup");
     MfaSetup m;
     m.secret = f.textOr("secret", {});
@@ -86,8 +78,7 @@ MfaSetup MfaSetup::fromJson(const Json &json)
     return m;
 }
 
-EmailChange EmailChange::fromJson(const Json &json, const QString &requested)
-{
+EmailChange EmailChange::fromJson(const Json &json, const QString &requested) {
     JsonFields answer(json, "EmailChange");
     const Json *userObject = answer.objectOrNull("user");
     JsonFields user(userObject ? *userObject : json, "EmailChange.user");
@@ -96,13 +87,11 @@ EmailChange EmailChange::fromJson(const Json &json, const QString &requested)
     c.emailVerified = user.trueOnly("email_verified");
     c.pendingEmail = answer.textOr("pending_email", requested);
     c.verificationToken = answer.nonEmptyTextLenient("verification_token");
-    if (!c.verificationToken)
-        answer.checkText("verification_token");
+    if (!c.verificationToken) answer.checkText("verification_token");
     return c;
 }
 
-JoinAccept JoinAccept::fromJson(const Json &json)
-{
+JoinAccept JoinAccept::fromJson(const Json &json) {
     JsonFields f(json, "JoinAccept");
     JoinAccept j;
     if (auto name = f.text("peer_display_name"))
@@ -116,20 +105,19 @@ JoinAccept JoinAccept::fromJson(const Json &json)
     return j;
 }
 
-JoinMint JoinMint::fromJson(const Json &json)
-{
+JoinMint JoinMint::fromJson(const Json &json) {
     JsonFields f(json, "JoinMint");
     JoinMint m;
     m.id = f.textOr("id", {});
     m.url = f.textOr("url", {});
-    m.expiresAt = f.lenientInstant("expires_at").value_or(Instant::fromMsecs(platform::clock().nowMs(), true));
+    m.expiresAt =
+        f.lenientInstant("expires_at").value_or(Instant::fromMsecs(platform::clock().nowMs(), true));
     for (const char *key : {"token", "intent", "host_first_name", "dive_id", "buddy_id", "group_id", "role"})
         f.checkText(key);
     return m;
 }
 
-ValidationQr ValidationQr::fromJson(const Json &json)
-{
+ValidationQr ValidationQr::fromJson(const Json &json) {
     JsonFields f(json, "ValidationQr");
     ValidationQr q;
     q.url = f.textOr("url", {});
@@ -138,34 +126,26 @@ ValidationQr ValidationQr::fromJson(const Json &json)
     return q;
 }
 
-std::optional<QString> ValidationQr::liveToken() const
-{
-    if (url.isEmpty())
-        return std::nullopt;
+std::optional<QString> ValidationQr::liveToken() const {
+    if (url.isEmpty()) return std::nullopt;
     const QUrl parsed(url, QUrl::StrictMode);
-    if (!parsed.isValid())
-        return std::nullopt;
+    if (!parsed.isValid()) return std::nullopt;
     QString path = parsed.path(QUrl::FullyDecoded);
-    if (path.startsWith(QLatin1Char('/')))
-        path.remove(0, 1);
-    if (path.isEmpty())
-        return std::nullopt;
+    if (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
+    if (path.isEmpty()) return std::nullopt;
     // A trailing slash leaves an empty last segment, which gives none.
     const QString last = path.section(QLatin1Char('/'), -1).trimmed();
-    if (last.isEmpty())
-        return std::nullopt;
+    if (last.isEmpty()) return std::nullopt;
     return last;
 }
 
-QDebug operator<<(QDebug debug, const MfaSetup &setup)
-{
+QDebug operator<<(QDebug debug, const MfaSetup &setup) {
     QDebugStateSaver saver(debug);
     debug.nospace() << "MfaSetup(secret <masked>, qr " << (setup.qrPng ? "<set>" : "<none>") << ")";
     return debug;
 }
 
-QDebug operator<<(QDebug debug, const EmailChange &change)
-{
+QDebug operator<<(QDebug debug, const EmailChange &change) {
     QDebugStateSaver saver(debug);
     debug.nospace() << "EmailChange(pending " << change.pendingEmail << ", token "
                     << (change.verificationToken ? "<masked>" : "<none>") << ")";

@@ -87,15 +87,11 @@ Json DiveSchool::toJson() const {
     return j;
 }
 
-QString DiveSchool::subtitle() const
-{
+QString DiveSchool::subtitle() const {
     QStringList parts;
-    if (city && !city->isEmpty())
-        parts << *city;
-    if (country && !country->isEmpty())
-        parts << *country;
+    if (city && !city->isEmpty()) parts << *city;
+    if (country && !country->isEmpty()) parts << *country;
     parts << UiCopy::diveCountLabel(diveCount);
-    if (lastPriceAmount)
-        parts << formatCurrencyAmount(lastPriceCurrency, *lastPriceAmount);
+    if (lastPriceAmount) parts << formatCurrencyAmount(lastPriceCurrency, *lastPriceAmount);
     return parts.join(QStringLiteral(" \u00B7 "));
 }

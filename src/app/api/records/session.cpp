@@ -9,27 +9,25 @@
 
 namespace {
 
-std::optional<StorageQuota> &lastQuota()
-{
+std::optional<StorageQuota> &lastQuota() {
     static std::optional<StorageQuota> quota;
     return quota;
 }
 
-bool flagOn(const Json &user, const char *key)
-{
+bool flagOn(const Json &user, const char *key) {
     const auto flags = user.find("flags");
-    if (flags == user.end() || !flags->is_object())
-        return false;
+    if (flags == user.end() || !flags->is_object()) return false;
     const auto v = flags->find(key);
     return v != flags->end() && v->is_boolean() && v->get<bool>();
 }
 
-QString trimmedOrEmpty(const std::optional<QString> &s) { return s ? s->trimmed() : QString(); }
+QString trimmedOrEmpty(const std::optional<QString> &s) {
+    return s ? s->trimmed() : QString();
+}
 
 } // namespace
 
-StorageQuota StorageQuota::fromJson(const Json &json)
-{
+StorageQuota StorageQuota::fromJson(const Json &json) {
     JsonFields f(json, "StorageQuota");
     StorageQuota q;
     q.usedBytes = f.truncatedOr("used_bytes", 0);
@@ -42,17 +40,16 @@ StorageQuota StorageQuota::fromJson(const Json &json)
     return q;
 }
 
-std::optional<double> StorageQuota::fraction() const
-{
-    if (!limitBytes || *limitBytes <= 0)
-        return std::nullopt;
+std::optional<double> StorageQuota::fraction() const {
+    if (!limitBytes || *limitBytes <= 0) return std::nullopt;
     return std::clamp(double(usedBytes) / double(*limitBytes), 0.0, 1.0);
 }
 
-const std::optional<StorageQuota> &lastStorageQuota() { return lastQuota(); }
+const std::optional<StorageQuota> &lastStorageQuota() {
+    return lastQuota();
+}
 
-ProfileMe ProfileMe::fromJson(const Json &json)
-{
+ProfileMe ProfileMe::fromJson(const Json &json) {
     JsonFields f(json, "ProfileMe");
     ProfileMe p;
     p.firstName = f.text("first_name");
@@ -65,16 +62,13 @@ ProfileMe ProfileMe::fromJson(const Json &json)
     return p;
 }
 
-ProfileMe ProfileMe::copyWith(std::optional<QByteArray> bytes) const
-{
+ProfileMe ProfileMe::copyWith(std::optional<QByteArray> bytes) const {
     ProfileMe p = *this;
-    if (bytes)
-        p.avatarBytes = std::move(bytes);
+    if (bytes) p.avatarBytes = std::move(bytes);
     return p;
 }
 
-LogbookSettings LogbookSettings::fromJson(const Json &json)
-{
+LogbookSettings LogbookSettings::fromJson(const Json &json) {
     JsonFields f(json, "LogbookSettings");
     LogbookSettings s;
     s.firstDiveNumber = std::max<qint64>(1, f.integerOr("first_dive_number", 1));
@@ -84,8 +78,7 @@ LogbookSettings LogbookSettings::fromJson(const Json &json)
 }
 
 Session Session::fromUserJson(const Json &user, std::optional<QString> accessToken,
-                              std::optional<QString> refreshToken)
-{
+                              std::optional<QString> refreshToken) {
     JsonFields f(user, "Session");
     Session s;
     s.accessToken = std::move(accessToken);
@@ -108,17 +101,14 @@ Session Session::fromUserJson(const Json &user, std::optional<QString> accessTok
     s.termsCurrentVersion = f.truncatedOr("terms_current_version", 1);
     s.userId = f.text("id");
     s.fromCache = false;
-    if (const Json *storage = f.objectOrNull("storage"))
-        s.storage = StorageQuota::fromJson(*storage);
+    if (const Json *storage = f.objectOrNull("storage")) s.storage = StorageQuota::fromJson(*storage);
     return s;
 }
 
-Session Session::copyWith(const Changes &c) const
-{
+Session Session::copyWith(const Changes &c) const {
     Session s = *this;
     auto keep = [](auto &field, const auto &change) {
-        if (change)
-            field = *change;
+        if (change) field = *change;
     };
     keep(s.refreshToken, c.refreshToken);
     keep(s.email, c.email);
@@ -142,12 +132,10 @@ Session Session::copyWith(const Changes &c) const
     return s;
 }
 
-Session Session::withProfile(const ProfileMe &profile) const
-{
+Session Session::withProfile(const ProfileMe &profile) const {
     const bool same = profile.avatarMediaId == avatarMediaId;
     std::optional<QByteArray> bytes = profile.avatarBytes;
-    if (!bytes && same)
-        bytes = avatarBytes;
+    if (!bytes && same) bytes = avatarBytes;
     Changes c;
     c.firstName = profile.firstName;
     c.lastName = profile.lastName;
@@ -159,10 +147,8 @@ Session Session::withProfile(const ProfileMe &profile) const
     return copyWith(c);
 }
 
-Session Session::preservingAvatarFrom(const Session &previous) const
-{
-    if (!avatarMediaId || (avatarBytes && !avatarBytes->isEmpty()))
-        return *this;
+Session Session::preservingAvatarFrom(const Session &previous) const {
+    if (!avatarMediaId || (avatarBytes && !avatarBytes->isEmpty())) return *this;
     if (previous.avatarMediaId == avatarMediaId && previous.avatarBytes && !previous.avatarBytes->isEmpty()) {
         Session s = *this;
         s.avatarBytes = previous.avatarBytes;
@@ -171,45 +157,35 @@ Session Session::preservingAvatarFrom(const Session &previous) const
     return *this;
 }
 
-bool Session::isSignedIn() const
-{
-    if (accessToken && !accessToken->isEmpty())
-        return true;
+bool Session::isSignedIn() const {
+    if (accessToken && !accessToken->isEmpty()) return true;
     return fromCache && ((userId && !userId->isEmpty()) || (email && !email->isEmpty()));
 }
 
-QString Session::identityName() const
-{
+QString Session::identityName() const {
     QStringList names;
     for (const auto &n : {trimmedOrEmpty(firstName), trimmedOrEmpty(lastName)})
-        if (!n.isEmpty())
-            names << n;
-    if (!names.isEmpty())
-        return names.join(QLatin1Char(' '));
-    if (const QString d = trimmedOrEmpty(displayName); !d.isEmpty())
-        return d;
+        if (!n.isEmpty()) names << n;
+    if (!names.isEmpty()) return names.join(QLatin1Char(' '));
+    if (const QString d = trimmedOrEmpty(displayName); !d.isEmpty()) return d;
     if (email) {
         const QString local = email->section(QLatin1Char('@'), 0, 0).trimmed();
-        if (!local.isEmpty())
-            return local;
+        if (!local.isEmpty()) return local;
     }
     return UiCopy::t(QStringLiteral("diver"));
 }
 
-QString Session::givenName() const
-{
-    if (const QString first = trimmedOrEmpty(firstName); !first.isEmpty())
-        return first;
+QString Session::givenName() const {
+    if (const QString first = trimmedOrEmpty(firstName); !first.isEmpty()) return first;
     const QString identity = identityName();
     const auto blank = identity.indexOf(QLatin1Char(' '));
     return blank < 0 ? identity : identity.left(blank);
 }
 
-QDebug operator<<(QDebug debug, const Session &s)
-{
+QDebug operator<<(QDebug debug, const Session &s) {
     QDebugStateSaver saver(debug);
     debug.nospace() << "Session(user " << s.userId.value_or(QStringLiteral("-")) << ", access "
-                    << (s.accessToken ? "<set>" : "<none>") << ", refresh " << (s.refreshToken ? "<set>" : "<none>")
-                    << ", fromCache " << s.fromCache << ")";
+                    << (s.accessToken ? "<set>" : "<none>") << ", refresh "
+                    << (s.refreshToken ? "<set>" : "<none>") << ", fromCache " << s.fromCache << ")";
     return debug;
 }

@@ -6,56 +6,49 @@
 namespace platform {
 namespace {
 
-QString cleaned(QByteArray raw)
-{
+QString cleaned(QByteArray raw) {
     // "nl_NL.UTF-8@euro" → "nl_NL"
     QString value = QString::fromLocal8Bit(raw).trimmed();
     const auto cut = value.indexOf(QRegularExpression(QStringLiteral("[.@]")));
-    if (cut >= 0)
-        value.truncate(cut);
-    if (value.isEmpty() || value == QLatin1String("C") || value == QLatin1String("POSIX"))
-        return {};
+    if (cut >= 0) value.truncate(cut);
+    if (value.isEmpty() || value == QLatin1String("C") || value == QLatin1String("POSIX")) return {};
     return value;
 }
 
 } // namespace
 
-QString EnvLocale::fromEnvironment(const char *category)
-{
+QString EnvLocale::fromEnvironment(const char *category) {
     for (const char *name : {"LC_ALL", category, "LANG"}) {
-        if (!name)
-            continue;
+        if (!name) continue;
         const QString value = cleaned(qgetenv(name));
-        if (!value.isEmpty())
-            return value;
+        if (!value.isEmpty()) return value;
     }
     return QStringLiteral("en_US");
 }
 
-QString EnvLocale::platformLocaleName() const { return fromEnvironment("LC_NUMERIC"); }
+QString EnvLocale::platformLocaleName() const {
+    return fromEnvironment("LC_NUMERIC");
+}
 
-QString EnvLocale::systemCountryCode() const
-{
+QString EnvLocale::systemCountryCode() const {
     const QString name = platformLocaleName();
     const auto cut = name.indexOf(QLatin1Char('_'));
     return cut < 0 ? QString() : name.mid(cut + 1, 2).toUpper();
 }
 
-bool EnvLocale::uses24HourClock() const
-{
+bool EnvLocale::uses24HourClock() const {
     const QLocale locale(fromEnvironment("LC_TIME"));
     return !locale.timeFormat(QLocale::ShortFormat).contains(QLatin1Char('a'), Qt::CaseInsensitive);
 }
 
-QStringList EnvLocale::preferredLocales() const
-{
+QStringList EnvLocale::preferredLocales() const {
     QStringList result;
     // LANGUAGE lists the user's languages in order ("nl:en").
-    for (const auto &part : QString::fromLocal8Bit(qgetenv("LANGUAGE")).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+    for (const auto &part :
+         QString::fromLocal8Bit(qgetenv("LANGUAGE")).split(QLatin1Char(':'), Qt::SkipEmptyParts))
         result << part;
     const QString messages = fromEnvironment("LC_MESSAGES");
-    if (!result.contains(messages))
-        result << messages;
+    if (!result.contains(messages)) result << messages;
     return result;
 }
 

@@ -5,10 +5,10 @@
 
 namespace platform {
 
-KeychainStorage::KeychainStorage(QString service) : m_service(std::move(service)) {}
+KeychainStorage::KeychainStorage(QString service)
+    : m_service(std::move(service)) {}
 
-QCoro::Task<SecureStorage::Result> KeychainStorage::read(QString key)
-{
+QCoro::Task<SecureStorage::Result> KeychainStorage::read(QString key) {
     QKeychain::ReadPasswordJob job(m_service);
     job.setAutoDelete(false);
     job.setKey(key);
@@ -26,8 +26,7 @@ QCoro::Task<SecureStorage::Result> KeychainStorage::read(QString key)
     co_return r;
 }
 
-QCoro::Task<SecureStorage::Result> KeychainStorage::write(QString key, QString value)
-{
+QCoro::Task<SecureStorage::Result> KeychainStorage::write(QString key, QString value) {
     QKeychain::WritePasswordJob job(m_service);
     job.setAutoDelete(false);
     job.setKey(key);
@@ -36,13 +35,11 @@ QCoro::Task<SecureStorage::Result> KeychainStorage::write(QString key, QString v
     co_await qCoro(&job, &QKeychain::Job::finished);
     Result r;
     r.ok = job.error() == QKeychain::NoError;
-    if (!r.ok)
-        r.error = job.errorString();
+    if (!r.ok) r.error = job.errorString();
     co_return r;
 }
 
-QCoro::Task<SecureStorage::Result> KeychainStorage::remove(QString key)
-{
+QCoro::Task<SecureStorage::Result> KeychainStorage::remove(QString key) {
     QKeychain::DeletePasswordJob job(m_service);
     job.setAutoDelete(false);
     job.setKey(key);
@@ -50,8 +47,7 @@ QCoro::Task<SecureStorage::Result> KeychainStorage::remove(QString key)
     co_await qCoro(&job, &QKeychain::Job::finished);
     Result r;
     r.ok = job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
-    if (!r.ok)
-        r.error = job.errorString();
+    if (!r.ok) r.error = job.errorString();
     co_return r;
 }
 

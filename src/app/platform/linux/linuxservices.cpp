@@ -17,7 +17,8 @@ class HostWindowChannel final : public WindowChannel {};
 } // namespace
 
 struct LinuxServices::Owned {
-    Owned(QString version, QString build) : packageInfo(std::move(version), std::move(build)) {}
+    Owned(QString version, QString build)
+        : packageInfo(std::move(version), std::move(build)) {}
     KeychainStorage secureStorage{QStringLiteral("Pelarvinde")};
     SettingsPreferences preferences;
     DesktopUrlOpener urlOpener;
@@ -37,8 +38,7 @@ struct LinuxServices::Owned {
 };
 
 LinuxServices::LinuxServices(QString version, QString buildNumber)
-    : m_owned(std::make_unique<Owned>(std::move(version), std::move(buildNumber)))
-{
+    : m_owned(std::make_unique<Owned>(std::move(version), std::move(buildNumber))) {
     auto &o = *m_owned;
     m_registry.secureStorage = &o.secureStorage;
     m_registry.preferences = &o.preferences;

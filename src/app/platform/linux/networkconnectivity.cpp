@@ -6,8 +6,9 @@
 
 namespace platform {
 
-NetworkConnectivity::NetworkConnectivity(QObject *parent) : QObject(parent), m_last(anyInterfaceUp())
-{
+NetworkConnectivity::NetworkConnectivity(QObject *parent)
+    : QObject(parent)
+    , m_last(anyInterfaceUp()) {
     if (QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance()) {
         connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
                 &NetworkConnectivity::recheck);
@@ -19,8 +20,7 @@ NetworkConnectivity::NetworkConnectivity(QObject *parent) : QObject(parent), m_l
     }
 }
 
-bool NetworkConnectivity::anyInterfaceUp() const
-{
+bool NetworkConnectivity::anyInterfaceUp() const {
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const auto &iface : interfaces) {
         const auto flags = iface.flags();
@@ -31,11 +31,9 @@ bool NetworkConnectivity::anyInterfaceUp() const
     return false;
 }
 
-void NetworkConnectivity::recheck()
-{
+void NetworkConnectivity::recheck() {
     const bool now = anyInterfaceUp();
-    if (now == m_last)
-        return;
+    if (now == m_last) return;
     m_last = now;
     changed.notify(now);
 }

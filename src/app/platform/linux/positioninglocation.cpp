@@ -7,14 +7,18 @@
 
 namespace platform {
 
-PositioningLocation::PositioningLocation() : m_source(QGeoPositionInfoSource::createDefaultSource(nullptr)) {}
+PositioningLocation::PositioningLocation()
+    : m_source(QGeoPositionInfoSource::createDefaultSource(nullptr)) {}
 
-PositioningLocation::~PositioningLocation() { delete m_source; }
+PositioningLocation::~PositioningLocation() {
+    delete m_source;
+}
 
-bool PositioningLocation::isAvailable() const { return m_source != nullptr; }
+bool PositioningLocation::isAvailable() const {
+    return m_source != nullptr;
+}
 
-QCoro::Task<Location::Result> PositioningLocation::currentPosition(int timeoutMs)
-{
+QCoro::Task<Location::Result> PositioningLocation::currentPosition(int timeoutMs) {
     Result result;
     if (!m_source) {
         result.status = Status::Unavailable;
