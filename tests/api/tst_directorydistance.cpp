@@ -1,4 +1,4 @@
-#include "../data/localescope.h"
+#include "localescope.h"
 #include "api/directorydistance.h"
 #include "testregistry.h"
 

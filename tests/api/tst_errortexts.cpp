@@ -4,6 +4,7 @@
 #include "api/jsonread.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
+#include "localescope.h"
 #include "testregistry.h"
 
 #include <QLocale>
@@ -147,7 +148,7 @@ private Q_SLOTS:
         QFETCH(QString, locale);
         QFETCH(qint64, bytes);
         QFETCH(QString, text);
-        QLocale::setDefault(QLocale(locale));
+        testing::LocaleScope scope(locale);
         QCOMPARE(::formatStorageBytes(bytes), text);
     }
 

@@ -1,5 +1,7 @@
 #include "api/errortexts.h"
 
+#include "data/numberformat.h"
+
 #include "api/apibase.h"
 #include "api/httptransport.h"
 #include "api/jsonfull.h"
@@ -59,11 +61,7 @@ std::optional<qint64> wholeNumber(const QString &text) {
 }
 
 QString decimal(double value) {
-    const QLocale locale;
-    QString text = locale.toString(value, 'f', value < 10 ? 1 : 0);
-    const QString zeroFraction = locale.decimalPoint() + locale.zeroDigit();
-    if (value < 10 && text.endsWith(zeroFraction)) text.chop(zeroFraction.size());
-    return text;
+    return formatDecimal(value, value < 10 ? 1 : 0);
 }
 
 } // namespace
