@@ -5,6 +5,7 @@
 #include "api/records/apiexception.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"
+#include "offline/offlineengine.h"
 #include "taskwait.h"
 
 #include <QStringList>
@@ -13,10 +14,13 @@
 
 namespace testing {
 
-// An outbox engine that only records the accounts it is switched to.
-class RecordingOutbox final : public OutboxEngine {
+// The outbox engine, recording the accounts it is switched to.
+class RecordingOutbox final : public OfflineEngine {
 public:
-    void setAccount(const QString &accountKey) override { accounts << accountKey; }
+    QCoro::Task<> setAccount(QString accountKey) override {
+        accounts << accountKey;
+        co_await OfflineEngine::setAccount(accountKey);
+    }
     QStringList accounts;
 };
 
