@@ -138,7 +138,9 @@ QCoro::Task<> FileOfflineStore::persist(std::optional<QByteArray> journalLine) {
         write->journal << *journalLine;
     else
         write->whole = true;
-    co_await WriteAwaiter{write};
+    // Named: GCC 12 destroys a braced temporary in a co_await twice.
+    WriteAwaiter awaiter{write};
+    co_await awaiter;
 }
 
 void FileOfflineStore::runWrite(const std::shared_ptr<PendingWrite> &write) {
