@@ -43,7 +43,8 @@ DiveDraft draft(int i) {
     d.waterTempC = 24.5;
     d.buddyIds = {QStringLiteral("buddy-%1").arg(i % 9), QStringLiteral("buddy-7")};
     d.categoryId = QStringLiteral("cat-3");
-    d.notes = QString(620, QLatin1Char('n')).replace(0, 40, QStringLiteral("Drift along the wall, a turtle at 18 m. "));
+    d.notes = QString(620, QLatin1Char('n'))
+                  .replace(0, 40, QStringLiteral("Drift along the wall, a turtle at 18 m. "));
     return d;
 }
 
@@ -52,7 +53,8 @@ FakeReply created(const FakeRequest &request) {
     const Json body = Json::parse(request.body.constBegin(), request.body.constEnd(), nullptr, false);
     Json row = Json::object();
     row["id"] = body.is_object() && body.contains("id") ? body["id"] : Json("svc");
-    row["started_at"] = body.is_object() && body.contains("started_at") ? body["started_at"] : Json("2024-01-01T00:00:00Z");
+    row["started_at"] =
+        body.is_object() && body.contains("started_at") ? body["started_at"] : Json("2024-01-01T00:00:00Z");
     row["number"] = body.value("number", 0);
     row["site_id"] = body.value("site_id", "");
     return FakeReply::json(201, QByteArray::fromStdString(row.dump()));
@@ -81,7 +83,8 @@ int main(int argc, char *argv[]) {
     bool everyAcknowledged = true;
     double checking = 0;
     QString folder; // set while the replay runs
-    fake.route("POST", "/auth/login", FakeReply::json(200, R"({"user":{"id":"bench"},"access_token":"tok"})"));
+    fake.route("POST", "/auth/login",
+               FakeReply::json(200, R"({"user":{"id":"bench"},"access_token":"tok"})"));
     fake.route("POST", "/dives", [&](const FakeRequest &request) {
         if (!folder.isEmpty() && served % kCheckEvery == 0) {
             const auto c0 = std::chrono::steady_clock::now();
@@ -137,7 +140,8 @@ int main(int argc, char *argv[]) {
         if (!row.pending) std::fprintf(stderr, "dive %d was not queued\n", i);
     }
     const double queued = millis(std::chrono::steady_clock::now() - t0);
-    if (engine.pendingCount() != kDives) std::fprintf(stderr, "queued %d of %d\n", engine.pendingCount(), kDives);
+    if (engine.pendingCount() != kDives)
+        std::fprintf(stderr, "queued %d of %d\n", engine.pendingCount(), kDives);
 
     (void)await(api.login(QStringLiteral("a@b.c"), QStringLiteral("secret")));
     folder = QDir(home.path()).filePath(QStringLiteral(".local/share/Pelarvinde/offline/bench"));

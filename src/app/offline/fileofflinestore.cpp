@@ -16,8 +16,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 #include <fcntl.h>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace {
@@ -176,7 +176,8 @@ void FileOfflineStore::writeState() {
     writeSynced(tmpFile(), text);
     // A rename within one folder replaces the old state at once: whatever moment a crash
     // hits, the state is the old one or the new one, never part of either.
-    if (std::rename(QFile::encodeName(tmpFile()).constData(), QFile::encodeName(stateFile()).constData()) != 0)
+    if (std::rename(QFile::encodeName(tmpFile()).constData(), QFile::encodeName(stateFile()).constData()) !=
+        0)
         throw std::runtime_error(std::string("cannot replace state.json: ") + std::strerror(errno));
     syncFolder(m_dir);
     // The journal now describes an older state; it is ignored even if this removal is

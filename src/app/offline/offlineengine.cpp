@@ -141,7 +141,8 @@ QCoro::Task<> OfflineEngine::queuePatch(QString diveId, JsonBox body) {
     notify();
 }
 
-QCoro::Task<> OfflineEngine::queueMedia(QByteArray bytes, QString contentType, QString diveId, QString fileName) {
+QCoro::Task<> OfflineEngine::queueMedia(QByteArray bytes, QString contentType, QString diveId,
+                                        QString fileName) {
     Json payload = Json::object();
     payload["filename"] = json::from(fileName);
     payload["content_type"] = json::from(contentType);
@@ -234,8 +235,7 @@ QCoro::Task<> OfflineEngine::flush(Sender sender) {
                 stopped = true;
                 break;
             }
-            const bool refusedOften =
-                isServerError(api) && ++m_serverErrors[op->id] >= serverErrorLimit;
+            const bool refusedOften = isServerError(api) && ++m_serverErrors[op->id] >= serverErrorLimit;
             if (!refusedOften && (isConnectivityFailure(failure) || (api && api->statusCode == 401))) {
                 if (!isServerError(api)) m_serverErrors.remove(op->id);
                 if (op->kind == OutboxKind::createBuddy) blockedBuddies.insert(op->diveId);

@@ -171,11 +171,15 @@ QByteArray StateFileWriter::text(const MemoryOfflineStore &store) {
 
     out += "{\n";
     try {
-        section("dives", store.taggedDives(), [](const DiveListItem &row) { return row.toJson(); }, false);
-        section("sites", store.taggedSites(), [](const JsonBox &row) { return row.get(); }, false);
-        section("buddies", store.taggedBuddies(), [](const JsonBox &row) { return row.get(); }, false);
-        section("outbox", store.taggedOutbox(), [](const std::shared_ptr<OutboxOp> &op) { return opJson(*op); },
-                true);
+        section(
+            "dives", store.taggedDives(), [](const DiveListItem &row) { return row.toJson(); }, false);
+        section(
+            "sites", store.taggedSites(), [](const JsonBox &row) { return row.get(); }, false);
+        section(
+            "buddies", store.taggedBuddies(), [](const JsonBox &row) { return row.get(); }, false);
+        section(
+            "outbox", store.taggedOutbox(), [](const std::shared_ptr<OutboxOp> &op) { return opJson(*op); },
+            true);
     } catch (...) {
         // Some kept texts have moved into `used` already; start over next time.
         m_elements.clear();
