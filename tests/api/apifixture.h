@@ -48,6 +48,13 @@ inline QByteArray signInBody(const QString &access, const QString &refresh = QSt
     return body + '}';
 }
 
+// Signs the fixture's client in, so that it holds an access token (and replays the outbox).
+inline void signIn(ApiFixture &f, const QString &access = QStringLiteral("tok")) {
+    f.fake.route("POST", "/auth/login", FakeReply::json(200, signInBody(access, QStringLiteral("r1"))));
+    await(f.api->login(QStringLiteral("a@b.c"), QStringLiteral("pw")));
+    f.fake.clearLog();
+}
+
 // The headers a request carried besides those Qt's HTTP stack adds to every request,
 // as "name: value" with the name in lower case, sorted.
 inline QStringList ownHeaders(const FakeRequest &request) {
