@@ -14,7 +14,8 @@ QByteArray page(int rows, int total, int offset = 0) {
     for (int i = 0; i < rows; ++i) {
         Json row = Json::object();
         row["id"] = "r" + std::to_string(offset + i);
-        row["started_at"] = Instant::fromMsecs(1'714'552'200'000 - qint64(offset + i) * 3'600'000).toIsoUtc().toStdString();
+        row["started_at"] =
+            Instant::fromMsecs(1'714'552'200'000 - qint64(offset + i) * 3'600'000).toIsoUtc().toStdString();
         row["site_id"] = "s1";
         items.push_back(row);
     }
@@ -25,7 +26,8 @@ QByteArray page(int rows, int total, int offset = 0) {
 }
 
 // A dive only this device knows, between the service's rows.
-void queueLocal(ApiFixture &f, const QString &id, qint64 hoursBack, const QString &site = QStringLiteral("s1")) {
+void queueLocal(ApiFixture &f, const QString &id, qint64 hoursBack,
+                const QString &site = QStringLiteral("s1")) {
     DiveDraft draft = diveDraft(id, -hoursBack * 3600 - 1800);
     draft.siteId = site;
     (void)await(f.outbox.queueCreate(draft));
@@ -46,7 +48,8 @@ class DiveListsTest : public QObject {
 private Q_SLOTS:
     void withoutATokenTheCopiesAnswerAtOnce() {
         ApiFixture f;
-        await(f.outbox.rememberDives({DiveListItem::fromJson(Json::parse(R"({"id":"a","started_at":"2024-01-01T00:00:00Z"})"))}));
+        await(f.outbox.rememberDives(
+            {DiveListItem::fromJson(Json::parse(R"({"id":"a","started_at":"2024-01-01T00:00:00Z"})"))}));
         queueLocal(f, QStringLiteral("local"), 0);
         const DiveListResult r = await(f.api->listDives(QString(), query(40, QStringLiteral("other"), true)));
         QVERIFY(r.fromCache);
@@ -103,7 +106,8 @@ private Q_SLOTS:
         queueLocal(f, QStringLiteral("y"), -2, QStringLiteral("s2"));
         const QList<DiveListItem> before = f.outbox.storedDives();
         const DiveListResult r = await(
-            f.api->listDives(QStringLiteral("tok"), query(offset, site.isEmpty() ? std::nullopt : std::optional(site), shared)));
+            f.api->listDives(QStringLiteral("tok"),
+                             query(offset, site.isEmpty() ? std::nullopt : std::optional(site), shared)));
         QStringList expected = added;
         expected << QStringLiteral("r%1").arg(offset) << QStringLiteral("r%1").arg(offset + 1);
         QCOMPARE(idsOfRows(r.items), expected);
@@ -111,7 +115,8 @@ private Q_SLOTS:
         QCOMPARE(f.outbox.storedDives(), before);
         const FakeRequest &get = f.fake.requests().first();
         QCOMPARE(get.query.hasQueryItem(QStringLiteral("site_id")), !site.isEmpty());
-        QCOMPARE(get.query.queryItemValue(QStringLiteral("shared")), shared ? QStringLiteral("true") : QString());
+        QCOMPARE(get.query.queryItemValue(QStringLiteral("shared")),
+                 shared ? QStringLiteral("true") : QString());
     }
 
     void aDiveWithAWaitingChangeShowsItsLocalRowInItsPlace() {
@@ -119,10 +124,12 @@ private Q_SLOTS:
         signIn(f);
         f.fake.route("GET", "/dives", FakeReply::json(200, page(3, 3)));
         f.fake.route("PATCH", "/dives/r1", FakeReply::json(503, "{}"));
-        DiveListItem local = DiveListItem::fromJson(Json::parse(R"({"id":"r1","started_at":"2024-05-01T07:30:00Z","notes":"changed"})"));
+        DiveListItem local = DiveListItem::fromJson(
+            Json::parse(R"({"id":"r1","started_at":"2024-05-01T07:30:00Z","notes":"changed"})"));
         await(f.outbox.upsertDive(local.withPending(true)));
         await(f.outbox.queuePatch(QStringLiteral("r1"), jsonOfText(R"({"notes":"changed"})")));
-        const DiveListResult r = await(f.api->listDives(QStringLiteral("tok"), query(0, QStringLiteral("s1"))));
+        const DiveListResult r =
+            await(f.api->listDives(QStringLiteral("tok"), query(0, QStringLiteral("s1"))));
         QCOMPARE(idsOfRows(r.items), (QStringList{"r0", "r1*", "r2"}));
         QCOMPARE(*r.items[1].notes, QStringLiteral("changed"));
         QCOMPARE(r.total, 3);
@@ -189,8 +196,11 @@ private Q_SLOTS:
     void buddyAvatarsTryTheVariantsInTurn() {
         ApiFixture f;
         signIn(f);
-        f.fake.route("GET", "/buddies",
-                     FakeReply::json(200, R"({"items":[{"id":"b1","avatar_media_id":"m1"},{"id":"b2","avatar_media_id":"m2"},{"id":"b3"}]})"));
+        f.fake.route(
+            "GET", "/buddies",
+            FakeReply::json(
+                200,
+                R"({"items":[{"id":"b1","avatar_media_id":"m1"},{"id":"b2","avatar_media_id":"m2"},{"id":"b3"}]})"));
         f.fake.route("GET", "/media/m1/content", [](const FakeRequest &r) {
             return r.query.queryItemValue(QStringLiteral("variant")) == QLatin1String("card")
                        ? FakeReply::text(200, "card-bytes", "image/jpeg")

@@ -36,10 +36,10 @@ private Q_SLOTS:
         QTest::newRow("storage full") << 413 << detail("storage_quota_exceeded") << t("errQuota");
         QTest::newRow("a gone buddy, whatever the status")
             << 500 << QByteArray(R"({"detail":{"code":"Unknown_BUDDY_IDS"}})") << t("outboxBuddyGone");
-        QTest::newRow("the service's reason, trimmed") << 422 << detail(" depth too large ")
-                                                       << refused("depth too large", 422);
-        QTest::newRow("a code of a detail object") << 409 << QByteArray(R"({"detail":{"code":"overlap","message":"m"}})")
-                                                   << refused("overlap", 409);
+        QTest::newRow("the service's reason, trimmed")
+            << 422 << detail(" depth too large ") << refused("depth too large", 422);
+        QTest::newRow("a code of a detail object")
+            << 409 << QByteArray(R"({"detail":{"code":"overlap","message":"m"}})") << refused("overlap", 409);
         QTest::newRow("\"Not found\" is no reason") << 422 << detail("Not found") << fallback + " (HTTP 422)";
         QTest::newRow("\"Internal Server Error\" is no reason")
             << 500 << detail("Internal Server Error") << fallback + " (HTTP 500)";
