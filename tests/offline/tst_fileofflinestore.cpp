@@ -5,6 +5,7 @@
 #include "taskwait.h"
 #include "testregistry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -253,6 +254,22 @@ private Q_SLOTS:
         await(store->markFailed(QStringLiteral("o2"), std::nullopt));
         writeAll(journal, stale);
         QCOMPARE(targetsOf(f.open()->outbox()), QStringList{"patchDive:d1!"});
+    }
+
+    void changesInOneTurnShareAWriteThatIsMadeBeforeTheProgramQuits() {
+        FakePlatform platform;
+        Folder f;
+        auto store = f.open();
+        auto first = store->upsertDive(diveRow(QStringLiteral("a")));
+        auto second = store->upsertDive(diveRow(QStringLiteral("b")));
+        QVERIFY(!QFileInfo::exists(f.state));
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        QCOMPARE(idsOf(std::make_shared<FileOfflineStore>(f.dir, f.root.path())->dives()), QStringList{});
+        const auto reread = std::make_shared<FileOfflineStore>(f.dir, f.root.path());
+        await(reread->load());
+        QCOMPARE(idsOf(reread->dives()), (QStringList{"a", "b"}));
+        await(std::move(first));
+        await(std::move(second));
     }
 
     void markDoneDeletesTheBlobOnceTheStateNoLongerNamesIt() {

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/platformservices.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -133,6 +134,16 @@ QCoro::Task<> FileOfflineStore::persist(std::optional<QByteArray> journalLine) {
         QTimer::singleShot(0, [weak = weak_from_this(), write] {
             if (const auto self = weak.lock()) self->runWrite(write);
         });
+        // The loop may stop before it gets to the write: the program is closing.
+        if (!m_writesBeforeQuit && QCoreApplication::instance()) {
+            m_writesBeforeQuit = true;
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                             [weak = weak_from_this()] {
+                                 const auto self = weak.lock();
+                                 if (const auto pending = self ? self->m_next : nullptr)
+                                     self->runWrite(pending);
+                             });
+        }
     }
     if (journalLine)
         write->journal << *journalLine;
@@ -144,6 +155,7 @@ QCoro::Task<> FileOfflineStore::persist(std::optional<QByteArray> journalLine) {
 }
 
 void FileOfflineStore::runWrite(const std::shared_ptr<PendingWrite> &write) {
+    if (write->done) return;
     const auto keep = shared_from_this();
     if (m_next == write) m_next.reset();
     if (!write->skip) {

@@ -99,6 +99,7 @@ private:
     bool m_loaded = false;
     bool m_damaged = false;
     std::shared_ptr<PendingWrite> m_next;
+    bool m_writesBeforeQuit = false;
     // The journal: the state text it follows, its size, and whether it must be folded
     // into a whole write before anything is appended again.
     QByteArray m_journalBase;
