@@ -302,10 +302,15 @@ private Q_SLOTS:
         Folder f;
         auto store = f.open();
         await(store->upsertDive(diveRow(QStringLiteral("a"))));
+        await(store->markDone(QStringLiteral("none"))); // journaled
         await(store->clear());
         QVERIFY(!QFileInfo::exists(f.dir));
         QVERIFY(store->isLoaded());
         QVERIFY(store->dives().isEmpty());
+        // A store that stays attached after clearing writes afresh.
+        await(store->upsertDive(diveRow(QStringLiteral("b"))));
+        QCOMPARE(idsOf(f.open()->dives()), QStringList{"b"});
+        await(store->clear());
 
         // A folder that is not directly under the root stays.
         QTemporaryDir elsewhere;

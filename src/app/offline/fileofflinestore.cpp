@@ -363,6 +363,9 @@ QCoro::Task<> FileOfflineStore::clear() {
     }
     m_loaded = true;
     deleteFolder();
+    // A journal went with the folder; whatever comes next starts a whole state again.
+    m_wholeWriteDue = true;
+    m_journalBytes = 0;
     co_return;
 }
 
