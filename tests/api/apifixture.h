@@ -5,6 +5,7 @@
 #include "api/records/apiexception.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"
+#include "offline/offlineengine.h"
 #include "taskwait.h"
 
 #include <QStringList>
@@ -13,10 +14,13 @@
 
 namespace testing {
 
-// An outbox engine that only records the accounts it is switched to.
-class RecordingOutbox final : public OutboxEngine {
+// The outbox engine, recording the accounts it is switched to.
+class RecordingOutbox final : public OfflineEngine {
 public:
-    void setAccount(const QString &accountKey) override { accounts << accountKey; }
+    QCoro::Task<> setAccount(QString accountKey) override {
+        accounts << accountKey;
+        co_await OfflineEngine::setAccount(accountKey);
+    }
     QStringList accounts;
 };
 
@@ -42,6 +46,13 @@ inline QByteArray signInBody(const QString &access, const QString &refresh = QSt
                       R"(","email":"ana@example.org"},"access_token":")" + access.toUtf8() + '"';
     if (!refresh.isEmpty()) body += R"(,"refresh_token":")" + refresh.toUtf8() + '"';
     return body + '}';
+}
+
+// Signs the fixture's client in, so that it holds an access token (and replays the outbox).
+inline void signIn(ApiFixture &f, const QString &access = QStringLiteral("tok")) {
+    f.fake.route("POST", "/auth/login", FakeReply::json(200, signInBody(access, QStringLiteral("r1"))));
+    await(f.api->login(QStringLiteral("a@b.c"), QStringLiteral("pw")));
+    f.fake.clearLog();
 }
 
 // The headers a request carried besides those Qt's HTTP stack adds to every request,

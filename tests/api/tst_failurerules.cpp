@@ -24,6 +24,34 @@ QByteArray detail(const char *text) {
 class FailureRulesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void outboxRejections_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        const QString fallback = t("errDiveSave");
+        const auto refused = [](const char *why, int status) {
+            return t("outboxRejectedReason", {{QStringLiteral("reason"), QString::fromLatin1(why)},
+                                              {QStringLiteral("status"), QString::number(status)}});
+        };
+        QTest::newRow("storage full") << 413 << detail("storage_quota_exceeded") << t("errQuota");
+        QTest::newRow("a gone buddy, whatever the status")
+            << 500 << QByteArray(R"({"detail":{"code":"Unknown_BUDDY_IDS"}})") << t("outboxBuddyGone");
+        QTest::newRow("the service's reason, trimmed")
+            << 422 << detail(" depth too large ") << refused("depth too large", 422);
+        QTest::newRow("a code of a detail object")
+            << 409 << QByteArray(R"({"detail":{"code":"overlap","message":"m"}})") << refused("overlap", 409);
+        QTest::newRow("\"Not found\" is no reason") << 422 << detail("Not found") << fallback + " (HTTP 422)";
+        QTest::newRow("\"Internal Server Error\" is no reason")
+            << 500 << detail("Internal Server Error") << fallback + " (HTTP 500)";
+        QTest::newRow("not JSON") << 502 << QByteArray("<html>") << fallback + " (HTTP 502)";
+    }
+    void outboxRejections() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        QCOMPARE(outboxRejectMessage(status, body, t("errDiveSave")), text);
+    }
+
     void detailMappers_data() {
         QTest::addColumn<QString>("mapper");
         QTest::addColumn<int>("status");

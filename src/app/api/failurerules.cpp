@@ -66,6 +66,19 @@ QString validationCode(const QByteArray &body) {
     return {};
 }
 
+QString outboxRejectMessage(int status, const QByteArray &body, const QString &fallback) {
+    const QString code = validationCode(body);
+    if (code == quotaCode) return t("errQuota");
+    if (code.toLower().contains(QLatin1String("buddy_ids"))) return t("outboxBuddyGone");
+    const QString reason = code.trimmed();
+    if (!reason.isEmpty() && reason != QLatin1String("Not found") &&
+        reason != QLatin1String("Internal Server Error"))
+        return UiCopy::t(
+            QStringLiteral("outboxRejectedReason"),
+            {{QStringLiteral("reason"), reason}, {QStringLiteral("status"), QString::number(status)}});
+    return fallback + QStringLiteral(" (HTTP ") + QString::number(status) + QLatin1Char(')');
+}
+
 QString quotaRuleMessage(const QByteArray &body, const QString &fallback) {
     return validationCode(body) == quotaCode ? t("errQuota") : fallback;
 }

@@ -16,6 +16,11 @@ std::optional<QString> jsonDetailText(const QByteArray &body);
 // "detail"; "" for anything else.
 QString validationCode(const QByteArray &body);
 
+// The text a refused queued write keeps and the offline banner shows: the storage-full
+// text, the gone-buddy text, the service's own reason with the status, else the fallback
+// followed by the status.
+QString outboxRejectMessage(int status, const QByteArray &body, const QString &fallback);
+
 // The storage-full text when the answer's error code says so, else `fallback`.
 QString quotaRuleMessage(const QByteArray &body, const QString &fallback);
 bool isStorageQuotaError(const std::exception &error);

@@ -3,11 +3,25 @@
 #include "api/apipath.h"
 #include "api/httptransport.h"
 #include "api/json.h"
+#include "api/outboxengine.h"
+#include "api/outboxop.h"
 #include "api/records/authrecords.h"
+#include "api/records/buddyrecords.h"
+#include "api/records/divedetail.h"
+#include "api/records/divedraft.h"
+#include "api/records/divelistitem.h"
+#include "api/records/divemedia.h"
+#include "api/records/diveprofile.h"
+#include "api/records/divesighting.h"
+#include "api/records/medialibrary.h"
+#include "api/records/namedentity.h"
 #include "api/records/session.h"
 #include "api/sharedtask.h"
 
 #include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -17,7 +31,7 @@
 #include <qcoro/qcorotask.h>
 
 class CancelSignal;
-class OutboxEngine;
+class MediaBytesSource;
 class QNetworkAccessManager;
 class QObject;
 class SignInCeremonies;
@@ -37,6 +51,48 @@ struct LogbookSettingsChanges {
     std::optional<QString> tempScale;
 };
 
+// Where a dive write goes: into the outbox, which its replay sends, or straight to the
+// service, as the replay's own sending does. A write made while a replay runs still
+// goes into the outbox unless it says otherwise.
+enum class WriteRoute { outbox, direct };
+
+struct DiveListQuery {
+    qint64 limit = 20;
+    qint64 offset = 0;
+    bool shared = false;
+    std::optional<QString> siteId;
+};
+
+// A change of a dive: the editor's draft, or without one only the category (none and
+// not `clearCategory` clears it too).
+struct DivePatch {
+    std::optional<DiveDraft> draft;
+    std::optional<QString> categoryId;
+    bool clearCategory = false;
+};
+
+// A buddy card as typed; blanks count as not given.
+struct BuddyFields {
+    QString name;
+    std::optional<QString> email;
+    std::optional<QString> phone;
+    std::optional<QString> phoneWork;
+    std::optional<QString> certification;
+    std::optional<QString> certNumber;
+    std::optional<QString> professionalAgency;
+    std::optional<QString> address;
+    std::optional<QString> city;
+    std::optional<QString> country;
+    std::optional<QString> website;
+    std::optional<QDate> birthday;
+    std::optional<QString> sex;
+};
+
+struct MediaUploadOptions {
+    QString role = QStringLiteral("gallery");
+    std::optional<QString> title;
+};
+
 struct HttpPelarvindeApiOptions {
     std::optional<QString> baseUrl;           // the compiled base address when absent
     QNetworkAccessManager *network = nullptr; // the context's manager, else one of its own
@@ -51,7 +107,7 @@ class HttpPelarvindeApi {
 public:
     using Options = HttpPelarvindeApiOptions;
 
-    // `engine` may be null (no outbox, as in tests).
+    // `engine` may be null: dive and buddy writes are then sent directly.
     HttpPelarvindeApi(QString clientId, OutboxEngine *engine, Options options = {});
     ~HttpPelarvindeApi();
     HttpPelarvindeApi(const HttpPelarvindeApi &) = delete;
@@ -115,6 +171,55 @@ public:
     QCoro::Task<Session> passkeyLogin(QString challenge, Json credential, std::optional<QString> mfaCode);
     QCoro::Task<Session> signInWithPasskey(std::optional<QString> email, std::optional<QString> mfaCode);
 
+    // Dive writes. Creates and changes go through the outbox and its replay: the caller
+    // gets the service's answer, or the pending local dive when it cannot be reached.
+    QCoro::Task<DiveListItem> createDive(QString accessToken, DiveDraft draft,
+                                         WriteRoute route = WriteRoute::outbox);
+    QCoro::Task<DiveDetail> patchDive(QString accessToken, QString diveId, DivePatch patch,
+                                      WriteRoute route = WriteRoute::outbox);
+    QCoro::Task<> deleteDive(QString accessToken, QString diveId);
+    QCoro::Task<DiveMediaUsage> deleteDiveWithMedia(QString accessToken, QString diveId);
+    QCoro::Task<DiveMediaUsage> diveExclusiveMedia(QString accessToken, QString diveId);
+    QCoro::Task<DiveProfile> putDiveProfile(QString accessToken, std::optional<QString> computerId,
+                                            QString diveId, QList<DiveProfilePoint> points);
+    QCoro::Task<> deleteDiveProfile(QString accessToken, QString diveId);
+    QCoro::Task<DiveSighting> addSighting(QString accessToken, QString diveId, QString taxonId);
+    QCoro::Task<> deleteSighting(QString accessToken, QString diveId, QString sightingId);
+    QCoro::Task<DiveDetail> getDive(QString accessToken, QString diveId);
+    // A dive-computer dump for a dive; a "libdivecomputer" dump travels cut to that dive.
+    QCoro::Task<> attachDiveImport(QString accessToken, QString diveId, QByteArray bytes, qint64 index,
+                                   QString kind, WriteRoute route = WriteRoute::outbox);
+
+    // The dive and buddy lists, answered from the outbox's copies when the service
+    // cannot be reached, with the writes still waiting merged in.
+    QCoro::Task<DiveListResult> listDives(QString accessToken, DiveListQuery query);
+    QCoro::Task<QList<BuddyFiche>> listBuddyFiches(QString accessToken, bool hydrateAvatars = true);
+
+    // Sent at once; queued under a new local id only when the service cannot be reached
+    // or answers 500 or more, and no replay runs.
+    QCoro::Task<NamedEntity> createBuddy(QString accessToken, BuddyFields fields);
+    // Whether the buddy exists only on this device so far.
+    bool isLocalBuddy(const QString &buddyId) const;
+
+    // Media of an entity: uploaded once (the key lets the service spot a repeat of the
+    // same file for the same entity), then attached. Gives the media id.
+    static QCoro::Task<QString> mediaIdempotencyKey(QString scope, QByteArray bytes);
+    QCoro::Task<QString> uploadEntityMedia(QString accessToken, QByteArray bytes, QString contentType,
+                                           QString entityId, QString entityType, QString fileName,
+                                           MediaUploadOptions options);
+    QCoro::Task<> uploadDiveMedia(QString accessToken, QByteArray bytes, QString contentType, QString diveId,
+                                  QString fileName, std::optional<QString> title = std::nullopt,
+                                  WriteRoute route = WriteRoute::outbox);
+    QCoro::Task<LogbookMedia> patchLibraryMedia(QString accessToken, QString mediaId, QString title);
+
+    // Sends what the outbox holds. One replay at a time: a call during a replay waits
+    // for it, and any number of such calls make it run exactly once more.
+    QCoro::Task<> flushOffline();
+    bool flushing() const { return m_flushing; }
+
+    // The media bytes cache once it is installed; without one every read is fetched.
+    MediaBytesSource *mediaCache = nullptr;
+
     // Sign-in methods of the signed-in account.
     QCoro::Task<Json> passkeyRegisterOptions(QString accessToken);
     QCoro::Task<> registerPasskey(QString accessToken, QString challenge, Json credential,
@@ -160,6 +265,39 @@ private:
     Json decodeJson(const HttpResponse &response, const QString &message) const;
 
     QString liveToken(const QString &token) const;
+
+    // The outbox replay.
+    QCoro::Task<bool> runFlushes();
+    QCoro::Task<> doFlushOffline();
+    QCoro::Task<> sendOutboxOp(QString token, quint64 epoch, OutboxOpRef op);
+    QCoro::Task<> sendCreateDive(QString token, OutboxOpRef op);
+    QCoro::Task<> sendPatchDive(QString token, OutboxOpRef op);
+    QCoro::Task<> sendUploadMedia(QString token, OutboxOpRef op);
+    QCoro::Task<> sendAttachImport(QString token, OutboxOpRef op);
+    QCoro::Task<> sendCreateBuddy(QString token, OutboxOpRef op);
+    QCoro::Task<std::optional<QString>> overlapDiveId(QString token, OutboxOpRef op);
+    QCoro::Task<bool> repairOutboxBuddies(QString token, OutboxOpRef op, HttpResponse response);
+    // The ids of the account's buddies as the service lists them now, with the buddies
+    // still queued; none unless the service answered the list.
+    QCoro::Task<std::optional<QSet<QString>>> fetchBuddyIds(QString token);
+
+    // Lists.
+    QList<DiveListItem> mergeCachedDives(const QList<DiveListItem> &rows, const DiveListQuery &query,
+                                         qint64 &added) const;
+    QCoro::Task<QList<BuddyFiche>> hydrateBuddyAvatars(QString token, QList<BuddyFiche> list);
+    QCoro::Task<> hydrateBuddyAvatar(QString token, std::shared_ptr<QList<BuddyFiche>> list, qsizetype index);
+    QCoro::Task<std::optional<QByteArray>> avatarBytes(QString token, QString mediaId);
+    QCoro::Task<std::optional<QByteArray>> mediaBytes(QString token, QString mediaId, QString variant);
+    QCoro::Task<std::optional<QByteArray>> fetchMediaBytes(QString token, QString mediaId, QString variant);
+
+    // Media upload.
+    QCoro::Task<QString> uploadEntityMediaImpl(QString token, QByteArray bytes, QString contentType,
+                                               QString entityId, QString entityType, QString fileName,
+                                               MediaUploadOptions options);
+    QCoro::Task<QString> uploadVideoSigned(QString token, QByteArray bytes, QString contentType,
+                                           std::optional<QString> idempotencyKey);
+    QCoro::Task<QString> attachUploaded(QString token, QString entityId, QString entityType, QString mediaId,
+                                        QString role, std::optional<QString> title);
     QCoro::Task<bool> refreshAccess(bool mayRefresh);
     QCoro::Task<Session> rotate(QString refreshToken);
     void markSessionDead();
@@ -194,6 +332,15 @@ private:
     quint64 m_epoch = 0;
     std::optional<Session> m_pendingRotated;
     quint64 m_persistGeneration = 0;
+
+    struct FlushInFlight {
+        quint64 serial;
+        SharedTask<bool> task;
+    };
+    std::optional<FlushInFlight> m_offlineFlush;
+    quint64 m_flushSerial = 0;
+    bool m_flushAgain = false;
+    bool m_flushing = false;
     std::unique_ptr<QObject> m_context;
 };
 

@@ -4,6 +4,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
+#include <algorithm>
+#include <cstring>
 #include <qcoro/qcoronetworkreply.h>
 
 namespace {
@@ -61,6 +63,39 @@ bool isJsonType(QByteArrayView mime) {
     return mime == "application/json" || mime.endsWith("+json");
 }
 
+// Serves a body in chunks and tells when each starts to go out, without a copy.
+class ChunkedBody final : public QIODevice {
+public:
+    ChunkedBody(QByteArray bytes, qint64 chunk, std::function<void(qint64)> onChunk)
+        : m_bytes(std::move(bytes))
+        , m_chunk(chunk)
+        , m_onChunk(std::move(onChunk)) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_bytes.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override {
+        const qint64 at = pos();
+        if (at >= m_bytes.size()) return -1;
+        while (at >= m_next) {
+            if (m_onChunk) m_onChunk(m_next);
+            m_next += m_chunk;
+        }
+        const qint64 n = std::min({maxSize, m_bytes.size() - at, m_next - at});
+        std::memcpy(data, m_bytes.constData() + at, size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_chunk;
+    std::function<void(qint64)> m_onChunk;
+    qint64 m_next = 0;
+};
+
 } // namespace
 
 TransportError::TransportError(Kind kind, int code)
@@ -105,14 +140,28 @@ HttpTransport::HttpTransport(QNetworkAccessManager *network, int transferTimeout
 HttpTransport::~HttpTransport() = default;
 
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
+    co_return co_await sendChunked(std::move(request), 0, {});
+}
+
+QCoro::Task<HttpResponse> HttpTransport::sendChunked(HttpRequest request, qint64 chunkBytes,
+                                                     std::function<void(qint64 offset)> onChunk) {
     QNetworkRequest q(request.url);
     for (const auto &[name, value] : request.headers)
         q.setRawHeader(name, value);
     q.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     q.setTransferTimeout(request.transferTimeoutMs.value_or(m_transferTimeoutMs));
 
-    QNetworkReply *reply = request.body ? m_network->sendCustomRequest(q, request.method, *request.body)
-                                        : m_network->sendCustomRequest(q, request.method);
+    QNetworkReply *reply = nullptr;
+    if (request.body && chunkBytes > 0) {
+        auto *chunked = new ChunkedBody(*request.body, chunkBytes, std::move(onChunk));
+        q.setHeader(QNetworkRequest::ContentLengthHeader, chunked->size());
+        reply = m_network->sendCustomRequest(q, request.method, chunked);
+        chunked->setParent(reply); // read until the reply is done, and gone with it
+    } else if (request.body) {
+        reply = m_network->sendCustomRequest(q, request.method, *request.body);
+    } else {
+        reply = m_network->sendCustomRequest(q, request.method);
+    }
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(
         reply, [](QNetworkReply *r) { r->deleteLater(); });
     co_await reply;

@@ -150,7 +150,8 @@ void HttpPelarvindeApi::rememberSession(const Session &session, quint64 epoch, b
         m_heldRefreshToken = *session.refreshToken;
     }
     const QString accountKey = session.userId ? *session.userId : session.email.value_or(QString());
-    if (!accountKey.isEmpty() && m_engine) m_engine->setAccount(accountKey);
+    // The client does not wait for the engine's switch of stores.
+    if (!accountKey.isEmpty() && m_engine) (void)m_engine->setAccount(accountKey);
     if (onSessionChanged) onSessionChanged(session);
     if (retryPending && m_pendingRotated) {
         const bool current = session.refreshToken && *session.refreshToken == m_heldRefreshToken;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+// What the client reads media bytes through: the media bytes cache, which sits in front
+// of the fetch once it is installed. Without one every read is fetched.
+class MediaBytesSource {
+public:
+    using Fetch = std::function<QCoro::Task<std::optional<QByteArray>>()>;
+    virtual ~MediaBytesSource() = default;
+    virtual QCoro::Task<std::optional<QByteArray>> get(QString mediaId, QString variant, Fetch fetch) = 0;
+};

@@ -1,0 +1,288 @@
+#include "offline/memoryofflinestore.h"
+
+#include "api/jsonfull.h"
+#include "offline/buddyrefs.h"
+#include "offline/storefolders.h"
+#include "offline/uuid7.h"
+#include "platform/clock.h"
+#include "platform/platformservices.h"
+
+#include <QStringList>
+
+namespace {
+
+bool isDiveWrite(OutboxKind kind) {
+    return kind == OutboxKind::createDive || kind == OutboxKind::patchDive;
+}
+
+bool namesBuddy(const DiveListItem &row, const QString &buddyId) {
+    return row.buddyIds.contains(buddyId) || row.divemasterId == buddyId || row.instructorId == buddyId;
+}
+
+} // namespace
+
+QList<DiveListItem> MemoryOfflineStore::dives() const {
+    QList<DiveListItem> out;
+    out.reserve(m_dives.size());
+    for (const auto &d : m_dives)
+        out << d.value;
+    return out;
+}
+
+QList<JsonBox> MemoryOfflineStore::sites() const {
+    QList<JsonBox> out;
+    for (const auto &s : m_sites)
+        out << s.value;
+    return out;
+}
+
+QList<JsonBox> MemoryOfflineStore::buddies() const {
+    QList<JsonBox> out;
+    for (const auto &b : m_buddies)
+        out << b.value;
+    return out;
+}
+
+QList<OutboxOpRef> MemoryOfflineStore::outbox() const {
+    QList<OutboxOpRef> out;
+    out.reserve(m_outbox.size());
+    for (const auto &e : m_outbox)
+        out << e.value;
+    return out;
+}
+
+OutboxOpRef MemoryOfflineStore::enqueueNow(const QString &targetId, OutboxKind kind, JsonBox payload,
+                                           const std::optional<QByteArray> &bytes) {
+    OutboxOp op;
+    op.id = uuid7();
+    op.kind = kind;
+    op.diveId = targetId;
+    op.payload = payload->is_object() ? std::move(payload) : JsonBox::emptyObject();
+    op.createdAt = Instant::fromMsecs(platform::clock().nowMs());
+    if (bytes) {
+        // The target id may be anything the service sent; the name must stay one file.
+        op.fileName = safePathSegment(targetId) + QLatin1Char('-') + uuid7();
+        m_blobs.insert(*op.fileName, *bytes);
+    }
+    appendLoaded(std::move(op));
+    return m_outbox.last().value;
+}
+
+void MemoryOfflineStore::appendLoaded(OutboxOp op) {
+    auto shared = std::make_shared<OutboxOp>(std::move(op));
+    m_targets[shared->diveId] += 1;
+    m_live.insert(shared.get());
+    if (shared->isFailed()) ++m_failed;
+    m_outbox.push_back({std::move(shared), nextTag()});
+}
+
+void MemoryOfflineStore::setPendingNow(const QString &opId) {
+    for (auto &e : m_outbox) {
+        if (e.value->id != opId) continue;
+        if (e.value->isFailed()) --m_failed;
+        e.value->status = OutboxStatus::pending;
+        e.value->error.reset();
+        e.tag = nextTag();
+    }
+}
+
+void MemoryOfflineStore::setFailedNow(const QString &opId, const std::optional<QString> &error) {
+    for (auto &e : m_outbox) {
+        if (e.value->id != opId) continue;
+        if (!e.value->isFailed()) ++m_failed;
+        e.value->status = OutboxStatus::failed;
+        e.value->error = error;
+        e.tag = nextTag();
+    }
+}
+
+void MemoryOfflineStore::forget(const OutboxOp &op) {
+    if (--m_targets[op.diveId] <= 0) m_targets.remove(op.diveId);
+    m_live.remove(&op);
+    if (op.isFailed()) --m_failed;
+}
+
+QStringList MemoryOfflineStore::removeOpNow(const QString &opId) {
+    QStringList blobs;
+    for (qsizetype i = m_outbox.size() - 1; i >= 0; --i) {
+        const auto &op = *m_outbox[i].value;
+        if (op.id != opId) continue;
+        if (op.fileName) {
+            blobs << *op.fileName;
+            m_blobs.remove(*op.fileName);
+        }
+        forget(op);
+        m_outbox.removeAt(i);
+    }
+    return blobs;
+}
+
+void MemoryOfflineStore::upsertDiveNow(const DiveListItem &row) {
+    for (auto &d : m_dives) {
+        if (d.value.id != row.id) continue;
+        d = {row, nextTag()};
+        return;
+    }
+    m_dives.push_back({row, nextTag()});
+}
+
+void MemoryOfflineStore::removeDiveNow(const QString &diveId) {
+    m_dives.removeIf([&](const Tagged<DiveListItem> &d) { return d.value.id == diveId; });
+}
+
+void MemoryOfflineStore::retargetNow(const QString &oldId, const QString &newId) {
+    if (oldId == newId) return;
+    for (auto &e : m_outbox) {
+        if (e.value->diveId != oldId) continue;
+        if (--m_targets[oldId] <= 0) m_targets.remove(oldId);
+        m_targets[newId] += 1;
+        e.value->diveId = newId;
+        e.tag = nextTag();
+    }
+}
+
+void MemoryOfflineStore::replaceDivesNow(const QList<DiveListItem> &rows) {
+    QSet<QString> waiting;
+    for (const auto &e : m_outbox)
+        if (!e.value->isFailed() || e.value->kind == OutboxKind::createDive) waiting.insert(e.value->diveId);
+    QList<Tagged<DiveListItem>> kept;
+    for (const auto &d : m_dives)
+        if (d.value.pending && waiting.contains(d.value.id)) kept << d;
+
+    m_dives.clear();
+    for (const auto &row : rows)
+        upsertDiveNow(row.withPending(false));
+    QSet<QString> given;
+    for (const auto &row : rows)
+        given.insert(row.id);
+    for (const auto &d : kept)
+        if (!given.contains(d.value.id)) m_dives.push_back(d);
+}
+
+void MemoryOfflineStore::replaceSitesNow(const QList<JsonBox> &rows) {
+    m_sites.clear();
+    for (const auto &row : rows)
+        m_sites.push_back({row, nextTag()});
+}
+
+void MemoryOfflineStore::replaceBuddiesNow(const QList<JsonBox> &rows) {
+    m_buddies.clear();
+    for (const auto &row : rows)
+        m_buddies.push_back({row, nextTag()});
+}
+
+void MemoryOfflineStore::replaceBuddyIdNow(const QString &oldId, const std::optional<QString> &newId) {
+    if (oldId.isEmpty() || oldId == newId) return;
+    for (auto &e : m_outbox) {
+        if (!isDiveWrite(e.value->kind)) continue;
+        if (rewriteBuddyRefs(e.value->payload.get(), oldId, newId)) e.tag = nextTag();
+    }
+    for (auto &d : m_dives) {
+        if (!namesBuddy(d.value, oldId)) continue;
+        Json row = d.value.toJson();
+        rewriteBuddyRefs(row, oldId, newId);
+        try {
+            d = {DiveListItem::fromJson(row).withPending(d.value.pending), nextTag()};
+        } catch (const std::exception &) {
+            // A row that no longer reads stays as it was.
+        }
+    }
+}
+
+bool MemoryOfflineStore::keepKnownBuddiesNow(const QString &opId, const QSet<QString> &knownIds) {
+    bool changed = false;
+    for (auto &e : m_outbox) {
+        if (e.value->id != opId || !isDiveWrite(e.value->kind)) continue;
+        if (keepKnownBuddyRefs(e.value->payload.get(), knownIds)) {
+            e.tag = nextTag();
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void MemoryOfflineStore::clearNow() {
+    m_dives.clear();
+    m_sites.clear();
+    m_buddies.clear();
+    m_outbox.clear();
+    m_blobs.clear();
+    m_targets.clear();
+    m_live.clear();
+    m_failed = 0;
+}
+
+std::optional<QByteArray> MemoryOfflineStore::blob(const QString &name) const {
+    const auto it = m_blobs.find(name);
+    if (it == m_blobs.end()) return std::nullopt;
+    return *it;
+}
+
+QCoro::Task<OutboxOpRef> MemoryOfflineStore::enqueue(QString targetId, OutboxKind kind, JsonBox payload,
+                                                     std::optional<QByteArray> bytes) {
+    co_return enqueueNow(targetId, kind, std::move(payload), bytes);
+}
+
+QCoro::Task<> MemoryOfflineStore::markPending(QString opId) {
+    setPendingNow(opId);
+    co_return;
+}
+
+QCoro::Task<> MemoryOfflineStore::markFailed(QString opId, std::optional<QString> error) {
+    setFailedNow(opId, error);
+    co_return;
+}
+
+QCoro::Task<> MemoryOfflineStore::markDone(QString opId) {
+    removeOpNow(opId);
+    co_return;
+}
+
+QCoro::Task<> MemoryOfflineStore::upsertDive(DiveListItem row) {
+    upsertDiveNow(row);
+    co_return;
+}
+
+QCoro::Task<> MemoryOfflineStore::removeDive(QString diveId) {
+    removeDiveNow(diveId);
+    co_return;
+}
+
+QCoro::Task<> MemoryOfflineStore::retargetDiveId(QString oldId, QString newId) {
+    retargetNow(oldId, newId);
+    co_return;
+}
+
+QCoro::Task<> MemoryOfflineStore::replaceDives(QList<DiveListItem> rows) {
+    replaceDivesNow(rows);
+    co_return;
+}
+
+QCoro::Task<> MemoryOfflineStore::replaceSites(QList<JsonBox> rows) {
+    replaceSitesNow(rows);
+    co_return;
+}
+
+QCoro::Task<> MemoryOfflineStore::replaceBuddies(QList<JsonBox> rows) {
+    replaceBuddiesNow(rows);
+    co_return;
+}
+
+QCoro::Task<> MemoryOfflineStore::replaceBuddyId(QString oldId, std::optional<QString> newId) {
+    replaceBuddyIdNow(oldId, newId);
+    co_return;
+}
+
+QCoro::Task<bool> MemoryOfflineStore::keepKnownBuddies(QString opId, QSet<QString> knownIds) {
+    co_return keepKnownBuddiesNow(opId, knownIds);
+}
+
+QCoro::Task<std::optional<QByteArray>> MemoryOfflineStore::readBytes(OutboxOpRef op) const {
+    if (!op || !op->fileName) co_return std::nullopt;
+    co_return blob(*op->fileName);
+}
+
+QCoro::Task<> MemoryOfflineStore::clear() {
+    clearNow();
+    co_return;
+}

@@ -1,0 +1,446 @@
+#include "offline/offlineengine.h"
+
+#include "api/connectivityfailure.h"
+#include "api/jsonfull.h"
+#include "api/jsonread.h"
+#include "api/records/apiexception.h"
+#include "l10n/applocalizations.h"
+#include "offline/fileofflinestore.h"
+#include "offline/memoryofflinestore.h"
+#include "offline/revisioncounters.h"
+#include "offline/storefolders.h"
+#include "offline/uuid7.h"
+#include "platform/clock.h"
+#include "platform/platformservices.h"
+
+#include <stdexcept>
+
+namespace {
+
+bool isDiveWrite(OutboxKind kind) {
+    return kind == OutboxKind::createDive || kind == OutboxKind::patchDive;
+}
+
+std::optional<ApiException> apiFailure(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException &e) {
+        return e;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool isServerError(const std::optional<ApiException> &api) {
+    return api && api->statusCode && *api->statusCode >= 500 && *api->statusCode <= 599;
+}
+
+std::optional<QString> trimmedOrNone(const std::optional<QString> &text) {
+    if (!text) return std::nullopt;
+    const QString t = text->trimmed();
+    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+}
+
+} // namespace
+
+bool usesAnyBuddy(const Json &payload, const QSet<QString> &buddyIds) {
+    if (buddyIds.isEmpty() || !payload.is_object()) return false;
+    if (const auto ids = payload.find("buddy_ids"); ids != payload.end() && ids->is_array())
+        for (const auto &id : *ids)
+            if (buddyIds.contains(json::asText(id))) return true;
+    for (const char *key : {"divemaster_id", "instructor_id"}) {
+        const auto it = payload.find(key);
+        if (it != payload.end() && !it->is_null() && buddyIds.contains(json::asText(*it))) return true;
+    }
+    return false;
+}
+
+OfflineEngine::OfflineEngine(QObject *parent)
+    : QObject(parent)
+    , m_store(std::make_shared<MemoryOfflineStore>()) {}
+
+OfflineEngine::~OfflineEngine() = default;
+
+QCoro::Task<> OfflineEngine::openFileStore(std::optional<QString> accountKey) {
+    const auto folder = offlineAccountFolder(accountKey.value_or(QString()));
+    if (!folder) throw std::invalid_argument("this account key names no store folder");
+    auto store = std::make_shared<FileOfflineStore>(*folder);
+    co_await store->load();
+    m_store = std::move(store);
+    m_fileBacked = true;
+}
+
+QCoro::Task<> OfflineEngine::setAccount(QString accountKey) {
+    if (m_account == accountKey) co_return;
+    m_account = accountKey;
+    if (!m_fileBacked) co_return;
+    co_await openFileStore(accountKey);
+    notify();
+}
+
+QCoro::Task<> OfflineEngine::attachFileStore(std::optional<QString> accountKey) {
+    co_await openFileStore(accountKey);
+    m_account = accountKey;
+    notify();
+}
+
+QCoro::Task<> OfflineEngine::clearAccount() {
+    const auto store = m_store;
+    if (m_fileBacked && store->pendingCount() > 0)
+        m_store = std::make_shared<MemoryOfflineStore>();
+    else
+        co_await store->clear();
+    m_account.reset();
+    m_link = OfflineLink::online;
+    m_lastError.reset();
+    m_serverErrors.clear();
+    notify();
+}
+
+DiveListItem OfflineEngine::localFromDraft(const DiveDraft &draft, const QString &id) const {
+    DiveListItem row;
+    row.id = id;
+    row.startedAt = draft.startedAt;
+    row.number = draft.number;
+    row.durationS = draft.durationS;
+    row.siteId = draft.siteId;
+    row.maxDepthM = draft.maxDepthM;
+    row.logLevel = draft.logLevel;
+    if (!draft.notes.isEmpty()) row.notes = draft.notes;
+    row.visibility = draft.visibility;
+    row.buddyIds = draft.buddyIds;
+    row.categoryId = draft.categoryId;
+    row.tripId = draft.tripId;
+    row.hasProfile = false;
+    row.createdAt = Instant::fromMsecs(platform::clock().nowMs());
+    row.locked = false;
+    row.printable = true;
+    row.pending = true;
+    row.heartCount = 0;
+    row.hearted = false;
+    return row;
+}
+
+QCoro::Task<DiveListItem> OfflineEngine::queueCreate(DiveDraft draft) {
+    const QString id = draft.id && !draft.id->isEmpty() ? *draft.id : uuid7();
+    const DiveDraft withId = draft.withId(id);
+    const DiveListItem row = localFromDraft(withId, id);
+    const auto store = m_store;
+    // Both changes go to disk in one write.
+    auto stored = store->upsertDive(row);
+    auto queued = store->enqueue(id, OutboxKind::createDive, JsonBox(withId.toJson()), std::nullopt);
+    co_await std::move(stored);
+    co_await std::move(queued);
+    notify();
+    co_return row;
+}
+
+QCoro::Task<> OfflineEngine::queuePatch(QString diveId, JsonBox body) {
+    const auto store = m_store;
+    co_await store->enqueue(diveId, OutboxKind::patchDive, std::move(body), std::nullopt);
+    notify();
+}
+
+QCoro::Task<> OfflineEngine::queueMedia(QByteArray bytes, QString contentType, QString diveId,
+                                        QString fileName) {
+    Json payload = Json::object();
+    payload["filename"] = json::from(fileName);
+    payload["content_type"] = json::from(contentType);
+    const auto store = m_store;
+    co_await store->enqueue(diveId, OutboxKind::uploadMedia, JsonBox(std::move(payload)), bytes);
+    notify();
+}
+
+QCoro::Task<> OfflineEngine::queueImport(QByteArray bytes, QString diveId, qint64 index, QString kind) {
+    Json payload = Json::object();
+    payload["index"] = index;
+    payload["kind"] = json::from(kind);
+    const auto store = m_store;
+    co_await store->enqueue(diveId, OutboxKind::attachImport, JsonBox(std::move(payload)), bytes);
+    notify();
+}
+
+QCoro::Task<QString> OfflineEngine::queueCreateBuddy(JsonBox body) {
+    const QString id = uuid7();
+    Json payload = body->is_object() ? body.get() : Json::object();
+    payload["id"] = json::from(id);
+    const auto store = m_store;
+    co_await store->enqueue(id, OutboxKind::createBuddy, JsonBox(std::move(payload)), std::nullopt);
+    notify();
+    co_return id;
+}
+
+QCoro::Task<> OfflineEngine::flush(Sender sender) {
+    if (m_busy) co_return;
+    m_busy = true;
+    // The whole pass works on the store it started with, even if the account changes.
+    const auto store = m_store;
+    QSet<QString> blockedDives;
+    QSet<QString> blockedBuddies;
+    for (const auto &op : store->outbox()) {
+        if (!op->isFailed()) continue;
+        if (op->kind == OutboxKind::createDive) blockedDives.insert(op->diveId);
+        if (op->kind == OutboxKind::createBuddy) blockedBuddies.insert(op->diveId);
+    }
+    // Writes queued from here on wait for the next pass.
+    const QList<OutboxOpRef> snapshot = store->outbox();
+    int mediaSent = 0;
+    bool stopped = false;
+    std::exception_ptr escaped;
+    try {
+        for (const auto &op : snapshot) {
+            // A discarded operation is no longer the store's, whatever its status says.
+            if (!store->holds(op.get()) || op->isFailed()) continue;
+            if (blockedDives.contains(op->diveId)) continue;
+            if (isDiveWrite(op->kind) && usesAnyBuddy(op->payload.get(), blockedBuddies)) continue;
+
+            std::exception_ptr failure;
+            if (op->kind == OutboxKind::unknown) {
+                failure = std::make_exception_ptr(std::runtime_error("unknown operation"));
+            } else {
+                try {
+                    co_await sender(op);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+            if (!failure) {
+                try {
+                    m_serverErrors.remove(op->id);
+                    co_await store->markDone(op->id);
+                    if (op->kind == OutboxKind::uploadMedia) ++mediaSent;
+                    if (op->kind == OutboxKind::patchDive) {
+                        // The newer change has been accepted; older refused ones are moot.
+                        for (const auto &other : store->outbox())
+                            if (other->kind == OutboxKind::patchDive && other->isFailed() &&
+                                other->diveId == op->diveId)
+                                co_await store->markDone(other->id);
+                    }
+                    if (store->failedCount() == 0 &&
+                        (m_link != OfflineLink::online || store->pendingCount() > 0 || m_lastError)) {
+                        m_link = OfflineLink::online;
+                        m_lastError.reset();
+                        notify();
+                    }
+                    continue;
+                } catch (...) {
+                    // Sent, but its removal is not on disk: taken for a refusal.
+                    failure = std::current_exception();
+                }
+            }
+
+            const std::optional<ApiException> api = apiFailure(failure);
+            if (api && api->statusCode == 429) {
+                markFailed(api->message);
+                stopped = true;
+                break;
+            }
+            const bool refusedOften = isServerError(api) && ++m_serverErrors[op->id] >= serverErrorLimit;
+            if (!refusedOften && (isConnectivityFailure(failure) || (api && api->statusCode == 401))) {
+                if (!isServerError(api)) m_serverErrors.remove(op->id);
+                if (op->kind == OutboxKind::createBuddy) blockedBuddies.insert(op->diveId);
+                m_link = OfflineLink::waiting;
+                notify();
+                continue;
+            }
+            m_serverErrors.remove(op->id);
+            const QString message = failureText(failure);
+            co_await store->markFailed(op->id, message);
+            if (op->kind == OutboxKind::createDive) blockedDives.insert(op->diveId);
+            if (op->kind == OutboxKind::createBuddy) blockedBuddies.insert(op->diveId);
+            m_link = OfflineLink::failed;
+            if (const auto trimmed = trimmedOrNone(message)) m_lastError = trimmed;
+            notify();
+        }
+        if (!stopped) {
+            const QList<OutboxOpRef> failed = failedOps();
+            if (!failed.isEmpty()) {
+                m_link = OfflineLink::failed;
+                if (const auto trimmed = trimmedOrNone(failed.last()->error)) m_lastError = trimmed;
+            } else if (store->pendingCount() == 0 && m_link != OfflineLink::waiting) {
+                markOnline();
+            }
+        }
+    } catch (...) {
+        escaped = std::current_exception();
+    }
+    m_busy = false;
+    notify();
+    if (mediaSent > 0) noteDiveListChanged();
+    if (escaped) std::rethrow_exception(escaped);
+}
+
+void OfflineEngine::markOnline() {
+    if (m_link == OfflineLink::online && pendingCount() == 0 && !m_lastError) return;
+    m_link = OfflineLink::online;
+    m_lastError.reset();
+    notify();
+}
+
+void OfflineEngine::markWaiting() {
+    m_link = OfflineLink::waiting;
+    notify();
+}
+
+void OfflineEngine::markFailed(const QString &message) {
+    m_link = OfflineLink::failed;
+    const QString trimmed = message.trimmed();
+    if (!trimmed.isEmpty()) m_lastError = trimmed;
+    notify();
+}
+
+QList<OutboxOpRef> OfflineEngine::failedOps() const {
+    QList<OutboxOpRef> out;
+    if (m_store->failedCount() == 0) return out;
+    for (const auto &op : m_store->outbox())
+        if (op->isFailed()) out << op;
+    return out;
+}
+
+bool OfflineEngine::hasUnsentChanges(const QString &diveId) const {
+    for (const auto &op : m_store->outbox())
+        if (op->diveId == diveId) return true;
+    return false;
+}
+
+bool OfflineEngine::isLocalBuddy(const QString &buddyId) const {
+    if (!m_store->isPending(buddyId)) return false;
+    for (const auto &op : m_store->outbox())
+        if (op->kind == OutboxKind::createBuddy && op->diveId == buddyId) return true;
+    return false;
+}
+
+bool OfflineEngine::isLocalDive(const QString &diveId) const {
+    if (!m_store->isPending(diveId)) return false;
+    for (const auto &op : m_store->outbox())
+        if (op->kind == OutboxKind::createDive && op->diveId == diveId) return true;
+    return false;
+}
+
+QList<DiveListItem> OfflineEngine::cachedDives() const {
+    QList<DiveListItem> rows = m_store->dives();
+    for (auto &row : rows)
+        row = row.withPending(m_store->isPending(row.id));
+    return rows;
+}
+
+QCoro::Task<> OfflineEngine::rememberDives(QList<DiveListItem> rows) {
+    const auto store = m_store;
+    co_await store->replaceDives(std::move(rows));
+    notify();
+}
+
+QCoro::Task<> OfflineEngine::upsertDive(DiveListItem row) {
+    const auto store = m_store;
+    co_await store->upsertDive(std::move(row));
+}
+
+QCoro::Task<> OfflineEngine::rememberSites(QList<JsonBox> rows) {
+    const auto store = m_store;
+    co_await store->replaceSites(std::move(rows));
+    notify();
+}
+
+QCoro::Task<> OfflineEngine::rememberBuddies(QList<JsonBox> rows) {
+    const auto store = m_store;
+    co_await store->replaceBuddies(std::move(rows));
+}
+
+QList<JsonBox> OfflineEngine::pendingBuddyRows() const {
+    QList<JsonBox> rows;
+    for (const auto &op : m_store->outbox()) {
+        if (op->kind != OutboxKind::createBuddy) continue;
+        Json row = op->payload.get();
+        row["id"] = json::from(op->diveId);
+        rows << JsonBox(std::move(row));
+    }
+    return rows;
+}
+
+QList<JsonBox> OfflineEngine::cachedBuddyRows() const {
+    QList<JsonBox> rows = m_store->buddies();
+    QSet<QString> ids;
+    for (const auto &row : rows)
+        if (const auto it = row->find("id"); it != row->end()) ids.insert(json::asText(*it));
+    for (const auto &row : pendingBuddyRows())
+        if (!ids.contains(json::asText(row->at("id")))) rows << row;
+    return rows;
+}
+
+QCoro::Task<> OfflineEngine::replaceBuddy(QString oldId, std::optional<QString> newId) {
+    const auto store = m_store;
+    co_await store->replaceBuddyId(std::move(oldId), std::move(newId));
+    notify();
+}
+
+QCoro::Task<> OfflineEngine::retargetDive(QString oldId, QString newId) {
+    const auto store = m_store;
+    co_await store->retargetDiveId(std::move(oldId), std::move(newId));
+    notify();
+}
+
+QCoro::Task<bool> OfflineEngine::keepKnownBuddies(OutboxOpRef op, QSet<QString> knownIds) {
+    if (!op) co_return false;
+    const auto store = m_store;
+    co_return co_await store->keepKnownBuddies(op->id, std::move(knownIds));
+}
+
+QCoro::Task<std::optional<QByteArray>> OfflineEngine::readBytes(OutboxOpRef op) const {
+    const auto store = m_store;
+    co_return co_await store->readBytes(std::move(op));
+}
+
+void OfflineEngine::clearIfNoneFailed() {
+    if (m_store->failedCount() != 0) return;
+    m_link = OfflineLink::online;
+    m_lastError.reset();
+}
+
+QCoro::Task<> OfflineEngine::retryFailed(QString opId) {
+    const auto store = m_store;
+    m_serverErrors.remove(opId);
+    co_await store->markPending(opId);
+    clearIfNoneFailed();
+    notify();
+}
+
+QCoro::Task<> OfflineEngine::discardFailed(QString opId) {
+    const auto store = m_store;
+    OutboxOpRef found;
+    for (const auto &op : store->outbox())
+        if (op->id == opId) found = op;
+    if (!found) co_return;
+    m_serverErrors.remove(opId);
+    switch (found->kind) {
+    case OutboxKind::createBuddy:
+        co_await store->markDone(opId);
+        co_await store->replaceBuddyId(found->diveId, std::nullopt);
+        break;
+    case OutboxKind::createDive: {
+        const QString diveId = found->diveId;
+        for (const auto &op : store->outbox())
+            if (op->diveId == diveId) co_await store->markDone(op->id);
+        co_await store->removeDive(diveId);
+        break;
+    }
+    default:
+        co_await store->markDone(opId);
+        break;
+    }
+    clearIfNoneFailed();
+    notify();
+}
+
+QString OfflineEngine::bannerText(const AppLocalizations &texts) const {
+    const qint64 count = pendingCount();
+    switch (m_link) {
+    case OfflineLink::online:
+        return count == 0 ? QString() : texts.offlinePendingSync(count);
+    case OfflineLink::waiting:
+        return count == 0 ? texts.offlineDisconnected() : texts.offlineDisconnectedPending(count);
+    case OfflineLink::failed:
+        if (const auto detail = trimmedOrNone(m_lastError)) return texts.offlineSendFailedDetail(*detail);
+        return texts.offlineSendFailed();
+    }
+    return {};
+}

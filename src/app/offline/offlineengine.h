@@ -1,0 +1,110 @@
+#pragma once
+
+#include "api/outboxengine.h"
+#include "offline/offlinestore.h"
+
+#include <QHash>
+#include <QObject>
+#include <memory>
+
+class AppLocalizations;
+
+// The connection state the offline banner shows.
+enum class OfflineLink { online, waiting, failed };
+
+// The one outbox of the run: it holds the account's store, decides the order in which
+// queued writes are sent, what a replay skips and what a failure does, and keeps the
+// connection state and the last rejection for the banner. Starts in memory, so that
+// nothing written before sign-in is lost, and moves to the account's store on disk once
+// a file store is attached.
+class OfflineEngine : public QObject, public OutboxEngine {
+    Q_OBJECT
+public:
+    // Consecutive 5xx answers after which an operation counts as refused, so that a
+    // service that keeps failing one write does not keep it waiting for ever.
+    static constexpr int serverErrorLimit = 5;
+
+    explicit OfflineEngine(QObject *parent = nullptr);
+    ~OfflineEngine() override;
+
+    OfflineStore &store() const { return *m_store; }
+    OfflineLink link() const { return m_link; }
+    const std::optional<QString> &account() const { return m_account; }
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    bool busy() const { return m_busy; }
+
+    // Account.
+    QCoro::Task<> setAccount(QString accountKey) override;
+    // Opens the account's store on disk, whatever was attached before.
+    QCoro::Task<> attachFileStore(std::optional<QString> accountKey);
+    // Sign-out: an empty store is deleted; one that still holds writes stays on disk for
+    // the next sign-in of the account, and the engine goes on with an empty store.
+    QCoro::Task<> clearAccount();
+
+    // Queueing.
+    QCoro::Task<DiveListItem> queueCreate(DiveDraft draft) override;
+    QCoro::Task<> queuePatch(QString diveId, JsonBox body) override;
+    QCoro::Task<> queueMedia(QByteArray bytes, QString contentType, QString diveId,
+                             QString fileName) override;
+    QCoro::Task<> queueImport(QByteArray bytes, QString diveId, qint64 index, QString kind) override;
+    QCoro::Task<QString> queueCreateBuddy(JsonBox body) override;
+    DiveListItem localFromDraft(const DiveDraft &draft, const QString &id) const override;
+
+    // Sending and the connection state.
+    QCoro::Task<> flush(Sender sender) override;
+    void markOnline() override;
+    void markWaiting() override;
+    void markFailed(const QString &message);
+
+    // Questions, answered from the store.
+    int pendingCount() const { return m_store->pendingCount(); }
+    bool hasPending() const { return pendingCount() > 0; }
+    QList<OutboxOpRef> failedOps() const;
+    bool hasFailed() const { return m_store->failedCount() > 0; }
+    bool isPending(const QString &id) const override { return m_store->isPending(id); }
+    bool hasUnsentChanges(const QString &diveId) const;
+    bool isLocalBuddy(const QString &buddyId) const override;
+    bool isLocalDive(const QString &diveId) const override;
+
+    // Cached rows.
+    QList<DiveListItem> storedDives() const override { return m_store->dives(); }
+    QList<DiveListItem> cachedDives() const override;
+    QCoro::Task<> rememberDives(QList<DiveListItem> rows) override;
+    QCoro::Task<> upsertDive(DiveListItem row) override;
+    QCoro::Task<> rememberSites(QList<JsonBox> rows);
+    QCoro::Task<> rememberBuddies(QList<JsonBox> rows) override;
+    QList<JsonBox> pendingBuddyRows() const override;
+    QList<JsonBox> cachedBuddyRows() const override;
+
+    // Identifier changes and bytes.
+    QCoro::Task<> replaceBuddy(QString oldId, std::optional<QString> newId) override;
+    QCoro::Task<> retargetDive(QString oldId, QString newId) override;
+    QCoro::Task<bool> keepKnownBuddies(OutboxOpRef op, QSet<QString> knownIds) override;
+    QCoro::Task<std::optional<QByteArray>> readBytes(OutboxOpRef op) const override;
+
+    // Failed operations.
+    QCoro::Task<> retryFailed(QString opId);
+    QCoro::Task<> discardFailed(QString opId);
+
+    // The banner's text in the given table; empty when no banner is due.
+    QString bannerText(const AppLocalizations &texts) const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<> openFileStore(std::optional<QString> accountKey);
+    void notify() { Q_EMIT changed(); }
+    void clearIfNoneFailed();
+
+    std::shared_ptr<OfflineStore> m_store;
+    bool m_fileBacked = false; // a file store has been attached since the start
+    OfflineLink m_link = OfflineLink::online;
+    std::optional<QString> m_account;
+    std::optional<QString> m_lastError;
+    bool m_busy = false;
+    QHash<QString, int> m_serverErrors; // consecutive 5xx answers by operation id
+};
+
+// Whether a dive payload names one of the buddies.
+bool usesAnyBuddy(const Json &payload, const QSet<QString> &buddyIds);

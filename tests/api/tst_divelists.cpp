@@ -1,0 +1,220 @@
+#include "api/jsonfull.h"
+#include "apifixture.h"
+#include "l10n/uicopy.h"
+#include "outboxfixtures.h"
+#include "testregistry.h"
+
+using namespace testing;
+
+namespace {
+
+// A page of the service's rows "r0", "r1", … an hour apart, newest first.
+QByteArray page(int rows, int total, int offset = 0) {
+    Json items = Json::array();
+    for (int i = 0; i < rows; ++i) {
+        Json row = Json::object();
+        row["id"] = "r" + std::to_string(offset + i);
+        row["started_at"] =
+            Instant::fromMsecs(1'714'552'200'000 - qint64(offset + i) * 3'600'000).toIsoUtc().toStdString();
+        row["site_id"] = "s1";
+        items.push_back(row);
+    }
+    Json body = Json::object();
+    body["items"] = items;
+    body["total"] = total;
+    return QByteArray::fromStdString(body.dump());
+}
+
+// A dive only this device knows, between the service's rows.
+void queueLocal(ApiFixture &f, const QString &id, qint64 hoursBack,
+                const QString &site = QStringLiteral("s1")) {
+    DiveDraft draft = diveDraft(id, -hoursBack * 3600 - 1800);
+    draft.siteId = site;
+    (void)await(f.outbox.queueCreate(draft));
+}
+
+DiveListQuery query(qint64 offset = 0, std::optional<QString> siteId = std::nullopt, bool shared = false) {
+    DiveListQuery q;
+    q.offset = offset;
+    q.siteId = std::move(siteId);
+    q.shared = shared;
+    return q;
+}
+
+} // namespace
+
+class DiveListsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void withoutATokenTheCopiesAnswerAtOnce() {
+        ApiFixture f;
+        await(f.outbox.rememberDives(
+            {DiveListItem::fromJson(Json::parse(R"({"id":"a","started_at":"2024-01-01T00:00:00Z"})"))}));
+        queueLocal(f, QStringLiteral("local"), 0);
+        const DiveListResult r = await(f.api->listDives(QString(), query(40, QStringLiteral("other"), true)));
+        QVERIFY(r.fromCache);
+        QCOMPARE(idsOfRows(r.items), (QStringList{"a", "local*"}));
+        QCOMPARE(r.total, 2);
+        QVERIFY(f.fake.requests().isEmpty());
+        QCOMPARE(f.outbox.link(), OfflineLink::waiting);
+    }
+
+    void queuedDivesJoinTheFirstPageOnce() {
+        ApiFixture f;
+        signIn(f);
+        f.outbox.markWaiting();
+        f.fake.route("GET", "/dives", FakeReply::json(200, page(20, 57)));
+        // Sent by the replay after the list, but answered 503: they stay queued.
+        f.fake.route("POST", "/dives", FakeReply::json(503, "{}"));
+        queueLocal(f, QStringLiteral("x"), 3);
+        queueLocal(f, QStringLiteral("y"), 10);
+        const DiveListResult r = await(f.api->listDives(QStringLiteral("tok"), query()));
+        QVERIFY(!r.fromCache);
+        QCOMPARE(r.items.size(), 22);
+        QCOMPARE(r.total, 59);
+        QCOMPARE(r.items[4].id, QStringLiteral("x"));
+        QVERIFY(r.items[4].pending);
+        QCOMPARE(r.items[12].id, QStringLiteral("y"));
+        const FakeRequest &get = f.fake.requests().first();
+        QCOMPARE(get.query.queryItemValue(QStringLiteral("limit")), QStringLiteral("20"));
+        QCOMPARE(get.query.queryItemValue(QStringLiteral("offset")), QStringLiteral("0"));
+        // The page was remembered, with the local dives kept behind it; the list flushed.
+        QCOMPARE(f.outbox.storedDives().size(), 22);
+        QCOMPARE(f.fake.count("POST", "/dives"), 2);
+        QCOMPARE(f.outbox.link(), OfflineLink::waiting);
+    }
+
+    void filteredAndLaterPages_data() {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<QStringList>("added");
+        QTest::newRow("a site's first page, matching only") << 0 << "s1" << false << QStringList{"x*"};
+        QTest::newRow("a later page") << 20 << "" << false << QStringList{};
+        QTest::newRow("the shared list") << 0 << "" << true << QStringList{};
+    }
+    void filteredAndLaterPages() {
+        QFETCH(int, offset);
+        QFETCH(QString, site);
+        QFETCH(bool, shared);
+        QFETCH(QStringList, added);
+        ApiFixture f;
+        signIn(f);
+        f.fake.route("GET", "/dives", FakeReply::json(200, page(2, 30, offset)));
+        f.fake.route("POST", "/dives", FakeReply::json(503, "{}"));
+        queueLocal(f, QStringLiteral("x"), -1, QStringLiteral("s1"));
+        queueLocal(f, QStringLiteral("y"), -2, QStringLiteral("s2"));
+        const QList<DiveListItem> before = f.outbox.storedDives();
+        const DiveListResult r = await(
+            f.api->listDives(QStringLiteral("tok"),
+                             query(offset, site.isEmpty() ? std::nullopt : std::optional(site), shared)));
+        QStringList expected = added;
+        expected << QStringLiteral("r%1").arg(offset) << QStringLiteral("r%1").arg(offset + 1);
+        QCOMPARE(idsOfRows(r.items), expected);
+        QCOMPARE(r.total, 30 + added.size());
+        QCOMPARE(f.outbox.storedDives(), before);
+        const FakeRequest &get = f.fake.requests().first();
+        QCOMPARE(get.query.hasQueryItem(QStringLiteral("site_id")), !site.isEmpty());
+        QCOMPARE(get.query.queryItemValue(QStringLiteral("shared")),
+                 shared ? QStringLiteral("true") : QString());
+    }
+
+    void aDiveWithAWaitingChangeShowsItsLocalRowInItsPlace() {
+        ApiFixture f;
+        signIn(f);
+        f.fake.route("GET", "/dives", FakeReply::json(200, page(3, 3)));
+        f.fake.route("PATCH", "/dives/r1", FakeReply::json(503, "{}"));
+        DiveListItem local = DiveListItem::fromJson(
+            Json::parse(R"({"id":"r1","started_at":"2024-05-01T07:30:00Z","notes":"changed"})"));
+        await(f.outbox.upsertDive(local.withPending(true)));
+        await(f.outbox.queuePatch(QStringLiteral("r1"), jsonOfText(R"({"notes":"changed"})")));
+        const DiveListResult r =
+            await(f.api->listDives(QStringLiteral("tok"), query(0, QStringLiteral("s1"))));
+        QCOMPARE(idsOfRows(r.items), (QStringList{"r0", "r1*", "r2"}));
+        QCOMPARE(*r.items[1].notes, QStringLiteral("changed"));
+        QCOMPARE(r.total, 3);
+    }
+
+    void failuresOfTheList() {
+        ApiFixture f;
+        signIn(f);
+        queueLocal(f, QStringLiteral("local"), 0);
+        f.fake.route("GET", "/dives", FakeReply::json(503, "{}"));
+        const DiveListResult cached = await(f.api->listDives(QStringLiteral("tok"), query()));
+        QVERIFY(cached.fromCache);
+        QCOMPARE(idsOfRows(cached.items), QStringList{"local*"});
+        QCOMPARE(f.outbox.link(), OfflineLink::waiting);
+
+        f.fake.route("GET", "/dives", FakeReply::json(403, "{}"));
+        const auto refused = apiFailure(f.api->listDives(QStringLiteral("tok"), query()));
+        QCOMPARE(refused->message, UiCopy::t(QStringLiteral("errDivesLoad")));
+        QCOMPARE(*refused->statusCode, 403);
+
+        f.fake.route("GET", "/dives", FakeReply::json(200, "[1]"));
+        const auto unreadable = apiFailure(f.api->listDives(QStringLiteral("tok"), query()));
+        QCOMPARE(unreadable->message, UiCopy::t(QStringLiteral("errDivesLoad")));
+        QVERIFY(!unreadable->statusCode);
+
+        // Without copies a network failure reaches the caller, in the list's words.
+        ApiFixture empty;
+        signIn(empty);
+        empty.fake.setReachable(false);
+        const auto unreachable = apiFailure(empty.api->listDives(QStringLiteral("tok"), query()));
+        QCOMPARE(unreachable->message, UiCopy::t(QStringLiteral("errDivesLoad")));
+        QCOMPARE(empty.outbox.link(), OfflineLink::waiting);
+    }
+
+    void buddyList() {
+        ApiFixture f;
+        signIn(f);
+        const QString local = await(f.outbox.queueCreateBuddy(jsonOfText(R"({"name":"Bo"})")));
+        f.fake.route("GET", "/buddies", FakeReply::json(200, R"({"items":[{"id":"b1","name":"Ann"},7]})"));
+        QList<BuddyFiche> list = await(f.api->listBuddyFiches(QStringLiteral("tok"), false));
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list[0].id, QStringLiteral("b1"));
+        QCOMPARE(list[1].id, local);
+        QCOMPARE(list[1].name, QStringLiteral("Bo"));
+        QCOMPARE(f.outbox.store().buddies().size(), 1);
+
+        f.fake.route("GET", "/buddies", FakeReply::json(503, "{}"));
+        QCOMPARE(await(f.api->listBuddyFiches(QStringLiteral("tok"), false)).size(), 2);
+        QCOMPARE(f.outbox.link(), OfflineLink::online);
+        f.fake.route("GET", "/buddies", FakeReply::json(404, "{}"));
+        QVERIFY(await(f.api->listBuddyFiches(QStringLiteral("tok"), false)).isEmpty());
+        f.fake.setReachable(false);
+        QCOMPARE(await(f.api->listBuddyFiches(QStringLiteral("tok"), false)).size(), 2);
+        QCOMPARE(f.outbox.link(), OfflineLink::waiting);
+
+        // Once the service lists the queued buddy, it is there once.
+        f.fake.setReachable(true);
+        const QByteArray both = "{\"items\":[{\"id\":\"b1\"},{\"id\":\"" + local.toUtf8() + "\"}]}";
+        f.fake.route("GET", "/buddies", FakeReply::json(200, both));
+        QCOMPARE(await(f.api->listBuddyFiches(QStringLiteral("tok"), false)).size(), 2);
+        QCOMPARE(f.fake.count("GET", "/media/m1/content"), 0);
+    }
+
+    void buddyAvatarsTryTheVariantsInTurn() {
+        ApiFixture f;
+        signIn(f);
+        f.fake.route(
+            "GET", "/buddies",
+            FakeReply::json(
+                200,
+                R"({"items":[{"id":"b1","avatar_media_id":"m1"},{"id":"b2","avatar_media_id":"m2"},{"id":"b3"}]})"));
+        f.fake.route("GET", "/media/m1/content", [](const FakeRequest &r) {
+            return r.query.queryItemValue(QStringLiteral("variant")) == QLatin1String("card")
+                       ? FakeReply::text(200, "card-bytes", "image/jpeg")
+                       : FakeReply::json(404, "{}");
+        });
+        f.fake.route("GET", "/media/m2/content", FakeReply::json(500, "{}"));
+        const QList<BuddyFiche> list = await(f.api->listBuddyFiches(QStringLiteral("tok")));
+        QCOMPARE(*list[0].avatarBytes, QByteArray("card-bytes"));
+        QVERIFY(!list[1].avatarBytes);
+        QVERIFY(!list[2].avatarBytes);
+        QCOMPARE(f.fake.count("GET", "/media/m1/content"), 2);
+        QCOMPARE(f.fake.count("GET", "/media/m2/content"), 3);
+    }
+};
+
+PELARVINDE_TEST(DiveListsTest)
+#include "tst_divelists.moc"

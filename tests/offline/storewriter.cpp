@@ -1,0 +1,73 @@
+// Writes one outbox store without end, for the crash-safety test to kill at any moment.
+// Prints "R" once loaded, then for every change it begins and completes a line:
+// "A <id>" once a queued write is stored, "d <id>" before a removal starts and "D <id>"
+// once it is stored. Lines are flushed at once, so what the test reads was confirmed.
+#include "api/jsonfull.h"
+#include "offline/fileofflinestore.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <cstdio>
+#include <deque>
+
+namespace {
+
+void say(const char *tag, const QString &id = {}) {
+    std::printf("%s %s\n", tag, id.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QCoro::Task<> writeForever(std::shared_ptr<FileOfflineStore> store, quint32 seed) {
+    co_await store->load();
+    QRandomGenerator random(seed);
+    std::deque<QString> queued;
+    for (const auto &op : store->outbox())
+        queued.push_back(op->id);
+    say("R");
+    const std::string notes(900, 'n');
+    for (qint64 n = 0;; ++n) {
+        const int pick = int(random.bounded(10));
+        if (queued.size() > 40 || (pick < 3 && !queued.empty())) {
+            const QString id = queued.front();
+            queued.pop_front();
+            say("d", id);
+            co_await store->markDone(id);
+            say("D", id);
+        } else if (pick < 5) {
+            DiveListItem row;
+            row.id = QStringLiteral("dive-%1").arg(n % 30);
+            row.startedAt = Instant::fromMsecs(1'700'000'000'000 + n * 1000);
+            row.notes = QString::fromStdString(notes);
+            co_await store->upsertDive(row);
+        } else if (pick == 5 && !queued.empty()) {
+            co_await store->markFailed(queued.back(), QStringLiteral("refused"));
+        } else {
+            Json payload = Json::object();
+            payload["notes"] = notes;
+            payload["n"] = n;
+            const bool withBytes = pick == 9;
+            const QString target = QStringLiteral("dive-%1").arg(n % 30);
+            JsonBox box(std::move(payload));
+            std::optional<QByteArray> bytes;
+            if (withBytes) bytes = QByteArray(4096, 'b');
+            const auto op =
+                co_await store->enqueue(target, withBytes ? OutboxKind::uploadMedia : OutboxKind::createDive,
+                                        std::move(box), std::move(bytes));
+            queued.push_back(op->id);
+            say("A", op->id);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    if (argc < 4) return 2;
+    auto store =
+        std::make_shared<FileOfflineStore>(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
+    const quint32 seed = QByteArray(argv[3]).toUInt();
+    QTimer::singleShot(0, [store, seed] { (void)writeForever(store, seed); });
+    return app.exec();
+}
