@@ -254,16 +254,21 @@ private Q_SLOTS:
                                      QStringLiteral("d1"), QStringLiteral("a.jpg"), QStringLiteral("Title")));
         QCOMPARE(outboxTargets(f.outbox), QStringList{"uploadMedia:d1"});
         QCOMPARE(QString::fromStdString(f.outbox.store().outbox().first()->payload->dump()),
-                 QStringLiteral(R"({"filename":"a.jpg","content_type":"image/jpeg"})"));
+                 QStringLiteral(R"({"filename":"a.jpg","content_type":"image/jpeg","title":"Title"})"));
         QCOMPARE(f.outbox.link(), OfflineLink::waiting);
 
         f.fake.setReachable(true);
         f.fake.route("POST", "/media/upload", FakeReply::json(201, R"({"id":"m1"})"));
         f.fake.route("POST", "/media/m1/attach", FakeReply::json(200, "{}"));
+        f.fake.route("PATCH", "/media/m1", FakeReply::json(200, R"({"id":"m1","title":"Title"})"));
         await(f.api->uploadDiveMedia(QStringLiteral("tok"), "PNG", QStringLiteral("image/png"),
                                      QStringLiteral("d2"), QStringLiteral("b.png")));
         QCOMPARE(f.outbox.pendingCount(), 0);
         QCOMPARE(f.fake.count("POST", "/media/upload"), 2);
+        // The queued photo's title reached the service; the one sent later had none.
+        QCOMPARE(f.fake.count("PATCH", "/media/m1"), 1);
+        QCOMPARE(QString::fromUtf8(f.fake.requests("PATCH", "/media/m1").first().body),
+                 QStringLiteral(R"({"title":"Title"})"));
         QCOMPARE(f.outbox.link(), OfflineLink::online);
     }
 };

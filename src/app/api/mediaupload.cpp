@@ -244,7 +244,7 @@ QCoro::Task<> HttpPelarvindeApi::uploadDiveMedia(QString accessToken, QByteArray
                                          diveId, QStringLiteral("dive"), std::move(fileName), options);
         co_return;
     }
-    co_await m_engine->queueMedia(bytes, contentType, diveId, fileName);
+    co_await m_engine->queueMedia(bytes, contentType, diveId, fileName, title);
     co_await flushOffline();
     if (m_engine->isPending(diveId)) m_engine->markWaiting();
 }

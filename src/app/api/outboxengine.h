@@ -37,8 +37,8 @@ public:
     // A new dive under the draft's id, or a new local one; gives the pending local row.
     virtual QCoro::Task<DiveListItem> queueCreate(DiveDraft draft) = 0;
     virtual QCoro::Task<> queuePatch(QString diveId, JsonBox body) = 0;
-    virtual QCoro::Task<> queueMedia(QByteArray bytes, QString contentType, QString diveId,
-                                     QString fileName) = 0;
+    virtual QCoro::Task<> queueMedia(QByteArray bytes, QString contentType, QString diveId, QString fileName,
+                                     std::optional<QString> title = std::nullopt) = 0;
     virtual QCoro::Task<> queueImport(QByteArray bytes, QString diveId, qint64 index, QString kind) = 0;
     // Gives the new buddy's local id.
     virtual QCoro::Task<QString> queueCreateBuddy(JsonBox body) = 0;

@@ -152,6 +152,7 @@ QCoro::Task<> HttpPelarvindeApi::sendUploadMedia(QString token, OutboxOpRef op) 
     const QString contentType = f.textOr("content_type", QStringLiteral("image/jpeg"));
     const QString fileName = f.textOr("filename", QStringLiteral("photo.jpg"));
     MediaUploadOptions options;
+    options.title = f.text("title");
     std::optional<ApiException> refused;
     try {
         (void)co_await uploadEntityMedia(token, *bytes, contentType, op->diveId, QStringLiteral("dive"),

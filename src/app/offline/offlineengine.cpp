@@ -142,10 +142,12 @@ QCoro::Task<> OfflineEngine::queuePatch(QString diveId, JsonBox body) {
 }
 
 QCoro::Task<> OfflineEngine::queueMedia(QByteArray bytes, QString contentType, QString diveId,
-                                        QString fileName) {
+                                        QString fileName, std::optional<QString> title) {
     Json payload = Json::object();
     payload["filename"] = json::from(fileName);
     payload["content_type"] = json::from(contentType);
+    // The title travels with the photo, so a photo logged offline keeps what was typed.
+    if (title) payload["title"] = json::from(*title);
     const auto store = m_store;
     co_await store->enqueue(diveId, OutboxKind::uploadMedia, JsonBox(std::move(payload)), bytes);
     notify();

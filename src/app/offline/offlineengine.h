@@ -44,8 +44,8 @@ public:
     // Queueing.
     QCoro::Task<DiveListItem> queueCreate(DiveDraft draft) override;
     QCoro::Task<> queuePatch(QString diveId, JsonBox body) override;
-    QCoro::Task<> queueMedia(QByteArray bytes, QString contentType, QString diveId,
-                             QString fileName) override;
+    QCoro::Task<> queueMedia(QByteArray bytes, QString contentType, QString diveId, QString fileName,
+                             std::optional<QString> title = std::nullopt) override;
     QCoro::Task<> queueImport(QByteArray bytes, QString diveId, qint64 index, QString kind) override;
     QCoro::Task<QString> queueCreateBuddy(JsonBox body) override;
     DiveListItem localFromDraft(const DiveDraft &draft, const QString &id) const override;
