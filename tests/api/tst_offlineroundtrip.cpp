@@ -52,7 +52,12 @@ private Q_SLOTS:
         QVERIFY(f.api->isLocalBuddy(localBuddy));
 
         signIn(f);
-        f.outbox.markWaiting();
+        // Still offline after the restart: the first replay meets no network.
+        f.fake.setReachable(false);
+        await(f.api->flushOffline());
+        QCOMPARE(f.outbox.link(), OfflineLink::waiting);
+        QCOMPARE(f.outbox.pendingCount(), 3);
+        f.fake.setReachable(true);
         QList<OfflineLink> links{f.outbox.link()};
         connect(&f.outbox, &OfflineEngine::changed, this, [&] {
             if (links.isEmpty() || links.last() != f.outbox.link()) links << f.outbox.link();

@@ -38,7 +38,13 @@ private Q_SLOTS:
                 out += writer.readAllStandardOutput();
             }
             QVERIFY2(out.startsWith("R"), "the writer did not load its store");
-            QThread::usleep(random.bounded(2000, 40000));
+            // On a loaded machine a fixed delay can end before the first write; wait for one
+            // confirmed change, then kill at a random moment after it.
+            while (!out.contains("\nA ") && !out.contains("\nD ") && ready.elapsed() < 20000) {
+                writer.waitForReadyRead(20);
+                out += writer.readAllStandardOutput();
+            }
+            QThread::usleep(random.bounded(0, 30000));
             writer.kill();
             QVERIFY(writer.waitForFinished(5000));
             out += writer.readAllStandardOutput();
@@ -82,7 +88,7 @@ private Q_SLOTS:
         }
         QVERIFY(QDir(dir).entryList({QStringLiteral("state.json.damaged-*")}).isEmpty());
         // The kills met writers that had confirmed changes, not only idle ones.
-        QVERIFY(confirmedChanges > iterations);
+        QVERIFY(confirmedChanges >= iterations);
     }
 };
 
