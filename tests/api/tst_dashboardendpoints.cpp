@@ -117,14 +117,14 @@ private Q_SLOTS:
                      FakeReply::json(200, R"([{"id":"a","avatar_media_id":"m1"},42,)"
                                           R"({"id":"b"},{"id":"c","avatar_media_id":"m2"},)"
                                           R"({"id":"d","avatar_media_id":"m3"}])"));
-        // Each avatar waits 300 ms; loaded one after another they would take 900 ms.
-        f.fake.route("GET", "/media/m1/content", FakeReply::text(200, "one", "image/jpeg").after(300));
-        f.fake.route("GET", "/media/m2/content", FakeReply::text(200, "two", "image/jpeg").after(300));
-        f.fake.route("GET", "/media/m3/content", FakeReply::empty(500).after(300));
+        // Each avatar waits 600 ms; loaded one after another they would take 1800 ms.
+        f.fake.route("GET", "/media/m1/content", FakeReply::text(200, "one", "image/jpeg").after(600));
+        f.fake.route("GET", "/media/m2/content", FakeReply::text(200, "two", "image/jpeg").after(600));
+        f.fake.route("GET", "/media/m3/content", FakeReply::empty(500).after(600));
         QElapsedTimer timer;
         timer.start();
         const QList<TimelineFeedCard> cards = await(f.api->listTimelineFeed(tok));
-        QVERIFY2(timer.elapsed() < 850, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
         QStringList ids;
         for (const auto &c : cards)
             ids << c.id;
