@@ -18,6 +18,21 @@
 #include "api/records/session.h"
 #include "api/sharedtask.h"
 
+#include "api/accountrequests.h"
+#include "api/records/certification.h"
+#include "api/records/dashboardrecords.h"
+#include "api/records/disclosure.h"
+#include "api/records/divecomputervendor.h"
+#include "api/records/diveimport.h"
+#include "api/records/divepreview.h"
+#include "api/records/equipment.h"
+#include "api/records/feedrecords.h"
+#include "api/records/mediaexport.h"
+#include "api/records/milestonerecords.h"
+#include "api/records/personalrecords.h"
+#include "api/records/servicelog.h"
+#include "api/records/statsrecords.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QList>
@@ -148,6 +163,104 @@ public:
     QCoro::Task<std::optional<StorageQuota>> getMeLimits(QString accessToken);
     QCoro::Task<LogbookSettings> logbookSettings(QString accessToken);
     QCoro::Task<LogbookSettings> patchLogbookSettings(QString accessToken, LogbookSettingsChanges changes);
+
+    // The account itself: its address and password, avatar, privacy choice, help link,
+    // data and media exports, deletion, terms, activity and milestones.
+    QCoro::Task<EmailState> meEmailState(QString accessToken); // never refused
+    QCoro::Task<EmailChange> changeEmail(QString accessToken, QString currentPassword, QString newEmail);
+    QCoro::Task<> changePassword(QString accessToken, QString currentPassword, QString newPassword);
+    QCoro::Task<ProfileMe> uploadAvatar(QString accessToken, QByteArray bytes, QString contentType,
+                                        QString fileName);
+    QCoro::Task<ProfileMe> removeAvatar(QString accessToken);
+    QCoro::Task<std::optional<bool>> getProductAnalytics(QString accessToken); // none when unknown
+    QCoro::Task<bool> putProductAnalytics(QString accessToken, bool enabled);
+    QCoro::Task<bool> pushConfigured(QString accessToken);
+    QCoro::Task<QUrl> mintHelpAccess(QString accessToken, QString languageCode);
+    QCoro::Task<QByteArray> exportMe(QString accessToken);
+    // Throws MediaExportLimitException while no export may start.
+    QCoro::Task<MediaExportJobView> startMediaExport(QString accessToken);
+    QCoro::Task<MediaExportState> listMediaExports(QString accessToken);
+    QCoro::Task<QString> requestDeleteCode(QString accessToken); // the address the code went to
+    QCoro::Task<> deleteAccount(QString accessToken, std::optional<QString> emailCode,
+                                std::optional<QString> mfaCode, QString password);
+    // The session the accepted terms give; the client does not take it on itself.
+    QCoro::Task<Session> acceptTerms(QString accessToken, qint64 termsVersion);
+    QCoro::Task<> pingActivity(QString accessToken); // never fails
+    QCoro::Task<QList<MilestoneShelfItem>> listMilestones(QString accessToken);
+
+    // The personal dossier.
+    QCoro::Task<PersonalDetails> getPersonal(QString accessToken);
+    QCoro::Task<PersonalDetails> patchPersonal(QString accessToken, PersonalDetails details);
+    QCoro::Task<MedicalDetails> getMedical(QString accessToken);
+    QCoro::Task<MedicalDetails> putMedical(QString accessToken, MedicalDetails details);
+    QCoro::Task<QList<CertificationItem>> listCertifications(QString accessToken);
+    QCoro::Task<CertificationItem> createCertification(QString accessToken, QString agency,
+                                                       std::optional<QString> level,
+                                                       std::optional<QString> number);
+    QCoro::Task<CertificationItem> patchCertification(QString accessToken, std::optional<QString> agency,
+                                                      QString certificationId, std::optional<QString> level,
+                                                      std::optional<QString> number);
+    QCoro::Task<> deleteCertification(QString accessToken, QString certificationId);
+    QCoro::Task<QList<ProfessionalCredential>> listProfessionalCredentials(QString accessToken);
+    // Replaces the whole set; gives the set as stored.
+    QCoro::Task<QList<ProfessionalCredential>>
+    putProfessionalCredentials(QString accessToken, QList<ProfessionalCredential> credentials);
+    QCoro::Task<QList<InsuranceItem>> listInsurance(QString accessToken);
+    QCoro::Task<InsuranceItem> createInsurance(QString accessToken, std::optional<QString> company,
+                                               std::optional<QString> policyNumber,
+                                               std::optional<QString> phone);
+    QCoro::Task<> deleteInsurance(QString accessToken, QString insuranceId);
+    QCoro::Task<QList<EmergencyItem>> listEmergencyContacts(QString accessToken);
+    QCoro::Task<EmergencyItem> createEmergencyContact(QString accessToken, std::optional<QString> email,
+                                                      QString name, std::optional<QString> phone);
+    QCoro::Task<> deleteEmergencyContact(QString accessToken, QString contactId);
+    QCoro::Task<QList<PersonalDisclosure>> listOutgoingDisclosures(QString accessToken);
+    QCoro::Task<QList<PersonalDisclosure>> listIncomingDisclosures(QString accessToken);
+    // `kind` is "certification" or "medical"; a medical share names no certifications.
+    QCoro::Task<PersonalDisclosure> createDisclosure(QString accessToken, QString audience, qint64 days,
+                                                     QString granteeEmail,
+                                                     QStringList certificationIds = QStringList(),
+                                                     QString kind = QStringLiteral("certification"));
+    QCoro::Task<> revokeDisclosure(QString accessToken, QString disclosureId);
+    QCoro::Task<> markDisclosureSeen(QString accessToken, QString disclosureId);
+
+    // Equipment, its service log and kit sets.
+    QCoro::Task<QList<EquipmentItem>> listEquipment(QString accessToken);
+    QCoro::Task<QList<EquipmentKitSet>> listEquipmentSets(QString accessToken);
+    QCoro::Task<EquipmentItem> createEquipment(QString accessToken, EquipmentFields fields);
+    QCoro::Task<EquipmentItem> patchEquipment(QString accessToken, QString itemId, EquipmentFields fields);
+    QCoro::Task<> deleteEquipment(QString accessToken, QString itemId);
+    QCoro::Task<QList<ServiceLogEntry>> listServiceLog(QString accessToken, QString itemId);
+    QCoro::Task<ServiceLogEntry> createServiceLog(QString accessToken, QString itemId,
+                                                  ServiceLogFields fields);
+    QCoro::Task<> deleteServiceLog(QString accessToken, QString entryId, QString itemId);
+    QCoro::Task<EquipmentKitSet> createEquipmentSet(QString accessToken, QStringList itemIds, bool isDefault,
+                                                    QString name);
+    QCoro::Task<EquipmentKitSet> patchEquipmentSet(QString accessToken, QStringList itemIds, QString setId,
+                                                   bool isDefault, QString name);
+    QCoro::Task<> deleteEquipmentSet(QString accessToken, QString setId);
+
+    // The account's figures and feed.
+    QCoro::Task<DashboardView> getDashboard(QString accessToken);
+    QCoro::Task<LogbookStatsView> getStats(QString accessToken, QString period);
+    QCoro::Task<QList<TimelineFeedCard>> listTimelineFeed(QString accessToken);
+
+    // One dive's read side and its heart.
+    QCoro::Task<DivePreview> divePreview(QString accessToken, std::optional<QString> excludeDiveId,
+                                         Instant startedAt, std::optional<qint64> durationS = std::nullopt);
+    QCoro::Task<QList<DiveProfile>> listDiveProfiles(QString accessToken, QString diveId); // never refused
+    QCoro::Task<std::optional<DiveProfile>> getDiveProfile(QString accessToken,
+                                                           std::optional<QString> computerId, QString diveId);
+    QCoro::Task<QList<DiveSighting>> listSightings(QString accessToken, QString diveId); // never refused
+    QCoro::Task<HeartState> setDiveHeart(QString accessToken, QString diveId);
+    QCoro::Task<HeartState> clearDiveHeart(QString accessToken, QString diveId);
+
+    // Logbook files and dumps, read by the service. `kind` names the file's format.
+    QCoro::Task<QList<ImportCandidate>> previewImport(QString accessToken, QByteArray bytes, QString fileName,
+                                                      QString kind);
+    QCoro::Task<ImportJob> importLogbook(QString accessToken, QByteArray bytes, QString fileName,
+                                         QString kind, std::optional<QList<ImportPick>> picks = std::nullopt);
+    QCoro::Task<QList<DiveComputerVendor>> listComputerVendors(QString accessToken);
 
     // Sign-in before a session exists.
     QCoro::Task<AuthChallenge> authChallenge();
@@ -310,6 +423,19 @@ private:
     QCoro::Task<Session> signedIn(HttpResponse response, quint64 epoch);
     QCoro::Task<ProfileMe> loadProfile(QString accessToken, bool mayRefresh);
     ProfileMe profileFromBody(const HttpResponse &response) const;
+
+    // Thumbnails of dossier and equipment media; a missing one is no failure.
+    QCoro::Task<std::optional<QByteArray>> thumbnailBytes(QString token, QString mediaId);
+    QCoro::Task<QList<CertificationMedia>> hydrateCertificationMedia(QString token,
+                                                                     QList<CertificationMedia> media);
+    QCoro::Task<QList<CertificationItem>> hydrateCertifications(QString token,
+                                                                QList<CertificationItem> items);
+    QCoro::Task<QList<EquipmentMedia>> hydrateEquipmentMedia(QString token, QList<EquipmentMedia> media);
+    QCoro::Task<HttpResponse> sendJson(QByteArray method, QString path, QString token, QByteArray body);
+    QCoro::Task<HttpResponse> sendImportUpload(QString token, QString path, QByteArray bytes,
+                                               QString fileName, QString kind,
+                                               std::optional<QList<ImportPick>> picks);
+    QCoro::Task<HeartState> sendHeart(QString token, QString diveId, bool set);
 
     QString m_clientId;
     OutboxEngine *m_engine;
