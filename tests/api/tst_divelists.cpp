@@ -214,6 +214,23 @@ private Q_SLOTS:
         QCOMPARE(f.fake.count("GET", "/media/m1/content"), 2);
         QCOMPARE(f.fake.count("GET", "/media/m2/content"), 3);
     }
+
+    void aBuddyAvatarThatComesTooLateIsLeftOut() {
+        ApiFixture f;
+        signIn(f);
+        f.fake.route("GET", "/buddies",
+                     FakeReply::json(200, "{\"items\":[{\"id\":\"b1\",\"avatar_media_id\":\"slow\"},"
+                                          "{\"id\":\"b2\",\"avatar_media_id\":\"fast\"}]}"));
+        f.fake.route("GET", "/media/slow/content", FakeReply::text(200, "SLOW", "image/jpeg").after(5'000));
+        f.fake.route("GET", "/media/fast/content", FakeReply::text(200, "FAST", "image/jpeg"));
+        const QList<BuddyFiche> list = await(f.api->listBuddyFiches(QStringLiteral("tok")));
+        QCOMPARE(list.size(), 2);
+        QVERIFY(!list[0].avatarBytes);
+        QCOMPARE(list[1].avatarBytes.value_or(QByteArray()), QByteArray("FAST"));
+        // The late answer lands in the client's own copy, which must still hold the list.
+        QTest::qWait(1'500);
+        QCOMPARE(list[0].id, QStringLiteral("b1"));
+    }
 };
 
 PELARVINDE_TEST(DiveListsTest)

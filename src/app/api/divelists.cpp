@@ -186,7 +186,9 @@ QCoro::Task<QList<BuddyFiche>> HttpPelarvindeApi::hydrateBuddyAvatars(QString to
         waits.push_back(finishesWithin(hydrateBuddyAvatar(token, shared, i), avatarWaitMs));
     for (auto &wait : waits)
         (void)co_await std::move(wait);
-    co_return *shared;
+    // A copy: co_return of the lvalue would move the list out from under a fetch that
+    // is still running.
+    co_return QList<BuddyFiche>(*shared);
 }
 
 QCoro::Task<> HttpPelarvindeApi::hydrateBuddyAvatar(QString token, std::shared_ptr<QList<BuddyFiche>> list,

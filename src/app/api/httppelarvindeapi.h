@@ -45,6 +45,11 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "api/records/chatrecords.h"
+#include "api/records/diveadoption.h"
+#include "api/records/divevalidation.h"
+#include "api/records/noticerecords.h"
+
 class CancelSignal;
 class MediaBytesSource;
 class QNetworkAccessManager;
@@ -314,6 +319,83 @@ public:
     // Whether the buddy exists only on this device so far.
     bool isLocalBuddy(const QString &buddyId) const;
 
+    // Buddy cards. A deleted buddy is also dropped from the writes that wait.
+    QCoro::Task<BuddyFiche> patchBuddy(QString accessToken, QString buddyId, BuddyFields fields);
+    QCoro::Task<> deleteBuddy(QString accessToken, QString buddyId);
+    // Invites the owner of the address to link accounts, for a buddy card when given.
+    QCoro::Task<> inviteBuddy(QString accessToken, QString email,
+                              std::optional<QString> buddyId = std::nullopt);
+
+    // Links between accounts. A refused list is empty, so a background load keeps what it
+    // showed; avatars that cannot be fetched are left out.
+    QCoro::Task<QList<BuddyLinkItem>> listBuddyLinks(QString accessToken,
+                                                     std::optional<QString> status = std::nullopt);
+    // The linked buddy's id when the service names one.
+    QCoro::Task<std::optional<QString>> acceptBuddyLink(QString accessToken, QString linkId);
+    QCoro::Task<> rejectBuddyLink(QString accessToken, QString linkId);
+    QCoro::Task<> deleteBuddyLink(QString accessToken, QString linkId);
+
+    // Duplicate buddies. After a merge the writes that wait name the buddy that stays.
+    QCoro::Task<QList<BuddyMergeCandidate>>
+    listBuddyMergeCandidates(QString accessToken, std::optional<QString> buddyId = std::nullopt);
+    QCoro::Task<BuddyFiche> mergeBuddy(QString accessToken, std::optional<QString> newName, QString sourceId,
+                                       QString targetId);
+    QCoro::Task<> dismissBuddyMerge(QString accessToken, QString otherId, QString buddyId);
+
+    // Chats. The list and the counts answer a refusal with nothing, so polls keep what
+    // they showed.
+    QCoro::Task<QList<ChatSummary>> listChats(QString accessToken);
+    QCoro::Task<QList<ChatMessage>> listChatMessages(QString accessToken, QString linkId);
+    QCoro::Task<ChatMessage> sendChatMessage(QString accessToken, QString body, QString groupId,
+                                             QString linkId);
+    QCoro::Task<qint64> markChatRead(QString accessToken, QString linkId); // how many were marked
+    QCoro::Task<qint64> chatUnreadTotal(QString accessToken);
+
+    // The inbox of notices.
+    QCoro::Task<QList<AppNotification>> listNotifications(QString accessToken, bool unreadOnly = false);
+    QCoro::Task<> markNotificationRead(QString accessToken, QString noticeId);
+    // Marks every notice read but those that ask the user to act; gives how many.
+    QCoro::Task<qint64> markAllNotificationsRead(QString accessToken);
+
+    // Join codes (behind the join QR code) and join tokens (of a link or a typed code).
+    // Empty ids are left out of the code.
+    QCoro::Task<JoinMint> mintJoin(QString accessToken, QString buddyId, QString diveId, QString groupId,
+                                   QString intent, QString role);
+    QCoro::Task<> revokeJoin(QString accessToken, QString joinId);
+    QCoro::Task<JoinAccept> acceptJoin(QString accessToken, QString joinToken);
+
+    // Signing of dives: the diver's requests and codes, and the signer's side.
+    QCoro::Task<DiveValidation> requestDiveValidation(QString accessToken, QString buddyId,
+                                                      QStringList channels, QString diveId, QString role,
+                                                      Instant startedAt);
+    QCoro::Task<QList<DiveValidation>> listDiveValidations(QString accessToken, QString diveId);
+    QCoro::Task<ValidationQr> getDiveValidationQr(QString accessToken, QString diveId, QString validationId);
+    QCoro::Task<ValidationQr> refreshDiveValidation(QString accessToken, QString diveId,
+                                                    QString validationId);
+    QCoro::Task<ValidationPreview> scanDiveValidation(QString accessToken, std::optional<QString> pin,
+                                                      QString codeToken);
+    QCoro::Task<DiveValidation> confirmDiveValidation(QString accessToken, std::optional<QString> agency,
+                                                      QString factsHash, std::optional<QString> memberId,
+                                                      std::optional<QString> remark, QString validationId);
+    QCoro::Task<QList<DiveValidation>> listMyValidations(QString accessToken,
+                                                         std::optional<QString> status = std::nullopt);
+    QCoro::Task<DiveValidation> declineDiveValidation(QString accessToken, std::optional<QString> factsHash,
+                                                      QString validationId,
+                                                      std::optional<QString> remark = std::nullopt);
+
+    // Copies of a dive offered to buddies who dived along, and those offered to the user.
+    QCoro::Task<> inviteDiveAdopt(QString accessToken, bool allowMedia, QStringList buddyIds, QString diveId);
+    // None when the service answers without the invite.
+    QCoro::Task<std::optional<DiveAdoptInvite>> resendDiveAdopt(QString accessToken, QString adoptId,
+                                                                QString diveId);
+    QCoro::Task<std::optional<DiveAdoptInvite>> withdrawDiveAdopt(QString accessToken, QString adoptId,
+                                                                  QString diveId);
+    QCoro::Task<QList<DiveAdoptInvite>> listDiveAdopts(QString accessToken);
+    QCoro::Task<QList<DiveAdoptInvite>> listSentDiveAdopts(QString accessToken, QString diveId);
+    // The id of the copy in the user's logbook.
+    QCoro::Task<QString> acceptDiveAdopt(QString accessToken, QString adoptId);
+    QCoro::Task<> declineDiveAdopt(QString accessToken, QString adoptId);
+
     // Media of an entity: uploaded once (the key lets the service spot a repeat of the
     // same file for the same entity), then attached. Gives the media id.
     static QCoro::Task<QString> mediaIdempotencyKey(QString scope, QByteArray bytes);
@@ -393,6 +475,11 @@ private:
     // The ids of the account's buddies as the service lists them now, with the buddies
     // still queued; none unless the service answered the list.
     QCoro::Task<std::optional<QSet<QString>>> fetchBuddyIds(QString token);
+
+    // Avatars of the social lists; a failure leaves the item without one.
+    QCoro::Task<std::optional<QByteArray>> thumbBytes(QString token, std::optional<QString> mediaId);
+    QCoro::Task<> hydrateMergeTarget(QString token, std::shared_ptr<QList<BuddyMergeCandidate>> list,
+                                     qsizetype index);
 
     // Lists.
     QList<DiveListItem> mergeCachedDives(const QList<DiveListItem> &rows, const DiveListQuery &query,

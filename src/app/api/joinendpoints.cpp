@@ -1,0 +1,93 @@
+// Join codes, the codes behind the join QR sheet, and the acceptance of a join token
+// from a link or a typed code.
+#include "api/errortexts.h"
+#include "api/failurerules.h"
+#include "api/handshakerefusals.h"
+#include "api/httppelarvindeapi.h"
+#include "api/jsonfull.h"
+#include "api/jsonread.h"
+#include "api/records/apiexception.h"
+#include "l10n/uicopy.h"
+
+namespace {
+
+QString t(const char *key) {
+    return UiCopy::t(QString::fromLatin1(key));
+}
+
+// A group's refusal of a join: the service's group codes have texts of their own.
+QString groupRefusal(int status, const QByteArray &body, const QString &fallback) {
+    static const std::pair<const char *, const char *> codes[] = {
+        {"group_last_admin", "errGroupLastAdmin"},
+        {"group_frozen", "errGroupFrozen"},
+        {"group_post_locked", "errGroupPostLocked"},
+        {"group_invite_not_linked", "groupInviteLinkedOnly"},
+        {"group_already_member", "errGroupAlreadyMember"},
+        {"group_member_blocked", "errGroupBlocked"},
+        {"group_member_muted", "errGroupMuted"},
+        {"group_suspend_past", "errGroupSuspendPast"},
+        {"group_moderate_admin", "errGroupModerateAdmin"},
+    };
+    const QString detail = json::detail(body);
+    for (const auto &[code, key] : codes)
+        if (detail == QLatin1String(code)) return t(key);
+    if (!detail.isEmpty() && detail != QLatin1String("Not found") &&
+        detail != QLatin1String("Internal Server Error"))
+        return detail;
+    if (status == 404) return t("groups");
+    return fallback;
+}
+
+void putNonEmpty(Json &body, const char *key, const QString &value) {
+    if (!value.isEmpty()) body[key] = json::from(value);
+}
+
+} // namespace
+
+QCoro::Task<JoinMint> HttpPelarvindeApi::mintJoin(QString accessToken, QString buddyId, QString diveId,
+                                                  QString groupId, QString intent, QString role) {
+    Json body = Json::object();
+    body["intent"] = json::from(intent);
+    putNonEmpty(body, "dive_id", diveId);
+    putNonEmpty(body, "buddy_id", buddyId);
+    putNonEmpty(body, "group_id", groupId);
+    putNonEmpty(body, "role", role);
+    const HttpResponse r =
+        co_await authedPost(QStringLiteral("/me/join-codes"), std::move(accessToken), json::dump(body));
+    const QByteArray text = r.jsonBytes();
+    if (r.status == 403) {
+        const bool frozen = json::detail(text) == QLatin1String("group_frozen");
+        throw ApiException(t(frozen ? "errGroupFrozen" : "errConfirmEmailInviteBuddy"));
+    }
+    if (r.status == 429) throw ApiException(joinQuotaMessage(retryAfterSeconds(r)), 429);
+    if (r.status == 201) {
+        const Json answer = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+        if (!answer.is_object()) throw ApiException(t("errJoinMint"));
+        co_return JoinMint::fromJson(answer);
+    }
+    throw ApiException(joinMintError(r.status, text));
+}
+
+QCoro::Task<> HttpPelarvindeApi::revokeJoin(QString accessToken, QString joinId) {
+    const auto path = apiPath("/me/join-codes/{}", {joinId});
+    if (!path) throw ApiException(t("errInviteRevoke"));
+    AuthedRequest request{"DELETE", *path};
+    const HttpResponse r = co_await sendAuthed(std::move(accessToken), std::move(request));
+    if (r.status != 204) throw ApiException(t("errInviteRevoke"));
+}
+
+QCoro::Task<JoinAccept> HttpPelarvindeApi::acceptJoin(QString accessToken, QString joinToken) {
+    // The token travels as one path segment, whatever characters a typed code holds.
+    const auto path = apiPath("/me/join/{}/accept", {joinToken});
+    if (!path) throw ApiException(t("errJoinInvalid"));
+    const HttpResponse r = co_await authedPost(*path, std::move(accessToken), QByteArrayLiteral("{}"));
+    const QByteArray text = r.jsonBytes();
+    if (r.status == 200) {
+        const Json answer = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+        if (!answer.is_object()) throw ApiException(t("errBuddyLink"));
+        co_return JoinAccept::fromJson(answer);
+    }
+    if (r.status == 403) throw ApiException(groupRefusal(403, text, t("errBuddyLink")));
+    if (r.status == 429) throw ApiException(waitRuleMessage(r, 60), 429);
+    throw ApiException(joinAcceptError(r.status, text), r.status);
+}
