@@ -45,10 +45,27 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "api/catalogwrites.h"
+#include "api/globequery.h"
+#include "api/records/catalogrecords.h"
 #include "api/records/chatrecords.h"
+#include "api/records/directoryrecords.h"
 #include "api/records/diveadoption.h"
+#include "api/records/diveschool.h"
 #include "api/records/divevalidation.h"
+#include "api/records/feedrecords.h"
+#include "api/records/globerecords.h"
+#include "api/records/horizonrecords.h"
+#include "api/records/lifecollection.h"
 #include "api/records/noticerecords.h"
+#include "api/records/placerecords.h"
+#include "api/records/siteboard.h"
+#include "api/records/sitelife.h"
+#include "api/records/siterecords.h"
+#include "api/records/siteseason.h"
+#include "api/records/taxonhit.h"
+#include "api/records/tripjournal.h"
+#include "api/sitewrites.h"
 
 class CancelSignal;
 class MediaBytesSource;
@@ -313,6 +330,130 @@ public:
     QCoro::Task<DiveListResult> listDives(QString accessToken, DiveListQuery query);
     QCoro::Task<QList<BuddyFiche>> listBuddyFiches(QString accessToken, bool hydrateAvatars = true);
 
+    // The account's own sites: answered from the offline copy when the service cannot be
+    // reached; never fails.
+    QCoro::Task<QList<UserSite>> listMySites(QString accessToken);
+    QCoro::Task<NamedEntity> createSite(QString accessToken, NewSite site);
+    QCoro::Task<NamedEntity> patchSite(QString accessToken, QString siteId, SiteChanges changes);
+    QCoro::Task<> deleteSite(QString accessToken, QString siteId);
+    QCoro::Task<SiteCopyResult> copySite(QString accessToken, QString siteId, bool moveMyDives);
+    QCoro::Task<NamedEntity> linkSiteToCatalog(QString accessToken, QString siteId, QString catalogSiteId);
+    QCoro::Task<> suggestSiteChange(QString accessToken, QString siteId, SiteCorrection correction);
+    QCoro::Task<SiteCatalogSuggestion> suggestSiteForCatalog(QString accessToken, QString siteId);
+    // The reads below answer a refusal with an empty value.
+    QCoro::Task<QList<DiveListItem>> listSiteLinkedDives(QString accessToken, QString siteId);
+    QCoro::Task<SiteDeletePreview> getSiteDeletePreview(QString accessToken, QString siteId);
+    QCoro::Task<SiteBoard> getSiteBoard(QString accessToken, QString siteId);
+    QCoro::Task<SiteSeason> getSiteSeason(QString accessToken, QString siteId);
+
+    // The globe. The settings writes fail with "globe-prefs " and the status.
+    QCoro::Task<GlobePageResult> markers(QString accessToken, GlobeMarkerQuery view);
+    QCoro::Task<QList<GlobeTempCell>> globeTemperature(QString accessToken, QString bbox, qint64 days,
+                                                       QString depth, QString mode);
+    QCoro::Task<std::optional<GlobeAccountPrefs>> getGlobePrefs(QString accessToken);
+    QCoro::Task<> putGlobeLayers(QString accessToken, QStringList layers);
+    QCoro::Task<> putGlobeHorizon(QString accessToken, bool horizon);
+    // The searches and the area season answer a refusal with no hits.
+    QCoro::Task<GlobeSearchResult> searchGlobe(QString accessToken, QString query, QStringList layers,
+                                               std::optional<double> lat = std::nullopt,
+                                               std::optional<double> lon = std::nullopt, qint64 limit = 12);
+    QCoro::Task<SiteSeason> getGlobeSeason(QString accessToken, QString bbox);
+
+    // The horizon; every write answers with the whole updated wish list. Sites are
+    // addressed by the id of their wish-list entry, not the dive site's.
+    QCoro::Task<HorizonBoard> getHorizon(QString accessToken);
+    QCoro::Task<HorizonBoard> createHorizonTrip(QString accessToken, QString title);
+    QCoro::Task<HorizonBoard> patchHorizonTrip(QString accessToken, QString tripId,
+                                               std::optional<QString> operatorId, bool clearOperator);
+    QCoro::Task<HorizonBoard> patchHorizonSite(QString accessToken, QString entryId,
+                                               std::optional<QString> tripId, bool clearTrip = false);
+    QCoro::Task<HorizonBoard> deleteHorizonSite(QString accessToken, QString entryId);
+    QCoro::Task<HorizonBoard> addHorizonSite(QString accessToken, QString siteId,
+                                             std::optional<QString> tripId = std::nullopt);
+    QCoro::Task<HorizonBoard> deleteHorizonTrip(QString accessToken, QString tripId);
+
+    // Dive operators and the directory of dive schools. The directory reads never fail:
+    // a directory switched off on the service answers an empty result marked disabled.
+    QCoro::Task<NamedEntity> createOperator(QString accessToken, QString name, QString city, QString country,
+                                            QString address);
+    QCoro::Task<OperatorAdoptResult> adoptOperator(QString accessToken, QString directoryId,
+                                                   bool nameOnly = false);
+    QCoro::Task<DirectoryListResult> directorySearch(QString accessToken, QString query,
+                                                     std::optional<QString> countryCode = std::nullopt,
+                                                     std::optional<double> lat = std::nullopt,
+                                                     std::optional<double> lon = std::nullopt);
+    QCoro::Task<DirectoryListResult> directoryNearby(QString accessToken, double lat, double lon,
+                                                     qint64 radiusM,
+                                                     std::optional<QString> siteId = std::nullopt);
+    QCoro::Task<QList<DiveSchool>> listDiveSchools(QString accessToken);
+    QCoro::Task<DiveSchool> createDiveSchool(QString accessToken, DiveSchool school);
+    QCoro::Task<DiveSchool> patchDiveSchool(QString accessToken, DiveSchool school);
+    QCoro::Task<> deleteDiveSchool(QString accessToken, QString schoolId);
+
+    // Species, the account's life collection and suggested timeline sources.
+    QCoro::Task<QList<TaxonHit>> searchTaxa(QString accessToken, QString query);
+    QCoro::Task<std::optional<TaxonHit>> getTaxon(QString accessToken, QString taxonId);
+    QCoro::Task<LifeCollection> getLifeCollection(QString accessToken,
+                                                  std::optional<QString> compareUserId = std::nullopt);
+    QCoro::Task<FeedSuggestion> suggestTimelineFeed(QString accessToken, QString url, QString name,
+                                                    QString countryCode);
+
+    // Places and picker entries. Only getSite, listDiveSchools and createDiveSchool fail
+    // on a refusal; the others answer it with nothing.
+    QCoro::Task<SiteDetail> getSite(QString accessToken, QString siteId);
+    QCoro::Task<QList<NamedEntity>> searchSites(QString accessToken, QString query);
+    QCoro::Task<QList<GeoHit>> geocodePlaces(QString accessToken, QString place,
+                                             std::optional<QString> countryCode = std::nullopt);
+    QCoro::Task<std::optional<GeoHit>> reverseGeocode(QString accessToken, double latitude, double longitude);
+    QCoro::Task<SiteLife> getSiteLife(QString accessToken, QString siteId);
+    QCoro::Task<std::optional<AirTempSuggestion>> suggestAirTemp(QString accessToken, Instant at,
+                                                                 std::optional<double> latitude,
+                                                                 std::optional<double> longitude);
+    QCoro::Task<QList<NamedEntity>> listOperators(QString accessToken, QString query);
+    QCoro::Task<QList<NamedEntity>> listTrips(QString accessToken, QString query = QString());
+    QCoro::Task<QList<NamedEntity>> listCategories(QString accessToken, QString query);
+
+    // Trips and categories. A group's kind ("trip" or else a category) picks its path.
+    // The list reads answer a refusal with an empty list.
+    QCoro::Task<QList<CatalogGroup>> listCatalogGroups(QString accessToken);
+    QCoro::Task<CatalogGroup> createCatalogGroup(QString accessToken, NewCatalogGroup group);
+    QCoro::Task<CatalogGroup> patchCatalogGroup(QString accessToken, CatalogGroup group);
+    QCoro::Task<> deleteCatalogGroup(QString accessToken, CatalogGroup group, bool cascade);
+    QCoro::Task<CategoryConvertResult> convertCategoryToTrip(QString accessToken, QString categoryId,
+                                                             bool clearCategory);
+    QCoro::Task<NamedEntity> createTrip(QString accessToken, QString name);
+    QCoro::Task<NamedEntity> createCategory(QString accessToken, QString name);
+    // Both give how many dives the service changed.
+    QCoro::Task<qint64> assignDivesToTrip(QString accessToken, QString tripId, QStringList diveIds);
+    QCoro::Task<qint64> detachDivesFromTrip(QString accessToken, QString tripId, QStringList diveIds);
+    QCoro::Task<QList<CatalogGroup>> listSharedTrips(QString accessToken);
+    QCoro::Task<QList<TripViewer>> listTripViewers(QString accessToken, QString tripId);
+    QCoro::Task<TripViewer> addTripViewer(QString accessToken, QString tripId, QString userId);
+    QCoro::Task<> removeTripViewer(QString accessToken, QString tripId, QString userId);
+    QCoro::Task<TripJournalLink> getTripJournalLink(QString accessToken, QString tripId);
+    QCoro::Task<TripJournalLink> mintTripJournalLink(QString accessToken, QString tripId);
+    QCoro::Task<> revokeTripJournalLink(QString accessToken, QString tripId);
+    // Tells the service the link was passed on; never fails.
+    QCoro::Task<> markTripJournalShared(QString accessToken, QString tripId);
+    QCoro::Task<TripMomentList> listTripMoments(QString accessToken, QString tripId);
+    QCoro::Task<TripMoment> createSurfaceMoment(QString accessToken, QString tripId,
+                                                SurfaceMomentFields moment);
+    // `clearLocation` removes the moment's place whatever coordinates are given.
+    QCoro::Task<TripMoment> patchSurfaceMoment(QString accessToken, QString tripId, QString momentId,
+                                               SurfaceMomentFields moment, bool clearLocation = false);
+    QCoro::Task<> deleteSurfaceMoment(QString accessToken, QString tripId, QString momentId);
+    QCoro::Task<TripMomentSocial> getTripMomentSocial(QString accessToken, QString tripId, QString momentKind,
+                                                      QString momentId);
+    QCoro::Task<TripMomentComment> createTripMomentComment(QString accessToken, QString tripId,
+                                                           QString momentKind, QString momentId,
+                                                           QString body);
+    QCoro::Task<> deleteTripMomentComment(QString accessToken, QString tripId, QString momentKind,
+                                          QString momentId, QString commentId);
+    // "heart" or "thumb"; none takes the account's reaction away.
+    QCoro::Task<TripMomentSocial> putTripMomentReaction(QString accessToken, QString tripId,
+                                                        QString momentKind, QString momentId,
+                                                        std::optional<QString> reaction);
+
     // Sent at once; queued under a new local id only when the service cannot be reached
     // or answers 500 or more, and no replay runs.
     QCoro::Task<NamedEntity> createBuddy(QString accessToken, BuddyFields fields);
@@ -486,6 +627,16 @@ private:
                                          qint64 &added) const;
     QCoro::Task<QList<BuddyFiche>> hydrateBuddyAvatars(QString token, QList<BuddyFiche> list);
     QCoro::Task<> hydrateBuddyAvatar(QString token, std::shared_ptr<QList<BuddyFiche>> list, qsizetype index);
+
+    // Sites, places, the globe and the catalogue.
+    QCoro::Task<QList<UserSite>> fetchMySites(QString token);
+    QCoro::Task<> putGlobePrefs(QString token, QByteArray body);
+    // POSTs the body; 201 gives the entry with the path, slashes removed, as its source.
+    QCoro::Task<NamedEntity> postNamed(QString token, QString path, QByteArray body);
+    static DirectoryListResult directoryListOrEmpty(const HttpResponse &response);
+    QCoro::Task<QList<NamedEntity>> namedList(QString path, QString token, QString query);
+    QCoro::Task<QList<CatalogGroup>> catalogKind(QString token, QString path, QString kind);
+    QCoro::Task<qint64> tripDiveIds(QString token, QString path, QStringList diveIds);
     QCoro::Task<std::optional<QByteArray>> avatarBytes(QString token, QString mediaId);
     QCoro::Task<std::optional<QByteArray>> mediaBytes(QString token, QString mediaId, QString variant);
     QCoro::Task<std::optional<QByteArray>> fetchMediaBytes(QString token, QString mediaId, QString variant);

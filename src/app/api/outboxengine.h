@@ -62,6 +62,10 @@ public:
     virtual QList<JsonBox> cachedBuddyRows() const = 0;
     virtual QCoro::Task<> rememberBuddies(QList<JsonBox> rows) = 0;
 
+    // The account's own sites as JSON rows, as last listed.
+    virtual QList<JsonBox> cachedSiteRows() const = 0;
+    virtual QCoro::Task<> rememberSites(QList<JsonBox> rows) = 0;
+
     // What the sender may do while it sends one operation.
     virtual QCoro::Task<std::optional<QByteArray>> readBytes(OutboxOpRef op) const = 0;
     virtual QCoro::Task<> retargetDive(QString oldId, QString newId) = 0;

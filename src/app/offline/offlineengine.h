@@ -71,7 +71,8 @@ public:
     QList<DiveListItem> cachedDives() const override;
     QCoro::Task<> rememberDives(QList<DiveListItem> rows) override;
     QCoro::Task<> upsertDive(DiveListItem row) override;
-    QCoro::Task<> rememberSites(QList<JsonBox> rows);
+    QCoro::Task<> rememberSites(QList<JsonBox> rows) override;
+    QList<JsonBox> cachedSiteRows() const override { return m_store->sites(); }
     QCoro::Task<> rememberBuddies(QList<JsonBox> rows) override;
     QList<JsonBox> pendingBuddyRows() const override;
     QList<JsonBox> cachedBuddyRows() const override;
