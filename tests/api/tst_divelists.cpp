@@ -207,12 +207,13 @@ private Q_SLOTS:
                        : FakeReply::json(404, "{}");
         });
         f.fake.route("GET", "/media/m2/content", FakeReply::json(500, "{}"));
+        f.api->mediaBytesCache().retryDelay = std::chrono::milliseconds(20);
         const QList<BuddyFiche> list = await(f.api->listBuddyFiches(QStringLiteral("tok")));
         QCOMPARE(*list[0].avatarBytes, QByteArray("card-bytes"));
         QVERIFY(!list[1].avatarBytes);
         QVERIFY(!list[2].avatarBytes);
         QCOMPARE(f.fake.count("GET", "/media/m1/content"), 2);
-        QCOMPARE(f.fake.count("GET", "/media/m2/content"), 3);
+        QCOMPARE(f.fake.count("GET", "/media/m2/content"), 6); // each server error is tried twice
     }
 
     void aBuddyAvatarThatComesTooLateIsLeftOut() {

@@ -7,6 +7,7 @@
 #include "api/mediabytessource.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
+#include "offline/mediafetchretryable.h"
 
 #include <QHash>
 #include <algorithm>
@@ -226,6 +227,8 @@ QCoro::Task<std::optional<QByteArray>> HttpPelarvindeApi::fetchMediaBytes(QStrin
     if (!path) co_return std::nullopt;
     const QueryItems query{{QStringLiteral("variant"), variant}};
     const HttpResponse r = co_await authedGet(*path, token, query);
+    // A server error is worth the cache's second try.
+    if (r.status >= 500) throw MediaFetchRetryable(r.status);
     if (r.status == 200 && !r.body.isEmpty()) co_return r.body;
     co_return std::nullopt;
 }

@@ -43,6 +43,8 @@ HttpPelarvindeApi::HttpPelarvindeApi(QString clientId, OutboxEngine *engine, Opt
     , m_rotatedPersistWaitMs(options.rotatedPersistWaitMs)
     , m_context(std::make_unique<QObject>()) {
     setApiBaseInUse(m_baseUrl);
+    m_mediaBytes = std::make_unique<MediaBytesCache>();
+    mediaCache = m_mediaBytes.get();
     // The last rotated tokens must reach the keychain before the program ends, or the
     // next start would present a revoked refresh token.
     if (auto *app = QCoreApplication::instance())

@@ -32,7 +32,7 @@
 #include "api/records/personalrecords.h"
 #include "api/records/servicelog.h"
 #include "api/records/statsrecords.h"
-
+#include "offline/mediabytescache.h"
 #include <QByteArray>
 #include <QDate>
 #include <QList>
@@ -548,6 +548,28 @@ public:
                                   WriteRoute route = WriteRoute::outbox);
     QCoro::Task<LogbookMedia> patchLibraryMedia(QString accessToken, QString mediaId, QString title);
 
+    // Media reading. The bytes of a variant go through the client's media bytes cache.
+    QCoro::Task<std::optional<QByteArray>> getMediaBytes(QString accessToken, QString mediaId,
+                                                         QString variant = QStringLiteral("card"));
+    MediaBytesCache &mediaBytesCache() { return *m_mediaBytes; }
+    // The media of an entity with their display addresses and, for images served by the
+    // service itself, the "card" preview; and a page of the media library.
+    QCoro::Task<QList<DiveMediaItem>> listEntityMedia(QString accessToken, QString entityId,
+                                                      QString entityType);
+    QCoro::Task<QList<DiveMediaItem>> listDiveMedia(QString accessToken, QString diveId);
+    QCoro::Task<LogbookMediaList> listLibraryMedia(QString accessToken, qint64 limit);
+    // Linking leaves the stored file alone; deleting drops it from the caches too.
+    QCoro::Task<> attachMedia(QString accessToken, QString entityId, QString entityType, QString mediaId,
+                              QString role = QStringLiteral("gallery"), qint64 sortOrder = 0);
+    QCoro::Task<> detachMedia(QString accessToken, QString entityId, QString entityType, QString mediaId);
+    QCoro::Task<> deleteMedia(QString accessToken, QString mediaId);
+    // Sent at once, not through the outbox.
+    QCoro::Task<> uploadSightingMedia(QString accessToken, QByteArray bytes, QString contentType,
+                                      QString fileName, QString sightingId);
+    QCoro::Task<LogbookMedia> uploadLibraryMedia(QString accessToken, QByteArray bytes, QString contentType,
+                                                 QString fileName,
+                                                 std::optional<QString> title = std::nullopt);
+
     // Sends what the outbox holds. One replay at a time: a call during a replay waits
     // for it, and any number of such calls make it run exactly once more.
     QCoro::Task<> flushOffline();
@@ -640,6 +662,23 @@ private:
     QCoro::Task<std::optional<QByteArray>> avatarBytes(QString token, QString mediaId);
     QCoro::Task<std::optional<QByteArray>> mediaBytes(QString token, QString mediaId, QString variant);
     QCoro::Task<std::optional<QByteArray>> fetchMediaBytes(QString token, QString mediaId, QString variant);
+
+    // The media bytes cache the client reads through, made with the client.
+    std::unique_ptr<MediaBytesCache> m_mediaBytes;
+    // Previews that never fail: none for an absent id, a video, or any failure.
+    QCoro::Task<std::optional<QByteArray>> thumbBytes(QString token, std::optional<QString> mediaId);
+    QCoro::Task<std::optional<QByteArray>> loadThumb(QString token, QString mediaId, QString contentType);
+    QCoro::Task<std::optional<QString>> mediaUrl(QString token, QString mediaId, QString variant);
+    bool mediaUrlNeedsAuth(const QString &address) const;
+    QCoro::Task<DiveMediaItem> hydrateMedia(QString token, DiveMediaItem item);
+    QCoro::Task<QList<CertificationMedia>> hydrateMediaList(QString token, QList<CertificationMedia> media);
+    QCoro::Task<QList<EquipmentMedia>> hydrateEquipmentMedia(QString token, QList<EquipmentMedia> media);
+    // The plain media upload form (no content key), retried once on 401 like every request.
+    QCoro::Task<HttpResponse> sendMediaForm(QString token, QByteArray bytes, QString contentType,
+                                            QString fileName);
+    QCoro::Task<QString> uploadLibraryMediaImpl(QString token, QByteArray bytes, QString contentType,
+                                                QString fileName, std::optional<QString> title,
+                                                std::shared_ptr<std::optional<LogbookMedia>> out);
 
     // Media upload.
     QCoro::Task<QString> uploadEntityMediaImpl(QString token, QByteArray bytes, QString contentType,

@@ -13,4 +13,10 @@ public:
     using Fetch = std::function<QCoro::Task<std::optional<QByteArray>>()>;
     virtual ~MediaBytesSource() = default;
     virtual QCoro::Task<std::optional<QByteArray>> get(QString mediaId, QString variant, Fetch fetch) = 0;
+    // The signed-in account, whose entries alone are served; an empty key changes nothing.
+    virtual void setAccountKey(const QString &accountKey) = 0;
+    // Drops what is kept of a deleted medium.
+    virtual void evict(const QString &mediaId) = 0;
+    // Drops everything (sign-out).
+    virtual void clear() = 0;
 };

@@ -5,6 +5,7 @@
 #include "api/httppelarvindeapi.h"
 #include "api/jsonfull.h"
 #include "api/jsonread.h"
+#include "api/mediauploadform.h"
 #include "api/mediauploadtracker.h"
 #include "api/milestoneunlocks.h"
 #include "api/records/apiexception.h"
@@ -27,69 +28,11 @@ constexpr qsizetype hashedAtOnce = 8 * kMiB;
 constexpr qsizetype hashChunk = 4 * kMiB;
 constexpr qint64 videoLimit = 100'000'000;
 constexpr qint64 videoChunk = kMiB;
-const QString quotaCode = QStringLiteral("storage_quota_exceeded");
-
-bool isStorageQuotaResponse(const HttpResponse &r) {
-    return validationCode(r.jsonBytes()) == quotaCode;
-}
-
-bool isMediaTooLargeResponse(const HttpResponse &r) {
-    const QString code = validationCode(r.jsonBytes()).toLower();
-    return code == QLatin1String("media_too_large") || code == QLatin1String("payload too large");
-}
-
-QString mediaRejectMessage(const HttpResponse &r, const QString &fallback, bool isVideo) {
-    if (r.status == 429) return waitRuleMessage(r, 3600);
-    if (isStorageQuotaResponse(r)) return t("errQuota");
-    if (isMediaTooLargeResponse(r) || r.status == 413 || (isVideo && r.status == 422))
-        return t(isVideo ? "errVideoTooLarge" : "errMediaTooLarge");
-    return fallback;
-}
-
-ApiException mediaRejectException(const HttpResponse &r, const QString &fallback, bool isVideo) {
-    return ApiException(mediaRejectMessage(r, fallback, isVideo), r.status,
-                        isStorageQuotaResponse(r) ? std::optional<QString>(quotaCode) : std::nullopt);
-}
 
 QString pathOf(const char *pattern, const QString &id, const char *refusalKey) {
     const auto path = apiPath(pattern, {id});
     if (!path) throw ApiException(t(refusalKey));
     return *path;
-}
-
-// A header value or quoted parameter that cannot end its line or its quotes early.
-QByteArray headerSafe(const QString &text, bool quoted) {
-    QByteArray out;
-    for (const char c : text.toUtf8()) {
-        if (c == '\r')
-            out += "%0D";
-        else if (c == '\n')
-            out += "%0A";
-        else if (quoted && c == '"')
-            out += "%22";
-        else
-            out += c;
-    }
-    return out;
-}
-
-QByteArray multipartBoundary() {
-    quint32 words[4];
-    QRandomGenerator::system()->fillRange(words);
-    return "pelarvinde-" + QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex();
-}
-
-QByteArray multipartBody(const QByteArray &boundary, const QByteArray &bytes, const QString &fileName,
-                         const QString &contentType) {
-    QByteArray body;
-    body.reserve(bytes.size() + 512);
-    body += "--" + boundary + "\r\n";
-    body +=
-        "Content-Disposition: form-data; name=\"file\"; filename=\"" + headerSafe(fileName, true) + "\"\r\n";
-    body += "Content-Type: " + headerSafe(contentType, false) + "\r\n\r\n";
-    body += bytes;
-    body += "\r\n--" + boundary + "--\r\n";
-    return body;
 }
 
 } // namespace

@@ -5,9 +5,11 @@
 #include "api/httppelarvindeapi.h"
 #include "api/jsonfull.h"
 #include "api/jsonread.h"
+#include "api/mediabytessource.h"
 #include "api/outboxengine.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
+#include "offline/videofilecache.h"
 #include "platform/clock.h"
 #include "platform/platformservices.h"
 
@@ -152,6 +154,8 @@ void HttpPelarvindeApi::rememberSession(const Session &session, quint64 epoch, b
     const QString accountKey = session.userId ? *session.userId : session.email.value_or(QString());
     // The client does not wait for the engine's switch of stores.
     if (!accountKey.isEmpty() && m_engine) (void)m_engine->setAccount(accountKey);
+    if (!accountKey.isEmpty() && mediaCache) mediaCache->setAccountKey(accountKey);
+    videoFileCache().setAccountKey(accountKey);
     if (onSessionChanged) onSessionChanged(session);
     if (retryPending && m_pendingRotated) {
         const bool current = session.refreshToken && *session.refreshToken == m_heldRefreshToken;
@@ -239,6 +243,9 @@ QCoro::Task<> HttpPelarvindeApi::logout(QString accessToken) {
     m_refreshBackoffUntil.reset();
     m_refreshInFlight.reset();
     m_pendingRotated.reset();
+    // Nothing of the signed-out account is shown from the caches again.
+    if (mediaCache) mediaCache->clear();
+    videoFileCache().clear();
     if (token.isEmpty()) co_return;
     (void)co_await authedPost(QStringLiteral("/auth/logout"), token);
 }

@@ -1,0 +1,211 @@
+#include "fakeservice.h"
+#include "offline/videofilecache.h"
+#include "testregistry.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace testing;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes, const QDateTime &modified = {}) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    if (modified.isValid()) QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+void writeSized(const QString &path, qint64 size, const QDateTime &modified) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(size)); // sparse: the size counts, the disk stays free
+    QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+class VideoFileCacheTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    QString folder() const { return dir->filePath(QStringLiteral("media_video")); }
+    std::unique_ptr<VideoFileCache> makeCache() {
+        auto cache = std::make_unique<VideoFileCache>(folder());
+        cache->setAccountKey(QStringLiteral("u1"));
+        return cache;
+    }
+    QString url(FakeService &fake, const QString &path) const { return fake.baseUrl().toString() + path; }
+    static void settle(VideoFileCache &cache, const QString &mediaId) {
+        QTRY_VERIFY_WITH_TIMEOUT(!cache.downloading(mediaId), 10'000);
+    }
+
+private Q_SLOTS:
+    void init() { dir = std::make_unique<QTemporaryDir>(); }
+
+    void extensions_data() {
+        QTest::addColumn<QString>("mimeType"); // empty: none
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("quicktime") << "video/QuickTime"
+                                   << "https://x.org/v"
+                                   << "mov";
+        QTest::newRow("mov path") << ""
+                                  << "https://x.org/V.MOV"
+                                  << "mov";
+        QTest::newRow("webm path before a query") << ""
+                                                  << "https://x.org/v.webm?sig=1.mov2"
+                                                  << "webm";
+        QTest::newRow("webm type") << "video/webm"
+                                   << "https://x.org/v"
+                                   << "webm";
+        QTest::newRow("m4v is written as mp4") << ""
+                                               << "https://x.org/v.m4v"
+                                               << "mp4";
+        QTest::newRow("anything else") << "video/mp4"
+                                       << "https://x.org/v.mov.bak"
+                                       << "mp4";
+    }
+    void extensions() {
+        QFETCH(QString, mimeType);
+        QFETCH(QString, url);
+        QFETCH(QString, extension);
+        const std::optional<QString> type =
+            mimeType.isEmpty() ? std::nullopt : std::optional<QString>(mimeType);
+        QCOMPARE(VideoFileCache::extensionFor(type, url), extension);
+    }
+
+    void aPlayedVideoIsServedLocallyNextTime() {
+        FakeService fake;
+        fake.start();
+        fake.route("GET", "/v/m1.webm", FakeReply::text(200, "VIDEO", "video/webm"));
+        auto cache = makeCache();
+        QVERIFY(!cache->lookup(QStringLiteral("m1")));
+        cache->prefetch(std::nullopt, {{"Authorization", "Bearer tok"}}, QStringLiteral("m1"),
+                        url(fake, QStringLiteral("/v/m1.webm?x=1")));
+        cache->prefetch(std::nullopt, {}, QStringLiteral("m1"), url(fake, QStringLiteral("/v/m1.webm")));
+        settle(*cache, QStringLiteral("m1"));
+        QCOMPARE(fake.count("GET", "/v/m1.webm"), 1); // the second asked while the first ran
+        QCOMPARE(fake.requests().first().header("Authorization"), QByteArray("Bearer tok"));
+        const auto file = cache->lookup(QStringLiteral("m1"));
+        QVERIFY(file);
+        QCOMPARE(QFileInfo(*file).fileName(),
+                 cache->baseName(QStringLiteral("m1")) + QStringLiteral(".webm"));
+        QFile read(*file);
+        QVERIFY(read.open(QIODevice::ReadOnly));
+        QCOMPARE(read.readAll(), QByteArray("VIDEO"));
+
+        // Cached already: no second download, and another run finds it.
+        cache->prefetch(std::nullopt, {}, QStringLiteral("m1"), url(fake, QStringLiteral("/v/m1.webm")));
+        settle(*cache, QStringLiteral("m1"));
+        QCOMPARE(fake.count("GET", "/v/m1.webm"), 1);
+        QCOMPARE(makeCache()->lookup(QStringLiteral("m1")), file);
+
+        // Another account, another file name.
+        cache->setAccountKey(QStringLiteral("u2"));
+        QVERIFY(!cache->lookup(QStringLiteral("m1")));
+        cache->setAccountKey(QStringLiteral("u1"));
+        cache->evict(QStringLiteral("m1"));
+        QVERIFY(!cache->lookup(QStringLiteral("m1")));
+    }
+
+    void answersThatAreNotKept_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("length"); // announced; empty: the body's
+        QTest::newRow("404") << 404 << QByteArray("nope") << QByteArray();
+        QTest::newRow("empty body") << 200 << QByteArray() << QByteArray();
+        QTest::newRow("announced above the limit") << 200 << QByteArray(11, 'v') << QByteArray("11");
+    }
+    void answersThatAreNotKept() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, length);
+        FakeService fake;
+        fake.start();
+        FakeReply reply = FakeReply::text(status, body, "video/mp4");
+        if (!length.isEmpty()) reply.withHeader("Content-Length", length);
+        fake.route("GET", "/v", reply);
+        auto cache = makeCache();
+        cache->maxFileBytes = 10;
+        cache->prefetch(QStringLiteral("video/mp4"), {}, QStringLiteral("m1"),
+                        url(fake, QStringLiteral("/v")));
+        settle(*cache, QStringLiteral("m1"));
+        QCOMPARE(fake.count("GET", "/v"), 1);
+        QVERIFY(!cache->lookup(QStringLiteral("m1")));
+        QVERIFY(QDir(folder()).entryList(QDir::Files).isEmpty()); // no partial file either
+    }
+
+    void onlyWebAddressesAndRealIdsAreFetched() {
+        auto cache = makeCache();
+        cache->prefetch(std::nullopt, {}, QStringLiteral("m1"), QStringLiteral("file:///etc/passwd"));
+        cache->prefetch(std::nullopt, {}, QStringLiteral("m1"), QStringLiteral("ftp://x.org/v.mp4"));
+        cache->prefetch(std::nullopt, {}, QString(), QStringLiteral("https://x.org/v.mp4"));
+        QVERIFY(!cache->downloading(QStringLiteral("m1")));
+        QVERIFY(!cache->downloading(QString()));
+    }
+
+    void aRefusedPermissionDownloadsNothing() {
+        FakeService fake;
+        fake.start();
+        fake.route("GET", "/v", FakeReply::text(200, "VIDEO", "video/mp4"));
+        auto cache = makeCache();
+        cache->allowDownload = []() -> QCoro::Task<bool> { co_return false; };
+        cache->prefetch(std::nullopt, {}, QStringLiteral("m1"), url(fake, QStringLiteral("/v")));
+        settle(*cache, QStringLiteral("m1"));
+        QCOMPARE(fake.count("GET", "/v"), 0);
+    }
+
+    void twoDownloadsAtATime() {
+        FakeService fake;
+        fake.start();
+        fake.route("GET", "/v/{id}", FakeReply::text(200, "VIDEO", "video/mp4").after(150));
+        auto cache = makeCache();
+        for (const char *id : {"a", "b", "c"})
+            cache->prefetch(std::nullopt, {}, QString::fromLatin1(id),
+                            url(fake, QStringLiteral("/v/") + QString::fromLatin1(id)));
+        QCOMPARE(cache->activeDownloads(), 2);
+        QTRY_COMPARE(fake.requests().size(), 2);
+        QTest::qWait(60);
+        QCOMPARE(fake.requests().size(), 2); // the third waits for a slot
+        for (const char *id : {"a", "b", "c"})
+            settle(*cache, QString::fromLatin1(id));
+        QCOMPARE(fake.requests().size(), 3);
+        for (const char *id : {"a", "b", "c"})
+            QVERIFY2(cache->lookup(QString::fromLatin1(id)), id);
+        QCOMPARE(cache->activeDownloads(), 0);
+    }
+
+    void openingSweepsPartialsAndPrunes() {
+        QVERIFY(QDir().mkpath(folder()));
+        const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+        auto cache = makeCache();
+        cache->maxBytes = 1000;
+        writeFile(folder() + "/left.mp4.part", QByteArray(5000, 'p'), start);
+        for (int i = 0; i < 6; ++i)
+            writeSized(folder() + QStringLiteral("/f%1.mp4").arg(i), 200, start.addSecs(i)); // 1200 bytes
+        const QString empty = folder() + '/' + cache->baseName(QStringLiteral("e")) + ".mp4";
+        writeFile(empty, QByteArray(), start.addSecs(100));
+        QVERIFY(!cache->lookup(QStringLiteral("e"))); // a zero-length file is no video
+        // Down to 800 bytes at most, oldest first; the partial neither counted nor kept.
+        QCOMPARE(QDir(folder()).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QFileInfo(empty).fileName(), "f2.mp4", "f3.mp4", "f4.mp4", "f5.mp4"}));
+    }
+
+    void clearStartsAfresh() {
+        auto cache = makeCache();
+        QVERIFY(cache->folder());
+        writeFile(folder() + '/' + cache->baseName(QStringLiteral("m1")) + ".mp4", "V");
+        QVERIFY(cache->lookup(QStringLiteral("m1")));
+        cache->clear();
+        QVERIFY(!QDir(folder()).exists());
+        QVERIFY(!cache->lookup(QStringLiteral("m1")));
+        QVERIFY(QDir(folder()).exists());
+    }
+};
+
+PELARVINDE_TEST(VideoFileCacheTest)
+#include "tst_videofilecache.moc"
