@@ -172,6 +172,10 @@ public:
     bool hasPendingSessionWrite() const { return m_pendingRotated.has_value(); }
     QCoro::Task<> persistPendingSession();
 
+    // Lives exactly as long as the client; what is kept per client (the detail caches)
+    // hangs from it.
+    QObject *lifetime() const { return m_context.get(); }
+
     // Password sign-in, tokens, sign-out and the account's own records.
     QCoro::Task<Session> login(QString email, QString password,
                                std::optional<QString> mfaCode = std::nullopt);
