@@ -17,6 +17,8 @@
 #include "api/records/namedentity.h"
 #include "api/records/session.h"
 #include "api/sharedtask.h"
+#include "api/groupinputs.h"
+#include "api/records/grouprecords.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -231,6 +233,58 @@ public:
     QCoro::Task<AuthMethods> authMethods(QString accessToken);
     QCoro::Task<> deletePasskey(QString accessToken, QString passkeyId);
     QCoro::Task<> unlinkOidc(QString accessToken, QString provider);
+
+    // Groups: the own and public groups, membership, moderation, posts with their
+    // reactions and comments, and events. Refusals carry no status unless noted.
+    QCoro::Task<GroupListPage> listMyGroups(QString accessToken);
+    QCoro::Task<GroupListPage> discoverGroups(QString accessToken, QString query);
+    QCoro::Task<GroupCard> getGroup(QString accessToken, QString groupId);
+    QCoro::Task<GroupCard> createGroup(QString accessToken, QString joinMode, QStringList memberUserIds,
+                                       QString name, QString tagline, QString visibility);
+    QCoro::Task<GroupCard> patchGroup(QString accessToken, QString groupId, QString name, QString tagline,
+                                      QString visibility);
+    QCoro::Task<> deleteGroup(QString accessToken, QString groupId);
+    QCoro::Task<GroupCard> joinGroup(QString accessToken, QString groupId);
+    QCoro::Task<GroupCard> inviteGroupMember(QString accessToken, QString groupId, QString userId);
+    QCoro::Task<GroupCard> acceptGroupInvite(QString accessToken, QString groupId);
+    QCoro::Task<> rejectGroupInvite(QString accessToken, QString groupId);
+    QCoro::Task<GroupCard> acceptGroupRequest(QString accessToken, QString groupId, QString userId);
+    QCoro::Task<> rejectGroupRequest(QString accessToken, QString groupId, QString userId);
+    QCoro::Task<> leaveGroup(QString accessToken, QString groupId);
+    QCoro::Task<GroupCard> setGroupMemberRole(QString accessToken, QString groupId, QString role,
+                                              QString userId);
+    // Fails with the status and the service's detail as the code.
+    QCoro::Task<GroupMembership> moderateGroupMember(QString accessToken, QString action, QString groupId,
+                                                     std::optional<Instant> suspendedUntil, QString userId);
+    QCoro::Task<GroupMemberListPage> listGroupMembers(QString accessToken, QString groupId);
+    QCoro::Task<QList<GroupMembership>> listGroupRequests(QString accessToken, QString groupId);
+    QCoro::Task<QList<GroupMembership>> listGroupBlocked(QString accessToken, QString groupId);
+    // Members and pending members together; a refused page only ends its pass.
+    QCoro::Task<QSet<QString>> listGroupMemberIds(QString accessToken, QString groupId);
+    QCoro::Task<GroupPaged<GroupPost>> listGroupPosts(QString accessToken, QString groupId, QString kind);
+    QCoro::Task<GroupPost> createGroupPost(QString accessToken, QString body, QString groupId, QString kind,
+                                           std::optional<QString> linkUrl, QString title);
+    QCoro::Task<GroupPost> patchGroupPost(QString accessToken, QString groupId, QString postId,
+                                          GroupPostChanges changes);
+    // No kind takes the own reaction back.
+    QCoro::Task<GroupPost> reactGroupPost(QString accessToken, QString groupId, std::optional<QString> kind,
+                                          QString postId);
+    QCoro::Task<GroupPaged<GroupComment>> listGroupComments(QString accessToken, QString groupId,
+                                                            QString postId);
+    QCoro::Task<GroupComment> createGroupComment(QString accessToken, QString body, QString groupId,
+                                                 QString postId);
+    QCoro::Task<> deleteGroupComment(QString accessToken, QString commentId, QString groupId, QString postId);
+    QCoro::Task<GroupPaged<GroupEvent>> listGroupEvents(QString accessToken, QString groupId);
+    QCoro::Task<GroupEvent> createGroupEvent(QString accessToken, QString body, QString groupId,
+                                             std::optional<double> latitude, std::optional<double> longitude,
+                                             QString placeText, Instant startsAt, QString title);
+    QCoro::Task<GroupEvent> patchGroupEvent(QString accessToken, QString body, QString eventId, QString groupId,
+                                            std::optional<double> latitude, std::optional<double> longitude,
+                                            QString placeText, Instant startsAt, QString title);
+    QCoro::Task<> deleteGroupEvent(QString accessToken, QString eventId, QString groupId);
+    QCoro::Task<> putGroupRsvp(QString accessToken, QString eventId, QString groupId, QString status);
+    QCoro::Task<> addGroupEventHorizon(QString accessToken, QString eventId, QString groupId);
+
 
 private:
     friend class HttpPelarvindeApiProbe;
