@@ -19,6 +19,10 @@
 #include "api/sharedtask.h"
 #include "api/groupinputs.h"
 #include "api/records/grouprecords.h"
+#include "api/printjobs.h"
+#include "api/records/printrecords.h"
+#include "api/records/publiclinks.h"
+#include "api/records/sharerecords.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -285,6 +289,34 @@ public:
     QCoro::Task<> putGroupRsvp(QString accessToken, QString eventId, QString groupId, QString status);
     QCoro::Task<> addGroupEventHorizon(QString accessToken, QString eventId, QString groupId);
 
+    // Shares with buddies, the public story-card and slideshow links, and print jobs.
+    // Refusals carry no status unless noted.
+    QCoro::Task<QList<ShareBuddyGroup>> listShares(QString accessToken); // empty when refused
+    // The number of new grants.
+    QCoro::Task<qint64> createShares(QString accessToken, QStringList diveIds, QStringList granteeUserIds,
+                                     bool allDives = false, QStringList siteIds = QStringList());
+    QCoro::Task<> revokeDiveShare(QString accessToken, QString diveId, QString userId);
+    QCoro::Task<> revokeSiteShare(QString accessToken, QString userId, QString siteId);
+    // The story-card and slideshow operations fail with the answer's status.
+    QCoro::Task<StoryCardLink> getStoryCardLink(QString accessToken, QString diveId);
+    // `depthProfile` is the card's list of {t, d} points, sent as it is.
+    QCoro::Task<StoryCardLink> putStoryCardLink(QString accessToken, QString cardKind, Json depthProfile,
+                                                QString diveId, bool showBuddies, bool showName,
+                                                bool showNumber, bool showProfile);
+    QCoro::Task<> deleteStoryCardLink(QString accessToken, QString diveId);
+    // Never fails, not even when the service cannot be reached.
+    QCoro::Task<> markStoryCardShared(QString accessToken, QString diveId);
+    QCoro::Task<SlideshowLink> createSlideshowLink(QString accessToken, QList<SlideshowLinkSlideIn> slides,
+                                                   QString title);
+    QCoro::Task<SlideshowLink> updateSlideshowLink(QString accessToken, QString linkId,
+                                                   QList<SlideshowLinkSlideIn> slides, QString title);
+    QCoro::Task<> deleteSlideshowLink(QString accessToken, QString linkId);
+    QCoro::Task<QList<PrintTemplateCard>> listPrintTemplates(QString accessToken);
+    // The default preferences when the service refuses.
+    QCoro::Task<PrintPrefs> getPrintPrefs(QString accessToken);
+    QCoro::Task<PrintPrefs> putPrintPrefs(QString accessToken, std::optional<QString> lastTemplate,
+                                          PrintOverlayNight night, PrintOverlayReef reef);
+    QCoro::Task<PrintSnapshotView> createPrintJob(QString accessToken, PrintJobRequest job);
 
 private:
     friend class HttpPelarvindeApiProbe;
