@@ -17,6 +17,12 @@
 #include "api/records/namedentity.h"
 #include "api/records/session.h"
 #include "api/sharedtask.h"
+#include "api/groupinputs.h"
+#include "api/records/grouprecords.h"
+#include "api/printjobs.h"
+#include "api/records/printrecords.h"
+#include "api/records/publiclinks.h"
+#include "api/records/sharerecords.h"
 
 #include "api/accountrequests.h"
 #include "api/records/certification.h"
@@ -593,6 +599,86 @@ public:
     QCoro::Task<AuthMethods> authMethods(QString accessToken);
     QCoro::Task<> deletePasskey(QString accessToken, QString passkeyId);
     QCoro::Task<> unlinkOidc(QString accessToken, QString provider);
+
+    // Groups: the own and public groups, membership, moderation, posts with their
+    // reactions and comments, and events. Refusals carry no status unless noted.
+    QCoro::Task<GroupListPage> listMyGroups(QString accessToken);
+    QCoro::Task<GroupListPage> discoverGroups(QString accessToken, QString query);
+    QCoro::Task<GroupCard> getGroup(QString accessToken, QString groupId);
+    QCoro::Task<GroupCard> createGroup(QString accessToken, QString joinMode, QStringList memberUserIds,
+                                       QString name, QString tagline, QString visibility);
+    QCoro::Task<GroupCard> patchGroup(QString accessToken, QString groupId, QString name, QString tagline,
+                                      QString visibility);
+    QCoro::Task<> deleteGroup(QString accessToken, QString groupId);
+    QCoro::Task<GroupCard> joinGroup(QString accessToken, QString groupId);
+    QCoro::Task<GroupCard> inviteGroupMember(QString accessToken, QString groupId, QString userId);
+    QCoro::Task<GroupCard> acceptGroupInvite(QString accessToken, QString groupId);
+    QCoro::Task<> rejectGroupInvite(QString accessToken, QString groupId);
+    QCoro::Task<GroupCard> acceptGroupRequest(QString accessToken, QString groupId, QString userId);
+    QCoro::Task<> rejectGroupRequest(QString accessToken, QString groupId, QString userId);
+    QCoro::Task<> leaveGroup(QString accessToken, QString groupId);
+    QCoro::Task<GroupCard> setGroupMemberRole(QString accessToken, QString groupId, QString role,
+                                              QString userId);
+    // Fails with the status and the service's detail as the code.
+    QCoro::Task<GroupMembership> moderateGroupMember(QString accessToken, QString action, QString groupId,
+                                                     std::optional<Instant> suspendedUntil, QString userId);
+    QCoro::Task<GroupMemberListPage> listGroupMembers(QString accessToken, QString groupId);
+    QCoro::Task<QList<GroupMembership>> listGroupRequests(QString accessToken, QString groupId);
+    QCoro::Task<QList<GroupMembership>> listGroupBlocked(QString accessToken, QString groupId);
+    // Members and pending members together; a refused page only ends its pass.
+    QCoro::Task<QSet<QString>> listGroupMemberIds(QString accessToken, QString groupId);
+    QCoro::Task<GroupPaged<GroupPost>> listGroupPosts(QString accessToken, QString groupId, QString kind);
+    QCoro::Task<GroupPost> createGroupPost(QString accessToken, QString body, QString groupId, QString kind,
+                                           std::optional<QString> linkUrl, QString title);
+    QCoro::Task<GroupPost> patchGroupPost(QString accessToken, QString groupId, QString postId,
+                                          GroupPostChanges changes);
+    // No kind takes the own reaction back.
+    QCoro::Task<GroupPost> reactGroupPost(QString accessToken, QString groupId, std::optional<QString> kind,
+                                          QString postId);
+    QCoro::Task<GroupPaged<GroupComment>> listGroupComments(QString accessToken, QString groupId,
+                                                            QString postId);
+    QCoro::Task<GroupComment> createGroupComment(QString accessToken, QString body, QString groupId,
+                                                 QString postId);
+    QCoro::Task<> deleteGroupComment(QString accessToken, QString commentId, QString groupId, QString postId);
+    QCoro::Task<GroupPaged<GroupEvent>> listGroupEvents(QString accessToken, QString groupId);
+    QCoro::Task<GroupEvent> createGroupEvent(QString accessToken, QString body, QString groupId,
+                                             std::optional<double> latitude, std::optional<double> longitude,
+                                             QString placeText, Instant startsAt, QString title);
+    QCoro::Task<GroupEvent> patchGroupEvent(QString accessToken, QString body, QString eventId, QString groupId,
+                                            std::optional<double> latitude, std::optional<double> longitude,
+                                            QString placeText, Instant startsAt, QString title);
+    QCoro::Task<> deleteGroupEvent(QString accessToken, QString eventId, QString groupId);
+    QCoro::Task<> putGroupRsvp(QString accessToken, QString eventId, QString groupId, QString status);
+    QCoro::Task<> addGroupEventHorizon(QString accessToken, QString eventId, QString groupId);
+
+    // Shares with buddies, the public story-card and slideshow links, and print jobs.
+    // Refusals carry no status unless noted.
+    QCoro::Task<QList<ShareBuddyGroup>> listShares(QString accessToken); // empty when refused
+    // The number of new grants.
+    QCoro::Task<qint64> createShares(QString accessToken, QStringList diveIds, QStringList granteeUserIds,
+                                     bool allDives = false, QStringList siteIds = QStringList());
+    QCoro::Task<> revokeDiveShare(QString accessToken, QString diveId, QString userId);
+    QCoro::Task<> revokeSiteShare(QString accessToken, QString userId, QString siteId);
+    // The story-card and slideshow operations fail with the answer's status.
+    QCoro::Task<StoryCardLink> getStoryCardLink(QString accessToken, QString diveId);
+    // `depthProfile` is the card's list of {t, d} points, sent as it is.
+    QCoro::Task<StoryCardLink> putStoryCardLink(QString accessToken, QString cardKind, Json depthProfile,
+                                                QString diveId, bool showBuddies, bool showName,
+                                                bool showNumber, bool showProfile);
+    QCoro::Task<> deleteStoryCardLink(QString accessToken, QString diveId);
+    // Never fails, not even when the service cannot be reached.
+    QCoro::Task<> markStoryCardShared(QString accessToken, QString diveId);
+    QCoro::Task<SlideshowLink> createSlideshowLink(QString accessToken, QList<SlideshowLinkSlideIn> slides,
+                                                   QString title);
+    QCoro::Task<SlideshowLink> updateSlideshowLink(QString accessToken, QString linkId,
+                                                   QList<SlideshowLinkSlideIn> slides, QString title);
+    QCoro::Task<> deleteSlideshowLink(QString accessToken, QString linkId);
+    QCoro::Task<QList<PrintTemplateCard>> listPrintTemplates(QString accessToken);
+    // The default preferences when the service refuses.
+    QCoro::Task<PrintPrefs> getPrintPrefs(QString accessToken);
+    QCoro::Task<PrintPrefs> putPrintPrefs(QString accessToken, std::optional<QString> lastTemplate,
+                                          PrintOverlayNight night, PrintOverlayReef reef);
+    QCoro::Task<PrintSnapshotView> createPrintJob(QString accessToken, PrintJobRequest job);
 
 private:
     friend class HttpPelarvindeApiProbe;

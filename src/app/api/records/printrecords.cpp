@@ -1,0 +1,107 @@
+#include "api/records/printrecords.h"
+
+#include "api/jsonfull.h"
+#include "api/jsonread.h"
+
+PrintOverlayReef PrintOverlayReef::fromJson(const Json *json) {
+    PrintOverlayReef o;
+    if (!json) return o;
+    JsonFields f(*json, "PrintOverlayReef");
+    o.accent = f.textOr("accent", o.accent);
+    o.coverTitle = f.textOr("cover_title", o.coverTitle);
+    o.coverSubtitle = f.textOr("cover_subtitle", o.coverSubtitle);
+    o.density = f.textOr("density", o.density);
+    o.photos = f.integerOr("photos", o.photos);
+    o.showToc = f.flag("show_toc", o.showToc);
+    o.showStats = f.flag("show_stats", o.showStats);
+    o.showCoords = f.flag("show_coords", o.showCoords);
+    o.includePrice = f.flag("include_price", o.includePrice);
+    o.paper = f.textOr("paper", o.paper);
+    o.mapStyle = f.textOr("map_style", o.mapStyle);
+    return o;
+}
+
+Json PrintOverlayReef::toJson() const {
+    return {{"accent", json::from(accent)},
+            {"cover_title", json::from(coverTitle)},
+            {"cover_subtitle", json::from(coverSubtitle)},
+            {"density", json::from(density)},
+            {"photos", photos},
+            {"show_toc", showToc},
+            {"show_stats", showStats},
+            {"show_coords", showCoords},
+            {"show_wordmark", "full"},
+            {"include_price", includePrice},
+            {"paper", json::from(paper)},
+            {"map_style", json::from(mapStyle)}};
+}
+
+PrintOverlayNight PrintOverlayNight::fromJson(const Json *json) {
+    PrintOverlayNight o;
+    if (!json) return o;
+    JsonFields f(*json, "PrintOverlayNight");
+    o.accent = f.textOr("accent", o.accent);
+    o.coverTitle = f.textOr("cover_title", o.coverTitle);
+    o.coverSubtitle = f.textOr("cover_subtitle", o.coverSubtitle);
+    o.density = f.textOr("density", o.density);
+    o.photos = f.integerOr("photos", o.photos);
+    o.showToc = f.flag("show_toc", o.showToc);
+    o.showCoords = f.flag("show_coords", o.showCoords);
+    o.gridOnCover = f.flag("grid_on_cover", o.gridOnCover);
+    o.paperMode = f.textOr("paper_mode", o.paperMode);
+    o.includePrice = f.flag("include_price", o.includePrice);
+    o.paper = f.textOr("paper", o.paper);
+    o.mapStyle = f.textOr("map_style", o.mapStyle);
+    return o;
+}
+
+Json PrintOverlayNight::toJson() const {
+    return {{"accent", json::from(accent)},
+            {"cover_title", json::from(coverTitle)},
+            {"cover_subtitle", json::from(coverSubtitle)},
+            {"density", json::from(density)},
+            {"photos", photos},
+            {"show_toc", showToc},
+            {"show_coords", showCoords},
+            {"grid_on_cover", gridOnCover},
+            {"paper_mode", json::from(paperMode)},
+            {"include_price", includePrice},
+            {"paper", json::from(paper)},
+            {"map_style", json::from(mapStyle)}};
+}
+
+PrintPrefs PrintPrefs::fromJson(const Json &json) {
+    JsonFields f(json, "PrintPrefs");
+    PrintPrefs p;
+    p.lastTemplate = f.text("last_template");
+    if (const Json *overlay = f.objectOrNull("overlay")) {
+        const JsonFields o(*overlay, "PrintPrefs overlay");
+        p.reef = PrintOverlayReef::fromJson(o.requiredObjectOrNull("reef_folio"));
+        p.night = PrintOverlayNight::fromJson(o.requiredObjectOrNull("night_ledger"));
+    }
+    return p;
+}
+
+PrintTemplateCard PrintTemplateCard::fromJson(const Json &json) {
+    JsonFields f(json, "PrintTemplateCard");
+    return {f.requiredText("id")};
+}
+
+PrintSnapshotView PrintSnapshotView::fromJson(const Json &json) {
+    JsonFields f(json, "PrintSnapshotView");
+    PrintSnapshotView v;
+    v.templateId = f.textOr("template_id", v.templateId);
+    v.locale = f.textOr("locale", v.locale);
+    v.paper = f.textOr("paper", v.paper);
+    if (const Json *diver = f.objectOrNull("diver"))
+        v.diverName = JsonFields(*diver, "PrintSnapshotView diver").textOr("display_name", v.diverName);
+    if (const Json *stats = f.objectOrNull("stats")) {
+        const JsonFields s(*stats, "PrintSnapshotView stats");
+        v.diveCount = s.integerOr("dive_count", 0);
+        v.siteCount = s.integerOr("site_count", 0);
+    }
+    f.checkArray("dives");
+    f.checkArray("sites");
+    v.answer = json;
+    return v;
+}
