@@ -89,7 +89,7 @@ QCoro::Task<ProfileMe> HttpPelarvindeApi::uploadAvatar(QString accessToken, QByt
     if (r.status != 200) throw ApiException(t("errAvatar"));
     ProfileMe profile = profileFromBody(r);
     if (profile.avatarMediaId && !profile.avatarMediaId->isEmpty())
-        profile = profile.copyWith(co_await thumbnailBytes(accessToken, *profile.avatarMediaId));
+        profile = profile.copyWith(co_await thumbBytes(accessToken, *profile.avatarMediaId));
     // The picture just sent stands in until the service has a thumbnail of it.
     if (!profile.avatarBytes || profile.avatarBytes->isEmpty()) profile = profile.copyWith(bytes);
     co_return profile;

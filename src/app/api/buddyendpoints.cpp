@@ -183,14 +183,3 @@ QCoro::Task<> HttpPelarvindeApi::dismissBuddyMerge(QString accessToken, QString 
     const HttpResponse r = co_await authedPost(path, std::move(accessToken), json::dump(body));
     if (r.status != 200 && r.status != 204) throw ApiException(t("errBuddyMerge"), r.status);
 }
-
-QCoro::Task<std::optional<QByteArray>> HttpPelarvindeApi::thumbBytes(QString token,
-                                                                     std::optional<QString> mediaId) {
-    if (!mediaId || mediaId->isEmpty()) co_return std::nullopt;
-    try {
-        auto bytes = co_await mediaBytes(token, *mediaId, QStringLiteral("thumb"));
-        if (bytes && !bytes->isEmpty()) co_return bytes;
-    } catch (...) {
-    }
-    co_return std::nullopt;
-}

@@ -47,7 +47,7 @@ QCoro::Task<QList<TimelineFeedCard>> HttpPelarvindeApi::listTimelineFeed(QString
     std::vector<QCoro::Task<std::optional<QByteArray>>> loads;
     loads.reserve(std::size_t(cards.size()));
     for (const auto &card : cards)
-        loads.push_back(thumbnailBytes(accessToken, card.avatarMediaId.value_or(QString())));
+        loads.push_back(thumbBytes(accessToken, card.avatarMediaId));
     for (qsizetype i = 0; i < cards.size(); ++i)
         if (auto bytes = co_await std::move(loads[std::size_t(i)])) cards[i].avatarBytes = std::move(bytes);
     co_return cards;

@@ -36,28 +36,10 @@ void requireNoContent(const HttpResponse &r, const char *key) {
 
 } // namespace
 
-QCoro::Task<std::optional<QByteArray>> HttpPelarvindeApi::thumbnailBytes(QString token, QString mediaId) {
-    if (mediaId.isEmpty()) co_return std::nullopt;
-    try {
-        co_return co_await mediaBytes(token, mediaId, QStringLiteral("thumb"));
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
-
-QCoro::Task<QList<CertificationMedia>>
-HttpPelarvindeApi::hydrateCertificationMedia(QString token, QList<CertificationMedia> media) {
-    for (auto &item : media) {
-        if (item.bytes || item.contentType.startsWith(QLatin1String("video/"))) continue;
-        if (auto bytes = co_await thumbnailBytes(token, item.id)) item.bytes = std::move(bytes);
-    }
-    co_return media;
-}
-
 QCoro::Task<QList<CertificationItem>>
 HttpPelarvindeApi::hydrateCertifications(QString token, QList<CertificationItem> items) {
     for (auto &item : items)
-        item.media = co_await hydrateCertificationMedia(token, item.media);
+        item.media = co_await hydrateMediaList(token, item.media);
     co_return items;
 }
 

@@ -45,15 +45,6 @@ void requireNoContent(const HttpResponse &r, const char *key) {
 
 } // namespace
 
-QCoro::Task<QList<EquipmentMedia>> HttpPelarvindeApi::hydrateEquipmentMedia(QString token,
-                                                                            QList<EquipmentMedia> media) {
-    for (auto &item : media) {
-        if (item.bytes || item.contentType.startsWith(QLatin1String("video/"))) continue;
-        if (auto bytes = co_await thumbnailBytes(token, item.id)) item.bytes = std::move(bytes);
-    }
-    co_return media;
-}
-
 QCoro::Task<QList<EquipmentItem>> HttpPelarvindeApi::listEquipment(QString accessToken) {
     const HttpResponse r = co_await authedGet(QStringLiteral("/me/equipment"), accessToken);
     QList<EquipmentItem> items = json::strictRecords<EquipmentItem>(

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "api/apipath.h"
+#include "api/groupinputs.h"
 #include "api/httptransport.h"
 #include "api/json.h"
 #include "api/outboxengine.h"
 #include "api/outboxop.h"
+#include "api/printjobs.h"
 #include "api/records/authrecords.h"
 #include "api/records/buddyrecords.h"
 #include "api/records/divedetail.h"
@@ -13,16 +15,14 @@
 #include "api/records/divemedia.h"
 #include "api/records/diveprofile.h"
 #include "api/records/divesighting.h"
+#include "api/records/grouprecords.h"
 #include "api/records/medialibrary.h"
 #include "api/records/namedentity.h"
-#include "api/records/session.h"
-#include "api/sharedtask.h"
-#include "api/groupinputs.h"
-#include "api/records/grouprecords.h"
-#include "api/printjobs.h"
 #include "api/records/printrecords.h"
 #include "api/records/publiclinks.h"
+#include "api/records/session.h"
 #include "api/records/sharerecords.h"
+#include "api/sharedtask.h"
 
 #include "api/accountrequests.h"
 #include "api/records/certification.h"
@@ -644,9 +644,10 @@ public:
     QCoro::Task<GroupEvent> createGroupEvent(QString accessToken, QString body, QString groupId,
                                              std::optional<double> latitude, std::optional<double> longitude,
                                              QString placeText, Instant startsAt, QString title);
-    QCoro::Task<GroupEvent> patchGroupEvent(QString accessToken, QString body, QString eventId, QString groupId,
-                                            std::optional<double> latitude, std::optional<double> longitude,
-                                            QString placeText, Instant startsAt, QString title);
+    QCoro::Task<GroupEvent> patchGroupEvent(QString accessToken, QString body, QString eventId,
+                                            QString groupId, std::optional<double> latitude,
+                                            std::optional<double> longitude, QString placeText,
+                                            Instant startsAt, QString title);
     QCoro::Task<> deleteGroupEvent(QString accessToken, QString eventId, QString groupId);
     QCoro::Task<> putGroupRsvp(QString accessToken, QString eventId, QString groupId, QString status);
     QCoro::Task<> addGroupEventHorizon(QString accessToken, QString eventId, QString groupId);
@@ -729,8 +730,6 @@ private:
     // still queued; none unless the service answered the list.
     QCoro::Task<std::optional<QSet<QString>>> fetchBuddyIds(QString token);
 
-    // Avatars of the social lists; a failure leaves the item without one.
-    QCoro::Task<std::optional<QByteArray>> thumbBytes(QString token, std::optional<QString> mediaId);
     QCoro::Task<> hydrateMergeTarget(QString token, std::shared_ptr<QList<BuddyMergeCandidate>> list,
                                      qsizetype index);
 
@@ -791,13 +790,8 @@ private:
     QCoro::Task<ProfileMe> loadProfile(QString accessToken, bool mayRefresh);
     ProfileMe profileFromBody(const HttpResponse &response) const;
 
-    // Thumbnails of dossier and equipment media; a missing one is no failure.
-    QCoro::Task<std::optional<QByteArray>> thumbnailBytes(QString token, QString mediaId);
-    QCoro::Task<QList<CertificationMedia>> hydrateCertificationMedia(QString token,
-                                                                     QList<CertificationMedia> media);
     QCoro::Task<QList<CertificationItem>> hydrateCertifications(QString token,
                                                                 QList<CertificationItem> items);
-    QCoro::Task<QList<EquipmentMedia>> hydrateEquipmentMedia(QString token, QList<EquipmentMedia> media);
     QCoro::Task<HttpResponse> sendJson(QByteArray method, QString path, QString token, QByteArray body);
     QCoro::Task<HttpResponse> sendImportUpload(QString token, QString path, QByteArray bytes,
                                                QString fileName, QString kind,
