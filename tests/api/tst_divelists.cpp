@@ -207,6 +207,7 @@ private Q_SLOTS:
                        : FakeReply::json(404, "{}");
         });
         f.fake.route("GET", "/media/m2/content", FakeReply::json(500, "{}"));
+        f.api->mediaBytesCache().clear(); // nothing kept on disk by an earlier run
         f.api->mediaBytesCache().retryDelay = std::chrono::milliseconds(20);
         const QList<BuddyFiche> list = await(f.api->listBuddyFiches(QStringLiteral("tok")));
         QCOMPARE(*list[0].avatarBytes, QByteArray("card-bytes"));

@@ -233,7 +233,7 @@ private Q_SLOTS:
             QCOMPARE(got.has_value(), !result.isEmpty());
         }
         QCOMPARE(s->calls, calls);
-        QVERIFY(clock.elapsed() >= 30); // the pause before the second try
+        QVERIFY(clock.elapsed() >= 25); // the pause before the second try (timers may fire a little early)
     }
 
     void atMostSixFetchesAtOnceInArrivalOrder() {
