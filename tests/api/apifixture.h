@@ -31,6 +31,8 @@ struct ApiFixture {
         fake.start();
         options.baseUrl = fake.baseUrl().toString();
         api = std::make_unique<HttpPelarvindeApi>(clientId, &outbox, options);
+        // Media bytes stay on disk between clients; each test starts without any.
+        api->mediaBytesCache().clear();
     }
 
     FakePlatform platform;

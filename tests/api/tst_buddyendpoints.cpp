@@ -333,7 +333,7 @@ private Q_SLOTS:
                      FakeReply::json(200, "[{\"id\":\"a\",\"peer_avatar_media_id\":\"m1\"},{\"id\":\"b\"},"
                                           "{\"id\":\"c\",\"peer_avatar_media_id\":\"m2\"}]"));
         f.fake.route("GET", "/media/m1/content", FakeReply::text(200, "JPEG1", "image/jpeg"));
-        f.fake.route("GET", "/media/m2/content", FakeReply::json(500, "{}"));
+        f.fake.route("GET", "/media/m2/content", FakeReply::json(404, "{}"));
         const QList<BuddyLinkItem> links = await(f.api->listBuddyLinks(tok()));
         QCOMPARE(links.size(), 3);
         QCOMPARE(links[0].avatarBytes.value_or(QByteArray()), QByteArray("JPEG1"));

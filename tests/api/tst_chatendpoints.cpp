@@ -156,7 +156,7 @@ private Q_SLOTS:
                                           "{\"link_id\":\"b\",\"peer_avatar_media_id\":\"\"},"
                                           "{\"link_id\":\"c\",\"peer_avatar_media_id\":\"gone\"}]"));
         f.fake.route("GET", "/media/m1/content", FakeReply::text(200, "JPEG", "image/jpeg"));
-        f.fake.route("GET", "/media/gone/content", FakeReply::json(500, "{}"));
+        f.fake.route("GET", "/media/gone/content", FakeReply::json(404, "{}"));
         const QList<ChatSummary> chats = await(f.api->listChats(tok()));
         QCOMPARE(chats.size(), 3);
         QCOMPARE(chats[0].avatarBytes.value_or(QByteArray()), QByteArray("JPEG"));

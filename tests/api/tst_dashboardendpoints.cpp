@@ -120,7 +120,7 @@ private Q_SLOTS:
         // Each avatar waits 600 ms; loaded one after another they would take 1800 ms.
         f.fake.route("GET", "/media/m1/content", FakeReply::text(200, "one", "image/jpeg").after(600));
         f.fake.route("GET", "/media/m2/content", FakeReply::text(200, "two", "image/jpeg").after(600));
-        f.fake.route("GET", "/media/m3/content", FakeReply::empty(500).after(600));
+        f.fake.route("GET", "/media/m3/content", FakeReply::empty(404).after(600));
         QElapsedTimer timer;
         timer.start();
         const QList<TimelineFeedCard> cards = await(f.api->listTimelineFeed(tok));

@@ -189,7 +189,7 @@ private Q_SLOTS:
                 R"({"id":"g2","name":"Reg","media":[{"id":"p1","content_type":"image/jpeg"},)"
                 R"({"id":"p2","content_type":"image/jpeg"}]}])"));
         f.fake.route("GET", "/media/p1/content", FakeReply::text(200, "one", "image/jpeg"));
-        f.fake.route("GET", "/media/p2/content", FakeReply::empty(500));
+        f.fake.route("GET", "/media/p2/content", FakeReply::empty(404));
         const QList<EquipmentItem> items = await(f.api->listEquipment(tok));
         QCOMPARE(items.size(), 2);
         QCOMPARE(items[0].media.value(0).bytes, std::nullopt);

@@ -65,15 +65,16 @@ private Q_SLOTS:
                                               notice("c", "chat", "{\"avatar_media_id\":\"bad\"}") + "," +
                                               notice("d", "chat", "{\"avatar_media_id\":\"m1\"}") + "]"));
         f.fake.route("GET", "/media/m1/content", FakeReply::text(200, "JPEG", "image/jpeg"));
-        f.fake.route("GET", "/media/bad/content", FakeReply::json(500, "{}"));
+        f.fake.route("GET", "/media/bad/content", FakeReply::json(404, "{}"));
         const QList<AppNotification> list = await(f.api->listNotifications(tok()));
         QCOMPARE(idsOf(list), (QStringList{"a", "b", "c", "d"}));
         QCOMPARE(list[0].avatarBytes.value_or(QByteArray()), QByteArray("JPEG"));
         QVERIFY(!list[1].avatarBytes);
         QVERIFY(!list[2].avatarBytes);
         QCOMPARE(list[3].avatarBytes.value_or(QByteArray()), QByteArray("JPEG"));
-        QCOMPARE(trail(f.fake), (QStringList{"GET /me/notifications", "GET /media/m1/content",
-                                             "GET /media/bad/content", "GET /media/m1/content"}));
+        // The second notice of the same sender is served from the media cache.
+        QCOMPARE(trail(f.fake),
+                 (QStringList{"GET /me/notifications", "GET /media/m1/content", "GET /media/bad/content"}));
     }
 
     void markingOneIgnoresTheAnswer() {

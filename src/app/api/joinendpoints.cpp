@@ -2,6 +2,7 @@
 // from a link or a typed code.
 #include "api/errortexts.h"
 #include "api/failurerules.h"
+#include "api/groupfailures.h"
 #include "api/handshakerefusals.h"
 #include "api/httppelarvindeapi.h"
 #include "api/jsonfull.h"
@@ -13,29 +14,6 @@ namespace {
 
 QString t(const char *key) {
     return UiCopy::t(QString::fromLatin1(key));
-}
-
-// A group's refusal of a join: the service's group codes have texts of their own.
-QString groupRefusal(int status, const QByteArray &body, const QString &fallback) {
-    static const std::pair<const char *, const char *> codes[] = {
-        {"group_last_admin", "errGroupLastAdmin"},
-        {"group_frozen", "errGroupFrozen"},
-        {"group_post_locked", "errGroupPostLocked"},
-        {"group_invite_not_linked", "groupInviteLinkedOnly"},
-        {"group_already_member", "errGroupAlreadyMember"},
-        {"group_member_blocked", "errGroupBlocked"},
-        {"group_member_muted", "errGroupMuted"},
-        {"group_suspend_past", "errGroupSuspendPast"},
-        {"group_moderate_admin", "errGroupModerateAdmin"},
-    };
-    const QString detail = json::detail(body);
-    for (const auto &[code, key] : codes)
-        if (detail == QLatin1String(code)) return t(key);
-    if (!detail.isEmpty() && detail != QLatin1String("Not found") &&
-        detail != QLatin1String("Internal Server Error"))
-        return detail;
-    if (status == 404) return t("groups");
-    return fallback;
 }
 
 void putNonEmpty(Json &body, const char *key, const QString &value) {
@@ -87,7 +65,7 @@ QCoro::Task<JoinAccept> HttpPelarvindeApi::acceptJoin(QString accessToken, QStri
         if (!answer.is_object()) throw ApiException(t("errBuddyLink"));
         co_return JoinAccept::fromJson(answer);
     }
-    if (r.status == 403) throw ApiException(groupRefusal(403, text, t("errBuddyLink")));
+    if (r.status == 403) throw ApiException(groupErrorMessage(403, text, t("errBuddyLink")));
     if (r.status == 429) throw ApiException(waitRuleMessage(r, 60), 429);
     throw ApiException(joinAcceptError(r.status, text), r.status);
 }
