@@ -5,8 +5,8 @@
 // request checks, at intervals, that the removal of every earlier write is on disk
 // before it is answered. Target: replay / plain loop at most 3.
 #include "api/httppelarvindeapi.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"
 #include "offline/fileofflinestore.h"

@@ -1,7 +1,7 @@
 // Reading dive list rows: nlohmann's raw parse of one text of 10,000 rows against the
 // full decode (the same parse plus DiveListItem::fromJson of every row), in one run.
 // Target: the records cost at most as much again as the raw parse.
-#include "api/jsonfull.h"
+#include "api/json/jsonfull.h"
 #include "api/records/divelistitem.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "api/httptransport.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/records/apiexception.h"
 #include "api/records/mediaexport.h"
 #include "fakeservice.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/jsonfull.h"
+#include "api/json/jsonfull.h"
 #include "api/records/divedraft.h"
 #include "fakeservice.h"
 #include "offline/offlineengine.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/httptransport.h"
-#include "api/jsonread.h"
+#include "api/json/jsonread.h"
 #include "api/records/apiexception.h"
 #include "fakeservice.h"
 #include "taskwait.h"

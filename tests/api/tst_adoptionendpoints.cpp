@@ -1,4 +1,4 @@
-#include "api/jsonread.h"
+#include "api/json/jsonread.h"
 #include "endpointcases.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"

@@ -1,4 +1,4 @@
-#include "api/jsonfull.h"
+#include "api/json/jsonfull.h"
 #include "api/milestoneunlocks.h"
 #include "endpointcases.h"
 #include "l10n/uicopy.h"

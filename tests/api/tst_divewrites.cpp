@@ -1,5 +1,5 @@
 #include "api/errortexts.h"
-#include "api/jsonfull.h"
+#include "api/json/jsonfull.h"
 #include "api/milestoneunlocks.h"
 #include "apifixture.h"
 #include "l10n/uicopy.h"

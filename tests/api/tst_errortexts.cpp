@@ -1,7 +1,7 @@
 #include "api/apibase.h"
 #include "api/errortexts.h"
 #include "api/httptransport.h"
-#include "api/jsonread.h"
+#include "api/json/jsonread.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 #include "localescope.h"

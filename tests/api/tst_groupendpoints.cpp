@@ -1,6 +1,6 @@
 #include "api/groupfailures.h"
 #include "api/httptransport.h"
-#include "api/jsonread.h"
+#include "api/json/jsonread.h"
 #include "apifixture.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"

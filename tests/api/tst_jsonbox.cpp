@@ -1,5 +1,5 @@
-#include "api/jsonbox.h"
-#include "api/jsonfull.h"
+#include "api/json/jsonbox.h"
+#include "api/json/jsonfull.h"
 #include "testregistry.h"
 
 class JsonBoxTest : public QObject {

@@ -1,8 +1,8 @@
-#include "api/jsonfull.h"
+#include "api/json/jsonfull.h"
+#include "api/media/mediabytescache.h"
 #include "api/milestoneunlocks.h"
 #include "apifixture.h"
 #include "l10n/uicopy.h"
-#include "offline/mediabytescache.h"
 #include "outboxfixtures.h"
 #include "testregistry.h"
 

@@ -1,7 +1,7 @@
-#include "api/jsonread.h"
+#include "api/json/jsonread.h"
+#include "api/media/mediabytescache.h"
 #include "apifixture.h"
 #include "l10n/uicopy.h"
-#include "offline/mediabytescache.h"
 #include "testregistry.h"
 
 using namespace testing;

@@ -1,6 +1,6 @@
 #include "api/errortexts.h"
-#include "api/jsonfull.h"
-#include "api/mediauploadtracker.h"
+#include "api/json/jsonfull.h"
+#include "api/media/mediauploadtracker.h"
 #include "api/milestoneunlocks.h"
 #include "apifixture.h"
 #include "l10n/uicopy.h"

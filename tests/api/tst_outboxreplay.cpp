@@ -1,6 +1,6 @@
 #include "api/connectivityfailure.h"
 #include "api/failurerules.h"
-#include "api/jsonfull.h"
+#include "api/json/jsonfull.h"
 #include "apifixture.h"
 #include "l10n/uicopy.h"
 #include "offline/fileofflinestore.h"

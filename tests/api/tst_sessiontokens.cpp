@@ -1,5 +1,5 @@
 #include "api/errortexts.h"
-#include "api/jsonread.h"
+#include "api/json/jsonread.h"
 #include "apifixture.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"

@@ -1,6 +1,6 @@
 #include "api/httptransport.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/milestoneunlocks.h"
 #include "api/printjobs.h"
 #include "apifixture.h"

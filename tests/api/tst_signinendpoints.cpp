@@ -1,6 +1,6 @@
 #include "api/errortexts.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/signinceremonies.h"
 #include "apifixture.h"
 #include "l10n/uicopy.h"

@@ -1,4 +1,4 @@
-#include "api/jsonfull.h"
+#include "api/json/jsonfull.h"
 #include "api/siteorigin.h"
 #include "apifixture.h"
 #include "l10n/uicopy.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/jsonfull.h"
+#include "api/json/jsonfull.h"
 #include "api/outboxop.h"
 #include "api/records/divelistitem.h"
 

@@ -2,7 +2,7 @@
 // Prints "R" once loaded, then for every change it begins and completes a line:
 // "A <id>" once a queued write is stored, "d <id>" before a removal starts and "D <id>"
 // once it is stored. Lines are flushed at once, so what the test reads was confirmed.
-#include "api/jsonfull.h"
+#include "api/json/jsonfull.h"
 #include "offline/fileofflinestore.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "api/jsonfull.h"
+#include "api/json/jsonfull.h"
 #include "offline/buddyrefs.h"
 #include "testregistry.h"
 

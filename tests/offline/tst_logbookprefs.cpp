@@ -1,5 +1,5 @@
 #include "api/httppelarvindeapi.h"
-#include "api/jsonfull.h"
+#include "api/json/jsonfull.h"
 #include "api/records/apiexception.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"

@@ -1,4 +1,4 @@
-#include "api/jsonfull.h"
+#include "api/json/jsonfull.h"
 #include "fakeplatform.h"
 #include "offline/memoryofflinestore.h"
 #include "storefixtures.h"

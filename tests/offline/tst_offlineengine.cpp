@@ -1,5 +1,5 @@
 #include "api/httptransport.h"
-#include "api/jsonfull.h"
+#include "api/json/jsonfull.h"
 #include "api/records/apiexception.h"
 #include "fakeplatform.h"
 #include "l10n/applocalizations.h"

@@ -1,4 +1,4 @@
-#include "api/jsonfull.h"
+#include "api/json/jsonfull.h"
 #include "api/records/divedraft.h"
 #include "testregistry.h"
 

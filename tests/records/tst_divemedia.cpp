@@ -1,5 +1,5 @@
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/records/divemedia.h"
 #include "testregistry.h"
 

@@ -1,12 +1,12 @@
-#include "localescope.h"
 #include "api/directorydistance.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/records/directoryrecords.h"
 #include "api/records/globerecords.h"
 #include "api/records/horizonrecords.h"
 #include "api/records/placerecords.h"
 #include "l10n/uicopy.h"
+#include "localescope.h"
 #include "testregistry.h"
 
 namespace {

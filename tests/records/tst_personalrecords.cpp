@@ -1,5 +1,5 @@
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/records/certification.h"
 #include "api/records/disclosure.h"
 #include "api/records/personalrecords.h"

@@ -1,5 +1,5 @@
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/records/apiexception.h"
 #include "api/records/authrecords.h"
 #include "api/records/session.h"

@@ -2,11 +2,11 @@
 // deletion, terms, activity and milestones.
 #include "api/failurerules.h"
 #include "api/httppelarvindeapi.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
-#include "api/mediarefusal.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
+#include "api/media/mediarefusal.h"
+#include "api/media/multipartform.h"
 #include "api/milestoneunlocks.h"
-#include "api/multipartform.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/jsonbox.h"
+#include "api/json/jsonbox.h"
 #include "data/instant.h"
 
 #include <QString>

@@ -1,9 +1,9 @@
 // Copies of a dive: offered to the buddies who dived along, and those offered to the user.
-#include "api/answerlists.h"
 #include "api/handshakerefusals.h"
 #include "api/httppelarvindeapi.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/answerlists.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 

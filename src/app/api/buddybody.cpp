@@ -1,7 +1,7 @@
 #include "api/buddybody.h"
 
 #include "api/httppelarvindeapi.h"
-#include "api/jsonfull.h"
+#include "api/json/jsonfull.h"
 
 namespace {
 

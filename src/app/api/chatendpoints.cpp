@@ -1,9 +1,9 @@
 // Buddy chats: the threads, their messages, sending and the unread counts. Everything a
 // poll reads answers a refusal with nothing, so the screen keeps what it showed.
-#include "api/answerlists.h"
 #include "api/httppelarvindeapi.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/answerlists.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 

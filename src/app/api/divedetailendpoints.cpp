@@ -1,8 +1,8 @@
 // The read side of one dive: its preview, profiles and sightings, and its heart.
 #include "api/httppelarvindeapi.h"
-#include "api/jsonfull.h"
-#include "api/jsonlists.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonlists.h"
+#include "api/json/jsonread.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 

@@ -2,12 +2,12 @@
 // service cannot be reached, with the writes that still wait merged in.
 #include "api/connectivityfailure.h"
 #include "api/httppelarvindeapi.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
-#include "api/mediabytessource.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
+#include "api/media/mediabytessource.h"
+#include "api/media/mediafetchretryable.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
-#include "offline/mediafetchretryable.h"
 
 #include <QHash>
 #include <algorithm>

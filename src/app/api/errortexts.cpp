@@ -4,7 +4,7 @@
 
 #include "api/apibase.h"
 #include "api/httptransport.h"
-#include "api/jsonfull.h"
+#include "api/json/jsonfull.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 

@@ -1,8 +1,8 @@
 // The globe: markers of a view, the temperature overlay, the account's globe settings,
 // the search on the globe and the season of an area.
 #include "api/httppelarvindeapi.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 

@@ -2,8 +2,8 @@
 // whole updated list, which the screens show in place of the old one.
 #include "api/failurerules.h"
 #include "api/httppelarvindeapi.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 

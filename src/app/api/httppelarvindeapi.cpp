@@ -1,8 +1,8 @@
 #include "api/httppelarvindeapi.h"
 
 #include "api/apibase.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/records/apiexception.h"
 
 #include <QCoreApplication>

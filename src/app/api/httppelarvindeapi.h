@@ -3,7 +3,7 @@
 #include "api/apipath.h"
 #include "api/groupinputs.h"
 #include "api/httptransport.h"
-#include "api/json.h"
+#include "api/json/json.h"
 #include "api/outboxengine.h"
 #include "api/outboxop.h"
 #include "api/printjobs.h"
@@ -25,6 +25,7 @@
 #include "api/sharedtask.h"
 
 #include "api/accountrequests.h"
+#include "api/media/mediabytescache.h"
 #include "api/records/certification.h"
 #include "api/records/dashboardrecords.h"
 #include "api/records/disclosure.h"
@@ -38,7 +39,6 @@
 #include "api/records/personalrecords.h"
 #include "api/records/servicelog.h"
 #include "api/records/statsrecords.h"
-#include "offline/mediabytescache.h"
 #include <QByteArray>
 #include <QDate>
 #include <QList>

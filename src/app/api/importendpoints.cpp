@@ -1,11 +1,11 @@
 // Logbook files and dive-computer dumps handed to the service, and its computer list.
 #include "api/failurerules.h"
 #include "api/httppelarvindeapi.h"
-#include "api/jsonfull.h"
-#include "api/jsonlists.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonlists.h"
+#include "api/json/jsonread.h"
+#include "api/media/multipartform.h"
 #include "api/milestoneunlocks.h"
-#include "api/multipartform.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 

@@ -5,8 +5,8 @@
 #include "api/groupfailures.h"
 #include "api/handshakerefusals.h"
 #include "api/httppelarvindeapi.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 

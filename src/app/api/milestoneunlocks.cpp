@@ -1,6 +1,6 @@
 #include "api/milestoneunlocks.h"
 
-#include "api/jsonfull.h"
+#include "api/json/jsonfull.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The inbox of notices. Its reads answer a refusal with nothing, so a poll keeps what it
 // showed.
-#include "api/answerlists.h"
 #include "api/httppelarvindeapi.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/answerlists.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "api/json.h"
-#include "api/jsonbox.h"
+#include "api/json/json.h"
+#include "api/json/jsonbox.h"
 #include "api/outboxop.h"
 #include "api/records/divedraft.h"
 #include "api/records/divelistitem.h"

@@ -2,8 +2,8 @@
 // full, site search, place names to coordinates and back, a suggested air temperature,
 // operators, trips and categories, and the life seen at a site.
 #include "api/httppelarvindeapi.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/records/apiexception.h"
 #include "api/siteorigin.h"
 #include "l10n/uicopy.h"

@@ -1,8 +1,8 @@
 // What makes dives visible outside the own logbook: shares with buddies, the public
 // story-card and slideshow links, and print jobs.
 #include "api/httppelarvindeapi.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/milestoneunlocks.h"
 #include "api/printjobs.h"
 #include "api/records/apiexception.h"

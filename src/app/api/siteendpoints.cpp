@@ -2,8 +2,8 @@
 #include "api/connectivityfailure.h"
 #include "api/failurerules.h"
 #include "api/httppelarvindeapi.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 

@@ -1,10 +1,10 @@
 // Signing of dives: the diver asks a buddy, divemaster or instructor to sign and shows
 // the code; the signer scans it, confirms or declines.
-#include "api/answerlists.h"
 #include "api/handshakerefusals.h"
 #include "api/httppelarvindeapi.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/answerlists.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 

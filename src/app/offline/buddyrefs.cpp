@@ -1,7 +1,7 @@
 #include "offline/buddyrefs.h"
 
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 
 #include <QStringList>
 

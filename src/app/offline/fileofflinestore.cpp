@@ -1,7 +1,7 @@
 #include "offline/fileofflinestore.h"
 
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "platform/clock.h"
 #include "platform/platformservices.h"
 

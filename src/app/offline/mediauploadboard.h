@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/mediauploadtracker.h"
+#include "api/media/mediauploadtracker.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "offline/memoryofflinestore.h"
 
-#include "api/jsonfull.h"
+#include "api/json/jsonfull.h"
 #include "offline/buddyrefs.h"
 #include "offline/storefolders.h"
 #include "offline/uuid7.h"

@@ -1,8 +1,8 @@
 #include "offline/offlineengine.h"
 
 #include "api/connectivityfailure.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/records/apiexception.h"
 #include "l10n/applocalizations.h"
 #include "offline/fileofflinestore.h"

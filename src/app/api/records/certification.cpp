@@ -1,7 +1,7 @@
 #include "api/records/certification.h"
 
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/records/mediafields.h"
 
 CertificationMedia CertificationMedia::fromJson(const Json &json) {

@@ -1,7 +1,7 @@
 #include "api/records/chatrecords.h"
 
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "l10n/uicopy.h"
 
 ChatMessage ChatMessage::fromJson(const Json &json) {

@@ -1,8 +1,8 @@
 #include "api/records/directoryrecords.h"
 
 #include "api/directorydistance.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 
 #include <QStringList>
 

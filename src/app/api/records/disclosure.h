@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/json.h"
+#include "api/json/json.h"
 #include "api/records/certification.h"
 #include "api/records/personalrecords.h"
 #include "data/instant.h"

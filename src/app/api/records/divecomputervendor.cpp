@@ -1,7 +1,7 @@
 #include "api/records/divecomputervendor.h"
 
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 
 DiveComputerVendor DiveComputerVendor::fromJson(const Json &json) {
     JsonFields f(json, "DiveComputerVendor");

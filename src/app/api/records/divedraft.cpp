@@ -1,6 +1,6 @@
 #include "api/records/divedraft.h"
 
-#include "api/jsonfull.h"
+#include "api/json/jsonfull.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "api/records/diveprofile.h"
 
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 
 DiveProfilePoint DiveProfilePoint::fromJson(const Json &json) {
     JsonFields f(json, "DiveProfilePoint");

@@ -3,8 +3,8 @@
 #include "data/numberformat.h"
 #include "l10n/uicopy.h"
 
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 
 namespace {
 

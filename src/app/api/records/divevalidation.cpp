@@ -1,7 +1,7 @@
 #include "api/records/divevalidation.h"
 
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "l10n/uicopy.h"
 
 DiveValidation DiveValidation::fromJson(const Json &json) {

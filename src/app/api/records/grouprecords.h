@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/counts.h"
-#include "api/json.h"
+#include "api/json/json.h"
 #include "data/instant.h"
 
 #include <QList>

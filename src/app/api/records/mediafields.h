@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/jsonread.h"
+#include "api/json/jsonread.h"
 
 // The keys every stored media file carries: its id, its media type and its title. For
 // the readers of records that describe one file.

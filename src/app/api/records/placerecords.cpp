@@ -1,7 +1,7 @@
 #include "api/records/placerecords.h"
 
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 
 GeoHit GeoHit::fromJson(const Json &json) {
     JsonFields f(json, "GeoHit");

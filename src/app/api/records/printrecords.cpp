@@ -1,7 +1,7 @@
 #include "api/records/printrecords.h"
 
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 
 PrintOverlayReef PrintOverlayReef::fromJson(const Json *json) {
     PrintOverlayReef o;

@@ -1,7 +1,7 @@
 #include "api/records/sharerecords.h"
 
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "l10n/uicopy.h"
 
 ShareDiveRef ShareDiveRef::fromJson(const Json &json) {

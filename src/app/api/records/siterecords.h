@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/json.h"
+#include "api/json/json.h"
 #include "api/records/divelistitem.h"
 #include "api/records/namedentity.h"
 #include "api/records/siteconditions.h"

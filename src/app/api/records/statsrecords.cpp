@@ -1,7 +1,7 @@
 #include "api/records/statsrecords.h"
 
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 
 StatsSummaryView StatsSummaryView::fromJson(const Json &json) {
     JsonFields f(json, "StatsSummaryView");

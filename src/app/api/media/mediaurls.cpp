@@ -1,4 +1,4 @@
-#include "api/mediaurls.h"
+#include "api/media/mediaurls.h"
 
 #include <QRegularExpression>
 

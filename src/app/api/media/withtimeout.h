@@ -1,7 +1,7 @@
 #pragma once
 
+#include "api/media/mediafetchretryable.h"
 #include "api/sharedtask.h"
-#include "offline/mediafetchretryable.h"
 
 #include <chrono>
 

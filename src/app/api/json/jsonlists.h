@@ -1,8 +1,8 @@
 #pragma once
 
 // Whole answers that are lists of records. Include from sources only.
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 
 #include <QList>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "api/json.h"
-#include "api/jsonread.h"
+#include "api/json/json.h"
+#include "api/json/jsonread.h"
 
 #include <QList>
 

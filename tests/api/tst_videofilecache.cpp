@@ -1,5 +1,5 @@
+#include "api/media/videofilecache.h"
 #include "fakeservice.h"
-#include "offline/videofilecache.h"
 #include "testregistry.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "api/mediauploadform.h"
+#include "api/media/mediauploadform.h"
 
 #include "api/failurerules.h"
 #include "l10n/uicopy.h"

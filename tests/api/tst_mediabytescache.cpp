@@ -1,5 +1,5 @@
-#include "offline/mediabytescache.h"
-#include "offline/mediafetchretryable.h"
+#include "api/media/mediabytescache.h"
+#include "api/media/mediafetchretryable.h"
 #include "taskwait.h"
 #include "testregistry.h"
 

@@ -1,4 +1,4 @@
-#include "offline/fetchlimiter.h"
+#include "api/media/fetchlimiter.h"
 
 void FetchLimiter::release() {
     if (m_waiters.empty()) {

@@ -1,4 +1,4 @@
-#include "api/mediauploadtracker.h"
+#include "api/media/mediauploadtracker.h"
 
 namespace {
 MediaUploadTracker *current = nullptr;

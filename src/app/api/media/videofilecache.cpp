@@ -1,4 +1,4 @@
-#include "offline/videofilecache.h"
+#include "api/media/videofilecache.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

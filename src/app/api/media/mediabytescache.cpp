@@ -1,6 +1,6 @@
-#include "offline/mediabytescache.h"
+#include "api/media/mediabytescache.h"
 
-#include "offline/withtimeout.h"
+#include "api/media/withtimeout.h"
 
 #include <QList>
 #include <qcoro/qcorotimer.h>

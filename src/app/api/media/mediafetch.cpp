@@ -1,9 +1,9 @@
 // Reading media: the bytes of a variant through the media bytes cache, the previews that
 // never fail, the display addresses of a medium, and the media lists.
 #include "api/httppelarvindeapi.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
-#include "api/mediaurls.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
+#include "api/media/mediaurls.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 

@@ -1,14 +1,14 @@
 // Linking media to the things of the logbook, deleting a medium, and the uploads for a
 // species sighting and into the media library.
 #include "api/httppelarvindeapi.h"
-#include "api/jsonfull.h"
-#include "api/jsonread.h"
-#include "api/mediauploadform.h"
-#include "api/mediauploadtracker.h"
+#include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
+#include "api/media/mediauploadform.h"
+#include "api/media/mediauploadtracker.h"
+#include "api/media/videofilecache.h"
 #include "api/milestoneunlocks.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
-#include "offline/videofilecache.h"
 
 #include <QRegularExpression>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "api/mediabytessource.h"
+#include "api/media/fetchlimiter.h"
+#include "api/media/mediabytessource.h"
+#include "api/media/mediadiskcache.h"
 #include "api/sharedtask.h"
-#include "offline/fetchlimiter.h"
-#include "offline/mediadiskcache.h"
 
 #include <QHash>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "offline/mediadiskcache.h"
+#include "api/media/mediadiskcache.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

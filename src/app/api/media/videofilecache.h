@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/httptransport.h"
-#include "offline/fetchlimiter.h"
+#include "api/media/fetchlimiter.h"
 
 #include <QSet>
 #include <QString>

@@ -2,7 +2,7 @@
 
 // The full JSON library plus conversions between Qt values and JSON. Include from
 // sources only, never from a header.
-#include "api/json.h"
+#include "api/json/json.h"
 #include "data/instant.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
-#include "api/jsonread.h"
+#include "api/json/jsonread.h"
 
-#include "api/jsonfull.h"
+#include "api/json/jsonfull.h"
 
 #include <QRegularExpression>
 #include <cmath>

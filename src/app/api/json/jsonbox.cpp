@@ -1,6 +1,6 @@
-#include "api/jsonbox.h"
+#include "api/json/jsonbox.h"
 
-#include "api/jsonfull.h"
+#include "api/json/jsonfull.h"
 
 JsonBox::JsonBox()
     : m_value(std::make_unique<Json>()) {}

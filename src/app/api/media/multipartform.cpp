@@ -1,4 +1,4 @@
-#include "api/multipartform.h"
+#include "api/media/multipartform.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

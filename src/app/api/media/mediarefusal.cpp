@@ -1,4 +1,4 @@
-#include "api/mediarefusal.h"
+#include "api/media/mediarefusal.h"
 
 #include "api/failurerules.h"
 #include "api/httptransport.h"
