@@ -1,0 +1,293 @@
+#include "accounts.h"
+
+#include "fields.h"
+#include "service.h"
+
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QUuid>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+namespace localservice {
+
+namespace {
+
+constexpr int passwordRounds = 120'000;
+constexpr int passwordBytes = 32;
+constexpr qint64 storageLimit = 5LL * 1024 * 1024 * 1024;
+
+const char base32Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+
+qint64 mailTtlS(const QString &kind) {
+    if (kind == QLatin1String("magic")) return 15 * 60;
+    if (kind == QLatin1String("reset")) return 60 * 60;
+    return 24 * 3600;
+}
+
+QByteArray derive(const QString &password, const QByteArray &salt, int rounds) {
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, rounds,
+                                              passwordBytes);
+}
+
+bool sameBytes(const QByteArray &a, const QByteArray &b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+Json orNull(const QVariant &v) {
+    return v.isNull() ? Json(nullptr) : Json(v.toString().toStdString());
+}
+
+} // namespace
+
+QByteArray randomBytes(int count) {
+    QByteArray out(count, Qt::Uninitialized);
+    auto *gen = QRandomGenerator::system();
+    for (int i = 0; i < count; ++i)
+        out[i] = char(gen->bounded(256));
+    return out;
+}
+
+QString randomToken(int bytes) {
+    return QString::fromLatin1(
+        randomBytes(bytes).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString tokenHash(const QString &token) {
+    return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString newId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+PasswordHash hashPassword(const QString &password) {
+    PasswordHash h;
+    h.salt = randomBytes(16);
+    h.rounds = passwordRounds;
+    h.hash = derive(password, h.salt, h.rounds);
+    return h;
+}
+
+bool verifyPassword(const QString &password, const PasswordHash &stored) {
+    if (stored.hash.isEmpty() || stored.rounds <= 0) return false;
+    return sameBytes(derive(password, stored.salt, stored.rounds), stored.hash);
+}
+
+std::optional<QString> passwordProblem(const QString &password) {
+    if (password.size() < 10) return QStringLiteral("Password must be at least 10 characters");
+    if (password.size() > 256) return QStringLiteral("Password is too long");
+    static const QStringList common{
+        QStringLiteral("1234567890"),       QStringLiteral("password123"), QStringLiteral("qwertyuiop"),
+        QStringLiteral("passwordpassword"), QStringLiteral("0123456789"),  QStringLiteral("iloveyou123"),
+        QStringLiteral("password1234"),     QStringLiteral("abcdefghij"),  QStringLiteral("welkom12345")};
+    if (common.contains(password.toLower())) return QStringLiteral("Password is too common");
+    return std::nullopt;
+}
+
+QString base32Encode(const QByteArray &bytes) {
+    QString out;
+    int buffer = 0;
+    int bits = 0;
+    for (const char c : bytes) {
+        buffer = (buffer << 8) | static_cast<unsigned char>(c);
+        bits += 8;
+        while (bits >= 5) {
+            out += QLatin1Char(base32Alphabet[(buffer >> (bits - 5)) & 31]);
+            bits -= 5;
+        }
+    }
+    if (bits > 0) out += QLatin1Char(base32Alphabet[(buffer << (5 - bits)) & 31]);
+    return out;
+}
+
+QByteArray base32Decode(const QString &text) {
+    QByteArray out;
+    int buffer = 0;
+    int bits = 0;
+    for (const QChar ch : text) {
+        const char c = char(ch.toUpper().toLatin1());
+        const char *at = std::strchr(base32Alphabet, c);
+        if (!c || !at) continue;
+        buffer = (buffer << 5) | int(at - base32Alphabet);
+        bits += 5;
+        if (bits >= 8) {
+            out += char((buffer >> (bits - 8)) & 0xff);
+            bits -= 8;
+        }
+    }
+    return out;
+}
+
+QString totpCode(const QByteArray &secret, qint64 step) {
+    QByteArray counter(8, 0);
+    for (int i = 7; i >= 0; --i) {
+        counter[i] = char(step & 0xff);
+        step >>= 8;
+    }
+    const QByteArray mac = QMessageAuthenticationCode::hash(counter, secret, QCryptographicHash::Sha1);
+    const int offset = mac[mac.size() - 1] & 0x0f;
+    const quint32 binary = (quint32(mac[offset] & 0x7f) << 24) | (quint32(quint8(mac[offset + 1])) << 16) |
+                           (quint32(quint8(mac[offset + 2])) << 8) | quint32(quint8(mac[offset + 3]));
+    return QStringLiteral("%1").arg(binary % 1'000'000, 6, 10, QLatin1Char('0'));
+}
+
+std::optional<qint64> acceptTotp(const QByteArray &secret, const QString &code, qint64 nowMs,
+                                 qint64 lastStep) {
+    const QString typed = code.trimmed().remove(QLatin1Char(' '));
+    if (typed.size() != 6 || secret.isEmpty()) return std::nullopt;
+    const qint64 now = nowMs / 1000 / 30;
+    for (qint64 step = now - 1; step <= now + 1; ++step)
+        if (step > lastStep && sameBytes(totpCode(secret, step).toLatin1(), typed.toLatin1())) return step;
+    return std::nullopt;
+}
+
+Tokens openSession(Service &service, const QString &userId) {
+    Store &db = service.store();
+    const qint64 now = Service::now();
+    const QString session = newId();
+    Tokens t{QStringLiteral("pla_") + randomToken(), QStringLiteral("plr_") + randomToken()};
+    db.write([&] {
+        db.exec(QStringLiteral("INSERT INTO sessions (id, user_id, created_at) VALUES (?, ?, ?)"),
+                {session, userId, now});
+        db.exec(QStringLiteral("INSERT INTO access_tokens VALUES (?, ?, ?)"),
+                {tokenHash(t.access), session, now + service.config().accessTtlS * 1000});
+        db.exec(QStringLiteral(
+                    "INSERT INTO refresh_tokens (token_hash, session_id, expires_at) VALUES (?, ?, ?)"),
+                {tokenHash(t.refresh), session, now + service.config().refreshTtlS * 1000});
+    });
+    return t;
+}
+
+std::optional<Signed> authenticate(Service &service, const QByteArray &authorization) {
+    if (!authorization.startsWith("Bearer ")) return std::nullopt;
+    const QString token = QString::fromLatin1(authorization.mid(7).trimmed());
+    if (token.isEmpty() || token.size() > 200) return std::nullopt;
+    const auto row = service.store().row(
+        QStringLiteral(
+            "SELECT s.user_id, s.id FROM access_tokens a JOIN sessions s ON s.id = a.session_id"
+            " JOIN users u ON u.id = s.user_id"
+            " WHERE a.token_hash = ? AND a.expires_at > ? AND s.revoked_at IS NULL AND u.disabled = 0"),
+        {tokenHash(token), Service::now()});
+    if (!row) return std::nullopt;
+    return Signed{(*row)[0].toString(), (*row)[1].toString()};
+}
+
+void revokeSession(Service &service, const QString &sessionId) {
+    Store &db = service.store();
+    db.write([&] {
+        db.exec(QStringLiteral("UPDATE sessions SET revoked_at = ? WHERE id = ? AND revoked_at IS NULL"),
+                {Service::now(), sessionId});
+        db.exec(QStringLiteral("DELETE FROM access_tokens WHERE session_id = ?"), {sessionId});
+    });
+}
+
+Json userJson(Service &service, const QString &userId) {
+    const auto r = service.store().row(
+        QStringLiteral("SELECT id, email, email_verified, mfa_enabled, first_name, last_name, display_name,"
+                       " avatar_media_id, profile_public, terms_version FROM users WHERE id = ?"),
+        {userId});
+    if (!r) notFound();
+    const qint64 media =
+        service.store()
+            .value(QStringLiteral("SELECT COALESCE(SUM(byte_size), 0) FROM media WHERE user_id = ?"),
+                   {userId})
+            .toLongLong();
+    const qint64 dives = service.store()
+                             .value(QStringLiteral("SELECT COUNT(*) FROM dives WHERE user_id = ?"), {userId})
+                             .toLongLong();
+    const qint64 db = dives * 2048;
+    const qint64 used = media + db;
+    Json storage = {{"used_bytes", used},
+                    {"media_bytes", media},
+                    {"db_bytes", db},
+                    {"limit_bytes", storageLimit},
+                    {"remaining_bytes", std::max<qint64>(0, storageLimit - used)},
+                    {"warn", used * 10 > storageLimit * 9}};
+    return Json{{"id", (*r)[0].toString().toStdString()},
+                {"email", (*r)[1].toString().toStdString()},
+                {"email_verified", (*r)[2].toBool()},
+                {"mfa_enabled", (*r)[3].toBool()},
+                {"first_name", orNull((*r)[4])},
+                {"last_name", orNull((*r)[5])},
+                {"display_name", orNull((*r)[6])},
+                {"avatar_media_id", orNull((*r)[7])},
+                {"profile_public", (*r)[8].toBool()},
+                {"flags", Json::object()},
+                {"terms_ok", (*r)[9].toInt() >= 1},
+                {"terms_current_version", 1},
+                {"storage", storage}};
+}
+
+Json signInAnswer(Service &service, const QString &userId, const Tokens &tokens) {
+    return Json{{"user", userJson(service, userId)},
+                {"access_token", tokens.access.toStdString()},
+                {"refresh_token", tokens.refresh.toStdString()},
+                {"token_type", "bearer"},
+                {"expires_in", service.config().accessTtlS}};
+}
+
+Json profileJson(Service &service, const QString &userId) {
+    const auto r = service.store().row(
+        QStringLiteral("SELECT first_name, last_name, display_name, avatar_media_id, profile_public, locale,"
+                       " default_log_level FROM users WHERE id = ?"),
+        {userId});
+    if (!r) notFound();
+    return Json{{"first_name", orNull((*r)[0])},
+                {"last_name", orNull((*r)[1])},
+                {"display_name", orNull((*r)[2])},
+                {"avatar_media_id", orNull((*r)[3])},
+                {"profile_public", (*r)[4].toBool()},
+                {"locale", (*r)[5].toString().toStdString()},
+                {"default_log_level", (*r)[6].toString().toStdString()}};
+}
+
+QString createUser(Service &service, const QString &email, const QString &password, bool verified) {
+    const PasswordHash h = hashPassword(password);
+    const QString id = newId();
+    service.store().exec(
+        QStringLiteral(
+            "INSERT INTO users (id, email, password_hash, password_salt, password_rounds, email_verified,"
+            " terms_version, created_at) VALUES (?, ?, ?, ?, ?, ?, 1, ?)"),
+        {id, email.trimmed(), h.hash, h.salt, h.rounds, verified ? 1 : 0, Service::now()});
+    return id;
+}
+
+void mailCode(Service &service, const QString &userId, const QString &email, const QString &kind) {
+    const QString code = randomToken(18);
+    service.store().exec(
+        QStringLiteral("INSERT INTO mail_codes (code_hash, user_id, kind, expires_at) VALUES (?, ?, ?, ?)"),
+        {tokenHash(code), userId, kind, Service::now() + mailTtlS(kind) * 1000});
+    service.mailbox().send(email, kind, code);
+}
+
+std::optional<QString> consumeMailCode(Service &service, const QString &token, const QString &kind) {
+    if (token.isEmpty() || token.size() > 200) return std::nullopt;
+    Store &db = service.store();
+    std::optional<QString> user;
+    db.write([&] {
+        const auto r = db.row(QStringLiteral("SELECT user_id FROM mail_codes WHERE code_hash = ? AND kind = ?"
+                                             " AND used_at IS NULL AND expires_at > ?"),
+                              {tokenHash(token), kind, Service::now()});
+        if (!r) return;
+        db.exec(QStringLiteral("UPDATE mail_codes SET used_at = ? WHERE code_hash = ?"),
+                {Service::now(), tokenHash(token)});
+        user = (*r)[0].toString();
+    });
+    return user;
+}
+
+bool looksLikeEmail(const QString &text) {
+    const QString t = text.trimmed();
+    const qsizetype at = t.indexOf(QLatin1Char('@'));
+    return t.size() <= 254 && at > 0 && at == t.lastIndexOf(QLatin1Char('@')) && at < t.size() - 1 &&
+           !t.contains(QLatin1Char(' '));
+}
+
+} // namespace localservice

@@ -1,0 +1,311 @@
+// Buddy cards of the logbook and the links between accounts (invitation by address,
+// accepting, refusing and ending a link).
+#include "accounts.h"
+#include "dives.h"
+#include "fields.h"
+#include "router.h"
+#include "service.h"
+
+#include <QDate>
+#include <nlohmann/json.hpp>
+
+namespace localservice {
+
+namespace {
+
+const char *cardKeys[] = {
+    "email",   "phone", "phone_work", "certification", "cert_number", "professional_agency",
+    "address", "city",  "country",    "website",       "sex"};
+
+Json fiche(Service &s, const QString &userId, const QString &id) {
+    const auto r =
+        s.store().row(QStringLiteral("SELECT id, name, fields, linked_user_id, avatar_media_id FROM buddies"
+                                     " WHERE id = ? AND user_id = ?"),
+                      {id, userId});
+    if (!r) notFound();
+    Json out = {{"id", (*r)[0].toString().toStdString()}, {"name", (*r)[1].toString().toStdString()}};
+    const Json fields = Json::parse((*r)[2].toString().toStdString(), nullptr, false);
+    if (fields.is_object())
+        for (const auto &[key, value] : fields.items())
+            out[key] = value;
+    QString status = QStringLiteral("none");
+    if (!(*r)[3].isNull()) {
+        out["linked_user_id"] = (*r)[3].toString().toStdString();
+        status = QStringLiteral("linked");
+        if (const auto peer =
+                s.store().value(QStringLiteral("SELECT COALESCE(display_name, first_name, email) FROM users"
+                                               " WHERE id = ?"),
+                                {(*r)[3]});
+            !peer.isNull())
+            out["account_name"] = peer.toString().toStdString();
+    } else if (const auto invited =
+                   s.store().row(QStringLiteral("SELECT created_at FROM buddy_links WHERE buddy_id = ?"
+                                                " AND from_user = ? AND status = 'pending'"),
+                                 {id, userId})) {
+        status = QStringLiteral("invited");
+        out["link_invited_at"] = instantJson((*invited)[0].toLongLong());
+    }
+    if (!(*r)[4].isNull()) out["avatar_media_id"] = (*r)[4].toString().toStdString();
+    out["link_status"] = status.toStdString();
+    return out;
+}
+
+// The card's fields as given: blanks count as not given, a birthday is a day.
+Json readCard(const Fields &f, const Json *previous) {
+    Json card = previous && previous->is_object() ? *previous : Json::object();
+    for (const char *key : cardKeys) {
+        if (!f.has(key)) continue;
+        const auto text = f.optText(key, 500);
+        if (text && !text->trimmed().isEmpty())
+            card[key] = text->trimmed().toStdString();
+        else
+            card.erase(key);
+    }
+    if (f.has("birthday")) {
+        const auto day = f.optText("birthday", 20);
+        if (day && !QDate::fromString(*day, Qt::ISODate).isValid())
+            f.refuse("birthday", "must be a day (yyyy-MM-dd)");
+        if (day)
+            card["birthday"] = day->toStdString();
+        else
+            card.erase("birthday");
+    }
+    if (card.contains("email") && !looksLikeEmail(QString::fromStdString(card["email"].get<std::string>())))
+        f.refuse("email", "must be an e-mail address");
+    return card;
+}
+
+Reply list(Call &c) {
+    Json items = Json::array();
+    for (const Row &r : c.service.store().rows(
+             QStringLiteral("SELECT id FROM buddies WHERE user_id = ? ORDER BY name COLLATE NOCASE, id"),
+             {c.userId}))
+        items.push_back(fiche(c.service, c.userId, r[0].toString()));
+    return Reply::json(200, Json{{"items", items}});
+}
+
+Reply create(Call &c) {
+    const Json body = c.body();
+    const Fields f(body);
+    const QString name = f.text("name", 200).trimmed();
+    const Json card = readCard(f, nullptr);
+    const QString id = newId();
+    c.service.store().exec(
+        QStringLiteral("INSERT INTO buddies (id, user_id, name, fields, created_at) VALUES (?, ?, ?, ?, ?)"),
+        {id, c.userId, name, QString::fromStdString(card.dump()), Service::now()});
+    return Reply::json(201, fiche(c.service, c.userId, id));
+}
+
+Reply patch(Call &c) {
+    const QString id = c.param("buddy");
+    requireOwn(c.service, "buddies", id, c.userId);
+    const Json body = c.body();
+    const Fields f(body);
+    const auto name = f.optText("name", 200);
+    if (f.has("name") && (!name || name->trimmed().isEmpty())) f.refuse("name", "is required");
+    const Json previous =
+        Json::parse(c.service.store()
+                        .value(QStringLiteral("SELECT fields FROM buddies WHERE id = ?"), {id})
+                        .toString()
+                        .toStdString(),
+                    nullptr, false);
+    const Json card = readCard(f, &previous);
+    Store &db = c.service.store();
+    db.write([&] {
+        if (name) db.exec(QStringLiteral("UPDATE buddies SET name = ? WHERE id = ?"), {name->trimmed(), id});
+        db.exec(QStringLiteral("UPDATE buddies SET fields = ? WHERE id = ?"),
+                {QString::fromStdString(card.dump()), id});
+    });
+    return Reply::json(200, fiche(c.service, c.userId, id));
+}
+
+// Takes the buddy out of every dive that names it.
+void forgetBuddy(Service &s, const QString &userId, const QString &buddyId) {
+    Store &db = s.store();
+    for (const Row &r : db.rows(QStringLiteral("SELECT id, doc FROM dives WHERE user_id = ? AND doc LIKE ?"),
+                                {userId, QStringLiteral("%") + buddyId + QStringLiteral("%")})) {
+        Json doc = Json::parse(r[1].toString().toStdString(), nullptr, false);
+        if (!doc.is_object()) continue;
+        if (doc.contains("buddy_ids")) {
+            Json kept = Json::array();
+            for (const Json &b : doc["buddy_ids"])
+                if (b != buddyId.toStdString()) kept.push_back(b);
+            doc["buddy_ids"] = kept;
+        }
+        for (const char *key : {"divemaster_id", "instructor_id"})
+            if (doc.contains(key) && doc[key] == buddyId.toStdString()) doc.erase(key);
+        db.exec(QStringLiteral("UPDATE dives SET doc = ? WHERE id = ?"),
+                {QString::fromStdString(doc.dump()), r[0]});
+    }
+}
+
+Reply remove(Call &c) {
+    const QString id = c.param("buddy");
+    requireOwn(c.service, "buddies", id, c.userId);
+    Store &db = c.service.store();
+    db.write([&] {
+        forgetBuddy(c.service, c.userId, id);
+        db.exec(QStringLiteral("DELETE FROM media_links WHERE entity_type = 'buddy' AND entity_id = ?"),
+                {id});
+        db.exec(QStringLiteral("UPDATE buddy_links SET buddy_id = NULL WHERE buddy_id = ?"), {id});
+        db.exec(QStringLiteral("DELETE FROM buddies WHERE id = ?"), {id});
+    });
+    return Reply::empty(204);
+}
+
+QString masked(const QString &email) {
+    const qsizetype at = email.indexOf(QLatin1Char('@'));
+    if (at <= 1) return email;
+    return email.left(1) + QString(int(at) - 1, QLatin1Char('*')) + email.mid(at);
+}
+
+QString myEmail(Service &s, const QString &userId) {
+    return s.store().value(QStringLiteral("SELECT email FROM users WHERE id = ?"), {userId}).toString();
+}
+
+// id, from_user, to_email, to_user, buddy_id, peer_buddy_id, status, created_at
+const QString linkColumns =
+    QStringLiteral("id, from_user, to_email, to_user, buddy_id, peer_buddy_id, status, created_at");
+
+Json linkJson(Service &s, const QString &userId, const Row &r) {
+    const bool outgoing = r[1].toString() == userId;
+    const QVariant peer = outgoing ? r[3] : r[1];
+    Json out = {{"id", r[0].toString().toStdString()},
+                {"direction", outgoing ? "outgoing" : "incoming"},
+                {"status", r[6].toString().toStdString()},
+                {"peer_user_id", peer.isNull() ? "" : peer.toString().toStdString()},
+                {"created_at", instantJson(r[7].toLongLong())}};
+    QString name;
+    QString email = outgoing ? r[2].toString() : QString();
+    if (!peer.isNull())
+        if (const auto u = s.store().row(
+                QStringLiteral("SELECT email, COALESCE(display_name, TRIM(COALESCE(first_name, '')"
+                               " || ' ' || COALESCE(last_name, ''))), avatar_media_id"
+                               " FROM users WHERE id = ?"),
+                {peer})) {
+            email = (*u)[0].toString();
+            name = (*u)[1].toString().trimmed();
+            if (!(*u)[2].isNull() && r[6].toString() == QLatin1String("accepted"))
+                out["peer_avatar_media_id"] = (*u)[2].toString().toStdString();
+        }
+    out["peer_display_name"] = (name.isEmpty() ? email.section(QLatin1Char('@'), 0, 0) : name).toStdString();
+    out["peer_email_masked"] = masked(email).toStdString();
+    const QVariant buddy = outgoing ? r[4] : r[5];
+    if (!buddy.isNull()) out["buddy_id"] = buddy.toString().toStdString();
+    return out;
+}
+
+std::optional<Row> linkOf(Call &c, const QString &id) {
+    return c.service.store().row(
+        QStringLiteral("SELECT %1 FROM buddy_links WHERE id = ? AND (from_user = ? OR to_user = ?"
+                       " OR (to_user IS NULL AND to_email = ?))")
+            .arg(linkColumns),
+        {id, c.userId, c.userId, myEmail(c.service, c.userId)});
+}
+
+Reply invite(Call &c) {
+    const Json body = c.body();
+    const Fields f(body);
+    const QString email = f.text("email", 254).trimmed();
+    const auto buddy = f.optText("buddy_id", 100);
+    if (!looksLikeEmail(email)) throw HttpError(422, QStringLiteral("Enter a valid email address"));
+    if (buddy) requireOwn(c.service, "buddies", *buddy, c.userId);
+    if (email.compare(myEmail(c.service, c.userId), Qt::CaseInsensitive) == 0)
+        throw HttpError(409, QStringLiteral("You cannot invite yourself"));
+    Store &db = c.service.store();
+    if (db.row(QStringLiteral("SELECT 1 FROM buddy_links WHERE from_user = ? AND to_email = ? AND status IN"
+                              " ('pending', 'accepted')"),
+               {c.userId, email}))
+        throw HttpError(409, QStringLiteral("This diver is already invited"));
+    const QVariant peer = db.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {email});
+    const QString id = newId();
+    db.exec(QStringLiteral("INSERT INTO buddy_links (%1) VALUES (?, ?, ?, ?, ?, NULL, 'pending', ?)")
+                .arg(linkColumns),
+            {id, c.userId, email, peer.isNull() ? QVariant(QMetaType(QMetaType::QString)) : peer,
+             orNullVariant(buddy), Service::now()});
+    return Reply::json(201, linkJson(c.service, c.userId, *linkOf(c, id)));
+}
+
+Reply links(Call &c) {
+    const QString status = c.request.queryValue(QStringLiteral("status"));
+    Json out = Json::array();
+    for (const Row &r : c.service.store().rows(
+             QStringLiteral(
+                 "SELECT %1 FROM buddy_links WHERE (from_user = ? OR to_user = ? OR (to_user IS NULL AND"
+                 " to_email = ?)) AND (? = '' OR status = ?) ORDER BY created_at DESC")
+                 .arg(linkColumns),
+             {c.userId, c.userId, myEmail(c.service, c.userId), status, status}))
+        out.push_back(linkJson(c.service, c.userId, r));
+    return Reply::json(200, out);
+}
+
+Reply accept(Call &c) {
+    const auto r = linkOf(c, c.param("link"));
+    if (!r || (*r)[1].toString() == c.userId) notFound();
+    if ((*r)[6].toString() != QLatin1String("pending"))
+        throw HttpError(409, QStringLiteral("The invitation is closed"));
+    Service &s = c.service;
+    Store &db = s.store();
+    const QString inviter = (*r)[1].toString();
+    const QString card = newId();
+    db.write([&] {
+        const auto who = db.row(
+            QStringLiteral("SELECT email, COALESCE(display_name, TRIM(COALESCE(first_name, '') || ' ' ||"
+                           " COALESCE(last_name, ''))) FROM users WHERE id = ?"),
+            {inviter});
+        QString name = who ? (*who)[1].toString().trimmed() : QString();
+        if (name.isEmpty() && who) name = (*who)[0].toString().section(QLatin1Char('@'), 0, 0);
+        Json fields = Json::object();
+        if (who) fields["email"] = (*who)[0].toString().toStdString();
+        db.exec(QStringLiteral("INSERT INTO buddies (id, user_id, name, fields, linked_user_id, created_at)"
+                               " VALUES (?, ?, ?, ?, ?, ?)"),
+                {card, c.userId, name, QString::fromStdString(fields.dump()), inviter, Service::now()});
+        if (!(*r)[4].isNull())
+            db.exec(QStringLiteral("UPDATE buddies SET linked_user_id = ? WHERE id = ?"),
+                    {c.userId, (*r)[4]});
+        db.exec(
+            QStringLiteral(
+                "UPDATE buddy_links SET status = 'accepted', to_user = ?, peer_buddy_id = ? WHERE id = ?"),
+            {c.userId, card, (*r)[0]});
+    });
+    return Reply::json(200, Json{{"buddy_id", card.toStdString()}});
+}
+
+Reply reject(Call &c) {
+    const auto r = linkOf(c, c.param("link"));
+    if (!r || (*r)[1].toString() == c.userId) notFound();
+    c.service.store().exec(
+        QStringLiteral("UPDATE buddy_links SET status = 'rejected', to_user = ? WHERE id = ?"),
+        {c.userId, (*r)[0]});
+    return Reply::empty(204);
+}
+
+Reply unlink(Call &c) {
+    const auto r = linkOf(c, c.param("link"));
+    if (!r) notFound();
+    Store &db = c.service.store();
+    db.write([&] {
+        for (int column : {4, 5})
+            if (!(*r)[column].isNull())
+                db.exec(QStringLiteral("UPDATE buddies SET linked_user_id = NULL WHERE id = ?"),
+                        {(*r)[column]});
+        db.exec(QStringLiteral("DELETE FROM buddy_links WHERE id = ?"), {(*r)[0]});
+    });
+    return Reply::empty(204);
+}
+
+} // namespace
+
+void addBuddyRoutes(Router &r) {
+    r.add("GET", QStringLiteral("/buddies"), list);
+    r.add("POST", QStringLiteral("/buddies"), create);
+    r.add("PATCH", QStringLiteral("/buddies/{buddy}"), patch);
+    r.add("DELETE", QStringLiteral("/buddies/{buddy}"), remove);
+    r.add("POST", QStringLiteral("/buddy-links"), invite);
+    r.add("GET", QStringLiteral("/buddy-links"), links);
+    r.add("POST", QStringLiteral("/buddy-links/{link}/accept"), accept);
+    r.add("POST", QStringLiteral("/buddy-links/{link}/reject"), reject);
+    r.add("DELETE", QStringLiteral("/buddy-links/{link}"), unlink);
+}
+
+} // namespace localservice

@@ -1,0 +1,383 @@
+#include "dives.h"
+
+#include "fields.h"
+#include "service.h"
+
+#include <QHash>
+#include <QSet>
+#include <nlohmann/json.hpp>
+
+namespace localservice {
+
+namespace {
+
+enum class Kind { text, word, integer, number, flag, ids, objects, object };
+
+struct Key {
+    const char *name;
+    Kind kind;
+    double min = 0;
+    double max = 0;
+    QStringList words = {};
+};
+
+// Every key of the dive document with its form and range; unknown keys are ignored.
+const QList<Key> &diveKeys() {
+    static const QList<Key> keys{
+        {"duration_s", Kind::integer, 0, 172'800},
+        {"site_id", Kind::text, 0, 100},
+        {"max_depth_m", Kind::number, 0, 400},
+        {"mean_depth_m", Kind::number, 0, 400},
+        {"log_level",
+         Kind::word,
+         0,
+         0,
+         {QStringLiteral("basic"), QStringLiteral("advanced"), QStringLiteral("professional")}},
+        {"visibility", Kind::word, 0, 0, {QStringLiteral("private"), QStringLiteral("buddies")}},
+        {"notes", Kind::text, 0, 20'000},
+        {"rating", Kind::integer, 0, 10},
+        {"water_temp_c", Kind::number, -5, 50},
+        {"air_temp_c", Kind::number, -70, 70},
+        {"surface_temp_c", Kind::number, -70, 70},
+        {"suit", Kind::text, 0, 200},
+        {"current", Kind::integer, 0, 10},
+        {"weather", Kind::text, 0, 100},
+        {"sea_state", Kind::text, 0, 100},
+        {"wavesize", Kind::integer, 0, 10},
+        {"visibility_hor_m", Kind::number, 0, 1000},
+        {"visibility_ver_m", Kind::number, 0, 1000},
+        {"number", Kind::integer, 0, 10'000'000},
+        {"repetitive", Kind::flag},
+        {"weights", Kind::objects, 0, 10},
+        {"buddy_ids", Kind::ids, 0, 50},
+        {"divemaster_id", Kind::text, 0, 100},
+        {"instructor_id", Kind::text, 0, 100},
+        {"category_id", Kind::text, 0, 100},
+        {"trip_id", Kind::text, 0, 100},
+        {"operator_id", Kind::text, 0, 100},
+        {"surface_interval_s", Kind::integer, 0, 100'000'000},
+        {"stop_time_s", Kind::integer, 0, 86'400},
+        {"price_amount", Kind::number, 0, 1e9},
+        {"price_currency", Kind::text, 0, 10},
+        {"cylinders", Kind::objects, 0, 20},
+        {"gear_items", Kind::objects, 0, 200},
+        {"computers", Kind::objects, 0, 10},
+        {"equipment_ids", Kind::ids, 0, 200},
+        {"tissue_model", Kind::text, 0, 50},
+        {"sac_ml_min", Kind::integer, 0, 1'000'000},
+        {"extras", Kind::object},
+    };
+    return keys;
+}
+
+Json readKey(const Fields &f, const Key &k) {
+    switch (k.kind) {
+    case Kind::text:
+        return f.optText(k.name, int(k.max))->toStdString();
+    case Kind::word:
+        return f.optWord(k.name, k.words)->toStdString();
+    case Kind::integer:
+        return *f.optInteger(k.name, qint64(k.min), qint64(k.max));
+    case Kind::number:
+        return *f.optNumber(k.name, k.min, k.max);
+    case Kind::flag:
+        return *f.optFlag(k.name);
+    case Kind::ids: {
+        Json out = Json::array();
+        for (const QString &id : *f.optTextList(k.name, int(k.max)))
+            out.push_back(id.toStdString());
+        return out;
+    }
+    case Kind::objects: {
+        const Json *list = f.optArray(k.name, int(k.max));
+        for (const Json &e : *list)
+            if (!e.is_object()) f.refuse(k.name, "must be a list of objects");
+        return *list;
+    }
+    case Kind::object:
+        return *f.optObject(k.name);
+    }
+    return nullptr;
+}
+
+QString text(const Json &doc, const char *key) {
+    const auto it = doc.find(key);
+    return it != doc.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+void checkReferences(Service &s, const QString &userId, const Json &doc) {
+    Store &db = s.store();
+    const QString site = text(doc, "site_id");
+    if (!site.isEmpty() &&
+        !db.row(QStringLiteral("SELECT 1 FROM sites WHERE id = ? AND user_id = ?"), {site, userId}))
+        throw HttpError(422, QStringLiteral("site_id"), QStringLiteral("Unknown site"));
+    QStringList buddies;
+    if (const auto it = doc.find("buddy_ids"); it != doc.end())
+        for (const Json &id : *it)
+            buddies << QString::fromStdString(id.get<std::string>());
+    for (const char *key : {"divemaster_id", "instructor_id"})
+        if (!text(doc, key).isEmpty()) buddies << text(doc, key);
+    for (const QString &id : buddies)
+        if (!db.row(QStringLiteral("SELECT 1 FROM buddies WHERE id = ? AND user_id = ?"), {id, userId}))
+            throw HttpError(400, QStringLiteral("unknown_buddy_ids"),
+                            QStringLiteral("A buddy of the dive is unknown"));
+}
+
+bool validId(const QString &id) {
+    if (id.isEmpty() || id.size() > 64) return false;
+    for (const QChar c : id)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-') && c != QLatin1Char('_'))
+            return false;
+    return true;
+}
+
+Json nullable(const QVariant &v) {
+    if (v.isNull()) return nullptr;
+    return v.toString().toStdString();
+}
+
+} // namespace
+
+QString placeholders(int count) {
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+QVariant orNullVariant(const std::optional<QString> &text) {
+    return text ? QVariant(*text) : QVariant(QMetaType(QMetaType::QString));
+}
+
+DiveInput readDiveBody(Service &service, const QString &userId, const Json &body, bool create) {
+    const Fields f(body);
+    DiveInput in;
+    in.doc = std::make_shared<Json>(Json::object());
+    Json &doc = *in.doc;
+    if (create) {
+        in.startedAt = f.instant("started_at");
+        if (const auto id = f.optText("id", 64)) {
+            if (!validId(*id)) f.refuse("id", "is not a valid id");
+            in.id = *id;
+        }
+    } else if (f.has("started_at")) {
+        in.startedAt = f.instant("started_at");
+    }
+    for (const Key &k : diveKeys()) {
+        if (!f.has(k.name)) continue;
+        if (f.isNull(k.name)) {
+            in.cleared << QString::fromLatin1(k.name);
+            continue;
+        }
+        doc[k.name] = readKey(f, k);
+    }
+    if (create) {
+        if (!doc.contains("log_level")) doc["log_level"] = "basic";
+        if (!doc.contains("visibility")) doc["visibility"] = "private";
+    }
+    checkReferences(service, userId, doc);
+    return in;
+}
+
+std::optional<QString> overlappingDive(Service &service, const QString &userId, qint64 startedAt,
+                                       std::optional<qint64> durationS, const QString &excludeId) {
+    // A dive without a duration takes its start minute.
+    const qint64 end = startedAt + std::max<qint64>(durationS.value_or(60), 60) * 1000;
+    const auto r = service.store().row(
+        QStringLiteral(
+            "SELECT id FROM dives WHERE user_id = ? AND id <> ? AND started_at < ?"
+            " AND started_at + MAX(COALESCE(duration_s, 60), 60) * 1000 > ? ORDER BY started_at LIMIT 1"),
+        {userId, excludeId, end, startedAt});
+    if (!r) return std::nullopt;
+    return (*r)[0].toString();
+}
+
+void refuseOverlap(Service &service, const QString &diveId) {
+    const auto r = service.store().row(QStringLiteral("SELECT doc FROM dives WHERE id = ?"), {diveId});
+    QString number;
+    if (r) {
+        const Json doc = Json::parse((*r)[0].toString().toStdString(), nullptr, false);
+        if (doc.is_object() && doc.contains("number")) number = QString::fromStdString(doc["number"].dump());
+    }
+    throw HttpError(409, QStringLiteral("dive_overlap"),
+                    number.isEmpty() ? QStringLiteral("The dive overlaps another dive")
+                                     : QStringLiteral("The dive overlaps dive %1").arg(number));
+}
+
+qint64 nextDiveNumber(Service &service, const QString &userId, qint64 before) {
+    const qint64 first =
+        service.store()
+            .value(QStringLiteral("SELECT first_dive_number FROM users WHERE id = ?"), {userId})
+            .toLongLong();
+    const qint64 earlier =
+        service.store()
+            .value(QStringLiteral("SELECT COUNT(*) FROM dives WHERE user_id = ? AND started_at < ?"),
+                   {userId, before})
+            .toLongLong();
+    return std::max<qint64>(1, first) + earlier;
+}
+
+void insertDive(Service &service, const QString &userId, const QString &id, qint64 startedAt, Json doc) {
+    if (!doc.contains("number")) doc["number"] = nextDiveNumber(service, userId, startedAt);
+    const qint64 now = Service::now();
+    const QVariant duration = doc.contains("duration_s") ? QVariant(doc["duration_s"].get<qint64>())
+                                                         : QVariant(QMetaType(QMetaType::LongLong));
+    const std::optional<QString> site =
+        doc.contains("site_id") ? std::optional<QString>(text(doc, "site_id")) : std::nullopt;
+    service.store().exec(
+        QStringLiteral("INSERT INTO dives (id, user_id, started_at, duration_s, site_id, doc,"
+                       " created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {id, userId, startedAt, duration, orNullVariant(site), QString::fromStdString(doc.dump()), now, now});
+}
+
+void requireOwn(Service &service, const char *table, const QString &id, const QString &userId) {
+    if (!service.store().row(
+            QStringLiteral("SELECT 1 FROM %1 WHERE id = ? AND user_id = ?").arg(QLatin1String(table)),
+            {id, userId}))
+        notFound();
+}
+
+Json diveRows(Service &service, const QString &userId, const QStringList &ids, bool detail,
+              const Request *request) {
+    Json out = Json::array();
+    if (ids.isEmpty()) return out;
+    Store &db = service.store();
+    const QString marks = placeholders(int(ids.size()));
+    QVariantList binds{userId};
+    for (const QString &id : ids)
+        binds << id;
+
+    QHash<QString, QString> buddyNames;
+    for (const Row &r : db.rows(QStringLiteral("SELECT id, name FROM buddies WHERE user_id = ?"), {userId}))
+        buddyNames.insert(r[0].toString(), r[1].toString());
+    QHash<QString, QPair<qint64, bool>> hearts;
+    for (const Row &r : db.rows(QStringLiteral("SELECT dive_id, COUNT(*), SUM(user_id = ?) FROM dive_hearts"
+                                               " WHERE dive_id IN (%1) GROUP BY dive_id")
+                                    .arg(marks),
+                                binds))
+        hearts.insert(r[0].toString(), {r[1].toLongLong(), r[2].toLongLong() > 0});
+    QSet<QString> profiled;
+    for (const Row &r :
+         db.rows(QStringLiteral("SELECT DISTINCT dive_id FROM dive_profiles WHERE dive_id IN (%1)")
+                     .arg(placeholders(int(ids.size()))),
+                 QVariantList(binds.begin() + 1, binds.end())))
+        profiled.insert(r[0].toString());
+    QHash<QString, QString> photos;
+    for (const Row &r : db.rows(QStringLiteral("SELECT l.entity_id, l.media_id FROM media_links l"
+                                               " JOIN media m ON m.id = l.media_id WHERE m.user_id = ?"
+                                               " AND l.entity_type = 'dive' AND l.entity_id IN (%1)"
+                                               " AND m.content_type LIKE 'image/%' AND m.state = 'stored'"
+                                               " ORDER BY l.sort_order DESC, l.created_at DESC")
+                                    .arg(marks),
+                                binds))
+        photos.insert(r[0].toString(), r[1].toString());
+
+    QHash<QString, Json> byId;
+    const QList<Row> rows = db.rows(
+        QStringLiteral(
+            "SELECT d.id, d.started_at, d.doc, d.created_at, s.name, s.country_code, s.latitude,"
+            " s.longitude FROM dives d LEFT JOIN sites s ON s.id = d.site_id AND s.user_id = d.user_id"
+            " WHERE d.user_id = ? AND d.id IN (%1)")
+            .arg(marks),
+        binds);
+    for (const Row &r : rows) {
+        const QString id = r[0].toString();
+        const Json doc = Json::parse(r[2].toString().toStdString(), nullptr, false);
+        const auto get = [&](const char *key) -> Json {
+            const auto it = doc.find(key);
+            return it == doc.end() ? Json(nullptr) : *it;
+        };
+        const auto nameOf = [&](const Json &buddyId) -> Json {
+            if (!buddyId.is_string()) return nullptr;
+            const auto it = buddyNames.find(QString::fromStdString(buddyId.get<std::string>()));
+            return it == buddyNames.end() ? Json(nullptr) : Json(it->toStdString());
+        };
+        Json row = Json::object();
+        row["id"] = id.toStdString();
+        row["started_at"] = instantJson(r[1].toLongLong());
+        for (const char *key : {"number", "duration_s", "site_id"})
+            if (doc.contains(key)) row[key] = doc[key];
+        if (!r[4].isNull()) {
+            row["site_name"] = r[4].toString().toStdString();
+            if (!r[5].isNull()) row["site_country_code"] = r[5].toString().toStdString();
+            if (!r[6].isNull()) row["site_latitude"] = r[6].toDouble();
+            if (!r[7].isNull()) row["site_longitude"] = r[7].toDouble();
+        }
+        if (photos.contains(id) && request)
+            row["photo_url"] = (Service::baseUrl(*request) + QStringLiteral("/media/") + photos[id] +
+                                QStringLiteral("/content?variant=card"))
+                                   .toStdString();
+        if (doc.contains("max_depth_m")) row["max_depth_m"] = doc["max_depth_m"];
+        row["has_profile"] = profiled.contains(id);
+        row["log_level"] = get("log_level").is_string() ? get("log_level") : Json("basic");
+        if (doc.contains("notes")) row["notes"] = doc["notes"];
+        if (doc.contains("sac_ml_min")) row["sac_ml_min"] = doc["sac_ml_min"];
+        row["visibility"] = get("visibility").is_string() ? get("visibility") : Json("private");
+        row["created_at"] = instantJson(r[3].toLongLong());
+        row["owner_id"] = userId.toStdString();
+        const Json buddyIds = doc.contains("buddy_ids") ? doc["buddy_ids"] : Json::array();
+        Json names = Json::array();
+        Json party = Json::array();
+        for (const Json &b : buddyIds) {
+            const Json name = nameOf(b);
+            names.push_back(name.is_null() ? Json("") : name);
+            party.push_back(
+                {{"buddy_id", b}, {"role", "buddy"}, {"name", name}, {"validation_status", "none"}});
+        }
+        row["buddy_ids"] = buddyIds;
+        row["buddy_names"] = names;
+        for (const auto &[key, nameKey, role] :
+             {std::tuple{"instructor_id", "instructor_name", "instructor"},
+              std::tuple{"divemaster_id", "divemaster_name", "divemaster"}}) {
+            if (!doc.contains(key)) continue;
+            row[key] = doc[key];
+            row[nameKey] = nameOf(doc[key]);
+            party.push_back({{"buddy_id", doc[key]},
+                             {"role", role},
+                             {"name", nameOf(doc[key])},
+                             {"validation_status", "none"}});
+        }
+        row["locked"] = false;
+        row["printable"] = true;
+        row["party"] = party;
+        row["confirmed_roles"] = Json::array();
+        for (const char *key : {"category_id", "trip_id"})
+            if (doc.contains(key)) row[key] = doc[key];
+        const auto heart = hearts.value(id, {0, false});
+        row["heart_count"] = heart.first;
+        row["hearted"] = heart.second;
+        if (detail) {
+            static const char *detailKeys[] = {
+                "mean_depth_m",   "rating",           "water_temp_c",     "air_temp_c",
+                "surface_temp_c", "visibility_hor_m", "visibility_ver_m", "current",
+                "weather",        "sea_state",        "wavesize",         "suit",
+                "repetitive",     "weights",          "cylinders",        "gear_items",
+                "computers",      "equipment_ids",    "operator_id",      "surface_interval_s",
+                "stop_time_s",    "price_amount",     "price_currency",   "tissue_model"};
+            for (const char *key : detailKeys)
+                if (doc.contains(key)) row[key] = doc[key];
+            row["extras"] = doc.contains("extras") ? doc["extras"] : Json::object();
+            Json heartNames = Json::array();
+            if (heart.second) {
+                const auto me =
+                    db.row(QStringLiteral("SELECT COALESCE(display_name, first_name, email) FROM users"
+                                          " WHERE id = ?"),
+                           {userId});
+                if (me) heartNames.push_back(nullable((*me)[0]).is_null() ? Json("") : nullable((*me)[0]));
+            }
+            row["heart_names"] = heartNames;
+        }
+        byId.insert(id, std::move(row));
+    }
+    for (const QString &id : ids)
+        if (byId.contains(id)) out.push_back(std::move(byId[id]));
+    return out;
+}
+
+Json diveOf(Service &service, const QString &userId, const QString &id, bool detail, const Request *request) {
+    Json rows = diveRows(service, userId, {id}, detail, request);
+    if (rows.empty()) notFound();
+    return std::move(rows[0]);
+}
+
+} // namespace localservice

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "http.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace localservice {
+
+class Service;
+
+// A dive body as checked: the start, the document of the other written keys, and the
+// keys a change clears. References to sites and buddies must be the account's own.
+struct DiveInput {
+    std::optional<qint64> startedAt;
+    std::shared_ptr<Json> doc; // never null
+    QStringList cleared;
+    std::optional<QString> id;
+};
+DiveInput readDiveBody(Service &service, const QString &userId, const Json &body, bool create);
+
+// The dive of the account that the given stretch of time would overlap.
+std::optional<QString> overlappingDive(Service &service, const QString &userId, qint64 startedAt,
+                                       std::optional<qint64> durationS, const QString &excludeId);
+[[noreturn]] void refuseOverlap(Service &service, const QString &diveId);
+
+// Stores a new dive; inside the caller's transaction when there is one.
+void insertDive(Service &service, const QString &userId, const QString &id, qint64 startedAt, Json doc);
+qint64 nextDiveNumber(Service &service, const QString &userId, qint64 before);
+
+// The rows as the client reads them: the list form, or the detail form.
+Json diveRows(Service &service, const QString &userId, const QStringList &ids, bool detail,
+              const Request *request);
+Json diveOf(Service &service, const QString &userId, const QString &id, bool detail, const Request *request);
+
+// Replaces the dive's first profile.
+void storeDiveProfile(Service &service, const QString &diveId, const std::optional<QString> &computerId,
+                      const std::optional<QString> &label, const Json &points, const Json &events);
+
+// 404 unless the row of `table` with that id belongs to the account.
+void requireOwn(Service &service, const char *table, const QString &id, const QString &userId);
+
+QString placeholders(int count);
+QVariant orNullVariant(const std::optional<QString> &text);
+
+} // namespace localservice

@@ -1,0 +1,155 @@
+#include "fields.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace localservice {
+
+Fields::Fields(const Json &object)
+    : m_object(object) {}
+
+Json Fields::parseObject(const QByteArray &body) {
+    Json parsed = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    if (parsed.is_discarded()) throw HttpError(400, QStringLiteral("Malformed JSON body"));
+    if (!parsed.is_object()) throw HttpError(422, QStringLiteral("The body must be a JSON object"));
+    return parsed;
+}
+
+void Fields::refuse(const char *key, const char *what) const {
+    throw HttpError(422,
+                    QStringLiteral("\"%1\" %2").arg(QString::fromLatin1(key), QString::fromLatin1(what)));
+}
+
+bool Fields::has(const char *key) const {
+    return m_object.contains(key);
+}
+
+bool Fields::isNull(const char *key) const {
+    const auto it = m_object.find(key);
+    return it != m_object.end() && it->is_null();
+}
+
+const Json *Fields::value(const char *key) const {
+    const auto it = m_object.find(key);
+    if (it == m_object.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+std::optional<QString> Fields::optText(const char *key, int maxLength) const {
+    const Json *v = value(key);
+    if (!v) return std::nullopt;
+    if (!v->is_string()) refuse(key, "must be text");
+    QString text = QString::fromStdString(v->get<std::string>());
+    if (text.size() > maxLength) refuse(key, "is too long");
+    return text;
+}
+
+QString Fields::text(const char *key, int maxLength) const {
+    const auto text = optText(key, maxLength);
+    if (!text || text->trimmed().isEmpty()) refuse(key, "is required");
+    return *text;
+}
+
+std::optional<qint64> Fields::optInteger(const char *key, qint64 min, qint64 max) const {
+    const Json *v = value(key);
+    if (!v) return std::nullopt;
+    if (!v->is_number_integer()) refuse(key, "must be an integer");
+    const qint64 n = v->is_number_unsigned() && v->get<quint64>() > quint64(max) ? max + 1 : v->get<qint64>();
+    if (n < min || n > max) refuse(key, "is out of range");
+    return n;
+}
+
+std::optional<double> Fields::optNumber(const char *key, double min, double max) const {
+    const Json *v = value(key);
+    if (!v) return std::nullopt;
+    if (!v->is_number()) refuse(key, "must be a number");
+    const double n = v->get<double>();
+    if (!std::isfinite(n) || n < min || n > max) refuse(key, "is out of range");
+    return n;
+}
+
+std::optional<bool> Fields::optFlag(const char *key) const {
+    const Json *v = value(key);
+    if (!v) return std::nullopt;
+    if (!v->is_boolean()) refuse(key, "must be true or false");
+    return v->get<bool>();
+}
+
+std::optional<QStringList> Fields::optTextList(const char *key, int maxItems) const {
+    const Json *v = value(key);
+    if (!v) return std::nullopt;
+    if (!v->is_array()) refuse(key, "must be a list of texts");
+    if (int(v->size()) > maxItems) refuse(key, "has too many elements");
+    QStringList out;
+    for (const Json &e : *v) {
+        if (!e.is_string()) refuse(key, "must be a list of texts");
+        out << QString::fromStdString(e.get<std::string>());
+    }
+    return out;
+}
+
+const Json *Fields::optArray(const char *key, int maxItems) const {
+    const Json *v = value(key);
+    if (!v) return nullptr;
+    if (!v->is_array()) refuse(key, "must be a list");
+    if (int(v->size()) > maxItems) refuse(key, "has too many elements");
+    return v;
+}
+
+const Json *Fields::optObject(const char *key) const {
+    const Json *v = value(key);
+    if (!v) return nullptr;
+    if (!v->is_object()) refuse(key, "must be an object");
+    return v;
+}
+
+std::optional<qint64> Fields::optInstant(const char *key) const {
+    const auto text = optText(key, 64);
+    if (!text) return std::nullopt;
+    const auto ms = parseInstant(*text);
+    if (!ms) refuse(key, "must be an ISO-8601 date and time");
+    return ms;
+}
+
+qint64 Fields::instant(const char *key) const {
+    const auto ms = optInstant(key);
+    if (!ms) refuse(key, "is required");
+    return *ms;
+}
+
+std::optional<QString> Fields::optWord(const char *key, const QStringList &words) const {
+    const auto text = optText(key, 64);
+    if (text && !words.contains(*text)) refuse(key, "has an unknown value");
+    return text;
+}
+
+qint64 queryInteger(const Request &request, const char *key, qint64 fallback, qint64 min, qint64 max) {
+    const QString k = QString::fromLatin1(key);
+    if (!request.hasQuery(k)) return fallback;
+    bool ok = false;
+    const qint64 v = request.queryValue(k).toLongLong(&ok);
+    if (!ok || v < min || v > max)
+        throw HttpError(
+            422, QStringLiteral("\"%1\" must be a whole number from %2 to %3").arg(k).arg(min).arg(max));
+    return v;
+}
+
+std::optional<qint64> parseInstant(const QString &text) {
+    QDateTime at = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+    if (!at.isValid()) at = QDateTime::fromString(text.trimmed(), Qt::ISODate);
+    if (!at.isValid()) return std::nullopt;
+    return at.toMSecsSinceEpoch();
+}
+
+QString instantText(qint64 ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc())
+        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+std::string instantJson(qint64 ms) {
+    return instantText(ms).toStdString();
+}
+
+} // namespace localservice

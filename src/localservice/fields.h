@@ -1,0 +1,54 @@
+#pragma once
+
+#include "http.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace localservice {
+
+// Typed reading of one JSON object of a request, refusing with 422 and a detail that
+// names the key. Absent and null read as none unless a value is required.
+class Fields {
+public:
+    explicit Fields(const Json &object);
+
+    // The request body as one JSON object: 400 when it is not JSON, 422 when it is
+    // another JSON value.
+    static Json parseObject(const QByteArray &body);
+
+    bool has(const char *key) const;          // present, also as null
+    bool isNull(const char *key) const;       // present and null
+    const Json *value(const char *key) const; // present and not null
+
+    QString text(const char *key, int maxLength = 500) const; // required, non-empty
+    std::optional<QString> optText(const char *key, int maxLength = 500) const;
+    std::optional<qint64> optInteger(const char *key, qint64 min, qint64 max) const;
+    std::optional<double> optNumber(const char *key, double min, double max) const;
+    std::optional<bool> optFlag(const char *key) const;
+    std::optional<QStringList> optTextList(const char *key, int maxItems = 200) const;
+    const Json *optArray(const char *key, int maxItems = 1000) const;
+    const Json *optObject(const char *key) const;
+    // An ISO-8601 date-time; milliseconds since the epoch.
+    std::optional<qint64> optInstant(const char *key) const;
+    qint64 instant(const char *key) const;
+    // One of the given words.
+    std::optional<QString> optWord(const char *key, const QStringList &words) const;
+
+    [[noreturn]] void refuse(const char *key, const char *what) const;
+
+private:
+    const Json &m_object;
+};
+
+// A whole number from the query; 422 when it is present and not one within the range.
+qint64 queryInteger(const Request &request, const char *key, qint64 fallback, qint64 min, qint64 max);
+
+// Milliseconds since the epoch from an ISO-8601 text; none when it does not parse.
+std::optional<qint64> parseInstant(const QString &text);
+// The UTC text the client writes: yyyy-MM-ddTHH:mm:ss.zzzZ.
+QString instantText(qint64 ms);
+std::string instantJson(qint64 ms);
+
+} // namespace localservice

@@ -1,0 +1,114 @@
+#include "httpfront.h"
+
+#include "http.h"
+#include "service.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <nlohmann/json.hpp>
+
+namespace localservice {
+
+namespace {
+
+// Above the largest route limit: a connection that sends more for one request is
+// dropped before its bytes pile up in memory.
+constexpr qint64 requestByteCap = 110LL * 1024 * 1024;
+
+class GuardedTcpServer : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        // Connected before the HTTP server's own reader, so it sees every chunk first.
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            const qint64 seen = socket->property("pelarvindeBytes").toLongLong() + socket->bytesAvailable();
+            socket->setProperty("pelarvindeBytes", seen);
+            if (seen > requestByteCap) socket->abort();
+        });
+        addPendingConnection(socket);
+    }
+};
+
+QByteArray methodName(QHttpServerRequest::Method m) {
+    switch (m) {
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    default:
+        return "OTHER";
+    }
+}
+
+} // namespace
+
+HttpFront::HttpFront(Service &service, QObject *parent)
+    : QAbstractHttpServer(parent)
+    , m_service(service) {}
+
+quint16 HttpFront::start(quint16 port) {
+    auto *tcp = new GuardedTcpServer(this);
+    if (!tcp->listen(QHostAddress::LocalHost, port)) {
+        delete tcp;
+        return 0;
+    }
+    bind(tcp);
+    m_port = tcp->serverPort();
+    return m_port;
+}
+
+bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
+    socket->setProperty("pelarvindeBytes", 0);
+    Request r;
+    r.method = methodName(request.method());
+    r.path = request.url().path(QUrl::FullyDecoded);
+    r.query = request.query();
+    r.body = request.body();
+    for (const auto &[name, value] : request.headers())
+        r.headers.append({name.toLower(), value});
+    const QString host = QString::fromLatin1(r.header("host")).trimmed().toLower();
+    const QString port = QString::number(m_port);
+    Reply reply;
+    // Pages of other sites must not reach this service through a name that points here.
+    if (host == QLatin1String("127.0.0.1:") + port || host == QLatin1String("localhost:") + port) {
+        r.host = host;
+        reply = m_service.handle(r);
+    } else {
+        reply = Reply::detail(421, QStringLiteral("Address this service as 127.0.0.1 or localhost"));
+    }
+    QHttpServerResponder responder = makeResponder(request, socket);
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    if (!reply.contentType.isEmpty()) responder.writeHeader("Content-Type", reply.contentType);
+    for (const auto &[name, value] : reply.headers)
+        responder.writeHeader(name, value);
+    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    responder.writeBody(reply.body);
+    return true;
+}
+
+void HttpFront::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) {
+    QHttpServerResponder responder = makeResponder(request, socket);
+    responder.write(QByteArrayLiteral("{\"detail\":\"Not found\"}"), "application/json",
+                    QHttpServerResponder::StatusCode::NotFound);
+}
+
+} // namespace localservice

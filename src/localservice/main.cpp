@@ -1,0 +1,64 @@
+// pelarvinde-localservice: a stand-in for the online service on this machine, for
+// scripts/run and the end-to-end tests. Listens on 127.0.0.1 only.
+#include "httpfront.h"
+#include "seeddemo.h"
+#include "service.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <cstdio>
+
+using namespace localservice;
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pelarvinde-localservice"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A local Pelarvinde service for development and tests."));
+    parser.addHelpOption();
+    QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: any free one)."),
+                            QStringLiteral("port"), QStringLiteral("8787"));
+    QCommandLineOption data(QStringLiteral("data"),
+                            QStringLiteral("Folder of the database, media and mailbox."),
+                            QStringLiteral("dir"),
+                            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                QStringLiteral("/pelarvinde-localservice"));
+    QCommandLineOption seed(QStringLiteral("seed-demo"), QStringLiteral("Create the demo account once."));
+    QCommandLineOption accessTtl(QStringLiteral("access-ttl"),
+                                 QStringLiteral("Lifetime of access tokens in seconds."),
+                                 QStringLiteral("seconds"), QStringLiteral("900"));
+    parser.addOptions({port, data, seed, accessTtl});
+    parser.process(app);
+
+    bool ok = false;
+    const uint portNumber = parser.value(port).toUInt(&ok);
+    const qint64 ttl = parser.value(accessTtl).toLongLong();
+    if (!ok || portNumber > 65535 || ttl < 1) {
+        std::fprintf(stderr, "pelarvinde-localservice: bad --port or --access-ttl\n");
+        return 2;
+    }
+    ServiceConfig config;
+    config.dataDir = parser.value(data);
+    config.accessTtlS = ttl;
+    Service service(config);
+    QString error;
+    if (!service.open(&error)) {
+        std::fprintf(stderr, "pelarvinde-localservice: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (parser.isSet(seed)) {
+        const DemoAccount demo = seedDemo(service);
+        std::printf("demo account: %s password: %s\n", qPrintable(demo.email), qPrintable(demo.password));
+    }
+    HttpFront front(service);
+    const quint16 listening = front.start(quint16(portNumber));
+    if (!listening) {
+        std::fprintf(stderr, "pelarvinde-localservice: cannot listen on 127.0.0.1:%u\n", portNumber);
+        return 1;
+    }
+    std::printf("data: %s\n", qPrintable(config.dataDir));
+    std::printf("listening on http://127.0.0.1:%u\n", unsigned(listening));
+    std::fflush(stdout);
+    return app.exec();
+}

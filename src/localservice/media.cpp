@@ -1,0 +1,118 @@
+#include "media.h"
+
+#include "accounts.h"
+#include "dives.h"
+#include "fields.h"
+#include "service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSaveFile>
+#include <nlohmann/json.hpp>
+
+namespace localservice {
+
+QString mediaPath(Service &service, const QString &mediaId, const QString &variant) {
+    const QString dir = service.mediaDir();
+    if (variant.isEmpty() || variant == QLatin1String("original")) return dir + QLatin1Char('/') + mediaId;
+    return dir + QLatin1Char('/') + mediaId + QLatin1Char('.') + variant + QStringLiteral(".jpg");
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(bytes);
+    return file.commit();
+}
+
+void removeMediaFiles(Service &service, const QString &mediaId) {
+    for (const char *variant : {"original", "thumb", "card", "hero"})
+        QFile::remove(mediaPath(service, mediaId, QString::fromLatin1(variant)));
+}
+
+QString storeMedia(Service &service, const QString &userId, const QByteArray &bytes,
+                   const QString &contentType, const std::optional<QString> &title,
+                   const std::optional<QString> &idempotencyKey) {
+    const QString id = newId();
+    // The file first: a row never names bytes that are not there.
+    if (!writeWhole(mediaPath(service, id), bytes))
+        throw HttpError(500, QStringLiteral("Internal Server Error"));
+    QVariant width(QMetaType(QMetaType::LongLong));
+    QVariant height(QMetaType(QMetaType::LongLong));
+    if (contentType.startsWith(QLatin1String("image/"))) {
+        const QImage image = QImage::fromData(bytes);
+        if (!image.isNull()) {
+            width = image.width();
+            height = image.height();
+        }
+    }
+    try {
+        service.store().exec(
+            QStringLiteral("INSERT INTO media (id, user_id, content_type, byte_size, title, state,"
+                           " idempotency_key, width_px, height_px, created_at)"
+                           " VALUES (?, ?, ?, ?, ?, 'stored', ?, ?, ?, ?)"),
+            {id, userId, contentType, qint64(bytes.size()), orNullVariant(title),
+             orNullVariant(idempotencyKey), width, height, Service::now()});
+    } catch (...) {
+        removeMediaFiles(service, id);
+        throw;
+    }
+    return id;
+}
+
+void requireOwnEntity(Service &service, const QString &userId, const QString &entityType,
+                      const QString &entityId) {
+    Store &db = service.store();
+    std::optional<Row> found;
+    if (entityType == QLatin1String("dive"))
+        found =
+            db.row(QStringLiteral("SELECT 1 FROM dives WHERE id = ? AND user_id = ?"), {entityId, userId});
+    else if (entityType == QLatin1String("site"))
+        found =
+            db.row(QStringLiteral("SELECT 1 FROM sites WHERE id = ? AND user_id = ?"), {entityId, userId});
+    else if (entityType == QLatin1String("buddy"))
+        found =
+            db.row(QStringLiteral("SELECT 1 FROM buddies WHERE id = ? AND user_id = ?"), {entityId, userId});
+    else if (entityType == QLatin1String("dive_sighting"))
+        found = db.row(QStringLiteral("SELECT 1 FROM dive_sightings s JOIN dives d ON d.id = s.dive_id"
+                                      " WHERE s.id = ? AND d.user_id = ?"),
+                       {entityId, userId});
+    else
+        throw HttpError(501,
+                        QStringLiteral("The local service does not keep media of %1 yet").arg(entityType));
+    if (!found) notFound();
+}
+
+void linkMedia(Service &service, const QString &userId, const QString &mediaId, const QString &entityType,
+               const QString &entityId, const QString &role, qint64 sortOrder) {
+    requireOwnEntity(service, userId, entityType, entityId);
+    service.store().exec(QStringLiteral("INSERT OR REPLACE INTO media_links VALUES (?, ?, ?, ?, ?, ?)"),
+                         {mediaId, entityType, entityId, role, sortOrder, Service::now()});
+}
+
+Json mediaJson(Service &service, const QString &userId, const QString &mediaId, const Request &request) {
+    const auto r =
+        service.store().row(QStringLiteral("SELECT content_type, byte_size, title, state, width_px,"
+                                           " height_px, created_at FROM media WHERE id = ? AND user_id = ?"),
+                            {mediaId, userId});
+    if (!r) notFound();
+    const QString content =
+        Service::baseUrl(request) + QStringLiteral("/media/") + mediaId + QStringLiteral("/content?variant=");
+    const bool image = (*r)[0].toString().startsWith(QLatin1String("image/"));
+    const bool stored = (*r)[3].toString() == QLatin1String("stored");
+    Json out = {
+        {"id", mediaId.toStdString()},
+        {"content_type", (*r)[0].toString().toStdString()},
+        {"title", (*r)[2].isNull() ? Json(nullptr) : Json((*r)[2].toString().toStdString())},
+        {"scan_status", stored ? "clean" : "pending"},
+        {"byte_size", (*r)[1].toLongLong()},
+        {"created_at", instantJson((*r)[6].toLongLong())},
+        {"url", (content + (image ? QStringLiteral("card") : QStringLiteral("original"))).toStdString()},
+        {"original_url", (content + QStringLiteral("original")).toStdString()}};
+    if (!(*r)[4].isNull()) out["width_px"] = (*r)[4].toLongLong();
+    if (!(*r)[5].isNull()) out["height_px"] = (*r)[5].toLongLong();
+    return out;
+}
+
+} // namespace localservice

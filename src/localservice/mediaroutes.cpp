@@ -1,0 +1,305 @@
+// Media: image uploads in a multipart form, video uploads in three steps (intent, the
+// bytes, completion), links to the account's entities, reading the content and its
+// previews, titles and deletion.
+#include "accounts.h"
+#include "dives.h"
+#include "fields.h"
+#include "media.h"
+#include "multipart.h"
+#include "router.h"
+#include "service.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <nlohmann/json.hpp>
+
+namespace localservice {
+
+namespace {
+
+constexpr qint64 imageLimit = 20'000'000;
+constexpr qint64 videoLimit = 100'000'000;
+const RouteOptions imageForm{true, imageLimit + 64 * 1024};
+const RouteOptions videoBytes{false, videoLimit};
+
+QString mediaTypeOf(const QByteArray &header) {
+    return QString::fromLatin1(header.split(';').first().trimmed().toLower());
+}
+
+bool acceptableType(const QString &type) {
+    return type.startsWith(QLatin1String("image/")) || type.startsWith(QLatin1String("video/"));
+}
+
+std::optional<QString> keyOf(const Call &c) {
+    const QByteArray key = c.request.header("idempotency-key");
+    if (key.isEmpty()) return std::nullopt;
+    if (key.size() > 200) throw HttpError(422, QStringLiteral("The Idempotency-Key is too long"));
+    return QString::fromLatin1(key);
+}
+
+void requireOwnMedia(Call &c, const QString &id) {
+    if (!c.service.store().row(QStringLiteral("SELECT 1 FROM media WHERE id = ? AND user_id = ?"),
+                               {id, c.userId}))
+        notFound();
+}
+
+Reply upload(Call &c) {
+    const auto parts = parseMultipart(c.request.body, c.request.header("content-type"));
+    if (!parts) throw HttpError(400, QStringLiteral("The body must be a multipart form"));
+    const FormPart *file = findPart(*parts, QStringLiteral("file"));
+    if (!file || file->data.isEmpty()) throw HttpError(422, QStringLiteral("\"file\" is required"));
+    const QString type = mediaTypeOf(file->contentType);
+    if (!acceptableType(type)) throw HttpError(415, QStringLiteral("Only images and videos are kept"));
+    if (file->data.size() > imageLimit) throw HttpError(413, QStringLiteral("media_too_large"));
+    if (type.startsWith(QLatin1String("image/")) && QImage::fromData(file->data).isNull())
+        throw HttpError(422, QStringLiteral("The file is not an image this service can read"));
+    const auto key = keyOf(c);
+    Store &db = c.service.store();
+    if (key)
+        if (const auto same =
+                db.row(QStringLiteral("SELECT id FROM media WHERE user_id = ? AND idempotency_key = ?"),
+                       {c.userId, *key}))
+            return Reply::json(201, mediaJson(c.service, c.userId, (*same)[0].toString(), c.request));
+    const QString id = storeMedia(c.service, c.userId, file->data, type, std::nullopt, key);
+    return Reply::json(201, mediaJson(c.service, c.userId, id, c.request));
+}
+
+Reply intent(Call &c) {
+    const Json body = c.body();
+    const Fields f(body);
+    const QString type = f.text("content_type", 100).trimmed().toLower();
+    const qint64 size = f.optInteger("byte_size", 1, std::numeric_limits<qint64>::max() / 2).value_or(0);
+    if (!size) f.refuse("byte_size", "is required");
+    if (!acceptableType(type)) throw HttpError(415, QStringLiteral("Only images and videos are kept"));
+    if (size > videoLimit) throw HttpError(422, QStringLiteral("media_too_large"));
+    const auto key = keyOf(c);
+    Store &db = c.service.store();
+    const QString token = randomToken();
+    QString id;
+    QString status = QStringLiteral("pending");
+    db.write([&] {
+        if (key)
+            if (const auto same = db.row(QStringLiteral("SELECT id, state FROM media WHERE user_id = ?"
+                                                        " AND idempotency_key = ?"),
+                                         {c.userId, *key})) {
+                id = (*same)[0].toString();
+                if ((*same)[1].toString() == QLatin1String("stored")) {
+                    status = QStringLiteral("clean");
+                    return;
+                }
+                db.exec(
+                    QStringLiteral("UPDATE media SET upload_token_hash = ?, byte_size = ?, state = 'pending'"
+                                   " WHERE id = ?"),
+                    {tokenHash(token), size, id});
+                return;
+            }
+        id = newId();
+        db.exec(
+            QStringLiteral("INSERT INTO media (id, user_id, content_type, byte_size, state, idempotency_key,"
+                           " upload_token_hash, created_at) VALUES (?, ?, ?, ?, 'pending', ?, ?, ?)"),
+            {id, c.userId, type, size, orNullVariant(key), tokenHash(token), Service::now()});
+    });
+    Json out = {{"id", id.toStdString()}, {"scan_status", status.toStdString()}};
+    if (status != QLatin1String("clean")) {
+        out["upload_url"] =
+            (Service::baseUrl(c.request) + QStringLiteral("/media/") + id + QStringLiteral("/bytes"))
+                .toStdString();
+        out["headers"] = {{"X-Upload-Token", token.toStdString()}};
+    }
+    return Reply::json(201, out);
+}
+
+// The upload address carries no session: the token of the intent stands for it.
+Reply putBytes(Call &c) {
+    const QString id = c.param("media");
+    const QByteArray token = c.request.header("x-upload-token");
+    Store &db = c.service.store();
+    const auto r = db.row(QStringLiteral("SELECT byte_size FROM media WHERE id = ? AND state = 'pending'"
+                                         " AND upload_token_hash = ?"),
+                          {id, tokenHash(QString::fromLatin1(token))});
+    if (token.isEmpty() || !r) notFound();
+    if (c.request.body.size() != (*r)[0].toLongLong())
+        throw HttpError(422, QStringLiteral("The bytes do not match the announced size"));
+    if (!writeWhole(mediaPath(c.service, id), c.request.body))
+        throw HttpError(500, QStringLiteral("Internal Server Error"));
+    db.exec(QStringLiteral("UPDATE media SET state = 'uploaded', upload_token_hash = NULL WHERE id = ?"),
+            {id});
+    return Reply::empty(200);
+}
+
+Reply complete(Call &c) {
+    const QString id = c.param("media");
+    requireOwnMedia(c, id);
+    Store &db = c.service.store();
+    const QString state = db.value(QStringLiteral("SELECT state FROM media WHERE id = ?"), {id}).toString();
+    if (state == QLatin1String("pending")) throw HttpError(409, QStringLiteral("The bytes have not arrived"));
+    db.exec(QStringLiteral("UPDATE media SET state = 'stored' WHERE id = ?"), {id});
+    return Reply::json(200, mediaJson(c.service, c.userId, id, c.request));
+}
+
+Reply attach(Call &c) {
+    const QString id = c.param("media");
+    requireOwnMedia(c, id);
+    const Json body = c.body();
+    const Fields f(body);
+    const QString type = f.text("entity_type", 50);
+    const QString entity = f.text("entity_id", 100);
+    const QString role =
+        f.optWord("role", {QStringLiteral("gallery"), QStringLiteral("hero"), QStringLiteral("avatar"),
+                           QStringLiteral("front"), QStringLiteral("back")})
+            .value_or(QStringLiteral("gallery"));
+    const qint64 order = f.optInteger("sort_order", 0, 100'000).value_or(0);
+    c.service.store().write([&] {
+        linkMedia(c.service, c.userId, id, type, entity, role, order);
+        // A buddy's picture is the one linked as its avatar.
+        if (type == QLatin1String("buddy") && role == QLatin1String("avatar"))
+            c.service.store().exec(QStringLiteral("UPDATE buddies SET avatar_media_id = ? WHERE id = ?"),
+                                   {id, entity});
+    });
+    return Reply::json(201, Json{{"media_id", id.toStdString()}});
+}
+
+Reply detach(Call &c) {
+    const QString id = c.param("media");
+    requireOwnMedia(c, id);
+    const QString type = c.request.queryValue(QStringLiteral("entity_type"));
+    const QString entity = c.request.queryValue(QStringLiteral("entity_id"));
+    requireOwnEntity(c.service, c.userId, type, entity);
+    const int removed = c.service.store().exec(
+        QStringLiteral("DELETE FROM media_links WHERE media_id = ? AND entity_type = ? AND entity_id = ?"),
+        {id, type, entity});
+    if (!removed) notFound();
+    return Reply::empty(204);
+}
+
+Reply remove(Call &c) {
+    const QString id = c.param("media");
+    requireOwnMedia(c, id);
+    Store &db = c.service.store();
+    db.write([&] {
+        db.exec(QStringLiteral("UPDATE users SET avatar_media_id = NULL WHERE avatar_media_id = ?"), {id});
+        db.exec(QStringLiteral("UPDATE buddies SET avatar_media_id = NULL WHERE avatar_media_id = ?"), {id});
+        db.exec(QStringLiteral("DELETE FROM media WHERE id = ?"), {id});
+    });
+    removeMediaFiles(c.service, id);
+    return Reply::empty(204);
+}
+
+Reply patch(Call &c) {
+    const QString id = c.param("media");
+    requireOwnMedia(c, id);
+    const Json body = c.body();
+    const auto title = Fields(body).optText("title", 300);
+    c.service.store().exec(
+        QStringLiteral("UPDATE media SET title = ? WHERE id = ?"),
+        {orNullVariant(title && !title->trimmed().isEmpty() ? std::optional<QString>(title->trimmed())
+                                                            : std::nullopt),
+         id});
+    return Reply::json(200, mediaJson(c.service, c.userId, id, c.request));
+}
+
+QString variantOf(const Call &c) {
+    const QString v = c.request.hasQuery(QStringLiteral("variant"))
+                          ? c.request.queryValue(QStringLiteral("variant"))
+                          : QStringLiteral("card");
+    if (!QStringList{QStringLiteral("thumb"), QStringLiteral("card"), QStringLiteral("hero"),
+                     QStringLiteral("original")}
+             .contains(v))
+        throw HttpError(422, QStringLiteral("\"variant\" is one of thumb, card, hero and original"));
+    return v;
+}
+
+Reply url(Call &c) {
+    const QString id = c.param("media");
+    requireOwnMedia(c, id);
+    const QString v = variantOf(c);
+    return Reply::json(200, Json{{"url", (Service::baseUrl(c.request) + QStringLiteral("/media/") + id +
+                                          QStringLiteral("/content?variant=") + v)
+                                             .toStdString()}});
+}
+
+Reply content(Call &c) {
+    const QString id = c.param("media");
+    const auto r = c.service.store().row(
+        QStringLiteral("SELECT content_type FROM media WHERE id = ? AND user_id = ? AND state = 'stored'"),
+        {id, c.userId});
+    if (!r) notFound();
+    const QString type = (*r)[0].toString();
+    const QString v = variantOf(c);
+    QFile original(mediaPath(c.service, id));
+    if (!original.open(QIODevice::ReadOnly)) notFound();
+    if (v == QLatin1String("original") || !type.startsWith(QLatin1String("image/")))
+        return Reply::bytes(original.readAll(), type.toLatin1());
+    // Previews are made once, on first demand.
+    const QString path = mediaPath(c.service, id, v);
+    QFile cached(path);
+    if (cached.open(QIODevice::ReadOnly)) return Reply::bytes(cached.readAll(), "image/jpeg");
+    const QImage image = QImage::fromData(original.readAll());
+    if (image.isNull()) notFound();
+    const int edge = v == QLatin1String("thumb") ? 256 : v == QLatin1String("card") ? 800 : 1600;
+    const QImage scaled = image.width() > edge || image.height() > edge
+                              ? image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                              : image;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    scaled.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 85);
+    writeWhole(path, bytes);
+    return Reply::bytes(bytes, "image/jpeg");
+}
+
+Reply entityList(Call &c) {
+    const QString type = c.request.queryValue(QStringLiteral("entity_type"));
+    const QString entity = c.request.queryValue(QStringLiteral("entity_id"));
+    if (type.isEmpty() || entity.isEmpty())
+        throw HttpError(422, QStringLiteral("entity_type and entity_id are required"));
+    requireOwnEntity(c.service, c.userId, type, entity);
+    Json out = Json::array();
+    for (const Row &r : c.service.store().rows(
+             QStringLiteral(
+                 "SELECT l.media_id FROM media_links l JOIN media m ON m.id = l.media_id"
+                 " WHERE l.entity_type = ? AND l.entity_id = ? AND m.user_id = ? AND m.state = 'stored'"
+                 " ORDER BY l.sort_order, l.created_at"),
+             {type, entity, c.userId}))
+        out.push_back(mediaJson(c.service, c.userId, r[0].toString(), c.request));
+    return Reply::json(200, out);
+}
+
+Reply library(Call &c) {
+    const qint64 limit = queryInteger(c.request, "limit", 80, 1, 500);
+    const qint64 offset = queryInteger(c.request, "offset", 0, 0, 10'000'000);
+    Store &db = c.service.store();
+    Json items = Json::array();
+    for (const Row &r : db.rows(QStringLiteral("SELECT id FROM media WHERE user_id = ? AND state = 'stored'"
+                                               " ORDER BY created_at DESC, id LIMIT ? OFFSET ?"),
+                                {c.userId, limit, offset}))
+        items.push_back(mediaJson(c.service, c.userId, r[0].toString(), c.request));
+    const qint64 total =
+        db.value(QStringLiteral("SELECT COUNT(*) FROM media WHERE user_id = ? AND state = 'stored'"),
+                 {c.userId})
+            .toLongLong();
+    return Reply::json(200, Json{{"items", items}, {"total", total}});
+}
+
+} // namespace
+
+void addMediaRoutes(Router &r) {
+    r.add("POST", QStringLiteral("/media/upload"), upload, imageForm);
+    r.add("POST", QStringLiteral("/media/intents"), intent);
+    r.add("PUT", QStringLiteral("/media/{media}/bytes"), putBytes, videoBytes);
+    r.add("POST", QStringLiteral("/media/{media}/complete"), complete);
+    r.add("POST", QStringLiteral("/media/{media}/attach"), attach);
+    r.add("DELETE", QStringLiteral("/media/{media}/attach"), detach);
+    r.add("GET", QStringLiteral("/media/{media}"), [](Call &c) {
+        return Reply::json(200, mediaJson(c.service, c.userId, c.param("media"), c.request));
+    });
+    r.add("PATCH", QStringLiteral("/media/{media}"), patch);
+    r.add("DELETE", QStringLiteral("/media/{media}"), remove);
+    r.add("GET", QStringLiteral("/media/{media}/url"), url);
+    r.add("GET", QStringLiteral("/media/{media}/content"), content);
+    r.add("GET", QStringLiteral("/media"), entityList);
+    r.add("GET", QStringLiteral("/me/media"), library);
+}
+
+} // namespace localservice

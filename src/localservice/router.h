@@ -1,0 +1,84 @@
+#pragma once
+
+#include "http.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace localservice {
+
+class Service;
+
+// What a route's handler gets: the request, the values of the pattern's {name}
+// segments and, for routes that need a session, the signed-in account.
+struct Call {
+    Service &service;
+    const Request &request;
+    QHash<QString, QString> params;
+    QString userId;
+    QString sessionId;
+
+    QString param(const char *name) const { return params.value(QString::fromLatin1(name)); }
+    // The body as one JSON object; 400 or 422 otherwise.
+    Json body() const;
+};
+
+using Handler = std::function<Reply(Call &)>;
+
+struct RouteOptions {
+    bool signedIn = true;       // a valid bearer token, else 401
+    qint64 maxBody = 64 * 1024; // larger bodies are refused with 413
+};
+
+struct Route {
+    QByteArray method;
+    QString pattern; // "/dives/{dive}/sightings/{sighting}"
+    RouteOptions options;
+    Handler handler;
+    QStringList segments;
+};
+
+// An operation of the client that this service does not serve yet: answered 501 with
+// a detail that names it.
+struct UnservedOperation {
+    QByteArray method;
+    QString pattern; // segments in braces match any one segment
+    QString operation;
+    QStringList segments;
+};
+
+class Router {
+public:
+    void add(QByteArray method, const QString &pattern, Handler handler, RouteOptions options = {});
+    void unserved(QByteArray method, const QString &pattern, const QString &operation);
+
+    const QList<Route> &routes() const { return m_routes; }
+    const QList<UnservedOperation> &unservedOperations() const { return m_unserved; }
+
+    struct Match {
+        const Route *route = nullptr;
+        const UnservedOperation *unserved = nullptr;
+        bool pathKnown = false; // some route has the path, perhaps with another method
+        QHash<QString, QString> params;
+    };
+    Match match(const QByteArray &method, const QString &path) const;
+
+private:
+    QList<Route> m_routes;
+    QList<UnservedOperation> m_unserved;
+};
+
+// The route families; each adds its operations.
+void addAuthRoutes(Router &router);
+void addMeRoutes(Router &router);
+void addDiveRoutes(Router &router);
+void addSiteRoutes(Router &router);
+void addBuddyRoutes(Router &router);
+void addMediaRoutes(Router &router);
+void addImportRoutes(Router &router);
+void addClientRoutes(Router &router);
+void addUnservedOperations(Router &router);
+
+} // namespace localservice

@@ -1,0 +1,127 @@
+#include "schema.h"
+
+namespace localservice {
+
+const QList<QStringList> &schemaSteps() {
+    static const QList<QStringList> steps{
+        {
+            // Accounts and their sign-in state.
+            QStringLiteral(
+                "CREATE TABLE users ("
+                " id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE COLLATE NOCASE,"
+                " password_hash BLOB, password_salt BLOB, password_rounds INTEGER NOT NULL DEFAULT 0,"
+                " email_verified INTEGER NOT NULL DEFAULT 0, disabled INTEGER NOT NULL DEFAULT 0,"
+                " mfa_secret TEXT, mfa_enabled INTEGER NOT NULL DEFAULT 0, mfa_last_step INTEGER NOT NULL "
+                "DEFAULT 0,"
+                " first_name TEXT, last_name TEXT, display_name TEXT, avatar_media_id TEXT,"
+                " profile_public INTEGER NOT NULL DEFAULT 0, locale TEXT NOT NULL DEFAULT 'system',"
+                " default_log_level TEXT NOT NULL DEFAULT 'basic', terms_version INTEGER NOT NULL DEFAULT 0,"
+                " first_dive_number INTEGER NOT NULL DEFAULT 1, units TEXT NOT NULL DEFAULT 'metric',"
+                " temp_scale TEXT NOT NULL DEFAULT 'c', product_analytics INTEGER NOT NULL DEFAULT 0,"
+                " created_at INTEGER NOT NULL)"),
+            QStringLiteral(
+                "CREATE TABLE recovery_codes (user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                " code_hash TEXT NOT NULL, used_at INTEGER, PRIMARY KEY (user_id, code_hash))"),
+            QStringLiteral("CREATE TABLE sessions (id TEXT PRIMARY KEY,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " created_at INTEGER NOT NULL, revoked_at INTEGER)"),
+            QStringLiteral("CREATE TABLE access_tokens (token_hash TEXT PRIMARY KEY,"
+                           " session_id TEXT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,"
+                           " expires_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE TABLE refresh_tokens (token_hash TEXT PRIMARY KEY,"
+                           " session_id TEXT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,"
+                           " expires_at INTEGER NOT NULL, used_at INTEGER)"),
+            QStringLiteral("CREATE TABLE mail_codes (code_hash TEXT PRIMARY KEY,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " kind TEXT NOT NULL, expires_at INTEGER NOT NULL, used_at INTEGER)"),
+
+            // The logbook.
+            QStringLiteral(
+                "CREATE TABLE sites (id TEXT PRIMARY KEY,"
+                " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, name TEXT NOT NULL,"
+                " country_code TEXT, region TEXT, water_type TEXT, altitude_class TEXT,"
+                " latitude REAL, longitude REAL, created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX sites_by_user ON sites(user_id)"),
+            QStringLiteral(
+                "CREATE TABLE buddies (id TEXT PRIMARY KEY,"
+                " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, name TEXT NOT NULL,"
+                " fields TEXT NOT NULL, linked_user_id TEXT, avatar_media_id TEXT,"
+                " created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX buddies_by_user ON buddies(user_id)"),
+            QStringLiteral("CREATE TABLE buddy_links (id TEXT PRIMARY KEY,"
+                           " from_user TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " to_email TEXT NOT NULL COLLATE NOCASE, to_user TEXT, buddy_id TEXT,"
+                           " peer_buddy_id TEXT, status TEXT NOT NULL, created_at INTEGER NOT NULL)"),
+            QStringLiteral(
+                "CREATE TABLE dives (id TEXT PRIMARY KEY,"
+                " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                " started_at INTEGER NOT NULL, duration_s INTEGER, site_id TEXT, doc TEXT NOT NULL,"
+                " created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX dives_by_user ON dives(user_id, started_at)"),
+            QStringLiteral(
+                "CREATE TABLE dive_profiles (dive_id TEXT NOT NULL REFERENCES dives(id) ON DELETE CASCADE,"
+                " position INTEGER NOT NULL, computer_id TEXT, label TEXT, points TEXT NOT NULL,"
+                " events TEXT NOT NULL, sample_count INTEGER NOT NULL, PRIMARY KEY (dive_id, position))"),
+            QStringLiteral(
+                "CREATE TABLE dive_imports (id TEXT PRIMARY KEY,"
+                " dive_id TEXT NOT NULL REFERENCES dives(id) ON DELETE CASCADE, kind TEXT NOT NULL,"
+                " dump TEXT NOT NULL, dump_index INTEGER NOT NULL, created_at INTEGER NOT NULL)"),
+            QStringLiteral(
+                "CREATE TABLE taxa (id TEXT PRIMARY KEY, scientific_name TEXT NOT NULL,"
+                " vernacular_en TEXT, vernacular_nl TEXT, kingdom TEXT NOT NULL, worms_aphia_id INTEGER)"),
+            QStringLiteral("CREATE TABLE dive_sightings (id TEXT PRIMARY KEY,"
+                           " dive_id TEXT NOT NULL REFERENCES dives(id) ON DELETE CASCADE,"
+                           " taxon_id TEXT NOT NULL REFERENCES taxa(id), created_at INTEGER NOT NULL)"),
+            QStringLiteral(
+                "CREATE TABLE dive_hearts (dive_id TEXT NOT NULL REFERENCES dives(id) ON DELETE CASCADE,"
+                " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, created_at INTEGER NOT NULL,"
+                " PRIMARY KEY (dive_id, user_id))"),
+
+            // Media: the bytes live in files named by id beside the database.
+            QStringLiteral("CREATE TABLE media (id TEXT PRIMARY KEY,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " content_type TEXT NOT NULL, byte_size INTEGER NOT NULL DEFAULT 0, title TEXT,"
+                           " state TEXT NOT NULL, idempotency_key TEXT, upload_token_hash TEXT,"
+                           " width_px INTEGER, height_px INTEGER, created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE UNIQUE INDEX media_by_key ON media(user_id, idempotency_key)"
+                           " WHERE idempotency_key IS NOT NULL"),
+            QStringLiteral(
+                "CREATE TABLE media_links (media_id TEXT NOT NULL REFERENCES media(id) ON DELETE CASCADE,"
+                " entity_type TEXT NOT NULL, entity_id TEXT NOT NULL, role TEXT NOT NULL,"
+                " sort_order INTEGER NOT NULL DEFAULT 0, created_at INTEGER NOT NULL,"
+                " PRIMARY KEY (media_id, entity_type, entity_id))"),
+            QStringLiteral("CREATE INDEX media_links_by_entity ON media_links(entity_type, entity_id)"),
+            QStringLiteral(
+                "CREATE TABLE import_jobs (id TEXT PRIMARY KEY,"
+                " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, kind TEXT NOT NULL,"
+                " status TEXT NOT NULL, stats TEXT NOT NULL, created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE TABLE service_state (key TEXT PRIMARY KEY, value TEXT NOT NULL)"),
+
+            // A few species to log sightings of.
+            QStringLiteral("INSERT INTO taxa VALUES"
+                           " ('t-chelonia-mydas', 'Chelonia mydas', 'Green sea turtle', 'Soepschildpad', "
+                           "'animalia', 137206),"
+                           " ('t-octopus-vulgaris', 'Octopus vulgaris', 'Common octopus', 'Gewone octopus', "
+                           "'animalia', 140605),"
+                           " ('t-sepia-officinalis', 'Sepia officinalis', 'Common cuttlefish', 'Zeekat', "
+                           "'animalia', 141444),"
+                           " ('t-amphiprion-ocellaris', 'Amphiprion ocellaris', 'Clown anemonefish', 'Valse "
+                           "clownvis', 'animalia', 278398),"
+                           " ('t-pterois-volitans', 'Pterois volitans', 'Red lionfish', 'Rode koraalduivel', "
+                           "'animalia', 159559),"
+                           " ('t-manta-birostris', 'Mobula birostris', 'Giant manta ray', 'Reuzenmanta', "
+                           "'animalia', 1026118),"
+                           " ('t-homarus-gammarus', 'Homarus gammarus', 'European lobster', 'Europese "
+                           "kreeft', 'animalia', 107253),"
+                           " ('t-zostera-marina', 'Zostera marina', 'Common eelgrass', 'Groot zeegras', "
+                           "'plantae', 145795),"
+                           " ('t-metridium-senile', 'Metridium senile', 'Plumose anemone', 'Zeeanjelier', "
+                           "'animalia', 100982),"
+                           " ('t-hippocampus-guttulatus', 'Hippocampus guttulatus', 'Long-snouted seahorse', "
+                           "'Langsnuitzeepaardje', 'animalia', 127381)"),
+        },
+    };
+    return steps;
+}
+
+} // namespace localservice

@@ -1,0 +1,230 @@
+#include "seeddemo.h"
+
+#include "accounts.h"
+#include "dives.h"
+#include "fields.h"
+#include "media.h"
+#include "service.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTimeZone>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace localservice {
+
+namespace {
+
+const QString demoEmail = QStringLiteral("demo@pelarvinde.local");
+
+struct DemoSite {
+    const char *name;
+    const char *country;
+    const char *region;
+    const char *water;
+    double lat;
+    double lon;
+    double temp;
+};
+
+const DemoSite sites[] = {
+    {"Zeelandbrug", "NL", "Zeeland", "salt", 51.6237, 3.9027, 14},
+    {"Den Osse", "NL", "Zeeland", "salt", 51.7347, 3.8791, 15},
+    {"Vinkeveense Plassen", "NL", "Utrecht", "fresh", 52.2117, 4.9442, 17},
+    {"Shark Reef, Ras Mohammed", "EG", "South Sinai", "salt", 27.7323, 34.2550, 25},
+    {"SS Thistlegorm", "EG", "Red Sea", "salt", 27.8136, 33.9206, 24},
+    {"Blue Hole, Dahab", "EG", "South Sinai", "salt", 28.5722, 34.5369, 25},
+    {"1000 Steps", "BQ", "Bonaire", "salt", 12.2192, -68.3364, 28},
+    {"Salt Pier", "BQ", "Bonaire", "salt", 12.0860, -68.2820, 28},
+    {"USAT Liberty, Tulamben", "ID", "Bali", "salt", -8.2760, 115.5930, 28},
+    {"Manta Point, Nusa Penida", "ID", "Bali", "salt", -8.7955, 115.5270, 24},
+    {"Playa Chica", "ES", "Lanzarote", "salt", 28.9225, -13.6719, 20},
+    {"Blue Hole, Gozo", "MT", "Gozo", "salt", 36.0539, 14.1893, 21},
+};
+
+const char *buddies[] = {"Jonas de Vries", "Lotte Bakker", "Samir El Amrani", "Inge Jansen", "Tomás Ruiz"};
+
+// Trips of the three years: which sites, in which month, how many dives.
+struct Trip {
+    int monthsAgo;
+    QList<int> siteIndexes;
+    int dives;
+};
+
+const Trip trips[] = {
+    {35, {0, 1}, 4}, {33, {3, 4, 5}, 8}, {29, {2}, 3},  {26, {6, 7}, 8}, {22, {0, 1, 2}, 5},
+    {18, {10}, 6},   {14, {8, 9}, 8},    {10, {11}, 5}, {6, {0, 1}, 4},  {2, {3, 5}, 9},
+};
+
+QByteArray demoPicture(QRandomGenerator &rng, int variant) {
+    QImage image(1200, 800, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient water(0, 0, 0, 800);
+    water.setColorAt(0, QColor::fromHsv(190 + variant * 4, 160, 230));
+    water.setColorAt(1, QColor::fromHsv(215 + variant * 3, 220, 60));
+    p.fillRect(image.rect(), water);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    // Sand and rocks, then a school of fish.
+    p.setBrush(QColor(194, 178, 128));
+    p.drawEllipse(QRectF(-200, 650, 1600, 400));
+    for (int i = 0; i < 6; ++i) {
+        p.setBrush(QColor::fromHsv(20 + int(rng.bounded(40)), 90, 90 + int(rng.bounded(60))));
+        p.drawEllipse(
+            QRectF(rng.bounded(1100), 600 + rng.bounded(120), 80 + rng.bounded(160), 60 + rng.bounded(80)));
+    }
+    const QColor fish = QColor::fromHsv(int(rng.bounded(360)), 200, 250);
+    for (int i = 0; i < 14; ++i) {
+        const double x = 200 + rng.bounded(800.0);
+        const double y = 150 + rng.bounded(380.0);
+        p.setBrush(fish);
+        p.drawEllipse(QRectF(x, y, 60, 26));
+        QPolygonF tail;
+        tail << QPointF(x, y + 13) << QPointF(x - 22, y) << QPointF(x - 22, y + 26);
+        p.drawPolygon(tail);
+    }
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes;
+}
+
+Json demoProfile(QRandomGenerator &rng, qint64 durationS, double maxDepth, double temp) {
+    Json points = Json::array();
+    const qint64 descent = 90;
+    const qint64 stopStart = durationS - 240;
+    for (qint64 t = 0; t <= durationS; t += 10) {
+        double d;
+        if (t < descent)
+            d = maxDepth * double(t) / descent;
+        else if (t < stopStart - 120)
+            d = maxDepth * (0.72 + 0.28 * std::cos(double(t) / 300.0)) + rng.bounded(0.6);
+        else if (t < stopStart)
+            d = 5 + (maxDepth * 0.72 - 5) * double(stopStart - t) / 120.0;
+        else if (t < durationS - 40)
+            d = 5 + rng.bounded(0.4);
+        else
+            d = 5.0 * double(durationS - t) / 40.0;
+        d = std::round(std::max(0.0, d) * 10.0) / 10.0;
+        points.push_back({{"t", t}, {"d", d}, {"c", std::round((temp - d * 0.08) * 10.0) / 10.0}});
+    }
+    return points;
+}
+
+QString accountFile(Service &s) {
+    return QDir(s.config().dataDir).filePath(QStringLiteral("demo-account.txt"));
+}
+
+} // namespace
+
+DemoAccount seedDemo(Service &s) {
+    QFile saved(accountFile(s));
+    if (saved.open(QIODevice::ReadOnly)) {
+        const QStringList lines =
+            QString::fromUtf8(saved.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (lines.size() >= 2 &&
+            s.store().row(QStringLiteral("SELECT 1 FROM users WHERE email = ?"), {lines[0]}))
+            return {lines[0], lines[1]};
+    }
+    const QString password = randomToken(9);
+    QRandomGenerator rng(20'240'501);
+    Store &db = s.store();
+    QString userId;
+    db.write([&] {
+        if (const auto old = db.row(QStringLiteral("SELECT id FROM users WHERE email = ?"), {demoEmail}))
+            db.exec(QStringLiteral("DELETE FROM users WHERE id = ?"), {(*old)[0]});
+        userId = createUser(s, demoEmail, password, true);
+        db.exec(
+            QStringLiteral("UPDATE users SET first_name = 'Mara', last_name = 'Visser', default_log_level ="
+                           " 'advanced' WHERE id = ?"),
+            {userId});
+        QStringList siteIds;
+        for (const DemoSite &site : sites) {
+            const QString id = newId();
+            db.exec(QStringLiteral(
+                        "INSERT INTO sites (id, user_id, name, country_code, region, water_type, latitude,"
+                        " longitude, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {id, userId, QString::fromUtf8(site.name), QString::fromLatin1(site.country),
+                     QString::fromUtf8(site.region), QString::fromLatin1(site.water), site.lat, site.lon,
+                     Service::now()});
+            siteIds << id;
+        }
+        QStringList buddyIds;
+        for (const char *name : buddies) {
+            const QString id = newId();
+            db.exec(
+                QStringLiteral(
+                    "INSERT INTO buddies (id, user_id, name, fields, created_at) VALUES (?, ?, ?, '{}', ?)"),
+                {id, userId, QString::fromUtf8(name), Service::now()});
+            buddyIds << id;
+        }
+        const QDate today = QDate::currentDate();
+        int number = 0;
+        QStringList diveIds;
+        for (const Trip &trip : trips) {
+            const QDate first = today.addMonths(-trip.monthsAgo).addDays(-int(rng.bounded(10)));
+            for (int i = 0; i < trip.dives; ++i) {
+                const int siteIndex = trip.siteIndexes[i % trip.siteIndexes.size()];
+                const DemoSite &site = sites[siteIndex];
+                // Two dives a day, morning and afternoon.
+                const QDate day = first.addDays(i / 2);
+                const QTime time(i % 2 ? 14 : 9, int(rng.bounded(50)));
+                const qint64 start = QDateTime(day, time, QTimeZone::utc()).toMSecsSinceEpoch();
+                const qint64 duration = 35 * 60 + qint64(rng.bounded(30)) * 60;
+                const double maxDepth = std::round((8 + rng.bounded(24.0)) * 10.0) / 10.0;
+                Json doc = {{"number", ++number},
+                            {"duration_s", duration},
+                            {"site_id", siteIds[siteIndex].toStdString()},
+                            {"max_depth_m", maxDepth},
+                            {"mean_depth_m", std::round(maxDepth * 6.2) / 10.0},
+                            {"log_level", "advanced"},
+                            {"visibility", "private"},
+                            {"water_temp_c", site.temp + rng.bounded(2.0) - 1.0},
+                            {"repetitive", i % 2 == 1},
+                            {"rating", 3 + int(rng.bounded(3))}};
+                Json dive_buddies = Json::array();
+                dive_buddies.push_back(buddyIds[int(rng.bounded(int(buddyIds.size())))].toStdString());
+                if (rng.bounded(3) == 0) {
+                    const QString second = buddyIds[int(rng.bounded(int(buddyIds.size())))];
+                    if (second.toStdString() != dive_buddies[0]) dive_buddies.push_back(second.toStdString());
+                }
+                doc["buddy_ids"] = dive_buddies;
+                doc["cylinders"] = Json::array({{{"position", 0},
+                                                 {"use", "oc_gas"},
+                                                 {"size_l", 12},
+                                                 {"start_bar", 200},
+                                                 {"end_bar", 50 + int(rng.bounded(30))},
+                                                 {"gasmix", {{"o2", i % 3 == 0 ? 0.32 : 0.21}, {"he", 0}}}}});
+                if (i == 0) doc["notes"] = "First dive of the trip; easy check-out dive.";
+                const QString id = newId();
+                insertDive(s, userId, id, start, doc);
+                storeDiveProfile(s, id, std::nullopt, QStringLiteral("Demo computer"),
+                                 demoProfile(rng, duration, maxDepth, site.temp), Json::array());
+                diveIds << id;
+            }
+        }
+        // A few photos, of some of the later dives.
+        for (int i = 0; i < 6; ++i) {
+            const QString media = storeMedia(s, userId, demoPicture(rng, i), QStringLiteral("image/jpeg"),
+                                             QStringLiteral("Demo photo %1").arg(i + 1), std::nullopt);
+            linkMedia(s, userId, media, QStringLiteral("dive"), diveIds[int(diveIds.size()) - 1 - i * 7],
+                      QStringLiteral("gallery"), 0);
+        }
+    });
+    QFile file(accountFile(s));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write((demoEmail + QLatin1Char('\n') + password + QLatin1Char('\n')).toUtf8());
+    }
+    return {demoEmail, password};
+}
+
+} // namespace localservice

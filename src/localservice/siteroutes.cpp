@@ -1,0 +1,176 @@
+// The account's own dive sites: the list with dive counts, one site, creating, changing
+// and deleting one, and the dives linked to it.
+#include "accounts.h"
+#include "dives.h"
+#include "fields.h"
+#include "router.h"
+#include "service.h"
+
+#include <nlohmann/json.hpp>
+
+namespace localservice {
+
+namespace {
+
+const QString siteColumns =
+    QStringLiteral("s.id, s.name, s.country_code, s.region, s.water_type, s.altitude_class, s.latitude, "
+                   "s.longitude, s.created_at,"
+                   " (SELECT COUNT(*) FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id),"
+                   " (SELECT MAX(started_at) FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id)");
+
+Json place(const Row &r) {
+    Json out = {{"id", r[0].toString().toStdString()}, {"name", r[1].toString().toStdString()}};
+    const char *keys[] = {"country_code", "region", "water_type", "altitude_class"};
+    for (int i = 0; i < 4; ++i)
+        if (!r[2 + i].isNull()) out[keys[i]] = r[2 + i].toString().toStdString();
+    if (!r[6].isNull()) out["latitude"] = r[6].toDouble();
+    if (!r[7].isNull()) out["longitude"] = r[7].toDouble();
+    return out;
+}
+
+Json userSite(const Row &r) {
+    Json out = place(r);
+    out["dive_count"] = r[9].toLongLong();
+    if (!r[10].isNull()) out["last_dived_at"] = instantJson(r[10].toLongLong());
+    out["created_at"] = instantJson(r[8].toLongLong());
+    return out;
+}
+
+Row siteRow(Call &c, const QString &id) {
+    const auto r = c.service.store().row(
+        QStringLiteral("SELECT %1 FROM sites s WHERE s.id = ? AND s.user_id = ?").arg(siteColumns),
+        {id, c.userId});
+    if (!r) notFound();
+    return *r;
+}
+
+struct SiteValues {
+    QList<QPair<QString, QVariant>> columns;
+};
+
+// The given keys as columns; an empty text clears a descriptive field.
+SiteValues readSite(const Fields &f, bool create) {
+    SiteValues v;
+    const auto name = create ? std::optional<QString>(f.text("name", 200)) : f.optText("name", 200);
+    if (name) {
+        if (name->trimmed().isEmpty()) f.refuse("name", "is required");
+        v.columns.append({QStringLiteral("name"), name->trimmed()});
+    }
+    for (const char *key : {"country_code", "region", "water_type", "altitude_class"}) {
+        if (!f.has(key)) continue;
+        const auto text = f.optText(key, 100);
+        v.columns.append(
+            {QString::fromLatin1(key),
+             orNullVariant(text && !text->trimmed().isEmpty() ? std::optional<QString>(text->trimmed())
+                                                              : std::nullopt)});
+    }
+    if (const auto lat = f.optNumber("latitude", -90, 90))
+        v.columns.append({QStringLiteral("latitude"), *lat});
+    if (const auto lon = f.optNumber("longitude", -180, 180))
+        v.columns.append({QStringLiteral("longitude"), *lon});
+    return v;
+}
+
+Reply mine(Call &c) {
+    Json items = Json::array();
+    for (const Row &r : c.service.store().rows(
+             QStringLiteral("SELECT %1 FROM sites s WHERE s.user_id = ? ORDER BY s.name COLLATE NOCASE")
+                 .arg(siteColumns),
+             {c.userId}))
+        items.push_back(userSite(r));
+    return Reply::json(200, Json{{"items", items}});
+}
+
+Reply getSite(Call &c) {
+    const Row r = siteRow(c, c.param("site"));
+    Json out = place(r);
+    out["precise"] = true;
+    out["source"] = "own";
+    out["can_edit"] = true;
+    out["own_dive_count"] = r[9].toLongLong();
+    return Reply::json(200, out);
+}
+
+Reply createSite(Call &c) {
+    const Json body = c.body();
+    const SiteValues v = readSite(Fields(body), true);
+    const QString id = newId();
+    QStringList columns{QStringLiteral("id"), QStringLiteral("user_id"), QStringLiteral("created_at")};
+    QVariantList binds{id, c.userId, Service::now()};
+    for (const auto &[column, value] : v.columns) {
+        columns << column;
+        binds << value;
+    }
+    c.service.store().exec(QStringLiteral("INSERT INTO sites (%1) VALUES (%2)")
+                               .arg(columns.join(QLatin1Char(',')), placeholders(int(columns.size()))),
+                           binds);
+    return Reply::json(201, userSite(siteRow(c, id)));
+}
+
+Reply patchSite(Call &c) {
+    const QString id = c.param("site");
+    siteRow(c, id);
+    const Json body = c.body();
+    const SiteValues v = readSite(Fields(body), false);
+    if (!v.columns.isEmpty()) {
+        QStringList sets;
+        QVariantList binds;
+        for (const auto &[column, value] : v.columns) {
+            sets << column + QStringLiteral(" = ?");
+            binds << value;
+        }
+        binds << id;
+        c.service.store().exec(
+            QStringLiteral("UPDATE sites SET %1 WHERE id = ?").arg(sets.join(QLatin1Char(','))), binds);
+    }
+    return Reply::json(200, userSite(siteRow(c, id)));
+}
+
+Reply deleteSite(Call &c) {
+    const QString id = c.param("site");
+    siteRow(c, id);
+    Store &db = c.service.store();
+    db.write([&] {
+        // The dives stay, without a site.
+        for (const Row &r :
+             db.rows(QStringLiteral("SELECT id, doc FROM dives WHERE site_id = ? AND user_id = ?"),
+                     {id, c.userId})) {
+            Json doc = Json::parse(r[1].toString().toStdString(), nullptr, false);
+            if (doc.is_object()) doc.erase("site_id");
+            db.exec(QStringLiteral("UPDATE dives SET site_id = NULL, doc = ?, updated_at = ? WHERE id = ?"),
+                    {QString::fromStdString(doc.dump()), Service::now(), r[0]});
+        }
+        db.exec(QStringLiteral("DELETE FROM media_links WHERE entity_type = 'site' AND entity_id = ?"), {id});
+        db.exec(QStringLiteral("DELETE FROM sites WHERE id = ?"), {id});
+    });
+    return Reply::empty(204);
+}
+
+Reply linkedDives(Call &c) {
+    const QString id = c.param("site");
+    siteRow(c, id);
+    Json items = Json::array();
+    for (const Row &r : c.service.store().rows(
+             QStringLiteral("SELECT id, started_at, doc FROM dives WHERE site_id = ? AND user_id = ?"
+                            " ORDER BY started_at DESC"),
+             {id, c.userId})) {
+        Json item = {{"id", r[0].toString().toStdString()}, {"started_at", instantJson(r[1].toLongLong())}};
+        const Json doc = Json::parse(r[2].toString().toStdString(), nullptr, false);
+        if (doc.is_object() && doc.contains("number")) item["number"] = doc["number"];
+        items.push_back(item);
+    }
+    return Reply::json(200, Json{{"items", items}, {"other_users_dive_count", 0}, {"other_users_count", 0}});
+}
+
+} // namespace
+
+void addSiteRoutes(Router &r) {
+    r.add("GET", QStringLiteral("/sites/mine"), mine);
+    r.add("POST", QStringLiteral("/sites"), createSite);
+    r.add("GET", QStringLiteral("/sites/{site}"), getSite);
+    r.add("PATCH", QStringLiteral("/sites/{site}"), patchSite);
+    r.add("DELETE", QStringLiteral("/sites/{site}"), deleteSite);
+    r.add("GET", QStringLiteral("/sites/{site}/dives"), linkedDives);
+}
+
+} // namespace localservice
