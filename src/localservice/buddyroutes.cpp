@@ -171,7 +171,7 @@ Json linkJson(Service &s, const QString &userId, const Row &r) {
     const bool outgoing = r[1].toString() == userId;
     const QVariant peer = outgoing ? r[3] : r[1];
     Json out = {{"id", r[0].toString().toStdString()},
-                {"direction", outgoing ? "outgoing" : "incoming"},
+                {"direction", outgoing ? "outbound" : "inbound"},
                 {"status", r[6].toString().toStdString()},
                 {"peer_user_id", peer.isNull() ? "" : peer.toString().toStdString()},
                 {"created_at", instantJson(r[7].toLongLong())}};

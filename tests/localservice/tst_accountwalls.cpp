@@ -1,0 +1,174 @@
+// One account never reaches another's records: every served route with an id, called
+// with a second account's token and an id of the first account's, answers 404, and
+// references in queries and bodies are refused the same way.
+#include "router.h"
+#include "service.h"
+#include "servicerunner.h"
+#include "testregistry.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+#include <nlohmann/json.hpp>
+
+using namespace testing;
+using nlohmann::json;
+
+namespace {
+
+json parsed(const RawAnswer &a) {
+    return json::parse(a.body.constBegin(), a.body.constEnd(), nullptr, false);
+}
+
+QString idOf(const RawAnswer &a, const char *key = "id") {
+    const json j = parsed(a);
+    return j.is_object() && j.contains(key) ? QString::fromStdString(j[key].get<std::string>()) : QString();
+}
+
+QByteArray jpeg() {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::cyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+QByteArray form(const QByteArray &bytes, QByteArray *contentType) {
+    *contentType = "multipart/form-data; boundary=wall";
+    return "--wall\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.jpg\"\r\nContent-Type: "
+           "image/jpeg\r\n\r\n" +
+           bytes + "\r\n--wall--\r\n";
+}
+
+} // namespace
+
+class AccountWallsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void anotherAccountsIdsAnswerNotFound() {
+        LocalService svc;
+        QVERIFY(svc.start());
+        const QString base = svc.baseUrl();
+        const auto url = [&](const QString &path) { return QUrl(base + path); };
+        const QString a = signUp(svc, QStringLiteral("first@example.org"));
+        const QString b = signUp(svc, QStringLiteral("second@example.org"));
+        QVERIFY(!a.isEmpty() && !b.isEmpty());
+
+        // The first account's records.
+        QHash<QString, QString> ids;
+        ids[QStringLiteral("site")] = idOf(rawRequest("POST", url(QStringLiteral("/sites")), R"({"name":"Reef"})", bearer(a)));
+        ids[QStringLiteral("buddy")] =
+            idOf(rawRequest("POST", url(QStringLiteral("/buddies")), R"({"name":"Bo"})", bearer(a)));
+        const QByteArray dive = QStringLiteral(R"({"started_at":"2024-05-01T08:30:00.000Z","duration_s":2400,)"
+                                               R"("site_id":"%1","buddy_ids":["%2"],"number":1})")
+                                    .arg(ids[QStringLiteral("site")], ids[QStringLiteral("buddy")])
+                                    .toUtf8();
+        ids[QStringLiteral("dive")] = idOf(rawRequest("POST", url(QStringLiteral("/dives")), dive, bearer(a)));
+        const QString divePath = QStringLiteral("/dives/") + ids[QStringLiteral("dive")];
+        QCOMPARE(rawRequest("PUT", url(divePath + QStringLiteral("/profile")), R"({"points":[{"t":0,"d":0}]})", bearer(a))
+                     .status,
+                 200);
+        ids[QStringLiteral("sighting")] = idOf(rawRequest("POST", url(divePath + QStringLiteral("/sightings")),
+                                                          R"({"taxon_id":"t-octopus-vulgaris"})", bearer(a)));
+        QByteArray type;
+        const QByteArray body = form(jpeg(), &type);
+        auto headers = bearer(a);
+        headers.append({"Content-Type", type});
+        ids[QStringLiteral("media")] = idOf(rawRequest("POST", url(QStringLiteral("/media/upload")), body, headers));
+        const QString attach = QStringLiteral(R"({"entity_type":"dive","entity_id":"%1"})").arg(ids[QStringLiteral("dive")]);
+        QCOMPARE(rawRequest("POST", url(QStringLiteral("/media/") + ids[QStringLiteral("media")] + QStringLiteral("/attach")),
+                            attach.toUtf8(), bearer(a))
+                     .status,
+                 201);
+        ids[QStringLiteral("link")] = idOf(rawRequest("POST", url(QStringLiteral("/buddy-links")),
+                                                      R"({"email":"third@example.org"})", bearer(a)));
+        for (auto it = ids.cbegin(); it != ids.cend(); ++it)
+            QVERIFY2(!it.value().isEmpty(), qPrintable(it.key()));
+
+        // Every served route that names a record, with the second account's token.
+        QTemporaryDir dir;
+        localservice::Service service({dir.path()});
+        int walked = 0;
+        static const QRegularExpression placeholder(QStringLiteral("\\{([^}]*)\\}"));
+        for (const auto &route : service.router().routes()) {
+            if (!route.pattern.contains(QLatin1Char('{'))) continue;
+            QString path = route.pattern;
+            auto m = placeholder.globalMatch(route.pattern);
+            while (m.hasNext()) {
+                const QString name = m.next().captured(1);
+                QVERIFY2(ids.contains(name), qPrintable(QStringLiteral("no record for {") + name + QLatin1Char('}')));
+                path.replace(QLatin1Char('{') + name + QLatin1Char('}'), ids[name]);
+            }
+            QByteArray payload = "{}";
+            if (route.pattern.endsWith(QLatin1String("/attach")) && route.method == "POST") payload = attach.toUtf8();
+            if (route.pattern.endsWith(QLatin1String("/sightings"))) payload = R"({"taxon_id":"t-octopus-vulgaris"})";
+            if (route.pattern.endsWith(QLatin1String("/profile")) && route.method == "PUT") payload = R"({"points":[]})";
+            if (route.pattern.endsWith(QLatin1String("/bytes"))) payload = "xx";
+            if (route.method == "PATCH" && route.pattern.startsWith(QLatin1String("/sites"))) payload = R"({"name":"Mine"})";
+            if (route.method == "PATCH" && route.pattern.startsWith(QLatin1String("/buddies"))) payload = R"({"name":"Mine"})";
+            if (route.pattern.endsWith(QLatin1String("/attach-import")))
+                payload = R"({"kind":"other","dump":"x","index":0})";
+            if (route.method == "GET" || route.method == "DELETE") payload.clear();
+            QString full = path;
+            if (route.method == "DELETE" && route.pattern.endsWith(QLatin1String("/attach")))
+                full += QStringLiteral("?entity_type=dive&entity_id=") + ids[QStringLiteral("dive")];
+            const RawAnswer answer = rawRequest(route.method, url(full), payload, bearer(b));
+            QVERIFY2(answer.status == 404, qPrintable(QString::fromLatin1(route.method) + QLatin1Char(' ') + route.pattern +
+                                                      QStringLiteral(" answered %1 ").arg(answer.status) +
+                                                      QString::fromUtf8(answer.body)));
+            ++walked;
+        }
+        QVERIFY(walked >= 30);
+
+        // References in queries and bodies.
+        const QString bMedia = idOf(rawRequest("POST", url(QStringLiteral("/media/upload")), body,
+                                               {{"Authorization", "Bearer " + b.toUtf8()}, {"Content-Type", type}}));
+        QCOMPARE(rawRequest("POST", url(QStringLiteral("/media/") + bMedia + QStringLiteral("/attach")), attach.toUtf8(),
+                            bearer(b))
+                     .status,
+                 404);
+        QCOMPARE(rawRequest("GET",
+                            url(QStringLiteral("/media?entity_type=dive&entity_id=") + ids[QStringLiteral("dive")]), {},
+                            bearer(b))
+                     .status,
+                 404);
+        QCOMPARE(rawRequest("POST", url(QStringLiteral("/me/profile/avatar")),
+                            QStringLiteral(R"({"media_id":"%1"})").arg(ids[QStringLiteral("media")]).toUtf8(), bearer(b))
+                     .status,
+                 404);
+        const RawAnswer foreignSite = rawRequest(
+            "POST", url(QStringLiteral("/dives")),
+            QStringLiteral(R"({"started_at":"2024-06-01T08:30:00Z","site_id":"%1"})").arg(ids[QStringLiteral("site")]).toUtf8(),
+            bearer(b));
+        QCOMPARE(foreignSite.status, 422);
+        const RawAnswer foreignBuddy = rawRequest(
+            "POST", url(QStringLiteral("/dives")),
+            QStringLiteral(R"({"started_at":"2024-06-01T08:30:00Z","buddy_ids":["%1"]})").arg(ids[QStringLiteral("buddy")]).toUtf8(),
+            bearer(b));
+        QCOMPARE(foreignBuddy.status, 400);
+        QVERIFY(foreignBuddy.body.contains("buddy"));
+        // Taking the first account's dive id for a new dive does not reach it.
+        QCOMPARE(rawRequest("POST", url(QStringLiteral("/dives")),
+                            QStringLiteral(R"({"started_at":"2025-06-01T08:30:00Z","id":"%1"})")
+                                .arg(ids[QStringLiteral("dive")])
+                                .toUtf8(),
+                            bearer(b))
+                     .status,
+                 422);
+        const json list = parsed(rawRequest("GET", url(QStringLiteral("/dives?site_id=") + ids[QStringLiteral("site")]), {},
+                                            bearer(b)));
+        QCOMPARE(list["total"].get<int>(), 0);
+
+        // The first account's records are as they were.
+        const json mine = parsed(rawRequest("GET", url(divePath), {}, bearer(a)));
+        QCOMPARE(QString::fromStdString(mine["site_id"].get<std::string>()), ids[QStringLiteral("site")]);
+        QCOMPARE(mine["has_profile"].get<bool>(), true);
+        QCOMPARE(rawRequest("GET", url(divePath + QStringLiteral("/sightings")), {}, bearer(a)).status, 200);
+        QCOMPARE(parsed(rawRequest("GET", url(QStringLiteral("/buddy-links")), {}, bearer(a))).size(), 1u);
+    }
+};
+
+PELARVINDE_TEST(AccountWallsTest)
+#include "tst_accountwalls.moc"
