@@ -55,7 +55,8 @@ Run measure(HttpPelarvindeApi &api, const QString &token) {
         q.limit = kPageSize;
         q.offset = (i * kPageSize) % kCreates;
         const DiveListResult page = await(api.listDives(token, q));
-        if (page.items.size() != kPageSize) std::fprintf(stderr, "short page: %lld\n", qlonglong(page.items.size()));
+        if (page.items.size() != kPageSize)
+            std::fprintf(stderr, "short page: %lld\n", qlonglong(page.items.size()));
     }
     run.lists = millis(std::chrono::steady_clock::now() - t0);
     return run;
@@ -82,11 +83,11 @@ int main(int argc, char *argv[]) {
     const Run service = measure(local, token);
 
     // The canned bodies are the service's own answers, so both sides read the same bytes.
-    const RawAnswer created = rawRequest("POST", QUrl(svc.baseUrl() + QStringLiteral("/dives")),
-                                         R"({"started_at":"2030-01-01T08:00:00Z","number":5000,"notes":"x"})",
-                                         bearer(token));
-    const RawAnswer page =
-        rawRequest("GET", QUrl(svc.baseUrl() + QStringLiteral("/dives?limit=200&offset=0")), {}, bearer(token));
+    const RawAnswer created =
+        rawRequest("POST", QUrl(svc.baseUrl() + QStringLiteral("/dives")),
+                   R"({"started_at":"2030-01-01T08:00:00Z","number":5000,"notes":"x"})", bearer(token));
+    const RawAnswer page = rawRequest(
+        "GET", QUrl(svc.baseUrl() + QStringLiteral("/dives?limit=200&offset=0")), {}, bearer(token));
     svc.stop();
 
     FakeService fake;
@@ -98,8 +99,8 @@ int main(int argc, char *argv[]) {
     const Run floor = measure(floorClient, QStringLiteral("tok"));
 
     std::printf("dive creates: %d, list pages: %d of %d dives\n", kCreates, kPages, kPageSize);
-    std::printf("creates  local service %8.1f ms  fake %8.1f ms  ratio %.2f\n", service.creates, floor.creates,
-                service.creates / floor.creates);
+    std::printf("creates  local service %8.1f ms  fake %8.1f ms  ratio %.2f\n", service.creates,
+                floor.creates, service.creates / floor.creates);
     std::printf("lists    local service %8.1f ms  fake %8.1f ms  ratio %.2f\n", service.lists, floor.lists,
                 service.lists / floor.lists);
     std::printf("target: each ratio at most 2.00\n");

@@ -80,8 +80,14 @@ QSqlQuery &Store::prepared(const QString &sql, const QVariantList &binds) {
         }
     }
     QSqlQuery &q = *slot;
-    for (int i = 0; i < int(binds.size()); ++i)
-        q.bindValue(i, binds[i]);
+    for (int i = 0; i < int(binds.size()); ++i) {
+        // An empty text is a text; only a value made as null binds as NULL.
+        const QVariant &v = binds[i];
+        if (v.typeId() == QMetaType::QString && !v.isNull() && v.toString().isNull())
+            q.bindValue(i, QStringLiteral(""));
+        else
+            q.bindValue(i, v);
+    }
     if (!q.exec()) storeFailure(q.lastError(), sql);
     return q;
 }

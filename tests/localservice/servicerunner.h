@@ -35,10 +35,12 @@ public:
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::SeparateChannels);
         m_output.clear();
-        QStringList args{QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"), m_dataDir};
+        QStringList args{QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"),
+                         m_dataDir};
         m_process->start(QStringLiteral(LOCALSERVICE_PROGRAM), args + extra);
         if (!m_process->waitForStarted(10'000)) return false;
-        static const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)"));
+        static const QRegularExpression listening(
+            QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)"));
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < 15'000) {
@@ -105,7 +107,8 @@ struct RawAnswer {
 
 // One plain request, waited for on the event loop.
 inline RawAnswer rawRequest(const QByteArray &method, const QUrl &url, const QByteArray &body = {},
-                            const QList<QPair<QByteArray, QByteArray>> &headers = {}, int timeoutMs = 10'000) {
+                            const QList<QPair<QByteArray, QByteArray>> &headers = {},
+                            int timeoutMs = 10'000) {
     static QNetworkAccessManager *network = new QNetworkAccessManager;
     QNetworkRequest request(url);
     for (const auto &[name, value] : headers)

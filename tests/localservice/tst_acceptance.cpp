@@ -66,7 +66,6 @@ struct Client {
         api = std::make_unique<HttpPelarvindeApi>(QStringLiteral("macos"), &engine, options);
         api->mediaBytesCache().clear();
     }
-    FakePlatform platform;
     OfflineEngine engine;
     std::unique_ptr<HttpPelarvindeApi> api;
 };
@@ -131,7 +130,8 @@ private Q_SLOTS:
         // Signing out ends the session at the service.
         const QString oldAccess = c.api->heldAccessToken();
         await(c.api->logout(oldAccess));
-        QCOMPARE(rawRequest("GET", QUrl(svc.baseUrl() + QStringLiteral("/me")), {}, bearer(oldAccess)).status, 401);
+        QCOMPARE(rawRequest("GET", QUrl(svc.baseUrl() + QStringLiteral("/me")), {}, bearer(oldAccess)).status,
+                 401);
 
         const Session again = await(c.api->login(email, password));
         list = await(c.api->listDives(*again.accessToken, DiveListQuery{}));
@@ -162,8 +162,10 @@ private Q_SLOTS:
         // The replaced token again: refused, and the chain it belongs to is ended.
         QCOMPARE(rawRequest("POST", refresh, body(r1)).status, 401);
         QCOMPARE(rawRequest("POST", refresh, body(r2)).status, 401);
-        QCOMPARE(rawRequest("GET", QUrl(svc.baseUrl() + QStringLiteral("/me")), {}, bearer(*second.accessToken)).status,
-                 401);
+        QCOMPARE(
+            rawRequest("GET", QUrl(svc.baseUrl() + QStringLiteral("/me")), {}, bearer(*second.accessToken))
+                .status,
+            401);
         // A new sign-in is not affected.
         const Session fresh = await(c.api->login(email, password));
         QCOMPARE(rawRequest("POST", refresh, body(*fresh.refreshToken)).status, 200);
@@ -177,8 +179,10 @@ private Q_SLOTS:
         QVERIFY(!registerAndConfirm(svc, c, email).isEmpty());
         const Session session = await(c.api->login(email, password));
         QTest::qWait(1500);
-        QCOMPARE(rawRequest("GET", QUrl(svc.baseUrl() + QStringLiteral("/me")), {}, bearer(*session.accessToken)).status,
-                 401);
+        QCOMPARE(
+            rawRequest("GET", QUrl(svc.baseUrl() + QStringLiteral("/me")), {}, bearer(*session.accessToken))
+                .status,
+            401);
         const ProfileMe profile = await(c.api->getProfile(*session.accessToken));
         Q_UNUSED(profile);
         QVERIFY(c.api->heldAccessToken() != *session.accessToken);
@@ -195,13 +199,15 @@ private Q_SLOTS:
         QVERIFY(setup.otpauthUrl.startsWith(QStringLiteral("otpauth://totp/")));
         QVERIFY(setup.otpauthUrl.contains(QStringLiteral("secret=") + setup.secret));
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        QVERIFY(apiStatusOf([&] { (void)await(c.api->confirmMfa(*session.accessToken, QStringLiteral("000000"))); }));
+        QVERIFY(apiStatusOf(
+            [&] { (void)await(c.api->confirmMfa(*session.accessToken, QStringLiteral("000000"))); }));
         const QStringList recovery = await(c.api->confirmMfa(*session.accessToken, totp(setup.secret, now)));
         QCOMPARE(recovery.size(), 10);
         await(c.api->logout(*session.accessToken));
 
         QVERIFY_THROWS_EXCEPTION(MfaRequiredException, await(c.api->login(email, password)));
-        QVERIFY_THROWS_EXCEPTION(ApiException, await(c.api->login(email, password, QStringLiteral("123456"))));
+        QVERIFY_THROWS_EXCEPTION(ApiException,
+                                 await(c.api->login(email, password, QStringLiteral("123456"))));
         // The code of the step just used is spent; the next step's is taken.
         QVERIFY_THROWS_EXCEPTION(ApiException, await(c.api->login(email, password, totp(setup.secret, now))));
         const Session withCode = await(c.api->login(email, password, totp(setup.secret, now + 30)));
@@ -214,6 +220,7 @@ private Q_SLOTS:
     }
 
 private:
+    FakePlatform m_platform;
     template <typename F> static int apiStatus(F f) {
         try {
             f();

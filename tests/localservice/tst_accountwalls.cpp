@@ -58,27 +58,36 @@ private Q_SLOTS:
 
         // The first account's records.
         QHash<QString, QString> ids;
-        ids[QStringLiteral("site")] = idOf(rawRequest("POST", url(QStringLiteral("/sites")), R"({"name":"Reef"})", bearer(a)));
+        ids[QStringLiteral("site")] =
+            idOf(rawRequest("POST", url(QStringLiteral("/sites")), R"({"name":"Reef"})", bearer(a)));
         ids[QStringLiteral("buddy")] =
             idOf(rawRequest("POST", url(QStringLiteral("/buddies")), R"({"name":"Bo"})", bearer(a)));
-        const QByteArray dive = QStringLiteral(R"({"started_at":"2024-05-01T08:30:00.000Z","duration_s":2400,)"
-                                               R"("site_id":"%1","buddy_ids":["%2"],"number":1})")
-                                    .arg(ids[QStringLiteral("site")], ids[QStringLiteral("buddy")])
-                                    .toUtf8();
-        ids[QStringLiteral("dive")] = idOf(rawRequest("POST", url(QStringLiteral("/dives")), dive, bearer(a)));
+        const QByteArray dive =
+            QStringLiteral(R"({"started_at":"2024-05-01T08:30:00.000Z","duration_s":2400,)"
+                           R"("site_id":"%1","buddy_ids":["%2"],"number":1})")
+                .arg(ids[QStringLiteral("site")], ids[QStringLiteral("buddy")])
+                .toUtf8();
+        ids[QStringLiteral("dive")] =
+            idOf(rawRequest("POST", url(QStringLiteral("/dives")), dive, bearer(a)));
         const QString divePath = QStringLiteral("/dives/") + ids[QStringLiteral("dive")];
-        QCOMPARE(rawRequest("PUT", url(divePath + QStringLiteral("/profile")), R"({"points":[{"t":0,"d":0}]})", bearer(a))
+        QCOMPARE(rawRequest("PUT", url(divePath + QStringLiteral("/profile")),
+                            R"({"points":[{"t":0,"d":0}]})", bearer(a))
                      .status,
                  200);
-        ids[QStringLiteral("sighting")] = idOf(rawRequest("POST", url(divePath + QStringLiteral("/sightings")),
-                                                          R"({"taxon_id":"t-octopus-vulgaris"})", bearer(a)));
+        ids[QStringLiteral("sighting")] =
+            idOf(rawRequest("POST", url(divePath + QStringLiteral("/sightings")),
+                            R"({"taxon_id":"t-octopus-vulgaris"})", bearer(a)));
         QByteArray type;
         const QByteArray body = form(jpeg(), &type);
         auto headers = bearer(a);
         headers.append({"Content-Type", type});
-        ids[QStringLiteral("media")] = idOf(rawRequest("POST", url(QStringLiteral("/media/upload")), body, headers));
-        const QString attach = QStringLiteral(R"({"entity_type":"dive","entity_id":"%1"})").arg(ids[QStringLiteral("dive")]);
-        QCOMPARE(rawRequest("POST", url(QStringLiteral("/media/") + ids[QStringLiteral("media")] + QStringLiteral("/attach")),
+        ids[QStringLiteral("media")] =
+            idOf(rawRequest("POST", url(QStringLiteral("/media/upload")), body, headers));
+        const QString attach =
+            QStringLiteral(R"({"entity_type":"dive","entity_id":"%1"})").arg(ids[QStringLiteral("dive")]);
+        QCOMPARE(rawRequest("POST",
+                            url(QStringLiteral("/media/") + ids[QStringLiteral("media")] +
+                                QStringLiteral("/attach")),
                             attach.toUtf8(), bearer(a))
                      .status,
                  201);
@@ -98,16 +107,22 @@ private Q_SLOTS:
             auto m = placeholder.globalMatch(route.pattern);
             while (m.hasNext()) {
                 const QString name = m.next().captured(1);
-                QVERIFY2(ids.contains(name), qPrintable(QStringLiteral("no record for {") + name + QLatin1Char('}')));
+                QVERIFY2(ids.contains(name),
+                         qPrintable(QStringLiteral("no record for {") + name + QLatin1Char('}')));
                 path.replace(QLatin1Char('{') + name + QLatin1Char('}'), ids[name]);
             }
             QByteArray payload = "{}";
-            if (route.pattern.endsWith(QLatin1String("/attach")) && route.method == "POST") payload = attach.toUtf8();
-            if (route.pattern.endsWith(QLatin1String("/sightings"))) payload = R"({"taxon_id":"t-octopus-vulgaris"})";
-            if (route.pattern.endsWith(QLatin1String("/profile")) && route.method == "PUT") payload = R"({"points":[]})";
+            if (route.pattern.endsWith(QLatin1String("/attach")) && route.method == "POST")
+                payload = attach.toUtf8();
+            if (route.pattern.endsWith(QLatin1String("/sightings")))
+                payload = R"({"taxon_id":"t-octopus-vulgaris"})";
+            if (route.pattern.endsWith(QLatin1String("/profile")) && route.method == "PUT")
+                payload = R"({"points":[]})";
             if (route.pattern.endsWith(QLatin1String("/bytes"))) payload = "xx";
-            if (route.method == "PATCH" && route.pattern.startsWith(QLatin1String("/sites"))) payload = R"({"name":"Mine"})";
-            if (route.method == "PATCH" && route.pattern.startsWith(QLatin1String("/buddies"))) payload = R"({"name":"Mine"})";
+            if (route.method == "PATCH" && route.pattern.startsWith(QLatin1String("/sites")))
+                payload = R"({"name":"Mine"})";
+            if (route.method == "PATCH" && route.pattern.startsWith(QLatin1String("/buddies")))
+                payload = R"({"name":"Mine"})";
             if (route.pattern.endsWith(QLatin1String("/attach-import")))
                 payload = R"({"kind":"other","dump":"x","index":0})";
             if (route.method == "GET" || route.method == "DELETE") payload.clear();
@@ -115,38 +130,46 @@ private Q_SLOTS:
             if (route.method == "DELETE" && route.pattern.endsWith(QLatin1String("/attach")))
                 full += QStringLiteral("?entity_type=dive&entity_id=") + ids[QStringLiteral("dive")];
             const RawAnswer answer = rawRequest(route.method, url(full), payload, bearer(b));
-            QVERIFY2(answer.status == 404, qPrintable(QString::fromLatin1(route.method) + QLatin1Char(' ') + route.pattern +
-                                                      QStringLiteral(" answered %1 ").arg(answer.status) +
-                                                      QString::fromUtf8(answer.body)));
+            QVERIFY2(answer.status == 404,
+                     qPrintable(QString::fromLatin1(route.method) + QLatin1Char(' ') + route.pattern +
+                                QStringLiteral(" answered %1 ").arg(answer.status) +
+                                QString::fromUtf8(answer.body)));
             ++walked;
         }
         QVERIFY(walked >= 30);
 
         // References in queries and bodies.
-        const QString bMedia = idOf(rawRequest("POST", url(QStringLiteral("/media/upload")), body,
-                                               {{"Authorization", "Bearer " + b.toUtf8()}, {"Content-Type", type}}));
-        QCOMPARE(rawRequest("POST", url(QStringLiteral("/media/") + bMedia + QStringLiteral("/attach")), attach.toUtf8(),
-                            bearer(b))
+        const QString bMedia =
+            idOf(rawRequest("POST", url(QStringLiteral("/media/upload")), body,
+                            {{"Authorization", "Bearer " + b.toUtf8()}, {"Content-Type", type}}));
+        QCOMPARE(rawRequest("POST", url(QStringLiteral("/media/") + bMedia + QStringLiteral("/attach")),
+                            attach.toUtf8(), bearer(b))
                      .status,
                  404);
-        QCOMPARE(rawRequest("GET",
-                            url(QStringLiteral("/media?entity_type=dive&entity_id=") + ids[QStringLiteral("dive")]), {},
-                            bearer(b))
+        QCOMPARE(rawRequest(
+                     "GET",
+                     url(QStringLiteral("/media?entity_type=dive&entity_id=") + ids[QStringLiteral("dive")]),
+                     {}, bearer(b))
                      .status,
                  404);
         QCOMPARE(rawRequest("POST", url(QStringLiteral("/me/profile/avatar")),
-                            QStringLiteral(R"({"media_id":"%1"})").arg(ids[QStringLiteral("media")]).toUtf8(), bearer(b))
+                            QStringLiteral(R"({"media_id":"%1"})").arg(ids[QStringLiteral("media")]).toUtf8(),
+                            bearer(b))
                      .status,
                  404);
-        const RawAnswer foreignSite = rawRequest(
-            "POST", url(QStringLiteral("/dives")),
-            QStringLiteral(R"({"started_at":"2024-06-01T08:30:00Z","site_id":"%1"})").arg(ids[QStringLiteral("site")]).toUtf8(),
-            bearer(b));
+        const RawAnswer foreignSite =
+            rawRequest("POST", url(QStringLiteral("/dives")),
+                       QStringLiteral(R"({"started_at":"2024-06-01T08:30:00Z","site_id":"%1"})")
+                           .arg(ids[QStringLiteral("site")])
+                           .toUtf8(),
+                       bearer(b));
         QCOMPARE(foreignSite.status, 422);
-        const RawAnswer foreignBuddy = rawRequest(
-            "POST", url(QStringLiteral("/dives")),
-            QStringLiteral(R"({"started_at":"2024-06-01T08:30:00Z","buddy_ids":["%1"]})").arg(ids[QStringLiteral("buddy")]).toUtf8(),
-            bearer(b));
+        const RawAnswer foreignBuddy =
+            rawRequest("POST", url(QStringLiteral("/dives")),
+                       QStringLiteral(R"({"started_at":"2024-06-01T08:30:00Z","buddy_ids":["%1"]})")
+                           .arg(ids[QStringLiteral("buddy")])
+                           .toUtf8(),
+                       bearer(b));
         QCOMPARE(foreignBuddy.status, 400);
         QVERIFY(foreignBuddy.body.contains("buddy"));
         // Taking the first account's dive id for a new dive does not reach it.
@@ -157,8 +180,8 @@ private Q_SLOTS:
                             bearer(b))
                      .status,
                  422);
-        const json list = parsed(rawRequest("GET", url(QStringLiteral("/dives?site_id=") + ids[QStringLiteral("site")]), {},
-                                            bearer(b)));
+        const json list = parsed(rawRequest(
+            "GET", url(QStringLiteral("/dives?site_id=") + ids[QStringLiteral("site")]), {}, bearer(b)));
         QCOMPARE(list["total"].get<int>(), 0);
 
         // The first account's records are as they were.

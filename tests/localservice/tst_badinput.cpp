@@ -25,7 +25,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<int>("status");
-        const auto row = [](const char *name, QByteArray method, QString path, QByteArray body, bool signedIn, int status) {
+        const auto row = [](const char *name, QByteArray method, QString path, QByteArray body, bool signedIn,
+                            int status) {
             QTest::newRow(name) << method << path << body << signedIn << status;
         };
         const QString dives = QStringLiteral("/dives");
@@ -34,23 +35,29 @@ private Q_SLOTS:
         row("start missing", "POST", dives, R"({"duration_s":60})", true, 422);
         row("start not a date", "POST", dives, R"({"started_at":"yesterday"})", true, 422);
         row("start a number", "POST", dives, R"({"started_at":17})", true, 422);
-        row("depth as text", "POST", dives, R"({"started_at":"2024-05-01T08:30:00Z","max_depth_m":"18"})", true, 422);
-        row("whole number with a fraction", "POST", dives, R"({"started_at":"2024-05-01T08:30:00Z","duration_s":60.5})",
+        row("depth as text", "POST", dives, R"({"started_at":"2024-05-01T08:30:00Z","max_depth_m":"18"})",
             true, 422);
-        row("depth out of range", "POST", dives, R"({"started_at":"2024-05-01T08:30:00Z","max_depth_m":-3})", true, 422);
-        row("unknown log level", "POST", dives, R"({"started_at":"2024-05-01T08:30:00Z","log_level":"expert"})", true,
-            422);
-        row("a tank that is no object", "POST", dives, R"({"started_at":"2024-05-01T08:30:00Z","cylinders":[3]})", true,
-            422);
-        row("an id that is a path", "POST", dives, R"({"started_at":"2024-05-01T08:30:00Z","id":"../../x"})", true, 422);
+        row("whole number with a fraction", "POST", dives,
+            R"({"started_at":"2024-05-01T08:30:00Z","duration_s":60.5})", true, 422);
+        row("depth out of range", "POST", dives, R"({"started_at":"2024-05-01T08:30:00Z","max_depth_m":-3})",
+            true, 422);
+        row("unknown log level", "POST", dives,
+            R"({"started_at":"2024-05-01T08:30:00Z","log_level":"expert"})", true, 422);
+        row("a tank that is no object", "POST", dives,
+            R"({"started_at":"2024-05-01T08:30:00Z","cylinders":[3]})", true, 422);
+        row("an id that is a path", "POST", dives, R"({"started_at":"2024-05-01T08:30:00Z","id":"../../x"})",
+            true, 422);
         row("notes too long", "POST", dives,
-            QByteArray(R"({"started_at":"2024-05-01T08:30:00Z","notes":")") + QByteArray(30'000, 'n') + "\"}", true, 422);
+            QByteArray(R"({"started_at":"2024-05-01T08:30:00Z","notes":")") + QByteArray(30'000, 'n') + "\"}",
+            true, 422);
         row("body over the route's limit", "POST", dives,
-            QByteArray(R"({"started_at":"2024-05-01T08:30:00Z","x":")") + QByteArray(600'000, 'x') + "\"}", true, 413);
+            QByteArray(R"({"started_at":"2024-05-01T08:30:00Z","x":")") + QByteArray(600'000, 'x') + "\"}",
+            true, 413);
         row("site without name", "POST", QStringLiteral("/sites"), R"({"name":"  "})", true, 422);
-        row("latitude off the globe", "POST", QStringLiteral("/sites"), R"({"name":"A","latitude":91})", true, 422);
-        row("buddy birthday not a day", "POST", QStringLiteral("/buddies"), R"({"name":"Bo","birthday":"soon"})", true,
+        row("latitude off the globe", "POST", QStringLiteral("/sites"), R"({"name":"A","latitude":91})", true,
             422);
+        row("buddy birthday not a day", "POST", QStringLiteral("/buddies"),
+            R"({"name":"Bo","birthday":"soon"})", true, 422);
         row("list limit too large", "GET", QStringLiteral("/dives?limit=100000"), {}, true, 422);
         row("list offset not a number", "GET", QStringLiteral("/dives?offset=abc"), {}, true, 422);
         row("upload that is no form", "POST", QStringLiteral("/media/upload"), "{}", true, 400);
@@ -60,7 +67,8 @@ private Q_SLOTS:
         row("quoted id", "GET", QStringLiteral("/dives/x'%20OR%20'1'='1"), {}, true, 404);
         row("short password", "POST", QStringLiteral("/auth/register"),
             R"({"email":"x@example.org","password":"short","terms_version":1})", false, 400);
-        row("login without password", "POST", QStringLiteral("/auth/login"), R"({"email":"x@example.org"})", false, 422);
+        row("login without password", "POST", QStringLiteral("/auth/login"), R"({"email":"x@example.org"})",
+            false, 422);
     }
 
     void refusals() {
@@ -80,17 +88,21 @@ private Q_SLOTS:
     void nothingOfARefusedWriteIsStored() {
         QCOMPARE(total(), 0);
         // The last field is wrong: none of the earlier ones may be kept.
-        const RawAnswer refused =
-            rawRequest("POST", QUrl(m_svc.baseUrl() + QStringLiteral("/dives")),
-                       R"({"started_at":"2024-05-01T08:30:00Z","notes":"kept?","extras":{"a":1},"sac_ml_min":"x"})",
-                       bearer(m_token));
+        const RawAnswer refused = rawRequest(
+            "POST", QUrl(m_svc.baseUrl() + QStringLiteral("/dives")),
+            R"({"started_at":"2024-05-01T08:30:00Z","notes":"kept?","extras":{"a":1},"sac_ml_min":"x"})",
+            bearer(m_token));
         QCOMPARE(refused.status, 422);
         QCOMPARE(total(), 0);
         // Text that looks like SQL is stored as text.
-        const QByteArray tricky = R"({"started_at":"2024-05-01T08:30:00Z","notes":"'); DROP TABLE dives; --"})";
-        QCOMPARE(rawRequest("POST", QUrl(m_svc.baseUrl() + QStringLiteral("/dives")), tricky, bearer(m_token)).status, 201);
+        const QByteArray tricky =
+            R"({"started_at":"2024-05-01T08:30:00Z","notes":"'); DROP TABLE dives; --"})";
+        QCOMPARE(rawRequest("POST", QUrl(m_svc.baseUrl() + QStringLiteral("/dives")), tricky, bearer(m_token))
+                     .status,
+                 201);
         QCOMPARE(total(), 1);
-        const RawAnswer list = rawRequest("GET", QUrl(m_svc.baseUrl() + QStringLiteral("/dives")), {}, bearer(m_token));
+        const RawAnswer list =
+            rawRequest("GET", QUrl(m_svc.baseUrl() + QStringLiteral("/dives")), {}, bearer(m_token));
         QVERIFY(list.body.contains("DROP TABLE dives"));
     }
 
@@ -107,7 +119,8 @@ private Q_SLOTS:
 
 private:
     int total() {
-        const RawAnswer a = rawRequest("GET", QUrl(m_svc.baseUrl() + QStringLiteral("/dives")), {}, bearer(m_token));
+        const RawAnswer a =
+            rawRequest("GET", QUrl(m_svc.baseUrl() + QStringLiteral("/dives")), {}, bearer(m_token));
         return json::parse(a.body.constBegin(), a.body.constEnd())["total"].get<int>();
     }
 

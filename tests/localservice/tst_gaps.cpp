@@ -17,7 +17,8 @@ namespace {
 // The service paths written in the client's sources, with "{}" for each id.
 QStringList clientPaths() {
     static const QRegularExpression literal(QStringLiteral(
-        "\"(/(?:auth|me|dives|imports|validations|media|sites|globe|meteo|taxa|operators|categories|trips|shares|"
+        "\"(/"
+        "(?:auth|me|dives|imports|validations|media|sites|globe|meteo|taxa|operators|categories|trips|shares|"
         "buddies|buddy-links|groups|client)(?:/[^\"]*)?)\""));
     QSet<QString> found;
     QDirIterator it(QStringLiteral(PELARVINDE_SOURCE_DIR "/src/app"), {QStringLiteral("*.cpp")}, QDir::Files,
@@ -80,16 +81,17 @@ private Q_SLOTS:
         localservice::Service service({dir.path()});
         QStringList still;
         for (const auto &op : service.router().unservedOperations()) {
-            const RawAnswer a = rawRequest(op.method, QUrl(svc.baseUrl() + concrete(op.pattern)),
-                                           op.method == "GET" || op.method == "DELETE" ? QByteArray() : "{}",
-                                           bearer(token));
+            const RawAnswer a =
+                rawRequest(op.method, QUrl(svc.baseUrl() + concrete(op.pattern)),
+                           op.method == "GET" || op.method == "DELETE" ? QByteArray() : "{}", bearer(token));
             QCOMPARE(a.status, 501);
             QVERIFY2(a.body.contains(op.operation.toUtf8()), a.body.constData());
             still << op.operation;
         }
         still.removeDuplicates();
         // The gap, in the log of every run.
-        qInfo().noquote() << still.size() << "client operations still answer 501:" << still.join(QStringLiteral(", "));
+        qInfo().noquote() << still.size()
+                          << "client operations still answer 501:" << still.join(QStringLiteral(", "));
         QVERIFY(!still.contains(QStringLiteral("createDive")));
     }
 
@@ -101,11 +103,11 @@ private Q_SLOTS:
         localservice::Service service({dir.path()});
         for (const auto &route : service.router().routes()) {
             if (route.pattern.startsWith(QLatin1String("/auth/"))) continue;
-            const RawAnswer a = rawRequest(route.method, QUrl(svc.baseUrl() + concrete(route.pattern)),
-                                           route.method == "GET" || route.method == "DELETE" ? QByteArray() : "{}",
-                                           bearer(token));
-            const QString what = QString::fromLatin1(route.method) + QLatin1Char(' ') + route.pattern + QLatin1Char(' ') +
-                                 QString::fromUtf8(a.body.left(200));
+            const RawAnswer a = rawRequest(
+                route.method, QUrl(svc.baseUrl() + concrete(route.pattern)),
+                route.method == "GET" || route.method == "DELETE" ? QByteArray() : "{}", bearer(token));
+            const QString what = QString::fromLatin1(route.method) + QLatin1Char(' ') + route.pattern +
+                                 QLatin1Char(' ') + QString::fromUtf8(a.body.left(200));
             QVERIFY2(a.status >= 200 && a.status < 500, qPrintable(what));
             QVERIFY2(a.status == 204 || a.contentType.startsWith("application/json") || a.status == 200,
                      qPrintable(what));

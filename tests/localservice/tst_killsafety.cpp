@@ -27,8 +27,8 @@ private Q_SLOTS:
         QVERIFY(!token.isEmpty());
 
         QRandomGenerator rng(7);
-        QHash<QString, QString> acknowledged;     // dive id -> notes last acknowledged
-        QHash<QString, QStringList> maybe;        // notes sent after that, answer lost
+        QHash<QString, QString> acknowledged; // dive id -> notes last acknowledged
+        QHash<QString, QStringList> maybe;    // notes sent after that, answer lost
         QStringList created;
         int kills = 0;
         qint64 slot = 0;
@@ -47,9 +47,10 @@ private Q_SLOTS:
                     const QString id = created[int(rng.bounded(int(created.size())))];
                     const QString notes = QStringLiteral("change %1").arg(QUuid::createUuid().toString());
                     maybe[id] << notes;
-                    const QByteArray body = QByteArray::fromStdString(json{{"notes", notes.toStdString()}}.dump());
-                    const RawAnswer a =
-                        rawRequest("PATCH", QUrl(base + QStringLiteral("/dives/") + id), body, bearer(token), 3000);
+                    const QByteArray body =
+                        QByteArray::fromStdString(json{{"notes", notes.toStdString()}}.dump());
+                    const RawAnswer a = rawRequest("PATCH", QUrl(base + QStringLiteral("/dives/") + id), body,
+                                                   bearer(token), 3000);
                     if (a.status == 200) {
                         acknowledged[id] = notes;
                         maybe[id].clear();
@@ -58,16 +59,18 @@ private Q_SLOTS:
                     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
                     const QString notes = QStringLiteral("new %1").arg(id);
                     ++slot;
-                    const json body = {{"id", id.toStdString()},
-                                       {"started_at", QDateTime::fromMSecsSinceEpoch(1'600'000'000'000 + slot * 7'200'000,
-                                                                                     QTimeZone::utc())
-                                                          .toString(Qt::ISODateWithMs)
-                                                          .toStdString()},
-                                       {"duration_s", 2400},
-                                       {"number", slot},
-                                       {"notes", notes.toStdString()}};
-                    const RawAnswer a = rawRequest("POST", QUrl(base + QStringLiteral("/dives")),
-                                                   QByteArray::fromStdString(body.dump()), bearer(token), 3000);
+                    const json body = {
+                        {"id", id.toStdString()},
+                        {"started_at", QDateTime::fromMSecsSinceEpoch(1'600'000'000'000 + slot * 7'200'000,
+                                                                      QTimeZone::utc())
+                                           .toString(Qt::ISODateWithMs)
+                                           .toStdString()},
+                        {"duration_s", 2400},
+                        {"number", slot},
+                        {"notes", notes.toStdString()}};
+                    const RawAnswer a =
+                        rawRequest("POST", QUrl(base + QStringLiteral("/dives")),
+                                   QByteArray::fromStdString(body.dump()), bearer(token), 3000);
                     if (a.status == 201) {
                         acknowledged[id] = notes;
                         created << id;
@@ -83,7 +86,8 @@ private Q_SLOTS:
         QHash<QString, QString> stored;
         for (int offset = 0;; offset += 500) {
             const RawAnswer page = rawRequest(
-                "GET", QUrl(svc.baseUrl() + QStringLiteral("/dives?limit=500&offset=%1").arg(offset)), {}, bearer(token));
+                "GET", QUrl(svc.baseUrl() + QStringLiteral("/dives?limit=500&offset=%1").arg(offset)), {},
+                bearer(token));
             QCOMPARE(page.status, 200);
             const json j = json::parse(page.body.constBegin(), page.body.constEnd());
             for (const json &row : j["items"])
@@ -95,13 +99,15 @@ private Q_SLOTS:
             QVERIFY2(stored.contains(it.key()), qPrintable(QStringLiteral("lost dive ") + it.key()));
             const QString now = stored[it.key()];
             // A change whose answer was lost may or may not have been kept; nothing older.
-            QVERIFY2(now == it.value() || maybe.value(it.key()).contains(now), qPrintable(it.key() + QLatin1Char(' ') + now));
+            QVERIFY2(now == it.value() || maybe.value(it.key()).contains(now),
+                     qPrintable(it.key() + QLatin1Char(' ') + now));
         }
         svc.stop();
 
         // The file itself is sound.
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("killcheck"));
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("killcheck"));
             db.setDatabaseName(data.path() + QStringLiteral("/localservice.sqlite"));
             QVERIFY(db.open());
             QSqlQuery q(db);

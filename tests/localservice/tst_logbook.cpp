@@ -43,16 +43,19 @@ QByteArray picture(int w, int h) {
 }
 
 QByteArray dump(qint64 startA, qint64 startB) {
-    const auto iso = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(Qt::ISODate); };
+    const auto iso = [](qint64 ms) {
+        return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(Qt::ISODate);
+    };
     nlohmann::json samples = nlohmann::json::array();
     for (int t = 0; t <= 1800; t += 20)
         samples.push_back({{"time_s", t}, {"depth_m", t < 1700 ? 14.0 : 3.0}, {"temp_c", 18.5}});
-    nlohmann::json d = {{"format", "pelarvinde.libdc/1"},
-                        {"model", "Perdix 2"},
-                        {"serial", 4711},
-                        {"dives",
-                         {{{"started_at", iso(startA).toStdString()}, {"samples", samples}},
-                          {{"started_at", iso(startB).toStdString()}, {"samples", samples}, {"max_depth_m", 15.0}}}}};
+    nlohmann::json d = {
+        {"format", "pelarvinde.libdc/1"},
+        {"model", "Perdix 2"},
+        {"serial", 4711},
+        {"dives",
+         {{{"started_at", iso(startA).toStdString()}, {"samples", samples}},
+          {{"started_at", iso(startB).toStdString()}, {"samples", samples}, {"max_depth_m", 15.0}}}}};
     return QByteArray::fromStdString(d.dump());
 }
 
@@ -63,7 +66,6 @@ struct Client {
         api = std::make_unique<HttpPelarvindeApi>(QStringLiteral("macos"), nullptr, options);
         api->mediaBytesCache().clear();
     }
-    FakePlatform platform;
     std::unique_ptr<HttpPelarvindeApi> api;
 };
 
@@ -76,7 +78,8 @@ private Q_SLOTS:
         QVERIFY(m_svc.start());
         m_client = std::make_unique<Client>(m_svc.baseUrl());
         QVERIFY(!signUp(m_svc, QStringLiteral("lb@example.org")).isEmpty());
-        const Session s = await(api().login(QStringLiteral("lb@example.org"), QStringLiteral("coral-reef-2024!")));
+        const Session s =
+            await(api().login(QStringLiteral("lb@example.org"), QStringLiteral("coral-reef-2024!")));
         m_token = *s.accessToken;
     }
 
@@ -113,7 +116,8 @@ private Q_SLOTS:
         QCOMPARE(all.total, 2);
 
         // A dive that would overlap: the preview names it, a create is refused.
-        const DivePreview preview = await(api().divePreview(m_token, std::nullopt, Instant::fromMsecs(may1 + 600'000)));
+        const DivePreview preview =
+            await(api().divePreview(m_token, std::nullopt, Instant::fromMsecs(may1 + 600'000)));
         QCOMPARE(preview.overlapDiveId, std::optional<QString>(one.id));
         QCOMPARE(preview.number, 2);
         QCOMPARE(preview.dayTotal, 3);
@@ -150,7 +154,8 @@ private Q_SLOTS:
         QVERIFY(thinned && thinned->downsampled && thinned->points.size() == 5000);
         QVERIFY(await(api().getDive(m_token, m_diveId)).hasProfile);
 
-        const DiveSighting octopus = await(api().addSighting(m_token, m_diveId, QStringLiteral("t-octopus-vulgaris")));
+        const DiveSighting octopus =
+            await(api().addSighting(m_token, m_diveId, QStringLiteral("t-octopus-vulgaris")));
         QCOMPARE(octopus.taxon.scientificName, QStringLiteral("Octopus vulgaris"));
         QCOMPARE(await(api().listSightings(m_token, m_diveId)).size(), 1);
         await(api().deleteSighting(m_token, m_diveId, octopus.id));
@@ -165,9 +170,11 @@ private Q_SLOTS:
 
     void mediaOfADiveAndOfTheLibrary() {
         const QByteArray photo = picture(1600, 1000);
-        await(api().uploadDiveMedia(m_token, photo, QStringLiteral("image/jpeg"), m_diveId, QStringLiteral("reef.jpg")));
+        await(api().uploadDiveMedia(m_token, photo, QStringLiteral("image/jpeg"), m_diveId,
+                                    QStringLiteral("reef.jpg")));
         // The same file again is recognised by its key.
-        await(api().uploadDiveMedia(m_token, photo, QStringLiteral("image/jpeg"), m_diveId, QStringLiteral("reef.jpg")));
+        await(api().uploadDiveMedia(m_token, photo, QStringLiteral("image/jpeg"), m_diveId,
+                                    QStringLiteral("reef.jpg")));
         const QList<DiveMediaItem> media = await(api().listDiveMedia(m_token, m_diveId));
         QCOMPARE(media.size(), 1);
         QVERIFY(media[0].previewBytes);
@@ -178,8 +185,9 @@ private Q_SLOTS:
 
         // A video goes up in chunks to the address the intent names.
         const QByteArray video(3 * 1024 * 1024 + 17, 'v');
-        const LogbookMedia clip = await(api().uploadLibraryMedia(m_token, video, QStringLiteral("video/mp4"),
-                                                                 QStringLiteral("clip.mp4"), QStringLiteral("Mantas")));
+        const LogbookMedia clip =
+            await(api().uploadLibraryMedia(m_token, video, QStringLiteral("video/mp4"),
+                                           QStringLiteral("clip.mp4"), QStringLiteral("Mantas")));
         QCOMPARE(clip.title, std::optional<QString>(QStringLiteral("Mantas")));
         QCOMPARE(*await(api().getMediaBytes(m_token, clip.id, QStringLiteral("original"))), video);
         QCOMPARE(await(api().listLibraryMedia(m_token, 80)).items.size(), 2);
@@ -191,8 +199,8 @@ private Q_SLOTS:
 
     void dumpsArePreviewedAndImported() {
         const QByteArray bytes = dump(may1 + 120'000, may1 + 48 * 3600'000);
-        const QList<ImportCandidate> candidates =
-            await(api().previewImport(m_token, bytes, QStringLiteral("perdix.json"), QStringLiteral("libdivecomputer")));
+        const QList<ImportCandidate> candidates = await(api().previewImport(
+            m_token, bytes, QStringLiteral("perdix.json"), QStringLiteral("libdivecomputer")));
         QCOMPARE(candidates.size(), 2);
         QCOMPARE(candidates[0].match, QStringLiteral("likely"));
         QCOMPARE(candidates[1].match, QStringLiteral("none"));
@@ -204,11 +212,13 @@ private Q_SLOTS:
         QCOMPARE(job.divesCreated(), 1);
         QCOMPARE(job.divesSkipped(), 1);
         // Logbooks of other programs are not read here.
-        QVERIFY(apiFailure(api().previewImport(m_token, "{}", QStringLiteral("x.json"), QStringLiteral("other"))));
+        QVERIFY(apiFailure(
+            api().previewImport(m_token, "{}", QStringLiteral("x.json"), QStringLiteral("other"))));
         QCOMPARE(await(api().listComputerVendors(m_token)).isEmpty(), false);
 
         // A dump attached to an existing dive becomes its profile.
-        await(api().attachDiveImport(m_token, m_diveId, bytes, 1, QStringLiteral("libdivecomputer"), WriteRoute::direct));
+        await(api().attachDiveImport(m_token, m_diveId, bytes, 1, QStringLiteral("libdivecomputer"),
+                                     WriteRoute::direct));
         const DiveDetail dive = await(api().getDive(m_token, m_diveId));
         QVERIFY(dive.hasProfile);
         QCOMPARE(dive.computers.size(), 1);
@@ -225,13 +235,14 @@ private Q_SLOTS:
         ProfileChanges profile;
         profile.firstName = QStringLiteral("Lieke");
         profile.locale = QStringLiteral("nl");
-        QCOMPARE(await(api().patchProfile(m_token, profile)).firstName, std::optional<QString>(QStringLiteral("Lieke")));
+        QCOMPARE(await(api().patchProfile(m_token, profile)).firstName,
+                 std::optional<QString>(QStringLiteral("Lieke")));
         const auto quota = await(api().getMeLimits(m_token));
         QVERIFY(quota && quota->mediaBytes > 3'000'000);
         QVERIFY(await(api().acceptTerms(m_token, 1)).termsOk);
         QVERIFY(apiFailure(api().acceptTerms(m_token, 2)));
-        const RawAnswer update =
-            rawRequest("GET", QUrl(m_svc.baseUrl() + QStringLiteral("/client/update?platform=macos&version=0.1.0")));
+        const RawAnswer update = rawRequest(
+            "GET", QUrl(m_svc.baseUrl() + QStringLiteral("/client/update?platform=macos&version=0.1.0")));
         QCOMPARE(update.status, 200);
         QVERIFY(update.body.contains("\"update\":\"none\""));
     }
@@ -239,12 +250,15 @@ private Q_SLOTS:
     void twoAccountsLinkByInvitation() {
         Client other(m_svc.baseUrl());
         QVERIFY(!signUp(m_svc, QStringLiteral("peer@example.org")).isEmpty());
-        const Session peer = await(other.api->login(QStringLiteral("peer@example.org"), QStringLiteral("coral-reef-2024!")));
+        const Session peer =
+            await(other.api->login(QStringLiteral("peer@example.org"), QStringLiteral("coral-reef-2024!")));
         BuddyFields card;
         card.name = QStringLiteral("Peer");
         const NamedEntity buddy = await(api().createBuddy(m_token, card));
         await(api().inviteBuddy(m_token, QStringLiteral("peer@example.org"), buddy.id));
-        QCOMPARE(apiFailure(api().inviteBuddy(m_token, QStringLiteral("peer@example.org"), buddy.id))->statusCode, 409);
+        QCOMPARE(
+            apiFailure(api().inviteBuddy(m_token, QStringLiteral("peer@example.org"), buddy.id))->statusCode,
+            409);
         const QList<BuddyLinkItem> incoming = await(other.api->listBuddyLinks(*peer.accessToken));
         QCOMPARE(incoming.size(), 1);
         QVERIFY(incoming[0].isInbound());
@@ -267,7 +281,8 @@ private Q_SLOTS:
         Client c(demo.baseUrl());
         const Session s = await(c.api->login(m.captured(1), m.captured(2)));
         QCOMPARE(s.identityName(), QStringLiteral("Mara Visser"));
-        const DiveListResult dives = await(c.api->listDives(*s.accessToken, DiveListQuery{200, 0, false, {}}));
+        const DiveListResult dives =
+            await(c.api->listDives(*s.accessToken, DiveListQuery{200, 0, false, {}}));
         QVERIFY(dives.total >= 55 && dives.total <= 65);
         QCOMPARE(await(c.api->listMySites(*s.accessToken)).size(), 12);
         QCOMPARE(await(c.api->listBuddyFiches(*s.accessToken, false)).size(), 5);
@@ -293,6 +308,7 @@ private:
         return std::nullopt;
     }
 
+    FakePlatform m_platform;
     LocalService m_svc;
     std::unique_ptr<Client> m_client;
     QString m_token;
