@@ -84,7 +84,8 @@ Json readKey(const Fields &f, const Key &k) {
         return *f.optFlag(k.name);
     case Kind::ids: {
         Json out = Json::array();
-        for (const QString &id : *f.optTextList(k.name, int(k.max)))
+        const QStringList ids = *f.optTextList(k.name, int(k.max));
+        for (const QString &id : ids)
             out.push_back(id.toStdString());
         return out;
     }

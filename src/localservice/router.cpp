@@ -2,6 +2,8 @@
 
 #include "fields.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 namespace localservice {
@@ -32,6 +34,11 @@ bool matches(const QStringList &pattern, const QStringList &path, QHash<QString,
     return true;
 }
 
+int literalCount(const QStringList &segments) {
+    return int(
+        std::count_if(segments.begin(), segments.end(), [](const QString &s) { return !isPlaceholder(s); }));
+}
+
 } // namespace
 
 Json Call::body() const {
@@ -56,7 +63,7 @@ Router::Match Router::match(const QByteArray &method, const QString &path) const
         if (!matches(route.segments, segments, &params)) continue;
         m.pathKnown = true;
         if (route.method != method) continue;
-        const int literal = int(route.segments.size()) - int(params.size());
+        const int literal = literalCount(route.segments);
         if (literal > best) {
             best = literal;
             m.route = &route;
@@ -64,12 +71,14 @@ Router::Match Router::match(const QByteArray &method, const QString &path) const
         }
     }
     if (m.route) return m;
+    best = -1;
     for (const UnservedOperation &op : m_unserved) {
         if (!matches(op.segments, segments, nullptr)) continue;
         m.pathKnown = true;
-        if (op.method == method) {
+        const int literal = literalCount(op.segments);
+        if (op.method == method && literal > best) {
+            best = literal;
             m.unserved = &op;
-            return m;
         }
     }
     return m;

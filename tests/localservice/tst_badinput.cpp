@@ -48,10 +48,10 @@ private Q_SLOTS:
         row("an id that is a path", "POST", dives, R"({"started_at":"2024-05-01T08:30:00Z","id":"../../x"})",
             true, 422);
         row("notes too long", "POST", dives,
-            QByteArray(R"({"started_at":"2024-05-01T08:30:00Z","notes":")") + QByteArray(30'000, 'n') + "\"}",
+            QByteArray(R"({"started_at":"2024-05-01T08:30:00Z","notes":")") + QByteArray(30000, 'n') + "\"}",
             true, 422);
         row("body over the route's limit", "POST", dives,
-            QByteArray(R"({"started_at":"2024-05-01T08:30:00Z","x":")") + QByteArray(600'000, 'x') + "\"}",
+            QByteArray(R"({"started_at":"2024-05-01T08:30:00Z","x":")") + QByteArray(600000, 'x') + "\"}",
             true, 413);
         row("site without name", "POST", QStringLiteral("/sites"), R"({"name":"  "})", true, 422);
         row("latitude off the globe", "POST", QStringLiteral("/sites"), R"({"name":"A","latitude":91})", true,
@@ -64,7 +64,7 @@ private Q_SLOTS:
         row("unknown route", "GET", QStringLiteral("/nowhere"), {}, true, 404);
         row("wrong method", "PUT", dives, "{}", true, 405);
         row("no token", "GET", dives, {}, false, 401);
-        row("quoted id", "GET", QStringLiteral("/dives/x'%20OR%20'1'='1"), {}, true, 404);
+        row("quoted id", "GET", QStringLiteral("/dives/x%27%20OR%20%271%27=%271"), {}, true, 404);
         row("short password", "POST", QStringLiteral("/auth/register"),
             R"({"email":"x@example.org","password":"short","terms_version":1})", false, 400);
         row("login without password", "POST", QStringLiteral("/auth/login"), R"({"email":"x@example.org"})",
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(total(), 0);
         // Text that looks like SQL is stored as text.
         const QByteArray tricky =
-            R"({"started_at":"2024-05-01T08:30:00Z","notes":"'); DROP TABLE dives; --"})";
+            "{\"started_at\":\"2024-05-01T08:30:00Z\",\"notes\":\"\'); DROP TABLE dives; --\"}";
         QCOMPARE(rawRequest("POST", QUrl(m_svc.baseUrl() + QStringLiteral("/dives")), tricky, bearer(m_token))
                      .status,
                  201);
