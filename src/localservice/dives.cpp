@@ -283,7 +283,8 @@ Json diveRows(Service &service, const QString &userId, const QStringList &ids, b
         binds);
     for (const Row &r : rows) {
         const QString id = r[0].toString();
-        const Json doc = Json::parse(r[2].toString().toStdString(), nullptr, false);
+        const QByteArray text = r[2].toByteArray();
+        const Json doc = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
         const auto get = [&](const char *key) -> Json {
             const auto it = doc.find(key);
             return it == doc.end() ? Json(nullptr) : *it;

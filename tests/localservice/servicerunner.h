@@ -37,7 +37,9 @@ public:
         m_output.clear();
         QStringList args{QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"),
                          m_dataDir};
-        m_process->start(QStringLiteral(LOCALSERVICE_PROGRAM), args + extra);
+        // Another build of the program may be named, such as an optimised one for timing.
+        m_process->start(qEnvironmentVariable("PELARVINDE_LOCALSERVICE", QStringLiteral(LOCALSERVICE_PROGRAM)),
+                         args + extra);
         if (!m_process->waitForStarted(10'000)) return false;
         static const QRegularExpression listening(
             QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)"));
