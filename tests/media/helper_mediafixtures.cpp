@@ -84,14 +84,14 @@ QByteArray pngOf(const QImage &image) {
 
 namespace {
 
-Exiv2::URationalValue::UniquePtr dms(double value) {
+Exiv2::URationalValue dms(double value) {
     value = std::fabs(value);
     const int degrees = int(value);
     const double minutes = (value - degrees) * 60;
     const int wholeMinutes = int(minutes);
     const int seconds = int(std::round((minutes - wholeMinutes) * 60 * 1000));
-    auto out = std::make_unique<Exiv2::URationalValue>();
-    out->value_ = {{uint32_t(degrees), 1}, {uint32_t(wholeMinutes), 1}, {uint32_t(seconds), 1000}};
+    Exiv2::URationalValue out;
+    out.value_ = {{uint32_t(degrees), 1}, {uint32_t(wholeMinutes), 1}, {uint32_t(seconds), 1000}};
     return out;
 }
 
@@ -117,11 +117,11 @@ QByteArray withExif(const QByteArray &file, const ExifFields &fields) {
     if (fields.takenAt) exif["Exif.Photo.DateTimeOriginal"] = fields.takenAt->toStdString();
     if (fields.latitude) {
         exif["Exif.GPSInfo.GPSLatitudeRef"] = *fields.latitude < 0 ? "S" : "N";
-        exif["Exif.GPSInfo.GPSLatitude"] = *dms(*fields.latitude);
+        exif["Exif.GPSInfo.GPSLatitude"] = dms(*fields.latitude);
     }
     if (fields.longitude) {
         exif["Exif.GPSInfo.GPSLongitudeRef"] = *fields.longitude < 0 ? "W" : "E";
-        exif["Exif.GPSInfo.GPSLongitude"] = *dms(*fields.longitude);
+        exif["Exif.GPSInfo.GPSLongitude"] = dms(*fields.longitude);
     }
     image->setExifData(exif);
     image->writeMetadata();

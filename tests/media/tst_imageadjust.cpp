@@ -12,7 +12,8 @@ private Q_SLOTS:
         const QImage photo = cornerImage(QSize(4000, 3000));
         const QString name = pngFilename(QStringLiteral("IMG_0042.HEIC"));
         QCOMPARE(name, QStringLiteral("IMG_0042.png"));
-        const QByteArray png = await(applyImageAdjust({0.25, 0.5, 0.75, 1.0}, 0, photo));
+        const CropFractions lowerMiddle{0.25, 0.5, 0.75, 1.0};
+        const QByteArray png = await(applyImageAdjust(lowerMiddle, 0, photo));
         QVERIFY(png.startsWith("\x89PNG"));
         const QImage out = QImage::fromData(png, "png");
         QCOMPARE(out.size(), QSize(2000, 1500));
@@ -59,7 +60,9 @@ private Q_SLOTS:
     void failuresReachTheCaller() {
         bool thrown = false;
         try {
-            (void)await(applyImageAdjust({}, 1, QImage()));
+            const CropFractions whole;
+            const QImage nothing;
+            (void)await(applyImageAdjust(whole, 1, nothing));
         } catch (const std::runtime_error &e) {
             thrown = QByteArray(e.what()) == "png encode failed";
         }

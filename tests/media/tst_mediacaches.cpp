@@ -1,4 +1,5 @@
 #include "apifixture.h"
+#include "l10n/uicopy.h"
 #include "media/avatarcache.h"
 #include "media/mediacaches.h"
 #include "media/previewvideos.h"

@@ -59,8 +59,8 @@ private Q_SLOTS:
         QCOMPARE(shrunk->filename, QStringLiteral("beach.jpg"));
         QVERIFY(shrunk->bytes.size() < big.size());
         // A JPEG at a lower quality than ours gains nothing from a re-encode.
-        const QByteArray lean = jpegOf(cameraImage(QSize(2000, 1500)), 30);
-        QVERIFY(lean.size() > 409'600);
+        const QByteArray lean = jpegOf(cameraImage(QSize(2000, 2000)), 60);
+        QVERIFY2(lean.size() > 409'600, QByteArray::number(lean.size()));
         const auto kept = compressImageBytes(lean, QStringLiteral("image/jpeg"), QStringLiteral("lean.jpeg"));
         QCOMPARE(*kept, (CompressedMedia{lean, QStringLiteral("lean.jpeg"), QStringLiteral("image/jpeg")}));
     }

@@ -1,4 +1,5 @@
 #include "fakeplatform.h"
+#include "l10n/uicopy.h"
 #include "media/mediapick.h"
 #include "mediafixtures.h"
 #include "taskwait.h"
@@ -109,7 +110,8 @@ private Q_SLOTS:
         QCOMPARE(dialogs.opened, 1); // no second dialog
         QCOMPARE(hub.count(), 0);
         QVERIFY(!first);
-        QVERIFY(!await(pickPlatformFiles({QStringLiteral("json")}, true)));
+        const QStringList json{QStringLiteral("json")};
+        QVERIFY(!await(pickPlatformFiles(json, true)));
 
         dialogs.answer({small});
         QTRY_VERIFY(first.has_value());
@@ -159,10 +161,14 @@ private Q_SLOTS:
 
         // The screen closed while the files were compressed: the files, but no notice.
         auto *closing = new QObject;
-        auto task = applyClientCompress(closing, {kept[0]}, {});
+        // A photo to decode keeps the compression busy while the screen goes.
+        const QList<PickedImageFile> again{
+            kept[0], {jpegOf(cameraImage(QSize(4000, 3000)), 90), QStringLiteral("p.jpg"), QStringLiteral("image/jpeg")}};
+        const MediaNoticeHandler toHub;
+        auto task = applyClientCompress(closing, again, toHub);
         delete closing;
         kept = await(std::move(task));
-        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.size(), 2);
         QCOMPARE(hub.count(), 1);
     }
 
@@ -194,7 +200,10 @@ private Q_SLOTS:
         QTest::newRow("gif by name") << "scan.gif" << unknown << "image/jpeg";
         QTest::newRow("no dot") << "photo" << unknown << "image/jpeg";
         QTest::newRow("heic by name") << "a.heic" << unknown << "image/heic";
-        QTest::newRow("gif bytes") << "scan.gif" << encodedAs(cornerImage(QSize(8, 8)), "gif") << "image/gif";
+        // Qt writes no GIF: the smallest one there is, by hand.
+        const QByteArray gif("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0,\0\0\0\0\x01\0\x01\0\0\x02\x02D\x01\0;",
+                             35);
+        QTest::newRow("gif bytes") << "scan.gif" << gif << "image/gif";
         QTest::newRow("bmp bytes") << "photo" << encodedAs(cornerImage(QSize(8, 8)), "bmp") << "image/bmp";
         QTest::newRow("tiff bytes") << "x.jpg" << encodedAs(cornerImage(QSize(8, 8)), "tiff") << "image/tiff";
         QTest::newRow("webp bytes") << "x.png" << encodedAs(cornerImage(QSize(8, 8)), "webp") << "image/webp";

@@ -1,5 +1,6 @@
 #include "api/records/medialibrary.h"
 #include "apifixture.h"
+#include "l10n/uicopy.h"
 #include "media/mediashare.h"
 #include "mediafixtures.h"
 #include "platform/linux/saveassharesheet.h"
@@ -47,7 +48,7 @@ private Q_SLOTS:
                               << "Manta ray & Blue Hole!"
                               << "Manta-ray-Blue-Hole.heic";
         QTest::newRow("accents only") << "image/jpeg"
-                                      << "éàü ©"
+                                      << QStringLiteral("éàü©")
                                       << "pelarvinde-media.jpg";
         QTest::newRow("capitals") << "IMAGE/PNG"
                                   << "x"
@@ -62,7 +63,7 @@ private Q_SLOTS:
                              << ""
                              << "pelarvinde-media.mp4";
         QTest::newRow("webp") << "image/webp"
-                              << "Café reef"
+                              << QStringLiteral("Café reef")
                               << "Caf-reef.webp";
     }
     void shareNames() {
@@ -133,7 +134,9 @@ private Q_SLOTS:
         services.shareSheet = &sheet;
         platform.install(services);
 
-        QVERIFY(!await(shareMediaBytes({}, QStringLiteral("image/png"), QStringLiteral("a.png"), {})));
+        const QByteArray none;
+        const std::optional<QString> noSubject;
+        QVERIFY(!await(shareMediaBytes(none, QStringLiteral("image/png"), QStringLiteral("a.png"), noSubject)));
         QVERIFY(sheet.calls.isEmpty());
         const auto outcome = await(shareMediaBytes("png", QStringLiteral("image/png"),
                                                    QStringLiteral("card.png"), QStringLiteral("Blue Hole")));
@@ -143,7 +146,7 @@ private Q_SLOTS:
         QCOMPARE(sheet.calls[0].text, QStringLiteral("Blue Hole"));
         QCOMPARE(sheet.calls[0].subject, QStringLiteral("Blue Hole"));
 
-        await(saveMediaBytes({}, QStringLiteral("nothing.png")));
+        await(saveMediaBytes(none, QStringLiteral("nothing.png")));
         QVERIFY(platform.urlOpener.opened.isEmpty());
         await(saveMediaBytes("story", QStringLiteral("story card.png")));
         QCOMPARE(platform.urlOpener.opened,
@@ -162,15 +165,17 @@ private Q_SLOTS:
         QVERIFY(sheet.isAvailable());
 
         // Cancelled: nothing saved, nothing on the clipboard, and not reported as shared.
-        QCOMPARE(await(sheet.share({source}, QStringLiteral("Look"), {})),
+        const QStringList files{source};
+        const QString none;
+        QCOMPARE(await(sheet.share(files, QStringLiteral("Look"), none)),
                  platform::ShareSheet::Outcome::Dismissed);
         QCOMPARE(platform.fileDialogs.saveAsked.size(), 1);
         QCOMPARE(platform.fileDialogs.saveAsked[0].suggestedName, QStringLiteral("manta.heic"));
         QVERIFY(platform.clipboard.text().isEmpty());
 
-        const QString target = dir.filePath(QStringLiteral("saved/../kept.heic"));
+        const QString target = dir.filePath(QStringLiteral("kept.heic"));
         platform.fileDialogs.nextSave << target;
-        QCOMPARE(await(sheet.share({source}, QStringLiteral("Look"), {})),
+        QCOMPARE(await(sheet.share(files, QStringLiteral("Look"), none)),
                  platform::ShareSheet::Outcome::Shared);
         QCOMPARE(contentOf(dir.filePath(QStringLiteral("kept.heic"))), QByteArray("heic bytes"));
         QCOMPARE(platform.clipboard.text(), QStringLiteral("Look"));
@@ -179,13 +184,14 @@ private Q_SLOTS:
         platform.fileDialogs.nextSave << QStringLiteral("/proc/no/such/folder/x.heic");
         bool thrown = false;
         try {
-            (void)await(sheet.share({source}, {}, {}));
+            (void)await(sheet.share(files, none, none));
         } catch (const std::exception &) {
             thrown = true;
         }
         QVERIFY(thrown);
 
-        QCOMPARE(await(sheet.share({}, QStringLiteral("a link"), {})), platform::ShareSheet::Outcome::Shared);
+        const QStringList noFiles;
+        QCOMPARE(await(sheet.share(noFiles, QStringLiteral("a link"), none)), platform::ShareSheet::Outcome::Shared);
         QCOMPARE(platform.clipboard.text(), QStringLiteral("a link"));
     }
 

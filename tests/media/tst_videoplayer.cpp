@@ -208,13 +208,14 @@ private Q_SLOTS:
         QFile file(*first);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), one);
-        QVERIFY(!await(previewVideoFile({}, QStringLiteral("clip.mp4"))));
+        const QByteArray none;
+        QVERIFY(!await(previewVideoFile(none, QStringLiteral("clip.mp4"))));
 
         // Old files are swept; the folder goes with the media caches.
         QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-43'300),
                                  QFileDevice::FileModificationTime));
         file.close();
-        detail::sweepPreviewVideos(43'200);
+        ::detail::sweepPreviewVideos(43'200);
         QVERIFY(!QFile::exists(*first));
         QVERIFY(QFile::exists(*other));
         await(clearPreviewVideoFiles());

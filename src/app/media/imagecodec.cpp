@@ -107,7 +107,7 @@ ImageMetadata readImageMetadata(const QByteArray &bytes) {
     try {
         auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(bytes.constData()),
                                                long(bytes.size()));
-        if (!image) return out;
+        if (!image.get()) return out;
         image->readMetadata();
         const Exiv2::ExifData &exif = image->exifData();
         const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
@@ -138,7 +138,7 @@ QByteArray withKeptExif(const QByteArray &encoded, const QByteArray &keptExif) {
                                   uint32_t(keptExif.size()));
         auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(encoded.constData()),
                                                long(encoded.size()));
-        if (!image) return encoded;
+        if (!image.get()) return encoded;
         image->setExifData(exif);
         image->writeMetadata();
         Exiv2::BasicIo &io = image->io();

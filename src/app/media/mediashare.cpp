@@ -76,13 +76,16 @@ shareMediaBytes(QByteArray bytes, QString contentType, QString fileName, std::op
     if (bytes.isEmpty()) co_return std::nullopt;
     const TempMediaFile file = co_await writeTempMediaFile(std::move(bytes), contentType, fileName);
     const QString text = subject.value_or(QString());
+    const QStringList paths{file.path};
+    std::optional<platform::ShareSheet::Outcome> outcome;
+    bool failed = false;
     try {
-        co_return co_await platform::shareSheet().share(QStringList{file.path}, text, text);
-    } catch (const ApiException &) {
-        throw;
+        outcome = co_await platform::shareSheet().share(paths, text, text);
     } catch (const std::exception &) {
-        throw writeFailure();
+        failed = true;
     }
+    if (failed) throw writeFailure();
+    co_return outcome;
 }
 
 void openSaved(const QString &path) {

@@ -11,11 +11,11 @@
 // One page of the media viewer.
 struct MediaViewItem {
     QString url; // a media reference
-    std::optional<QByteArray> bytes;
-    std::optional<QMap<QString, QString>> headers;
-    std::optional<bool> isVideo;
-    std::optional<QString> mediaId;
-    std::optional<QString> contentType;
+    std::optional<QByteArray> bytes = std::nullopt;
+    std::optional<QMap<QString, QString>> headers = std::nullopt;
+    std::optional<bool> isVideo = std::nullopt;
+    std::optional<QString> mediaId = std::nullopt;
+    std::optional<QString> contentType = std::nullopt;
 
     bool playsAsVideo() const;
 };

@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSize>
 #include <QVideoSink>
 
 QtVideoPlayback::QtVideoPlayback(QObject *parent)

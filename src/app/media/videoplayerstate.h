@@ -19,10 +19,10 @@ class QVideoSink;
 // headers of a remote address.
 struct VideoSource {
     QString url;
-    std::optional<QString> mediaId; // the key of the video file cache
-    std::optional<QString> contentType;
-    std::optional<QByteArray> bytes;
-    std::optional<VideoHeaders> headers;
+    std::optional<QString> mediaId = std::nullopt; // the key of the video file cache
+    std::optional<QString> contentType = std::nullopt;
+    std::optional<QByteArray> bytes = std::nullopt;
+    std::optional<VideoHeaders> headers = std::nullopt;
 };
 
 // The video file cache as the player uses it.
