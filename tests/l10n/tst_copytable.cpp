@@ -8,10 +8,19 @@
 
 namespace {
 
-QStringList keyList() {
-    QFile file(QStringLiteral(PELARVINDE_TEST_SOURCE_DIR "/l10n/copykeys.txt"));
+QStringList keysIn(const QString &path) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList keys;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1Char('#'))) keys << line.trimmed();
+    return keys;
+}
+
+// The key list, then the keys added beyond it.
+QStringList keyList() {
+    return keysIn(QStringLiteral(PELARVINDE_TEST_SOURCE_DIR "/l10n/copykeys.txt")) +
+           keysIn(QStringLiteral(PELARVINDE_TEST_SOURCE_DIR "/l10n/copykeysadded.txt"));
 }
 
 const QSet<QString> &englishAndDutchOnly() {

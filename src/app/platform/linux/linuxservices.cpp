@@ -7,6 +7,7 @@
 #include "keychainstorage.h"
 #include "networkconnectivity.h"
 #include "positioninglocation.h"
+#include "saveassharesheet.h"
 #include "settingspreferences.h"
 
 namespace platform {
@@ -27,8 +28,8 @@ struct LinuxServices::Owned {
     PositioningLocation location;
     UnavailablePasskeys passkeys;
     UnavailablePush push;
-    UnavailableShareSheet shareSheet;
     SystemClipboard clipboard;
+    SaveAsShareSheet shareSheet{fileDialogs, clipboard};
     UnavailableBrightness brightness;
     NoAppLinks appLinks;
     FixedPackageInfo packageInfo;

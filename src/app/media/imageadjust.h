@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+// The crop frame as fractions of the turned photo's width and height.
+struct CropFractions {
+    double left = 0;
+    double top = 0;
+    double right = 1;
+    double bottom = 1;
+    bool operator==(const CropFractions &) const = default;
+};
+
+// The photo turned clockwise by quarter turns (taken modulo 4); zero turns give the
+// image itself.
+QImage rotateUiImage(const QImage &source, int quarterTurns);
+// The pixels the fractions cover, rounded to whole pixels; the source itself when they
+// cover all of it.
+QImage cropUiImage(const QImage &source, const CropFractions &crop);
+// Throws std::runtime_error("png encode failed") when the encoder gives nothing.
+QByteArray encodePng(const QImage &image);
+// Turned, then cropped, as PNG bytes; on the calling thread.
+QByteArray applyImageAdjustNow(CropFractions crop, int quarterTurns, const QImage &source);
+// The same on a worker thread; its failure reaches the awaiting caller.
+QCoro::Task<QByteArray> applyImageAdjust(CropFractions crop, int quarterTurns, QImage source);
+// The photo of the bytes, upright, decoded on a worker thread; null when it cannot be
+// decoded.
+QCoro::Task<QImage> decodeUiImage(QByteArray bytes);
+
+// "IMG_0042.HEIC" → "IMG_0042.png"; an empty name gives "photo.png".
+QString pngFilename(const QString &name);

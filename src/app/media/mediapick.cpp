@@ -1,0 +1,205 @@
+#include "media/mediapick.h"
+
+#include "api/errortexts.h"
+#include "data/numberformat.h"
+#include "l10n/uicopy.h"
+#include "media/contentsniff.h"
+#include "media/mediaworkers.h"
+#include "platform/filedialogs.h"
+#include "platform/platformservices.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+namespace {
+
+bool dialogOpen = false;
+
+QStringList patterns(const QStringList &extensions) {
+    QStringList out;
+    for (const QString &e : extensions)
+        out << QStringLiteral("*.") + e << QStringLiteral("*.") + e.toUpper();
+    return out;
+}
+
+platform::FileDialogs::OpenOptions imageDialog(bool allowVideo, bool multiple) {
+    platform::FileDialogs::OpenOptions options;
+    options.multiple = multiple;
+    if (allowVideo) {
+        options.title = UiCopy::t(QStringLiteral("pickPhotoOrVideo"));
+        const QStringList kinds{QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+                                QStringLiteral("webp"), QStringLiteral("heic"), QStringLiteral("mp4"),
+                                QStringLiteral("mov")};
+        options.nameFilters << UiCopy::t(QStringLiteral("media")) + QStringLiteral(" (") +
+                                   patterns(kinds).join(QLatin1Char(' ')) + QLatin1Char(')');
+    } else {
+        const QStringList kinds{QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+                                QStringLiteral("webp"), QStringLiteral("heic"), QStringLiteral("heif"),
+                                QStringLiteral("gif"),  QStringLiteral("bmp"),  QStringLiteral("tif"),
+                                QStringLiteral("tiff")};
+        options.nameFilters << patterns(kinds).join(QLatin1Char(' '));
+    }
+    return options;
+}
+
+QCoro::Task<QStringList> openDialog(platform::FileDialogs::OpenOptions options) {
+    co_return co_await platform::fileDialogs().openFiles(std::move(options));
+}
+
+std::optional<QByteArray> readWhole(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes;
+}
+
+// Unreadable and empty files are left out.
+QList<PickedImageFile> readPicked(const QStringList &paths) {
+    QList<PickedImageFile> out;
+    for (const QString &path : paths) {
+        const auto bytes = readWhole(path);
+        if (!bytes || bytes->isEmpty()) continue;
+        const QString name = QFileInfo(path).fileName();
+        out << PickedImageFile{*bytes, name, pickedContentType(name, *bytes)};
+    }
+    return out;
+}
+
+PlatformFile readPlatformFile(const QString &path, bool withData) {
+    PlatformFile out{QFileInfo(path).fileName(), path, std::nullopt};
+    if (withData) out.bytes = readWhole(path);
+    return out;
+}
+
+qint64 largestNamed(const QList<PickedImageFile> &picked, const QStringList &names) {
+    qint64 largest = 0;
+    for (const PickedImageFile &file : picked)
+        if (names.contains(file.name)) largest = qMax(largest, qint64(file.bytes.size()));
+    return largest;
+}
+
+void deliver(const MediaPickNotice &notice, const MediaNoticeHandler &onNotice) {
+    if (onNotice)
+        onNotice(notice);
+    else
+        Q_EMIT MediaPickNotices::instance().noticeShown(notice);
+}
+
+} // namespace
+
+MediaPickNotices &MediaPickNotices::instance() {
+    static MediaPickNotices notices;
+    return notices;
+}
+
+bool NativePickerGate::isOpen() {
+    return dialogOpen;
+}
+
+NativePickerGate::Turn::Turn()
+    : m_acquired(!dialogOpen) {
+    if (m_acquired) dialogOpen = true;
+}
+
+NativePickerGate::Turn::~Turn() {
+    if (m_acquired) dialogOpen = false;
+}
+
+QString contentTypeForPickedName(const QString &name) {
+    const auto dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = (dot < 0 ? name : name.mid(dot + 1)).toLower();
+    if (ext == QLatin1String("png")) return QStringLiteral("image/png");
+    if (ext == QLatin1String("webp")) return QStringLiteral("image/webp");
+    if (ext == QLatin1String("heic")) return QStringLiteral("image/heic");
+    if (ext == QLatin1String("mp4")) return QStringLiteral("video/mp4");
+    if (ext == QLatin1String("mov")) return QStringLiteral("video/quicktime");
+    return QStringLiteral("image/jpeg");
+}
+
+QString pickedContentType(const QString &name, const QByteArray &bytes) {
+    if (const auto sniffed = sniffMedia(bytes)) return sniffed->contentType;
+    return contentTypeForPickedName(name);
+}
+
+QString formatVideoMegabytes(qint64 sizeBytes) {
+    const double megabytes = double(sizeBytes) / 1'000'000.0;
+    // 100.4 MB must not read as the limit itself.
+    const int digits = (megabytes < 10 || (megabytes >= 99.5 && megabytes < 100.5)) ? 1 : 0;
+    return formatDecimal(megabytes, digits, true, digits) + QStringLiteral(" MB");
+}
+
+QString largeVideoWarning(const QObject *context, qint64 sizeBytes,
+                          const std::optional<StorageQuota> &quota) {
+    if (quota && quota->limitBytes && *quota->limitBytes > 0)
+        return UiCopy::of(context, QStringLiteral("warnMediaLargeQuota"),
+                          {{QStringLiteral("size"), formatStorageBytes(sizeBytes)},
+                           {QStringLiteral("used"), formatStorageBytes(quota->usedBytes)},
+                           {QStringLiteral("limit"), formatStorageBytes(*quota->limitBytes)}});
+    return UiCopy::of(context, QStringLiteral("warnMediaLarge"),
+                      {{QStringLiteral("size"), formatStorageBytes(sizeBytes)}});
+}
+
+std::optional<MediaPickNotice> mediaPickNotice(const QObject *context, const QList<PickedImageFile> &picked,
+                                               const MediaCompressResult &result) {
+    if (!result.tooLargeVideos.isEmpty()) {
+        const qint64 size = largestNamed(picked, result.tooLargeVideos);
+        const QString text = size > 0 ? UiCopy::of(context, QStringLiteral("errVideoTooLargeSize"),
+                                                   {{QStringLiteral("size"), formatVideoMegabytes(size)}})
+                                      : UiCopy::of(context, QStringLiteral("errVideoTooLarge"));
+        return MediaPickNotice{QStringLiteral("video-too-large-note"), text, true};
+    }
+    if (!result.tooLarge.isEmpty())
+        return MediaPickNotice{QStringLiteral("media-too-large-note"),
+                               UiCopy::of(context, QStringLiteral("errMediaTooLarge")), true};
+    if (!result.unsupported.isEmpty())
+        return MediaPickNotice{QStringLiteral("media-unsupported-note"),
+                               UiCopy::of(context, QStringLiteral("errMediaUnsupported"),
+                                          {{QStringLiteral("name"), result.unsupported.constFirst()}}),
+                               true};
+    if (!result.largeVideos.isEmpty())
+        return MediaPickNotice{
+            QStringLiteral("media-large-warning"),
+            largeVideoWarning(context, largestNamed(picked, result.largeVideos), lastStorageQuota()), false};
+    return std::nullopt;
+}
+
+QCoro::Task<QList<PickedImageFile>>
+applyClientCompress(QPointer<QObject> context, QList<PickedImageFile> files, MediaNoticeHandler onNotice) {
+    const bool hadContext = !context.isNull();
+    QList<MediaInput> inputs;
+    inputs.reserve(files.size());
+    for (const PickedImageFile &file : std::as_const(files))
+        inputs << MediaInput{file.bytes, file.contentType, file.name};
+    const MediaCompressResult result = co_await compressMediaItemsOffThread(std::move(inputs));
+    if (hadContext && context) {
+        if (const auto notice = mediaPickNotice(context.data(), files, result)) deliver(*notice, onNotice);
+    }
+    QList<PickedImageFile> kept;
+    kept.reserve(result.items.size());
+    for (const CompressedMedia &item : result.items)
+        kept << PickedImageFile{item.bytes, item.filename, item.contentType};
+    co_return kept;
+}
+
+QCoro::Task<QList<PickedImageFile>> pickImages(QPointer<QObject> context, PickImagesOptions options) {
+    const platform::FileDialogs::OpenOptions dialog = imageDialog(options.allowVideo, options.multiple);
+    const std::function<QCoro::Task<QStringList>()> open = [dialog] { return openDialog(dialog); };
+    const std::optional<QStringList> paths = co_await runNativePicker<QStringList>(open);
+    if (!paths || paths->isEmpty()) co_return QList<PickedImageFile>{};
+    QList<PickedImageFile> files = co_await QtConcurrent::run(&mediaWorkers(), &readPicked, *paths);
+    if (files.isEmpty()) co_return QList<PickedImageFile>{};
+    co_return co_await applyClientCompress(std::move(context), std::move(files), std::move(options.onNotice));
+}
+
+QCoro::Task<std::optional<PlatformFile>> pickPlatformFiles(QStringList extensions, bool withData) {
+    platform::FileDialogs::OpenOptions dialog;
+    dialog.nameFilters << patterns(extensions).join(QLatin1Char(' '));
+    const std::function<QCoro::Task<QStringList>()> open = [dialog] { return openDialog(dialog); };
+    const std::optional<QStringList> paths = co_await runNativePicker<QStringList>(open);
+    if (!paths || paths->isEmpty()) co_return std::nullopt;
+    co_return co_await QtConcurrent::run(&mediaWorkers(), &readPlatformFile, paths->constFirst(), withData);
+}
