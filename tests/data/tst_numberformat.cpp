@@ -109,6 +109,18 @@ private Q_SLOTS:
                                     << " EUR " << 1234.5 << "€\u00A01.234,50";
         QTest::newRow("dollar in de") << "de_DE"
                                       << "USD" << 12.5 << "12,50\u00A0$";
+        // Currencies that the locale naming them best gives no symbol: the ISO code,
+        // set apart from the digits as letters are.
+        QTest::newRow("rufiyaa in nl") << "nl_NL"
+                                       << "MVR" << 120.0 << "MVR\u00A0120,00";
+        QTest::newRow("franc in en") << "en_US"
+                                     << "CHF" << 12.5 << "CHF\u00A012.50";
+        QTest::newRow("birr in en") << "en_US"
+                                    << "etb" << 12.5 << "ETB\u00A012.50";
+        QTest::newRow("rial in en") << "en_US"
+                                    << "IRR" << 12.5 << "IRR\u00A013";
+        QTest::newRow("sudanese pound in de") << "de_DE"
+                                              << "SDG" << 12.5 << "12,50\u00A0SDG";
         QTest::newRow("unknown code") << "en_US"
                                       << " xyz " << 12.5 << "12.50 xyz";
         QTest::newRow("unknown code in nl") << "nl_NL"

@@ -54,9 +54,29 @@ int currencyDigits(const QLocale &locale) {
     return digits;
 }
 
+// The script of the locale's own words, which a symbol's letters must be written in
+// to be read there (ج.س. means nothing in a German text).
+QChar::Script letterScript(const QLocale &locale) {
+    for (const QChar c : locale.nativeLanguageName())
+        if (c.isLetter()) return c.script();
+    return QChar::Script_Latin;
+}
+
+bool readableIn(const QString &symbol, const QLocale &locale) {
+    if (symbol.isEmpty()) return false;
+    const QChar::Script own = letterScript(locale);
+    return std::all_of(symbol.cbegin(), symbol.cend(), [own](QChar c) {
+        return !c.isLetter() || c.script() == QChar::Script_Latin || c.script() == own;
+    });
+}
+
 std::optional<CurrencyInfo> findCurrencyInfo(const QString &code, const QLocale &numberLocale) {
-    if (numberLocale.currencySymbol(QLocale::CurrencyIsoCode) == code)
-        return CurrencyInfo{numberLocale.currencySymbol(), currencyDigits(numberLocale)};
+    // Where no fitting symbol is known the ISO code stands in, as it does in print.
+    const auto info = [&](const QLocale &from) {
+        const QString symbol = from.currencySymbol();
+        return CurrencyInfo{readableIn(symbol, numberLocale) ? symbol : code, currencyDigits(from)};
+    };
+    if (numberLocale.currencySymbol(QLocale::CurrencyIsoCode) == code) return info(numberLocale);
     static const QList<QLocale> all =
         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
     // The currency's home country names it best ("$" for USD in en_US); then a locale
@@ -73,7 +93,7 @@ std::optional<CurrencyInfo> findCurrencyInfo(const QString &code, const QLocale 
     }
     const QLocale *pick = home ? home : sameLanguage ? sameLanguage : any;
     if (!pick) return std::nullopt;
-    return CurrencyInfo{pick->currencySymbol(), currencyDigits(*pick)};
+    return info(*pick);
 }
 
 std::optional<CurrencyInfo> currencyInfo(const QString &code, const QLocale &numberLocale) {
@@ -82,6 +102,20 @@ std::optional<CurrencyInfo> currencyInfo(const QString &code, const QLocale &num
     const auto it = known.constFind(key);
     if (it != known.constEnd()) return *it;
     return *known.insert(key, findCurrencyInfo(code, numberLocale));
+}
+
+// A symbol that ends in a letter or a mark other than a currency sign is kept apart
+// from the digits by a no-break space ("CHF 12.50", but "$12.50").
+QString spacedFromDigits(QString text, const QString &symbol) {
+    const auto at = text.indexOf(symbol);
+    if (at < 0 || symbol.isEmpty()) return text;
+    const auto apart = [](QChar c) { return c.category() != QChar::Symbol_Currency && !c.isSpace(); };
+    const qsizetype after = at + symbol.size();
+    if (after < text.size() && text.at(after).isDigit() && apart(symbol.back()))
+        text.insert(after, QChar(u'\u00A0'));
+    else if (at > 0 && text.at(at - 1).isDigit() && apart(symbol.front()))
+        text.insert(at, QChar(u'\u00A0'));
+    return text;
 }
 
 } // namespace
@@ -148,6 +182,6 @@ QString formatCurrencyAmount(const std::optional<QString> &currencyCode, double 
     if (code.isEmpty()) return formatDecimal(amount, 2);
     const QLocale locale = numberLocale();
     if (const auto info = currencyInfo(code.toUpper(), locale))
-        return locale.toCurrencyString(amount, info->symbol, info->digits);
+        return spacedFromDigits(locale.toCurrencyString(amount, info->symbol, info->digits), info->symbol);
     return formatDecimal(amount, 2, true, 2) + QLatin1Char(' ') + code;
 }
