@@ -78,6 +78,10 @@ private Q_SLOTS:
         QTest::newRow("dms negative degrees") << "-33°51′ 151°12′" << -33.85 << 151.2;
         QTest::newRow("dms without seconds or letters") << "52°22′ 4°53′" << 52.36667 << 4.88333;
         QTest::newRow("dms degrees alone") << "52° 4°" << 52.0 << 4.0;
+        QTest::newRow("dm decimal minutes, comma between") << "52° 22.5, 4° 53.1" << 52.375 << 4.885;
+        QTest::newRow("dm whole minutes, comma between") << "52° 22, 4° 53" << 52.36667 << 4.88333;
+        QTest::newRow("dm decimal comma minutes") << "52°22,5′ 4°53,1′" << 52.375 << 4.885;
+        QTest::newRow("dms comma between") << "52°22′26.5″,4°53′22.9″" << 52.37403 << 4.88969;
         QTest::newRow("plain west") << "52.37 4.89 W" << 52.37 << -4.89;
         QTest::newRow("plain south") << "S 33.85, E 151.2" << -33.85 << 151.2;
         QTest::newRow("plain signs kept") << "52.37, -4.89" << 52.37 << -4.89;

@@ -11,7 +11,9 @@ namespace {
 #define MINUTE_MARKS u"'′’‘´ʹ"
 #define SECOND_MARKS u"\"″”“ʺ"
 #define BLANK u"[\\s\\x{00A0}\\x{202F}]"
-#define NOT_DEGREES u"(?![\\d.,]|" BLANK "*[dD" DEGREE_MARKS "])"
+// A number ends where no digit and no decimal part follows; a comma or point that
+// separates it from the next position ("22.5, 4°") is not part of it.
+#define NOT_DEGREES u"(?!\\d|[.,]\\d|" BLANK "*[dD" DEGREE_MARKS "])"
 
 const QString &degreeMarks() {
     static const QString marks = QString::fromUtf16(DEGREE_MARKS);
