@@ -8,10 +8,18 @@
 
 namespace {
 
-QStringList keyList() {
-    QFile file(QStringLiteral(PELARVINDE_TEST_SOURCE_DIR "/l10n/copykeys.txt"));
+QStringList keysIn(const char *name) {
+    QFile file(QStringLiteral(PELARVINDE_TEST_SOURCE_DIR "/l10n/") + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList keys;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1Char('#'))) keys << line.trimmed();
+    return keys;
+}
+
+// The key list, and the keys added beyond it.
+QStringList keyList() {
+    return keysIn("copykeys.txt") + keysIn("copykeysadded.txt");
 }
 
 const QSet<QString> &englishAndDutchOnly() {
