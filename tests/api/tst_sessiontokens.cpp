@@ -296,6 +296,20 @@ private Q_SLOTS:
         QVERIFY(f.api->heldAccessToken().isEmpty());
     }
 
+    void anAccountWhoseStoreDoesNotOpenIsReported() {
+        ApiFixture f;
+        await(f.outbox.attachFileStore(QStringLiteral("u1")));
+        f.fake.route("POST", "/auth/login", FakeReply::json(200, signInBody("a1", "r1", "..")));
+        f.fake.route("GET", "/me/profile", FakeReply::json(200, R"({"first_name":"Ana"})"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "offline store of the account could not be opened")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "offline store of the account could not be opened")));
+        const Session session = await(f.api->login("ana@example.org", "pw", QString()));
+        QCOMPARE(session.firstName, std::optional<QString>("Ana"));
+        QVERIFY(!f.outbox.account());
+    }
+
     void signInTakesTheSessionOn_data() {
         QTest::addColumn<QByteArray>("user");
         QTest::addColumn<QStringList>("accounts");

@@ -31,6 +31,16 @@ QCoro::Task<> invoke(std::function<QCoro::Task<>(const Session &)> callback, Ses
     co_await callback(session);
 }
 
+// Started without waiting: a store that does not open leaves the engine on no account,
+// and the reason is logged.
+QCoro::Task<> followAccount(OutboxEngine *engine, QString accountKey) {
+    try {
+        co_await engine->setAccount(accountKey);
+    } catch (const std::exception &e) {
+        qWarning() << "the offline store of the account could not be opened:" << e.what();
+    }
+}
+
 } // namespace
 
 qint64 refreshBackoffSeconds(int status, const HttpResponse &response) {
@@ -153,7 +163,7 @@ void HttpPelarvindeApi::rememberSession(const Session &session, quint64 epoch, b
     }
     const QString accountKey = session.userId ? *session.userId : session.email.value_or(QString());
     // The client does not wait for the engine's switch of stores.
-    if (!accountKey.isEmpty() && m_engine) (void)m_engine->setAccount(accountKey);
+    if (!accountKey.isEmpty() && m_engine) followAccount(m_engine, accountKey);
     if (!accountKey.isEmpty() && mediaCache) mediaCache->setAccountKey(accountKey);
     videoFileCache().setAccountKey(accountKey);
     if (onSessionChanged) onSessionChanged(session);
