@@ -153,8 +153,9 @@ QCoro::Task<bool> VideoFileCache::fetchToFile(QString mediaId, QString url, Http
     std::unique_ptr<QNetworkAccessManager> client =
         clientFactory ? clientFactory() : std::make_unique<QNetworkAccessManager>();
     QNetworkRequest request{QUrl(url)};
-    for (const auto &[name, value] : headers)
+    for (const auto &[name, value] : tokenOnlyTo(serviceOrigin, QUrl(url), std::move(headers)))
         request.setRawHeader(name, value);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(client->get(request));
 
     QFile file(partial);
