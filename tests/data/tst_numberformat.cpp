@@ -81,6 +81,20 @@ private Q_SLOTS:
                                        << "1." << false << 0.0;
         QTest::newRow("fr grouped by blanks") << "fr_FR"
                                               << "12 345,5" << true << 12345.5;
+        // Digits of other scripts, as those locales write them.
+        QTest::newRow("ar_EG digits") << "ar_EG"
+                                      << "\u0668\u0668\u0666" << true << 886.0;
+        QTest::newRow("ar_EG signed decimal")
+            << "ar_EG"
+            << "\u061C-\u0661\u0662\u0663\u0664\u066B\u0665" << true << -1234.5;
+        QTest::newRow("fa_IR digits") << "fa_IR"
+                                      << "\u200E\u2212\u06F1\u06F2\u066B\u06F5" << true << -12.5;
+        QTest::newRow("bn_BD digits") << "bn_BD"
+                                      << "\u09E7\u09E8\u09E9.\u09EB" << true << 123.5;
+        QTest::newRow("mr_IN digits") << "mr_IN"
+                                      << "\u0967\u0968.\u096B" << true << 12.5;
+        QTest::newRow("my_MM digits") << "my_MM"
+                                      << "\u1041\u1040.\u1045" << true << 10.5;
     }
     void parsesTypedNumbers() {
         QFETCH(QString, locale);

@@ -37,6 +37,26 @@ bool looksLikeGrouping(const QString &text, const QString &group) {
     return true;
 }
 
+bool isDirectionMark(char32_t c) {
+    return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+// Digits of any script become ASCII digits, and the direction marks that right-to-left
+// locales put around a sign go: "؜-١٬٢٣٤٫٥" reads as "-1٬234٫5".
+QString normalizeToAsciiNumber(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (isDirectionMark(c)) continue;
+        if (c > 0x7F && QChar::isDigit(c))
+            out += QChar(u'0' + QChar::digitValue(c));
+        else
+            out += QString::fromUcs4(&c, 1);
+    }
+    return out;
+}
+
 // Symbol and fraction digits of each currency, taken from the locales that use it.
 struct CurrencyInfo {
     QString symbol;
@@ -137,7 +157,7 @@ QString formatInputNumber(double value, int maxFractionDigits) {
 }
 
 std::optional<double> parseLocaleNumber(const QString &typed) {
-    QString text = typed.trimmed();
+    QString text = normalizeToAsciiNumber(typed).trimmed();
     if (text.isEmpty()) return std::nullopt;
     text.remove(QChar(u' ')).remove(QChar(u'\u00A0')).remove(QChar(u'\u202F'));
     if (text.startsWith(QChar(u'\u2212'))) text.replace(0, 1, QLatin1Char('-'));
