@@ -86,15 +86,24 @@ private Q_SLOTS:
                                       << "\u0668\u0668\u0666" << true << 886.0;
         QTest::newRow("ar_EG signed decimal")
             << "ar_EG"
-            << "\u061C-\u0661\u0662\u0663\u0664\u066B\u0665" << true << -1234.5;
+            << "\u061C-\u0661\u066C\u0662\u0663\u0664\u066B\u0665" << true << -1234.5;
         QTest::newRow("fa_IR digits") << "fa_IR"
                                       << "\u200E\u2212\u06F1\u06F2\u066B\u06F5" << true << -12.5;
         QTest::newRow("bn_BD digits") << "bn_BD"
                                       << "\u09E7\u09E8\u09E9.\u09EB" << true << 123.5;
-        QTest::newRow("mr_IN digits") << "mr_IN"
-                                      << "\u0967\u0968.\u096B" << true << 12.5;
+        QTest::newRow("mr_IN grouped digits")
+            << "mr_IN"
+            << "\u0967\u0968,\u0969\u096A,\u096B\u096C\u096D" << true << 1234567.0;
         QTest::newRow("my_MM digits") << "my_MM"
                                       << "\u1041\u1040.\u1045" << true << 10.5;
+        QTest::newRow("Swiss grouping") << "de_CH"
+                                        << "1\u2019234.5" << true << 1234.5;
+        QTest::newRow("Swiss grouping, comma decimal") << "wae_CH"
+                                                       << "1\u2019234,5" << true << 1234.5;
+        QTest::newRow("Indian grouping") << "en_IN"
+                                         << "12,34,567" << true << 1234567.0;
+        QTest::newRow("two pieces stay strict") << "en_US"
+                                                << "12,34" << true << 12.34;
     }
     void parsesTypedNumbers() {
         QFETCH(QString, locale);
@@ -105,6 +114,27 @@ private Q_SLOTS:
         const auto value = parseLocaleNumber(text);
         QCOMPARE(value.has_value(), parses);
         if (parses) QCOMPARE(*value, expected);
+    }
+
+    // Whatever a locale's own format shows, the parser reads back: marks, digits, signs.
+    void displayedNumbersParseBackInEveryLocale() {
+        const QList<QLocale> all =
+            QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+        QVERIFY(all.size() > 300);
+        QStringList problems;
+        for (const QLocale &locale : all) {
+            LocaleScope scope(locale.name());
+            for (const double value : {1234.5, -1234.5, 1234567.0, -0.25, 12.0, 987654321.75}) {
+                for (const QString &shown :
+                     {formatDecimal(value, 2), formatInputNumber(value, 2), formatInputDecimal(value, 2)}) {
+                    const auto back = parseLocaleNumber(shown);
+                    if (!back || *back != value)
+                        problems << locale.name() + QLatin1Char(' ') + shown + QStringLiteral(" → ") +
+                                        (back ? QString::number(*back, 'f') : QStringLiteral("none"));
+                }
+            }
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 20).join(QLatin1Char('\n'))));
     }
 
     void formatsMoney_data() {

@@ -25,6 +25,8 @@ QString trimFraction(QString text, const QLocale &locale, int keep) {
     return text;
 }
 
+// Groups of three after the first; with more than two pieces also the groups of two
+// that Indian grouping puts before the last three (12,34,567), which read as nothing else.
 bool looksLikeGrouping(const QString &text, const QString &group) {
     if (group.isEmpty()) return false;
     const QStringList pieces = text.split(group);
@@ -32,7 +34,8 @@ bool looksLikeGrouping(const QString &text, const QString &group) {
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         const auto digits = std::count_if(pieces[i].cbegin(), pieces[i].cend(),
                                           [](QChar c) { return c >= u'0' && c <= u'9'; });
-        if (digits != 3) return false;
+        const bool middle = i < pieces.size() - 1;
+        if (digits != 3 && !(middle && digits == 2)) return false;
     }
     return true;
 }
@@ -55,6 +58,13 @@ QString normalizeToAsciiNumber(const QString &text) {
             out += QString::fromUcs4(&c, 1);
     }
     return out;
+}
+
+// Whether a formatted number shows no digit but zeros, in any script.
+bool showsZero(const QString &text) {
+    for (const char32_t c : text.toUcs4())
+        if (QChar::isDigit(c) && QChar::digitValue(c) != 0) return false;
+    return true;
 }
 
 // Symbol and fraction digits of each currency, taken from the locales that use it.
@@ -145,7 +155,11 @@ QString formatDecimal(double value, int maxFractionDigits, bool grouping, int mi
     const int minDigits = std::clamp(minFractionDigits, 0, maxDigits);
     QLocale locale = numberLocale();
     locale.setNumberOptions(grouping ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
-    return trimFraction(locale.toString(value, 'f', maxDigits), locale, minDigits);
+    const QString text = trimFraction(locale.toString(value, 'f', maxDigits), locale, minDigits);
+    // A negative value that rounds to zero is shown as zero, not as "-0.0".
+    if (value < 0 && showsZero(text))
+        return trimFraction(locale.toString(0.0, 'f', maxDigits), locale, minDigits);
+    return text;
 }
 
 QString formatInputDecimal(double value, int fractionDigits) {
@@ -177,9 +191,13 @@ std::optional<double> parseLocaleNumber(const QString &typed) {
         const QString group = locale.groupSeparator();
         const bool hasDecimal = !decimal.isEmpty() && text.contains(decimal);
         const bool hasGroup = !group.isEmpty() && text.contains(group);
-        if (hasDecimal && !hasGroup) {
+        if (hasDecimal && hasGroup) {
+            // Both of the locale's own marks, as it writes a grouped number (1’234.5).
+            text.remove(group);
             text.replace(decimal, QStringLiteral("."));
-        } else if (hasGroup && !hasDecimal) {
+        } else if (hasDecimal) {
+            text.replace(decimal, QStringLiteral("."));
+        } else if (hasGroup) {
             if (looksLikeGrouping(text, group))
                 text.remove(group);
             else
