@@ -1,10 +1,12 @@
 #include "api/errortexts.h"
 #include "api/json/jsonread.h"
+#include "api/quitwork.h"
 #include "apifixture.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <qcoro/qcorosignal.h>
 
 using namespace testing;
@@ -461,6 +463,37 @@ private Q_SLOTS:
         QCOMPARE(written.last().refreshToken, std::optional<QString>("r4"));
         gate->open();
         QCoreApplication::processEvents();
+        QVERIFY(!f.api->hasPendingSessionWrite());
+    }
+
+    // The write started at quit ends before the process, though the event loop has stopped.
+    void theRotatedTokenPendingAtQuitIsWrittenBeforeTheEnd() {
+        HttpPelarvindeApi::Options options;
+        options.rotatedPersistWaitMs = 100;
+        ApiFixture f(QStringLiteral("macos"), options);
+        routeLogin(f, "a1", "r1");
+        f.fake.route("POST", "/auth/refresh", FakeReply::json(200, signInBody("a2", "r2")));
+        auto never = std::make_shared<ReplyGate>();
+        f.api->onSessionRotated = [never](const Session &) -> QCoro::Task<> {
+            co_await qCoro(never.get(), &ReplyGate::opened);
+        };
+        await(f.api->login("a@b.c", "pw"));
+        await(f.api->refresh("r1"));
+        QVERIFY(f.api->hasPendingSessionWrite());
+
+        // The keychain answers only after a while.
+        auto slow = std::make_shared<ReplyGate>();
+        QList<Session> written;
+        f.api->onSessionRotated = [slow, &written](const Session &s) -> QCoro::Task<> {
+            if (!slow->isOpen()) co_await qCoro(slow.get(), &ReplyGate::opened);
+            written << s;
+        };
+        QTimer::singleShot(50, slow.get(), &ReplyGate::open);
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        QVERIFY(written.isEmpty());
+        QVERIFY(finishQuitWork(5'000));
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.first().refreshToken, std::optional<QString>("r2"));
         QVERIFY(!f.api->hasPendingSessionWrite());
     }
 

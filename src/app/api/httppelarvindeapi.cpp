@@ -4,6 +4,7 @@
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
 #include "api/media/videofilecache.h"
+#include "api/quitwork.h"
 #include "api/records/apiexception.h"
 
 #include <QCoreApplication>
@@ -44,10 +45,10 @@ HttpPelarvindeApi::HttpPelarvindeApi(QString clientId, OutboxEngine *engine, Opt
     mediaCache = m_mediaBytes.get();
     videoFileCache().serviceOrigin = m_origin;
     // The last rotated tokens must reach the keychain before the program ends, or the
-    // next start would present a revoked refresh token.
+    // next start would present a revoked refresh token; the entry point waits for them.
     if (auto *app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, m_context.get(), [this] {
-            if (m_pendingRotated) (void)persistPendingSession();
+            if (m_pendingRotated) holdQuitUntilDone(persistPendingSession());
         });
 }
 
