@@ -525,6 +525,34 @@ private Q_SLOTS:
                  t("errLogbookSettingsSave"));
     }
 
+    // Both profile paths bring the account's own picture; a picture that does not load
+    // leaves the profile without one rather than failing it.
+    void profilesCarryTheirOwnPicture() {
+        ApiFixture f;
+        const QByteArray withPicture = R"({"first_name":"Ana","avatar_media_id":"m7"})";
+        f.fake.route("GET", "/me/profile", FakeReply::json(200, withPicture));
+        f.fake.route("PATCH", "/me/profile", FakeReply::json(200, withPicture));
+        f.fake.route("GET", "/media/m7/content", FakeReply::text(200, "thumb!", "image/jpeg"));
+        QCOMPARE(await(f.api->getProfile("tok")).avatarBytes, std::optional<QByteArray>("thumb!"));
+        QCOMPARE(f.fake.requests("GET", "/media/m7/content").value(0).rawQuery, QByteArray("variant=thumb"));
+        ProfileChanges changes;
+        changes.firstName = QStringLiteral("Ana");
+        QCOMPARE(await(f.api->patchProfile("tok", changes)).avatarBytes, std::optional<QByteArray>("thumb!"));
+
+        f.fake.route("GET", "/me/profile", FakeReply::json(200, R"({"avatar_media_id":"m8"})"));
+        f.fake.route("GET", "/media/m8/content", FakeReply::json(404, "{}"));
+        const ProfileMe missing = await(f.api->getProfile("tok"));
+        QCOMPARE(missing.avatarMediaId, std::optional<QString>("m8"));
+        QVERIFY(!missing.avatarBytes);
+
+        const int fetched =
+            f.fake.count("GET", "/media/m7/content") + f.fake.count("GET", "/media/m8/content");
+        f.fake.route("GET", "/me/profile", FakeReply::json(200, R"({"first_name":"Bo"})"));
+        QVERIFY(!await(f.api->getProfile("tok")).avatarBytes);
+        QCOMPARE(f.fake.count("GET", "/media/m7/content") + f.fake.count("GET", "/media/m8/content"),
+                 fetched);
+    }
+
     void storageFigure_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");

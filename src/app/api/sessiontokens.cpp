@@ -266,9 +266,12 @@ ProfileMe HttpPelarvindeApi::profileFromBody(const HttpResponse &response) const
 
 QCoro::Task<ProfileMe> HttpPelarvindeApi::loadProfile(QString accessToken, bool mayRefresh) {
     AuthedRequest request{"GET", QStringLiteral("/me/profile")};
-    const HttpResponse r = co_await sendAuthed(std::move(accessToken), std::move(request), mayRefresh);
+    const HttpResponse r = co_await sendAuthed(accessToken, std::move(request), mayRefresh);
     if (r.status != 200) throw ApiException(t("errProfileLoad"));
-    co_return profileFromBody(r);
+    const ProfileMe profile = profileFromBody(r);
+    // Not while a refresh hydrates the session: the picture's own refresh would wait on it.
+    if (!mayRefresh) co_return profile;
+    co_return profile.copyWith(co_await thumbBytes(accessToken, profile.avatarMediaId));
 }
 
 QCoro::Task<ProfileMe> HttpPelarvindeApi::getProfile(QString accessToken) {
@@ -283,9 +286,10 @@ QCoro::Task<ProfileMe> HttpPelarvindeApi::patchProfile(QString accessToken, Prof
     json::putIf(body, "locale", changes.locale);
     json::putIf(body, "default_log_level", changes.defaultLogLevel);
     AuthedRequest request{"PATCH", QStringLiteral("/me/profile"), {}, json::dump(body), true};
-    const HttpResponse r = co_await sendAuthed(std::move(accessToken), std::move(request));
+    const HttpResponse r = co_await sendAuthed(accessToken, std::move(request));
     if (r.status != 200) throw ApiException(t("errProfileSave"));
-    co_return profileFromBody(r);
+    const ProfileMe profile = profileFromBody(r);
+    co_return profile.copyWith(co_await thumbBytes(accessToken, profile.avatarMediaId));
 }
 
 QCoro::Task<std::optional<StorageQuota>> HttpPelarvindeApi::getMeLimits(QString accessToken) {
