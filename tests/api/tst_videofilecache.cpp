@@ -1,5 +1,6 @@
 #include "api/media/videofilecache.h"
 #include "fakeservice.h"
+#include "filemodes.h"
 #include "testregistry.h"
 
 #include <QDateTime>
@@ -114,6 +115,7 @@ private Q_SLOTS:
     }
 
     void aPlayedVideoIsServedLocallyNextTime() {
+        const UmaskScope open(0); // what is kept is private all the same
         FakeService fake;
         fake.start();
         fake.route("GET", "/v/m1.webm", FakeReply::text(200, "VIDEO", "video/webm"));
@@ -133,6 +135,8 @@ private Q_SLOTS:
         QFile read(*file);
         QVERIFY(read.open(QIODevice::ReadOnly));
         QCOMPARE(read.readAll(), QByteArray("VIDEO"));
+        QCOMPARE(modeOf(folder()), QStringLiteral("700"));
+        QCOMPARE(modeOf(*file), QStringLiteral("600"));
 
         // Cached already: no second download, and another run finds it.
         cache->prefetch(std::nullopt, {}, QStringLiteral("m1"), url(fake, QStringLiteral("/v/m1.webm")));

@@ -1,5 +1,7 @@
 #include "offline/storefolders.h"
 
+#include "data/privatefiles.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QSet>
@@ -43,7 +45,7 @@ void moveEarlierStores(const QString &from, const QString &to) {
     done.insert(key);
     const QDir old(from);
     if (from == to || !old.exists()) return;
-    if (!QDir().mkpath(to)) return;
+    if (!makePrivateFolder(to)) return;
     for (const QFileInfo &entry : old.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QString target = QDir(to).filePath(entry.fileName());
         if (entry.isSymLink() || QFileInfo::exists(target)) continue;

@@ -1,5 +1,7 @@
 #include "api/media/videofilecache.h"
 
+#include "data/privatefiles.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
@@ -66,7 +68,7 @@ std::optional<QString> VideoFileCache::open() {
         if (cache.isEmpty()) return std::nullopt;
         path = cache + QStringLiteral("/media_video");
     }
-    if (!QDir().mkpath(path)) return std::nullopt;
+    if (!makePrivateFolder(path)) return std::nullopt;
     m_root = path;
     // What an earlier run left half-written is never served and never counted.
     sweepPartials(path);
@@ -178,7 +180,7 @@ QCoro::Task<bool> VideoFileCache::fetchToFile(QString mediaId, QString url, Http
             refused = true;
             return;
         }
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!openPrivate(file, QIODevice::WriteOnly | QIODevice::Truncate)) {
             failure = QStringLiteral("cannot write ") + partial;
             refused = true;
         }
