@@ -1,5 +1,6 @@
 #include "appentry.h"
 
+#include "api/quitwork.h"
 #include "platform/platformservices.h"
 #include "rootview.h"
 
@@ -25,5 +26,8 @@ extern "C" int pelarvinde_app_run(const platform::Services *services) {
         std::fprintf(stderr, "Pelarvinde: the root view could not be loaded\n");
         return 5;
     }
-    return QGuiApplication::exec();
+    const int code = QGuiApplication::exec();
+    // Bounded: a keychain that never answers must not keep the program from ending.
+    if (!finishQuitWork(5'000)) std::fprintf(stderr, "Pelarvinde: work started at quit did not finish\n");
+    return code;
 }

@@ -520,19 +520,23 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
+        // The service's codes and what an English interface shows for them.
         const std::pair<const char *, const char *> codes[] = {
-            {"group_last_admin", "errGroupLastAdmin"},
-            {"group_frozen", "errGroupFrozen"},
-            {"group_post_locked", "errGroupPostLocked"},
-            {"group_invite_not_linked", "groupInviteLinkedOnly"},
-            {"group_already_member", "errGroupAlreadyMember"},
-            {"group_member_blocked", "errGroupBlocked"},
-            {"group_member_muted", "errGroupMuted"},
-            {"group_suspend_past", "errGroupSuspendPast"},
-            {"group_moderate_admin", "errGroupModerateAdmin"},
+            {"group_size_cap", "This group is full."},
+            {"group_last_admin", "The last admin cannot leave."},
+            {"group_frozen", "This group is frozen."},
+            {"group_post_locked", "This discussion is locked."},
+            {"group_invite_not_linked", "You can only invite linked buddies."},
+            {"group_already_member", "This buddy is already a member of the group."},
+            {"group_member_blocked", "You cannot ask to join this group: an admin blocked you."},
+            {"group_member_muted", "You are muted in this group and can only read."},
+            {"group_suspend_past", "Pick a moment in the future."},
+            {"group_moderate_admin",
+             "You cannot mute, suspend or block an admin. Make them a regular member first."},
         };
-        for (const auto &[code, key] : codes)
-            QTest::newRow(code) << 403 << QByteArray("{\"detail\":\"") + code + "\"}" << t(key);
+        for (const auto &[code, english] : codes)
+            QTest::newRow(code) << 403 << QByteArray("{\"detail\":\"") + code + "\"}"
+                                << QString::fromUtf8(english);
         QTest::newRow("code compared exactly")
             << 403 << QByteArray("{\"detail\":\"Group_Frozen\"}") << "Group_Frozen";
         QTest::newRow("detail kept untrimmed") << 400 << QByteArray("{\"detail\":\" full \"}") << " full ";
@@ -545,6 +549,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
+        UiCopy::bind(QStringLiteral("en"));
         QCOMPARE(groupErrorMessage(status, body, QStringLiteral("fallback")), message);
     }
 

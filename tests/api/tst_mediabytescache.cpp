@@ -1,5 +1,6 @@
 #include "api/media/mediabytescache.h"
 #include "api/media/mediafetchretryable.h"
+#include "filemodes.h"
 #include "taskwait.h"
 #include "testregistry.h"
 
@@ -270,6 +271,14 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(fileOf(folder(), "u1/m1/thumb")));
         cache->setAccountKey(QStringLiteral("u1"));
         QVERIFY(cache->inMemory("m1", "thumb"));
+    }
+
+    void theDiskCopiesArePrivate() {
+        const testing::UmaskScope open(0);
+        auto cache = makeCache();
+        (void)await(cache->get("m1", "card", fetchOf(script({gives("mine")}))));
+        QCOMPARE(testing::modeOf(folder()), QStringLiteral("700"));
+        QCOMPARE(testing::modeOf(fileOf(folder(), "u1/m1/card")), QStringLiteral("600"));
     }
 
     void damagedOrEmptyFilesAreMisses() {

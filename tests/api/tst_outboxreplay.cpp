@@ -243,7 +243,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("outcome");
         QTest::newRow("404, sent to the overlapping dive")
             << 404 << QByteArray(R"({"overlap_dive_id":"svc2"})") << "svc2";
-        QTest::newRow("404, no overlap: dropped") << 404 << QByteArray("{}") << "dropped";
+        QTest::newRow("404, no overlap: failed, the dive is gone") << 404 << QByteArray("{}") << "dive gone";
         QTest::newRow("400, no overlap: kept as refused") << 400 << QByteArray("{}") << "failed";
     }
     void aPhotoWhoseDiveIsGone() {
@@ -264,6 +264,17 @@ private Q_SLOTS:
         await(f.api->flushOffline());
         if (outcome == QLatin1String("failed")) {
             QCOMPARE(*f.outbox.failedOps().first()->error, t("errPhotoLink"));
+            return;
+        }
+        if (outcome == QLatin1String("dive gone")) {
+            // Kept with its reason until the user lets it go.
+            QCOMPARE(f.outbox.failedOps().size(), 1);
+            QCOMPARE(*f.outbox.failedOps().first()->error, t("errPhotoDiveGone"));
+            QCOMPARE(*f.outbox.lastError(), t("errPhotoDiveGone"));
+            await(f.outbox.discardFailed(f.outbox.failedOps().first()->id));
+            QVERIFY(f.outbox.failedOps().isEmpty());
+            QCOMPARE(f.outbox.pendingCount(), 0);
+            QVERIFY(outboxTargets(f.outbox).filter(QStringLiteral("uploadMedia")).isEmpty());
             return;
         }
         QCOMPARE(f.outbox.pendingCount(), 0);

@@ -1,10 +1,12 @@
 #include "api/errortexts.h"
 #include "api/json/jsonread.h"
+#include "api/quitwork.h"
 #include "apifixture.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <qcoro/qcorosignal.h>
 
 using namespace testing;
@@ -296,6 +298,20 @@ private Q_SLOTS:
         QVERIFY(f.api->heldAccessToken().isEmpty());
     }
 
+    void anAccountWhoseStoreDoesNotOpenIsReported() {
+        ApiFixture f;
+        await(f.outbox.attachFileStore(QStringLiteral("u1")));
+        f.fake.route("POST", "/auth/login", FakeReply::json(200, signInBody("a1", "r1", "..")));
+        f.fake.route("GET", "/me/profile", FakeReply::json(200, R"({"first_name":"Ana"})"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "offline store of the account could not be opened")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "offline store of the account could not be opened")));
+        const Session session = await(f.api->login("ana@example.org", "pw", QString()));
+        QCOMPARE(session.firstName, std::optional<QString>("Ana"));
+        QVERIFY(!f.outbox.account());
+    }
+
     void signInTakesTheSessionOn_data() {
         QTest::addColumn<QByteArray>("user");
         QTest::addColumn<QStringList>("accounts");
@@ -450,6 +466,37 @@ private Q_SLOTS:
         QVERIFY(!f.api->hasPendingSessionWrite());
     }
 
+    // The write started at quit ends before the process, though the event loop has stopped.
+    void theRotatedTokenPendingAtQuitIsWrittenBeforeTheEnd() {
+        HttpPelarvindeApi::Options options;
+        options.rotatedPersistWaitMs = 100;
+        ApiFixture f(QStringLiteral("macos"), options);
+        routeLogin(f, "a1", "r1");
+        f.fake.route("POST", "/auth/refresh", FakeReply::json(200, signInBody("a2", "r2")));
+        auto never = std::make_shared<ReplyGate>();
+        f.api->onSessionRotated = [never](const Session &) -> QCoro::Task<> {
+            co_await qCoro(never.get(), &ReplyGate::opened);
+        };
+        await(f.api->login("a@b.c", "pw"));
+        await(f.api->refresh("r1"));
+        QVERIFY(f.api->hasPendingSessionWrite());
+
+        // The keychain answers only after a while.
+        auto slow = std::make_shared<ReplyGate>();
+        QList<Session> written;
+        f.api->onSessionRotated = [slow, &written](const Session &s) -> QCoro::Task<> {
+            if (!slow->isOpen()) co_await qCoro(slow.get(), &ReplyGate::opened);
+            written << s;
+        };
+        QTimer::singleShot(50, slow.get(), &ReplyGate::open);
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        QVERIFY(written.isEmpty());
+        QVERIFY(finishQuitWork(5'000));
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.first().refreshToken, std::optional<QString>("r2"));
+        QVERIFY(!f.api->hasPendingSessionWrite());
+    }
+
     void accountRecords() {
         ApiFixture f;
         f.fake.route("PATCH", "/me/profile", FakeReply::json(200, R"({"first_name":"Ana","locale":"de"})"));
@@ -476,6 +523,34 @@ private Q_SLOTS:
         QCOMPARE(apiFailure(f.api->logbookSettings("tok"))->message, t("errLogbookSettingsLoad"));
         QCOMPARE(apiFailure(f.api->patchLogbookSettings("tok", settings))->message,
                  t("errLogbookSettingsSave"));
+    }
+
+    // Both profile paths bring the account's own picture; a picture that does not load
+    // leaves the profile without one rather than failing it.
+    void profilesCarryTheirOwnPicture() {
+        ApiFixture f;
+        const QByteArray withPicture = R"({"first_name":"Ana","avatar_media_id":"m7"})";
+        f.fake.route("GET", "/me/profile", FakeReply::json(200, withPicture));
+        f.fake.route("PATCH", "/me/profile", FakeReply::json(200, withPicture));
+        f.fake.route("GET", "/media/m7/content", FakeReply::text(200, "thumb!", "image/jpeg"));
+        QCOMPARE(await(f.api->getProfile("tok")).avatarBytes, std::optional<QByteArray>("thumb!"));
+        QCOMPARE(f.fake.requests("GET", "/media/m7/content").value(0).rawQuery, QByteArray("variant=thumb"));
+        ProfileChanges changes;
+        changes.firstName = QStringLiteral("Ana");
+        QCOMPARE(await(f.api->patchProfile("tok", changes)).avatarBytes, std::optional<QByteArray>("thumb!"));
+
+        f.fake.route("GET", "/me/profile", FakeReply::json(200, R"({"avatar_media_id":"m8"})"));
+        f.fake.route("GET", "/media/m8/content", FakeReply::json(404, "{}"));
+        const ProfileMe missing = await(f.api->getProfile("tok"));
+        QCOMPARE(missing.avatarMediaId, std::optional<QString>("m8"));
+        QVERIFY(!missing.avatarBytes);
+
+        const int fetched =
+            f.fake.count("GET", "/media/m7/content") + f.fake.count("GET", "/media/m8/content");
+        f.fake.route("GET", "/me/profile", FakeReply::json(200, R"({"first_name":"Bo"})"));
+        QVERIFY(!await(f.api->getProfile("tok")).avatarBytes);
+        QCOMPARE(f.fake.count("GET", "/media/m7/content") + f.fake.count("GET", "/media/m8/content"),
+                 fetched);
     }
 
     void storageFigure_data() {

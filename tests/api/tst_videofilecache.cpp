@@ -1,5 +1,6 @@
 #include "api/media/videofilecache.h"
 #include "fakeservice.h"
+#include "filemodes.h"
 #include "testregistry.h"
 
 #include <QDateTime>
@@ -78,11 +79,48 @@ private Q_SLOTS:
         QCOMPARE(VideoFileCache::extensionFor(type, url), extension);
     }
 
+    void theTokenStaysWithTheService_data() {
+        QTest::addColumn<bool>("serviceHost"); // the video lies on the service's own origin
+        QTest::addColumn<bool>("redirect");
+        QTest::addColumn<QByteArray>("authorization"); // as the video's host receives it
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("service, token sent") << true << false << QByteArray("Bearer tok") << true;
+        QTest::newRow("other host, no token") << false << false << QByteArray() << true;
+        QTest::newRow("service redirects: not followed") << true << true << QByteArray("Bearer tok") << false;
+        QTest::newRow("other host redirects: not followed") << false << true << QByteArray() << false;
+    }
+    void theTokenStaysWithTheService() {
+        QFETCH(bool, serviceHost);
+        QFETCH(bool, redirect);
+        QFETCH(QByteArray, authorization);
+        QFETCH(bool, kept);
+        FakeService fake;
+        fake.start();
+        const QString elsewhere = url(fake, QStringLiteral("/cdn/m1.mp4"));
+        fake.route("GET", "/cdn/m1.mp4", FakeReply::text(200, "VIDEO", "video/mp4"));
+        if (redirect)
+            fake.route("GET", "/v/m1.mp4", FakeReply::empty(302).withHeader("Location", elsewhere.toUtf8()));
+        else
+            fake.route("GET", "/v/m1.mp4", FakeReply::text(200, "VIDEO", "video/mp4"));
+        auto cache = makeCache();
+        cache->serviceOrigin = serviceHost ? fake.baseUrl() : QUrl(QStringLiteral("https://service.example"));
+        cache->prefetch(std::nullopt, {{"Authorization", "Bearer tok"}, {"Accept", "video/*"}},
+                        QStringLiteral("m1"), url(fake, QStringLiteral("/v/m1.mp4")));
+        settle(*cache, QStringLiteral("m1"));
+        QCOMPARE(fake.count("GET", "/v/m1.mp4"), 1);
+        QCOMPARE(fake.requests().first().header("Authorization"), authorization);
+        QCOMPARE(fake.requests().first().header("Accept"), QByteArray("video/*"));
+        QCOMPARE(fake.count("GET", "/cdn/m1.mp4"), 0);
+        QCOMPARE(cache->lookup(QStringLiteral("m1")).has_value(), kept);
+    }
+
     void aPlayedVideoIsServedLocallyNextTime() {
+        const UmaskScope open(0); // what is kept is private all the same
         FakeService fake;
         fake.start();
         fake.route("GET", "/v/m1.webm", FakeReply::text(200, "VIDEO", "video/webm"));
         auto cache = makeCache();
+        cache->serviceOrigin = fake.baseUrl();
         QVERIFY(!cache->lookup(QStringLiteral("m1")));
         cache->prefetch(std::nullopt, {{"Authorization", "Bearer tok"}}, QStringLiteral("m1"),
                         url(fake, QStringLiteral("/v/m1.webm?x=1")));
@@ -97,6 +135,8 @@ private Q_SLOTS:
         QFile read(*file);
         QVERIFY(read.open(QIODevice::ReadOnly));
         QCOMPARE(read.readAll(), QByteArray("VIDEO"));
+        QCOMPARE(modeOf(folder()), QStringLiteral("700"));
+        QCOMPARE(modeOf(*file), QStringLiteral("600"));
 
         // Cached already: no second download, and another run finds it.
         cache->prefetch(std::nullopt, {}, QStringLiteral("m1"), url(fake, QStringLiteral("/v/m1.webm")));

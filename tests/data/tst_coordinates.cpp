@@ -48,6 +48,10 @@ private Q_SLOTS:
         QTest::newRow("query upper case") << "https://maps.example/?Q=52.3,4.8" << true;
         QTest::newRow("two degree marks") << "52°22′N4°53′E" << true;
         QTest::newRow("look-alike degree marks") << "52º22′N4º53′E" << true;
+        QTest::newRow("letters glued behind") << "33.85S 151.2E" << true;
+        QTest::newRow("letters glued in front") << "S33.85 E151.2" << true;
+        QTest::newRow("letters and no blank") << "33.85S151.2E" << true;
+        QTest::newRow("one number with a letter") << "33.85S" << false;
     }
     void tellsPairs() {
         QFETCH(QString, text);
@@ -78,6 +82,21 @@ private Q_SLOTS:
         QTest::newRow("dms negative degrees") << "-33°51′ 151°12′" << -33.85 << 151.2;
         QTest::newRow("dms without seconds or letters") << "52°22′ 4°53′" << 52.36667 << 4.88333;
         QTest::newRow("dms degrees alone") << "52° 4°" << 52.0 << 4.0;
+        QTest::newRow("dm decimal minutes, comma between") << "52° 22.5, 4° 53.1" << 52.375 << 4.885;
+        QTest::newRow("dm whole minutes, comma between") << "52° 22, 4° 53" << 52.36667 << 4.88333;
+        QTest::newRow("dm decimal comma minutes") << "52°22,5′ 4°53,1′" << 52.375 << 4.885;
+        QTest::newRow("dms comma between") << "52°22′26.5″,4°53′22.9″" << 52.37403 << 4.88969;
+        QTest::newRow("dm letters in front") << "S 33° 51.167' E 151° 12.5'" << -33.85278 << 151.20833;
+        QTest::newRow("dms letters in front, glued") << "S33°51′10″ W151°12′30″" << -33.85278 << -151.20833;
+        QTest::newRow("dms letters in front, swapped")
+            << "E 151°12′30″ S 33°51′10″" << -33.85278 << 151.20833;
+        QTest::newRow("dms letter in front, one behind")
+            << "N 52°22′26.5″ 4°53′22.9″ W" << 52.37403 << -4.88969;
+        QTest::newRow("plain letters glued behind") << "33.85S 151.2E" << -33.85 << 151.2;
+        QTest::newRow("plain letters glued, comma") << "33,85S, 151,2W" << -33.85 << -151.2;
+        QTest::newRow("plain letters glued in front") << "S33.85 W151.2" << -33.85 << -151.2;
+        QTest::newRow("plain letters glued, no blank") << "52.37N4.89W" << 52.37 << -4.89;
+        QTest::newRow("plain words are no letters") << "lat 52.37 lon 4.89" << 52.37 << 4.89;
         QTest::newRow("plain west") << "52.37 4.89 W" << 52.37 << -4.89;
         QTest::newRow("plain south") << "S 33.85, E 151.2" << -33.85 << 151.2;
         QTest::newRow("plain signs kept") << "52.37, -4.89" << 52.37 << -4.89;

@@ -19,29 +19,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("shortDate");
         QTest::addColumn<QString>("monthDay");
+        // The locale's own forms of the skeletons yMMMd, yMd and MMMd.
         QTest::newRow("en") << "en"
                             << "Jan 5, 2024"
                             << "1/5/2024"
                             << "Jan 5";
-        QTest::newRow("en_GB") << "en_GB"
-                               << "5 Jan 2024"
-                               << "05/01/2024"
-                               << "5 Jan";
         QTest::newRow("nl") << "nl"
-                            << "5 jan. 2024"
-                            << "05-01-2024"
-                            << "5 jan.";
+                            << "5 jan 2024"
+                            << "5-1-2024"
+                            << "5 jan";
         QTest::newRow("de") << "de"
                             << "5. Jan. 2024"
-                            << "05.01.2024"
+                            << "5.1.2024"
                             << "5. Jan.";
         QTest::newRow("fr") << "fr"
                             << "5 janv. 2024"
                             << "05/01/2024"
                             << "5 janv.";
+        QTest::newRow("es") << "es"
+                            << "5 ene 2024"
+                            << "5/1/2024"
+                            << "5 ene";
+        QTest::newRow("en_GB") << "en_GB"
+                               << "5 Jan 2024"
+                               << "05/01/2024"
+                               << "5 Jan";
+        QTest::newRow("nl_BE") << "nl_BE"
+                               << "5 jan 2024"
+                               << "5/1/2024"
+                               << "5 jan";
         QTest::newRow("ja") << "ja"
                             << "2024年1月5日"
-                            << "2024/01/05"
+                            << "2024/1/5"
                             << "1月5日";
     }
     void datesInTheLocalesForm() {
@@ -96,7 +105,8 @@ private Q_SLOTS:
         syncSystemLocale(QStringLiteral("en"));
         QCOMPARE(formatDate(at(10, 0)), QStringLiteral("Jan 5, 2024"));
         syncSystemLocale(QStringLiteral("nl"));
-        QVERIFY(formatDate(at(10, 0)).contains(QStringLiteral("jan")));
+        QCOMPARE(formatDate(at(10, 0)), QStringLiteral("5 jan 2024"));
+        QCOMPARE(formatDateTime(at(10, 0)), QStringLiteral("5 jan 2024 10:00"));
         QCOMPARE(formatDecimal(1234.5, 1), QStringLiteral("1,234.5"));
     }
 };

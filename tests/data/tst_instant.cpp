@@ -1,6 +1,8 @@
 #include "data/instant.h"
 #include "testregistry.h"
 
+#include <limits>
+
 class InstantTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -72,6 +74,26 @@ private Q_SLOTS:
         QVERIFY(!Instant::parseIso(text));
         const QByteArray utf8 = text.toUtf8();
         QVERIFY(!Instant::parseIso(std::string_view(utf8.constData(), std::size_t(utf8.size()))));
+    }
+
+    void momentsBeyondTheMicrosecondRange_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("last microsecond") << "+294247-01-10T04:00:54.775807Z" << true;
+        QTest::newRow("one microsecond more") << "+294247-01-10T04:00:54.775808Z" << false;
+        QTest::newRow("latest six-digit year") << "+999999-12-31T23:59:59Z" << false;
+        QTest::newRow("latest six-digit year, local") << "+999999-12-31" << false;
+        QTest::newRow("earliest six-digit year") << "-999999-01-01T00:00:00Z" << false;
+        QTest::newRow("far before the range") << "-290309-01-01T00:00:00Z" << false;
+        QTest::newRow("six-digit year inside") << "+292278-01-01T00:00:00Z" << true;
+    }
+    void momentsBeyondTheMicrosecondRange() {
+        QFETCH(QString, text);
+        QFETCH(bool, reads);
+        const auto parsed = Instant::parseIso(text);
+        QCOMPARE(parsed.has_value(), reads);
+        if (reads && text.startsWith(u"+294247"))
+            QCOMPARE(parsed->micros(), std::numeric_limits<qint64>::max());
     }
 
     void beforeEpochMicros() {

@@ -1,6 +1,8 @@
 #include "data/libdcdump.h"
 #include "testregistry.h"
 
+#include <limits>
+
 class LibdcDumpTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -96,7 +98,25 @@ private Q_SLOTS:
         QTest::newRow("dive not an object") << QByteArray(R"([{}, 3])");
         QTest::newRow("samples not a list") << QByteArray(R"([{"samples":{}}])");
         QTest::newRow("dives not a list") << QByteArray(R"({"0":{}})");
+        // Seconds that no whole number holds.
+        QTest::newRow("sample time of 2^63 as a real")
+            << QByteArray(R"([{"samples":[{"time_s":9.3e18,"depth_m":1}]}])");
+        QTest::newRow("sample time of 2^63 as an integer")
+            << QByteArray(R"([{"samples":[{"time_s":9223372036854775808,"depth_m":1}]}])");
+        QTest::newRow("sample time far below")
+            << QByteArray(R"([{"samples":[{"time_s":-1e300,"depth_m":1}]}])");
+        QTest::newRow("event time") << QByteArray(R"([{"events":[{"time_s":1e19}]}])");
+        QTest::newRow("stop time") << QByteArray(R"([{"stop_time_s":-9.3e18}])");
     }
+    void secondsAtTheEdgeOfTheRange() {
+        const auto dump = readLibdcDump(
+            R"({"format":"pelarvinde.libdc/1","dives":[{"samples":[{"time_s":9223372036854775807,"depth_m":1},)"
+            R"({"time_s":-9.2e18,"depth_m":2}]}]})");
+        QVERIFY(dump);
+        QCOMPARE(dump->dives.first().samples.first().timeS, std::numeric_limits<qint64>::max());
+        QCOMPARE(dump->dives.first().samples.last().timeS, qint64(-9.2e18));
+    }
+
     void givesUpOnMalformedDives() {
         QFETCH(QByteArray, dives);
         const QByteArray bytes = R"({"format":"pelarvinde.libdc/1","dives":)" + dives + "}";

@@ -81,6 +81,29 @@ private Q_SLOTS:
                                        << "1." << false << 0.0;
         QTest::newRow("fr grouped by blanks") << "fr_FR"
                                               << "12 345,5" << true << 12345.5;
+        // Digits of other scripts, as those locales write them.
+        QTest::newRow("ar_EG digits") << "ar_EG"
+                                      << "\u0668\u0668\u0666" << true << 886.0;
+        QTest::newRow("ar_EG signed decimal")
+            << "ar_EG"
+            << "\u061C-\u0661\u066C\u0662\u0663\u0664\u066B\u0665" << true << -1234.5;
+        QTest::newRow("fa_IR digits") << "fa_IR"
+                                      << "\u200E\u2212\u06F1\u06F2\u066B\u06F5" << true << -12.5;
+        QTest::newRow("bn_BD digits") << "bn_BD"
+                                      << "\u09E7\u09E8\u09E9.\u09EB" << true << 123.5;
+        QTest::newRow("mr_IN grouped digits")
+            << "mr_IN"
+            << "\u0967\u0968,\u0969\u096A,\u096B\u096C\u096D" << true << 1234567.0;
+        QTest::newRow("my_MM digits") << "my_MM"
+                                      << "\u1041\u1040.\u1045" << true << 10.5;
+        QTest::newRow("Swiss grouping") << "de_CH"
+                                        << "1\u2019234.5" << true << 1234.5;
+        QTest::newRow("Swiss grouping, comma decimal") << "wae_CH"
+                                                       << "1\u2019234,5" << true << 1234.5;
+        QTest::newRow("Indian grouping") << "en_IN"
+                                         << "12,34,567" << true << 1234567.0;
+        QTest::newRow("two pieces stay strict") << "en_US"
+                                                << "12,34" << true << 12.34;
     }
     void parsesTypedNumbers() {
         QFETCH(QString, locale);
@@ -91,6 +114,27 @@ private Q_SLOTS:
         const auto value = parseLocaleNumber(text);
         QCOMPARE(value.has_value(), parses);
         if (parses) QCOMPARE(*value, expected);
+    }
+
+    // Whatever a locale's own format shows, the parser reads back: marks, digits, signs.
+    void displayedNumbersParseBackInEveryLocale() {
+        const QList<QLocale> all =
+            QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+        QVERIFY(all.size() > 300);
+        QStringList problems;
+        for (const QLocale &locale : all) {
+            LocaleScope scope(locale.name());
+            for (const double value : {1234.5, -1234.5, 1234567.0, -0.25, 12.0, 987654321.75}) {
+                for (const QString &shown :
+                     {formatDecimal(value, 2), formatInputNumber(value, 2), formatInputDecimal(value, 2)}) {
+                    const auto back = parseLocaleNumber(shown);
+                    if (!back || *back != value)
+                        problems << locale.name() + QLatin1Char(' ') + shown + QStringLiteral(" → ") +
+                                        (back ? QString::number(*back, 'f') : QStringLiteral("none"));
+                }
+            }
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 20).join(QLatin1Char('\n'))));
     }
 
     void formatsMoney_data() {
@@ -109,6 +153,18 @@ private Q_SLOTS:
                                     << " EUR " << 1234.5 << "€\u00A01.234,50";
         QTest::newRow("dollar in de") << "de_DE"
                                       << "USD" << 12.5 << "12,50\u00A0$";
+        // Currencies that the locale naming them best gives no symbol: the ISO code,
+        // set apart from the digits as letters are.
+        QTest::newRow("rufiyaa in nl") << "nl_NL"
+                                       << "MVR" << 120.0 << "MVR\u00A0120,00";
+        QTest::newRow("franc in en") << "en_US"
+                                     << "CHF" << 12.5 << "CHF\u00A012.50";
+        QTest::newRow("birr in en") << "en_US"
+                                    << "etb" << 12.5 << "ETB\u00A012.50";
+        QTest::newRow("rial in en") << "en_US"
+                                    << "IRR" << 12.5 << "IRR\u00A013";
+        QTest::newRow("sudanese pound in de") << "de_DE"
+                                              << "SDG" << 12.5 << "12,50\u00A0SDG";
         QTest::newRow("unknown code") << "en_US"
                                       << " xyz " << 12.5 << "12.50 xyz";
         QTest::newRow("unknown code in nl") << "nl_NL"

@@ -28,6 +28,9 @@ private Q_SLOTS:
         QTest::newRow("two decimals") << "en_US" << 18.0 << false << 2 << "18.00 m";
         QTest::newRow("de") << "de_DE" << 18.5 << false << 1 << "18,5 m";
         QTest::newRow("nl feet") << "nl_NL" << 1000.0 << true << 1 << "3.280,8 ft";
+        QTest::newRow("a little above the surface") << "en_US" << -0.04 << false << 1 << "0.0 m";
+        QTest::newRow("a little above, no decimals") << "de_DE" << -0.4 << false << 0 << "0 m";
+        QTest::newRow("above the surface") << "en_US" << -0.06 << false << 1 << "-0.1 m";
         QTest::newRow("absent metres") << "en_US" << absent << false << 1 << "\u2014";
         QTest::newRow("absent feet") << "en_US" << absent << true << 1 << "\u2014";
     }
@@ -59,6 +62,7 @@ private Q_SLOTS:
         QTest::newRow("celsius") << "en_US" << 26.5 << false << "26.5 °C";
         QTest::newRow("de celsius") << "de_DE" << 26.5 << false << "26,5 °C";
         QTest::newRow("below zero") << "en_US" << -40.0 << true << "-40.0 °F";
+        QTest::newRow("just below zero") << "en_US" << -0.01 << false << "0.0 °C";
         QTest::newRow("absent") << "en_US" << std::nan("") << true << "\u2014";
     }
     void formatsTemperatures() {

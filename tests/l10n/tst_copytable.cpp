@@ -8,8 +8,8 @@
 
 namespace {
 
-QStringList keysIn(const QString &path) {
-    QFile file(path);
+QStringList keysIn(const char *name) {
+    QFile file(QStringLiteral(PELARVINDE_TEST_SOURCE_DIR "/l10n/") + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly)) return {};
     QStringList keys;
     for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
@@ -17,10 +17,9 @@ QStringList keysIn(const QString &path) {
     return keys;
 }
 
-// The key list, then the keys added beyond it.
+// The key list, and the keys added beyond it.
 QStringList keyList() {
-    return keysIn(QStringLiteral(PELARVINDE_TEST_SOURCE_DIR "/l10n/copykeys.txt")) +
-           keysIn(QStringLiteral(PELARVINDE_TEST_SOURCE_DIR "/l10n/copykeysadded.txt"));
+    return keysIn("copykeys.txt") + keysIn("copykeysadded.txt");
 }
 
 const QSet<QString> &englishAndDutchOnly() {

@@ -1,5 +1,6 @@
 #include "api/json/jsonfull.h"
 #include "fakeplatform.h"
+#include "filemodes.h"
 #include "offline/fileofflinestore.h"
 #include "storefixtures.h"
 #include "taskwait.h"
@@ -230,6 +231,31 @@ private Q_SLOTS:
         await(again->markFailed(QStringLiteral("o2"), QStringLiteral("No")));
         QVERIFY(!QFileInfo::exists(f.dir + QStringLiteral("/state.json.journal")));
         QCOMPARE(targetsOf(f.open()->outbox()), QStringList{"patchDive:d1!"});
+    }
+
+    // An account's outbox is its own: nothing of the store is open to others, whatever
+    // the umask, also what an earlier run left open.
+    void theStoreIsPrivate() {
+        FakePlatform platform;
+        Folder f;
+        writeAll(f.state, twoOps);
+        QVERIFY(QFile::setPermissions(f.dir, QFile::Permissions(0x7755)));
+        QVERIFY(QFile::setPermissions(f.state, QFile::Permissions(0x6644)));
+        const UmaskScope open(0);
+        {
+            auto store = f.open();
+            await(store->enqueue(QStringLiteral("d1"), OutboxKind::uploadMedia,
+                                 jsonOf(R"({"filename":"a.jpg"})"), QByteArray("jpeg")));
+            await(store->markDone(QStringLiteral("o1"))); // journaled
+        }
+        const QString journal = f.dir + QStringLiteral("/state.json.journal");
+        QVERIFY(QFileInfo::exists(journal));
+        const QStringList blobs = QDir(f.dir + QStringLiteral("/blobs")).entryList(QDir::Files);
+        QCOMPARE(blobs.size(), 1);
+        QCOMPARE(modeOf(f.dir), QStringLiteral("700"));
+        QCOMPARE(modeOf(f.dir + QStringLiteral("/blobs")), QStringLiteral("700"));
+        for (const QString &file : {f.state, journal, f.dir + QStringLiteral("/blobs/") + blobs.first()})
+            QCOMPARE(modeOf(file), QStringLiteral("600"));
     }
 
     void aJournalCutShortOrOfAnotherStateIsNotReplayed() {

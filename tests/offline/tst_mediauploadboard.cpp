@@ -136,6 +136,19 @@ private Q_SLOTS:
                                      << int(UploadFailureKind::offline);
         QTest::newRow("other text") << std::make_exception_ptr(std::runtime_error("bad image"))
                                     << int(UploadFailureKind::other);
+        // The words of a failure to reach the service, as the error texts read them.
+        QTest::newRow("no status, connection closed")
+            << api(std::nullopt, "Connection closed before full header was received")
+            << int(UploadFailureKind::offline);
+        QTest::newRow("no status, connection aborted")
+            << api(std::nullopt, "Software caused connection abort") << int(UploadFailureKind::offline);
+        QTest::newRow("connection closed text")
+            << std::make_exception_ptr(std::runtime_error("Connection closed while receiving data"))
+            << int(UploadFailureKind::offline);
+        QTest::newRow("no status, handshake")
+            << api(std::nullopt, "Handshake failed: certificate rejected") << int(UploadFailureKind::other);
+        QTest::newRow("handshake text") << std::make_exception_ptr(std::runtime_error("TLS handshake failed"))
+                                        << int(UploadFailureKind::other);
     }
     void classifiesFailures() {
         QFETCH(std::exception_ptr, error);

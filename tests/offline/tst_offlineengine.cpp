@@ -355,6 +355,45 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, await(engine.setAccount(QStringLiteral(".."))));
     }
 
+    void aStoreThatDoesNotOpenLeavesNoAccount_data() {
+        QTest::addColumn<QString>("account");
+        QTest::newRow("no folder for the key") << "..";
+        QTest::newRow("state file unreadable") << "u5";
+    }
+    void aStoreThatDoesNotOpenLeavesNoAccount() {
+        QFETCH(QString, account);
+        FakePlatform platform;
+        // A folder where the state file should be: there, but no file to read.
+        QDir().mkpath(*offlineAccountFolder(QStringLiteral("u5")) + QStringLiteral("/state.json"));
+        OfflineEngine engine;
+        await(engine.attachFileStore(QStringLiteral("u4")));
+        await(engine.queuePatch(QStringLiteral("D"), jsonOf("{}")));
+        QSignalSpy changed(&engine, &OfflineEngine::changed);
+
+        bool failed = false;
+        try {
+            await(engine.setAccount(account));
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QVERIFY(!engine.account());
+        QCOMPARE(engine.pendingCount(), 0);
+        QVERIFY(changed.count() > 0);
+
+        // What is written now does not land in the previous account's store.
+        await(engine.queuePatch(QStringLiteral("E"), jsonOf("{}")));
+        OfflineEngine reader;
+        await(reader.attachFileStore(QStringLiteral("u4")));
+        QCOMPARE(reader.pendingCount(), 1);
+        QCOMPARE(reader.store().outbox().first()->diveId, QStringLiteral("D"));
+
+        // A later switch opens the account's store again.
+        await(engine.setAccount(QStringLiteral("u4")));
+        QCOMPARE(*engine.account(), QStringLiteral("u4"));
+        QCOMPARE(engine.pendingCount(), 1);
+    }
+
     void signOutKeepsUnsentWorkAndDeletesAnEmptyStore() {
         FakePlatform platform;
         OfflineEngine engine;

@@ -66,12 +66,16 @@ QString decimal(double value) {
 
 } // namespace
 
+bool readsAsTransientNetworkFailure(const QString &text) {
+    const QString lower = text.toLower();
+    for (const auto &piece : networkPieces())
+        if (lower.contains(piece)) return true;
+    return false;
+}
+
 bool isTransientNetworkError(const std::exception &error) {
     if (dynamic_cast<const ApiException *>(&error)) return false;
-    const QString text = QString::fromUtf8(error.what()).toLower();
-    for (const auto &piece : networkPieces())
-        if (text.contains(piece)) return true;
-    return false;
+    return readsAsTransientNetworkFailure(QString::fromUtf8(error.what()));
 }
 
 bool isTransientNetworkError(const std::exception_ptr &error) {

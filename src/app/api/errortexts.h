@@ -13,6 +13,8 @@ QString humanizeApiError(const std::exception_ptr &error);
 // Whether the failure is one of not reaching the service (never true for ApiException).
 bool isTransientNetworkError(const std::exception &error);
 bool isTransientNetworkError(const std::exception_ptr &error);
+// Whether a failure's text, in any case, names a failure to reach the service.
+bool readsAsTransientNetworkFailure(const QString &text);
 
 // "Too many attempts" with the wait in words.
 QString rateLimitWaitMessage(qint64 seconds);

@@ -72,6 +72,7 @@ QueryItems memberPageQuery(qint64 offset, const char *flag) {
 
 QString groupErrorMessage(int status, const QByteArray &body, const QString &fallback) {
     static const std::pair<const char *, const char *> codes[] = {
+        {"group_size_cap", "errGroupSizeCap"},
         {"group_last_admin", "errGroupLastAdmin"},
         {"group_frozen", "errGroupFrozen"},
         {"group_post_locked", "errGroupPostLocked"},

@@ -3,6 +3,8 @@
 #include "api/apibase.h"
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
+#include "api/media/videofilecache.h"
+#include "api/quitwork.h"
 #include "api/records/apiexception.h"
 
 #include <QCoreApplication>
@@ -14,10 +16,6 @@ QString withoutTrailingSlashes(QString address) {
     while (address.endsWith(QLatin1Char('/')))
         address.chop(1);
     return address;
-}
-
-bool sameOrigin(const QUrl &a, const QUrl &b) {
-    return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
 }
 
 void putHeader(HttpHeaders &headers, const QByteArray &name, const QByteArray &value) {
@@ -45,11 +43,12 @@ HttpPelarvindeApi::HttpPelarvindeApi(QString clientId, OutboxEngine *engine, Opt
     setApiBaseInUse(m_baseUrl);
     m_mediaBytes = std::make_unique<MediaBytesCache>();
     mediaCache = m_mediaBytes.get();
+    videoFileCache().serviceOrigin = m_origin;
     // The last rotated tokens must reach the keychain before the program ends, or the
-    // next start would present a revoked refresh token.
+    // next start would present a revoked refresh token; the entry point waits for them.
     if (auto *app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, m_context.get(), [this] {
-            if (m_pendingRotated) (void)persistPendingSession();
+            if (m_pendingRotated) holdQuitUntilDone(persistPendingSession());
         });
 }
 

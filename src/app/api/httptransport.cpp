@@ -139,6 +139,18 @@ HttpTransport::HttpTransport(QNetworkAccessManager *network, int transferTimeout
 
 HttpTransport::~HttpTransport() = default;
 
+bool sameOrigin(const QUrl &a, const QUrl &b) {
+    return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
+}
+
+HttpHeaders tokenOnlyTo(const QUrl &origin, const QUrl &url, HttpHeaders headers) {
+    if (sameOrigin(url, origin)) return headers;
+    headers.removeIf([](const auto &header) {
+        return header.first.compare(QByteArrayLiteral("Authorization"), Qt::CaseInsensitive) == 0;
+    });
+    return headers;
+}
+
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     co_return co_await sendChunked(std::move(request), 0, {});
 }

@@ -54,6 +54,11 @@ private:
     QByteArray m_what;
 };
 
+// Whether two addresses share scheme, host and port: only there does a bearer token go.
+bool sameOrigin(const QUrl &a, const QUrl &b);
+// The headers without "Authorization" unless the address lies on `origin`.
+HttpHeaders tokenOnlyTo(const QUrl &origin, const QUrl &url, HttpHeaders headers);
+
 // The one HTTP client of the run, over Qt's network stack. Redirects are never followed,
 // so a bearer token cannot travel to wherever a redirect points.
 class HttpTransport {

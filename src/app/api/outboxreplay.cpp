@@ -168,8 +168,8 @@ QCoro::Task<> HttpPelarvindeApi::sendUploadMedia(QString token, OutboxOpRef op) 
                                          fileName, options);
         co_return;
     }
-    // A dive that is gone takes its photo along; a refused photo stays to be looked at.
-    if (refused->statusCode == 404) co_return;
+    // Both stay in the outbox with their reason until the user retries or discards them.
+    if (refused->statusCode == 404) throw ApiException(t("errPhotoDiveGone"), 404);
     throw *refused;
 }
 

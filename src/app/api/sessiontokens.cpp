@@ -31,6 +31,16 @@ QCoro::Task<> invoke(std::function<QCoro::Task<>(const Session &)> callback, Ses
     co_await callback(session);
 }
 
+// Started without waiting: a store that does not open leaves the engine on no account,
+// and the reason is logged.
+QCoro::Task<> followAccount(OutboxEngine *engine, QString accountKey) {
+    try {
+        co_await engine->setAccount(accountKey);
+    } catch (const std::exception &e) {
+        qWarning() << "the offline store of the account could not be opened:" << e.what();
+    }
+}
+
 } // namespace
 
 qint64 refreshBackoffSeconds(int status, const HttpResponse &response) {
@@ -153,7 +163,7 @@ void HttpPelarvindeApi::rememberSession(const Session &session, quint64 epoch, b
     }
     const QString accountKey = session.userId ? *session.userId : session.email.value_or(QString());
     // The client does not wait for the engine's switch of stores.
-    if (!accountKey.isEmpty() && m_engine) (void)m_engine->setAccount(accountKey);
+    if (!accountKey.isEmpty() && m_engine) followAccount(m_engine, accountKey);
     if (!accountKey.isEmpty() && mediaCache) mediaCache->setAccountKey(accountKey);
     videoFileCache().setAccountKey(accountKey);
     if (onSessionChanged) onSessionChanged(session);
@@ -256,9 +266,12 @@ ProfileMe HttpPelarvindeApi::profileFromBody(const HttpResponse &response) const
 
 QCoro::Task<ProfileMe> HttpPelarvindeApi::loadProfile(QString accessToken, bool mayRefresh) {
     AuthedRequest request{"GET", QStringLiteral("/me/profile")};
-    const HttpResponse r = co_await sendAuthed(std::move(accessToken), std::move(request), mayRefresh);
+    const HttpResponse r = co_await sendAuthed(accessToken, std::move(request), mayRefresh);
     if (r.status != 200) throw ApiException(t("errProfileLoad"));
-    co_return profileFromBody(r);
+    const ProfileMe profile = profileFromBody(r);
+    // Not while a refresh hydrates the session: the picture's own refresh would wait on it.
+    if (!mayRefresh) co_return profile;
+    co_return profile.copyWith(co_await thumbBytes(accessToken, profile.avatarMediaId));
 }
 
 QCoro::Task<ProfileMe> HttpPelarvindeApi::getProfile(QString accessToken) {
@@ -273,9 +286,10 @@ QCoro::Task<ProfileMe> HttpPelarvindeApi::patchProfile(QString accessToken, Prof
     json::putIf(body, "locale", changes.locale);
     json::putIf(body, "default_log_level", changes.defaultLogLevel);
     AuthedRequest request{"PATCH", QStringLiteral("/me/profile"), {}, json::dump(body), true};
-    const HttpResponse r = co_await sendAuthed(std::move(accessToken), std::move(request));
+    const HttpResponse r = co_await sendAuthed(accessToken, std::move(request));
     if (r.status != 200) throw ApiException(t("errProfileSave"));
-    co_return profileFromBody(r);
+    const ProfileMe profile = profileFromBody(r);
+    co_return profile.copyWith(co_await thumbBytes(accessToken, profile.avatarMediaId));
 }
 
 QCoro::Task<std::optional<StorageQuota>> HttpPelarvindeApi::getMeLimits(QString accessToken) {

@@ -11,7 +11,9 @@ namespace {
 #define MINUTE_MARKS u"'′’‘´ʹ"
 #define SECOND_MARKS u"\"″”“ʺ"
 #define BLANK u"[\\s\\x{00A0}\\x{202F}]"
-#define NOT_DEGREES u"(?![\\d.,]|" BLANK "*[dD" DEGREE_MARKS "])"
+// A number ends where no digit and no decimal part follows; a comma or point that
+// separates it from the next position ("22.5, 4°") is not part of it.
+#define NOT_DEGREES u"(?!\\d|[.,]\\d|" BLANK "*[dD" DEGREE_MARKS "])"
 
 const QString &degreeMarks() {
     static const QString marks = QString::fromUtf16(DEGREE_MARKS);
@@ -28,24 +30,26 @@ std::optional<LatLon> orderedLatLon(std::optional<double> a, std::optional<doubl
 }
 
 const QRegularExpression &dmsPattern() {
-    // Degrees, then optional minutes and seconds. An S after the seconds number is its
-    // mark; without a seconds number an S or W is the hemisphere (33°51′S lies south).
-    // A number followed by a degree mark starts the next position, never the minutes or
-    // seconds of this one ("52°22′ 4°53′").
+    // A hemisphere letter in front of the degrees ("S 33°51′"), else one behind them.
+    // An S after the seconds number is its mark; without a seconds number an S or W is
+    // the hemisphere (33°51′S lies south). A number followed by a degree mark starts the
+    // next position, never the minutes or seconds of this one ("52°22′ 4°53′").
     static const QRegularExpression re(QString::fromUtf16(
-        u"(-?\\d+(?:[.,]\\d+)?)" BLANK "*[dD" DEGREE_MARKS "]" BLANK "*(\\d+(?:[.,]\\d+)?" NOT_DEGREES
+        u"(?:(?<![A-Za-z])([NSEWnsew])" BLANK "*)?"
+        "(-?\\d+(?:[.,]\\d+)?)" BLANK "*[dD" DEGREE_MARKS "]" BLANK "*(\\d+(?:[.,]\\d+)?" NOT_DEGREES
         ")?" BLANK "*[mM" MINUTE_MARKS "]?"
         "(?:" BLANK "*(\\d+(?:[.,]\\d+)?" NOT_DEGREES ")(?:" BLANK "*(?:''|[sS" SECOND_MARKS "]))?"
-        "|" BLANK "*[" SECOND_MARKS "])?" BLANK "*([NSEWnsew])?"));
+        "|" BLANK "*[" SECOND_MARKS "])?"
+        "(?(1)|" BLANK "*([NSEWnsew])?)"));
     return re;
 }
 
 double dmsValue(const QRegularExpressionMatch &m) {
     const auto part = [&](int group) { return parseCoordNumber(m.captured(group)).value_or(0.0); };
-    const double degrees = part(1);
-    double value = std::abs(degrees) + part(2) / 60 + part(3) / 3600;
+    const double degrees = part(2);
+    double value = std::abs(degrees) + part(3) / 60 + part(4) / 3600;
     if (degrees < 0) value = -value;
-    const QString hemisphere = m.captured(4).toUpper();
+    const QString hemisphere = (m.hasCaptured(1) ? m.captured(1) : m.captured(5)).toUpper();
     if (hemisphere == u"S" || hemisphere == u"W")
         value = -std::abs(value);
     else if (hemisphere == u"N" || hemisphere == u"E")
@@ -96,7 +100,10 @@ bool looksLikeCoordPair(const QString &input) {
     if (degrees >= 2) return true;
     static const QRegularExpression twoNumbers(
         QStringLiteral(R"(\d\s*[,;]\s+[-+]?\d|\d\s*;\s*[-+]?\d|\d\s+[-+]?\d)"));
-    return twoNumbers.match(text).hasMatch();
+    // Numbers told apart by a hemisphere letter between them ("33.85S 151.2E", "S33.85 E151.2").
+    static const QRegularExpression byLetter(QStringLiteral(
+        R"(\d\s*[NSEWnsew]\s*[,;]?\s*[NSEWnsew]?\s*[-+]?\d|\d\s*[,;]?\s+[NSEWnsew]\s*[-+]?\d)"));
+    return twoNumbers.match(text).hasMatch() || byLetter.match(text).hasMatch();
 }
 
 std::optional<LatLon> parseLatLonPair(const QString &input) {
@@ -125,7 +132,8 @@ std::optional<LatLon> parseLatLonPair(const QString &input) {
     if (numbers.size() < 2) return std::nullopt;
     double a = numbers[0];
     double b = numbers[1];
-    static const QRegularExpression letter(QStringLiteral(R"(\b([NSnsEWew])\b)"));
+    // A letter on its own or glued to a number ("33.85S"), not one inside a word.
+    static const QRegularExpression letter(QStringLiteral(R"((?<![A-Za-z])([NSnsEWew])(?![A-Za-z]))"));
     for (auto it = letter.globalMatch(text); it.hasNext();) {
         const QChar c = it.next().captured(1).at(0).toUpper();
         if (c == u'S')

@@ -4,124 +4,67 @@
 #include "platform/platformservices.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
+#include <memory>
+#include <unicode/dtptngen.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 
 namespace {
 
-// Qt has no date skeletons, so the locale's short and long patterns are cut down to the
-// fields asked for. One token is a run of one field letter, or one literal character or
-// quoted text.
-struct Token {
-    QString text;
-    QChar field; // d, M or y; null for literal text
-};
-
-QList<Token> tokenize(const QString &format) {
-    QList<Token> tokens;
-    for (qsizetype i = 0; i < format.size();) {
-        const QChar c = format.at(i);
-        if (c == u'\'') {
-            qsizetype end = i + 1;
-            while (end < format.size()) {
-                if (format.at(end) == u'\'') {
-                    if (end + 1 < format.size() && format.at(end + 1) == u'\'') {
-                        end += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++end;
+// The locale's own pattern for a date skeleton ("yMMMd" → "d MMM y" in Dutch), as the
+// locale data of ICU expands it. Kept per locale and skeleton, so a change of the
+// interface language takes effect with the next call; per thread, as ICU's formats are
+// not to be shared between threads.
+const icu::SimpleDateFormat *formatFor(const QString &localeName, const char *skeleton) {
+    thread_local QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> formats;
+    const QString key = localeName + QLatin1Char('|') + QLatin1String(skeleton);
+    if (const auto it = formats.constFind(key); it != formats.constEnd()) return it->get();
+    std::shared_ptr<icu::SimpleDateFormat> made;
+    const icu::Locale locale(localeName.toUtf8().constData());
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_SUCCESS(status)) {
+        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+        if (U_SUCCESS(status)) {
+            auto format = std::make_shared<icu::SimpleDateFormat>(pattern, locale, status);
+            if (U_SUCCESS(status)) {
+                // The fields are shown as the value holds them; no zone is applied.
+                format->adoptTimeZone(icu::TimeZone::getGMT()->clone());
+                made = std::move(format);
             }
-            end = std::min(end + 1, format.size());
-            tokens.push_back({format.mid(i, end - i), QChar()});
-            i = end;
-        } else if (c == u'd' || c == u'M' || c == u'y') {
-            qsizetype end = i;
-            while (end < format.size() && format.at(end) == c)
-                ++end;
-            tokens.push_back({format.mid(i, end - i), c});
-            i = end;
-        } else {
-            tokens.push_back({QString(c), QChar()});
-            ++i;
         }
     }
-    return tokens;
+    formats.insert(key, made);
+    return made.get();
 }
 
-QString joined(const QList<Token> &tokens) {
-    QString out;
-    for (const auto &t : tokens)
-        out += t.text;
-    return out;
-}
-
-// Quoted text, blanks and punctuation; not the characters that name a field, as 日 does.
-bool joins(const Token &t) {
-    if (!t.field.isNull()) return false;
-    return t.text.startsWith(u'\'') || t.text.at(0).isSpace() || t.text.at(0).isPunct();
-}
-
-// Drops the field and the literal text that ties it to its neighbours: all the text
-// after it when it leads, else the joining text before it.
-void dropField(QList<Token> &tokens, qsizetype at) {
-    bool leads = true;
-    for (qsizetype i = 0; i < at; ++i)
-        leads = leads && tokens[i].field.isNull();
-    qsizetype from = at;
-    qsizetype to = at + 1;
-    if (leads) {
-        from = 0;
-        while (to < tokens.size() && tokens[to].field.isNull())
-            ++to;
-    } else {
-        while (from > 0 && joins(tokens[from - 1]))
-            --from;
-    }
-    tokens.remove(from, to - from);
-}
-
-QList<Token> yearMonthDay(const QLocale &locale) {
-    QList<Token> tokens = tokenize(locale.dateFormat(QLocale::LongFormat));
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (tokens[i].field == u'd' && tokens[i].text.size() >= 3) {
-            dropField(tokens, i);
-            break;
-        }
-    }
-    for (auto &t : tokens) {
-        if (t.field == u'M' && t.text.size() > 3) t.text = QStringLiteral("MMM");
-    }
-    return tokens;
-}
-
-QString formatted(const QDateTime &value, const QString &pattern) {
-    return QLocale().toString(value, pattern);
+QString formatted(const QDateTime &value, const char *skeleton, QLocale::FormatType fallback) {
+    if (!value.isValid()) return {};
+    const QLocale locale;
+    const icu::SimpleDateFormat *format = formatFor(locale.name(), skeleton);
+    if (!format) return locale.toString(value.date(), fallback);
+    // The value's own fields, read as if they were UTC, so the GMT format shows them.
+    const QDateTime fields(value.date(), value.time(), Qt::UTC);
+    icu::UnicodeString out;
+    format->format(UDate(fields.toMSecsSinceEpoch()), out);
+    return QString(reinterpret_cast<const QChar *>(out.getBuffer()), out.length());
 }
 
 } // namespace
 
 QString formatDate(const QDateTime &value) {
-    return formatted(value, joined(yearMonthDay(QLocale())));
+    return formatted(value, "yMMMd", QLocale::LongFormat);
 }
 
 QString formatShortDate(const QDateTime &value) {
-    QList<Token> tokens = tokenize(QLocale().dateFormat(QLocale::ShortFormat));
-    for (auto &t : tokens) {
-        if (t.field == u'y' && t.text.size() == 2) t.text = QStringLiteral("yyyy");
-    }
-    return formatted(value, joined(tokens));
+    return formatted(value, "yMd", QLocale::ShortFormat);
 }
 
 QString formatMonthDay(const QDateTime &value) {
-    QList<Token> tokens = yearMonthDay(QLocale());
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (tokens[i].field == u'y') {
-            dropField(tokens, i);
-            break;
-        }
-    }
-    return formatted(value, joined(tokens));
+    return formatted(value, "MMMd", QLocale::LongFormat);
 }
 
 bool systemUses24HourClock() {

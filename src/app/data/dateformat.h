@@ -7,9 +7,10 @@ class QDateTime;
 // Dates and times in the default locale of formatting, which follows the interface
 // language. The value is shown as given: a UTC value shows its UTC fields.
 
-QString formatDate(const QDateTime &value);      // Jan 5, 2024 · 5 jan. 2024
-QString formatShortDate(const QDateTime &value); // 1/5/2024 · 05-01-2024
-QString formatMonthDay(const QDateTime &value);  // Jan 5 · 5 jan.
+// The forms are the locale's own for the date skeletons yMMMd, yMd and MMMd.
+QString formatDate(const QDateTime &value);      // Jan 5, 2024 · 5 jan 2024
+QString formatShortDate(const QDateTime &value); // 1/5/2024 · 5-1-2024
+QString formatMonthDay(const QDateTime &value);  // Jan 5 · 5 jan
 QString formatTime(const QDateTime &value);      // 15:07, or 3:07 PM on a 12-hour system
 QString formatDateTime(const QDateTime &value);
 bool systemUses24HourClock();

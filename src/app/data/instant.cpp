@@ -134,7 +134,12 @@ private:
         } else {
             ms = QDateTime(date, QTime(f.hour, f.minute, f.second), Qt::LocalTime).toMSecsSinceEpoch();
         }
-        return Instant::fromMicros(ms * 1000 + f.fractionUs, f.hasZone);
+        // Years beyond about ±292,000 from 1970 hold no microsecond count.
+        qint64 micros = 0;
+        if (__builtin_mul_overflow(ms, qint64(1000), &micros) ||
+            __builtin_add_overflow(micros, f.fractionUs, &micros))
+            return std::nullopt;
+        return Instant::fromMicros(micros, f.hasZone);
     }
 
     static constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01

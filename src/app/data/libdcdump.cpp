@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 using nlohmann::json;
@@ -86,9 +88,18 @@ bool measurement(const json &object, const char *key, std::optional<double> &out
     return true;
 }
 
-qint64 wholeSeconds(const json &number) {
+// Seconds cut to a whole number; none when they do not fit one (the dump is then spoilt).
+std::optional<qint64> wholeSeconds(const json &number) {
+    if (number.is_number_unsigned()) {
+        const auto n = number.get<std::uint64_t>();
+        if (n > std::uint64_t(std::numeric_limits<qint64>::max())) return std::nullopt;
+        return qint64(n);
+    }
     if (number.is_number_integer()) return number.get<qint64>();
-    return qint64(std::trunc(number.get<double>()));
+    const double cut = std::trunc(number.get<double>());
+    // 2^63 itself is a double but no qint64; every double below it converts.
+    if (!(cut >= -9223372036854775808.0 && cut < 9223372036854775808.0)) return std::nullopt;
+    return qint64(cut);
 }
 
 bool readDive(const json &object, LibdcDive &dive) {
@@ -104,7 +115,9 @@ bool readDive(const json &object, LibdcDive &dive) {
                 !measurement(s, "pressure_bar", sample.pressureBar))
                 return false;
             if (!time || !depth || !time->is_number() || !depth->is_number()) continue;
-            sample.timeS = wholeSeconds(*time);
+            const auto seconds = wholeSeconds(*time);
+            if (!seconds) return false;
+            sample.timeS = *seconds;
             sample.depthM = depth->get<double>();
             dive.samples.push_back(sample);
         }
@@ -115,7 +128,9 @@ bool readDive(const json &object, LibdcDive &dive) {
             const json *time = e.is_object() ? member(e, "time_s") : nullptr;
             if (!time || !time->is_number()) continue;
             LibdcEvent event;
-            event.timeS = wholeSeconds(*time);
+            const auto seconds = wholeSeconds(*time);
+            if (!seconds) return false;
+            event.timeS = *seconds;
             if (const json *type = member(e, "type"); type && type->is_string())
                 event.type = libdcText(*type);
             if (const json *name = member(e, "name"); name && name->is_string())
@@ -126,8 +141,10 @@ bool readDive(const json &object, LibdcDive &dive) {
     dive.maxDepthM = numberAt(object, "max_depth_m");
     dive.durationS = numberAt(object, "duration_s");
     dive.meanDepthM = numberAt(object, "mean_depth_m");
-    if (const json *stop = member(object, "stop_time_s"); stop && stop->is_number())
+    if (const json *stop = member(object, "stop_time_s"); stop && stop->is_number()) {
         dive.stopTimeS = wholeSeconds(*stop);
+        if (!dive.stopTimeS) return false;
+    }
     if (const json *cylinders = member(object, "cylinders"); cylinders && cylinders->is_array()) {
         for (const json &c : *cylinders) {
             if (c.is_object()) dive.cylinders.push_back({numberAt(c, "start_bar"), numberAt(c, "end_bar")});

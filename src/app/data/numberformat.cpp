@@ -25,6 +25,8 @@ QString trimFraction(QString text, const QLocale &locale, int keep) {
     return text;
 }
 
+// Groups of three after the first; with more than two pieces also the groups of two
+// that Indian grouping puts before the last three (12,34,567), which read as nothing else.
 bool looksLikeGrouping(const QString &text, const QString &group) {
     if (group.isEmpty()) return false;
     const QStringList pieces = text.split(group);
@@ -32,8 +34,36 @@ bool looksLikeGrouping(const QString &text, const QString &group) {
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         const auto digits = std::count_if(pieces[i].cbegin(), pieces[i].cend(),
                                           [](QChar c) { return c >= u'0' && c <= u'9'; });
-        if (digits != 3) return false;
+        const bool middle = i < pieces.size() - 1;
+        if (digits != 3 && !(middle && digits == 2)) return false;
     }
+    return true;
+}
+
+bool isDirectionMark(char32_t c) {
+    return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+// Digits of any script become ASCII digits, and the direction marks that right-to-left
+// locales put around a sign go: "؜-١٬٢٣٤٫٥" reads as "-1٬234٫5".
+QString normalizeToAsciiNumber(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (isDirectionMark(c)) continue;
+        if (c > 0x7F && QChar::isDigit(c))
+            out += QChar(u'0' + QChar::digitValue(c));
+        else
+            out += QString::fromUcs4(&c, 1);
+    }
+    return out;
+}
+
+// Whether a formatted number shows no digit but zeros, in any script.
+bool showsZero(const QString &text) {
+    for (const char32_t c : text.toUcs4())
+        if (QChar::isDigit(c) && QChar::digitValue(c) != 0) return false;
     return true;
 }
 
@@ -54,9 +84,29 @@ int currencyDigits(const QLocale &locale) {
     return digits;
 }
 
+// The script of the locale's own words, which a symbol's letters must be written in
+// to be read there (ج.س. means nothing in a German text).
+QChar::Script letterScript(const QLocale &locale) {
+    for (const QChar c : locale.nativeLanguageName())
+        if (c.isLetter()) return c.script();
+    return QChar::Script_Latin;
+}
+
+bool readableIn(const QString &symbol, const QLocale &locale) {
+    if (symbol.isEmpty()) return false;
+    const QChar::Script own = letterScript(locale);
+    return std::all_of(symbol.cbegin(), symbol.cend(), [own](QChar c) {
+        return !c.isLetter() || c.script() == QChar::Script_Latin || c.script() == own;
+    });
+}
+
 std::optional<CurrencyInfo> findCurrencyInfo(const QString &code, const QLocale &numberLocale) {
-    if (numberLocale.currencySymbol(QLocale::CurrencyIsoCode) == code)
-        return CurrencyInfo{numberLocale.currencySymbol(), currencyDigits(numberLocale)};
+    // Where no fitting symbol is known the ISO code stands in, as it does in print.
+    const auto info = [&](const QLocale &from) {
+        const QString symbol = from.currencySymbol();
+        return CurrencyInfo{readableIn(symbol, numberLocale) ? symbol : code, currencyDigits(from)};
+    };
+    if (numberLocale.currencySymbol(QLocale::CurrencyIsoCode) == code) return info(numberLocale);
     static const QList<QLocale> all =
         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
     // The currency's home country names it best ("$" for USD in en_US); then a locale
@@ -73,7 +123,7 @@ std::optional<CurrencyInfo> findCurrencyInfo(const QString &code, const QLocale 
     }
     const QLocale *pick = home ? home : sameLanguage ? sameLanguage : any;
     if (!pick) return std::nullopt;
-    return CurrencyInfo{pick->currencySymbol(), currencyDigits(*pick)};
+    return info(*pick);
 }
 
 std::optional<CurrencyInfo> currencyInfo(const QString &code, const QLocale &numberLocale) {
@@ -84,6 +134,20 @@ std::optional<CurrencyInfo> currencyInfo(const QString &code, const QLocale &num
     return *known.insert(key, findCurrencyInfo(code, numberLocale));
 }
 
+// A symbol that ends in a letter or a mark other than a currency sign is kept apart
+// from the digits by a no-break space ("CHF 12.50", but "$12.50").
+QString spacedFromDigits(QString text, const QString &symbol) {
+    const auto at = text.indexOf(symbol);
+    if (at < 0 || symbol.isEmpty()) return text;
+    const auto apart = [](QChar c) { return c.category() != QChar::Symbol_Currency && !c.isSpace(); };
+    const qsizetype after = at + symbol.size();
+    if (after < text.size() && text.at(after).isDigit() && apart(symbol.back()))
+        text.insert(after, QChar(u'\u00A0'));
+    else if (at > 0 && text.at(at - 1).isDigit() && apart(symbol.front()))
+        text.insert(at, QChar(u'\u00A0'));
+    return text;
+}
+
 } // namespace
 
 QString formatDecimal(double value, int maxFractionDigits, bool grouping, int minFractionDigits) {
@@ -91,7 +155,11 @@ QString formatDecimal(double value, int maxFractionDigits, bool grouping, int mi
     const int minDigits = std::clamp(minFractionDigits, 0, maxDigits);
     QLocale locale = numberLocale();
     locale.setNumberOptions(grouping ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
-    return trimFraction(locale.toString(value, 'f', maxDigits), locale, minDigits);
+    const QString text = trimFraction(locale.toString(value, 'f', maxDigits), locale, minDigits);
+    // A negative value that rounds to zero is shown as zero, not as "-0.0".
+    if (value < 0 && showsZero(text))
+        return trimFraction(locale.toString(0.0, 'f', maxDigits), locale, minDigits);
+    return text;
 }
 
 QString formatInputDecimal(double value, int fractionDigits) {
@@ -103,7 +171,7 @@ QString formatInputNumber(double value, int maxFractionDigits) {
 }
 
 std::optional<double> parseLocaleNumber(const QString &typed) {
-    QString text = typed.trimmed();
+    QString text = normalizeToAsciiNumber(typed).trimmed();
     if (text.isEmpty()) return std::nullopt;
     text.remove(QChar(u' ')).remove(QChar(u'\u00A0')).remove(QChar(u'\u202F'));
     if (text.startsWith(QChar(u'\u2212'))) text.replace(0, 1, QLatin1Char('-'));
@@ -123,9 +191,13 @@ std::optional<double> parseLocaleNumber(const QString &typed) {
         const QString group = locale.groupSeparator();
         const bool hasDecimal = !decimal.isEmpty() && text.contains(decimal);
         const bool hasGroup = !group.isEmpty() && text.contains(group);
-        if (hasDecimal && !hasGroup) {
+        if (hasDecimal && hasGroup) {
+            // Both of the locale's own marks, as it writes a grouped number (1’234.5).
+            text.remove(group);
             text.replace(decimal, QStringLiteral("."));
-        } else if (hasGroup && !hasDecimal) {
+        } else if (hasDecimal) {
+            text.replace(decimal, QStringLiteral("."));
+        } else if (hasGroup) {
             if (looksLikeGrouping(text, group))
                 text.remove(group);
             else
@@ -148,6 +220,6 @@ QString formatCurrencyAmount(const std::optional<QString> &currencyCode, double 
     if (code.isEmpty()) return formatDecimal(amount, 2);
     const QLocale locale = numberLocale();
     if (const auto info = currencyInfo(code.toUpper(), locale))
-        return locale.toCurrencyString(amount, info->symbol, info->digits);
+        return spacedFromDigits(locale.toCurrencyString(amount, info->symbol, info->digits), info->symbol);
     return formatDecimal(amount, 2, true, 2) + QLatin1Char(' ') + code;
 }

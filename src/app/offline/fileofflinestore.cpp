@@ -2,6 +2,7 @@
 
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
+#include "data/privatefiles.h"
 #include "platform/clock.h"
 #include "platform/platformservices.h"
 
@@ -30,7 +31,8 @@ namespace {
 // Written, flushed and synced, so that what a rename makes visible is complete.
 void writeSynced(const QString &path, const QByteArray &bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail(QStringLiteral("cannot open"), path);
+    if (!openPrivate(file, QIODevice::WriteOnly | QIODevice::Truncate))
+        fail(QStringLiteral("cannot open"), path);
     if (file.write(bytes) != bytes.size() || !file.flush()) fail(QStringLiteral("cannot write"), path);
     if (::fsync(file.handle()) != 0) fail(QStringLiteral("cannot sync"), path);
     file.close();
@@ -183,7 +185,7 @@ void FileOfflineStore::runWrite(const std::shared_ptr<PendingWrite> &write) {
 }
 
 void FileOfflineStore::writeState() {
-    if (!QDir().mkpath(m_dir)) fail(QStringLiteral("cannot create"), m_dir);
+    if (!makePrivateFolder(m_dir)) fail(QStringLiteral("cannot create"), m_dir);
     const QByteArray text = m_writer.text(m_inner);
     writeSynced(tmpFile(), text);
     // A rename within one folder replaces the old state at once: whatever moment a crash
@@ -204,7 +206,7 @@ void FileOfflineStore::writeState() {
 void FileOfflineStore::appendJournal(const QList<QByteArray> &lines) {
     const bool starting = m_journalBytes == 0;
     QFile file(journalFile());
-    if (!file.open(starting ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::Append))
+    if (!openPrivate(file, starting ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::Append))
         fail(QStringLiteral("cannot open"), journalFile());
     QByteArray text;
     if (starting) text = m_journalBase + '\n';
@@ -241,7 +243,7 @@ void FileOfflineStore::replayJournal(const QByteArray &stateText) {
 }
 
 void FileOfflineStore::writeBlob(const QString &name, const QByteArray &bytes) {
-    if (!QDir().mkpath(blobDir())) fail(QStringLiteral("cannot create"), blobDir());
+    if (!makePrivateFolder(blobDir())) fail(QStringLiteral("cannot create"), blobDir());
     writeSynced(blobDir() + QLatin1Char('/') + name, bytes);
 }
 

@@ -1,6 +1,6 @@
 #include "offline/mediauploadboard.h"
 
-#include "api/connectivityfailure.h"
+#include "api/errortexts.h"
 #include "api/httptransport.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
@@ -55,7 +55,8 @@ UploadFailureKind classifyUploadFailure(const std::exception_ptr &error) {
         if (api->code == QLatin1String("offline")) return UploadFailureKind::offline;
         if (const auto status = api->statusCode)
             return *status == 429 || *status == 503 ? UploadFailureKind::busy : UploadFailureKind::other;
-        return looksLikeNetworkFailure(api->message) ? UploadFailureKind::offline : UploadFailureKind::other;
+        return readsAsTransientNetworkFailure(api->message) ? UploadFailureKind::offline
+                                                            : UploadFailureKind::other;
     }
     if (!error) return UploadFailureKind::other;
     try {
@@ -64,8 +65,8 @@ UploadFailureKind classifyUploadFailure(const std::exception_ptr &error) {
         // No answer at all, time-outs included.
         return UploadFailureKind::offline;
     } catch (const std::exception &e) {
-        return looksLikeNetworkFailure(QString::fromUtf8(e.what())) ? UploadFailureKind::offline
-                                                                    : UploadFailureKind::other;
+        return readsAsTransientNetworkFailure(QString::fromUtf8(e.what())) ? UploadFailureKind::offline
+                                                                           : UploadFailureKind::other;
     } catch (...) {
     }
     return UploadFailureKind::other;

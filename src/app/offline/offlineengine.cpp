@@ -61,30 +61,57 @@ OfflineEngine::OfflineEngine(QObject *parent)
 
 OfflineEngine::~OfflineEngine() = default;
 
-QCoro::Task<> OfflineEngine::openFileStore(std::optional<QString> accountKey) {
+QCoro::Task<std::shared_ptr<OfflineStore>> OfflineEngine::openFileStore(std::optional<QString> accountKey) {
     const auto folder = offlineAccountFolder(accountKey.value_or(QString()));
     if (!folder) throw std::invalid_argument("this account key names no store folder");
     auto store = std::make_shared<FileOfflineStore>(*folder);
     co_await store->load();
-    m_store = std::move(store);
-    m_fileBacked = true;
+    co_return store;
 }
 
 QCoro::Task<> OfflineEngine::setAccount(QString accountKey) {
     if (m_account == accountKey) co_return;
-    m_account = accountKey;
-    if (!m_fileBacked) co_return;
-    co_await openFileStore(accountKey);
-    notify();
+    if (!m_fileBacked) {
+        m_account = accountKey;
+        co_return;
+    }
+    co_await switchFileStore(accountKey);
 }
 
 QCoro::Task<> OfflineEngine::attachFileStore(std::optional<QString> accountKey) {
-    co_await openFileStore(accountKey);
+    co_await switchFileStore(accountKey);
+}
+
+QCoro::Task<> OfflineEngine::switchFileStore(std::optional<QString> accountKey) {
+    const quint64 generation = ++m_switchGeneration;
+    std::exception_ptr failure;
+    std::shared_ptr<OfflineStore> opened;
+    try {
+        opened = co_await openFileStore(accountKey);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A later switch has the last word.
+    if (generation != m_switchGeneration) {
+        if (failure) std::rethrow_exception(failure);
+        co_return;
+    }
+    m_fileBacked = true;
+    if (failure) {
+        // Nothing more may land in the previous account's store; what was written
+        // before any sign-in stays.
+        if (dynamic_cast<FileOfflineStore *>(m_store.get())) m_store = std::make_shared<MemoryOfflineStore>();
+        m_account.reset();
+        notify();
+        std::rethrow_exception(failure);
+    }
+    m_store = std::move(opened);
     m_account = accountKey;
     notify();
 }
 
 QCoro::Task<> OfflineEngine::clearAccount() {
+    ++m_switchGeneration; // a store still opening belongs to the session that ended
     const auto store = m_store;
     if (m_fileBacked && store->pendingCount() > 0)
         m_store = std::make_shared<MemoryOfflineStore>();

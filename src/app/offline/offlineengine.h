@@ -94,12 +94,16 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> openFileStore(std::optional<QString> accountKey);
+    QCoro::Task<std::shared_ptr<OfflineStore>> openFileStore(std::optional<QString> accountKey);
+    // Names the account only once its store is open; a store that does not open leaves
+    // the engine on no account with an empty store in memory, and the failure is thrown.
+    QCoro::Task<> switchFileStore(std::optional<QString> accountKey);
     void notify() { Q_EMIT changed(); }
     void clearIfNoneFailed();
 
     std::shared_ptr<OfflineStore> m_store;
     bool m_fileBacked = false; // a file store has been attached since the start
+    quint64 m_switchGeneration = 0;
     OfflineLink m_link = OfflineLink::online;
     std::optional<QString> m_account;
     std::optional<QString> m_lastError;

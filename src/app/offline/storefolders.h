@@ -3,8 +3,10 @@
 #include <QString>
 #include <optional>
 
-// Where the outbox stores live: "<home>/.local/share/Pelarvinde/offline", with HOME, or
-// the system's temporary folder when HOME is not set.
+// Where the outbox stores live: "Pelarvinde/offline" in the desktop's data folder
+// (XDG_DATA_HOME when it is an absolute path, else "<home>/.local/share", with HOME or the
+// system's temporary folder when HOME is not set). Stores found in the home folder's
+// place while XDG_DATA_HOME names another are moved there on first use.
 QString offlineRoot();
 // The folder of one account's store, directly under the root: the key as one path
 // segment, "default" for an empty key. None for a key that can name no folder of its

@@ -1,5 +1,7 @@
 #include "api/media/mediadiskcache.h"
 
+#include "data/privatefiles.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -33,7 +35,7 @@ std::optional<QString> MediaDiskCache::open() {
         if (cache.isEmpty()) return std::nullopt;
         path = cache + QStringLiteral("/media_bytes");
     }
-    if (!QDir().mkpath(path)) return std::nullopt;
+    if (!makePrivateFolder(path)) return std::nullopt;
     prune(path);
     return path;
 }
@@ -58,7 +60,7 @@ void MediaDiskCache::write(const QString &key, const QByteArray &bytes) {
     const QString target = *root + QLatin1Char('/') + fileName(key);
     const QString temporary = target + QStringLiteral(".tmp");
     QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    if (!openPrivate(file, QIODevice::WriteOnly | QIODevice::Truncate)) return;
     const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
     file.close();
     if (!written) return;

@@ -1,6 +1,7 @@
 #include "api/media/mediauploadform.h"
 
 #include "api/failurerules.h"
+#include "api/media/multipartform.h"
 #include "l10n/uicopy.h"
 
 #include <QRandomGenerator>
@@ -28,22 +29,6 @@ QString mediaRejectMessage(const HttpResponse &r, const QString &fallback, bool 
     if (isMediaTooLargeResponse(r) || r.status == 413 || (isVideo && r.status == 422))
         return t(isVideo ? "errVideoTooLarge" : "errMediaTooLarge");
     return fallback;
-}
-
-// A header value or quoted parameter that cannot end its line or its quotes early.
-QByteArray headerSafe(const QString &text, bool quoted) {
-    QByteArray out;
-    for (const char c : text.toUtf8()) {
-        if (c == '\r')
-            out += "%0D";
-        else if (c == '\n')
-            out += "%0A";
-        else if (quoted && c == '"')
-            out += "%22";
-        else
-            out += c;
-    }
-    return out;
 }
 
 } // namespace

@@ -20,5 +20,9 @@ private:
     QByteArray m_body;
 };
 
+// A header value, or with quoted a quoted parameter, that cannot end its line or its
+// quotes early: CR, LF and (quoted) the double quote are percent-encoded.
+QByteArray headerSafe(const QString &text, bool quoted);
+
 // Whether the text is one media type ("type/subtype", parameters allowed).
 bool isMediaType(const QString &text);

@@ -1,5 +1,7 @@
 #include "api/media/videofilecache.h"
 
+#include "data/privatefiles.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
@@ -66,7 +68,7 @@ std::optional<QString> VideoFileCache::open() {
         if (cache.isEmpty()) return std::nullopt;
         path = cache + QStringLiteral("/media_video");
     }
-    if (!QDir().mkpath(path)) return std::nullopt;
+    if (!makePrivateFolder(path)) return std::nullopt;
     m_root = path;
     // What an earlier run left half-written is never served and never counted.
     sweepPartials(path);
@@ -153,8 +155,9 @@ QCoro::Task<bool> VideoFileCache::fetchToFile(QString mediaId, QString url, Http
     std::unique_ptr<QNetworkAccessManager> client =
         clientFactory ? clientFactory() : std::make_unique<QNetworkAccessManager>();
     QNetworkRequest request{QUrl(url)};
-    for (const auto &[name, value] : headers)
+    for (const auto &[name, value] : tokenOnlyTo(serviceOrigin, QUrl(url), std::move(headers)))
         request.setRawHeader(name, value);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(client->get(request));
 
     QFile file(partial);
@@ -177,7 +180,7 @@ QCoro::Task<bool> VideoFileCache::fetchToFile(QString mediaId, QString url, Http
             refused = true;
             return;
         }
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!openPrivate(file, QIODevice::WriteOnly | QIODevice::Truncate)) {
             failure = QStringLiteral("cannot write ") + partial;
             refused = true;
         }

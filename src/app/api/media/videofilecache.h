@@ -28,6 +28,9 @@ public:
     qint64 maxFileBytes = 314'572'800; // larger videos are never kept
     std::function<std::unique_ptr<QNetworkAccessManager>()> clientFactory;
     std::function<QCoro::Task<bool>()> allowDownload; // asked before each download; unset allows
+    // As the client's transport: a token goes only to the service's origin (set by the
+    // client), and redirects are never followed.
+    QUrl serviceOrigin;
 
     void setAccountKey(const QString &accountKey);
     const QString &accountKey() const { return m_accountKey; }
