@@ -284,6 +284,43 @@ private Q_SLOTS:
         QCOMPARE(eventsForSample(p, p.points[2]).size(), 2);
     }
 
+    // The drawing finds nearest samples its own way on ordered profiles; it must land on
+    // the same sample as the plain rule, ties and repeated times included.
+    void markersSitOnTheNearestSample_data() {
+        QTest::addColumn<QList<DiveProfilePoint>>("points");
+        const auto at = [](qint64 t, double depth) { return DiveProfilePoint{t, depth, {}, {}}; };
+        QTest::newRow("ordered") << QList<DiveProfilePoint>{at(0, 0), at(10, 5), at(20, 8), at(30, 2)};
+        QTest::newRow("repeated times")
+            << QList<DiveProfilePoint>{at(0, 0), at(10, 5), at(10, 9), at(20, 8), at(20, 3), at(30, 1)};
+        QTest::newRow("out of order") << QList<DiveProfilePoint>{at(20, 8), at(0, 0), at(30, 2), at(10, 5)};
+    }
+    void markersSitOnTheNearestSample() {
+        QFETCH(QList<DiveProfilePoint>, points);
+        DiveProfile profile;
+        profile.points = points;
+        const QList<qint64> times{-5, 0, 4, 5, 6, 10, 14, 15, 16, 25, 30, 99};
+        for (qint64 t : times)
+            profile.events << DiveProfileEvent{t, QStringLiteral("info"), {}};
+        for (qint64 selected : times) {
+            ProfileChartInput input;
+            input.profiles = {profile};
+            input.selectedTime = selected;
+            const ProfileChartScene scene = profileChartScene(input, kSize);
+            const auto expected = [&](qint64 t) {
+                const auto p = *nearestProfilePoint(profile, double(t));
+                return QPointF(scene.metrics.xForTime(double(t)), scene.metrics.yForDepth(p.depthM));
+            };
+            const auto dots = shapesOf(scene, Role::eventDot);
+            QCOMPARE(dots.size(), times.size());
+            for (qsizetype i = 0; i < times.size(); ++i)
+                QCOMPARE(dots[i].points.first(), expected(times[i]));
+            const auto point = *nearestProfilePoint(profile, double(selected));
+            const QPointF ring(scene.metrics.xForTime(double(point.t)),
+                               scene.metrics.yForDepth(point.depthM));
+            QCOMPARE(shapesOf(scene, Role::selectionRing).first().points.first(), ring);
+        }
+    }
+
     void clock_data() {
         QTest::addColumn<qint64>("seconds");
         QTest::addColumn<QString>("text");

@@ -94,6 +94,42 @@ QString wholeNumber(double value) {
     return formatDecimal(value, 0, false);
 }
 
+// Samples nearly always arrive in time order; then a binary search finds the nearest one,
+// which keeps events and the selection cheap on long profiles. Same answer as the scan.
+class NearestPoint {
+public:
+    explicit NearestPoint(const DiveProfile &profile)
+        : m_profile(profile)
+        , m_points(profile.points)
+        , m_ordered(std::is_sorted(m_points.cbegin(), m_points.cend(), earlier)) {}
+
+    std::optional<DiveProfilePoint> at(double seconds) const {
+        if (m_points.isEmpty()) return std::nullopt;
+        if (!m_ordered) return nearestProfilePoint(m_profile, seconds);
+        const auto begin = m_points.cbegin();
+        const auto end = m_points.cend();
+        const auto after = std::lower_bound(
+            begin, end, seconds, [](const DiveProfilePoint &p, double s) { return double(p.t) < s; });
+        std::optional<DiveProfilePoint> best;
+        if (after != end) best = *after;
+        if (after != begin) {
+            // The first of the points just before: on a tie the earlier point wins.
+            const auto before = std::lower_bound(begin, after, *std::prev(after), earlier);
+            if (!best || std::fabs(double(before->t) - seconds) <= std::fabs(double(best->t) - seconds))
+                best = *before;
+        }
+        return best;
+    }
+
+private:
+    static bool earlier(const DiveProfilePoint &a, const DiveProfilePoint &b) { return a.t < b.t; }
+
+    // Held only while one drawing step runs.
+    const DiveProfile &m_profile;
+    const QList<DiveProfilePoint> &m_points;
+    bool m_ordered;
+};
+
 void drawDepth(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile, const QColor &color,
                int position) {
     if (profile.points.isEmpty()) return;
@@ -134,8 +170,9 @@ void drawTemperatures(SceneBuilder &b, const ProfileChartMetrics &m, const DiveP
 }
 
 void drawEvents(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile) {
+    const NearestPoint nearestOf(profile);
     for (const auto &event : profile.events) {
-        const auto nearest = nearestProfilePoint(profile, double(event.t));
+        const auto nearest = nearestOf.at(double(event.t));
         const QPointF at(m.xForTime(double(event.t)), m.yForDepth(nearest ? nearest->depthM : 0));
         b.disc(Role::eventDot, fixed(profilechart::rose), at, 4, 0);
         const QString name = event.name.value_or(QString());
@@ -174,7 +211,7 @@ void drawSelection(SceneBuilder &b, const ProfileChartMetrics &m, qint64 selecte
                {QPointF(x, m.plot.top()), QPointF(x, m.plot.bottom())}, 1);
     const bool single = m.profiles.size() == 1;
     for (qsizetype i = 0; i < m.profiles.size(); ++i) {
-        const auto point = nearestProfilePoint(m.profiles[i], double(selected));
+        const auto point = NearestPoint(m.profiles[i]).at(double(selected));
         if (!point) continue;
         const QColor color = profileChartColor(i, m.profiles.size());
         const QPointF at(m.xForTime(double(point->t)), m.yForDepth(point->depthM));
@@ -241,27 +278,9 @@ ProfileChartMetrics ProfileChartMetrics::of(bool compare, bool detailed, const Q
     return m;
 }
 
-double ProfileChartMetrics::xForTime(double seconds) const {
-    return plot.left() + seconds / timeSpan * plot.width();
-}
-
 double ProfileChartMetrics::timeAtX(double x) const {
     if (!(plot.width() > 0)) return 0;
     return std::clamp((x - plot.left()) / plot.width(), 0.0, 1.0) * timeSpan;
-}
-
-double ProfileChartMetrics::yForDepth(double depthM) const {
-    return plot.top() + depthM / depthSpan * plot.height();
-}
-
-double ProfileChartMetrics::yForPressure(double bar) const {
-    const double range = maxPressure - minPressure > 1 ? maxPressure - minPressure : 1;
-    return plot.top() + (1 - std::clamp((bar - minPressure) / range, 0.0, 1.0)) * plot.height();
-}
-
-double ProfileChartMetrics::yForPercentM(double percent, double scale) const {
-    const double s = scale > 1 ? scale : 1;
-    return plot.top() + (1 - std::clamp(percent / s, 0.0, 1.0)) * plot.height();
 }
 
 ProfileChartScene profileChartScene(const ProfileChartInput &input, QSizeF size) {

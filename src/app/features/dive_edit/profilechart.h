@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <algorithm>
 #include <optional>
 
 // What the dive profile chart shows, worked out without drawing: the layout, the value to
@@ -42,11 +43,20 @@ struct ProfileChartMetrics {
     static ProfileChartMetrics of(bool compare, bool detailed, const QList<DiveProfile> &profiles,
                                   qsizetype selectedIndex, QSizeF size);
 
-    double xForTime(double seconds) const;
+    // Inline: they run for every sample of every line.
+    double xForTime(double seconds) const { return plot.left() + seconds / timeSpan * plot.width(); }
     double timeAtX(double x) const; // clamped to the plot's time span
-    double yForDepth(double depthM) const;
-    double yForPressure(double bar) const;                   // the highest pressure at the top
-    double yForPercentM(double percent, double scale) const; // `scale` % at the top
+    double yForDepth(double depthM) const { return plot.top() + depthM / depthSpan * plot.height(); }
+    // The highest pressure at the top.
+    double yForPressure(double bar) const {
+        const double range = maxPressure - minPressure > 1 ? maxPressure - minPressure : 1;
+        return plot.top() + (1 - std::clamp((bar - minPressure) / range, 0.0, 1.0)) * plot.height();
+    }
+    // `scale` % at the top.
+    double yForPercentM(double percent, double scale) const {
+        const double s = scale > 1 ? scale : 1;
+        return plot.top() + (1 - std::clamp(percent / s, 0.0, 1.0)) * plot.height();
+    }
 };
 
 // The theme's colours are known only to the item that draws.
