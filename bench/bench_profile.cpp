@@ -49,11 +49,20 @@ DiveProfile longProfile() {
 int main() {
     const DiveProfile profile = longProfile();
     const QSizeF size(1200, 360);
-    constexpr int kRuns = 41;
+    constexpr int kRuns = 401;
 
     const double copy = medianMs(kRuns, [&] {
         std::vector<DiveProfilePoint> points(profile.points.cbegin(), profile.points.cend());
         g_sink = g_sink + points.back().depthM;
+    });
+    // One line's worth of the chart's arithmetic, for scale: the chart builds about five.
+    const ProfileChartMetrics metrics = ProfileChartMetrics::of(false, false, {profile}, 0, size);
+    const double mapped = medianMs(kRuns, [&] {
+        std::vector<QPointF> line;
+        line.reserve(std::size_t(profile.points.size()));
+        for (const auto &p : profile.points)
+            line.emplace_back(metrics.xForTime(double(p.t)), metrics.yForDepth(p.depthM));
+        g_sink = g_sink + line.back().y();
     });
     const auto layout = [&](bool detailed) {
         return medianMs(kRuns, [&] {
@@ -70,6 +79,7 @@ int main() {
 
     std::printf("profile chart of %lld points:\n", static_cast<long long>(profile.points.size()));
     std::printf("  baseline, copying the points into a plain vector: %.3f ms\n", copy);
+    std::printf("  one depth line mapped into a plain vector: %.3f ms; ratio %.2f\n", mapped, mapped / copy);
     std::printf("  plain chart: %.3f ms; ratio %.2f (target within 5)\n", plain, plain / copy);
     std::printf("  detailed chart with selection: %.3f ms; ratio %.2f\n", detailed, detailed / copy);
     return 0;
