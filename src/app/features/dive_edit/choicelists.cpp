@@ -1,0 +1,42 @@
+#include "features/dive_edit/choicelists.h"
+
+#include "data/countries.h"
+#include "data/diveagencies.h"
+
+namespace {
+
+NamedEntity entry(const QString &id, const QString &name, const char *kind, const QString &subtitle) {
+    NamedEntity e;
+    e.id = id;
+    e.name = name;
+    e.source = QString::fromLatin1(kind);
+    e.subtitle = subtitle;
+    return e;
+}
+
+constexpr qsizetype kMaxCountryChoices = 12;
+
+} // namespace
+
+QList<NamedEntity> brevetChoicesFor(const QString &query) {
+    QList<NamedEntity> out;
+    for (const QString &course : padiRecreationalMatching(query))
+        out << entry(course, course, "padi", QStringLiteral("PADI · Recreational"));
+    return out;
+}
+
+QList<NamedEntity> agencyChoicesFor(const QString &query) {
+    QList<NamedEntity> out;
+    for (const DiveAgency &agency : agenciesMatching(query))
+        out << entry(agency.code, agency.code, "agency", agency.fullName);
+    return out;
+}
+
+QList<NamedEntity> countryChoicesFor(const QString &query) {
+    QList<NamedEntity> out;
+    for (const WorldCountry *country : countriesMatching(query)) {
+        if (out.size() == kMaxCountryChoices) break;
+        out << entry(country->code, country->name(), "country", country->code);
+    }
+    return out;
+}

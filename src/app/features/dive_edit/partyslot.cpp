@@ -1,0 +1,82 @@
+#include "features/dive_edit/partyslot.h"
+
+#include "api/httppelarvindeapi.h"
+#include "data/countries.h"
+#include "l10n/uicopy.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+
+namespace {
+
+std::optional<QString> optionalEmailValue(const QString &text) {
+    static const QRegularExpression address(QStringLiteral(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)"));
+    const QString trimmed = text.trimmed();
+    if (!address.match(trimmed).hasMatch()) return std::nullopt;
+    return trimmed;
+}
+
+std::optional<QString> nonBlank(const QString &text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    return trimmed;
+}
+
+} // namespace
+
+PartySlot::PartySlot(QString role, QString label, QString newLabel, QObject *parent)
+    : QObject(parent)
+    , role(std::move(role))
+    , label(std::move(label))
+    , newLabel(std::move(newLabel)) {}
+
+QList<PartySlot *> PartySlot::editorSlots(QObject *parent) {
+    const auto make = [parent](const char *role, const char *label, const char *newLabel) {
+        return new PartySlot(QString::fromLatin1(role), UiCopy::t(QString::fromLatin1(label)),
+                             UiCopy::t(QString::fromLatin1(newLabel)), parent);
+    };
+    return {make("buddy", "diveSecondBuddy", "diveNewBuddy"),
+            make("divemaster", "validationDmLabel", "diveNewDm"),
+            make("instructor", "validationInstructorLabel", "diveNewInstructor")};
+}
+
+void PartySlot::clearExtras() {
+    displayNameField.clear();
+    emailField.clear();
+    cityField.clear();
+    countryField.clear();
+    certificationField.clear();
+    certNumberField.clear();
+    agencyField.clear();
+    countryCode.reset();
+    countryChoices.clear();
+    showExtras = false;
+    photoBytes.reset();
+    photoName = QStringLiteral("avatar.jpg");
+    photoMime = QStringLiteral("image/jpeg");
+}
+
+QCoro::Task<std::optional<QString>> PartySlot::ensureCreated(HttpPelarvindeApi &api, QString accessToken) {
+    if (buddyId) co_return buddyId;
+    BuddyFields fields;
+    fields.name = nameField.trimmed();
+    if (fields.name.isEmpty()) co_return std::nullopt;
+    if (const auto full = nonBlank(displayNameField)) fields.name = *full;
+    fields.email = optionalEmailValue(emailField);
+    fields.city = nonBlank(cityField);
+    if (countryCode) {
+        fields.country = countryCode;
+    } else if (const WorldCountry *country = countryFromStored(countryField)) {
+        fields.country = country->code;
+    } else {
+        fields.country = nonBlank(countryField);
+    }
+    fields.certification = nonBlank(certificationField);
+    fields.certNumber = nonBlank(certNumberField);
+    fields.professionalAgency = nonBlank(agencyField);
+
+    QPointer<PartySlot> self(this);
+    const NamedEntity created = co_await api.createBuddy(accessToken, fields);
+    if (self) self->buddyId = created.id;
+    co_return created.id;
+}

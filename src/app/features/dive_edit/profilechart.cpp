@@ -1,0 +1,393 @@
+#include "features/dive_edit/profilechart.h"
+
+#include "data/numberformat.h"
+#include "data/units.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kLeftMargin = 36;
+constexpr double kBottomMargin = 24;
+constexpr qsizetype kCompareLimit = 3;
+constexpr qsizetype kMaxDottedPoints = 80;
+
+using Role = ChartShape::Role;
+using Kind = ChartShape::Kind;
+
+ChartPaint fixed(QRgb rgb, double opacity = 1) {
+    return {ChartInk::fixed, QColor::fromRgba(rgb), opacity};
+}
+ChartPaint fixed(const QColor &color, double opacity = 1) {
+    return {ChartInk::fixed, color, opacity};
+}
+ChartPaint ink(ChartInk which, double opacity = 1) {
+    return {which, QColor(), opacity};
+}
+
+class SceneBuilder {
+public:
+    explicit SceneBuilder(ProfileChartScene &scene)
+        : m_shapes(scene.shapes) {}
+
+    ChartShape &polyline(Role role, ChartPaint paint, QList<QPointF> points, double width, int profile = -1) {
+        ChartShape s;
+        s.kind = Kind::polyline;
+        s.role = role;
+        s.paint = paint;
+        s.points = std::move(points);
+        s.width = width;
+        s.profile = profile;
+        m_shapes.push_back(std::move(s));
+        return m_shapes.last();
+    }
+    void area(Role role, ChartPaint paint, QList<QPointF> points, int profile) {
+        ChartShape s;
+        s.kind = Kind::area;
+        s.role = role;
+        s.paint = paint;
+        s.points = std::move(points);
+        s.profile = profile;
+        m_shapes.push_back(std::move(s));
+    }
+    void disc(Role role, ChartPaint paint, QPointF centre, double radius, int profile = -1) {
+        ChartShape s;
+        s.kind = Kind::disc;
+        s.role = role;
+        s.paint = paint;
+        s.points = {centre};
+        s.radius = radius;
+        s.profile = profile;
+        m_shapes.push_back(std::move(s));
+    }
+    void ring(Role role, ChartPaint paint, QPointF centre, double radius, double width, int profile) {
+        ChartShape s;
+        s.kind = Kind::ring;
+        s.role = role;
+        s.paint = paint;
+        s.points = {centre};
+        s.radius = radius;
+        s.width = width;
+        s.profile = profile;
+        m_shapes.push_back(std::move(s));
+    }
+    void label(Role role, ChartPaint paint, QPointF topLeft, QString text, double size, bool semiBold = false,
+               int profile = -1) {
+        ChartShape s;
+        s.kind = Kind::label;
+        s.role = role;
+        s.paint = paint;
+        s.points = {topLeft};
+        s.text = std::move(text);
+        s.fontSize = size;
+        s.semiBold = semiBold;
+        s.profile = profile;
+        m_shapes.push_back(std::move(s));
+    }
+
+private:
+    QList<ChartShape> &m_shapes;
+};
+
+QString wholeNumber(double value) {
+    return formatDecimal(value, 0, false);
+}
+
+// Samples nearly always arrive in time order; then a binary search finds the nearest one,
+// which keeps events and the selection cheap on long profiles. Same answer as the scan.
+class NearestPoint {
+public:
+    explicit NearestPoint(const DiveProfile &profile)
+        : m_profile(profile)
+        , m_points(profile.points)
+        , m_ordered(std::is_sorted(m_points.cbegin(), m_points.cend(), earlier)) {}
+
+    std::optional<DiveProfilePoint> at(double seconds) const {
+        if (m_points.isEmpty()) return std::nullopt;
+        if (!m_ordered) return nearestProfilePoint(m_profile, seconds);
+        const auto begin = m_points.cbegin();
+        const auto end = m_points.cend();
+        const auto after = std::lower_bound(
+            begin, end, seconds, [](const DiveProfilePoint &p, double s) { return double(p.t) < s; });
+        std::optional<DiveProfilePoint> best;
+        if (after != end) best = *after;
+        if (after != begin) {
+            // The first of the points just before: on a tie the earlier point wins.
+            const auto before = std::lower_bound(begin, after, *std::prev(after), earlier);
+            if (!best || std::fabs(double(before->t) - seconds) <= std::fabs(double(best->t) - seconds))
+                best = *before;
+        }
+        return best;
+    }
+
+private:
+    static bool earlier(const DiveProfilePoint &a, const DiveProfilePoint &b) { return a.t < b.t; }
+
+    // Held only while one drawing step runs.
+    const DiveProfile &m_profile;
+    const QList<DiveProfilePoint> &m_points;
+    bool m_ordered;
+};
+
+void drawDepth(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile, const QColor &color,
+               int position) {
+    if (profile.points.isEmpty()) return;
+    QList<QPointF> line;
+    line.reserve(profile.points.size());
+    for (const auto &p : profile.points)
+        line.push_back({m.xForTime(double(p.t)), m.yForDepth(p.depthM)});
+    QList<QPointF> fill;
+    fill.reserve(line.size() + 2);
+    fill.push_back({line.first().x(), m.plot.top()});
+    fill.append(line);
+    fill.push_back(m.plot.topRight());
+    b.area(Role::depthArea, fixed(color, 0.18), std::move(fill), position);
+    b.polyline(Role::depthLine, fixed(color), std::move(line), 2, position);
+}
+
+void drawPressure(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile) {
+    QList<QPointF> line;
+    for (const auto &p : profile.points)
+        if (p.pressureBar) line.push_back({m.xForTime(double(p.t)), m.yForPressure(*p.pressureBar)});
+    if (line.size() < 2) return;
+    b.polyline(Role::pressureLine, fixed(profilechart::violet), std::move(line), 1.6, 0);
+}
+
+void drawTemperatures(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile,
+                      bool detailed, bool fahrenheit) {
+    QList<const DiveProfilePoint *> warm;
+    for (const auto &p : profile.points)
+        if (p.tempC) warm.push_back(&p);
+    if (warm.isEmpty()) return;
+    const qsizetype step = std::max<qsizetype>(1, warm.size() / (detailed ? 6 : 3));
+    for (qsizetype i = 0; i < warm.size(); i += step) {
+        const DiveProfilePoint &p = *warm[i];
+        const QPointF at(m.xForTime(double(p.t)) + 4, m.yForDepth(p.depthM) - 14);
+        b.label(Role::temperatureLabel, fixed(profilechart::amber), at,
+                formatTempValue(fahrenheit, *p.tempC, 1) + QStringLiteral("°"), detailed ? 10 : 9, true, 0);
+    }
+}
+
+void drawEvents(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile) {
+    const NearestPoint nearestOf(profile);
+    for (const auto &event : profile.events) {
+        const auto nearest = nearestOf.at(double(event.t));
+        const QPointF at(m.xForTime(double(event.t)), m.yForDepth(nearest ? nearest->depthM : 0));
+        b.disc(Role::eventDot, fixed(profilechart::rose), at, 4, 0);
+        const QString name = event.name.value_or(QString());
+        b.label(Role::eventLabel, fixed(profilechart::rose), at + QPointF(6, -12),
+                name.trimmed().isEmpty() ? event.type : name, 9, false, 0);
+    }
+}
+
+void drawTissues(SceneBuilder &b, const ProfileChartMetrics &m, const TissueLoadSeries &series) {
+    if (series.samples.size() < 2) return;
+    const double scale = tissuePercentScale(series);
+    for (int c = 0; c < kTissueCompartments; ++c) {
+        QList<QPointF> line;
+        line.reserve(series.samples.size());
+        for (const auto &s : series.samples)
+            line.push_back({m.xForTime(double(s.time)), m.yForPercentM(s.percents[std::size_t(c)], scale)});
+        b.polyline(Role::tissueLine, fixed(tissueCompartmentColor(c), 0.38), std::move(line), 1, 0)
+            .compartment = c;
+    }
+    QList<QPointF> leading;
+    leading.reserve(series.samples.size());
+    for (const auto &s : series.samples)
+        leading.push_back({m.xForTime(double(s.time)), m.yForPercentM(s.leadingPercent, scale)});
+    b.polyline(Role::leadingTissueLine, fixed(profilechart::tissueLeading), std::move(leading), 2.2, 0);
+    const double y = m.yForPercentM(100, scale);
+    b.polyline(Role::fullLoadLine, fixed(profilechart::tissueLeading, 0.45),
+               {QPointF(m.plot.left(), y), QPointF(m.plot.right(), y)}, 1, 0);
+    b.label(Role::fullLoadLabel, fixed(profilechart::tissueLeading), QPointF(m.plot.left() + 4, y - 12),
+            QStringLiteral("100 %M"), 9, true, 0);
+}
+
+void drawSelection(SceneBuilder &b, const ProfileChartMetrics &m, qint64 selected) {
+    if (m.profiles.isEmpty()) return;
+    const double x = std::clamp(m.xForTime(double(selected)), m.plot.left(), m.plot.right());
+    b.polyline(Role::selectionLine, ink(ChartInk::text, 0.45),
+               {QPointF(x, m.plot.top()), QPointF(x, m.plot.bottom())}, 1);
+    const bool single = m.profiles.size() == 1;
+    for (qsizetype i = 0; i < m.profiles.size(); ++i) {
+        const auto point = NearestPoint(m.profiles[i]).at(double(selected));
+        if (!point) continue;
+        const QColor color = profileChartColor(i, m.profiles.size());
+        const QPointF at(m.xForTime(double(point->t)), m.yForDepth(point->depthM));
+        const int position = int(i);
+        b.disc(Role::selectionHalo, fixed(color, 0.25), at, 6, position);
+        b.ring(Role::selectionRing, fixed(color), at, 5, 2, position);
+        b.disc(Role::selectionDot, ink(ChartInk::text), at, 3, position);
+        if (single && point->pressureBar)
+            b.disc(Role::selectionPressureDot, fixed(profilechart::violet),
+                   QPointF(at.x(), m.yForPressure(*point->pressureBar)), 4, position);
+    }
+}
+
+} // namespace
+
+QColor ChartPaint::resolved(const QColor &text, const QColor &mutedText) const {
+    QColor c = ink == ChartInk::text ? text : ink == ChartInk::mutedText ? mutedText : color;
+    c.setAlphaF(float(c.alphaF() * opacity));
+    return c;
+}
+
+ProfileChartMetrics ProfileChartMetrics::of(bool compare, bool detailed, const QList<DiveProfile> &profiles,
+                                            qsizetype selectedIndex, QSizeF size) {
+    ProfileChartMetrics m;
+    if (compare) {
+        m.profiles = profiles.mid(0, kCompareLimit);
+    } else if (!profiles.isEmpty()) {
+        m.profiles = {profiles[std::clamp<qsizetype>(selectedIndex, 0, profiles.size() - 1)]};
+    }
+    double longest = 0;
+    double deepest = 0;
+    double low = 0;
+    double high = 0;
+    for (const auto &profile : m.profiles) {
+        for (const auto &p : profile.points) {
+            longest = std::max(longest, double(p.t));
+            deepest = std::max(deepest, p.depthM);
+            if (!p.pressureBar) continue;
+            if (!m.hasPressure) {
+                low = high = *p.pressureBar;
+                m.hasPressure = true;
+            } else {
+                low = std::min(low, *p.pressureBar);
+                high = std::max(high, *p.pressureBar);
+            }
+        }
+    }
+    m.timeSpan = std::max(longest, 1.0);
+    m.depthSpan = std::max(deepest, 1.0);
+    if (m.hasPressure) {
+        if (high - low < 8) {
+            // A nearly flat pressure would fill the plot's height with noise.
+            low = std::max(0.0, low - 10);
+            high += 10;
+        }
+        m.minPressure = low;
+        m.maxPressure = high;
+    }
+    const double right = !compare && m.hasPressure ? 44 : 12;
+    const double top = detailed ? 16 : 12;
+    const double width = std::max(size.width() - kLeftMargin - right, 8.0);
+    const double height = std::max(size.height() - top - kBottomMargin, 8.0);
+    m.plot = QRectF(kLeftMargin, top, width, height);
+    return m;
+}
+
+double ProfileChartMetrics::timeAtX(double x) const {
+    if (!(plot.width() > 0)) return 0;
+    return std::clamp((x - plot.left()) / plot.width(), 0.0, 1.0) * timeSpan;
+}
+
+ProfileChartScene profileChartScene(const ProfileChartInput &input, QSizeF size) {
+    ProfileChartScene scene;
+    if (input.profiles.isEmpty()) return scene;
+    scene.empty = false;
+    scene.metrics =
+        ProfileChartMetrics::of(input.compare, input.detailed, input.profiles, input.selectedIndex, size);
+    const ProfileChartMetrics &m = scene.metrics;
+    const QRectF &plot = m.plot;
+    SceneBuilder b(scene);
+
+    for (int k = 0; k <= 4; ++k) {
+        const double y = plot.top() + k * plot.height() / 4;
+        b.polyline(Role::grid, ink(ChartInk::mutedText, 0.25),
+                   {QPointF(plot.left(), y), QPointF(plot.right(), y)}, 1);
+    }
+    const double labelSize = input.detailed ? 10 : 9;
+    b.label(Role::depthLabel, ink(ChartInk::mutedText), QPointF(4, plot.top() - 2), QStringLiteral("0 m"),
+            labelSize);
+    b.label(Role::depthLabel, ink(ChartInk::mutedText), QPointF(4, plot.bottom() - 10),
+            wholeNumber(m.depthSpan) + QStringLiteral(" m"), labelSize);
+
+    const bool single = m.profiles.size() == 1;
+    if (single && m.hasPressure) {
+        const double x = plot.right() + 4;
+        const ChartPaint violet = fixed(profilechart::violet);
+        b.label(Role::pressureLabel, violet, QPointF(x, plot.top() - 2),
+                wholeNumber(m.maxPressure) + QStringLiteral(" bar"), labelSize);
+        b.label(Role::pressureLabel, violet, QPointF(x, plot.top() + plot.height() / 2 - 6),
+                wholeNumber((m.maxPressure + m.minPressure) / 2), labelSize);
+        b.label(Role::pressureLabel, violet, QPointF(x, plot.bottom() - 10),
+                wholeNumber(m.minPressure) + QStringLiteral(" bar"), labelSize);
+    }
+
+    for (qsizetype i = 0; i < m.profiles.size(); ++i) {
+        const DiveProfile &profile = m.profiles[i];
+        const QColor color = profileChartColor(i, m.profiles.size());
+        drawDepth(b, m, profile, color, int(i));
+        if (!single) continue;
+        if (m.hasPressure) drawPressure(b, m, profile);
+        drawTemperatures(b, m, profile, input.detailed, input.fahrenheit);
+        drawEvents(b, m, profile);
+        if (input.detailed && profile.points.size() <= kMaxDottedPoints)
+            for (const auto &p : profile.points)
+                b.disc(Role::sampleDot, fixed(color), QPointF(m.xForTime(double(p.t)), m.yForDepth(p.depthM)),
+                       3, 0);
+    }
+    if (input.tissue && single) drawTissues(b, m, *input.tissue);
+    if (input.selectedTime) drawSelection(b, m, *input.selectedTime);
+    return scene;
+}
+
+QColor profileChartColor(qsizetype position, qsizetype shownCount) {
+    if (shownCount <= 1) return QColor::fromRgba(profilechart::teal);
+    static constexpr QRgb byPosition[] = {profilechart::teal, profilechart::amber, profilechart::violet};
+    return QColor::fromRgba(byPosition[std::clamp<qsizetype>(position, 0, 2)]);
+}
+
+QColor tissueCompartmentColor(int compartment) {
+    const double t = std::clamp(compartment, 0, kTissueCompartments - 1) / double(kTissueCompartments - 1);
+    const QColor a = QColor::fromRgba(profilechart::tissueFirst);
+    const QColor z = QColor::fromRgba(profilechart::tissueLast);
+    const auto mix = [t](int from, int to) { return int(std::lround(from + (to - from) * t)); };
+    return QColor(mix(a.red(), z.red()), mix(a.green(), z.green()), mix(a.blue(), z.blue()),
+                  mix(a.alpha(), z.alpha()));
+}
+
+double tissuePercentScale(const TissueLoadSeries &series) {
+    return std::max(120.0, series.maxPercent());
+}
+
+std::optional<qint64> pickProfileTime(const ProfileChartMetrics &metrics, QPointF position) {
+    if (!metrics.plot.adjusted(-8, -8, 8, 8).contains(position)) return std::nullopt;
+    if (metrics.profiles.isEmpty()) return std::nullopt;
+    const double seconds = std::round(metrics.timeAtX(position.x()));
+    const auto point = nearestProfilePoint(metrics.profiles.first(), seconds);
+    if (!point) return std::nullopt;
+    return point->t;
+}
+
+std::optional<DiveProfilePoint> nearestProfilePoint(const DiveProfile &profile, double seconds) {
+    if (profile.points.isEmpty()) return std::nullopt;
+    const DiveProfilePoint *best = &profile.points.first();
+    double bestGap = std::fabs(double(best->t) - seconds);
+    for (const auto &p : profile.points) {
+        const double gap = std::fabs(double(p.t) - seconds);
+        if (gap < bestGap) {
+            best = &p;
+            bestGap = gap;
+        }
+    }
+    return *best;
+}
+
+QList<DiveProfileEvent> eventsForSample(const DiveProfile &profile, const DiveProfilePoint &point) {
+    QList<DiveProfileEvent> out;
+    for (const auto &event : profile.events) {
+        const auto nearest = nearestProfilePoint(profile, double(event.t));
+        if (nearest && nearest->t == point.t) out << event;
+    }
+    return out;
+}
+
+QString formatProfileClock(qint64 seconds) {
+    const qint64 s = std::max<qint64>(0, seconds);
+    const auto two = [](qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    if (s < 3600) return QString::number(s / 60) + QLatin1Char(':') + two(s % 60);
+    return QString::number(s / 3600) + QLatin1Char(':') + two(s / 60 % 60) + QLatin1Char(':') + two(s % 60);
+}
