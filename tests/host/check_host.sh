@@ -25,7 +25,7 @@ if ldd "$host" | grep -q 'libApp\.so'; then fail "the host links libApp.so"; fi
 first=$!
 "$finder" wait Pelarvinde 30 || fail "no window appeared; the host said: $(cat "$work/first.log")"
 
-timeout 15 "$host" 'pelarvinde://auth/magic?token=abc' >"$work/second.log" 2>&1
+timeout 45 "$host" 'pelarvinde://auth/magic?token=abc' >"$work/second.log" 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the second start exited $rc: $(cat "$work/second.log")"
 kill -0 "$first" 2>/dev/null || fail "the first host ended when the second started"

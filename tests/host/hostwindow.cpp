@@ -17,14 +17,14 @@ namespace {
 xcb_atom_t atom(xcb_connection_t *c, const char *name) {
     auto cookie = xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name);
     xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    const xcb_atom_t result = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return result;
 }
 
 std::string title(xcb_connection_t *c, xcb_window_t w, xcb_atom_t utf8Name, xcb_atom_t utf8) {
-    for (const auto &[property, type] : {std::pair{utf8Name, utf8}, std::pair{xcb_atom_t(XCB_ATOM_WM_NAME),
-                                                                               xcb_atom_t(XCB_ATOM_STRING)}}) {
+    for (const auto &[property, type] :
+         {std::pair{utf8Name, utf8}, std::pair{xcb_atom_t(XCB_ATOM_WM_NAME), xcb_atom_t(XCB_ATOM_STRING)}}) {
         auto cookie = xcb_get_property(c, 0, w, property, type, 0, 1024);
         xcb_get_property_reply_t *reply = xcb_get_property_reply(c, cookie, nullptr);
         std::string text;

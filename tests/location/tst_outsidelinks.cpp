@@ -18,13 +18,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("daddr");
         QTest::addColumn<QVariant>("q"); // invalid: no "q"
         QTest::newRow("five decimals") << QVariant() << 12.3 << -4.0 << "12.30000,-4.00000" << QVariant();
-        QTest::newRow("rounded") << QVariant() << -8.123456 << 115.000004 << "-8.12346,115.00000" << QVariant();
+        QTest::newRow("rounded") << QVariant() << -8.123456 << 115.000004 << "-8.12346,115.00000"
+                                 << QVariant();
         QTest::newRow("name with & and blanks")
             << QVariant(QStringLiteral("Tulamben & USAT Liberty")) << 1.0 << 2.0 << "1.00000,2.00000"
             << QVariant(QStringLiteral("Tulamben & USAT Liberty"));
-        QTest::newRow("plus sign in name") << QVariant(QStringLiteral("C+ reef")) << 0.0 << 0.0 << "0.00000,0.00000"
-                                           << QVariant(QStringLiteral("C+ reef"));
-        QTest::newRow("empty name") << QVariant(QString()) << 0.0 << 0.0 << "0.00000,0.00000" << QVariant(QString());
+        QTest::newRow("plus sign in name") << QVariant(QStringLiteral("C+ reef")) << 0.0 << 0.0
+                                           << "0.00000,0.00000" << QVariant(QStringLiteral("C+ reef"));
+        QTest::newRow("empty name") << QVariant(QString()) << 0.0 << 0.0 << "0.00000,0.00000"
+                                    << QVariant(QString());
     }
     void siteDirections() {
         QFETCH(QVariant, name);
@@ -42,7 +44,8 @@ private Q_SLOTS:
         const QUrlQuery query(url);
         QCOMPARE(query.queryItemValue(QStringLiteral("daddr"), QUrl::FullyDecoded), daddr);
         QCOMPARE(query.hasQueryItem(QStringLiteral("q")), q.isValid());
-        if (q.isValid()) QCOMPARE(query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), q.toString());
+        if (q.isValid())
+            QCOMPARE(query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), q.toString());
         // Only the two parameters: a name cannot add one of its own.
         QCOMPARE(query.queryItems().size(), q.isValid() ? 2 : 1);
     }
@@ -54,7 +57,8 @@ private Q_SLOTS:
 
         QVERIFY(await(openAddressDirections(QStringLiteral(" Strandweg 1, Zoutelande "))));
         const QUrlQuery query(fake.urlOpener.opened.value(0));
-        QCOMPARE(query.queryItemValue(QStringLiteral("daddr"), QUrl::FullyDecoded), QStringLiteral("Strandweg 1, Zoutelande"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("daddr"), QUrl::FullyDecoded),
+                 QStringLiteral("Strandweg 1, Zoutelande"));
         QVERIFY(!query.hasQueryItem(QStringLiteral("q")));
     }
 
@@ -72,10 +76,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("country");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("query"); // as written in the link
-        QTest::newRow("two-word name and country") << "" << "Egypt" << "Blue Hole" << "q=Blue+Hole+Egypt";
-        QTest::newRow("with city, trimmed") << " Dahab " << "Egypt" << " Blue  Hole" << "q=Blue++Hole+Dahab+Egypt";
-        QTest::newRow("signs encoded") << "" << "" << "Reef & Wreck+Co" << "q=Reef+%26+Wreck%2BCo";
-        QTest::newRow("nothing") << "" << "" << "" << "q=";
+        QTest::newRow("two-word name and country") << ""
+                                                   << "Egypt"
+                                                   << "Blue Hole"
+                                                   << "q=Blue+Hole+Egypt";
+        QTest::newRow("with city, trimmed") << " Dahab "
+                                            << "Egypt"
+                                            << " Blue  Hole"
+                                            << "q=Blue++Hole+Dahab+Egypt";
+        QTest::newRow("signs encoded") << ""
+                                       << ""
+                                       << "Reef & Wreck+Co"
+                                       << "q=Reef+%26+Wreck%2BCo";
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << ""
+                                 << "q=";
     }
     void reviewSearch() {
         QFETCH(QString, city);
@@ -91,9 +107,11 @@ private Q_SLOTS:
 
     void reviewLinkOpensOutside() {
         testing::FakePlatform fake;
-        QVERIFY(await(openTripadvisor(QStringLiteral("Egypt"), QStringLiteral("Blue Hole"), QStringLiteral("Dahab"))));
-        QCOMPARE(fake.urlOpener.opened, QList<QUrl>{tripadvisorSearchUri(QStringLiteral("Dahab"), QStringLiteral("Egypt"),
-                                                                          QStringLiteral("Blue Hole"))});
+        QVERIFY(await(
+            openTripadvisor(QStringLiteral("Egypt"), QStringLiteral("Blue Hole"), QStringLiteral("Dahab"))));
+        QCOMPARE(fake.urlOpener.opened,
+                 QList<QUrl>{tripadvisorSearchUri(QStringLiteral("Dahab"), QStringLiteral("Egypt"),
+                                                  QStringLiteral("Blue Hole"))});
     }
 
     void currentPosition_data() {
@@ -102,7 +120,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("position");
         QTest::addColumn<int>("requests");
         QTest::newRow("answered") << true << int(platform::Location::Status::Ok) << true << 1;
-        QTest::newRow("service off: nothing asked") << false << int(platform::Location::Status::Ok) << false << 0;
+        QTest::newRow("service off: nothing asked")
+            << false << int(platform::Location::Status::Ok) << false << 0;
         QTest::newRow("refused") << true << int(platform::Location::Status::Denied) << false << 1;
         QTest::newRow("timed out") << true << int(platform::Location::Status::TimedOut) << false << 1;
         QTest::newRow("failed") << true << int(platform::Location::Status::Failed) << false << 1;
@@ -114,7 +133,11 @@ private Q_SLOTS:
         QFETCH(int, requests);
         testing::FakePlatform fake;
         fake.location.available = serviceOn;
-        fake.location.answer = {.status = platform::Location::Status(status), .latitude = 52.1, .longitude = 4.3};
+        fake.location.answer = {.status = platform::Location::Status(status),
+                                .latitude = 52.1,
+                                .longitude = 4.3,
+                                .accuracyM = 0,
+                                .error = {}};
         const GeolocatorLocationSource source;
         QCOMPARE(await(source.isAvailable()), serviceOn);
         const auto here = await(source.current());

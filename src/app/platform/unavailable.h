@@ -82,7 +82,7 @@ private:
 class MemoryPreferences final : public Preferences {
 public:
     bool contains(const QString &key) const override { return m_values.contains(key); }
-    QVariant value(const QString &key, const QVariant &fallback) const override {
+    QVariant value(const QString &key, const QVariant &fallback = {}) const override {
         return m_values.value(key, fallback);
     }
     void setValue(const QString &key, const QVariant &value) override { m_values.insert(key, value); }

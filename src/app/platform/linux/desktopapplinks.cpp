@@ -17,7 +17,8 @@ namespace {
 // One request a connection: "link <address>\n" or "activate\n"; the answer is "ok\n".
 constexpr qsizetype maxRequestBytes = 16 * 1024;
 constexpr int connectMs = 1000;
-constexpr int answerMs = 5000;
+// Generous: the running instance may still be starting and not yet serving its channel.
+constexpr int answerMs = 20000;
 constexpr int peerIdleMs = 5000;
 
 bool peerIsThisUser(const QLocalSocket *socket) {
@@ -70,12 +71,13 @@ DesktopAppLinks::Claim DesktopAppLinks::claim() {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
     if (socket.waitForConnected(connectMs)) return handOver(socket);
-    if (!listen()) qDebug() << "links from later starts cannot reach this one";
+    if (!openChannel()) qDebug() << "links from later starts cannot reach this one";
     return Claim::First;
 }
 
 DesktopAppLinks::Claim DesktopAppLinks::handOver(QLocalSocket &socket) {
-    const QByteArray request = m_launchLink ? "link " + m_launchLink->toEncoded() + '\n' : QByteArray("activate\n");
+    const QByteArray request =
+        m_launchLink ? "link " + m_launchLink->toEncoded() + '\n' : QByteArray("activate\n");
     socket.write(request);
     if (!socket.waitForBytesWritten(answerMs)) return Claim::Failed;
     QByteArray answer;
@@ -84,7 +86,7 @@ DesktopAppLinks::Claim DesktopAppLinks::handOver(QLocalSocket &socket) {
     return answer.startsWith("ok\n") ? Claim::Forwarded : Claim::Failed;
 }
 
-bool DesktopAppLinks::listen() {
+bool DesktopAppLinks::openChannel() {
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // A socket file left by an instance that ended without closing it.

@@ -43,7 +43,7 @@ Q_SIGNALS:
 
 private:
     Claim handOver(QLocalSocket &socket);
-    bool listen();
+    bool openChannel();
     void accept();
     void serve(QLocalSocket *socket);
 
