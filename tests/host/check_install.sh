@@ -11,7 +11,9 @@ cmake --install "$build" --prefix "$prefix" >/dev/null || fail "the install fail
 app="$prefix/lib/pelarvinde"
 for f in Pelarvinde libApp.so assets/shell/atmosphere.jpg assets/globe/earth-day.jpg \
          assets/brand/official-wordmark.png assets/brand/official-icon.png \
-         assets/print/night_ledger/IBMPlexSans-Regular.ttf assets/print/reef_folio/Fraunces-SemiBold.ttf; do
+         assets/print/night_ledger/IBMPlexSans-Regular.ttf assets/print/reef_folio/Fraunces-SemiBold.ttf \
+         assets/print/reef_folio/cover-hero.jpg assets/print/night_ledger/page-wash.jpg \
+         assets/spotlight/globe.jpg assets/spotlight/carry.jpg; do
   [ -s "$app/$f" ] || fail "$f is not installed"
 done
 [ -x "$prefix/bin/pelarvinde" ] || fail "no command bin/pelarvinde"
