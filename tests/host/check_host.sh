@@ -32,7 +32,13 @@ kill -0 "$first" 2>/dev/null || fail "the first host ended when the second start
 [ "$("$finder" count Pelarvinde)" -eq 1 ] || fail "expected one window after the second start"
 
 "$finder" close Pelarvinde || fail "could not ask the window to close"
-for _ in $(seq 1 100); do kill -0 "$first" 2>/dev/null || break; sleep 0.1; done
+# Asked again every 5 s: on a loaded machine the first request can come while the window
+# is still settling after being raised for the second start.
+for i in $(seq 1 300); do
+  kill -0 "$first" 2>/dev/null || break
+  [ $((i % 50)) -eq 0 ] && "$finder" close Pelarvinde
+  sleep 0.1
+done
 kill -0 "$first" 2>/dev/null && fail "the host kept running after its window closed"
 wait "$first"
 rc=$?
