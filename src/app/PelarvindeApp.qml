@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Pelarvinde
 
 Window {
     id: root
@@ -10,15 +11,37 @@ Window {
     minimumWidth: 360
     minimumHeight: 480
     visible: true
-    color: "#0B1C2C"
+    color: AppTheme.colors.background
 
-    Text {
-        objectName: "brand-wordmark"
+    AtmosphereBackdrop {
+        anchors.fill: parent
+    }
+
+    GlassPanel {
+        objectName: "brand-panel"
         anchors.centerIn: parent
-        text: "Pelarvinde"
-        color: "#F4F8FC"
-        font.pixelSize: 44
-        font.weight: Font.DemiBold
-        Accessible.name: "Pelarvinde"
+        width: Math.min(parent.width - 2 * AppTheme.spaceXl, 520)
+        height: wordmark.height + 2 * AppTheme.spaceXxl
+
+        Rectangle {
+            anchors.fill: wordmark
+            anchors.margins: -AppTheme.spaceL
+            radius: AppTheme.controlRadius
+            color: AppTheme.colors.brandPlate
+        }
+
+        Image {
+            id: wordmark
+            objectName: "brand-wordmark"
+            anchors.centerIn: parent
+            width: parent.width - 2 * AppTheme.spaceXxl
+            height: width / 4
+            source: AppTheme.asset("brand/official-wordmark.png")
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+            mipmap: true
+            Accessible.role: Accessible.Graphic
+            Accessible.name: "Pelarvinde"
+        }
     }
 }

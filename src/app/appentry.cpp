@@ -3,6 +3,7 @@
 #include "api/quitwork.h"
 #include "platform/platformservices.h"
 #include "rootview.h"
+#include "theme/bundledfonts.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -20,6 +21,7 @@ extern "C" int pelarvinde_app_run(const platform::Services *services) {
     if (const char *missing = platform::firstMissing(*services))
         std::fprintf(stderr, "Pelarvinde: the host registered no %s service; it is unavailable\n", missing);
     platform::install(*services);
+    loadBundledFonts();
 
     QQmlApplicationEngine engine;
     if (!loadRootView(engine)) {

@@ -1,11 +1,29 @@
 #include "appentry.h"
+#include "platform/linux/desktopapplinks.h"
 #include "platform/linux/linuxservices.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLibrary>
+#include <QWindow>
 #include <cstdio>
+
+namespace {
+
+void raiseWindow() {
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (!window->isVisible() || window->transientParent()) continue;
+        if (window->windowState() & Qt::WindowMinimized)
+            window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+        window->raise();
+        window->requestActivate();
+        return;
+    }
+}
+
+} // namespace
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
@@ -13,12 +31,30 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("Pelarvinde"));
     QApplication::setOrganizationName(QStringLiteral("Pelarvinde"));
     QApplication::setApplicationVersion(QStringLiteral(PELARVINDE_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("pelarvinde"));
     QApplication::setQuitOnLastWindowClosed(true);
 
-    platform::LinuxServices services(QStringLiteral(PELARVINDE_VERSION),
-                                     QStringLiteral(PELARVINDE_BUILD_NUMBER));
+    // A start while the application runs hands its link over and ends.
+    platform::DesktopAppLinks links(platform::DesktopAppLinks::linkFromArguments(QApplication::arguments()));
+    switch (links.claim()) {
+    case platform::DesktopAppLinks::Claim::Forwarded:
+        return 0;
+    case platform::DesktopAppLinks::Claim::Failed:
+        std::fprintf(stderr, "Pelarvinde: another Pelarvinde is running but did not answer\n");
+        return 1;
+    case platform::DesktopAppLinks::Claim::First:
+        break;
+    }
+    QObject::connect(&links, &platform::DesktopAppLinks::activationRequested, &app, raiseWindow);
 
-    const QString path = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("libApp.so"));
+    const QDir dir(QApplication::applicationDirPath());
+    const QString icon = dir.filePath(QStringLiteral("assets/brand/official-icon.png"));
+    if (QFileInfo::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
+
+    platform::LinuxServices services(QStringLiteral(PELARVINDE_VERSION), QStringLiteral(PELARVINDE_BUILD_NUMBER),
+                                     &links);
+
+    const QString path = dir.filePath(QStringLiteral("libApp.so"));
     if (!QFileInfo::exists(path)) {
         std::fprintf(stderr, "Pelarvinde: cannot load the application library: %s is missing\n",
                      qPrintable(path));

@@ -3,6 +3,7 @@
 #include "apifixture.h"
 #include "endpointcheck.h"
 #include "l10n/uicopy.h"
+#include "platform/buildinfo.h"
 #include "testregistry.h"
 
 using namespace testing;
@@ -98,8 +99,12 @@ private Q_SLOTS:
         row("deleteAccount", "DELETE", "/me", "", "{}",
             R"({"password":"pw","confirm":"DELETE","mfa_code":"654321","email_code":"1234"})");
         row("acceptTerms", "POST", "/me/terms", "", R"({"id":"u1"})", R"({"version":3})");
-        row("pingActivity", "POST", "/me/activity/heartbeat", "", "",
-            R"({"area":"globe","platform":"macos"})");
+        // The platform this build names itself by, "linux" here.
+        QTest::newRow("pingActivity") << QStringLiteral("pingActivity") << QByteArray("POST")
+                                      << QStringLiteral("/me/activity/heartbeat") << QByteArray("")
+                                      << QByteArray("")
+                                      << (R"({"area":"globe","platform":")" + platform::platformId().toUtf8() +
+                                          R"("})");
         row("listMilestones", "GET", "/me/milestones", "", "{}", "");
     }
     void requests() {

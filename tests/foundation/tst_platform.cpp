@@ -19,7 +19,7 @@ private Q_SLOTS:
         const auto stored =
             QCoro::waitFor(platform::secureStorage().write(QStringLiteral("k"), QStringLiteral("v")));
         QVERIFY(!stored.ok);
-        QVERIFY(!platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org"))));
+        QVERIFY(!QCoro::waitFor(platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org")))));
         QVERIFY(s.clock != nullptr);
     }
 
@@ -36,10 +36,10 @@ private Q_SLOTS:
             fake.connectivity.setUp(false);
             QCOMPARE(seen, 0);
             platform::connectivity().changed.remove(id);
-            QVERIFY(platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org/a"))));
+            QVERIFY(QCoro::waitFor(platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org/a")))));
             QCOMPARE(fake.urlOpener.opened.size(), 1);
         }
-        QVERIFY(!platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org"))));
+        QVERIFY(!QCoro::waitFor(platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org")))));
     }
 
     void environmentLocale_data() {

@@ -1,23 +1,53 @@
 #!/usr/bin/env bash
-# The host loads the application library at run time: it must not link it, must start
-# with it, and must fail cleanly without it.
+# The real host with the real library, on an X server of its own: its window appears, a second
+# start hands its link over and ends with 0, closing the window ends the program with 0, and
+# without the library it fails cleanly. The host must not link the library.
 set -u
-export XDG_RUNTIME_DIR=$(mktemp -d)
-chmod 700 "$XDG_RUNTIME_DIR"
 host="$1"
-dir=$(dirname "$host")
-fail() { echo "FAIL: $*"; exit 1; }
+finder="$2"
+if [ -z "${PELARVINDE_CHECK_ON_XVFB:-}" ]; then
+  PELARVINDE_CHECK_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+fi
+fail() { echo "FAIL: $*"; [ -n "${first:-}" ] && kill "$first" 2>/dev/null; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/run" "$work/home"
+chmod 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+export XDG_DATA_HOME="$work/home/.local/share" XDG_CACHE_HOME="$work/home/.cache"
+export QT_QPA_PLATFORM=xcb
+unset DBUS_SESSION_BUS_ADDRESS
 
 if ldd "$host" | grep -q 'libApp\.so'; then fail "the host links libApp.so"; fi
 
-# With the library: the window comes up and the process stays alive until stopped.
-QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software timeout 4 "$host" >/dev/null 2>&1
-rc=$?
-[ "$rc" -eq 124 ] || fail "the host did not keep running with the library (exit $rc)"
+"$host" >"$work/first.log" 2>&1 &
+first=$!
+"$finder" wait Pelarvinde 30 || fail "no window appeared; the host said: $(cat "$work/first.log")"
 
-# Without it: one line on stderr and a non-zero exit.
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp" "$XDG_RUNTIME_DIR"' EXIT
+timeout 45 "$host" 'pelarvinde://auth/magic?token=abc' >"$work/second.log" 2>&1
+rc=$?
+[ "$rc" -eq 0 ] || fail "the second start exited $rc: $(cat "$work/second.log")"
+kill -0 "$first" 2>/dev/null || fail "the first host ended when the second started"
+[ "$("$finder" count Pelarvinde)" -eq 1 ] || fail "expected one window after the second start"
+
+"$finder" close Pelarvinde || fail "could not ask the window to close"
+# Asked again every 5 s: on a loaded machine the first request can come while the window
+# is still settling after being raised for the second start.
+for i in $(seq 1 300); do
+  kill -0 "$first" 2>/dev/null || break
+  [ $((i % 50)) -eq 0 ] && "$finder" close Pelarvinde
+  sleep 0.1
+done
+kill -0 "$first" 2>/dev/null && fail "the host kept running after its window closed"
+wait "$first"
+rc=$?
+first=
+[ "$rc" -eq 0 ] || fail "closing the window ended the host with $rc: $(cat "$work/first.log")"
+
+# Without the library: one line on stderr and a non-zero exit.
+tmp="$work/bare"
+mkdir "$tmp"
 cp "$host" "$tmp/"
 err=$(QT_QPA_PLATFORM=offscreen "$tmp/$(basename "$host")" 2>&1 >/dev/null)
 rc=$?

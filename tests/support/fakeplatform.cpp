@@ -73,6 +73,8 @@ platform::Services FakePlatform::registry() const {
     r.windowChannel = &self->windowChannel;
     r.locale = &self->locale;
     r.clock = &self->clock;
+    r.lifecycle = &self->lifecycle;
+    r.appearance = &self->appearance;
     return r;
 }
 

@@ -24,12 +24,37 @@ public:
 
 class RecordingUrlOpener final : public platform::UrlOpener {
 public:
-    bool openUrl(const QUrl &url) override {
+    QCoro::Task<bool> openUrl(QUrl url) override {
         opened << url;
-        return succeed;
+        co_return succeed;
     }
     QList<QUrl> opened;
     bool succeed = true;
+};
+
+// Links as the platform would hand them: a launch link, and `deliver` for later ones.
+class ScriptedAppLinks final : public platform::AppLinks {
+public:
+    std::optional<QUrl> initialLink() override { return launchLink; }
+    std::optional<QUrl> launchLink;
+};
+
+class ScriptedLifecycle final : public platform::AppLifecycle {
+public:
+    void resume() { resumed.notify(); }
+};
+
+// Answers with the status and position set here, and counts the requests.
+class ScriptedLocation final : public platform::Location {
+public:
+    bool isAvailable() const override { return available; }
+    QCoro::Task<Result> currentPosition(int) override {
+        ++requests;
+        co_return answer;
+    }
+    bool available = false;
+    Result answer;
+    int requests = 0;
 };
 
 class ScriptableConnectivity final : public platform::Connectivity {
@@ -67,17 +92,19 @@ public:
     RecordingUrlOpener urlOpener;
     ScriptedFileDialogs fileDialogs;
     ScriptableConnectivity connectivity;
-    platform::NoLocation location;
+    ScriptedLocation location;
     platform::UnavailablePasskeys passkeys;
     platform::UnavailablePush push;
     platform::UnavailableShareSheet shareSheet;
     platform::MemoryClipboard clipboard;
     platform::UnavailableBrightness brightness;
-    platform::NoAppLinks appLinks;
+    ScriptedAppLinks appLinks;
     platform::FixedPackageInfo packageInfo{QStringLiteral("1.2.3"), QStringLiteral("45")};
     platform::NoWindowChannel windowChannel;
     platform::FixedLocale locale{QStringLiteral("en_US")};
     ManualClock clock;
+    ScriptedLifecycle lifecycle;
+    platform::FixedAppearance appearance;
 
     platform::Services registry() const;
     // Installs the registry again, after a test replaced one of its entries.

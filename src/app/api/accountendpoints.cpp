@@ -9,6 +9,7 @@
 #include "api/milestoneunlocks.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
+#include "platform/buildinfo.h"
 
 #include <stdexcept>
 
@@ -198,7 +199,7 @@ QCoro::Task<Session> HttpPelarvindeApi::acceptTerms(QString accessToken, qint64 
 }
 
 QCoro::Task<> HttpPelarvindeApi::pingActivity(QString accessToken) {
-    const Json body = {{"area", "globe"}, {"platform", "macos"}};
+    const Json body = {{"area", "globe"}, {"platform", platform::platformId().toStdString()}};
     try {
         (void)co_await authedPost(QStringLiteral("/me/activity/heartbeat"), std::move(accessToken),
                                   json::dump(body));

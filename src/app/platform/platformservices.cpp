@@ -23,6 +23,8 @@ struct Fallbacks {
     NoWindowChannel windowChannel;
     FixedLocale locale;
     SystemClock clock;
+    NoLifecycle lifecycle;
+    FixedAppearance appearance;
 };
 
 Fallbacks &fallbacks() {
@@ -51,6 +53,8 @@ Services withFallbacks(Services r) {
     fill(r.windowChannel, f.windowChannel);
     fill(r.locale, f.locale);
     fill(r.clock, f.clock);
+    fill(r.lifecycle, f.lifecycle);
+    fill(r.appearance, f.appearance);
     return r;
 }
 
@@ -87,6 +91,8 @@ const char *firstMissing(const Services &r) {
         {r.windowChannel, "window channel"},
         {r.locale, "locale"},
         {r.clock, "clock"},
+        {r.lifecycle, "lifecycle"},
+        {r.appearance, "appearance"},
     };
     for (const auto &[slot, name] : entries)
         if (!slot) return name;

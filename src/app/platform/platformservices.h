@@ -18,11 +18,13 @@ class PackageInfo;
 class WindowChannel;
 class LocaleProvider;
 class Clock;
+class AppLifecycle;
+class SystemAppearance;
 
 // The registry the host fills and hands to the application library. The host owns
 // every service; the library only calls them.
 struct Services {
-    static constexpr int currentAbi = 1;
+    static constexpr int currentAbi = 2;
     int abi = currentAbi;
 
     SecureStorage *secureStorage = nullptr;
@@ -41,6 +43,8 @@ struct Services {
     WindowChannel *windowChannel = nullptr;
     LocaleProvider *locale = nullptr;
     Clock *clock = nullptr;
+    AppLifecycle *lifecycle = nullptr;
+    SystemAppearance *appearance = nullptr;
 };
 
 // The services the library runs with. Missing entries are filled with stand-ins
@@ -97,6 +101,12 @@ inline LocaleProvider &locale() {
 }
 inline const Clock &clock() {
     return *services().clock;
+}
+inline AppLifecycle &lifecycle() {
+    return *services().lifecycle;
+}
+inline SystemAppearance &appearance() {
+    return *services().appearance;
 }
 
 } // namespace platform

@@ -3,11 +3,13 @@
 // Stand-ins for services this machine lacks. Each behaves as the platform does when
 // the feature is unavailable; none reports success for something it did not do.
 
+#include "appearance.h"
 #include "applinks.h"
 #include "brightness.h"
 #include "clipboard.h"
 #include "connectivity.h"
 #include "filedialogs.h"
+#include "lifecycle.h"
 #include "localeprovider.h"
 #include "location.h"
 #include "packageinfo.h"
@@ -80,7 +82,7 @@ private:
 class MemoryPreferences final : public Preferences {
 public:
     bool contains(const QString &key) const override { return m_values.contains(key); }
-    QVariant value(const QString &key, const QVariant &fallback) const override {
+    QVariant value(const QString &key, const QVariant &fallback = {}) const override {
         return m_values.value(key, fallback);
     }
     void setValue(const QString &key, const QVariant &value) override { m_values.insert(key, value); }
@@ -92,7 +94,7 @@ private:
 
 class NoUrlOpener final : public UrlOpener {
 public:
-    bool openUrl(const QUrl &) override { return false; }
+    QCoro::Task<bool> openUrl(QUrl) override { co_return false; }
 };
 
 class NoFileDialogs final : public FileDialogs {
@@ -122,6 +124,24 @@ private:
 };
 
 class NoWindowChannel final : public WindowChannel {};
+
+// Never leaves the foreground.
+class NoLifecycle final : public AppLifecycle {};
+
+class FixedAppearance final : public SystemAppearance {
+public:
+    explicit FixedAppearance(bool dark = false)
+        : m_dark(dark) {}
+    bool prefersDark() const override { return m_dark; }
+    void setPrefersDark(bool dark) {
+        if (dark == m_dark) return;
+        m_dark = dark;
+        changed.notify(dark);
+    }
+
+private:
+    bool m_dark;
+};
 
 class FixedPackageInfo final : public PackageInfo {
 public:

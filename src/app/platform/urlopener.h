@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QUrl>
+#include <qcoro/qcorotask.h>
 
 namespace platform {
 
 class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
-    // Opens the address in the external browser; false when nothing could open it.
-    virtual bool openUrl(const QUrl &url) = 0;
+    // Opens the address in the outside application that handles it (browser, mail, phone,
+    // maps); completes with whether it opened.
+    virtual QCoro::Task<bool> openUrl(QUrl url) = 0;
 };
 
 } // namespace platform

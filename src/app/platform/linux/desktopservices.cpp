@@ -1,17 +1,55 @@
 #include "desktopservices.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
+#include <QDebug>
+#include <QProcess>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QPointer>
+#include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorosignal.h>
 
 namespace platform {
 
-bool DesktopUrlOpener::openUrl(const QUrl &url) {
+DesktopUrlOpener::DesktopUrlOpener(QString program, int graceMs)
+    : m_program(std::move(program))
+    , m_graceMs(graceMs) {}
+
+bool DesktopUrlOpener::isOpenable(const QUrl &url) {
     if (!url.isValid()) return false;
-    return QDesktopServices::openUrl(url);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return !url.host().isEmpty();
+    if (scheme == QLatin1String("mailto") || scheme == QLatin1String("tel")) return !url.path().isEmpty();
+    return false;
+}
+
+QCoro::Task<bool> DesktopUrlOpener::openUrl(QUrl url) {
+    if (!isOpenable(url)) {
+        qDebug().noquote() << "link not opened: the scheme" << url.scheme() << "is not handed to the desktop";
+        co_return false;
+    }
+    auto *process = new QProcess;
+    process->setProgram(m_program);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start();
+    if (!co_await qCoro(process).waitForStarted()) {
+        qDebug().noquote() << "link not opened:" << m_program << "could not be started:" << process->errorString();
+        process->deleteLater();
+        co_return false;
+    }
+    const bool finished = co_await qCoro(process).waitForFinished(m_graceMs);
+    if (!finished) {
+        // Let the handler run on; the process object goes when it ends.
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        co_return true;
+    }
+    const bool opened = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    if (!opened) qDebug().noquote() << "link not opened:" << m_program << "exited with" << process->exitCode();
+    process->deleteLater();
+    co_return opened;
 }
 
 QCoro::Task<QStringList> DesktopFileDialogs::openFiles(OpenOptions options) {

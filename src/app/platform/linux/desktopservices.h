@@ -6,9 +6,20 @@
 
 namespace platform {
 
+// Opens links through the desktop's "xdg-open" and reports its verdict. Only web, mail and
+// phone links leave the application: a link taken from outside input must not start programs
+// or open local files.
 class DesktopUrlOpener final : public UrlOpener {
 public:
-    bool openUrl(const QUrl &url) override;
+    // A handler still running after `graceMs` has taken the link: a browser started in the
+    // foreground keeps the opener waiting until it closes.
+    explicit DesktopUrlOpener(QString program = QStringLiteral("xdg-open"), int graceMs = 4000);
+    QCoro::Task<bool> openUrl(QUrl url) override;
+    static bool isOpenable(const QUrl &url);
+
+private:
+    QString m_program;
+    int m_graceMs;
 };
 
 class DesktopFileDialogs final : public FileDialogs {

@@ -4,7 +4,8 @@
 
 namespace platform {
 
-// Secure storage through the desktop's Secret Service (QtKeychain).
+// Secure storage through the desktop's Secret Service (QtKeychain). Where no Secret Service
+// answers, every call fails and nothing is written anywhere else.
 class KeychainStorage final : public SecureStorage {
 public:
     explicit KeychainStorage(QString service);
@@ -13,7 +14,10 @@ public:
     QCoro::Task<Result> remove(QString key) override;
 
 private:
+    void noteFailure(const QString &error);
+
     QString m_service;
+    bool m_failureNoted = false;
 };
 
 } // namespace platform

@@ -2,6 +2,9 @@
 
 #include "../clock.h"
 #include "../unavailable.h"
+#include "applicationlifecycle.h"
+#include "desktopapplinks.h"
+#include "desktopappearance.h"
 #include "desktopservices.h"
 #include "envlocale.h"
 #include "keychainstorage.h"
@@ -31,14 +34,15 @@ struct LinuxServices::Owned {
     SystemClipboard clipboard;
     SaveAsShareSheet shareSheet{fileDialogs, clipboard};
     UnavailableBrightness brightness;
-    NoAppLinks appLinks;
     FixedPackageInfo packageInfo;
     HostWindowChannel windowChannel;
     EnvLocale locale;
     SystemClock clock;
+    ApplicationLifecycle lifecycle;
+    DesktopAppearance appearance;
 };
 
-LinuxServices::LinuxServices(QString version, QString buildNumber)
+LinuxServices::LinuxServices(QString version, QString buildNumber, DesktopAppLinks *links)
     : m_owned(std::make_unique<Owned>(std::move(version), std::move(buildNumber))) {
     auto &o = *m_owned;
     m_registry.secureStorage = &o.secureStorage;
@@ -52,11 +56,13 @@ LinuxServices::LinuxServices(QString version, QString buildNumber)
     m_registry.shareSheet = &o.shareSheet;
     m_registry.clipboard = &o.clipboard;
     m_registry.brightness = &o.brightness;
-    m_registry.appLinks = &o.appLinks;
+    m_registry.appLinks = links;
     m_registry.packageInfo = &o.packageInfo;
     m_registry.windowChannel = &o.windowChannel;
     m_registry.locale = &o.locale;
     m_registry.clock = &o.clock;
+    m_registry.lifecycle = &o.lifecycle;
+    m_registry.appearance = &o.appearance;
 }
 
 LinuxServices::~LinuxServices() = default;

@@ -6,11 +6,14 @@
 
 namespace platform {
 
+class DesktopAppLinks;
+
 // Owns the Linux implementation of every platform service. Create it after the
 // application object and keep it alive until the application library has returned.
 class LinuxServices {
 public:
-    LinuxServices(QString version, QString buildNumber);
+    // `links` stays the caller's; it must outlive this object.
+    LinuxServices(QString version, QString buildNumber, DesktopAppLinks *links);
     ~LinuxServices();
     LinuxServices(const LinuxServices &) = delete;
     LinuxServices &operator=(const LinuxServices &) = delete;

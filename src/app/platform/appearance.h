@@ -1,0 +1,16 @@
+#pragma once
+
+#include "listeners.h"
+
+namespace platform {
+
+// The light or dark appearance the desktop asks applications for.
+class SystemAppearance {
+public:
+    virtual ~SystemAppearance() = default;
+    virtual bool prefersDark() const = 0;
+    // Called with the new preference whenever it changes.
+    Listeners<bool> changed;
+};
+
+} // namespace platform

@@ -1,0 +1,26 @@
+#include "applicationlifecycle.h"
+
+#include <QGuiApplication>
+
+namespace platform {
+
+ApplicationLifecycle::ApplicationLifecycle(QObject *parent)
+    : QObject(parent) {
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        m_wasActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+        connect(app, &QGuiApplication::applicationStateChanged, this, &ApplicationLifecycle::stateChanged);
+    }
+}
+
+void ApplicationLifecycle::stateChanged(Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive) {
+        if (m_wasActive) m_leftForeground = true;
+        return;
+    }
+    const bool resumedNow = m_leftForeground;
+    m_wasActive = true;
+    m_leftForeground = false;
+    if (resumedNow) resumed.notify();
+}
+
+} // namespace platform

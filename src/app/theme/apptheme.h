@@ -1,0 +1,135 @@
+#pragma once
+
+#include "themecolors.h"
+#include "themecontroller.h"
+
+#include <QFont>
+#include <QPointer>
+#include <QUrl>
+
+class QQmlEngine;
+class QJSEngine;
+class QVariantAnimation;
+
+// The theme as QML reads it: the colours of the appearance in effect (blended while it
+// changes), the type scale, the spacing and radii, and the controller behind them.
+// Screens take every colour, font and size from here.
+class AppTheme : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(ThemeController *controller READ controller CONSTANT)
+    Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
+    Q_PROPERTY(QString mode READ modeName WRITE setModeName NOTIFY modeChanged)
+    Q_PROPERTY(ThemeColors colors READ colors NOTIFY colorsChanged)
+    Q_PROPERTY(PelarSurfaces surfaces READ surfaces NOTIFY colorsChanged)
+    // The item glass panels blur when they are given none; the backdrop registers itself.
+    Q_PROPERTY(QObject *backdrop READ backdrop WRITE setBackdrop NOTIFY backdropChanged)
+
+    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    Q_PROPERTY(QFont displayLarge READ displayLarge CONSTANT)
+    Q_PROPERTY(QFont displayMedium READ displayMedium CONSTANT)
+    Q_PROPERTY(QFont displaySmall READ displaySmall CONSTANT)
+    Q_PROPERTY(QFont headlineLarge READ headlineLarge CONSTANT)
+    Q_PROPERTY(QFont headlineMedium READ headlineMedium CONSTANT)
+    Q_PROPERTY(QFont headlineSmall READ headlineSmall CONSTANT)
+    Q_PROPERTY(QFont titleLarge READ titleLarge CONSTANT)
+    Q_PROPERTY(QFont titleMedium READ titleMedium CONSTANT)
+    Q_PROPERTY(QFont titleSmall READ titleSmall CONSTANT)
+    Q_PROPERTY(QFont bodyLarge READ bodyLarge CONSTANT)
+    Q_PROPERTY(QFont bodyMedium READ bodyMedium CONSTANT)
+    Q_PROPERTY(QFont bodySmall READ bodySmall CONSTANT)
+    Q_PROPERTY(QFont labelLarge READ labelLarge CONSTANT)
+    Q_PROPERTY(QFont labelMedium READ labelMedium CONSTANT)
+    Q_PROPERTY(QFont labelSmall READ labelSmall CONSTANT)
+
+    Q_PROPERTY(int spaceXs MEMBER spaceXs CONSTANT)
+    Q_PROPERTY(int spaceS MEMBER spaceS CONSTANT)
+    Q_PROPERTY(int spaceM MEMBER spaceM CONSTANT)
+    Q_PROPERTY(int spaceL MEMBER spaceL CONSTANT)
+    Q_PROPERTY(int spaceXl MEMBER spaceXl CONSTANT)
+    Q_PROPERTY(int spaceXxl MEMBER spaceXxl CONSTANT)
+    Q_PROPERTY(int panelRadius MEMBER panelRadius CONSTANT)
+    Q_PROPERTY(int controlRadius MEMBER controlRadius CONSTANT)
+    Q_PROPERTY(int panelBlur MEMBER panelBlur CONSTANT)
+    Q_PROPERTY(int scrollBarThickness MEMBER scrollBarThickness CONSTANT)
+    Q_PROPERTY(int scrollBarRadius MEMBER scrollBarRadius CONSTANT)
+    Q_PROPERTY(int shapeAnimationMs MEMBER shapeAnimationMs CONSTANT)
+    Q_PROPERTY(int themeAnimationMs MEMBER themeAnimationMs CONSTANT)
+
+public:
+    // The engine's singleton: it follows the controller handed to the engine with
+    // `useThemeController`, else one of its own, loaded from the preferences.
+    static AppTheme *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+    static void useThemeController(QQmlEngine &engine, ThemeController *controller);
+
+    explicit AppTheme(ThemeController *controller, QObject *parent = nullptr);
+    ~AppTheme() override;
+
+    // The two appearances.
+    static ThemeColors lightColors() { return ThemeColors::forLight(); }
+    static ThemeColors darkColors() { return ThemeColors::forDark(); }
+
+    ThemeController *controller() const { return m_controller; }
+    bool dark() const { return m_target.dark; }
+    QString modeName() const;
+    void setModeName(const QString &name);
+    const ThemeColors &colors() const { return m_shown; }
+    const PelarSurfaces &surfaces() const { return m_shown.surfaces; }
+    QObject *backdrop() const { return m_backdrop; }
+    void setBackdrop(QObject *item);
+
+    QString fontFamily() const;
+    QFont displayLarge() const { return font(57, QFont::Normal); }
+    QFont displayMedium() const { return font(45, QFont::Normal); }
+    QFont displaySmall() const { return font(36, QFont::Normal); }
+    QFont headlineLarge() const { return font(32, QFont::Normal); }
+    QFont headlineMedium() const { return font(28, QFont::Normal); }
+    QFont headlineSmall() const { return font(24, QFont::Normal); }
+    QFont titleLarge() const { return font(22, QFont::Normal); }
+    QFont titleMedium() const { return font(16, QFont::Medium); }
+    QFont titleSmall() const { return font(14, QFont::Medium); }
+    QFont bodyLarge() const { return font(16, QFont::Normal); }
+    QFont bodyMedium() const { return font(14, QFont::Normal); }
+    QFont bodySmall() const { return font(12, QFont::Normal); }
+    QFont labelLarge() const { return font(14, QFont::Medium); }
+    QFont labelMedium() const { return font(12, QFont::Medium); }
+    QFont labelSmall() const { return font(11, QFont::Medium); }
+
+    Q_INVOKABLE void toggle();
+    Q_INVOKABLE QColor denserPanel(const QColor &color, double lessTransparent = 0.2) const;
+    // A bundled file by its path under "assets/".
+    Q_INVOKABLE QUrl asset(const QString &name) const;
+
+    int spaceXs = 4;
+    int spaceS = 8;
+    int spaceM = 12;
+    int spaceL = 16;
+    int spaceXl = 24;
+    int spaceXxl = 32;
+    int panelRadius = 28;
+    int controlRadius = 12;
+    int panelBlur = 12;
+    int scrollBarThickness = 10;
+    int scrollBarRadius = 6;
+    int shapeAnimationMs = 200;
+    int themeAnimationMs = 200;
+
+Q_SIGNALS:
+    void darkChanged();
+    void modeChanged();
+    void colorsChanged();
+    void backdropChanged();
+
+private:
+    QFont font(int pixelSize, QFont::Weight weight) const;
+    void follow(bool animate);
+
+    QPointer<ThemeController> m_controller;
+    ThemeColors m_from;
+    ThemeColors m_target;
+    ThemeColors m_shown;
+    QVariantAnimation *m_animation = nullptr;
+    QPointer<QObject> m_backdrop;
+};
