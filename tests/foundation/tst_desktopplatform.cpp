@@ -16,8 +16,8 @@ QString handlerScript(const QTemporaryDir &dir, const QString &body) {
     const QString path = dir.filePath(QStringLiteral("opener.sh"));
     QFile f(path);
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + dir.filePath(QStringLiteral("opened")).toUtf8() + "\"\n" +
-            body.toUtf8() + "\n");
+    f.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + dir.filePath(QStringLiteral("opened")).toUtf8() +
+            "\"\n" + body.toUtf8() + "\n");
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
@@ -39,7 +39,8 @@ QByteArray ask(const QString &socketPath, const QByteArray &request) {
     QElapsedTimer waited;
     waited.start();
     // The channel answers from this thread's event loop.
-    while (!answer.contains('\n') && socket.state() != QLocalSocket::UnconnectedState && waited.elapsed() < 5000) {
+    while (!answer.contains('\n') && socket.state() != QLocalSocket::UnconnectedState &&
+           waited.elapsed() < 5000) {
         QTest::qWait(5);
         answer += socket.readAll();
     }
@@ -56,16 +57,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("handler"); // the stand-in's last line
         QTest::addColumn<bool>("reachesHandler");
         QTest::addColumn<bool>("opened");
-        QTest::newRow("web page") << "https://example.org/a?b=c%20d" << "exit 0" << true << true;
-        QTest::newRow("mail") << "mailto:diver@example.org" << "exit 0" << true << true;
-        QTest::newRow("phone") << "tel:+31201234567" << "exit 0" << true << true;
-        QTest::newRow("no handler for it") << "tel:+31201234567" << "exit 3" << true << false;
-        QTest::newRow("handler failed") << "https://example.org" << "exit 4" << true << false;
-        QTest::newRow("handler keeps running") << "https://example.org/b" << "sleep 5" << true << true;
-        QTest::newRow("local file") << "file:///etc/passwd" << "exit 0" << false << false;
-        QTest::newRow("own scheme") << "pelarvinde://auth/magic?token=x" << "exit 0" << false << false;
-        QTest::newRow("script") << "javascript:alert(1)" << "exit 0" << false << false;
-        QTest::newRow("web without host") << "https:///path" << "exit 0" << false << false;
+        QTest::newRow("web page") << "https://example.org/a?b=c%20d"
+                                  << "exit 0" << true << true;
+        QTest::newRow("mail") << "mailto:diver@example.org"
+                              << "exit 0" << true << true;
+        QTest::newRow("phone") << "tel:+31201234567"
+                               << "exit 0" << true << true;
+        QTest::newRow("no handler for it") << "tel:+31201234567"
+                                           << "exit 3" << true << false;
+        QTest::newRow("handler failed") << "https://example.org"
+                                        << "exit 4" << true << false;
+        QTest::newRow("handler keeps running") << "https://example.org/b"
+                                               << "sleep 5" << true << true;
+        QTest::newRow("local file") << "file:///etc/passwd"
+                                    << "exit 0" << false << false;
+        QTest::newRow("own scheme") << "pelarvinde://auth/magic?token=x"
+                                    << "exit 0" << false << false;
+        QTest::newRow("script") << "javascript:alert(1)"
+                                << "exit 0" << false << false;
+        QTest::newRow("web without host") << "https:///path"
+                                          << "exit 0" << false << false;
     }
     void urlOpening() {
         QFETCH(QString, url);
@@ -75,7 +86,23 @@ private Q_SLOTS:
         QTemporaryDir dir;
         platform::DesktopUrlOpener opener(handlerScript(dir, handler), 1000);
         QCOMPARE(testing::await(opener.openUrl(QUrl(url))), opened);
-        QCOMPARE(::opened(dir), reachesHandler ? QStringList{QUrl(url).toString(QUrl::FullyEncoded)} : QStringList{});
+        QCOMPARE(::opened(dir),
+                 reachesHandler ? QStringList{QUrl(url).toString(QUrl::FullyEncoded)} : QStringList{});
+    }
+
+    void fileOpeningTakesOnlyRegularFiles() {
+        QTemporaryDir dir;
+        platform::DesktopUrlOpener opener(handlerScript(dir, QStringLiteral("exit 0")), 1000);
+        const QString saved = dir.filePath(QStringLiteral("-story card.png"));
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(!testing::await(opener.openFile(dir.path())));
+        QVERIFY(!testing::await(opener.openFile(dir.filePath(QStringLiteral("missing.png")))));
+        QVERIFY(!testing::await(opener.openFile(QStringLiteral("relative.png"))));
+        QVERIFY(::opened(dir).isEmpty());
+        QVERIFY(testing::await(opener.openFile(saved)));
+        QCOMPARE(::opened(dir), QStringList{QUrl::fromLocalFile(saved).toString(QUrl::FullyEncoded)});
     }
 
     void urlOpeningWithoutHandlerProgram() {
@@ -108,9 +135,10 @@ private Q_SLOTS:
                                     << "pelarvinde://auth/magic?token=abc";
         QTest::newRow("web link") << QStringList{"Pelarvinde", "https://pelarvinde.app/j/tok"}
                                   << "https://pelarvinde.app/j/tok";
-        QTest::newRow("first link wins") << QStringList{"Pelarvinde", "--verbose", "pelarvinde://auth/verify?token=1",
-                                                        "pelarvinde://auth/magic?token=2"}
-                                         << "pelarvinde://auth/verify?token=1";
+        QTest::newRow("first link wins")
+            << QStringList{"Pelarvinde", "--verbose", "pelarvinde://auth/verify?token=1",
+                           "pelarvinde://auth/magic?token=2"}
+            << "pelarvinde://auth/verify?token=1";
         QTest::newRow("local file is no link") << QStringList{"Pelarvinde", "file:///tmp/x"} << "";
         QTest::newRow("program name is no link") << QStringList{"pelarvinde://auth/magic?token=abc"} << "";
         QTest::newRow("plain word") << QStringList{"Pelarvinde", "pelarvinde"} << "";
@@ -146,8 +174,8 @@ private Q_SLOTS:
         links.unlisten(id);
 
         // The socket is the user's alone.
-        QCOMPARE(QFile::permissions(path) & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup |
-                                             QFile::WriteGroup),
+        QCOMPARE(QFile::permissions(path) &
+                     (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
                  QFile::Permissions());
     }
 
@@ -158,7 +186,8 @@ private Q_SLOTS:
         QCOMPARE(links.claim(), platform::DesktopAppLinks::Claim::First);
         QList<QUrl> received;
         links.listen([&](const QUrl &url) { received << url; });
-        const QByteArray answer = ask(path, "link pelarvinde://auth/magic?token=" + QByteArray(64 * 1024, 'a'));
+        const QByteArray answer =
+            ask(path, "link pelarvinde://auth/magic?token=" + QByteArray(64 * 1024, 'a'));
         QVERIFY(!answer.startsWith("ok"));
         QVERIFY(received.isEmpty());
     }

@@ -22,16 +22,26 @@ private Q_SLOTS:
     void email_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("value"); // "<none>" when not an address
-        QTest::newRow("plain") << "diver@example.org" << "diver@example.org";
-        QTest::newRow("trimmed") << "  diver@reef.co.uk \n" << "diver@reef.co.uk";
-        QTest::newRow("plus and dots") << "a.b+logbook@mail.example" << "a.b+logbook@mail.example";
-        QTest::newRow("two at signs") << "diver@@example.org" << "<none>";
-        QTest::newRow("second at") << "div@er@example.org" << "<none>";
-        QTest::newRow("blank inside") << "di ver@example.org" << "<none>";
-        QTest::newRow("no dot after at") << "diver@localhost" << "<none>";
-        QTest::newRow("nothing before dot") << "diver@.org" << "<none>";
-        QTest::newRow("ends with dot") << "diver@example." << "<none>";
-        QTest::newRow("empty") << "" << "<none>";
+        QTest::newRow("plain") << "diver@example.org"
+                               << "diver@example.org";
+        QTest::newRow("trimmed") << "  diver@reef.co.uk \n"
+                                 << "diver@reef.co.uk";
+        QTest::newRow("plus and dots") << "a.b+logbook@mail.example"
+                                       << "a.b+logbook@mail.example";
+        QTest::newRow("two at signs") << "diver@@example.org"
+                                      << "<none>";
+        QTest::newRow("second at") << "div@er@example.org"
+                                   << "<none>";
+        QTest::newRow("blank inside") << "di ver@example.org"
+                                      << "<none>";
+        QTest::newRow("no dot after at") << "diver@localhost"
+                                         << "<none>";
+        QTest::newRow("nothing before dot") << "diver@.org"
+                                            << "<none>";
+        QTest::newRow("ends with dot") << "diver@example."
+                                       << "<none>";
+        QTest::newRow("empty") << ""
+                               << "<none>";
     }
     void email() {
         QFETCH(QString, text);
@@ -42,7 +52,8 @@ private Q_SLOTS:
         if (link) QCOMPARE(link->toString(), QStringLiteral("mailto:") + value);
         // The field check accepts an empty field and every address.
         const bool accepted = text.trimmed().isEmpty() || link;
-        QCOMPARE(orNone(optionalEmailError(text)), accepted ? QStringLiteral("<none>") : message("contactEmailInvalid"));
+        QCOMPARE(orNone(optionalEmailError(text)),
+                 accepted ? QStringLiteral("<none>") : message("contactEmailInvalid"));
     }
 
     void phone_data() {
@@ -59,19 +70,27 @@ private Q_SLOTS:
     void phone() {
         QFETCH(QString, text);
         QFETCH(bool, accepted);
-        QCOMPARE(orNone(optionalPhoneError(text)), accepted ? QStringLiteral("<none>") : message("contactPhoneInvalid"));
+        QCOMPARE(orNone(optionalPhoneError(text)),
+                 accepted ? QStringLiteral("<none>") : message("contactPhoneInvalid"));
     }
 
     void website_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("url"); // "<none>" when rejected
-        QTest::newRow("bare host with path") << "reefdivers.example/dives?id=3" << "https://reefdivers.example/dives?id=3";
-        QTest::newRow("http kept") << "http://old.example" << "http://old.example";
-        QTest::newRow("https kept") << " https://pelarvinde.app/x " << "https://pelarvinde.app/x";
-        QTest::newRow("ftp rejected") << "ftp://files.example" << "<none>";
-        QTest::newRow("no host") << "https://" << "<none>";
-        QTest::newRow("javascript") << "javascript://alert(1)" << "<none>";
-        QTest::newRow("empty") << "" << "<none>";
+        QTest::newRow("bare host with path") << "reefdivers.example/dives?id=3"
+                                             << "https://reefdivers.example/dives?id=3";
+        QTest::newRow("http kept") << "http://old.example"
+                                   << "http://old.example";
+        QTest::newRow("https kept") << " https://pelarvinde.app/x "
+                                    << "https://pelarvinde.app/x";
+        QTest::newRow("ftp rejected") << "ftp://files.example"
+                                      << "<none>";
+        QTest::newRow("no host") << "https://"
+                                 << "<none>";
+        QTest::newRow("javascript") << "javascript://alert(1)"
+                                    << "<none>";
+        QTest::newRow("empty") << ""
+                               << "<none>";
     }
     void website() {
         QFETCH(QString, text);
@@ -84,13 +103,17 @@ private Q_SLOTS:
     }
 
     void firstErrorInFieldOrder() {
-        QCOMPARE(orNone(firstOptionalContactError({.phone = "", .email = "bad", .phoneWork = "", .website = "ftp://x"})),
+        QCOMPARE(orNone(firstOptionalContactError(
+                     {.phone = "", .email = "bad", .phoneWork = "", .website = "ftp://x"})),
                  message("contactEmailInvalid"));
-        QCOMPARE(orNone(firstOptionalContactError({.phone = "none", .email = "", .phoneWork = "", .website = "ftp://x"})),
+        QCOMPARE(orNone(firstOptionalContactError(
+                     {.phone = "none", .email = "", .phoneWork = "", .website = "ftp://x"})),
                  message("contactPhoneInvalid"));
-        QCOMPARE(orNone(firstOptionalContactError({.phone = "1", .email = "", .phoneWork = "x", .website = "ftp://x"})),
+        QCOMPARE(orNone(firstOptionalContactError(
+                     {.phone = "1", .email = "", .phoneWork = "x", .website = "ftp://x"})),
                  message("contactPhoneInvalid"));
-        QCOMPARE(orNone(firstOptionalContactError({.phone = "1", .website = "ftp://x"})),
+        QCOMPARE(orNone(firstOptionalContactError(
+                     {.phone = "1", .email = "", .phoneWork = "", .website = "ftp://x"})),
                  message("contactWebsiteInvalid"));
         QCOMPARE(orNone(firstOptionalContactError({})), QStringLiteral("<none>"));
     }

@@ -28,6 +28,10 @@ public:
         opened << url;
         co_return succeed;
     }
+    QCoro::Task<bool> openFile(QString path) override {
+        opened << QUrl::fromLocalFile(path);
+        co_return succeed;
+    }
     QList<QUrl> opened;
     bool succeed = true;
 };

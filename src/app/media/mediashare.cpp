@@ -88,8 +88,8 @@ shareMediaBytes(QByteArray bytes, QString contentType, QString fileName, std::op
     co_return outcome;
 }
 
-void openSaved(const QString &path) {
-    if (!platform::urlOpener().openUrl(QUrl::fromLocalFile(path)))
+QCoro::Task<> openSaved(QString path) {
+    if (!co_await platform::urlOpener().openFile(std::move(path)))
         throw ApiException(UiCopy::t(QStringLiteral("errMediaOpen")));
 }
 
@@ -97,7 +97,7 @@ QCoro::Task<> saveMediaBytes(QByteArray bytes, QString fileName) {
     if (bytes.isEmpty()) co_return;
     const TempMediaFile file =
         co_await writeTempMediaFile(std::move(bytes), QStringLiteral("image/png"), std::move(fileName));
-    openSaved(file.path);
+    co_await openSaved(file.path);
 }
 
 QString shareMediaFilename(const QString &contentType, const QString &title) {

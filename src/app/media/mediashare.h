@@ -36,7 +36,7 @@ shareMediaBytes(QByteArray bytes, QString contentType, QString fileName, std::op
 QCoro::Task<> saveMediaBytes(QByteArray bytes, QString fileName);
 // Opens a file with the desktop's default application; throws ApiException when nothing
 // could open it.
-void openSaved(const QString &path);
+QCoro::Task<> openSaved(QString path);
 
 // "Manta ray & Blue Hole!" with "image/heif" → "Manta-ray-Blue-Hole.heic".
 QString shareMediaFilename(const QString &contentType, const QString &title);

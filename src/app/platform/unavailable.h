@@ -95,6 +95,7 @@ private:
 class NoUrlOpener final : public UrlOpener {
 public:
     QCoro::Task<bool> openUrl(QUrl) override { co_return false; }
+    QCoro::Task<bool> openFile(QString) override { co_return false; }
 };
 
 class NoFileDialogs final : public FileDialogs {

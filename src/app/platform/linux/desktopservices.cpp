@@ -2,10 +2,11 @@
 
 #include <QClipboard>
 #include <QDebug>
-#include <QProcess>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QProcess>
 #include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorosignal.h>
 
@@ -28,15 +29,30 @@ QCoro::Task<bool> DesktopUrlOpener::openUrl(QUrl url) {
         qDebug().noquote() << "link not opened: the scheme" << url.scheme() << "is not handed to the desktop";
         co_return false;
     }
+    co_return co_await hand(url.toString(QUrl::FullyEncoded));
+}
+
+QCoro::Task<bool> DesktopUrlOpener::openFile(QString path) {
+    const QFileInfo info(path);
+    if (!info.isAbsolute() || !info.isFile()) {
+        qDebug().noquote() << "file not opened: not a regular file";
+        co_return false;
+    }
+    // As a file URL, so a name starting with "-" is never read as an option.
+    co_return co_await hand(QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded));
+}
+
+QCoro::Task<bool> DesktopUrlOpener::hand(QString argument) {
     auto *process = new QProcess;
     process->setProgram(m_program);
-    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setArguments({argument});
     process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->start();
     if (!co_await qCoro(process).waitForStarted()) {
-        qDebug().noquote() << "link not opened:" << m_program << "could not be started:" << process->errorString();
+        qDebug().noquote() << "link not opened:" << m_program
+                           << "could not be started:" << process->errorString();
         process->deleteLater();
         co_return false;
     }
@@ -47,7 +63,8 @@ QCoro::Task<bool> DesktopUrlOpener::openUrl(QUrl url) {
         co_return true;
     }
     const bool opened = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-    if (!opened) qDebug().noquote() << "link not opened:" << m_program << "exited with" << process->exitCode();
+    if (!opened)
+        qDebug().noquote() << "link not opened:" << m_program << "exited with" << process->exitCode();
     process->deleteLater();
     co_return opened;
 }

@@ -15,9 +15,12 @@ public:
     // foreground keeps the opener waiting until it closes.
     explicit DesktopUrlOpener(QString program = QStringLiteral("xdg-open"), int graceMs = 4000);
     QCoro::Task<bool> openUrl(QUrl url) override;
+    QCoro::Task<bool> openFile(QString path) override;
     static bool isOpenable(const QUrl &url);
 
 private:
+    QCoro::Task<bool> hand(QString argument);
+
     QString m_program;
     int m_graceMs;
 };
