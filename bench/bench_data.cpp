@@ -1,5 +1,8 @@
 // Times the tissue model over a four-hour profile sampled every second, and the dump
-// reader over a 20 MB dump, each against a baseline measured in the same run.
+// reader over a 20 MB dump, each against a baseline measured in the same run; and the
+// import path's steps over that dump (recognise, read, fingerprint, contiguity) from one
+// parse against each parsing the bytes itself.
+#include "data/fingerprintstore.h"
 #include "data/libdcdump.h"
 #include "data/tissuemodel.h"
 
@@ -122,5 +125,22 @@ int main() {
     std::printf("  baseline, nlohmann's raw parse: %.1f ms\n", raw);
     std::printf("  typed read of every dive: %.1f ms; ratio %.2f (target within 1.5)\n", read, read / raw);
     std::printf("  recognising the format: %.1f ms; ratio %.2f\n", recognise, recognise / raw);
+
+    const QString start = QStringLiteral("2024-05-01T07:00:00");
+    const double separately = medianMs(5, [&] {
+        g_sink = g_sink + (looksLikeLibdcJson(dump) ? 1 : 0);
+        g_sink = g_sink + double(readLibdcDump(dump)->dives.size());
+        g_sink = g_sink + (fingerprintOfDump(dump, 0) ? 1 : 0);
+        g_sink = g_sink + (advancesContiguously(dump, std::nullopt, start) ? 1 : 0);
+    });
+    const double once = medianMs(5, [&] {
+        const LibdcFile file(dump);
+        g_sink = g_sink + (file.isDump() ? 1 : 0);
+        g_sink = g_sink + double(readLibdcDump(file)->dives.size());
+        g_sink = g_sink + (fingerprintOfDump(file, 0) ? 1 : 0);
+        g_sink = g_sink + (advancesContiguously(file, std::nullopt, start) ? 1 : 0);
+    });
+    std::printf("  import path, each step parsing the bytes: %.1f ms (baseline)\n", separately);
+    std::printf("  import path from one parse: %.1f ms; ratio %.2f\n", once, once / separately);
     return 0;
 }

@@ -1,9 +1,14 @@
-// The outbox against the plain requests it stands for: 1,000 dive creates of about 1 KB
-// are queued while the client holds no token (as after an offline start), then one
-// replay sends them to the fake service on loopback. In the same run a plain loop sends
-// the same 1,000 POSTs through the same transport without the engine. Each replay
-// request checks, at intervals, that the removal of every earlier write is on disk
-// before it is answered. Target: replay / plain loop at most 3.
+// The outbox against the plain requests it stands for, for n dive creates of about 1 KB
+// (n is the argument; several give one line each, default 1000). Every round runs the
+// three kinds in turn, so a busy moment of the machine meets all alike: a plain loop
+// sending n POSTs through the client's transport, n creates queued while the client
+// holds no token (as after an offline start) into a fresh store, and one replay sending
+// them to the fake service on loopback. The replay checks, at intervals, that the
+// removal of every earlier write is on disk before the service answers.
+// Printed beside the times: the fsync latency of the store's disk, and the bytes the
+// process wrote (/proc/self/io) while queueing and replaying.
+// Targets: replay / plain loop at most 3; queueing per create flat (within 30 %) and
+// bytes per create alike from 100 to 5,000 creates.
 #include "api/httppelarvindeapi.h"
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
@@ -14,21 +19,30 @@
 #include "taskwait.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace testing;
 
 namespace {
 
-constexpr int kDives = 1000;
-constexpr int kCheckEvery = 100;
+constexpr int kRounds = 3;
+constexpr int kFsyncSamples = 30;
 
 double millis(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 DiveDraft draft(int i) {
@@ -50,7 +64,7 @@ DiveDraft draft(int i) {
 
 // The service's row for a created dive: its own id echoed with the start.
 FakeReply created(const FakeRequest &request) {
-    const Json body = Json::parse(request.body.constBegin(), request.body.constEnd(), nullptr, false);
+    const Json body = json::parseOrNull(request.body);
     Json row = Json::object();
     row["id"] = body.is_object() && body.contains("id") ? body["id"] : Json("svc");
     row["started_at"] =
@@ -68,6 +82,175 @@ int waitingOnDisk(const QString &folder) {
     return store->pendingCount();
 }
 
+struct WriteCounts {
+    qint64 written = 0; // bytes handed to write()
+    qint64 stored = 0;  // bytes the process caused to be sent to the disk
+};
+
+WriteCounts writeCounts() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    WriteCounts out;
+    if (!io.open(QIODevice::ReadOnly)) return out;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("wchar: ")) out.written = line.mid(7).toLongLong();
+        if (line.startsWith("write_bytes: ")) out.stored = line.mid(13).toLongLong();
+    }
+    return out;
+}
+
+// Median time of writing 4 KB to a file in the folder and syncing it.
+double fsyncLatency(const QString &folder) {
+    QDir().mkpath(folder);
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/fsync-probe"));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return -1;
+    const QByteArray page(4096, 'p');
+    std::vector<double> times;
+    for (int i = 0; i < kFsyncSamples; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (::pwrite(fd, page.constData(), std::size_t(page.size()), 0) != page.size() || ::fsync(fd) != 0)
+            break;
+        times.push_back(millis(std::chrono::steady_clock::now() - t0));
+    }
+    ::close(fd);
+    ::unlink(path.constData());
+    return times.empty() ? -1 : median(times);
+}
+
+struct Figures {
+    int dives = 0;
+    double queuePerDive = 0;
+    double replayPerDive = 0;
+    double plainPerDive = 0;
+    double fsync = 0;
+    double queueWrittenPerDive = 0;
+    double queueStoredPerDive = 0;
+    double replayWrittenPerDive = 0;
+    bool ok = true;
+};
+
+class Bench {
+public:
+    explicit Bench(const QString &home)
+        : m_home(home) {
+        m_fake.start();
+        m_fake.route("POST", "/auth/login",
+                     FakeReply::json(200, R"({"user":{"id":"bench"},"access_token":"tok"})"));
+        m_fake.route("POST", "/dives", [this](const FakeRequest &request) {
+            if (!m_folder.isEmpty() && m_served % m_checkEvery == 0) {
+                const auto c0 = std::chrono::steady_clock::now();
+                if (const int w = waitingOnDisk(m_folder); w != m_expected - m_served) {
+                    std::fprintf(stderr, "at %d: %d waiting on disk\n", m_served, w);
+                    m_acknowledged = false;
+                }
+                m_checking += millis(std::chrono::steady_clock::now() - c0);
+            }
+            ++m_served;
+            return created(request);
+        });
+    }
+
+    Figures run(int dives) {
+        std::vector<double> queue, replay, plain, fsync;
+        std::vector<double> queueWritten, queueStored, replayWritten;
+        Figures out;
+        out.dives = dives;
+        m_checkEvery = std::max(1, dives / 10);
+        std::vector<QByteArray> bodies;
+        for (int i = 0; i < dives; ++i)
+            bodies.push_back(json::dump(draft(i).withId(QStringLiteral("plain-%1").arg(i)).toJson()));
+        // Warms the connection and the allocator.
+        plainLoop(bodies);
+        for (int round = 0; round < kRounds; ++round) {
+            const auto t0 = std::chrono::steady_clock::now();
+            plainLoop(bodies);
+            plain.push_back(millis(std::chrono::steady_clock::now() - t0) / dives);
+
+            const QString account = QStringLiteral("bench-%1-%2").arg(dives).arg(round);
+            const QString folder =
+                QDir(m_home).filePath(QStringLiteral(".local/share/Pelarvinde/offline/") + account);
+            fsync.push_back(fsyncLatency(folder));
+
+            OfflineEngine engine;
+            HttpPelarvindeApiOptions options;
+            options.baseUrl = m_fake.baseUrl().toString();
+            HttpPelarvindeApi api(QStringLiteral("macos"), &engine, options);
+            await(engine.attachFileStore(account));
+
+            // Offline: no token is held, so each create is queued and nothing is sent.
+            const WriteCounts q0 = writeCounts();
+            auto t1 = std::chrono::steady_clock::now();
+            for (int i = 0; i < dives; ++i) {
+                const DiveListItem row = await(api.createDive(QString(), draft(i)));
+                if (!row.pending) std::fprintf(stderr, "dive %d was not queued\n", i);
+            }
+            queue.push_back(millis(std::chrono::steady_clock::now() - t1) / dives);
+            const WriteCounts q1 = writeCounts();
+            queueWritten.push_back(double(q1.written - q0.written) / dives);
+            queueStored.push_back(double(q1.stored - q0.stored) / dives);
+            if (engine.pendingCount() != dives) {
+                std::fprintf(stderr, "queued %d of %d\n", engine.pendingCount(), dives);
+                out.ok = false;
+            }
+
+            (void)await(api.login(QStringLiteral("a@b.c"), QStringLiteral("secret")));
+            m_folder = folder;
+            m_served = 0;
+            m_expected = dives;
+            m_checking = 0;
+            m_acknowledged = true;
+            const WriteCounts r0 = writeCounts();
+            t1 = std::chrono::steady_clock::now();
+            await(api.flushOffline());
+            // The checks read the store from disk; that is the benchmark's own cost.
+            replay.push_back((millis(std::chrono::steady_clock::now() - t1) - m_checking) / dives);
+            replayWritten.push_back(double(writeCounts().written - r0.written) / dives);
+            m_folder.clear();
+            if (engine.pendingCount() != 0 || m_served != dives || !m_acknowledged) out.ok = false;
+            await(engine.clearAccount());
+        }
+        out.queuePerDive = median(queue);
+        out.replayPerDive = median(replay);
+        out.plainPerDive = median(plain);
+        out.fsync = median(fsync);
+        out.queueWrittenPerDive = median(queueWritten);
+        out.queueStoredPerDive = median(queueStored);
+        out.replayWrittenPerDive = median(replayWritten);
+        return out;
+    }
+
+private:
+    void plainLoop(const std::vector<QByteArray> &bodies) {
+        OfflineEngine engine;
+        HttpPelarvindeApiOptions options;
+        options.baseUrl = m_fake.baseUrl().toString();
+        HttpPelarvindeApi api(QStringLiteral("macos"), &engine, options);
+        await(sendAll(api, m_fake.baseUrl().toString() + QStringLiteral("/dives"), bodies));
+        m_fake.clearLog();
+    }
+
+    static QCoro::Task<> sendAll(HttpPelarvindeApi &api, QString url, const std::vector<QByteArray> &bodies) {
+        for (const auto &body : bodies) {
+            HttpRequest request{"POST",
+                                QUrl(url),
+                                {{"Authorization", "Bearer tok"}, {"Content-Type", "application/json"}},
+                                body,
+                                std::nullopt};
+            const HttpResponse r = co_await api.http().send(std::move(request));
+            if (r.status != 201) std::fprintf(stderr, "plain POST answered %d\n", r.status);
+        }
+    }
+
+    QString m_home;
+    FakeService m_fake;
+    QString m_folder; // set while a replay runs
+    int m_served = 0;
+    int m_expected = 0;
+    int m_checkEvery = 100;
+    double m_checking = 0;
+    bool m_acknowledged = true;
+};
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -76,95 +259,39 @@ int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     FakePlatform platform;
-    FakeService fake;
-    fake.start();
 
-    int served = 0;
-    bool everyAcknowledged = true;
-    double checking = 0;
-    QString folder; // set while the replay runs
-    fake.route("POST", "/auth/login",
-               FakeReply::json(200, R"({"user":{"id":"bench"},"access_token":"tok"})"));
-    fake.route("POST", "/dives", [&](const FakeRequest &request) {
-        if (!folder.isEmpty() && served % kCheckEvery == 0) {
-            const auto c0 = std::chrono::steady_clock::now();
-            if (const int w = waitingOnDisk(folder); w != kDives - served) {
-                std::fprintf(stderr, "at %d: %d waiting on disk\n", served, w);
-                everyAcknowledged = false;
-            }
-            checking += millis(std::chrono::steady_clock::now() - c0);
-        }
-        ++served;
-        return created(request);
-    });
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        if (const int n = QByteArray(argv[i]).toInt(); n > 0) counts.push_back(n);
+    if (counts.empty()) counts.push_back(1000);
 
-    OfflineEngine engine;
-    HttpPelarvindeApiOptions options;
-    options.baseUrl = fake.baseUrl().toString();
-    HttpPelarvindeApi api(QStringLiteral("macos"), &engine, options);
-    await(engine.attachFileStore(QStringLiteral("bench")));
-
-    std::vector<QByteArray> bodies;
-    for (int i = 0; i < kDives; ++i)
-        bodies.push_back(json::dump(draft(i).withId(QStringLiteral("plain-%1").arg(i)).toJson()));
-    std::size_t averageBody = 0;
-    for (const auto &b : bodies)
-        averageBody += std::size_t(b.size());
-    averageBody /= bodies.size();
-
-    auto plainLoop = [&]() -> QCoro::Task<> {
-        for (const auto &body : bodies) {
-            HttpRequest request{"POST",
-                                QUrl(fake.baseUrl().toString() + QStringLiteral("/dives")),
-                                {{"Authorization", "Bearer tok"}, {"Content-Type", "application/json"}},
-                                body,
-                                std::nullopt};
-            const HttpResponse r = co_await api.http().send(std::move(request));
-            if (r.status != 201) std::fprintf(stderr, "plain POST answered %d\n", r.status);
-        }
-    };
-
-    // Warm the connection and the allocator for both kinds.
-    await(plainLoop());
-    fake.clearLog();
-
-    auto t0 = std::chrono::steady_clock::now();
-    await(plainLoop());
-    const double plainFirst = millis(std::chrono::steady_clock::now() - t0);
-    fake.clearLog();
-
-    // Offline: no token is held, so each create is queued and nothing is sent.
-    t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kDives; ++i) {
-        const DiveListItem row = await(api.createDive(QString(), draft(i)));
-        if (!row.pending) std::fprintf(stderr, "dive %d was not queued\n", i);
+    Bench bench(home.path());
+    std::vector<Figures> all;
+    bool ok = true;
+    std::printf("median of %d rounds; per dive create of about 1 KB\n", kRounds);
+    std::printf("%6s %10s %10s %10s %8s %9s %12s %12s %12s\n", "dives", "queue ms", "replay ms", "plain ms",
+                "replay/", "fsync ms", "queue bytes", "queue disk", "replay bytes");
+    std::printf("%6s %10s %10s %10s %8s %9s %12s %12s %12s\n", "", "", "", "", "plain", "", "written",
+                "bytes", "written");
+    for (const int n : counts) {
+        const Figures f = bench.run(n);
+        all.push_back(f);
+        ok = ok && f.ok;
+        std::printf("%6d %10.3f %10.3f %10.3f %7.2fx %9.3f %12.0f %12.0f %12.0f\n", f.dives, f.queuePerDive,
+                    f.replayPerDive, f.plainPerDive, f.replayPerDive / f.plainPerDive, f.fsync,
+                    f.queueWrittenPerDive, f.queueStoredPerDive, f.replayWrittenPerDive);
+        std::fflush(stdout);
     }
-    const double queued = millis(std::chrono::steady_clock::now() - t0);
-    if (engine.pendingCount() != kDives)
-        std::fprintf(stderr, "queued %d of %d\n", engine.pendingCount(), kDives);
-
-    (void)await(api.login(QStringLiteral("a@b.c"), QStringLiteral("secret")));
-    folder = QDir(home.path()).filePath(QStringLiteral(".local/share/Pelarvinde/offline/bench"));
-    served = 0;
-    t0 = std::chrono::steady_clock::now();
-    await(api.flushOffline());
-    // The checks read the store from disk; that is the benchmark's own cost.
-    const double flushed = millis(std::chrono::steady_clock::now() - t0) - checking;
-    folder.clear();
-    const bool allSent = engine.pendingCount() == 0 && served == kDives;
-    fake.clearLog();
-
-    t0 = std::chrono::steady_clock::now();
-    await(plainLoop());
-    const double plainSecond = millis(std::chrono::steady_clock::now() - t0);
-    const double plain = (plainFirst + plainSecond) / 2;
-
-    std::printf("%d dive creates, %zu bytes of body each on average\n", kDives, averageBody);
-    std::printf("queue (offline):       %8.3f ms per dive\n", queued / kDives);
-    std::printf("replay:                %8.1f ms (%.3f ms per dive)\n", flushed, flushed / kDives);
-    std::printf("plain loop of POSTs:   %8.1f ms (%.1f and %.1f)\n", plain, plainFirst, plainSecond);
-    std::printf("ratio (replay / plain): %.2fx (target <= 3.00x)\n", flushed / plain);
-    std::printf("all sent: %s; every earlier removal on disk before each checked send: %s\n",
-                allSent ? "yes" : "no", everyAcknowledged ? "yes" : "no");
-    return allSent && everyAcknowledged ? 0 : 1;
+    if (all.size() > 1) {
+        const Figures &first = all.front();
+        for (const Figures &f : all)
+            std::printf("%d against %d dives: queue per dive %.2fx, queue bytes per dive %.2fx\n", f.dives,
+                        first.dives, f.queuePerDive / first.queuePerDive,
+                        f.queueWrittenPerDive / first.queueWrittenPerDive);
+        std::printf("targets: replay/plain <= 3.00x; queue per dive within 0.70x to 1.30x\n");
+    } else {
+        std::printf("target: replay/plain <= 3.00x\n");
+    }
+    std::printf("all sent, every earlier removal on disk before each checked send: %s\n", ok ? "yes" : "no");
+    return ok ? 0 : 1;
 }

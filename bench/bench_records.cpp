@@ -1,7 +1,11 @@
-// Reading dive list rows: nlohmann's raw parse of one text of 10,000 rows against the
-// full decode (the same parse plus DiveListItem::fromJson of every row), in one run.
-// Target: the records cost at most as much again as the raw parse.
+// Reading dive list rows: the raw parse of one text of 10,000 rows (a page whose
+// "total" follows its "items") with the program's JSON type, against the same parse
+// with nlohmann's ordered_json as the baseline, and against the full decode (the parse
+// plus DiveListItem::fromJson of every row), in one run.
+// Targets: the raw parse at least twice as fast as the baseline; the records cost at
+// most as much again as the raw parse.
 #include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/records/divelistitem.h"
 
 #include <algorithm>
@@ -92,6 +96,8 @@ double best(const std::vector<double> &v) {
 
 int main() {
     const std::string text = buildText();
+    const QByteArray bytes = QByteArray::fromStdString(text);
+    std::vector<double> baselineTimes;
     std::vector<double> rawTimes;
     std::vector<double> fullTimes;
     std::size_t sink = 0;
@@ -103,14 +109,21 @@ int main() {
     for (int round = 0; round < kWarmUp + kRounds; ++round) {
         {
             auto t0 = std::chrono::steady_clock::now();
-            const Json raw = Json::parse(text);
+            const auto baseline = nlohmann::ordered_json::parse(text);
+            auto t1 = std::chrono::steady_clock::now();
+            sink += baseline["items"].size();
+            if (round >= kWarmUp) baselineTimes.push_back(millis(t1 - t0));
+        }
+        {
+            auto t0 = std::chrono::steady_clock::now();
+            const Json raw = json::parse(bytes);
             auto t1 = std::chrono::steady_clock::now();
             sink += raw["items"].size();
             if (round >= kWarmUp) rawTimes.push_back(millis(t1 - t0));
         }
         {
             auto t0 = std::chrono::steady_clock::now();
-            Json page = Json::parse(text);
+            Json page = json::parse(bytes);
             auto t1 = std::chrono::steady_clock::now();
             QList<DiveListItem> rows;
             rows.reserve(kRows);
@@ -125,13 +138,16 @@ int main() {
             }
         }
     }
+    const double baseline = best(baselineTimes);
     const double raw = best(rawTimes);
     const double full = best(fullTimes);
     const double onTop = full - raw;
     std::printf("text: %.1f MB, %d rows, best of %d rounds\n", double(text.size()) / 1e6, kRows, kRounds);
+    std::printf("ordered_json parse:  %8.2f ms (baseline)\n", baseline);
     std::printf("raw parse:           %8.2f ms\n", raw);
     std::printf("parse + records:     %8.2f ms\n", full);
     std::printf("records on top:      %8.2f ms (records alone %.2f ms)\n", onTop, best(recordTimes));
-    std::printf("ratio (on top / raw): %.2fx (target <= 1.00x)\n", onTop / raw);
-    return sink == std::size_t(2 * (kWarmUp + kRounds) * kRows) ? 0 : 1;
+    std::printf("ratio (baseline / raw): %.2fx (target >= 2.00x)\n", baseline / raw);
+    std::printf("ratio (on top / raw):   %.2fx (target <= 1.00x)\n", onTop / raw);
+    return sink == std::size_t(3 * (kWarmUp + kRounds) * kRows) ? 0 : 1;
 }

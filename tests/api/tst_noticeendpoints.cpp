@@ -1,3 +1,4 @@
+#include "api/json/jsonread.h"
 #include "endpointcases.h"
 #include "l10n/uicopy.h"
 #include "outboxfixtures.h"
@@ -54,6 +55,19 @@ private Q_SLOTS:
         QCOMPARE(idsOf(await(f.api->listNotifications(tok(), unreadOnly))), ids);
         QCOMPARE(f.fake.requests().size(), 1);
         QCOMPARE(f.fake.requests().first().rawQuery, query);
+    }
+
+    // Read whole, a payload this deep (a 180 KB answer) would overflow the stack on its
+    // first copy; it fails the listing as any malformed answer does.
+    void aNoticeNestedTooDeepFailsLikeAMalformedAnswer() {
+        ApiFixture f;
+        signIn(f);
+        const QByteArray deep = QByteArray(90000, '[') + QByteArray(90000, ']');
+        f.fake.route("GET", "/me/notifications",
+                     FakeReply::json(200, "[" + notice("n1", "chat", deep) + "]"));
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, await(f.api->listNotifications(tok(), false)));
+        f.fake.route("GET", "/me/notifications", FakeReply::json(200, "[" + notice("n1", "chat", "[") + "]"));
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, await(f.api->listNotifications(tok(), false)));
     }
 
     void avatarsComeFromTextMediaIdsOnly() {

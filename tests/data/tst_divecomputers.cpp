@@ -76,7 +76,8 @@ class DiveComputersTest : public QObject {
     // is caught inside a coroutine: QCoro::waitFor never returns from a task that throws.
     static QCoro::Task<QString> decodeOrError(IoLiveComputerScanner &scanner, QString vendor, QString model) {
         try {
-            co_return QString::fromUtf8(co_await scanner.decodeDump(kRawDump, model, vendor));
+            const LibdcFile decoded = co_await scanner.decodeDump(kRawDump, model, vendor);
+            co_return QString::fromUtf8(decoded.bytes());
         } catch (const DiveComputerError &e) {
             co_return QStringLiteral("error: ") + e.message;
         }
@@ -116,8 +117,10 @@ private Q_SLOTS:
         // No parser anywhere: a dump must come back without one being looked for.
         IoLiveComputerScanner scanner(programDir());
         const QByteArray dump(R"({"format":"pelarvinde.libdc/1","dives":[]})");
-        QCOMPARE(QCoro::waitFor(scanner.decodeDump(dump, QStringLiteral("any"), QStringLiteral("any"))),
-                 dump);
+        const LibdcFile passed =
+            QCoro::waitFor(scanner.decodeDump(dump, QStringLiteral("any"), QStringLiteral("any")));
+        QCOMPARE(passed.bytes(), dump);
+        QVERIFY(passed.isDump());
         QVERIFY(leftovers().isEmpty());
     }
 
@@ -127,7 +130,8 @@ private Q_SLOTS:
         IoLiveComputerScanner scanner(programDir());
         // Shell syntax in the model must reach the parser as plain text.
         const QString model = QStringLiteral("Perdix 2; echo \"$HOME\" `id`");
-        const QByteArray out = QCoro::waitFor(scanner.decodeDump(kRawDump, model, QStringLiteral("dump")));
+        const QByteArray out =
+            QCoro::waitFor(scanner.decodeDump(kRawDump, model, QStringLiteral("dump"))).bytes();
         QVERIFY(looksLikeLibdcJson(out));
         const Seen s = seen(out);
         QCOMPARE(s.program, QStringLiteral("pelarvinde-libdc-parse"));
@@ -144,8 +148,8 @@ private Q_SLOTS:
     void eachRunHasItsOwnInputFile() {
         install(programDir(), QStringLiteral("pelarvinde-libdc-parse"));
         IoLiveComputerScanner scanner(programDir());
-        const QString first = seen(QCoro::waitFor(scanner.decodeDump(kRawDump, "M", "dump"))).input;
-        const QString second = seen(QCoro::waitFor(scanner.decodeDump(kRawDump, "M", "dump"))).input;
+        const QString first = seen(QCoro::waitFor(scanner.decodeDump(kRawDump, "M", "dump")).bytes()).input;
+        const QString second = seen(QCoro::waitFor(scanner.decodeDump(kRawDump, "M", "dump")).bytes()).input;
         QVERIFY(first != second);
     }
 

@@ -1,4 +1,7 @@
+#include "data/divecomputers.h"
 #include "data/fingerprintstore.h"
+#include "data/jsonparse.h"
+#include "data/libdcprofile.h"
 #include "testregistry.h"
 
 #include <QDir>
@@ -184,6 +187,24 @@ private Q_SLOTS:
         QVERIFY(
             !advancesContiguously(R"({"dives":{}})", std::nullopt, QStringLiteral("2024-05-01T07:00:00")));
         QVERIFY(!advancesContiguously("no json", std::nullopt, QStringLiteral("2024-05-01T07:00:00")));
+    }
+
+    // A dump file on the import path is parsed once: taken in as a dump, read, cut down to
+    // the chosen dive, and its fingerprint and contiguity remembered, all from that parse.
+    void aDumpFileIsParsedOnceOnTheImportPath() {
+        IoLiveComputerScanner scanner(QDir::tempPath());
+        const quint64 before = jsonParseCount();
+        const LibdcFile file =
+            QCoro::waitFor(scanner.decodeDump(kMorning, QStringLiteral("any"), QStringLiteral("any")));
+        const auto dump = readLibdcDump(file);
+        const auto slice = sliceLibdcDump(file, 0);
+        QCoro::waitFor(rememberImportedDive(file, 0)); // no store file yet: nothing else to read
+        QCOMPARE(jsonParseCount() - before, quint64(1));
+
+        QVERIFY(file.isDump() && dump && slice);
+        QCOMPARE(dump->dives.size(), 3);
+        QCOMPARE(readLibdcDump(slice->bytes)->dives.size(), 1);
+        QCOMPARE(load(), (FingerprintStore{{"SN1", member("aa01", "2024-05-01T07:00:00")}}));
     }
 
     void noNewDivesMessages() {

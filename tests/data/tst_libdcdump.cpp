@@ -32,6 +32,11 @@ private Q_SLOTS:
         QTest::newRow("invalid utf-8")
             << QByteArray("{\"format\":\"pelarvinde.libdc/1\",\"model\":\"\xC3\x28\"}") << false;
         QTest::newRow("binary dump") << QByteArray("\x00\x01\x02\xFF", 4) << false;
+        // A 200 KB file whose nesting would overflow the stack once read whole.
+        QTest::newRow("nested 90,000 deep")
+            << QByteArray(R"({"format":"pelarvinde.libdc/1","dives":[{"x":)") + QByteArray(90000, '[') +
+                   QByteArray(90000, ']') + "}]}"
+            << false;
         const QString text = QStringLiteral(R"({"format":"pelarvinde.libdc/1"})");
         QByteArray utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
         QTest::newRow("utf-16") << utf16 << false;

@@ -1,7 +1,8 @@
 // Writes one outbox store without end, for the crash-safety test to kill at any moment.
-// Prints "R" once loaded, then for every change it begins and completes a line:
-// "A <id>" once a queued write is stored, "d <id>" before a removal starts and "D <id>"
-// once it is stored. Lines are flushed at once, so what the test reads was confirmed.
+// Prints "R" once loaded, then a line for every change: "A <id>" once a queued write is
+// stored; "d <id>" before a removal starts and "D <id>" once it is stored; "f <id>" and
+// "F <id>" around marking a write failed, "p <id>" and "P <id>" around marking it
+// pending again. Lines are flushed at once, so what the test reads was confirmed.
 #include "api/json/jsonfull.h"
 #include "offline/fileofflinestore.h"
 
@@ -22,8 +23,11 @@ QCoro::Task<> writeForever(std::shared_ptr<FileOfflineStore> store, quint32 seed
     co_await store->load();
     QRandomGenerator random(seed);
     std::deque<QString> queued;
-    for (const auto &op : store->outbox())
+    std::deque<QString> failed;
+    for (const auto &op : store->outbox()) {
         queued.push_back(op->id);
+        if (op->isFailed()) failed.push_back(op->id);
+    }
     say("R");
     const std::string notes(900, 'n');
     for (qint64 n = 0;; ++n) {
@@ -41,11 +45,30 @@ QCoro::Task<> writeForever(std::shared_ptr<FileOfflineStore> store, quint32 seed
             row.notes = QString::fromStdString(notes);
             co_await store->upsertDive(row);
         } else if (pick == 5 && !queued.empty()) {
-            co_await store->markFailed(queued.back(), QStringLiteral("refused"));
+            const QString id = queued[random.bounded(quint32(queued.size()))];
+            say("f", id);
+            co_await store->markFailed(id, QStringLiteral("refused"));
+            say("F", id);
+            failed.push_back(id);
+        } else if (pick == 6 && !failed.empty()) {
+            const QString id = failed.front();
+            failed.pop_front();
+            say("p", id);
+            co_await store->markPending(id);
+            say("P", id);
+        } else if (pick == 7 && random.bounded(4) == 0) {
+            // Changes a replay makes now and then, so their lines meet a kill too.
+            if (random.bounded(2) == 0)
+                co_await store->retargetDiveId(QStringLiteral("dive-%1").arg(random.bounded(30)),
+                                               QStringLiteral("dive-%1").arg(random.bounded(30)));
+            else
+                co_await store->replaceBuddyId(QStringLiteral("buddy-%1").arg(random.bounded(5)),
+                                               QStringLiteral("buddy-%1").arg(random.bounded(5)));
         } else {
             Json payload = Json::object();
             payload["notes"] = notes;
             payload["n"] = n;
+            payload["buddy_ids"] = Json::array({"buddy-" + std::to_string(n % 5)});
             const bool withBytes = pick == 9;
             const QString target = QStringLiteral("dive-%1").arg(n % 30);
             JsonBox box(std::move(payload));

@@ -11,20 +11,52 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+namespace {
+
+// The run's seed and number of kills: PELARVINDE_CRASH_SEED and
+// PELARVINDE_CRASH_ITERATIONS, 20260101 and 200 when unset. As one of the shards CTest
+// runs side by side (PELARVINDE_SHARD "k/n"), shard k takes the seed plus k - 1 and an
+// n-th of the kills. A long run sets a larger count.
+struct Plan {
+    quint32 seed = 20260101;
+    int iterations = 200;
+};
+
+Plan plan() {
+    Plan p;
+    bool ok = false;
+    if (const quint32 seed = qEnvironmentVariable("PELARVINDE_CRASH_SEED").toUInt(&ok); ok) p.seed = seed;
+    if (const int n = qEnvironmentVariableIntValue("PELARVINDE_CRASH_ITERATIONS", &ok); ok && n > 0)
+        p.iterations = n;
+    const QStringList shard = qEnvironmentVariable("PELARVINDE_SHARD").split(QLatin1Char('/'));
+    const int k = shard.size() == 2 ? shard[0].toInt() : 0;
+    const int of = shard.size() == 2 ? shard[1].toInt() : 0;
+    if (k >= 1 && of >= k) {
+        p.seed += quint32(k - 1);
+        p.iterations = (p.iterations + of - 1) / of;
+    }
+    return p;
+}
+
+} // namespace
+
 class CrashSafetyTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // A writer killed at random moments, again and again on the same store: every load
-    // must read a whole state, holding each write confirmed as stored and none confirmed
-    // as removed.
+    // must read a whole state, holding each write confirmed as stored, none confirmed as
+    // removed and none twice, each with the status it was last confirmed to have.
     void killedWritersNeverLoseConfirmedWrites() {
         testing::FakePlatform platform;
         QTemporaryDir root;
         const QString dir = root.filePath(QStringLiteral("acct"));
-        QRandomGenerator random(20260101);
+        const Plan run = plan();
+        qInfo("seed %u, %d kills", run.seed, run.iterations);
+        QRandomGenerator random(run.seed);
         QSet<QString> present;
+        QSet<QString> failed; // of the present ones
         int confirmedChanges = 0;
-        constexpr int iterations = 200;
+        const int iterations = run.iterations;
         for (int i = 0; i < iterations; ++i) {
             QProcess writer;
             writer.start(QStringLiteral(STORE_WRITER),
@@ -51,6 +83,7 @@ private Q_SLOTS:
 
             QSet<QString> removed;
             QSet<QString> uncertain;
+            QSet<QString> statusUncertain;
             for (const QByteArray &line : out.split('\n')) {
                 const QString id = QString::fromUtf8(line.mid(2));
                 if (line.startsWith("A ")) {
@@ -61,7 +94,17 @@ private Q_SLOTS:
                 } else if (line.startsWith("D ")) {
                     uncertain.remove(id);
                     present.remove(id);
+                    failed.remove(id);
                     removed.insert(id);
+                    ++confirmedChanges;
+                } else if (line.startsWith("f ") || line.startsWith("p ")) {
+                    statusUncertain.insert(id);
+                } else if (line.startsWith("F ") || line.startsWith("P ")) {
+                    statusUncertain.remove(id);
+                    if (line.startsWith("F "))
+                        failed.insert(id);
+                    else
+                        failed.remove(id);
                     ++confirmedChanges;
                 }
             }
@@ -70,8 +113,12 @@ private Q_SLOTS:
             testing::await(store->load());
             QVERIFY2(!store->loadedDamaged(), qPrintable(QStringLiteral("iteration %1").arg(i)));
             QSet<QString> onDisk;
+            QSet<QString> failedOnDisk;
             for (const auto &op : store->outbox()) {
+                QVERIFY2(!onDisk.contains(op->id),
+                         qPrintable(QStringLiteral("iteration %1 holds %2 twice").arg(i).arg(op->id)));
                 onDisk.insert(op->id);
+                if (op->isFailed()) failedOnDisk.insert(op->id);
                 if (op->fileName)
                     QVERIFY2(testing::await(store->readBytes(op)).value_or(QByteArray()).size() == 4096,
                              qPrintable(op->id));
@@ -83,8 +130,13 @@ private Q_SLOTS:
             for (const auto &id : removed)
                 QVERIFY2(!onDisk.contains(id),
                          qPrintable(QStringLiteral("iteration %1 revived %2").arg(i).arg(id)));
+            for (const auto &id : onDisk)
+                if (!statusUncertain.contains(id))
+                    QVERIFY2(failed.contains(id) == failedOnDisk.contains(id),
+                             qPrintable(QStringLiteral("iteration %1 lost the status of %2").arg(i).arg(id)));
             // What is on disk now is what the next writer starts from.
             present = onDisk;
+            failed = failedOnDisk;
         }
         QVERIFY(QDir(dir).entryList({QStringLiteral("state.json.damaged-*")}).isEmpty());
         // The kills met writers that had confirmed changes, not only idle ones.

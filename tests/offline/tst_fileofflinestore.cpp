@@ -1,7 +1,10 @@
 #include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
+#include "data/jsonparse.h"
 #include "fakeplatform.h"
 #include "filemodes.h"
 #include "offline/fileofflinestore.h"
+#include "offline/offlinestatefile.h"
 #include "storefixtures.h"
 #include "taskwait.h"
 #include "testregistry.h"
@@ -43,6 +46,24 @@ struct Folder {
     }
 };
 
+// Everything a store holds, in the state file's own forms, to compare two stores by.
+QStringList contentOf(const OfflineStore &store) {
+    QStringList out;
+    for (const auto &row : store.dives())
+        out << QStringLiteral("dive ") + QString::fromStdString(row.toJson().dump());
+    for (const auto &row : store.sites())
+        out << QStringLiteral("site ") + QString::fromStdString(row->dump());
+    for (const auto &row : store.buddies())
+        out << QStringLiteral("buddy ") + QString::fromStdString(row->dump());
+    for (const auto &op : store.outbox())
+        out << QStringLiteral("op ") + QString::fromStdString(stateOpJson(*op).dump());
+    return out;
+}
+
+qint64 sizeOf(const QString &path) {
+    return QFileInfo(path).size();
+}
+
 const char *const twoOps =
     R"({"dives":[{"id":"d1","started_at":"2024-05-01T08:30:00.000Z"}],"sites":[],"buddies":[],
 "outbox":[{"id":"o1","kind":"createDive","dive_id":"d1","payload":{"id":"d1"}},
@@ -64,6 +85,9 @@ private Q_SLOTS:
         await(store->replaceSites({jsonOf(R"({"id":"s1","name":"Reef"})")}));
         const auto op = await(store->enqueue(QStringLiteral("d1"), OutboxKind::createDive,
                                              jsonOf(R"({"id":"d1"})"), std::nullopt));
+        // The first write after a start rewrites the whole state, the journal folded in.
+        await(f.open()->markDone(QStringLiteral("none")));
+        QVERIFY(!QFileInfo::exists(f.dir + QStringLiteral("/state.json.journal")));
         const QByteArray text = readAll(f.state);
         const Json state = Json::parse(text.toStdString());
         // Exactly the library's own two-space form, so any JSON tool reads and rewrites it alike.
@@ -174,6 +198,11 @@ private Q_SLOTS:
         QTest::newRow("a member of the wrong type")
             << QByteArray(R"({"dives":{"id":"d1"},"outbox":[{"id":"o2","kind":"patchDive","dive_id":"d1"}]})")
             << QStringList{} << QStringList{"patchDive:d1"};
+        // Read whole, a value this deep would overflow the stack on its first copy.
+        QTest::newRow("nested 90,000 deep")
+            << QByteArray(R"({"outbox":[{"id":"o1","kind":"patchDive","dive_id":"d1","payload":{"x":)") +
+                   QByteArray(90000, '[') + QByteArray(90000, ']') + "}}]}"
+            << QStringList{} << QStringList{};
     }
     void damagedStateLoadsWhatIsReadableAndKeepsACopy() {
         QFETCH(QByteArray, text);
@@ -192,6 +221,25 @@ private Q_SLOTS:
         await(store->upsertDive(diveRow(QStringLiteral("new"))));
         QCOMPARE(readAll(f.dir + QLatin1Char('/') + copies.first()), text);
         QVERIFY(!f.open()->loadedDamaged());
+    }
+
+    // A body as deep as an answer may be is stored a few levels further down, in the
+    // state and in the journal, and still reads back.
+    void aBodyNestedAsDeepAsAnAnswerMayBeIsKept() {
+        FakePlatform platform;
+        Folder f;
+        const QByteArray answer =
+            "{\"x\":" + QByteArray(kJsonMaxDepth - 1, '[') + QByteArray(kJsonMaxDepth - 1, ']') + "}";
+        JsonBox body(json::parse(answer));
+        {
+            auto store = f.open();
+            await(store->enqueue(QStringLiteral("d1"), OutboxKind::patchDive, body, std::nullopt)); // whole
+            await(store->enqueue(QStringLiteral("d2"), OutboxKind::patchDive, body, std::nullopt)); // journal
+        }
+        auto again = f.open();
+        QVERIFY(!again->loadedDamaged());
+        QCOMPARE(targetsOf(again->outbox()), (QStringList{"patchDive:d1", "patchDive:d2"}));
+        QVERIFY(again->outbox()[1]->payload == body);
     }
 
     void anUnfinishedFirstWriteIsNoDamage() {
@@ -258,6 +306,137 @@ private Q_SLOTS:
             QCOMPARE(modeOf(file), QStringLiteral("600"));
     }
 
+    // Every kind of change goes to the journal, leaving the state file as it was, and a
+    // restarted store replays each to the same content.
+    void everyChangeIsJournaledAndReplays() {
+        FakePlatform platform;
+        Folder f;
+        writeAll(f.state, twoOps);
+        auto store = f.open();
+        await(store->upsertDive(diveRow(QStringLiteral("x")))); // the whole write after loading
+        const QByteArray whole = readAll(f.state);
+
+        DiveListItem named = diveRow(QStringLiteral("d2"), true, 30);
+        named.buddyIds = {QStringLiteral("b1"), QStringLiteral("b2")};
+        await(store->upsertDive(named));
+        const auto create = await(
+            store->enqueue(QStringLiteral("d2"), OutboxKind::createDive,
+                           jsonOf(R"({"id":"d2","buddy_ids":["b1","b2","b3"],"n":3.0})"), std::nullopt));
+        const auto media = await(store->enqueue(QStringLiteral("d2"), OutboxKind::uploadMedia,
+                                                jsonOf(R"({"filename":"a.jpg"})"), QByteArray("jpeg")));
+        await(store->markFailed(create->id, QStringLiteral("Refused")));
+        await(store->markFailed(QStringLiteral("o2"), std::nullopt));
+        await(store->markPending(create->id));
+        await(store->retargetDiveId(QStringLiteral("d1"), QStringLiteral("d9")));
+        await(store->replaceBuddyId(QStringLiteral("b1"), QStringLiteral("b7")));
+        await(store->replaceBuddyId(QStringLiteral("b2"), std::nullopt));
+        QVERIFY(await(store->keepKnownBuddies(create->id, {QStringLiteral("b7")})));
+        await(store->replaceSites({jsonOf(R"({"id":"s1","z":1,"a":2})")}));
+        await(store->replaceBuddies({jsonOf(R"({"id":"b7"})"), jsonOf(R"({"id":"b8"})")}));
+        await(store->replaceDives({diveRow(QStringLiteral("d5")), diveRow(QStringLiteral("x"))}));
+        await(store->removeDive(QStringLiteral("x")));
+        await(store->markDone(QStringLiteral("o1")));
+        QCOMPARE(readAll(f.state), whole);
+
+        auto again = f.open();
+        QVERIFY(!again->loadedDamaged());
+        QCOMPARE(contentOf(*again), contentOf(*store));
+        QCOMPARE(idsOf(again->dives()), (QStringList{"d5", "d2*"}));
+        QCOMPARE(targetsOf(again->outbox()),
+                 (QStringList{"patchDive:d9!", "createDive:d2", "uploadMedia:d2"}));
+        QCOMPARE(json::dump(again->outbox()[1]->payload.get()),
+                 QByteArray(R"({"id":"d2","buddy_ids":["b7"],"n":3.0})"));
+        QCOMPARE(*await(again->readBytes(again->outbox()[2])), QByteArray("jpeg"));
+        QCOMPARE(again->outbox()[2]->id, media->id);
+    }
+
+    // The journal is folded into a whole state once it has grown as large as the state
+    // (or a floor for small states), so it stays bounded however long the run.
+    void theJournalStaysBounded() {
+        FakePlatform platform;
+        Folder f;
+        const QString journal = f.dir + QStringLiteral("/state.json.journal");
+        auto store = f.open();
+        Json payload = Json::object();
+        payload["notes"] = std::string(2000, 'n');
+        qint64 stateWrites = 0;
+        QDateTime lastState;
+        for (int i = 0; i < 400; ++i) {
+            await(store->enqueue(QStringLiteral("d%1").arg(i), OutboxKind::createDive, JsonBox(payload),
+                                 std::nullopt));
+            QVERIFY2(sizeOf(journal) <= std::max<qint64>(256 * 1024, sizeOf(f.state)) + 4096,
+                     qPrintable(QStringLiteral("after %1: %2 bytes").arg(i).arg(sizeOf(journal))));
+            if (const QDateTime m = QFileInfo(f.state).lastModified(); m != lastState) {
+                lastState = m;
+                ++stateWrites;
+            }
+        }
+        // About 800 KB of lines: folded a few times, not at every change.
+        QVERIFY2(stateWrites >= 2 && stateWrites <= 12, qPrintable(QString::number(stateWrites)));
+        QCOMPARE(f.open()->pendingCount(), 400);
+    }
+
+    // A state file in the store's own layout is written back byte for byte: key order,
+    // 3 against 3.0, texts, nulls and nesting all as they came.
+    void aStateInItsOwnLayoutIsWrittenBackByteForByte() {
+        FakePlatform platform;
+        Folder f;
+        // The escapes go in afterwards: moc misreads them inside a raw literal.
+        const QByteArray golden = QByteArray(R"({
+  "dives": [],
+  "sites": [
+    {
+      "id": "s1",
+      "name": "Zeelandbrug — pijler 12",
+      "z": 3,
+      "a": 3.0,
+      "depth": {
+        "max": 18.5,
+        "min": -0.0
+      },
+      "tags": [
+        "reef",
+        null,
+        true
+      ]
+    }
+  ],
+  "buddies": [
+    {
+      "id": 42,
+      "name": "Zoë @Z@ de Vries"
+    }
+  ],
+  "outbox": [
+    {
+      "id": "o1",
+      "kind": "createDive",
+      "dive_id": "d1",
+      "payload": {
+        "id": "d1",
+        "max_depth_m": 18.0,
+        "duration_s": 2400,
+        "buddy_ids": [
+          "b1"
+        ],
+        "extras": {}
+      },
+      "file_name": null,
+      "status": "failed",
+      "error": "Refused: @C@",
+      "created_at": "2024-05-01T08:30:00.000Z"
+    }
+  ]
+})")
+                                      .replace("@Z@", "\\\"Z\\\"")
+                                      .replace("@C@", "\\u001f");
+        writeAll(f.state, golden);
+        auto store = f.open();
+        QVERIFY(!store->loadedDamaged());
+        await(store->markDone(QStringLiteral("none")));
+        QCOMPARE(readAll(f.state), golden);
+    }
+
     void aJournalCutShortOrOfAnotherStateIsNotReplayed() {
         FakePlatform platform;
         Folder f;
@@ -280,6 +459,18 @@ private Q_SLOTS:
         await(store->markFailed(QStringLiteral("o2"), std::nullopt));
         writeAll(journal, stale);
         QCOMPARE(targetsOf(f.open()->outbox()), QStringList{"patchDive:d1!"});
+
+        // A line nested too deep to read counts as a damaged line: neither it nor any line
+        // after it is applied.
+        auto current = f.open();
+        await(current->markPending(QStringLiteral("o2")));              // whole
+        await(current->markFailed(QStringLiteral("o2"), std::nullopt)); // journal: names this state
+        const QByteArray base = readAll(journal).split('\n').first();
+        writeAll(journal, base + "\n{\"dive\":" + QByteArray(90000, '[') + QByteArray(90000, ']') +
+                              "}\n{\"done\":\"o2\"}\n");
+        const auto reread = f.open();
+        QVERIFY(!reread->loadedDamaged());
+        QCOMPARE(targetsOf(reread->outbox()), QStringList{"patchDive:d1"});
     }
 
     void changesInOneTurnShareAWriteThatIsMadeBeforeTheProgramQuits() {

@@ -21,8 +21,7 @@ QString t(const char *key) {
 
 // A body read only for what it may hold; anything unreadable counts as null.
 Json lenientBody(const HttpResponse &r) {
-    const QByteArray text = r.jsonBytes();
-    return Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+    return json::parseOrNull(r.jsonBytes());
 }
 
 std::optional<bool> boolAt(const Json &body, const char *key) {

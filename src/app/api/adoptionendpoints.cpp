@@ -22,8 +22,7 @@ QString pathOr(const char *pattern, std::initializer_list<QString> ids, const QS
 
 // The invite an answer holds; the editor builds one itself when it holds none.
 std::optional<DiveAdoptInvite> inviteIn(const HttpResponse &r) {
-    const QByteArray text = r.jsonBytes();
-    const Json answer = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+    const Json answer = json::parseOrNull(r.jsonBytes());
     if (!answer.is_object() || !JsonFields(answer, "DiveAdoptInvite").has("id")) return std::nullopt;
     return DiveAdoptInvite::fromJson(answer);
 }

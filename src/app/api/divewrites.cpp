@@ -53,6 +53,8 @@ QCoro::Task<DiveListItem> HttpPelarvindeApi::createDive(QString accessToken, Div
     std::exception_ptr failure;
     try {
         co_await flushOffline();
+        // Still waiting (always so offline): no need to look through every stored row.
+        if (m_engine->isPending(kept.id)) co_return kept;
         // The copy the service accepted, once the replay has stored it.
         for (const auto &row : m_engine->storedDives())
             if (row.id == kept.id && !row.pending) co_return row;

@@ -5,6 +5,7 @@
 #include "api/apibase.h"
 #include "api/httptransport.h"
 #include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 
@@ -124,8 +125,7 @@ QString formatWait(qint64 seconds) {
 }
 
 std::optional<qint64> retryAfterSeconds(const HttpResponse &response) {
-    const QByteArray body = response.jsonBytes();
-    const Json parsed = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    const Json parsed = json::parseOrNull(response.jsonBytes());
     if (parsed.is_object()) {
         const auto it = parsed.find("retry_after_s");
         if (it != parsed.end()) {

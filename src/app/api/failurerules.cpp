@@ -10,8 +10,7 @@
 namespace {
 
 Json parsedOrNull(const QByteArray &body) {
-    Json parsed = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-    return parsed.is_discarded() ? Json() : parsed;
+    return json::parseOrNull(body);
 }
 
 QString t(const char *key) {

@@ -15,9 +15,9 @@ QString t(const char *key) {
     return UiCopy::t(QString::fromLatin1(key));
 }
 
-// The body as JSON, or a discarded value when it is not JSON at all.
+// The body as JSON, or null when it is not JSON at all.
 Json lenientJson(const QByteArray &body) {
-    return Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    return json::parseOrNull(body);
 }
 
 [[noreturn]] void refuse(const HttpResponse &r, const char *fallbackKey) {

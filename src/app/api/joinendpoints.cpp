@@ -39,7 +39,7 @@ QCoro::Task<JoinMint> HttpPelarvindeApi::mintJoin(QString accessToken, QString b
     }
     if (r.status == 429) throw ApiException(joinQuotaMessage(retryAfterSeconds(r)), 429);
     if (r.status == 201) {
-        const Json answer = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+        const Json answer = json::parseOrNull(text);
         if (!answer.is_object()) throw ApiException(t("errJoinMint"));
         co_return JoinMint::fromJson(answer);
     }
@@ -61,7 +61,7 @@ QCoro::Task<JoinAccept> HttpPelarvindeApi::acceptJoin(QString accessToken, QStri
     const HttpResponse r = co_await authedPost(*path, std::move(accessToken), QByteArrayLiteral("{}"));
     const QByteArray text = r.jsonBytes();
     if (r.status == 200) {
-        const Json answer = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+        const Json answer = json::parseOrNull(text);
         if (!answer.is_object()) throw ApiException(t("errBuddyLink"));
         co_return JoinAccept::fromJson(answer);
     }

@@ -219,7 +219,7 @@ QCoro::Task<std::optional<QString>> HttpPelarvindeApi::overlapDiveId(QString tok
     // Without an answer the write waits for the next replay rather than being settled.
     const HttpResponse r = co_await authedGet(QStringLiteral("/dives/preview"), token, query);
     if (r.status != 200) co_return std::nullopt;
-    const Json body = Json::parse(r.jsonBytes().constBegin(), r.jsonBytes().constEnd(), nullptr, false);
+    const Json body = json::parseOrNull(r.jsonBytes());
     if (!body.is_object()) co_return std::nullopt;
     const auto it = body.find("overlap_dive_id");
     if (it == body.end() || it->is_null()) co_return std::nullopt;

@@ -189,8 +189,7 @@ QCoro::Task<OidcPending> HttpPelarvindeApi::oidcPending(QString provider, QStrin
         co_await sendUnauthed("GET", *path, HeaderMode::Bare, std::nullopt, std::move(query));
     if (r.status == 204) co_return OidcPending{};
     if (r.status == 200) {
-        const QByteArray text = r.jsonBytes();
-        const Json body = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+        const Json body = json::parseOrNull(r.jsonBytes());
         if (body.is_object()) co_return OidcPending::fromJson(body);
     }
     throw ApiException(withProvider("errLoginProvider", provider));

@@ -1,6 +1,8 @@
 #include "data/divecomputers.h"
 
+#include "data/jsonparse.h"
 #include "data/libdcdump.h"
+#include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -9,7 +11,6 @@
 #include <QHash>
 #include <QProcess>
 #include <QTemporaryFile>
-#include <nlohmann/json.hpp>
 #include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorosignal.h>
 
@@ -90,9 +91,8 @@ QCoro::Task<ComputerDownload> IoLiveComputerScanner::download(LiveComputerHit hi
     co_return {};
 }
 
-QCoro::Task<QByteArray> IoLiveComputerScanner::decodeDump(QByteArray bytes, QString model,
-                                                          QString vendorKey) {
-    if (looksLikeLibdcJson(bytes)) co_return bytes;
+QCoro::Task<LibdcFile> IoLiveComputerScanner::decodeDump(QByteArray bytes, QString model, QString vendorKey) {
+    if (LibdcFile file(bytes); file.isDump()) co_return file;
 
     // Created exclusively and readable by the owner only; a new name for every run.
     const qint64 micros = QDateTime::currentMSecsSinceEpoch() * 1000;
@@ -114,8 +114,7 @@ QCoro::Task<QByteArray> IoLiveComputerScanner::decodeDump(QByteArray bytes, QStr
 
     if (result->code != 0)
         throw DiveComputerError(helperError(result->standardOutput, result->standardError));
-    if (!result->standardOutput.isEmpty() && looksLikeLibdcJson(result->standardOutput))
-        co_return result->standardOutput;
+    if (LibdcFile decoded(result->standardOutput); decoded.isDump()) co_return decoded;
     const QString standardError = result->standardError.trimmed();
     throw DiveComputerError(standardError.isEmpty() ? kDecodeFailed : standardError);
 }
@@ -192,8 +191,8 @@ std::unique_ptr<LiveComputerScanner> createLiveComputerScanner() {
 QString helperError(const QByteArray &standardOutput, const QString &standardError) {
     const QString out = QString::fromUtf8(standardOutput).trimmed();
     if (out.startsWith(QLatin1Char('{'))) {
-        const auto parsed = nlohmann::json::parse(out.toStdString(), nullptr, false);
-        if (parsed.is_object()) {
+        Json parsed;
+        if (parseJsonText(out.toUtf8(), parsed) && parsed.is_object()) {
             const auto it = parsed.find("error");
             if (it != parsed.end() && it->is_string()) return QString::fromStdString(it->get<std::string>());
         }

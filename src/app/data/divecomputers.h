@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/libdcdump.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -47,8 +49,9 @@ public:
     virtual ~LiveComputerScanner() = default;
     virtual QCoro::Task<QList<LiveComputerHit>> scan() = 0;
     virtual QCoro::Task<ComputerDownload> download(LiveComputerHit hit) = 0;
-    // A dump in the system's format from the raw bytes of a computer's dump file.
-    virtual QCoro::Task<QByteArray> decodeDump(QByteArray bytes, QString model, QString vendorKey) = 0;
+    // A dump in the system's format from the raw bytes of a computer's dump file, parsed
+    // once for every step that reads it after.
+    virtual QCoro::Task<LibdcFile> decodeDump(QByteArray bytes, QString model, QString vendorKey) = 0;
 };
 
 class IoLiveComputerScanner final : public LiveComputerScanner {
@@ -62,7 +65,7 @@ public:
 
     QCoro::Task<QList<LiveComputerHit>> scan() override;
     QCoro::Task<ComputerDownload> download(LiveComputerHit hit) override;
-    QCoro::Task<QByteArray> decodeDump(QByteArray bytes, QString model, QString vendorKey) override;
+    QCoro::Task<LibdcFile> decodeDump(QByteArray bytes, QString model, QString vendorKey) override;
 
     // The parser program beside the executable, else the first helper form that starts.
     QCoro::Task<ParserResult> runParseCli(QString model, QString inputPath, QString vendorKey);

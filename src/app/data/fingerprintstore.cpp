@@ -1,7 +1,9 @@
 #include "data/fingerprintstore.h"
 
 #include "data/instant.h"
+#include "data/jsonparse.h"
 #include "data/libdcdump.h"
+#include <nlohmann/json.hpp>
 
 #include <QDir>
 #include <QFile>
@@ -9,14 +11,11 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
-
-using nlohmann::json;
 
 namespace {
 
-QString textAt(const json &object, const char *key) {
+QString textAt(const Json &object, const char *key) {
     const auto it = object.find(key);
     return it == object.end() ? QString() : libdcText(*it);
 }
@@ -44,9 +43,9 @@ bool writeAtomically(const QString &path, const QByteArray &content) {
 }
 
 QByteArray encode(const FingerprintStore &store) {
-    json root = json::object();
+    Json root = Json::object();
     for (auto it = store.cbegin(); it != store.cend(); ++it) {
-        json member = json::object();
+        Json member = Json::object();
         for (auto inner = it->cbegin(); inner != it->cend(); ++inner)
             member[inner.key().toStdString()] = inner.value().toStdString();
         root[it.key().toStdString()] = std::move(member);
@@ -57,14 +56,18 @@ QByteArray encode(const FingerprintStore &store) {
 } // namespace
 
 std::optional<FingerprintEntry> fingerprintOfDump(const QByteArray &dump, int index) {
-    json root;
-    if (!parseLibdcJson(dump, root) || !root.is_object()) return std::nullopt;
+    return fingerprintOfDump(LibdcFile(dump), index);
+}
+
+std::optional<FingerprintEntry> fingerprintOfDump(const LibdcFile &dump, int index) {
+    if (!dump.json() || !dump.json()->is_object()) return std::nullopt;
+    const Json &root = *dump.json();
     const QString serial = textAt(root, "serial").trimmed();
     if (serial.isEmpty()) return std::nullopt;
     const auto dives = root.find("dives");
     if (dives == root.end() || !dives->is_array() || index < 0 || std::size_t(index) >= dives->size())
         return std::nullopt;
-    const json &dive = (*dives)[std::size_t(index)];
+    const Json &dive = (*dives)[std::size_t(index)];
     if (!dive.is_object()) return std::nullopt;
     static const QRegularExpression hexPairs(QStringLiteral("^([0-9a-f]{2})+$"));
     const QString fingerprint = textAt(dive, "fingerprint").trimmed().toLower();
@@ -76,14 +79,19 @@ std::optional<FingerprintEntry> fingerprintOfDump(const QByteArray &dump, int in
 
 bool advancesContiguously(const QByteArray &dump, const std::optional<QString> &storedStart,
                           const QString &newStart) {
+    return advancesContiguously(LibdcFile(dump), storedStart, newStart);
+}
+
+bool advancesContiguously(const LibdcFile &dump, const std::optional<QString> &storedStart,
+                          const QString &newStart) {
     const auto next = instantOf(newStart);
     if (!next) return false;
     const std::optional<Instant> stored = storedStart ? instantOf(*storedStart) : std::nullopt;
-    json root;
-    if (!parseLibdcJson(dump, root) || !root.is_object()) return false;
+    if (!dump.json() || !dump.json()->is_object()) return false;
+    const Json &root = *dump.json();
     const auto dives = root.find("dives");
     if (dives == root.end() || !dives->is_array()) return false;
-    for (const json &dive : *dives) {
+    for (const Json &dive : *dives) {
         if (!dive.is_object()) continue;
         const auto start = instantOf(textAt(dive, "started_at"));
         if (start && *start < *next && (!stored || *start > *stored)) return false;
@@ -102,6 +110,12 @@ FingerprintStore recordFingerprint(const FingerprintStore &store, const Fingerpr
 }
 
 QCoro::Task<> rememberImportedDive(QByteArray dump, int index) {
+    // Named: GCC 12 destroys a braced temporary in a co_await twice.
+    LibdcFile file(std::move(dump));
+    co_await rememberImportedDive(std::move(file), index);
+}
+
+QCoro::Task<> rememberImportedDive(LibdcFile dump, int index) {
     try {
         const auto entry = fingerprintOfDump(dump, index);
         if (!entry) co_return;
@@ -127,9 +141,9 @@ QCoro::Task<FingerprintStore> loadFingerprintStore() {
 }
 
 FingerprintStore decodeFingerprintStore(const QString &text) {
-    const json root = json::parse(text.toStdString(), nullptr, false);
+    Json root;
     FingerprintStore store;
-    if (!root.is_object()) return store;
+    if (!parseJsonText(text.toUtf8(), root) || !root.is_object()) return store;
     for (auto it = root.cbegin(); it != root.cend(); ++it) {
         if (!it->is_object()) continue;
         QMap<QString, QString> member;

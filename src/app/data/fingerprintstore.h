@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/libdcdump.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -24,10 +26,14 @@ inline const QString kFingerprintFileName = QStringLiteral("libdc_fingerprints_v
 
 // Records the dive at that index of the dump when it extends the run. Never fails.
 QCoro::Task<> rememberImportedDive(QByteArray dump, int index);
+QCoro::Task<> rememberImportedDive(LibdcFile dump, int index);
 
 std::optional<FingerprintEntry> fingerprintOfDump(const QByteArray &dump, int index);
+std::optional<FingerprintEntry> fingerprintOfDump(const LibdcFile &dump, int index);
 // Whether no dive of the dump lies between the recorded start and the new one.
 bool advancesContiguously(const QByteArray &dump, const std::optional<QString> &storedStart,
+                          const QString &newStart);
+bool advancesContiguously(const LibdcFile &dump, const std::optional<QString> &storedStart,
                           const QString &newStart);
 // The store with the entry recorded, or the same store when the entry is not newer.
 FingerprintStore recordFingerprint(const FingerprintStore &store, const FingerprintEntry &entry);

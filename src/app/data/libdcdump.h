@@ -1,11 +1,12 @@
 #pragma once
 
 #include "data/instant.h"
+#include "data/jsonvalue.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <nlohmann/json_fwd.hpp>
+#include <memory>
 #include <optional>
 
 // The dump format "pelarvinde.libdc/1": how the dives of a dive-computer download travel
@@ -15,14 +16,35 @@
 
 inline const QString kLibdcFormat = QStringLiteral("pelarvinde.libdc/1");
 
+// A file's bytes with their one parse. Recognising a dump, reading it, taking its
+// fingerprints and testing contiguity all work from the parsed value, so a file that
+// travels the import path as one of these is parsed once. Copies share the value.
+class LibdcFile {
+public:
+    LibdcFile() = default; // no bytes: not a dump
+    // Parses the bytes as strict UTF-8 JSON (a byte-order mark is refused).
+    explicit LibdcFile(QByteArray bytes);
+
+    const QByteArray &bytes() const { return m_bytes; }
+    // Where a caller wants the file's bytes.
+    operator const QByteArray &() const { return m_bytes; }
+    // The parsed value; null when the bytes are not JSON.
+    const Json *json() const { return m_root.get(); }
+    // A JSON object whose "format" is exactly this format's tag.
+    bool isDump() const { return m_isDump; }
+
+private:
+    QByteArray m_bytes;
+    std::shared_ptr<const Json> m_root;
+    bool m_isDump = false;
+};
+
 // Whether the bytes are a dump in this format. Never fails.
 bool looksLikeLibdcJson(const QByteArray &bytes);
 
-// The bytes as strict UTF-8 JSON (a byte-order mark is refused); false when they are not.
-bool parseLibdcJson(const QByteArray &bytes, nlohmann::json &out);
 // A value's text form as the format reads it: a text as it is, a number in its JSON
 // form ("12345", "3.0"), null as an empty text.
-QString libdcText(const nlohmann::json &value);
+QString libdcText(const Json &value);
 
 struct LibdcSample {
     qint64 timeS = 0; // fractions cut off
@@ -63,3 +85,4 @@ struct LibdcDump {
 // The whole dump, typed. None when the bytes are not a dump in this format, or when a
 // dive is not an object or holds a temperature or pressure that is not a number.
 std::optional<LibdcDump> readLibdcDump(const QByteArray &bytes);
+std::optional<LibdcDump> readLibdcDump(const LibdcFile &file);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/libdcdump.h"
+
 #include <QByteArray>
 #include <optional>
 
@@ -14,3 +16,4 @@ struct LibdcSlice {
 // dive travels. A dump of one dive comes back byte for byte. None when the bytes are
 // not strict UTF-8 JSON whose object holds a "dives" list that has the index.
 std::optional<LibdcSlice> sliceLibdcDump(const QByteArray &bytes, qint64 index);
+std::optional<LibdcSlice> sliceLibdcDump(const LibdcFile &file, qint64 index);

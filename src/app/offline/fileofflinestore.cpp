@@ -3,6 +3,7 @@
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
 #include "data/privatefiles.h"
+#include "data/jsonparse.h"
 #include "platform/clock.h"
 #include "platform/platformservices.h"
 
@@ -64,6 +65,54 @@ QByteArray journalBaseLine(const QByteArray &text) {
         h *= 0x100000001b3ULL;
     }
     return "{\"base\":\"" + QByteArray::number(h, 16) + "\",\"size\":" + QByteArray::number(n) + "}";
+}
+
+// One journal line: a change, named by its first member, and what it needs.
+QByteArray journalLine(const char *change, Json value) {
+    Json entry = Json::object();
+    entry[change] = std::move(value);
+    return json::dump(entry);
+}
+
+QByteArray journalLine(const char *change, Json value, const char *with, Json second) {
+    Json entry = Json::object();
+    entry[change] = std::move(value);
+    entry[with] = std::move(second);
+    return json::dump(entry);
+}
+
+Json rowsJson(const QList<JsonBox> &rows) {
+    Json out = Json::array();
+    for (const auto &row : rows)
+        out.push_back(row.get());
+    return out;
+}
+
+QList<JsonBox> boxesOf(const Json &rows) {
+    if (!rows.is_array()) throw JsonReadError("rows are not a list");
+    QList<JsonBox> out;
+    out.reserve(qsizetype(rows.size()));
+    for (const auto &row : rows) {
+        if (!row.is_object()) throw JsonReadError("a row is not an object");
+        out << JsonBox(row);
+    }
+    return out;
+}
+
+QString textOf(const Json &value) {
+    if (!value.is_string()) throw JsonReadError("not a text");
+    return json::text(value);
+}
+
+std::optional<QString> textOrNone(const Json &value) {
+    if (value.is_null()) return std::nullopt;
+    return textOf(value);
+}
+
+const Json &second(const Json &entry, const char *key) {
+    const auto it = entry.find(key);
+    if (it == entry.end()) throw JsonReadError("a journal line lacks a member");
+    return *it;
 }
 
 } // namespace
@@ -227,19 +276,63 @@ void FileOfflineStore::replayJournal(const QByteArray &stateText) {
     for (qsizetype i = 1; i < lines.size(); ++i) {
         // A line cut short by a crash can only be the last one: nothing was confirmed
         // before its sync.
-        const Json entry = Json::parse(lines[i].constBegin(), lines[i].constEnd(), nullptr, false);
-        if (!entry.is_object()) break;
+        Json entry;
+        if (!parseJsonText(lines[i], entry, kJsonStoredMaxDepth) || !entry.is_object() || entry.empty())
+            break;
         try {
-            if (const auto done = entry.find("done"); done != entry.end() && done->is_string())
-                m_inner.removeOpNow(json::text(*done));
-            else if (const auto dive = entry.find("dive"); dive != entry.end() && dive->is_object())
-                m_inner.upsertDiveNow(DiveListItem::fromJson(*dive));
-            else
-                break;
+            if (!replayLine(entry)) break;
         } catch (const JsonReadError &) {
             break;
         }
     }
+}
+
+bool FileOfflineStore::replayLine(const Json &entry) {
+    const std::string &change = entry.begin().key();
+    const Json &value = entry.begin().value();
+    if (change == "done") {
+        m_inner.removeOpNow(textOf(value));
+    } else if (change == "dive") {
+        if (!value.is_object()) return false;
+        m_inner.upsertDiveNow(DiveListItem::fromJson(value));
+    } else if (change == "op") {
+        bool clean = true;
+        std::optional<OutboxOp> op = value.is_object() ? readStateOp(value, clean) : std::nullopt;
+        if (!op || !clean) return false;
+        m_inner.appendLoaded(std::move(*op));
+    } else if (change == "pending") {
+        m_inner.setPendingNow(textOf(value));
+    } else if (change == "failed") {
+        m_inner.setFailedNow(textOf(value), textOrNone(second(entry, "error")));
+    } else if (change == "drop_dive") {
+        m_inner.removeDiveNow(textOf(value));
+    } else if (change == "retarget") {
+        m_inner.retargetNow(textOf(value), textOf(second(entry, "to")));
+    } else if (change == "buddy") {
+        m_inner.replaceBuddyIdNow(textOf(value), textOrNone(second(entry, "to")));
+    } else if (change == "known_buddies") {
+        QSet<QString> known;
+        const Json &ids = second(entry, "ids");
+        if (!ids.is_array()) return false;
+        for (const auto &id : ids)
+            known.insert(textOf(id));
+        m_inner.keepKnownBuddiesNow(textOf(value), known);
+    } else if (change == "dives") {
+        if (!value.is_array()) return false;
+        QList<DiveListItem> rows;
+        rows.reserve(qsizetype(value.size()));
+        for (const auto &row : value)
+            rows << DiveListItem::fromJson(row);
+        m_inner.replaceDivesNow(rows);
+    } else if (change == "sites") {
+        m_inner.replaceSitesNow(boxesOf(value));
+    } else if (change == "buddies") {
+        m_inner.replaceBuddiesNow(boxesOf(value));
+    } else {
+        // Written by a newer version: what follows may depend on it.
+        return false;
+    }
+    return true;
 }
 
 void FileOfflineStore::writeBlob(const QString &name, const QByteArray &bytes) {
@@ -267,28 +360,26 @@ QCoro::Task<OutboxOpRef> FileOfflineStore::enqueue(QString targetId, OutboxKind 
         }
         m_inner.dropBlob(*op->fileName);
     }
-    co_await persist();
+    co_await persist(journalLine("op", stateOpJson(*op)));
     co_return op;
 }
 
 QCoro::Task<> FileOfflineStore::markPending(QString opId) {
     const auto keep = shared_from_this();
     m_inner.setPendingNow(opId);
-    co_await persist();
+    co_await persist(journalLine("pending", json::from(opId)));
 }
 
 QCoro::Task<> FileOfflineStore::markFailed(QString opId, std::optional<QString> error) {
     const auto keep = shared_from_this();
     m_inner.setFailedNow(opId, error);
-    co_await persist();
+    co_await persist(journalLine("failed", json::from(opId), "error", json::orNull(error)));
 }
 
 QCoro::Task<> FileOfflineStore::markDone(QString opId) {
     const auto keep = shared_from_this();
     const QStringList blobs = m_inner.removeOpNow(opId);
-    Json entry = Json::object();
-    entry["done"] = json::from(opId);
-    co_await persist(json::dump(entry));
+    co_await persist(journalLine("done", json::from(opId)));
     // Only once no state on disk names them: a crash before this leaves a stray file,
     // never an operation whose bytes are gone.
     deleteBlobs(blobs);
@@ -297,51 +388,55 @@ QCoro::Task<> FileOfflineStore::markDone(QString opId) {
 QCoro::Task<> FileOfflineStore::upsertDive(DiveListItem row) {
     const auto keep = shared_from_this();
     m_inner.upsertDiveNow(row);
-    Json entry = Json::object();
-    entry["dive"] = row.toJson();
-    co_await persist(json::dump(entry));
+    co_await persist(journalLine("dive", row.toJson()));
 }
 
 QCoro::Task<> FileOfflineStore::removeDive(QString diveId) {
     const auto keep = shared_from_this();
     m_inner.removeDiveNow(diveId);
-    co_await persist();
+    co_await persist(journalLine("drop_dive", json::from(diveId)));
 }
 
 QCoro::Task<> FileOfflineStore::retargetDiveId(QString oldId, QString newId) {
     const auto keep = shared_from_this();
     m_inner.retargetNow(oldId, newId);
-    co_await persist();
+    co_await persist(journalLine("retarget", json::from(oldId), "to", json::from(newId)));
 }
 
 QCoro::Task<> FileOfflineStore::replaceDives(QList<DiveListItem> rows) {
     const auto keep = shared_from_this();
     m_inner.replaceDivesNow(rows);
-    co_await persist();
+    Json given = Json::array();
+    for (const auto &row : rows)
+        given.push_back(row.toJson());
+    co_await persist(journalLine("dives", std::move(given)));
 }
 
 QCoro::Task<> FileOfflineStore::replaceSites(QList<JsonBox> rows) {
     const auto keep = shared_from_this();
     m_inner.replaceSitesNow(rows);
-    co_await persist();
+    co_await persist(journalLine("sites", rowsJson(rows)));
 }
 
 QCoro::Task<> FileOfflineStore::replaceBuddies(QList<JsonBox> rows) {
     const auto keep = shared_from_this();
     m_inner.replaceBuddiesNow(rows);
-    co_await persist();
+    co_await persist(journalLine("buddies", rowsJson(rows)));
 }
 
 QCoro::Task<> FileOfflineStore::replaceBuddyId(QString oldId, std::optional<QString> newId) {
     const auto keep = shared_from_this();
     m_inner.replaceBuddyIdNow(oldId, newId);
-    co_await persist();
+    co_await persist(journalLine("buddy", json::from(oldId), "to", json::orNull(newId)));
 }
 
 QCoro::Task<bool> FileOfflineStore::keepKnownBuddies(QString opId, QSet<QString> knownIds) {
     const auto keep = shared_from_this();
     const bool changed = m_inner.keepKnownBuddiesNow(opId, knownIds);
-    co_await persist();
+    Json ids = Json::array();
+    for (const auto &id : knownIds)
+        ids.push_back(json::from(id));
+    co_await persist(journalLine("known_buddies", json::from(opId), "ids", std::move(ids)));
     co_return changed;
 }
 

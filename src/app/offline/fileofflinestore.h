@@ -14,10 +14,10 @@
 // files under "blobs". Always owned through a shared pointer: a change that waits for
 // its write keeps the store alive.
 //
-// Rewriting the whole state for every write a replay sends would cost more than the
-// sending itself, so the two changes a replay makes per write (the write's removal and
-// the dive row the service answered) are appended to "state.json.journal" instead,
-// which belongs to exactly one state text and is folded into the next whole write.
+// Rewriting the whole state for every change would make queueing or replaying n writes
+// cost n times the state, so each change is appended as one line to
+// "state.json.journal" instead, which belongs to exactly one state text and is folded
+// into a whole write once it has grown as large as the state.
 class FileOfflineStore final : public OfflineStore, public std::enable_shared_from_this<FileOfflineStore> {
 public:
     // `directory` is deleted by clear() only when it lies directly under `root`.
@@ -87,6 +87,8 @@ private:
     void writeState();
     void appendJournal(const QList<QByteArray> &lines);
     void replayJournal(const QByteArray &stateText);
+    // False for a line this version cannot apply; the lines after it are not applied.
+    bool replayLine(const Json &entry);
     void writeBlob(const QString &name, const QByteArray &bytes);
     void deleteBlobs(const QStringList &names);
     void keepDamagedCopy(const QString &file);

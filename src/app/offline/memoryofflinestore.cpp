@@ -71,63 +71,88 @@ OutboxOpRef MemoryOfflineStore::enqueueNow(const QString &targetId, OutboxKind k
 void MemoryOfflineStore::appendLoaded(OutboxOp op) {
     auto shared = std::make_shared<OutboxOp>(std::move(op));
     m_targets[shared->diveId] += 1;
+    m_ids[shared->id] += 1;
     m_live.insert(shared.get());
     if (shared->isFailed()) ++m_failed;
     m_outbox.push_back({std::move(shared), nextTag()});
 }
 
+template <typename Change> void MemoryOfflineStore::forEachWithId(const QString &opId, Change change) {
+    // The count lets the search stop at the last one: the operation at hand is nearly
+    // always among the first of a long outbox.
+    int left = m_ids.value(opId);
+    for (auto it = m_outbox.begin(); left > 0 && it != m_outbox.end(); ++it) {
+        if (it->value->id != opId) continue;
+        change(*it);
+        --left;
+    }
+}
+
 void MemoryOfflineStore::setPendingNow(const QString &opId) {
-    for (auto &e : m_outbox) {
-        if (e.value->id != opId) continue;
+    forEachWithId(opId, [this](OpEntry &e) {
         if (e.value->isFailed()) --m_failed;
         e.value->status = OutboxStatus::pending;
         e.value->error.reset();
         e.tag = nextTag();
-    }
+    });
 }
 
 void MemoryOfflineStore::setFailedNow(const QString &opId, const std::optional<QString> &error) {
-    for (auto &e : m_outbox) {
-        if (e.value->id != opId) continue;
+    forEachWithId(opId, [this, &error](OpEntry &e) {
         if (!e.value->isFailed()) ++m_failed;
         e.value->status = OutboxStatus::failed;
         e.value->error = error;
         e.tag = nextTag();
-    }
+    });
 }
 
 void MemoryOfflineStore::forget(const OutboxOp &op) {
     if (--m_targets[op.diveId] <= 0) m_targets.remove(op.diveId);
+    if (--m_ids[op.id] <= 0) m_ids.remove(op.id);
     m_live.remove(&op);
     if (op.isFailed()) --m_failed;
 }
 
 QStringList MemoryOfflineStore::removeOpNow(const QString &opId) {
     QStringList blobs;
-    for (qsizetype i = m_outbox.size() - 1; i >= 0; --i) {
+    int left = m_ids.value(opId);
+    for (qsizetype i = 0; left > 0 && i < m_outbox.size();) {
         const auto &op = *m_outbox[i].value;
-        if (op.id != opId) continue;
+        if (op.id != opId) {
+            ++i;
+            continue;
+        }
         if (op.fileName) {
             blobs << *op.fileName;
             m_blobs.remove(*op.fileName);
         }
         forget(op);
         m_outbox.removeAt(i);
+        --left;
     }
     return blobs;
 }
 
 void MemoryOfflineStore::upsertDiveNow(const DiveListItem &row) {
-    for (auto &d : m_dives) {
-        if (d.value.id != row.id) continue;
-        d = {row, nextTag()};
+    if (const auto at = m_diveAt.constFind(row.id); at != m_diveAt.cend()) {
+        m_dives[*at] = {row, nextTag()};
         return;
     }
+    m_diveAt.insert(row.id, m_dives.size());
     m_dives.push_back({row, nextTag()});
 }
 
+void MemoryOfflineStore::reindexDives() {
+    m_diveAt.clear();
+    m_diveAt.reserve(m_dives.size());
+    for (qsizetype i = 0; i < m_dives.size(); ++i)
+        m_diveAt.insert(m_dives[i].value.id, i);
+}
+
 void MemoryOfflineStore::removeDiveNow(const QString &diveId) {
+    if (!m_diveAt.contains(diveId)) return;
     m_dives.removeIf([&](const Tagged<DiveListItem> &d) { return d.value.id == diveId; });
+    reindexDives();
 }
 
 void MemoryOfflineStore::retargetNow(const QString &oldId, const QString &newId) {
@@ -150,6 +175,7 @@ void MemoryOfflineStore::replaceDivesNow(const QList<DiveListItem> &rows) {
         if (d.value.pending && waiting.contains(d.value.id)) kept << d;
 
     m_dives.clear();
+    m_diveAt.clear();
     for (const auto &row : rows)
         upsertDiveNow(row.withPending(false));
     QSet<QString> given;
@@ -157,6 +183,7 @@ void MemoryOfflineStore::replaceDivesNow(const QList<DiveListItem> &rows) {
         given.insert(row.id);
     for (const auto &d : kept)
         if (!given.contains(d.value.id)) m_dives.push_back(d);
+    reindexDives();
 }
 
 void MemoryOfflineStore::replaceSitesNow(const QList<JsonBox> &rows) {
@@ -191,23 +218,25 @@ void MemoryOfflineStore::replaceBuddyIdNow(const QString &oldId, const std::opti
 
 bool MemoryOfflineStore::keepKnownBuddiesNow(const QString &opId, const QSet<QString> &knownIds) {
     bool changed = false;
-    for (auto &e : m_outbox) {
-        if (e.value->id != opId || !isDiveWrite(e.value->kind)) continue;
+    forEachWithId(opId, [&](OpEntry &e) {
+        if (!isDiveWrite(e.value->kind)) return;
         if (keepKnownBuddyRefs(e.value->payload.get(), knownIds)) {
             e.tag = nextTag();
             changed = true;
         }
-    }
+    });
     return changed;
 }
 
 void MemoryOfflineStore::clearNow() {
     m_dives.clear();
+    m_diveAt.clear();
     m_sites.clear();
     m_buddies.clear();
     m_outbox.clear();
     m_blobs.clear();
     m_targets.clear();
+    m_ids.clear();
     m_live.clear();
     m_failed = 0;
 }

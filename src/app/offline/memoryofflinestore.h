@@ -78,13 +78,17 @@ public:
 private:
     quint64 nextTag() { return ++m_lastTag; }
     void forget(const OutboxOp &op);
+    template <typename Change> void forEachWithId(const QString &opId, Change change);
+    void reindexDives();
 
     QList<Tagged<DiveListItem>> m_dives;
     QList<Tagged<JsonBox>> m_sites;
     QList<Tagged<JsonBox>> m_buddies;
     QList<OpEntry> m_outbox;
     QMap<QString, QByteArray> m_blobs;
-    QHash<QString, int> m_targets; // operations per target id
+    QHash<QString, qsizetype> m_diveAt; // dive row by id
+    QHash<QString, int> m_targets;      // operations per target id
+    QHash<QString, int> m_ids;          // operations per operation id
     QSet<const OutboxOp *> m_live;
     int m_failed = 0;
     quint64 m_lastTag = 0;

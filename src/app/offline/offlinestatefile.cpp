@@ -2,6 +2,7 @@
 
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
+#include "data/jsonparse.h"
 #include "offline/memoryofflinestore.h"
 #include "platform/clock.h"
 #include "platform/platformservices.h"
@@ -16,10 +17,32 @@ const Json *member(const Json &object, const char *key) {
     return &*it;
 }
 
-// One operation; none when it cannot be sent as what it was (no text id or target, a
-// payload or blob name of the wrong type). `clean` turns false for a field that had to
-// be defaulted.
-std::optional<OutboxOp> readOp(const Json &o, bool &clean) {
+// The array under the key; a member of another type counts as unreadable.
+const Json *arrayMember(const Json &root, const char *key, bool &clean) {
+    const Json *value = member(root, key);
+    if (value && !value->is_array()) {
+        clean = false;
+        return nullptr;
+    }
+    return value;
+}
+
+// The element as it stands two levels deep in the state file.
+std::string elementText(const Json &element) {
+    const std::string flat = element.dump(2);
+    std::string out;
+    out.reserve(flat.size() + flat.size() / 8 + 4);
+    out += "    ";
+    for (const char c : flat) {
+        out += c;
+        if (c == '\n') out += "    ";
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<OutboxOp> readStateOp(const Json &o, bool &clean) {
     const Json *id = member(o, "id");
     const Json *target = member(o, "dive_id");
     if (!id || !id->is_string() || !target || !target->is_string()) return std::nullopt;
@@ -62,17 +85,7 @@ std::optional<OutboxOp> readOp(const Json &o, bool &clean) {
     return op;
 }
 
-// The array under the key; a member of another type counts as unreadable.
-const Json *arrayMember(const Json &root, const char *key, bool &clean) {
-    const Json *value = member(root, key);
-    if (value && !value->is_array()) {
-        clean = false;
-        return nullptr;
-    }
-    return value;
-}
-
-Json opJson(const OutboxOp &op) {
+Json stateOpJson(const OutboxOp &op) {
     Json j = Json::object();
     j["id"] = json::from(op.id);
     j["kind"] = op.kind == OutboxKind::unknown ? op.unknownKind.get() : json::from(outboxKindName(op.kind));
@@ -85,24 +98,9 @@ Json opJson(const OutboxOp &op) {
     return j;
 }
 
-// The element as it stands two levels deep in the state file.
-std::string elementText(const Json &element) {
-    const std::string flat = element.dump(2);
-    std::string out;
-    out.reserve(flat.size() + flat.size() / 8 + 4);
-    out += "    ";
-    for (const char c : flat) {
-        out += c;
-        if (c == '\n') out += "    ";
-    }
-    return out;
-}
-
-} // namespace
-
 bool readStateFile(const QByteArray &text, MemoryOfflineStore &into) {
-    const Json root = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
-    if (root.is_discarded() || !root.is_object()) return false;
+    Json root;
+    if (!parseJsonText(text, root, kJsonStoredMaxDepth) || !root.is_object()) return false;
     bool clean = true;
 
     if (const Json *dives = arrayMember(root, "dives", clean)) {
@@ -132,7 +130,7 @@ bool readStateFile(const QByteArray &text, MemoryOfflineStore &into) {
     }
     if (const Json *outbox = arrayMember(root, "outbox", clean)) {
         for (const Json &element : *outbox) {
-            std::optional<OutboxOp> op = element.is_object() ? readOp(element, clean) : std::nullopt;
+            std::optional<OutboxOp> op = element.is_object() ? readStateOp(element, clean) : std::nullopt;
             if (op)
                 into.appendLoaded(std::move(*op));
             else
@@ -178,8 +176,8 @@ QByteArray StateFileWriter::text(const MemoryOfflineStore &store) {
         section(
             "buddies", store.taggedBuddies(), [](const JsonBox &row) { return row.get(); }, false);
         section(
-            "outbox", store.taggedOutbox(), [](const std::shared_ptr<OutboxOp> &op) { return opJson(*op); },
-            true);
+            "outbox", store.taggedOutbox(),
+            [](const std::shared_ptr<OutboxOp> &op) { return stateOpJson(*op); }, true);
     } catch (...) {
         // Some kept texts have moved into `used` already; start over next time.
         m_elements.clear();

@@ -1,7 +1,6 @@
 #pragma once
 
-// The JSON type of every record and request body. Only the forward declaration here;
-// sources that build or walk JSON include "api/jsonfull.h".
-#include <nlohmann/json_fwd.hpp>
-
-using Json = nlohmann::ordered_json;
+// The JSON type of every record and request body (defined with the domain rules, which
+// read dump files with it). Only the forward declaration here; sources that build or
+// walk JSON include "api/json/jsonfull.h".
+#include "data/jsonvalue.h"

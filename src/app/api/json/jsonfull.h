@@ -4,10 +4,10 @@
 // sources only, never from a header.
 #include "api/json/json.h"
 #include "data/instant.h"
+#include <nlohmann/json.hpp>
 
 #include <QString>
 #include <QStringList>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace json {

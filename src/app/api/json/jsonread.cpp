@@ -1,6 +1,7 @@
 #include "api/json/jsonread.h"
 
 #include "api/json/jsonfull.h"
+#include "data/jsonparse.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -386,8 +387,8 @@ bool isInteger(const Json &value) {
 }
 
 QString detail(const QByteArray &body) {
-    const Json parsed = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return {};
+    Json parsed;
+    if (!parseJsonText(body, parsed) || !parsed.is_object()) return {};
     const auto it = parsed.find("detail");
     if (it == parsed.end() || it->is_null()) return {};
     return asText(*it);
@@ -426,8 +427,14 @@ std::optional<QString> blankToNull(const Json *value) {
 }
 
 Json parse(const QByteArray &body) {
-    Json parsed = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-    if (parsed.is_discarded()) throw JsonReadError("the answer is not JSON");
+    Json parsed;
+    if (!parseJsonText(body, parsed)) throw JsonReadError("the answer is not JSON");
+    return parsed;
+}
+
+Json parseOrNull(const QByteArray &body) {
+    Json parsed;
+    parseJsonText(body, parsed);
     return parsed;
 }
 

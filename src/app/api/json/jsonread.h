@@ -174,8 +174,11 @@ std::optional<double> lenientDouble(const Json *value);
 QString realText(double value);
 // A trimmed non-empty text; none for anything else.
 std::optional<QString> blankToNull(const Json *value);
-// Parses a whole body; fails with JsonReadError when it is not JSON.
+// Parses a whole body (see parseJsonText); fails with JsonReadError when it is not JSON
+// or nests too deep.
 Json parse(const QByteArray &body);
+// A body read only for what it may hold: anything that does not parse is JSON null.
+Json parseOrNull(const QByteArray &body);
 QByteArray dump(const Json &value);
 
 } // namespace json

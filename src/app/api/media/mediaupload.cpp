@@ -87,7 +87,7 @@ QCoro::Task<QString> HttpPelarvindeApi::uploadEntityMediaImpl(QString token, QBy
             {{"Content-Type", "multipart/form-data; boundary=" + boundary}, {"Idempotency-Key", key.toUtf8()}}};
         const HttpResponse r = co_await sendAuthed(token, std::move(request));
         if (r.status != 201) throw mediaRejectException(r, t("errPhotoUpload"), false);
-        const Json answer = Json::parse(r.jsonBytes().constBegin(), r.jsonBytes().constEnd(), nullptr, false);
+        const Json answer = json::parseOrNull(r.jsonBytes());
         const auto id = answer.is_object() ? answer.find("id") : answer.end();
         // Stored without an id, the upload cannot be attached: it counts as refused.
         if (!answer.is_object() || id == answer.end() || !id->is_string() ||

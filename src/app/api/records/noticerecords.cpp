@@ -2,6 +2,7 @@
 
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
+#include "data/jsonparse.h"
 
 #include <algorithm>
 
@@ -45,8 +46,8 @@ Json payloadObject(const Json *value) {
     if (!value) return Json::object();
     if (value->is_object()) return *value;
     if (value->is_string() && !value->get_ref<const std::string &>().empty()) {
-        Json parsed = Json::parse(value->get_ref<const std::string &>(), nullptr, false);
-        if (!parsed.is_discarded() && parsed.is_object()) return parsed;
+        Json parsed;
+        if (parseJsonText(value->get_ref<const std::string &>(), parsed) && parsed.is_object()) return parsed;
     }
     return Json::object();
 }
