@@ -1,11 +1,31 @@
 #include "appentry.h"
 
 #include "platform/platformservices.h"
+#include "root/pelarvindeappstate.h"
 #include "rootview.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <cstdio>
+#include <memory>
+
+namespace {
+Q_LOGGING_CATEGORY(startupLog, "pelarvinde.startup", QtWarningMsg)
+
+// Tells, on the start-up log, when the window first showed a frame.
+void reportFirstFrame(QQmlApplicationEngine &engine) {
+    auto *window =
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window) return;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
+        qCInfo(startupLog, "window shown");
+        QObject::disconnect(*connection);
+    });
+}
+} // namespace
 
 extern "C" int pelarvinde_app_run(const platform::Services *services) {
     if (!services || services->abi != platform::Services::currentAbi) {
@@ -20,10 +40,13 @@ extern "C" int pelarvinde_app_run(const platform::Services *services) {
         std::fprintf(stderr, "Pelarvinde: the host registered no %s service; it is unavailable\n", missing);
     platform::install(*services);
 
+    // Made before the views and gone after them: QML reaches it, never owns it.
+    PelarvindeAppState appState(PelarvindeAppState::Options{});
     QQmlApplicationEngine engine;
     if (!loadRootView(engine)) {
         std::fprintf(stderr, "Pelarvinde: the root view could not be loaded\n");
         return 5;
     }
+    reportFirstFrame(engine);
     return QGuiApplication::exec();
 }

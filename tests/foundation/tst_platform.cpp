@@ -42,6 +42,18 @@ private Q_SLOTS:
         QVERIFY(!platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org"))));
     }
 
+    void anInnerFakeGivesBackTheOuterOne() {
+        testing::FakePlatform outer;
+        {
+            testing::FakePlatform inner;
+            QVERIFY(platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org/in"))));
+            QCOMPARE(inner.urlOpener.opened.size(), 1);
+        }
+        QVERIFY(platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org/out"))));
+        QCOMPARE(outer.urlOpener.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/out"))});
+        QCOMPARE(&platform::clock(), static_cast<const platform::Clock *>(&outer.clock));
+    }
+
     void environmentLocale_data() {
         QTest::addColumn<QByteArray>("lcAll");
         QTest::addColumn<QByteArray>("lcNumeric");

@@ -10,10 +10,26 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 if ldd "$host" | grep -q 'libApp\.so'; then fail "the host links libApp.so"; fi
 
-# With the library: the window comes up and the process stays alive until stopped.
-QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software timeout 4 "$host" >/dev/null 2>&1
-rc=$?
-[ "$rc" -eq 124 ] || fail "the host did not keep running with the library (exit $rc)"
+# With the library: the window shows its first frame, and the process stays alive
+# until stopped.
+log=$(mktemp)
+QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software QT_LOGGING_RULES="pelarvinde.startup.info=true" \
+  "$host" >/dev/null 2>"$log" &
+pid=$!
+shown=0
+for _ in $(seq 1 300); do
+  if grep -q 'window shown' "$log"; then shown=1; break; fi
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ "$shown" -ne 1 ]; then
+  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+  fail "the window never showed a frame: $(tr '\n' ' ' <"$log")"
+fi
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "the host quit after showing its window"
+kill "$pid"; wait "$pid" 2>/dev/null
+rm -f "$log"
 
 # Without it: one line on stderr and a non-zero exit.
 tmp=$(mktemp -d)

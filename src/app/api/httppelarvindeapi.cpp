@@ -4,17 +4,12 @@
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
 #include "api/records/apiexception.h"
+#include "platform/detached.h"
 
 #include <QCoreApplication>
 #include <QObject>
 
 namespace {
-
-QString withoutTrailingSlashes(QString address) {
-    while (address.endsWith(QLatin1Char('/')))
-        address.chop(1);
-    return address;
-}
 
 bool sameOrigin(const QUrl &a, const QUrl &b) {
     return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
@@ -41,6 +36,7 @@ HttpPelarvindeApi::HttpPelarvindeApi(QString clientId, OutboxEngine *engine, Opt
     , m_origin(QUrl(m_baseUrl))
     , m_http(options.network, options.transferTimeoutMs)
     , m_rotatedPersistWaitMs(options.rotatedPersistWaitMs)
+    , m_avatarWaits(options.avatarWaits)
     , m_context(std::make_unique<QObject>()) {
     setApiBaseInUse(m_baseUrl);
     m_mediaBytes = std::make_unique<MediaBytesCache>();
@@ -49,7 +45,8 @@ HttpPelarvindeApi::HttpPelarvindeApi(QString clientId, OutboxEngine *engine, Opt
     // next start would present a revoked refresh token.
     if (auto *app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, m_context.get(), [this] {
-            if (m_pendingRotated) (void)persistPendingSession();
+            if (m_pendingRotated)
+                runDetached(persistPendingSession(), "storing the refreshed session at quit");
         });
 }
 

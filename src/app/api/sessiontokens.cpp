@@ -11,15 +11,14 @@
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 #include "platform/clock.h"
+#include "platform/detached.h"
 #include "platform/platformservices.h"
 
 #include <algorithm>
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
 qint64 nowMs() {
     return platform::clock().nowMs();
@@ -153,13 +152,14 @@ void HttpPelarvindeApi::rememberSession(const Session &session, quint64 epoch, b
     }
     const QString accountKey = session.userId ? *session.userId : session.email.value_or(QString());
     // The client does not wait for the engine's switch of stores.
-    if (!accountKey.isEmpty() && m_engine) (void)m_engine->setAccount(accountKey);
+    if (!accountKey.isEmpty() && m_engine)
+        runDetached(m_engine->setAccount(accountKey), "switching the outbox account");
     if (!accountKey.isEmpty() && mediaCache) mediaCache->setAccountKey(accountKey);
     videoFileCache().setAccountKey(accountKey);
     if (onSessionChanged) onSessionChanged(session);
     if (retryPending && m_pendingRotated) {
         const bool current = session.refreshToken && *session.refreshToken == m_heldRefreshToken;
-        (void)persistRotated(current ? session : *m_pendingRotated);
+        runDetached(persistRotated(current ? session : *m_pendingRotated), "storing a refreshed session");
     }
 }
 

@@ -76,8 +76,13 @@ std::optional<CurrencyInfo> findCurrencyInfo(const QString &code, const QLocale 
     return CurrencyInfo{pick->currencySymbol(), currencyDigits(*pick)};
 }
 
-std::optional<CurrencyInfo> currencyInfo(const QString &code, const QLocale &numberLocale) {
+QHash<QString, std::optional<CurrencyInfo>> &currencyCache() {
     static QHash<QString, std::optional<CurrencyInfo>> known;
+    return known;
+}
+
+std::optional<CurrencyInfo> currencyInfo(const QString &code, const QLocale &numberLocale) {
+    auto &known = currencyCache();
     const QString key = code + QLatin1Char('|') + numberLocale.name();
     const auto it = known.constFind(key);
     if (it != known.constEnd()) return *it;
@@ -150,4 +155,8 @@ QString formatCurrencyAmount(const std::optional<QString> &currencyCode, double 
     if (const auto info = currencyInfo(code.toUpper(), locale))
         return locale.toCurrencyString(amount, info->symbol, info->digits);
     return formatDecimal(amount, 2, true, 2) + QLatin1Char(' ') + code;
+}
+
+void clearCurrencyCache() {
+    currencyCache().clear();
 }

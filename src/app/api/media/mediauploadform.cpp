@@ -1,20 +1,19 @@
 #include "api/media/mediauploadform.h"
 
 #include "api/failurerules.h"
+#include "api/media/multipartform.h"
 #include "l10n/uicopy.h"
 
 #include <QRandomGenerator>
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
-const QString quotaCode = QStringLiteral("storage_quota_exceeded");
+const QString storageQuotaCode = QStringLiteral("storage_quota_exceeded");
 
 bool isStorageQuotaResponse(const HttpResponse &r) {
-    return validationCode(r.jsonBytes()) == quotaCode;
+    return validationCode(r.jsonBytes()) == storageQuotaCode;
 }
 
 bool isMediaTooLargeResponse(const HttpResponse &r) {
@@ -30,27 +29,11 @@ QString mediaRejectMessage(const HttpResponse &r, const QString &fallback, bool 
     return fallback;
 }
 
-// A header value or quoted parameter that cannot end its line or its quotes early.
-QByteArray headerSafe(const QString &text, bool quoted) {
-    QByteArray out;
-    for (const char c : text.toUtf8()) {
-        if (c == '\r')
-            out += "%0D";
-        else if (c == '\n')
-            out += "%0A";
-        else if (quoted && c == '"')
-            out += "%22";
-        else
-            out += c;
-    }
-    return out;
-}
-
 } // namespace
 
 ApiException mediaRejectException(const HttpResponse &r, const QString &fallback, bool isVideo) {
     return ApiException(mediaRejectMessage(r, fallback, isVideo), r.status,
-                        isStorageQuotaResponse(r) ? std::optional<QString>(quotaCode) : std::nullopt);
+                        isStorageQuotaResponse(r) ? std::optional<QString>(storageQuotaCode) : std::nullopt);
 }
 
 QByteArray multipartBoundary() {

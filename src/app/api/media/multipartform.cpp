@@ -3,8 +3,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-namespace {
-
 QByteArray headerSafe(const QString &text, bool quoted) {
     QByteArray out;
     for (const char c : text.toUtf8()) {
@@ -19,8 +17,6 @@ QByteArray headerSafe(const QString &text, bool quoted) {
     }
     return out;
 }
-
-} // namespace
 
 MultipartForm::MultipartForm() {
     quint32 words[4];

@@ -20,5 +20,8 @@ private:
     QByteArray m_body;
 };
 
+// A header value or quoted parameter that cannot end its line or its quotes early.
+QByteArray headerSafe(const QString &text, bool quoted);
+
 // Whether the text is one media type ("type/subtype", parameters allowed).
 bool isMediaType(const QString &text);

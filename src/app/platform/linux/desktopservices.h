@@ -13,8 +13,8 @@ public:
 
 class DesktopFileDialogs final : public FileDialogs {
 public:
-    QCoro::Task<QStringList> openFiles(OpenOptions options) override;
-    QCoro::Task<QString> saveFile(SaveOptions options) override;
+    [[nodiscard]] QCoro::Task<QStringList> openFiles(OpenOptions options) override;
+    [[nodiscard]] QCoro::Task<QString> saveFile(SaveOptions options) override;
 };
 
 class SystemClipboard final : public Clipboard {

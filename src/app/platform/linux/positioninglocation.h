@@ -12,7 +12,7 @@ public:
     PositioningLocation();
     ~PositioningLocation() override;
     bool isAvailable() const override;
-    QCoro::Task<Result> currentPosition(int timeoutMs) override;
+    [[nodiscard]] QCoro::Task<Result> currentPosition(int timeoutMs) override;
 
 private:
     QGeoPositionInfoSource *m_source = nullptr;
