@@ -1,4 +1,5 @@
 #include "fakeplatform.h"
+#include "l10n/uicopy.h"
 #include "platform/linux/envlocale.h"
 #include "testregistry.h"
 
@@ -52,6 +53,16 @@ private Q_SLOTS:
         QVERIFY(platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org/out"))));
         QCOMPARE(outer.urlOpener.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/out"))});
         QCOMPARE(&platform::clock(), static_cast<const platform::Clock *>(&outer.clock));
+    }
+
+    void aFakeGivesBackTheLanguageItFound() {
+        UiCopy::bind(QStringLiteral("de"));
+        {
+            testing::FakePlatform platform;
+            UiCopy::bind(QStringLiteral("fr"));
+        }
+        QCOMPARE(UiCopy::boundLanguage(), QStringLiteral("de"));
+        UiCopy::bind(QStringLiteral("en"));
     }
 
     void environmentLocale_data() {
