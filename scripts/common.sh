@@ -2,6 +2,10 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# What the test trees build with: sources in batches and line tables only for debug
+# information (enough for stack traces), which makes a clean build far cheaper.
+ci_options=(-DPELARVINDE_UNITY_BUILD=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+
 configure_and_build() { # build-dir build-type [extra cmake args]
   local dir=$1 type=$2
   shift 2

@@ -2,12 +2,32 @@
 
 #include "api/quitwork.h"
 #include "platform/platformservices.h"
+#include "root/pelarvindeappstate.h"
 #include "rootview.h"
 #include "theme/bundledfonts.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <cstdio>
+#include <memory>
+
+namespace {
+Q_LOGGING_CATEGORY(startupLog, "pelarvinde.startup", QtWarningMsg)
+
+// Tells, on the start-up log, when the window first showed a frame.
+void reportFirstFrame(QQmlApplicationEngine &engine) {
+    auto *window =
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window) return;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
+        qCInfo(startupLog, "window shown");
+        QObject::disconnect(*connection);
+    });
+}
+} // namespace
 
 extern "C" int pelarvinde_app_run(const platform::Services *services) {
     if (!services || services->abi != platform::Services::currentAbi) {
@@ -23,11 +43,14 @@ extern "C" int pelarvinde_app_run(const platform::Services *services) {
     platform::install(*services);
     loadBundledFonts();
 
+    // Made before the views and gone after them: QML reaches it, never owns it.
+    PelarvindeAppState appState(PelarvindeAppState::Options{});
     QQmlApplicationEngine engine;
     if (!loadRootView(engine)) {
         std::fprintf(stderr, "Pelarvinde: the root view could not be loaded\n");
         return 5;
     }
+    reportFirstFrame(engine);
     const int code = QGuiApplication::exec();
     // Bounded: a keychain that never answers must not keep the program from ending.
     if (!finishQuitWork(5'000)) std::fprintf(stderr, "Pelarvinde: work started at quit did not finish\n");

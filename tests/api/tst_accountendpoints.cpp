@@ -1,3 +1,4 @@
+#include "accesstoken.h"
 #include "api/errortexts.h"
 #include "api/milestoneunlocks.h"
 #include "apifixture.h"
@@ -10,15 +11,12 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key, const CopyArgs &args = {}) {
-    return UiCopy::t(QString::fromLatin1(key), args);
-}
+using l10n::t;
 
-const QString tok = QStringLiteral("tok");
 const QByteArray png = QByteArray("\x89PNG-bytes", 10);
 
 // Runs one operation by name with fixed arguments.
-void run(HttpPelarvindeApi &api, const QString &op) {
+void runAccount(HttpPelarvindeApi &api, const QString &op) {
     if (op == "meEmailState")
         (void)await(api.meEmailState(tok));
     else if (op == "changeEmail")
@@ -116,7 +114,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, sent);
         ApiFixture f;
         f.fake.route(method, path, FakeReply::json(200, answer));
-        QCOMPARE(outcomeOf([&] { run(*f.api, op); }), QStringLiteral("ok"));
+        QCOMPARE(outcomeOf([&] { runAccount(*f.api, op); }), QStringLiteral("ok"));
         QCOMPARE(f.fake.requests().size(), 1);
         const FakeRequest &r = f.fake.requests().first();
         QCOMPARE(r.method, method);
@@ -204,7 +202,7 @@ private Q_SLOTS:
         QFETCH(QString, outcome);
         ApiFixture f;
         f.fake.route(method, path, FakeReply::json(status, body));
-        QCOMPARE(outcomeOf([&] { run(*f.api, op); }), outcome);
+        QCOMPARE(outcomeOf([&] { runAccount(*f.api, op); }), outcome);
     }
 
     void neutralAnswersReadTheirFlags() {

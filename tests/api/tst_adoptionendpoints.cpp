@@ -1,3 +1,4 @@
+#include "accesstoken.h"
 #include "api/json/jsonread.h"
 #include "endpointcases.h"
 #include "l10n/uicopy.h"
@@ -7,58 +8,51 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
-
-QString tok() {
-    return QStringLiteral("tok");
-}
+using l10n::t;
 
 QString summary(const std::optional<DiveAdoptInvite> &invite) {
     return invite ? invite->id + QLatin1Char(' ') + invite->status : QStringLiteral("none");
 }
 
-QString ids(const QList<DiveAdoptInvite> &list) {
+QString inviteIds(const QList<DiveAdoptInvite> &list) {
     QStringList out;
     for (const auto &invite : list)
         out << invite.id;
     return joined(out);
 }
 
-const EndpointRuns &runs() {
+const EndpointRuns &adoptionRuns() {
     static const EndpointRuns table{
         {"inviteDiveAdopt",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
              const QStringList buddies{QStringLiteral("b1"), QStringLiteral("b2")};
-             co_await api.inviteDiveAdopt(tok(), true, buddies, QStringLiteral("d1"));
+             co_await api.inviteDiveAdopt(tok, true, buddies, QStringLiteral("d1"));
              co_return QString();
          }},
         {"resendDiveAdopt",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             co_return summary(
-                 co_await api.resendDiveAdopt(tok(), QStringLiteral("a1"), QStringLiteral("d1")));
+             co_return summary(co_await api.resendDiveAdopt(tok, QStringLiteral("a1"), QStringLiteral("d1")));
          }},
         {"withdrawDiveAdopt",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
              co_return summary(
-                 co_await api.withdrawDiveAdopt(tok(), QStringLiteral("a1"), QStringLiteral("d1")));
+                 co_await api.withdrawDiveAdopt(tok, QStringLiteral("a1"), QStringLiteral("d1")));
          }},
         {"listDiveAdopts",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             co_return ids(co_await api.listDiveAdopts(tok()));
+             co_return inviteIds(co_await api.listDiveAdopts(tok));
          }},
         {"listSentDiveAdopts",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             co_return ids(co_await api.listSentDiveAdopts(tok(), QStringLiteral("d1")));
+             co_return inviteIds(co_await api.listSentDiveAdopts(tok, QStringLiteral("d1")));
          }},
         {"acceptDiveAdopt",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             co_return co_await api.acceptDiveAdopt(tok(), QStringLiteral("a1"));
+             co_return co_await api.acceptDiveAdopt(tok, QStringLiteral("a1"));
          }},
         {"declineDiveAdopt",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             co_await api.declineDiveAdopt(tok(), QStringLiteral("a1"));
+             co_await api.declineDiveAdopt(tok, QStringLiteral("a1"));
              co_return QString();
          }},
     };
@@ -121,7 +115,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(QString, sent);
         QFETCH(QString, result);
-        const EndpointOutcome out = runEndpoint(runs(), op, FakeReply::json(status, answer));
+        const EndpointOutcome out = runEndpoint(adoptionRuns(), op, FakeReply::json(status, answer));
         QVERIFY2(!out.failure, qPrintable(out.failure ? out.failure->message : QString()));
         QCOMPARE(out.requests.size(), 1);
         QCOMPARE(sentLine(out.requests.first()), sent);
@@ -170,7 +164,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(QString, message);
         QFETCH(int, carried);
-        const EndpointOutcome out = runEndpoint(runs(), op, FakeReply::json(status, answer));
+        const EndpointOutcome out = runEndpoint(adoptionRuns(), op, FakeReply::json(status, answer));
         QVERIFY(out.failure);
         QCOMPARE(out.failure->message, message);
         QCOMPARE(out.failure->statusCode.value_or(-1), carried);
@@ -180,19 +174,19 @@ private Q_SLOTS:
         ApiFixture f;
         signIn(f);
         f.fake.route("GET", "/me/dive-adopts", FakeReply::json(200, "[" + invite + ",3]"));
-        QVERIFY_THROWS_EXCEPTION(JsonReadError, await(f.api->listDiveAdopts(tok())));
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, await(f.api->listDiveAdopts(tok)));
     }
 
     void noRequestForAnEmptyId() {
         ApiFixture f;
         signIn(f);
         const QStringList buddies{QStringLiteral("b1")};
-        QCOMPARE(apiFailure(f.api->inviteDiveAdopt(tok(), false, buddies, QString()))->message,
+        QCOMPARE(apiFailure(f.api->inviteDiveAdopt(tok, false, buddies, QString()))->message,
                  t("errAdoptInvite"));
-        QCOMPARE(apiFailure(f.api->withdrawDiveAdopt(tok(), QString(), QStringLiteral("d1")))->message,
+        QCOMPARE(apiFailure(f.api->withdrawDiveAdopt(tok, QString(), QStringLiteral("d1")))->message,
                  t("errAdoptWithdraw"));
-        QCOMPARE(apiFailure(f.api->acceptDiveAdopt(tok(), QString()))->message, t("errAdoptAccept"));
-        QVERIFY(await(f.api->listSentDiveAdopts(tok(), QString())).isEmpty());
+        QCOMPARE(apiFailure(f.api->acceptDiveAdopt(tok, QString()))->message, t("errAdoptAccept"));
+        QVERIFY(await(f.api->listSentDiveAdopts(tok, QString())).isEmpty());
         QVERIFY(f.fake.requests().isEmpty());
     }
 };

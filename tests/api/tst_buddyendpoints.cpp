@@ -1,3 +1,4 @@
+#include "accesstoken.h"
 #include "api/json/jsonfull.h"
 #include "api/milestoneunlocks.h"
 #include "endpointcases.h"
@@ -11,15 +12,9 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
-QString tok() {
-    return QStringLiteral("tok");
-}
-
-const EndpointRuns &runs() {
+const EndpointRuns &buddyRuns() {
     static const EndpointRuns table{
         {"patchBuddy",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
@@ -28,80 +23,80 @@ const EndpointRuns &runs() {
              b.phone = QString();
              b.email = QStringLiteral(" bo@x.nl ");
              b.birthday = QDate(2001, 2, 3);
-             const BuddyFiche fiche = co_await api.patchBuddy(tok(), QStringLiteral("b 1"), b);
+             const BuddyFiche fiche = co_await api.patchBuddy(tok, QStringLiteral("b 1"), b);
              co_return fiche.id + QLatin1Char(':') + fiche.name;
          }},
         {"deleteBuddy",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             co_await api.deleteBuddy(tok(), QStringLiteral("b1"));
+             co_await api.deleteBuddy(tok, QStringLiteral("b1"));
              co_return QString();
          }},
         {"inviteBuddy",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             co_await api.inviteBuddy(tok(), QStringLiteral("a@b.c"), QStringLiteral("b1"));
+             co_await api.inviteBuddy(tok, QStringLiteral("a@b.c"), QStringLiteral("b1"));
              co_return QString();
          }},
         {"inviteBuddy without buddy",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             co_await api.inviteBuddy(tok(), QStringLiteral("a@b.c"), QString());
+             co_await api.inviteBuddy(tok, QStringLiteral("a@b.c"), QString());
              co_return QString();
          }},
         {"listBuddyLinks accepted",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
              QStringList ids;
-             for (const auto &link : co_await api.listBuddyLinks(tok(), QStringLiteral("accepted")))
+             for (const auto &link : co_await api.listBuddyLinks(tok, QStringLiteral("accepted")))
                  ids << link.id;
              co_return joined(ids);
          }},
         {"listBuddyLinks empty status",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             co_return QString::number((co_await api.listBuddyLinks(tok(), QString())).size());
+             co_return QString::number((co_await api.listBuddyLinks(tok, QString())).size());
          }},
         {"listBuddyLinks",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             co_return QString::number((co_await api.listBuddyLinks(tok())).size());
+             co_return QString::number((co_await api.listBuddyLinks(tok)).size());
          }},
         {"acceptBuddyLink",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             co_return (co_await api.acceptBuddyLink(tok(), QStringLiteral("l1")))
+             co_return (co_await api.acceptBuddyLink(tok, QStringLiteral("l1")))
                  .value_or(QStringLiteral("none"));
          }},
         {"rejectBuddyLink",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             co_await api.rejectBuddyLink(tok(), QStringLiteral("l1"));
+             co_await api.rejectBuddyLink(tok, QStringLiteral("l1"));
              co_return QString();
          }},
         {"deleteBuddyLink",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             co_await api.deleteBuddyLink(tok(), QStringLiteral("l1"));
+             co_await api.deleteBuddyLink(tok, QStringLiteral("l1"));
              co_return QString();
          }},
         {"listBuddyMergeCandidates",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
              QStringList pairs;
-             for (const auto &c : co_await api.listBuddyMergeCandidates(tok(), QStringLiteral("b1")))
+             for (const auto &c : co_await api.listBuddyMergeCandidates(tok, QStringLiteral("b1")))
                  pairs << c.source.id + QStringLiteral(">") + c.target.id;
              co_return joined(pairs);
          }},
         {"listBuddyMergeCandidates without buddy",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             co_return QString::number((co_await api.listBuddyMergeCandidates(tok(), QString())).size());
+             co_return QString::number((co_await api.listBuddyMergeCandidates(tok, QString())).size());
          }},
         {"mergeBuddy",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             const BuddyFiche kept = co_await api.mergeBuddy(tok(), QStringLiteral("  Ann "),
+             const BuddyFiche kept = co_await api.mergeBuddy(tok, QStringLiteral("  Ann "),
                                                              QStringLiteral("s1"), QStringLiteral("t1"));
              co_return kept.id;
          }},
         {"mergeBuddy blank name",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             const BuddyFiche kept = co_await api.mergeBuddy(tok(), QStringLiteral("   "),
-                                                             QStringLiteral("s1"), QStringLiteral("t1"));
+             const BuddyFiche kept = co_await api.mergeBuddy(tok, QStringLiteral("   "), QStringLiteral("s1"),
+                                                             QStringLiteral("t1"));
              co_return kept.id;
          }},
         {"dismissBuddyMerge",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             co_await api.dismissBuddyMerge(tok(), QStringLiteral("o1"), QStringLiteral("b1"));
+             co_await api.dismissBuddyMerge(tok, QStringLiteral("o1"), QStringLiteral("b1"));
              co_return QString();
          }},
     };
@@ -170,7 +165,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(QString, sent);
         QFETCH(QString, result);
-        const EndpointOutcome out = runEndpoint(runs(), QString::fromLatin1(QTest::currentDataTag()),
+        const EndpointOutcome out = runEndpoint(buddyRuns(), QString::fromLatin1(QTest::currentDataTag()),
                                                 FakeReply::json(status, answer));
         QVERIFY2(!out.failure, qPrintable(out.failure ? out.failure->message : QString()));
         QCOMPARE(out.requests.size(), 1);
@@ -232,7 +227,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(QString, message);
         QFETCH(int, carried);
-        const EndpointOutcome out = runEndpoint(runs(), op, FakeReply::json(status, answer));
+        const EndpointOutcome out = runEndpoint(buddyRuns(), op, FakeReply::json(status, answer));
         QVERIFY(out.failure);
         QCOMPARE(out.failure->message, message);
         QCOMPARE(out.failure->statusCode.value_or(-1), carried);
@@ -242,7 +237,7 @@ private Q_SLOTS:
     void refusedListsAreEmpty() {
         for (const char *op : {"listBuddyLinks accepted", "listBuddyMergeCandidates"}) {
             const EndpointOutcome out =
-                runEndpoint(runs(), QString::fromLatin1(op), FakeReply::json(500, "[]"));
+                runEndpoint(buddyRuns(), QString::fromLatin1(op), FakeReply::json(500, "[]"));
             QVERIFY2(!out.failure, op);
             QCOMPARE(out.result, QString());
         }
@@ -252,13 +247,13 @@ private Q_SLOTS:
         ApiFixture f;
         signIn(f);
         const BuddyFields fields;
-        QCOMPARE(apiFailure(f.api->patchBuddy(tok(), QString(), fields))->message, t("errBuddyEdit"));
-        QCOMPARE(apiFailure(f.api->deleteBuddy(tok(), QString()))->message, t("errBuddyDelete"));
-        QCOMPARE(apiFailure(f.api->acceptBuddyLink(tok(), QString()))->message, t("errInviteAccept"));
-        QCOMPARE(apiFailure(f.api->deleteBuddyLink(tok(), QString()))->message, t("errBuddyUnlink"));
-        QCOMPARE(apiFailure(f.api->mergeBuddy(tok(), std::nullopt, QString(), QStringLiteral("t1")))->message,
+        QCOMPARE(apiFailure(f.api->patchBuddy(tok, QString(), fields))->message, t("errBuddyEdit"));
+        QCOMPARE(apiFailure(f.api->deleteBuddy(tok, QString()))->message, t("errBuddyDelete"));
+        QCOMPARE(apiFailure(f.api->acceptBuddyLink(tok, QString()))->message, t("errInviteAccept"));
+        QCOMPARE(apiFailure(f.api->deleteBuddyLink(tok, QString()))->message, t("errBuddyUnlink"));
+        QCOMPARE(apiFailure(f.api->mergeBuddy(tok, std::nullopt, QString(), QStringLiteral("t1")))->message,
                  t("errBuddyMerge"));
-        QCOMPARE(apiFailure(f.api->dismissBuddyMerge(tok(), QStringLiteral("o1"), QString()))->message,
+        QCOMPARE(apiFailure(f.api->dismissBuddyMerge(tok, QStringLiteral("o1"), QString()))->message,
                  t("errBuddyMerge"));
         QVERIFY(f.fake.requests().isEmpty());
     }
@@ -269,23 +264,23 @@ private Q_SLOTS:
         DiveDraft draft = diveDraft(QStringLiteral("D"));
         draft.buddyIds = {QStringLiteral("gone"), QStringLiteral("dup"), QStringLiteral("kept")};
         f.fake.route("POST", "/dives", FakeReply::json(503, "{}"));
-        (void)await(f.api->createDive(tok(), draft));
+        (void)await(f.api->createDive(tok, draft));
         const auto queuedBuddies = [&] {
             const Json payload = *f.outbox.store().outbox().first()->payload;
             return QString::fromStdString(payload["buddy_ids"].dump());
         };
 
         f.fake.route("DELETE", "/buddies/gone", FakeReply::empty(409));
-        QVERIFY(apiFailure(f.api->deleteBuddy(tok(), QStringLiteral("gone"))));
+        QVERIFY(apiFailure(f.api->deleteBuddy(tok, QStringLiteral("gone"))));
         QCOMPARE(queuedBuddies(), QStringLiteral("[\"gone\",\"dup\",\"kept\"]"));
 
         f.fake.route("DELETE", "/buddies/gone", FakeReply::empty(204));
-        await(f.api->deleteBuddy(tok(), QStringLiteral("gone")));
+        await(f.api->deleteBuddy(tok, QStringLiteral("gone")));
         QCOMPARE(queuedBuddies(), QStringLiteral("[\"dup\",\"kept\"]"));
 
         f.fake.route("POST", "/buddies/kept/merge", FakeReply::json(200, "{\"id\":\"kept\",\"name\":\"K\"}"));
         const BuddyFiche fiche =
-            await(f.api->mergeBuddy(tok(), std::nullopt, QStringLiteral("dup"), QStringLiteral("kept")));
+            await(f.api->mergeBuddy(tok, std::nullopt, QStringLiteral("dup"), QStringLiteral("kept")));
         QCOMPARE(fiche.name, QStringLiteral("K"));
         QCOMPARE(queuedBuddies(), QStringLiteral("[\"kept\"]"));
     }
@@ -318,7 +313,7 @@ private Q_SLOTS:
             for (const auto &u : list)
                 offered << u.code;
         });
-        const EndpointOutcome out = runEndpoint(runs(), QStringLiteral("acceptBuddyLink"),
+        const EndpointOutcome out = runEndpoint(buddyRuns(), QStringLiteral("acceptBuddyLink"),
                                                 FakeReply::text(status, answer, "application/json"));
         CelebrationSlot::empty(&owner);
         QVERIFY(!out.failure);
@@ -334,7 +329,7 @@ private Q_SLOTS:
                                           "{\"id\":\"c\",\"peer_avatar_media_id\":\"m2\"}]"));
         f.fake.route("GET", "/media/m1/content", FakeReply::text(200, "JPEG1", "image/jpeg"));
         f.fake.route("GET", "/media/m2/content", FakeReply::json(404, "{}"));
-        const QList<BuddyLinkItem> links = await(f.api->listBuddyLinks(tok()));
+        const QList<BuddyLinkItem> links = await(f.api->listBuddyLinks(tok));
         QCOMPARE(links.size(), 3);
         QCOMPARE(links[0].avatarBytes.value_or(QByteArray()), QByteArray("JPEG1"));
         QVERIFY(!links[1].avatarBytes);
@@ -346,25 +341,28 @@ private Q_SLOTS:
     }
 
     void aSlowMergeAvatarIsLeftOut() {
-        ApiFixture f;
+        HttpPelarvindeApi::Options options;
+        options.avatarWaits.mergeCandidatesMs = 200;
+        ApiFixture f(QStringLiteral("macos"), options);
         signIn(f);
         f.fake.route(
             "GET", "/buddies/merge-candidates",
             FakeReply::json(200, "[{\"source\":{\"id\":\"s1\"},\"target\":{\"id\":\"t1\",\"avatar_media_id\":"
                                  "\"slow\"}},{\"source\":{\"id\":\"s2\"},\"target\":{\"id\":\"t2\","
                                  "\"avatar_media_id\":\"fast\"}}]"));
-        f.fake.route("GET", "/media/slow/content", FakeReply::text(200, "SLOW", "image/jpeg").after(6'000));
+        // Held back until the list has been given.
+        FakeReply late = FakeReply::text(200, "SLOW", "image/jpeg");
+        late.gate = std::make_shared<ReplyGate>();
+        f.fake.route("GET", "/media/slow/content", late);
         f.fake.route("GET", "/media/fast/content", FakeReply::text(200, "FAST", "image/jpeg"));
-        QElapsedTimer clock;
-        clock.start();
-        const QList<BuddyMergeCandidate> list = await(f.api->listBuddyMergeCandidates(tok()));
-        QVERIFY(clock.elapsed() < 5'500);
+        const QList<BuddyMergeCandidate> list = await(f.api->listBuddyMergeCandidates(tok));
         QCOMPARE(list.size(), 2);
         QCOMPARE(list[0].source.id, QStringLiteral("s1"));
         QVERIFY(!list[0].target.avatarBytes);
         QCOMPARE(list[1].target.avatarBytes.value_or(QByteArray()), QByteArray("FAST"));
         // The late answer still lands in the client, not in the list it gave.
-        QTest::qWait(2'500);
+        late.gate->open();
+        QTRY_VERIFY(f.api->mediaBytesCache().inMemory(QStringLiteral("slow"), QStringLiteral("thumb")));
         QVERIFY(!list[0].target.avatarBytes);
     }
 };

@@ -1,3 +1,4 @@
+#include "accesstoken.h"
 #include "api/json/jsonread.h"
 #include "endpointcases.h"
 #include "l10n/uicopy.h"
@@ -8,45 +9,41 @@ using namespace testing;
 
 namespace {
 
-QString tok() {
-    return QStringLiteral("tok");
-}
-
-const EndpointRuns &runs() {
+const EndpointRuns &chatRuns() {
     static const EndpointRuns table{
         {"listChats",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
              QStringList links;
-             for (const auto &chat : co_await api.listChats(tok()))
+             for (const auto &chat : co_await api.listChats(tok))
                  links << chat.linkId + QLatin1Char('/') + QString::number(chat.unread);
              co_return joined(links);
          }},
         {"listChatMessages",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
              QStringList ids;
-             for (const auto &m : co_await api.listChatMessages(tok(), QStringLiteral("l 1")))
+             for (const auto &m : co_await api.listChatMessages(tok, QStringLiteral("l 1")))
                  ids << m.id + QLatin1Char(':') + m.body;
              co_return joined(ids);
          }},
         {"sendChatMessage",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             const ChatMessage m = co_await api.sendChatMessage(tok(), QStringLiteral("Hoi!"),
+             const ChatMessage m = co_await api.sendChatMessage(tok, QStringLiteral("Hoi!"),
                                                                 QStringLiteral("g1"), QStringLiteral("l1"));
              co_return m.id + QLatin1Char(':') + (m.mine ? QStringLiteral("mine") : QStringLiteral("theirs"));
          }},
         {"sendChatMessage without group",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
              const ChatMessage m =
-                 co_await api.sendChatMessage(tok(), QStringLiteral("Hoi!"), QString(), QStringLiteral("l1"));
+                 co_await api.sendChatMessage(tok, QStringLiteral("Hoi!"), QString(), QStringLiteral("l1"));
              co_return m.id;
          }},
         {"markChatRead",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             co_return QString::number(co_await api.markChatRead(tok(), QStringLiteral("l1")));
+             co_return QString::number(co_await api.markChatRead(tok, QStringLiteral("l1")));
          }},
         {"chatUnreadTotal",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             co_return QString::number(co_await api.chatUnreadTotal(tok()));
+             co_return QString::number(co_await api.chatUnreadTotal(tok));
          }},
     };
     return table;
@@ -115,7 +112,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(QString, sent);
         QFETCH(QString, result);
-        const EndpointOutcome out = runEndpoint(runs(), op, FakeReply::json(status, answer));
+        const EndpointOutcome out = runEndpoint(chatRuns(), op, FakeReply::json(status, answer));
         QVERIFY2(!out.failure, qPrintable(out.failure ? out.failure->message : QString()));
         QCOMPARE(out.requests.size(), 1);
         QCOMPARE(sentLine(out.requests.first()), sent);
@@ -135,7 +132,7 @@ private Q_SLOTS:
         QFETCH(QString, op);
         QFETCH(int, status);
         QFETCH(QString, key);
-        const EndpointOutcome out = runEndpoint(runs(), op, FakeReply::json(status, message));
+        const EndpointOutcome out = runEndpoint(chatRuns(), op, FakeReply::json(status, message));
         QVERIFY(out.failure);
         QCOMPARE(out.failure->message, UiCopy::t(key));
         QVERIFY(!out.failure->statusCode);
@@ -145,7 +142,7 @@ private Q_SLOTS:
         ApiFixture f;
         signIn(f);
         f.fake.route("GET", "/me/chats/l1/messages", FakeReply::json(200, "[{\"id\":\"c1\"}]"));
-        QVERIFY_THROWS_EXCEPTION(JsonReadError, await(f.api->listChatMessages(tok(), QStringLiteral("l1"))));
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, await(f.api->listChatMessages(tok, QStringLiteral("l1"))));
     }
 
     void chatAvatarsAreThumbnails() {
@@ -157,7 +154,7 @@ private Q_SLOTS:
                                           "{\"link_id\":\"c\",\"peer_avatar_media_id\":\"gone\"}]"));
         f.fake.route("GET", "/media/m1/content", FakeReply::text(200, "JPEG", "image/jpeg"));
         f.fake.route("GET", "/media/gone/content", FakeReply::json(404, "{}"));
-        const QList<ChatSummary> chats = await(f.api->listChats(tok()));
+        const QList<ChatSummary> chats = await(f.api->listChats(tok));
         QCOMPARE(chats.size(), 3);
         QCOMPARE(chats[0].avatarBytes.value_or(QByteArray()), QByteArray("JPEG"));
         QVERIFY(!chats[1].avatarBytes);
@@ -169,12 +166,11 @@ private Q_SLOTS:
     void noRequestForAnEmptyLink() {
         ApiFixture f;
         signIn(f);
-        QCOMPARE(apiFailure(f.api->listChatMessages(tok(), QString()))->message,
+        QCOMPARE(apiFailure(f.api->listChatMessages(tok, QString()))->message,
                  UiCopy::t(QStringLiteral("errChatLoad")));
-        QCOMPARE(
-            apiFailure(f.api->sendChatMessage(tok(), QStringLiteral("x"), QString(), QString()))->message,
-            UiCopy::t(QStringLiteral("errChatSend")));
-        QCOMPARE(await(f.api->markChatRead(tok(), QString())), 0);
+        QCOMPARE(apiFailure(f.api->sendChatMessage(tok, QStringLiteral("x"), QString(), QString()))->message,
+                 UiCopy::t(QStringLiteral("errChatSend")));
+        QCOMPARE(await(f.api->markChatRead(tok, QString())), 0);
         QVERIFY(f.fake.requests().isEmpty());
     }
 };

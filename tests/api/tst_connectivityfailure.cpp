@@ -53,9 +53,6 @@ private Q_SLOTS:
         QVERIFY(isConnectivityFailure(std::runtime_error("socket closed")));
         QVERIFY(!isConnectivityFailure(std::runtime_error("DiveListItem: id must be a text")));
         QVERIFY(!isConnectivityFailure(std::exception_ptr()));
-        QCOMPARE(failureText(std::make_exception_ptr(ApiException(QStringLiteral("Nope")))),
-                 QStringLiteral("Nope"));
-        QCOMPARE(failureText(std::make_exception_ptr(std::runtime_error("bad"))), QStringLiteral("bad"));
     }
 };
 

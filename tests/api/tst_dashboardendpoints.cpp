@@ -1,3 +1,4 @@
+#include "accesstoken.h"
 #include "apifixture.h"
 #include "endpointcheck.h"
 #include "l10n/uicopy.h"
@@ -7,11 +8,7 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
-
-const QString tok = QStringLiteral("tok");
+using l10n::t;
 
 const char *fullDashboard =
     R"({"display_name":"Ana",)"
@@ -117,14 +114,19 @@ private Q_SLOTS:
                      FakeReply::json(200, R"([{"id":"a","avatar_media_id":"m1"},42,)"
                                           R"({"id":"b"},{"id":"c","avatar_media_id":"m2"},)"
                                           R"({"id":"d","avatar_media_id":"m3"}])"));
-        // Each avatar waits 600 ms; loaded one after another they would take 1800 ms.
-        f.fake.route("GET", "/media/m1/content", FakeReply::text(200, "one", "image/jpeg").after(600));
-        f.fake.route("GET", "/media/m2/content", FakeReply::text(200, "two", "image/jpeg").after(600));
-        f.fake.route("GET", "/media/m3/content", FakeReply::empty(404).after(600));
-        QElapsedTimer timer;
-        timer.start();
-        const QList<TimelineFeedCard> cards = await(f.api->listTimelineFeed(tok));
-        QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+        // Every avatar is held back: loaded one after another, only the first would be asked for.
+        const auto gate = std::make_shared<ReplyGate>();
+        const auto held = [&gate](FakeReply reply) {
+            reply.gate = gate;
+            return reply;
+        };
+        f.fake.route("GET", "/media/m1/content", held(FakeReply::text(200, "one", "image/jpeg")));
+        f.fake.route("GET", "/media/m2/content", held(FakeReply::text(200, "two", "image/jpeg")));
+        f.fake.route("GET", "/media/m3/content", held(FakeReply::empty(404)));
+        auto loading = f.api->listTimelineFeed(tok);
+        QVERIFY(f.fake.waitForRequests(4));
+        gate->open();
+        const QList<TimelineFeedCard> cards = await(std::move(loading));
         QStringList ids;
         for (const auto &c : cards)
             ids << c.id;

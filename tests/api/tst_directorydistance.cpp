@@ -1,5 +1,5 @@
-#include "localescope.h"
 #include "api/directorydistance.h"
+#include "localescope.h"
 #include "testregistry.h"
 
 class DirectoryDistanceTest : public QObject {

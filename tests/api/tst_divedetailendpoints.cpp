@@ -1,3 +1,4 @@
+#include "accesstoken.h"
 #include "apifixture.h"
 #include "endpointcheck.h"
 #include "l10n/uicopy.h"
@@ -7,11 +8,8 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
-const QString tok = QStringLiteral("tok");
 const char *preview = R"({"number":12,"day_index":2,"day_total":3})";
 
 } // namespace

@@ -218,20 +218,27 @@ private Q_SLOTS:
     }
 
     void aBuddyAvatarThatComesTooLateIsLeftOut() {
-        ApiFixture f;
+        HttpPelarvindeApi::Options options;
+        options.avatarWaits.buddyListMs = 200;
+        ApiFixture f(QStringLiteral("macos"), options);
         signIn(f);
         f.fake.route("GET", "/buddies",
                      FakeReply::json(200, "{\"items\":[{\"id\":\"b1\",\"avatar_media_id\":\"slow\"},"
                                           "{\"id\":\"b2\",\"avatar_media_id\":\"fast\"}]}"));
-        f.fake.route("GET", "/media/slow/content", FakeReply::text(200, "SLOW", "image/jpeg").after(5'000));
+        // Held back until the list has been given.
+        FakeReply late = FakeReply::text(200, "SLOW", "image/jpeg");
+        late.gate = std::make_shared<ReplyGate>();
+        f.fake.route("GET", "/media/slow/content", late);
         f.fake.route("GET", "/media/fast/content", FakeReply::text(200, "FAST", "image/jpeg"));
         const QList<BuddyFiche> list = await(f.api->listBuddyFiches(QStringLiteral("tok")));
         QCOMPARE(list.size(), 2);
         QVERIFY(!list[0].avatarBytes);
         QCOMPARE(list[1].avatarBytes.value_or(QByteArray()), QByteArray("FAST"));
         // The late answer lands in the client's own copy, which must still hold the list.
-        QTest::qWait(1'500);
+        late.gate->open();
+        QTRY_VERIFY(f.api->mediaBytesCache().inMemory(QStringLiteral("slow"), QStringLiteral("thumb")));
         QCOMPARE(list[0].id, QStringLiteral("b1"));
+        QVERIFY(!list[0].avatarBytes);
     }
 };
 

@@ -10,9 +10,7 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
 DivePatch categoryOnly(std::optional<QString> category, bool clear = false) {
     DivePatch patch;

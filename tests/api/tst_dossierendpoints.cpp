@@ -1,3 +1,4 @@
+#include "accesstoken.h"
 #include "apifixture.h"
 #include "endpointcheck.h"
 #include "l10n/uicopy.h"
@@ -7,11 +8,7 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
-
-const QString tok = QStringLiteral("tok");
+using l10n::t;
 
 PersonalDetails someDetails() {
     PersonalDetails d;
@@ -22,7 +19,7 @@ PersonalDetails someDetails() {
     return d;
 }
 
-void run(HttpPelarvindeApi &api, const QString &op) {
+void runDossier(HttpPelarvindeApi &api, const QString &op) {
     const std::optional<QString> none;
     if (op == "getPersonal")
         (void)await(api.getPersonal(tok));
@@ -148,7 +145,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, sent);
         ApiFixture f;
         f.fake.route(method, path, FakeReply::json(answer.isEmpty() ? 204 : 200, answer));
-        QCOMPARE(outcomeOf([&] { run(*f.api, op); }), QStringLiteral("ok"));
+        QCOMPARE(outcomeOf([&] { runDossier(*f.api, op); }), QStringLiteral("ok"));
         QCOMPARE(f.fake.requests().size(), 1);
         const FakeRequest &r = f.fake.requests().first();
         QCOMPARE(r.method, method);
@@ -242,7 +239,7 @@ private Q_SLOTS:
         QFETCH(QString, outcome);
         ApiFixture f;
         f.fake.route(method, path, FakeReply::json(status, body));
-        QCOMPARE(outcomeOf([&] { run(*f.api, op); }), outcome);
+        QCOMPARE(outcomeOf([&] { runDossier(*f.api, op); }), outcome);
     }
 
     void certificationsGetTheirThumbnailsButVideosDoNot() {

@@ -1,3 +1,4 @@
+#include "accesstoken.h"
 #include "apifixture.h"
 #include "endpointcheck.h"
 #include "l10n/uicopy.h"
@@ -9,11 +10,8 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
-const QString tok = QStringLiteral("tok");
 const char *item = R"({"id":"g1","name":"Reg"})";
 const char *kitSet = R"({"id":"k1","name":"Warm"})";
 const char *logEntry = R"({"id":"l1","serviced_on":"2025-03-01"})";
@@ -32,7 +30,7 @@ EquipmentFields regulator() {
     return f;
 }
 
-void run(HttpPelarvindeApi &api, const QString &op) {
+void runEquipment(HttpPelarvindeApi &api, const QString &op) {
     const EquipmentFields fields = regulator();
     if (op == "listEquipment")
         (void)await(api.listEquipment(tok));
@@ -109,7 +107,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, sent);
         ApiFixture f;
         f.fake.route(method, path, FakeReply::json(answer.isEmpty() ? 204 : 200, answer));
-        QCOMPARE(outcomeOf([&] { run(*f.api, op); }), QStringLiteral("ok"));
+        QCOMPARE(outcomeOf([&] { runEquipment(*f.api, op); }), QStringLiteral("ok"));
         QCOMPARE(f.fake.requests().size(), 1);
         const FakeRequest &r = f.fake.requests().first();
         QCOMPARE(r.method, method);
@@ -175,7 +173,7 @@ private Q_SLOTS:
         QFETCH(QString, outcome);
         ApiFixture f;
         f.fake.route(method, path, FakeReply::json(status, body));
-        QCOMPARE(outcomeOf([&] { run(*f.api, op); }), outcome);
+        QCOMPARE(outcomeOf([&] { runEquipment(*f.api, op); }), outcome);
     }
 
     void itemsGetThumbnailsOneAfterAnotherAndVideosNone() {

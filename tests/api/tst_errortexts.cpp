@@ -13,9 +13,7 @@
 
 namespace {
 
-QString t(const char *key, const CopyArgs &args = {}) {
-    return UiCopy::t(QString::fromLatin1(key), args);
-}
+using l10n::t;
 QString counted(const char *key, qint64 n) {
     return t(key, {{QStringLiteral("count"), QString::number(n)}});
 }

@@ -8,10 +8,8 @@
 
 namespace {
 
-QString t(const char *key, const CopyArgs &args = {}) {
-    return UiCopy::t(QString::fromLatin1(key), args);
-}
-QString reason(const QString &why) {
+using l10n::t;
+QString ruleReason(const QString &why) {
     return t("errAccountDeleteReason", {{QStringLiteral("reason"), why}});
 }
 
@@ -96,11 +94,11 @@ private Q_SLOTS:
             t("errDeleteCodeRequired"));
         row("delete: wrong code", "delete", 400, detail("Wrong delete code"), t("errDeleteCodeWrong"));
         row("delete: second factor", "delete", 403, detail("MFA code invalid"), t("errMfaCode"));
-        row("delete: 400 without detail", "delete", 400, "{}", reason(QStringLiteral("HTTP 400")));
+        row("delete: 400 without detail", "delete", 400, "{}", ruleReason(QStringLiteral("HTTP 400")));
         row("delete: 503 without detail", "delete", 503, "{}", t("errAccountDelete"));
         row("delete: blank detail", "delete", 503, detail("  "), t("errAccountDelete"));
         row("delete: other detail as written", "delete", 500, detail("  Account Locked  "),
-            reason(QStringLiteral("Account Locked")));
+            ruleReason(QStringLiteral("Account Locked")));
     }
     void detailMappers() {
         QFETCH(QString, mapper);

@@ -1,3 +1,4 @@
+#include "accesstoken.h"
 #include "api/json/jsonfull.h"
 #include "apifixture.h"
 #include "l10n/uicopy.h"
@@ -8,16 +9,13 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
-const QString tok = QStringLiteral("tok");
 const QString world = QStringLiteral("-180,-80,180,80");
 const QByteArray board =
     R"({"trips":[{"id":"t1","title":"Egypt"}],"sites":[{"id":"e1","site_id":"s1","name":"Reef"}]})";
 
-QString run(HttpPelarvindeApi &api, const QString &op) {
+QString runGlobe(HttpPelarvindeApi &api, const QString &op) {
     const auto view = [](auto change) {
         GlobeMarkerQuery q;
         q.bbox = QStringLiteral("1,2,3,4");
@@ -138,7 +136,7 @@ private Q_SLOTS:
         QFETCH(QString, sent);
         ApiFixture f;
         answerAll(f.fake, FakeReply::json(418, "{}"));
-        run(*f.api, op);
+        runGlobe(*f.api, op);
         QCOMPARE(lastSent(f.fake), sent);
     }
 
@@ -191,7 +189,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         ApiFixture f;
         answerAll(f.fake, FakeReply::json(status, body));
-        QCOMPARE(run(*f.api, op), expected);
+        QCOMPARE(runGlobe(*f.api, op), expected);
     }
 
     void markersAndCellsAreReadInOrder() {
@@ -273,7 +271,7 @@ private Q_SLOTS:
         answerAll(f.fake, FakeReply::json(200, board));
         for (const char *op :
              {"horizon", "createTrip", "patchTrip", "patchSite", "deleteSite", "addSite", "deleteTrip"}) {
-            QCOMPARE(run(*f.api, op), QStringLiteral("ok"));
+            QCOMPARE(runGlobe(*f.api, op), QStringLiteral("ok"));
         }
         const HorizonBoard got = await(f.api->deleteHorizonSite(tok, "e1"));
         QCOMPARE(got.trips.size(), 1);

@@ -9,15 +9,13 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
-Instant at(const char *iso) {
+Instant groupAt(const char *iso) {
     return *Instant::parseIso(std::string_view(iso));
 }
 
-template <typename T> QString done(QCoro::Task<T> task) {
+template <typename T> QString groupDone(QCoro::Task<T> task) {
     await(std::move(task));
     return QStringLiteral("ok");
 }
@@ -25,7 +23,7 @@ template <typename T> QString done(QCoro::Task<T> task) {
 // Runs one group operation by name against fixed arguments and tells what it gave:
 // "ok", "card:<id>", "post:<id>", "comment:<id>", "event:<id>", "member:<id>",
 // "groups:<ids>", "members:<ids>/<total>", "ids:<sorted ids>", "paged:<ids>/<total>/<offset>/<limit>".
-QString runOp(HttpPelarvindeApi &api, const QString &op) {
+QString runGroupOp(HttpPelarvindeApi &api, const QString &op) {
     const QString tok = QStringLiteral("tok");
     const QString g = QStringLiteral("g1");
     auto cards = [](const GroupListPage &p) {
@@ -56,21 +54,21 @@ QString runOp(HttpPelarvindeApi &api, const QString &op) {
     if (op == "createGroup")
         return "card:" + await(api.createGroup(tok, "request", memberIds, "Reefers", "Wet", "public")).id;
     if (op == "patchGroup") return "card:" + await(api.patchGroup(tok, g, "Reefers", "Dry", "private")).id;
-    if (op == "deleteGroup") return done(api.deleteGroup(tok, g));
+    if (op == "deleteGroup") return groupDone(api.deleteGroup(tok, g));
     if (op == "joinGroup") return "card:" + await(api.joinGroup(tok, g)).id;
     if (op == "inviteGroupMember") return "card:" + await(api.inviteGroupMember(tok, g, "u2")).id;
     if (op == "acceptGroupInvite") return "card:" + await(api.acceptGroupInvite(tok, g)).id;
-    if (op == "rejectGroupInvite") return done(api.rejectGroupInvite(tok, g));
+    if (op == "rejectGroupInvite") return groupDone(api.rejectGroupInvite(tok, g));
     if (op == "acceptGroupRequest") return "card:" + await(api.acceptGroupRequest(tok, g, "u2")).id;
-    if (op == "rejectGroupRequest") return done(api.rejectGroupRequest(tok, g, "u2"));
-    if (op == "leaveGroup") return done(api.leaveGroup(tok, g));
+    if (op == "rejectGroupRequest") return groupDone(api.rejectGroupRequest(tok, g, "u2"));
+    if (op == "leaveGroup") return groupDone(api.leaveGroup(tok, g));
     if (op == "setGroupMemberRole") return "card:" + await(api.setGroupMemberRole(tok, g, "admin", "u2")).id;
     if (op == "moderateGroupMember") {
         const std::optional<Instant> until;
         return "member:" + await(api.moderateGroupMember(tok, "mute", g, until, "u2")).userId;
     }
     if (op == "moderateUntil") {
-        const std::optional<Instant> until = at("2027-01-02T03:04:05+02:00");
+        const std::optional<Instant> until = groupAt("2027-01-02T03:04:05+02:00");
         return "member:" + await(api.moderateGroupMember(tok, "suspend", g, until, "u2")).userId;
     }
     if (op == "listGroupMembers") {
@@ -109,21 +107,21 @@ QString runOp(HttpPelarvindeApi &api, const QString &op) {
     if (op == "listGroupComments") return paged(await(api.listGroupComments(tok, g, "p1")));
     if (op == "createGroupComment")
         return "comment:" + await(api.createGroupComment(tok, "Nice", g, "p1")).id;
-    if (op == "deleteGroupComment") return done(api.deleteGroupComment(tok, "c1", g, "p1"));
+    if (op == "deleteGroupComment") return groupDone(api.deleteGroupComment(tok, "c1", g, "p1"));
     if (op == "listGroupEvents") return paged(await(api.listGroupEvents(tok, g)));
     if (op == "createGroupEvent") {
         const std::optional<double> lat = 52.5, lon = -4.25;
         return "event:" + await(api.createGroupEvent(tok, "Bring lights", g, lat, lon, "Pier",
-                                                     at("2027-03-01T08:30:00Z"), "Night dive"))
+                                                     groupAt("2027-03-01T08:30:00Z"), "Night dive"))
                               .id;
     }
     if (op == "patchGroupEvent")
         return "event:" + await(api.patchGroupEvent(tok, "", "e1", g, noNumber, noNumber, "Pier",
-                                                    at("2027-03-01T10:30:00+01:00"), "Night dive"))
+                                                    groupAt("2027-03-01T10:30:00+01:00"), "Night dive"))
                               .id;
-    if (op == "deleteGroupEvent") return done(api.deleteGroupEvent(tok, "e1", g));
-    if (op == "putGroupRsvp") return done(api.putGroupRsvp(tok, "e1", g, "maybe"));
-    if (op == "addGroupEventHorizon") return done(api.addGroupEventHorizon(tok, "e1", g));
+    if (op == "deleteGroupEvent") return groupDone(api.deleteGroupEvent(tok, "e1", g));
+    if (op == "putGroupRsvp") return groupDone(api.putGroupRsvp(tok, "e1", g, "maybe"));
+    if (op == "addGroupEventHorizon") return groupDone(api.addGroupEventHorizon(tok, "e1", g));
     return QStringLiteral("unknown operation");
 }
 
@@ -169,9 +167,9 @@ const OpCase refusingOps[] = {
     {"addGroupEventHorizon", "POST", "/groups/g1/events/e1/horizon", 204, "groupAddToHorizon"},
 };
 
-QString outcome(HttpPelarvindeApi &api, const QString &op) {
+QString groupOutcome(HttpPelarvindeApi &api, const QString &op) {
     try {
-        return runOp(api, op);
+        return runGroupOp(api, op);
     } catch (const ApiException &e) {
         QString out = "refused:" + e.message;
         if (e.statusCode) out += '|' + QString::number(*e.statusCode);
@@ -441,7 +439,7 @@ private Q_SLOTS:
         signIn(f);
         f.fake.route(method.toLatin1(), path,
                      answer.isEmpty() ? FakeReply::empty(status) : FakeReply::json(status, answer));
-        QCOMPARE(outcome(*f.api, op), result);
+        QCOMPARE(groupOutcome(*f.api, op), result);
         QCOMPARE(f.fake.requests().size(), 1);
         const FakeRequest &sent = f.fake.requests().first();
         QCOMPARE(QString::fromLatin1(sent.method), method);
@@ -483,13 +481,13 @@ private Q_SLOTS:
         signIn(f);
         for (const auto &[status, body, message] : answers) {
             f.fake.route(method.toLatin1(), path, FakeReply::json(status, body));
-            QCOMPARE(outcome(*f.api, op), "refused:" + message);
+            QCOMPARE(groupOutcome(*f.api, op), "refused:" + message);
         }
         // A success status other than the operation's own is refused too.
         const int wrong = okStatus == 200 ? 204 : 200;
         f.fake.route(method.toLatin1(), path,
                      wrong == 204 ? FakeReply::empty(204) : FakeReply::json(200, "{\"id\":\"x\"}"));
-        QCOMPARE(outcome(*f.api, op), "refused:" + fallback);
+        QCOMPARE(groupOutcome(*f.api, op), "refused:" + fallback);
     }
 
     void emptyIdsSendNothing() {
@@ -557,14 +555,14 @@ private Q_SLOTS:
         ApiFixture f;
         signIn(f);
         f.fake.route("POST", "/groups/g1/join", FakeReply::text(200, "welcome"));
-        QCOMPARE(outcome(*f.api, "joinGroup"), "refused:" + t("groupJoin"));
+        QCOMPARE(groupOutcome(*f.api, "joinGroup"), "refused:" + t("groupJoin"));
         f.fake.route("POST", "/groups/g1/join",
                      FakeReply::json(403, "{\"detail\":\"group_member_blocked\"}"));
-        QCOMPARE(outcome(*f.api, "joinGroup"), "refused:" + t("errGroupBlocked"));
+        QCOMPARE(groupOutcome(*f.api, "joinGroup"), "refused:" + t("errGroupBlocked"));
         f.fake.route("POST", "/groups/g1/members/me/accept", FakeReply::empty(200));
-        QCOMPARE(outcome(*f.api, "acceptGroupInvite"), "refused:" + t("accept"));
+        QCOMPARE(groupOutcome(*f.api, "acceptGroupInvite"), "refused:" + t("accept"));
         f.fake.route("POST", "/groups/g1/members/u2/role", FakeReply::json(201, "[]"));
-        QCOMPARE(outcome(*f.api, "setGroupMemberRole"), "refused:" + t("save"));
+        QCOMPARE(groupOutcome(*f.api, "setGroupMemberRole"), "refused:" + t("save"));
     }
 
     void moderationFailures() {
@@ -572,16 +570,18 @@ private Q_SLOTS:
         signIn(f);
         const QString path = QStringLiteral("/groups/g1/members/u2/moderation");
         f.fake.route("POST", path, FakeReply::json(409, "{\"detail\":\"group_moderate_admin\"}"));
-        QCOMPARE(outcome(*f.api, "moderateGroupMember"),
+        QCOMPARE(groupOutcome(*f.api, "moderateGroupMember"),
                  "refused:" + t("errGroupModerateAdmin") + "|409|code=group_moderate_admin");
         f.fake.route("POST", path, FakeReply::json(400, "{}"));
-        QCOMPARE(outcome(*f.api, "moderateGroupMember"), "refused:" + t("groupModerateError") + "|400|code=");
+        QCOMPARE(groupOutcome(*f.api, "moderateGroupMember"),
+                 "refused:" + t("groupModerateError") + "|400|code=");
         f.fake.route("POST", path, FakeReply::json(404, "{\"detail\":\"Not found\"}"));
-        QCOMPARE(outcome(*f.api, "moderateGroupMember"), "refused:" + t("groups") + "|404|code=Not found");
+        QCOMPARE(groupOutcome(*f.api, "moderateGroupMember"),
+                 "refused:" + t("groups") + "|404|code=Not found");
         f.fake.route("POST", path, FakeReply::json(200, "[1]"));
-        QCOMPARE(outcome(*f.api, "moderateGroupMember"), "refused:" + t("groupModerateError"));
+        QCOMPARE(groupOutcome(*f.api, "moderateGroupMember"), "refused:" + t("groupModerateError"));
         f.fake.route("POST", path, FakeReply::text(200, "ok"));
-        QCOMPARE(outcome(*f.api, "moderateGroupMember"), "refused:" + t("groupModerateError"));
+        QCOMPARE(groupOutcome(*f.api, "moderateGroupMember"), "refused:" + t("groupModerateError"));
     }
 
     void answersOfAnotherShape_data() {
@@ -622,14 +622,14 @@ private Q_SLOTS:
         signIn(f);
         const int status = op == "createGroupPost" ? 201 : 200;
         f.fake.route(op.startsWith("create") ? "POST" : "GET", path, FakeReply::json(status, answer));
-        QCOMPARE(outcome(*f.api, op), result);
+        QCOMPARE(groupOutcome(*f.api, op), result);
     }
 
     void memberIdsReadEveryPageOfBothPasses() {
         ApiFixture f;
         signIn(f);
         f.fake.route("GET", "/groups/g1/members", memberPages(120, 3));
-        const QString ids = outcome(*f.api, "listGroupMemberIds");
+        const QString ids = groupOutcome(*f.api, "listGroupMemberIds");
         QCOMPARE(ids.mid(4).split(',').size(), 123);
         QVERIFY(ids.contains("m0,") && ids.contains("m119") && ids.contains("m1002"));
         QStringList queries;
@@ -643,7 +643,7 @@ private Q_SLOTS:
         ApiFixture f;
         signIn(f);
         f.fake.route("GET", "/groups/g1/members", memberPages(120, 3, 403));
-        QCOMPARE(outcome(*f.api, "listGroupMemberIds"), QStringLiteral("ids:m1000,m1001,m1002"));
+        QCOMPARE(groupOutcome(*f.api, "listGroupMemberIds"), QStringLiteral("ids:m1000,m1001,m1002"));
         QCOMPARE(f.fake.requests().size(), 2);
     }
 
@@ -652,7 +652,7 @@ private Q_SLOTS:
         ApiFixture f;
         signIn(f);
         f.fake.route("GET", "/groups/g1/members", memberPages(5000, 0));
-        QCOMPARE(outcome(*f.api, "listGroupMemberIds").mid(4).split(',').size(), 1000);
+        QCOMPARE(groupOutcome(*f.api, "listGroupMemberIds").mid(4).split(',').size(), 1000);
         QCOMPARE(f.fake.requests().size(), 21); // 20 member pages and one empty pending page
     }
 
@@ -660,9 +660,9 @@ private Q_SLOTS:
         ApiFixture f;
         signIn(f);
         f.fake.route("GET", "/groups/g1/members", FakeReply::drop());
-        QCOMPARE(outcome(*f.api, "listGroupMemberIds"), QStringLiteral("transport"));
+        QCOMPARE(groupOutcome(*f.api, "listGroupMemberIds"), QStringLiteral("transport"));
         f.fake.route("GET", "/groups/g1/members", FakeReply::text(200, "oops"));
-        QCOMPARE(outcome(*f.api, "listGroupMemberIds"), QStringLiteral("decoding"));
+        QCOMPARE(groupOutcome(*f.api, "listGroupMemberIds"), QStringLiteral("decoding"));
     }
 
     void joinRequestsArePagedAndFiltered() {
@@ -674,7 +674,7 @@ private Q_SLOTS:
             const QByteArray items = members(offset, 49, "requested") + ',' + members(500 + offset, 1);
             return FakeReply::json(200, "{\"items\":[" + items + "],\"total\":120}");
         });
-        const QString got = outcome(*f.api, "listGroupRequests");
+        const QString got = groupOutcome(*f.api, "listGroupRequests");
         QCOMPARE(got.mid(8).split(',').size(), 3 * 49);
         QVERIFY(!got.contains("m500"));
         QStringList queries;
@@ -688,22 +688,22 @@ private Q_SLOTS:
         ApiFixture f;
         signIn(f);
         f.fake.route("GET", "/groups/g1/members", FakeReply::json(200, "{\"items\":[],\"total\":80}"));
-        QCOMPARE(outcome(*f.api, "listGroupRequests"), QStringLiteral("members:"));
+        QCOMPARE(groupOutcome(*f.api, "listGroupRequests"), QStringLiteral("members:"));
         QCOMPARE(f.fake.requests().size(), 1);
         f.fake.routeSequence(
             "GET", "/groups/g1/members",
             {FakeReply::json(200, "{\"items\":[" + members(0, 50, "requested") + "],\"total\":80}"),
              FakeReply::json(403, "{\"detail\":\"group_frozen\"}")});
-        QCOMPARE(outcome(*f.api, "listGroupRequests"), "refused:" + t("errGroupFrozen"));
+        QCOMPARE(groupOutcome(*f.api, "listGroupRequests"), "refused:" + t("errGroupFrozen"));
     }
 
     void transportFailuresReachTheCaller() {
         ApiFixture f;
         signIn(f);
         f.fake.route("GET", "/me/groups", FakeReply::drop());
-        QCOMPARE(outcome(*f.api, "listMyGroups"), QStringLiteral("transport"));
+        QCOMPARE(groupOutcome(*f.api, "listMyGroups"), QStringLiteral("transport"));
         f.fake.route("POST", "/groups/g1/join", FakeReply::drop());
-        QCOMPARE(outcome(*f.api, "joinGroup"), QStringLiteral("transport"));
+        QCOMPARE(groupOutcome(*f.api, "joinGroup"), QStringLiteral("transport"));
     }
 
     void blankDiscoverQuerySendsNoQ() {

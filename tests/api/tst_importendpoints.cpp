@@ -1,3 +1,4 @@
+#include "accesstoken.h"
 #include "api/milestoneunlocks.h"
 #include "apifixture.h"
 #include "endpointcheck.h"
@@ -8,11 +9,8 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
-const QString tok = QStringLiteral("tok");
 const QByteArray logbook("<divelog>\x00\x01</divelog>", 21);
 
 QList<ImportPick> twoPicks() {

@@ -1,3 +1,4 @@
+#include "accesstoken.h"
 #include "api/errortexts.h"
 #include "endpointcases.h"
 #include "l10n/uicopy.h"
@@ -9,31 +10,25 @@ Q_DECLARE_METATYPE(testing::FakeReply)
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
-QString tok() {
-    return QStringLiteral("tok");
-}
-
-const EndpointRuns &runs() {
+const EndpointRuns &joinRuns() {
     static const EndpointRuns table{
         {"mintJoin",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
              const JoinMint mint =
-                 co_await api.mintJoin(tok(), QStringLiteral("b1"), QString(), QStringLiteral("g1"),
+                 co_await api.mintJoin(tok, QStringLiteral("b1"), QString(), QStringLiteral("g1"),
                                        QStringLiteral("buddy"), QString());
              co_return mint.id + QLatin1Char(' ') + mint.url;
          }},
         {"revokeJoin",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             co_await api.revokeJoin(tok(), QStringLiteral("j1"));
+             co_await api.revokeJoin(tok, QStringLiteral("j1"));
              co_return QString();
          }},
         {"acceptJoin",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             const JoinAccept joined = co_await api.acceptJoin(tok(), QStringLiteral("AB 12/x"));
+             const JoinAccept joined = co_await api.acceptJoin(tok, QStringLiteral("AB 12/x"));
              co_return joined.peerDisplayName + QLatin1Char(' ') + joined.groupName.value_or(QString());
          }},
     };
@@ -71,7 +66,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(QString, sent);
         QFETCH(QString, result);
-        const EndpointOutcome out = runEndpoint(runs(), op, FakeReply::json(status, answer));
+        const EndpointOutcome out = runEndpoint(joinRuns(), op, FakeReply::json(status, answer));
         QVERIFY2(!out.failure, qPrintable(out.failure ? out.failure->message : QString()));
         QCOMPARE(out.requests.size(), 1);
         QCOMPARE(sentLine(out.requests.first()), sent);
@@ -134,7 +129,7 @@ private Q_SLOTS:
         QFETCH(FakeReply, reply);
         QFETCH(QString, message);
         QFETCH(int, carried);
-        const EndpointOutcome out = runEndpoint(runs(), op, reply);
+        const EndpointOutcome out = runEndpoint(joinRuns(), op, reply);
         QVERIFY(out.failure);
         QCOMPARE(out.failure->message, message);
         QCOMPARE(out.failure->statusCode.value_or(-1), carried);
@@ -143,8 +138,8 @@ private Q_SLOTS:
     void noRequestForAnEmptyCode() {
         ApiFixture f;
         signIn(f);
-        QCOMPARE(apiFailure(f.api->revokeJoin(tok(), QString()))->message, t("errInviteRevoke"));
-        QCOMPARE(apiFailure(f.api->acceptJoin(tok(), QString()))->message, t("errJoinInvalid"));
+        QCOMPARE(apiFailure(f.api->revokeJoin(tok, QString()))->message, t("errInviteRevoke"));
+        QCOMPARE(apiFailure(f.api->acceptJoin(tok, QString()))->message, t("errJoinInvalid"));
         QVERIFY(f.fake.requests().isEmpty());
     }
 };

@@ -67,7 +67,7 @@ QString fileOf(const QString &folder, const QString &key) {
     return folder + '/' + MediaDiskCache::fileName(key);
 }
 
-void writeSized(const QString &path, qint64 size, const QDateTime &modified) {
+void writeCacheFile(const QString &path, qint64 size, const QDateTime &modified) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QVERIFY(file.resize(size)); // sparse: the size counts, the disk stays free
@@ -340,7 +340,7 @@ private Q_SLOTS:
         QStringList names;
         for (int i = 0; i < sizesInMiB.size(); ++i) {
             names << QStringLiteral("f%1").arg(i);
-            writeSized(folder() + '/' + names.last(), sizesInMiB[i] * MiB, start.addSecs(i));
+            writeCacheFile(folder() + '/' + names.last(), sizesInMiB[i] * MiB, start.addSecs(i));
         }
         auto cache = makeCache();
         (void)await(cache->get("m1", "card", fetchOf(script({Step{Step::give, std::nullopt}}))));

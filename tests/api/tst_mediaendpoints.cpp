@@ -1,3 +1,4 @@
+#include "accesstoken.h"
 #include "api/json/jsonfull.h"
 #include "api/media/mediabytescache.h"
 #include "api/milestoneunlocks.h"
@@ -12,11 +13,7 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
-
-const QString tok = QStringLiteral("tok");
+using l10n::t;
 
 QCoro::Task<> linkOp(HttpPelarvindeApi &api, const QString &op) {
     if (op == QLatin1String("attach"))

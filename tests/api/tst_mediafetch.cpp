@@ -8,9 +8,7 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
 // A client whose cache starts empty on disk too, with a short pause before a second try.
 void freshCache(ApiFixture &f) {

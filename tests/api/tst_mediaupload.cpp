@@ -13,9 +13,7 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
 // Listens to every upload while installed.
 struct RecordingTracker final : MediaUploadTracker {

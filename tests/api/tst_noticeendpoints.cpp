@@ -1,3 +1,4 @@
+#include "accesstoken.h"
 #include "api/json/jsonread.h"
 #include "endpointcases.h"
 #include "l10n/uicopy.h"
@@ -7,10 +8,6 @@
 using namespace testing;
 
 namespace {
-
-QString tok() {
-    return QStringLiteral("tok");
-}
 
 QByteArray notice(const char *id, const char *kind, const char *payload = "{}") {
     return QByteArray("{\"id\":\"") + id + "\",\"kind\":\"" + kind + "\",\"payload\":" + payload + '}';
@@ -52,7 +49,7 @@ private Q_SLOTS:
         ApiFixture f;
         signIn(f);
         f.fake.route("GET", "/me/notifications", FakeReply::json(status, answer));
-        QCOMPARE(idsOf(await(f.api->listNotifications(tok(), unreadOnly))), ids);
+        QCOMPARE(idsOf(await(f.api->listNotifications(tok, unreadOnly))), ids);
         QCOMPARE(f.fake.requests().size(), 1);
         QCOMPARE(f.fake.requests().first().rawQuery, query);
     }
@@ -80,7 +77,7 @@ private Q_SLOTS:
                                               notice("d", "chat", "{\"avatar_media_id\":\"m1\"}") + "]"));
         f.fake.route("GET", "/media/m1/content", FakeReply::text(200, "JPEG", "image/jpeg"));
         f.fake.route("GET", "/media/bad/content", FakeReply::json(404, "{}"));
-        const QList<AppNotification> list = await(f.api->listNotifications(tok()));
+        const QList<AppNotification> list = await(f.api->listNotifications(tok));
         QCOMPARE(idsOf(list), (QStringList{"a", "b", "c", "d"}));
         QCOMPARE(list[0].avatarBytes.value_or(QByteArray()), QByteArray("JPEG"));
         QVERIFY(!list[1].avatarBytes);
@@ -95,8 +92,8 @@ private Q_SLOTS:
         ApiFixture f;
         signIn(f);
         f.fake.route("POST", "/me/notifications/{id}/read", FakeReply::json(500, "{}"));
-        await(f.api->markNotificationRead(tok(), QStringLiteral("n 1")));
-        await(f.api->markNotificationRead(tok(), QString()));
+        await(f.api->markNotificationRead(tok, QStringLiteral("n 1")));
+        await(f.api->markNotificationRead(tok, QString()));
         QCOMPARE(trail(f.fake), QStringList{"POST /me/notifications/n 1/read"});
         QCOMPARE(f.fake.requests().first().rawPath, QByteArray("/me/notifications/n%201/read"));
         QVERIFY(f.fake.requests().first().body.isEmpty());
@@ -118,7 +115,7 @@ private Q_SLOTS:
         ApiFixture f;
         signIn(f);
         f.fake.route("POST", "/me/notifications/read-all", FakeReply::json(status, answer));
-        QCOMPARE(await(f.api->markAllNotificationsRead(tok())), marked);
+        QCOMPARE(await(f.api->markAllNotificationsRead(tok)), marked);
         QCOMPARE(f.fake.requests().size(), 1);
         QVERIFY(f.fake.requests().first().body.isEmpty());
         QVERIFY(!f.fake.requests().first().hasHeader("Content-Type"));
@@ -142,7 +139,7 @@ private Q_SLOTS:
                                               notice("n6", "group_join_request") + "," +
                                               notice("n7", "dive_validated") + "]"));
         f.fake.route("POST", "/me/notifications/{id}/read", FakeReply::json(500, "{}"));
-        QCOMPARE(await(f.api->markAllNotificationsRead(tok())), 2);
+        QCOMPARE(await(f.api->markAllNotificationsRead(tok)), 2);
         QCOMPARE(trail(f.fake),
                  (QStringList{"POST /me/notifications/read-all", "GET /me/notifications",
                               "POST /me/notifications/n1/read", "POST /me/notifications/n7/read"}));
@@ -157,7 +154,7 @@ private Q_SLOTS:
                      FakeReply::json(200, "[" + notice("n1", "chat") + "," + notice("n2", "chat") + "," +
                                               notice("n3", "chat") + "]"));
         f.fake.route("POST", "/me/notifications/n2/read", FakeReply::drop());
-        QVERIFY_THROWS_EXCEPTION(TransportError, await(f.api->markAllNotificationsRead(tok())));
+        QVERIFY_THROWS_EXCEPTION(TransportError, await(f.api->markAllNotificationsRead(tok)));
         QCOMPARE(f.fake.count("POST", "/me/notifications/n1/read"), 1);
         QCOMPARE(f.fake.count("POST", "/me/notifications/n3/read"), 0);
     }
@@ -166,7 +163,7 @@ private Q_SLOTS:
         ApiFixture f;
         signIn(f);
         f.fake.route("POST", "/me/notifications/read-all", FakeReply::json(500, "{}"));
-        const auto failure = apiFailure(f.api->markAllNotificationsRead(tok()));
+        const auto failure = apiFailure(f.api->markAllNotificationsRead(tok));
         QVERIFY(failure);
         QCOMPARE(failure->message, UiCopy::t(QStringLiteral("errInboxClear")));
         QCOMPARE(failure->statusCode, 500);

@@ -1,3 +1,4 @@
+#include "accesstoken.h"
 #include "api/json/jsonfull.h"
 #include "apifixture.h"
 #include "l10n/uicopy.h"
@@ -8,11 +9,8 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
-const QString tok = QStringLiteral("tok");
 const QByteArray directory =
     R"({"items":[{"id":"x1","name":"Blue Divers","lat":1,"lon":2,"distance_m":800}],"attribution":"OSM"})";
 
@@ -24,7 +22,7 @@ DiveSchool school() {
     return s;
 }
 
-QString run(HttpPelarvindeApi &api, const QString &op) {
+QString runOperator(HttpPelarvindeApi &api, const QString &op) {
     const std::optional<QString> none;
     if (op == "createOperator")
         return outcome(api.createOperator(tok, "Blue Divers", "Dahab", "EG", "Main 1"));
@@ -125,7 +123,7 @@ private Q_SLOTS:
         QFETCH(QString, sent);
         ApiFixture f;
         answerAll(f.fake, FakeReply::json(418, "{}"));
-        run(*f.api, op);
+        runOperator(*f.api, op);
         QCOMPARE(lastSent(f.fake), sent);
     }
 
@@ -165,7 +163,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         ApiFixture f;
         answerAll(f.fake, FakeReply::json(status, body));
-        QCOMPARE(run(*f.api, op), expected);
+        QCOMPARE(runOperator(*f.api, op), expected);
     }
 
     void aQuicklyCreatedOperatorComesFromTheOperators() {

@@ -14,11 +14,9 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key, const CopyArgs &args = {}) {
-    return UiCopy::t(QString::fromLatin1(key), args);
-}
+using l10n::t;
 
-QString reason(const QString &why, int status) {
+QString replayReason(const QString &why, int status) {
     return t("outboxRejectedReason",
              {{QStringLiteral("reason"), why}, {QStringLiteral("status"), QString::number(status)}});
 }
@@ -168,7 +166,7 @@ private Q_SLOTS:
                              {FakeReply::json(422, R"({"detail":{"code":"bad_depth"}})"),
                               FakeReply::json(201, R"({"id":"D","started_at":"2024-05-01T08:30:00Z"})")});
         await(f.api->flushOffline());
-        QCOMPARE(*f.outbox.failedOps().first()->error, reason(QStringLiteral("bad_depth"), 422));
+        QCOMPARE(*f.outbox.failedOps().first()->error, replayReason(QStringLiteral("bad_depth"), 422));
         QCOMPARE(f.outbox.link(), OfflineLink::failed);
         await(f.api->flushOffline());
         QCOMPARE(f.fake.count("POST", "/dives"), 1);
@@ -198,7 +196,7 @@ private Q_SLOTS:
         QCOMPARE(f.fake.count("POST", "/dives"), 1);
         QCOMPARE(outboxTargets(f.outbox), (QStringList{"createDive:A", "createDive:B"}));
         QCOMPARE(f.outbox.link(), OfflineLink::failed);
-        QCOMPARE(*f.outbox.lastError(), reason(QStringLiteral("Slow down"), 429));
+        QCOMPARE(*f.outbox.lastError(), replayReason(QStringLiteral("Slow down"), 429));
     }
 
     void anOverlapMovesTheQueuedPhotoToTheServicesDive() {

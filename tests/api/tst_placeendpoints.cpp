@@ -1,3 +1,4 @@
+#include "accesstoken.h"
 #include "api/json/jsonfull.h"
 #include "api/siteorigin.h"
 #include "apifixture.h"
@@ -9,18 +10,15 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key, const CopyArgs &args = {}) {
-    return UiCopy::t(QString::fromLatin1(key), args);
-}
+using l10n::t;
 
-const QString tok = QStringLiteral("tok");
 const QString dot = QStringLiteral(" \u00B7 ");
 
-Instant at(const char *iso) {
+Instant placeAt(const char *iso) {
     return *Instant::parseIso(QString::fromLatin1(iso));
 }
 
-QString run(HttpPelarvindeApi &api, const QString &op) {
+QString runPlace(HttpPelarvindeApi &api, const QString &op) {
     if (op == "site") return outcome(api.getSite(tok, "s1"));
     if (op == "search") return outcome(api.searchSites(tok, " blue hole "));
     if (op == "geocode") return outcome(api.geocodePlaces(tok, "  Dahab ", QStringLiteral("eg")));
@@ -28,11 +26,12 @@ QString run(HttpPelarvindeApi &api, const QString &op) {
     if (op == "geocodeBlank") return outcome(api.geocodePlaces(tok, "   "));
     if (op == "reverse") return outcome(api.reverseGeocode(tok, 52.3676, 4.0));
     if (op == "life") return outcome(api.getSiteLife(tok, "s1"));
-    if (op == "airTemp") return outcome(api.suggestAirTemp(tok, at("2024-05-01T10:30:00+02:00"), 28.5, 34.0));
+    if (op == "airTemp")
+        return outcome(api.suggestAirTemp(tok, placeAt("2024-05-01T10:30:00+02:00"), 28.5, 34.0));
     if (op == "airTempLatitudeOnly")
-        return outcome(api.suggestAirTemp(tok, at("2024-05-01T08:30:00Z"), 28.5, {}));
+        return outcome(api.suggestAirTemp(tok, placeAt("2024-05-01T08:30:00Z"), 28.5, {}));
     if (op == "airTempLongitudeOnly")
-        return outcome(api.suggestAirTemp(tok, at("2024-05-01T08:30:00Z"), {}, 34.0));
+        return outcome(api.suggestAirTemp(tok, placeAt("2024-05-01T08:30:00Z"), {}, 34.0));
     if (op == "operators") return outcome(api.listOperators(tok, "blue"));
     if (op == "trips") return outcome(api.listTrips(tok));
     if (op == "categories") return outcome(api.listCategories(tok, "wreck"));
@@ -110,7 +109,7 @@ private Q_SLOTS:
         QFETCH(QString, sent);
         ApiFixture f;
         answerAll(f.fake, FakeReply::json(418, "{}"));
-        run(*f.api, op);
+        runPlace(*f.api, op);
         QCOMPARE(lastSent(f.fake), sent);
     }
 
@@ -150,7 +149,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         ApiFixture f;
         answerAll(f.fake, FakeReply::json(status, body));
-        QCOMPARE(run(*f.api, op), expected);
+        QCOMPARE(runPlace(*f.api, op), expected);
     }
 
     void aSiteHitIsBuiltFromItsFacts() {
@@ -278,12 +277,12 @@ private Q_SLOTS:
         QCOMPARE(places[0].longitude, 34.5);
 
         f.fake.route("GET", "/meteo/air-temp", FakeReply::json(200, R"({"celsius":null})"));
-        QVERIFY(!await(f.api->suggestAirTemp(tok, at("2024-05-01T08:30:00Z"), 1.0, 2.0)));
+        QVERIFY(!await(f.api->suggestAirTemp(tok, placeAt("2024-05-01T08:30:00Z"), 1.0, 2.0)));
         f.fake.route("GET", "/meteo/air-temp", FakeReply::json(200, R"({"label":"x"})"));
-        QVERIFY(!await(f.api->suggestAirTemp(tok, at("2024-05-01T08:30:00Z"), 1.0, 2.0)));
+        QVERIFY(!await(f.api->suggestAirTemp(tok, placeAt("2024-05-01T08:30:00Z"), 1.0, 2.0)));
         f.fake.route("GET", "/meteo/air-temp", FakeReply::json(200, R"({"celsius":26.5})"));
         const std::optional<AirTempSuggestion> air =
-            await(f.api->suggestAirTemp(tok, at("2024-05-01T08:30:00Z"), 1.0, 2.0));
+            await(f.api->suggestAirTemp(tok, placeAt("2024-05-01T08:30:00Z"), 1.0, 2.0));
         QVERIFY(air);
         QCOMPARE(air->celsius, 26.5);
 

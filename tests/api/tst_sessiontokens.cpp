@@ -13,9 +13,7 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
 std::shared_ptr<ReplyGate> gated(FakeReply &reply) {
     auto gate = std::make_shared<ReplyGate>();

@@ -11,11 +11,9 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
-template <typename T> QString done(QCoro::Task<T> task) {
+template <typename T> QString shareDone(QCoro::Task<T> task) {
     await(std::move(task));
     return QStringLiteral("ok");
 }
@@ -28,7 +26,7 @@ QList<SlideshowLinkSlideIn> twoSlides() {
 }
 
 // Runs one operation by name against fixed arguments and tells what it gave.
-QString runOp(HttpPelarvindeApi &api, const QString &op) {
+QString runShareOp(HttpPelarvindeApi &api, const QString &op) {
     const QString tok = QStringLiteral("tok");
     const QStringList none;
     const QStringList dives{QStringLiteral("d1"), QStringLiteral("d2")};
@@ -44,8 +42,8 @@ QString runOp(HttpPelarvindeApi &api, const QString &op) {
         return "granted:" + QString::number(await(api.createShares(tok, dives, grantees, false, sites)));
     if (op == "createSharesAll")
         return "granted:" + QString::number(await(api.createShares(tok, none, grantees, true)));
-    if (op == "revokeDiveShare") return done(api.revokeDiveShare(tok, "d1", "u1"));
-    if (op == "revokeSiteShare") return done(api.revokeSiteShare(tok, "u1", "s1"));
+    if (op == "revokeDiveShare") return shareDone(api.revokeDiveShare(tok, "d1", "u1"));
+    if (op == "revokeSiteShare") return shareDone(api.revokeSiteShare(tok, "u1", "s1"));
     if (op == "getStoryCardLink")
         return "card:" + await(api.getStoryCardLink(tok, "d1")).url.value_or("none");
     if (op == "putStoryCardLink") {
@@ -53,13 +51,13 @@ QString runOp(HttpPelarvindeApi &api, const QString &op) {
         return "card:" + await(api.putStoryCardLink(tok, "classic", profile, "d1", true, false, true, true))
                              .url.value_or("none");
     }
-    if (op == "deleteStoryCardLink") return done(api.deleteStoryCardLink(tok, "d1"));
-    if (op == "markStoryCardShared") return done(api.markStoryCardShared(tok, "d1"));
+    if (op == "deleteStoryCardLink") return shareDone(api.deleteStoryCardLink(tok, "d1"));
+    if (op == "markStoryCardShared") return shareDone(api.markStoryCardShared(tok, "d1"));
     if (op == "createSlideshowLink")
         return "show:" + await(api.createSlideshowLink(tok, twoSlides(), "Reefs")).id.value_or("none");
     if (op == "updateSlideshowLink")
         return "show:" + await(api.updateSlideshowLink(tok, "l1", twoSlides(), "Reefs")).id.value_or("none");
-    if (op == "deleteSlideshowLink") return done(api.deleteSlideshowLink(tok, "l1"));
+    if (op == "deleteSlideshowLink") return shareDone(api.deleteSlideshowLink(tok, "l1"));
     if (op == "listPrintTemplates") {
         QStringList ids;
         for (const auto &c : await(api.listPrintTemplates(tok)))
@@ -86,9 +84,9 @@ QString runOp(HttpPelarvindeApi &api, const QString &op) {
     return QStringLiteral("unknown operation");
 }
 
-QString outcome(HttpPelarvindeApi &api, const QString &op) {
+QString shareOutcome(HttpPelarvindeApi &api, const QString &op) {
     try {
-        return runOp(api, op);
+        return runShareOp(api, op);
     } catch (const ApiException &e) {
         QString out = "refused:" + e.message;
         if (e.statusCode) out += '|' + QString::number(*e.statusCode);
@@ -240,7 +238,7 @@ private Q_SLOTS:
         signIn(f);
         f.fake.route(method.toLatin1(), path,
                      answer.isEmpty() ? FakeReply::empty(status) : FakeReply::json(status, answer));
-        QCOMPARE(outcome(*f.api, op), result);
+        QCOMPARE(shareOutcome(*f.api, op), result);
         QCOMPARE(f.fake.requests().size(), 1);
         const FakeRequest &sent = f.fake.requests().first();
         QCOMPARE(QString::fromLatin1(sent.method), method);
@@ -322,7 +320,7 @@ private Q_SLOTS:
         signIn(f);
         f.fake.route(method.toLatin1(), path,
                      status == 204 ? FakeReply::empty(204) : FakeReply::json(status, "{}"));
-        QCOMPARE(outcome(*f.api, op), result);
+        QCOMPARE(shareOutcome(*f.api, op), result);
     }
 
     void printJobMessages_data() {
@@ -348,7 +346,7 @@ private Q_SLOTS:
         ApiFixture f;
         signIn(f);
         f.fake.route("POST", "/me/print-jobs", FakeReply::json(status, body));
-        QCOMPARE(outcome(*f.api, "createPrintJob"), "refused:" + message);
+        QCOMPARE(shareOutcome(*f.api, "createPrintJob"), "refused:" + message);
     }
 
     void printLocales_data() {
@@ -430,7 +428,7 @@ private Q_SLOTS:
         ApiFixture f;
         signIn(f);
         f.fake.route("GET", path, FakeReply::json(200, answer));
-        QCOMPARE(outcome(*f.api, op), result);
+        QCOMPARE(shareOutcome(*f.api, op), result);
     }
 
     void sharesOfferNewMilestones() {
@@ -441,7 +439,7 @@ private Q_SLOTS:
         f.fake.route("POST", "/shares",
                      FakeReply::json(200, "{\"granted\":1,\"newly_unlocked\":[{\"code\":\"first_share\","
                                           "\"unlocked_at\":\"2026-12-01T10:00:00Z\"}]}"));
-        QCOMPARE(outcome(*f.api, "createShares"), QStringLiteral("granted:1"));
+        QCOMPARE(shareOutcome(*f.api, "createShares"), QStringLiteral("granted:1"));
         CelebrationSlot::empty(this);
         QCOMPARE(offered.size(), 1);
         QCOMPARE(offered.first().code, QStringLiteral("first_share"));
@@ -451,8 +449,8 @@ private Q_SLOTS:
         ApiFixture f;
         signIn(f);
         f.fake.setReachable(false);
-        QCOMPARE(outcome(*f.api, "markStoryCardShared"), QStringLiteral("ok"));
-        QCOMPARE(outcome(*f.api, "getPrintPrefs"), QStringLiteral("transport"));
+        QCOMPARE(shareOutcome(*f.api, "markStoryCardShared"), QStringLiteral("ok"));
+        QCOMPARE(shareOutcome(*f.api, "getPrintPrefs"), QStringLiteral("transport"));
     }
 
 private:

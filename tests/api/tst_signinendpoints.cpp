@@ -10,9 +10,7 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key, const CopyArgs &args = {}) {
-    return UiCopy::t(QString::fromLatin1(key), args);
-}
+using l10n::t;
 QString google(const char *key) {
     return t(key, {{QStringLiteral("provider"), QStringLiteral("google")}});
 }

@@ -1,3 +1,4 @@
+#include "accesstoken.h"
 #include "api/json/jsonfull.h"
 #include "api/siteorigin.h"
 #include "apifixture.h"
@@ -9,14 +10,11 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key, const CopyArgs &args = {}) {
-    return UiCopy::t(QString::fromLatin1(key), args);
-}
+using l10n::t;
 
-const QString tok = QStringLiteral("tok");
 const QString noBodyYet = QStringLiteral("Locatie kon niet worden voorgesteld.");
 
-QString run(HttpPelarvindeApi &api, const QString &op) {
+QString runSite(HttpPelarvindeApi &api, const QString &op) {
     if (op == "listMine") return outcome(api.listMySites(tok));
     if (op == "create") {
         NewSite s{"Reef", "NL", "Zeeland", "salt", "sea", 51.5, 3.75};
@@ -127,7 +125,7 @@ private Q_SLOTS:
         QFETCH(QString, sent);
         ApiFixture f;
         answerAll(f.fake, FakeReply::json(418, "{}"));
-        run(*f.api, op);
+        runSite(*f.api, op);
         QCOMPARE(lastSent(f.fake), sent);
         if (sent.contains('{')) {
             QCOMPARE(f.fake.requests().last().header("Content-Type"), QByteArray("application/json"));
@@ -196,16 +194,16 @@ private Q_SLOTS:
         ApiFixture f;
         answerAll(f.fake, body.startsWith('{') || body.startsWith('[') ? FakeReply::json(status, body)
                                                                        : FakeReply::text(status, body));
-        QCOMPARE(run(*f.api, op), expected);
+        QCOMPARE(runSite(*f.api, op), expected);
     }
 
     void refusalsAreWordedInTheInterfaceLanguage() {
         UiCopy::bind(QStringLiteral("de"));
         ApiFixture f;
         f.fake.route("POST", "/sites", FakeReply::json(500, "{}"));
-        QCOMPARE(run(*f.api, "create"), UiCopy::translate("de", "errSiteAdd"));
+        QCOMPARE(runSite(*f.api, "create"), UiCopy::translate("de", "errSiteAdd"));
         f.fake.route("POST", "/sites/s1/catalog-suggest", FakeReply::empty(500));
-        QCOMPARE(run(*f.api, "suggest"), noBodyYet + "|500");
+        QCOMPARE(runSite(*f.api, "suggest"), noBodyYet + "|500");
     }
 
     void writesReadTheSiteBack() {

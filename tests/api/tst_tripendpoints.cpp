@@ -1,3 +1,4 @@
+#include "accesstoken.h"
 #include "api/json/jsonfull.h"
 #include "apifixture.h"
 #include "l10n/uicopy.h"
@@ -8,11 +9,8 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
-const QString tok = QStringLiteral("tok");
 const QByteArray moment =
     R"({"id":"m1","kind":"surface","title":"Lunch","occurred_at":"2024-05-01T12:00:00Z"})";
 const QByteArray quota = R"({"detail":"storage_quota_exceeded"})";
@@ -41,7 +39,7 @@ SurfaceMomentFields surface() {
     return m;
 }
 
-QString run(HttpPelarvindeApi &api, const QString &op) {
+QString runTrip(HttpPelarvindeApi &api, const QString &op) {
     NewCatalogGroup fresh;
     fresh.name = QStringLiteral("Egypt");
     if (op == "createTrip" || op == "createTripDated") fresh.kind = QStringLiteral("trip");
@@ -166,7 +164,7 @@ private Q_SLOTS:
         QFETCH(QString, sent);
         ApiFixture f;
         answerAll(f.fake, FakeReply::json(418, "{}"));
-        run(*f.api, op);
+        runTrip(*f.api, op);
         QCOMPARE(lastSent(f.fake), sent);
         const FakeRequest &last = f.fake.requests().last();
         QCOMPARE(last.hasHeader("Content-Type"), !last.body.isEmpty());
@@ -252,7 +250,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         ApiFixture f;
         answerAll(f.fake, FakeReply::json(status, body));
-        QCOMPARE(run(*f.api, op), expected);
+        QCOMPARE(runTrip(*f.api, op), expected);
     }
 
     void listsCarryTheirKind() {

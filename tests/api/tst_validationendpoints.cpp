@@ -1,3 +1,4 @@
+#include "accesstoken.h"
 #include "endpointcases.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"
@@ -6,86 +7,80 @@ using namespace testing;
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
-QString tok() {
-    return QStringLiteral("tok");
-}
-
-QString ids(const QList<DiveValidation> &list) {
+QString validationIds(const QList<DiveValidation> &list) {
     QStringList out;
     for (const auto &v : list)
         out << v.id;
     return joined(out);
 }
 
-const EndpointRuns &runs() {
+const EndpointRuns &validationRuns() {
     static const EndpointRuns table{
         {"requestDiveValidation",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
              // 23:30 local time on 5 March: the day sent is the 5th whatever the zone.
              const Instant startedAt = *Instant::parseIso(QStringLiteral("2024-03-05T23:30:00"));
              const QStringList channels{QStringLiteral("qr")};
-             const DiveValidation v = co_await api.requestDiveValidation(
-                 tok(), QStringLiteral("b1"), channels, QStringLiteral("d1"), QStringLiteral("instructor"),
-                 startedAt);
+             const DiveValidation v =
+                 co_await api.requestDiveValidation(tok, QStringLiteral("b1"), channels, QStringLiteral("d1"),
+                                                    QStringLiteral("instructor"), startedAt);
              co_return v.id + QLatin1Char(' ') + v.status;
          }},
         {"listDiveValidations",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             co_return ids(co_await api.listDiveValidations(tok(), QStringLiteral("d1")));
+             co_return validationIds(co_await api.listDiveValidations(tok, QStringLiteral("d1")));
          }},
         {"getDiveValidationQr",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
              const ValidationQr qr =
-                 co_await api.getDiveValidationQr(tok(), QStringLiteral("d1"), QStringLiteral("v1"));
+                 co_await api.getDiveValidationQr(tok, QStringLiteral("d1"), QStringLiteral("v1"));
              co_return qr.url + QLatin1Char(' ') + qr.pin;
          }},
         {"refreshDiveValidation",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
              const ValidationQr qr =
-                 co_await api.refreshDiveValidation(tok(), QStringLiteral("d1"), QStringLiteral("v1"));
+                 co_await api.refreshDiveValidation(tok, QStringLiteral("d1"), QStringLiteral("v1"));
              co_return qr.url + QLatin1Char(' ') + qr.pin;
          }},
         {"scanDiveValidation",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
              const ValidationPreview p =
-                 co_await api.scanDiveValidation(tok(), QStringLiteral(" 12 "), QStringLiteral("code-1"));
+                 co_await api.scanDiveValidation(tok, QStringLiteral(" 12 "), QStringLiteral("code-1"));
              co_return p.factsHash;
          }},
         {"scanDiveValidation without pin",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
              const ValidationPreview p =
-                 co_await api.scanDiveValidation(tok(), QString(), QStringLiteral("code-1"));
+                 co_await api.scanDiveValidation(tok, QString(), QStringLiteral("code-1"));
              co_return p.factsHash;
          }},
         {"confirmDiveValidation",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
              const DiveValidation v = co_await api.confirmDiveValidation(
-                 tok(), QStringLiteral("   "), QStringLiteral("h1"), QStringLiteral(" M-7 "), std::nullopt,
+                 tok, QStringLiteral("   "), QStringLiteral("h1"), QStringLiteral(" M-7 "), std::nullopt,
                  QStringLiteral("v1"));
              co_return v.id + QLatin1Char(' ') + v.status;
          }},
         {"listMyValidations",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             co_return ids(co_await api.listMyValidations(tok(), QStringLiteral("pending")));
+             co_return validationIds(co_await api.listMyValidations(tok, QStringLiteral("pending")));
          }},
         {"listMyValidations without status",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             co_return ids(co_await api.listMyValidations(tok(), QString()));
+             co_return validationIds(co_await api.listMyValidations(tok, QString()));
          }},
         {"declineDiveValidation",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
              const DiveValidation v = co_await api.declineDiveValidation(
-                 tok(), QStringLiteral("h1"), QStringLiteral("v1"), QStringLiteral(" Not me. "));
+                 tok, QStringLiteral("h1"), QStringLiteral("v1"), QStringLiteral(" Not me. "));
              co_return v.id + QLatin1Char(' ') + v.status;
          }},
         {"declineDiveValidation bare",
          [](HttpPelarvindeApi &api) -> QCoro::Task<QString> {
-             const DiveValidation v = co_await api.declineDiveValidation(
-                 tok(), QString(), QStringLiteral("v1"), QStringLiteral("  "));
+             const DiveValidation v = co_await api.declineDiveValidation(tok, QString(), QStringLiteral("v1"),
+                                                                         QStringLiteral("  "));
              co_return v.id;
          }},
     };
@@ -158,7 +153,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(QString, sent);
         QFETCH(QString, result);
-        const EndpointOutcome out = runEndpoint(runs(), op, FakeReply::json(status, answer));
+        const EndpointOutcome out = runEndpoint(validationRuns(), op, FakeReply::json(status, answer));
         QVERIFY2(!out.failure, qPrintable(out.failure ? out.failure->message : QString()));
         QCOMPARE(out.requests.size(), 1);
         QCOMPARE(sentLine(out.requests.first()), sent);
@@ -218,7 +213,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(QString, message);
         QFETCH(int, carried);
-        const EndpointOutcome out = runEndpoint(runs(), op, FakeReply::json(status, answer));
+        const EndpointOutcome out = runEndpoint(validationRuns(), op, FakeReply::json(status, answer));
         QVERIFY(out.failure);
         QCOMPARE(out.failure->message, message);
         QCOMPARE(out.failure->statusCode.value_or(-1), carried);
@@ -228,12 +223,12 @@ private Q_SLOTS:
     void noRequestForAnEmptyId() {
         ApiFixture f;
         signIn(f);
-        QCOMPARE(apiFailure(f.api->listDiveValidations(tok(), QString()))->message, t("errValidationsLoad"));
-        QCOMPARE(apiFailure(f.api->getDiveValidationQr(tok(), QStringLiteral("d1"), QString()))->message,
+        QCOMPARE(apiFailure(f.api->listDiveValidations(tok, QString()))->message, t("errValidationsLoad"));
+        QCOMPARE(apiFailure(f.api->getDiveValidationQr(tok, QStringLiteral("d1"), QString()))->message,
                  t("errValidationQr"));
-        QCOMPARE(apiFailure(f.api->scanDiveValidation(tok(), std::nullopt, QString()))->message,
+        QCOMPARE(apiFailure(f.api->scanDiveValidation(tok, std::nullopt, QString()))->message,
                  t("errScanUnknown"));
-        QCOMPARE(apiFailure(f.api->declineDiveValidation(tok(), std::nullopt, QString()))->message,
+        QCOMPARE(apiFailure(f.api->declineDiveValidation(tok, std::nullopt, QString()))->message,
                  t("errValidationDecline"));
         QVERIFY(f.fake.requests().isEmpty());
     }

@@ -20,7 +20,7 @@ void writeFile(const QString &path, const QByteArray &bytes, const QDateTime &mo
     if (modified.isValid()) QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
 }
 
-void writeSized(const QString &path, qint64 size, const QDateTime &modified) {
+void writeVideoFile(const QString &path, qint64 size, const QDateTime &modified) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QVERIFY(file.resize(size)); // sparse: the size counts, the disk stays free
@@ -202,15 +202,19 @@ private Q_SLOTS:
     void twoDownloadsAtATime() {
         FakeService fake;
         fake.start();
-        fake.route("GET", "/v/{id}", FakeReply::text(200, "VIDEO", "video/mp4").after(150));
+        FakeReply held = FakeReply::text(200, "VIDEO", "video/mp4");
+        held.gate = std::make_shared<ReplyGate>();
+        fake.route("GET", "/v/{id}", held);
         auto cache = makeCache();
         for (const char *id : {"a", "b", "c"})
             cache->prefetch(std::nullopt, {}, QString::fromLatin1(id),
                             url(fake, QStringLiteral("/v/") + QString::fromLatin1(id)));
         QCOMPARE(cache->activeDownloads(), 2);
         QTRY_COMPARE(fake.requests().size(), 2);
+        // With both answers held back no slot can free, however long this waits.
         QTest::qWait(60);
         QCOMPARE(fake.requests().size(), 2); // the third waits for a slot
+        held.gate->open();
         for (const char *id : {"a", "b", "c"})
             settle(*cache, QString::fromLatin1(id));
         QCOMPARE(fake.requests().size(), 3);
@@ -226,7 +230,7 @@ private Q_SLOTS:
         cache->maxBytes = 1000;
         writeFile(folder() + "/left.mp4.part", QByteArray(5000, 'p'), start);
         for (int i = 0; i < 6; ++i)
-            writeSized(folder() + QStringLiteral("/f%1.mp4").arg(i), 200, start.addSecs(i)); // 1200 bytes
+            writeVideoFile(folder() + QStringLiteral("/f%1.mp4").arg(i), 200, start.addSecs(i)); // 1200 bytes
         const QString empty = folder() + '/' + cache->baseName(QStringLiteral("e")) + ".mp4";
         writeFile(empty, QByteArray(), start.addSecs(100));
         QVERIFY(!cache->lookup(QStringLiteral("e"))); // a zero-length file is no video

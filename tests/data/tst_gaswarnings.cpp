@@ -7,7 +7,7 @@
 Q_DECLARE_METATYPE(Ppo2Warning)
 
 namespace {
-std::optional<double> maybe(double value) {
+std::optional<double> unlessNan(double value) {
     return std::isnan(value) ? std::nullopt : std::optional(value);
 }
 } // namespace
@@ -31,7 +31,7 @@ private Q_SLOTS:
     void partialPressure() {
         QFETCH(double, ppo2);
         QFETCH(Ppo2Warning, expected);
-        QCOMPARE(toString(ppo2WarningFor(maybe(ppo2))), toString(expected));
+        QCOMPARE(toString(ppo2WarningFor(unlessNan(ppo2))), toString(expected));
     }
 
     void maximumOperatingDepth_data() {
@@ -52,7 +52,7 @@ private Q_SLOTS:
         QFETCH(double, percent);
         QFETCH(double, depth);
         QFETCH(Ppo2Warning, expected);
-        QCOMPARE(toString(modWarningFor(maybe(percent), maybe(depth))), toString(expected));
+        QCOMPARE(toString(modWarningFor(unlessNan(percent), unlessNan(depth))), toString(expected));
     }
 
     void textForms() {

@@ -6,7 +6,7 @@
 using testing::LocaleScope;
 
 namespace {
-std::optional<double> maybe(double value) {
+std::optional<double> valueUnlessNan(double value) {
     return std::isnan(value) ? std::nullopt : std::optional(value);
 }
 } // namespace
@@ -41,7 +41,7 @@ private Q_SLOTS:
         QFETCH(int, decimals);
         QFETCH(QString, expected);
         LocaleScope scope(locale);
-        QCOMPARE(formatDepth(maybe(metres), imperial, decimals), expected);
+        QCOMPARE(formatDepth(valueUnlessNan(metres), imperial, decimals), expected);
     }
 
     void convertsForDisplayOnly() {
@@ -71,7 +71,7 @@ private Q_SLOTS:
         QFETCH(bool, fahrenheit);
         QFETCH(QString, expected);
         LocaleScope scope(locale);
-        QCOMPARE(formatTemp(maybe(celsius), fahrenheit), expected);
+        QCOMPARE(formatTemp(valueUnlessNan(celsius), fahrenheit), expected);
     }
 
     void temperatureInputValues() {

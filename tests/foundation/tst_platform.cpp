@@ -1,4 +1,5 @@
 #include "fakeplatform.h"
+#include "l10n/uicopy.h"
 #include "platform/linux/envlocale.h"
 #include "testregistry.h"
 
@@ -40,6 +41,28 @@ private Q_SLOTS:
             QCOMPARE(fake.urlOpener.opened.size(), 1);
         }
         QVERIFY(!QCoro::waitFor(platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org")))));
+    }
+
+    void anInnerFakeGivesBackTheOuterOne() {
+        testing::FakePlatform outer;
+        {
+            testing::FakePlatform inner;
+            QVERIFY(platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org/in"))));
+            QCOMPARE(inner.urlOpener.opened.size(), 1);
+        }
+        QVERIFY(platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org/out"))));
+        QCOMPARE(outer.urlOpener.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/out"))});
+        QCOMPARE(&platform::clock(), static_cast<const platform::Clock *>(&outer.clock));
+    }
+
+    void aFakeGivesBackTheLanguageItFound() {
+        UiCopy::bind(QStringLiteral("de"));
+        {
+            testing::FakePlatform platform;
+            UiCopy::bind(QStringLiteral("fr"));
+        }
+        QCOMPARE(UiCopy::boundLanguage(), QStringLiteral("de"));
+        UiCopy::bind(QStringLiteral("en"));
     }
 
     void environmentLocale_data() {

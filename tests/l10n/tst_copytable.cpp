@@ -1,3 +1,4 @@
+#include "copykeyscan.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"
 
@@ -34,6 +35,14 @@ const QSet<QString> &sameAsEnglishAllowed() {
 #include "copysameasenglish.inc"
     };
     return keys;
+}
+
+// Literals in lower camel case in the library that are not copy keys: names the code
+// speaks among itself (queued write kinds, a property name).
+const QSet<QString> &notCopyKeys() {
+    static const QSet<QString> names{"createDive",  "patchDive",    "uploadMedia",
+                                     "createBuddy", "attachImport", "pelarvindeUiLanguage"};
+    return names;
 }
 
 QSet<QString> placeholders(const QString &text) {
@@ -125,32 +134,16 @@ private Q_SLOTS:
     }
 
     void everyKeyTheCodeUsesIsInTheTable() {
-        // Literal keys handed to the copy-table lookups anywhere in the library's sources.
-        static const QRegularExpression call(QString::fromLatin1(
-            "UiCopy::(?:t|of|translate)\\s*\\((?:[^,()\"]*(?:\\([^()]*\\))?[^,()\"]*,\\s*)?"
-            "(?:QStringLiteral\\(|QLatin1String\\(|u)?\"([A-Za-z0-9_]+)\""));
-        static const QRegularExpression qml(QString::fromLatin1("\\bcopy\\.t\\(\\s*\"([A-Za-z0-9_]+)\""));
         const QStringList keys = UiCopy::keys();
         const QSet<QString> table(keys.begin(), keys.end());
+        const auto used = copyscan::usedKeys(QStringLiteral(PELARVINDE_APP_SOURCE_DIR), notCopyKeys());
         QStringList missing;
-        int found = 0;
-        QDirIterator it(QStringLiteral(PELARVINDE_APP_SOURCE_DIR),
-                        {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            const QString source = QString::fromUtf8(file.readAll());
-            for (const auto *re : {&call, &qml})
-                for (auto m = re->globalMatch(source); m.hasNext();) {
-                    const QString key = m.next().captured(1);
-                    ++found;
-                    if (!table.contains(key))
-                        missing << key + QStringLiteral(" (") + it.fileName() + QLatin1Char(')');
-                }
-        }
-        QVERIFY(found > 0);
-        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+        for (auto it = used.begin(); it != used.end(); ++it)
+            if (!table.contains(it.key()))
+                missing << it.key() + QStringLiteral(" (") + it.value().join(QStringLiteral(", ")) +
+                               QLatin1Char(')');
+        QVERIFY2(used.size() > 250, qPrintable(QString::number(used.size())));
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
     }
 };
 

@@ -1,14 +1,15 @@
 #include "api/httptransport.h"
 #include "api/records/apiexception.h"
 #include "fakeplatform.h"
+#include "fakeservice.h"
 #include "l10n/uicopy.h"
 #include "offline/mediauploadboard.h"
 #include "taskwait.h"
 #include "testregistry.h"
 
-#include <QElapsedTimer>
 #include <chrono>
 #include <memory>
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 #include <stdexcept>
 
@@ -18,15 +19,23 @@ namespace {
 
 constexpr MediaUploadBoard::Timings quick{30, 40, 80};
 
-// An upload that takes its time and then succeeds or throws.
+// An upload that takes its time, or waits until its gate opens, and then succeeds or
+// throws.
 struct ScriptedUpload {
     int delayMs = 0;
+    std::shared_ptr<ReplyGate> gate;
     std::exception_ptr failure;
     int started = 0;
     bool ended = false;
 
+    static ScriptedUpload held() {
+        ScriptedUpload upload;
+        upload.gate = std::make_shared<ReplyGate>();
+        return upload;
+    }
     QCoro::Task<> run() {
         ++started;
+        if (gate && !gate->isOpen()) co_await qCoro(gate.get(), &ReplyGate::opened);
         if (delayMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
         ended = true;
         if (failure) std::rethrow_exception(failure);
@@ -61,10 +70,6 @@ QString batchText(const std::optional<MediaUploadBatch> &batch) {
     return batch ? QStringLiteral("%1/%2").arg(batch->n).arg(batch->total) : QStringLiteral("-");
 }
 
-void waitMs(int ms) {
-    QTest::qWait(ms);
-}
-
 } // namespace
 
 class MediaUploadBoardTest : public QObject {
@@ -92,18 +97,16 @@ private Q_SLOTS:
         FakePlatform platform;
         MediaUploadBoard board(quick);
         board.setConnectivity(platformUploadConnectivity());
-        ScriptedUpload upload;
-        upload.delayMs = 300;
-        QTimer::singleShot(20, [&] { platform.connectivity.setUp(false); });
-        QElapsedTimer clock;
-        clock.start();
+        // Held until after the network went: the failure cannot have waited for it.
+        ScriptedUpload upload = ScriptedUpload::held();
+        QTimer::singleShot(0, [&] { platform.connectivity.setUp(false); });
         const auto failure = trackFailure(board, upload, QStringLiteral("a.jpg"));
         QVERIFY(failure);
         QCOMPARE(failure->code, QStringLiteral("offline"));
         QVERIFY(!upload.ended);
-        QVERIFY(clock.elapsed() < 250);
         QCOMPARE(rowStates(board.fileUploads()), QStringList{"1 a.jpg failed"});
         // The upload itself goes on; its late success changes nothing.
+        upload.gate->open();
         QTRY_VERIFY(upload.ended);
         QCOMPARE(board.activeUploads(), 0);
         QVERIFY(platform.connectivity.changed.empty());
@@ -231,10 +234,9 @@ private Q_SLOTS:
     }
 
     void progressAndSlowness() {
+        FakePlatform platform;
         MediaUploadBoard board(quick);
-        ScriptedUpload first, second;
-        first.delayMs = 200;
-        second.delayMs = 100;
+        ScriptedUpload first = ScriptedUpload::held(), second = ScriptedUpload::held();
         auto a = board.trackUpload(first.fn(), QStringLiteral("a.mov"));
         QCOMPARE(board.status(), std::optional(MediaUploadStatus{}));
         auto b = board.trackUpload(second.fn(), QStringLiteral("b.mov"));
@@ -243,30 +245,43 @@ private Q_SLOTS:
         board.reportPercent(-5);
         QCOMPARE(board.fileUploads().at(1).percent, std::optional(0));
         QVERIFY(!board.fileUploads().at(0).percent); // only the newest uploading row
-        QTRY_VERIFY(board.status() && board.status()->slow);
+        platform.clock.advanceMs(quick.slowMs - 1);
+        QVERIFY(!board.status()->slow);
+        platform.clock.advanceMs(1);
+        QVERIFY(board.status() && board.status()->slow);
         QCOMPARE(board.status()->percent, std::optional(0));
+        second.gate->open();
         await(std::move(b));
         board.reportPercent(42); // b is done: a is the newest still uploading
         QCOMPARE(board.fileUploads().at(0).percent, std::optional(42));
         QCOMPARE(board.fileUploads().at(1).percent, std::optional(100));
         QVERIFY(board.status());
+        first.gate->open();
         await(std::move(a));
         QVERIFY(!board.status());
         QCOMPARE(board.activeUploads(), 0);
     }
 
     void rowsLingerThenFailedOnesStayLonger() {
+        FakePlatform platform;
         MediaUploadBoard board(quick);
         ScriptedUpload good, bad;
         bad.failure = std::make_exception_ptr(ApiException("Too big", 413));
         await(board.trackUpload(good.fn(), QStringLiteral("a.jpg")));
         QVERIFY(trackFailure(board, bad, QStringLiteral("b.jpg")));
         QCOMPARE(rowStates(board.fileUploads()), (QStringList{"1 a.jpg done", "2 b.jpg failed"}));
-        QTRY_COMPARE(rowStates(board.fileUploads()), QStringList{"2 b.jpg failed"});
-        QTRY_COMPARE(board.fileUploads().size(), 0);
+        platform.clock.advanceMs(quick.lingerMs - 1);
+        QCOMPARE(board.fileUploads().size(), 2);
+        platform.clock.advanceMs(1);
+        QCOMPARE(rowStates(board.fileUploads()), QStringList{"2 b.jpg failed"});
+        platform.clock.advanceMs(quick.clearMs - 1);
+        QCOMPARE(board.fileUploads().size(), 1);
+        platform.clock.advanceMs(1);
+        QCOMPARE(board.fileUploads().size(), 0);
     }
 
     void aNewUploadOfTheSameFileReplacesItsFailedRow() {
+        FakePlatform platform;
         MediaUploadBoard board(quick);
         ScriptedUpload bad;
         bad.failure = std::make_exception_ptr(ApiException("Nope", 400));
@@ -275,11 +290,11 @@ private Q_SLOTS:
         QVERIFY(trackFailure(board, bad, QStringLiteral("a.jpg")));
         QCOMPARE(rowStates(board.fileUploads()), (QStringList{"2 b.jpg failed", "3 a.jpg failed"}));
         // A running upload holds the rows: the linger of an earlier end empties nothing.
-        ScriptedUpload slow;
-        slow.delayMs = 150;
+        ScriptedUpload slow = ScriptedUpload::held();
         auto running = board.trackUpload(slow.fn(), QStringLiteral("c.jpg"));
-        waitMs(120);
+        platform.clock.advanceMs(quick.lingerMs + quick.clearMs);
         QCOMPARE(board.fileUploads().size(), 3);
+        slow.gate->open();
         await(std::move(running));
     }
 
@@ -352,7 +367,8 @@ private Q_SLOTS:
     }
 
     void bannerListsFailedFilesOnlyBesideOthers() {
-        MediaUploadBoard board({30, 10'000, 10'000});
+        FakePlatform platform;
+        MediaUploadBoard board(quick);
         ScriptedUpload good, bad;
         bad.failure = std::make_exception_ptr(ApiException("Nope", 400));
         QVERIFY(trackFailure(board, bad, QStringLiteral("only.jpg")));

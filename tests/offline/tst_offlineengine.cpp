@@ -3,6 +3,7 @@
 #include "api/records/apiexception.h"
 #include "fakeplatform.h"
 #include "l10n/applocalizations.h"
+#include "l10n/uicopy.h"
 #include "offline/fileofflinestore.h"
 #include "offline/offlineengine.h"
 #include "offline/revisioncounters.h"
@@ -427,10 +428,13 @@ private Q_SLOTS:
         await(engine.attachFileStore(QStringLiteral("u9")));
         QVERIFY(engine.hasFailed());
         await(engine.retryFailed(QStringLiteral("o1")));
+        UiCopy::bind(QStringLiteral("nl"));
         ScriptedSender script;
         flush(engine, script);
         QVERIFY(script.sent.isEmpty());
-        QCOMPARE(*engine.failedOps().first()->error, QStringLiteral("unknown operation"));
+        // The banner shows it: in the user's language, not the failure's own English.
+        QCOMPARE(*engine.failedOps().first()->error,
+                 UiCopy::translate(QStringLiteral("nl"), QStringLiteral("errorLoginFailed")));
     }
 };
 

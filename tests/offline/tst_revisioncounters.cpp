@@ -5,28 +5,45 @@ class RevisionCountersTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void bumpsNotifyInOrderAndOnlyLaterListenersMissEarlierBumps() {
+        RevisionCounters counters;
+        RevisionCounters::Scope scope(counters);
         RevisionCounter &counter = diveListRevision();
-        const qint64 start = counter.value();
+        QCOMPARE(counter.value(), 0);
         QStringList heard;
         QObject first, second;
         connect(&counter, &RevisionCounter::changed, &first,
-                [&](qint64 v) { heard << QStringLiteral("1:%1").arg(v - start); });
+                [&](qint64 v) { heard << QStringLiteral("1:%1").arg(v); });
         noteDiveListChanged();
         connect(&counter, &RevisionCounter::changed, &second,
-                [&](qint64 v) { heard << QStringLiteral("2:%1").arg(v - start); });
+                [&](qint64 v) { heard << QStringLiteral("2:%1").arg(v); });
         noteDiveListChanged();
-        QCOMPARE(counter.value(), start + 2);
+        QCOMPARE(counter.value(), 2);
         QCOMPARE(heard, (QStringList{"1:1", "1:2", "2:2"}));
     }
 
     void countersAreSeparate() {
-        const qint64 dives = diveListRevision().value();
-        const qint64 links = diveTripLinksRevision().value();
+        RevisionCounters counters;
+        RevisionCounters::Scope scope(counters);
         QSignalSpy spy(&groupsRevision(), &RevisionCounter::changed);
         noteGroupsChanged();
         QCOMPARE(spy.count(), 1);
-        QCOMPARE(diveListRevision().value(), dives);
-        QCOMPARE(diveTripLinksRevision().value(), links);
+        QCOMPARE(counters.groups.value(), 1);
+        QCOMPARE(diveListRevision().value(), 0);
+        QCOMPARE(diveTripLinksRevision().value(), 0);
+    }
+
+    void anOwnerInstallsItsCountersForItsLifetime() {
+        RevisionCounters outer;
+        RevisionCounters::Scope outerScope(outer);
+        {
+            RevisionCounters inner;
+            RevisionCounters::Scope innerScope(inner);
+            noteDiveListChanged();
+            QCOMPARE(inner.diveList.value(), 1);
+        }
+        noteDiveListChanged();
+        QCOMPARE(outer.diveList.value(), 1);
+        QCOMPARE(&RevisionCounters::current(), &outer);
     }
 };
 

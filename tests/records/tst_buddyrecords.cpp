@@ -2,14 +2,9 @@
 #include "api/json/jsonread.h"
 #include "api/records/buddyrecords.h"
 #include "api/records/sharerecords.h"
+#include "jsontext.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"
-
-namespace {
-Json j(const char *text) {
-    return Json::parse(text);
-}
-} // namespace
 
 class BuddyRecordsTest : public QObject {
     Q_OBJECT

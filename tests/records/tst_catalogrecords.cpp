@@ -2,12 +2,10 @@
 #include "api/json/jsonread.h"
 #include "api/records/catalogrecords.h"
 #include "api/records/tripjournal.h"
+#include "jsontext.h"
 #include "testregistry.h"
 
 namespace {
-Json j(const char *text) {
-    return Json::parse(text);
-}
 
 Json moment(const Json &extra) {
     Json m = {{"id", "m1"}, {"occurred_at", "2024-05-01T08:30:00Z"}};

@@ -4,14 +4,9 @@
 #include "api/records/lifecollection.h"
 #include "api/records/milestonerecords.h"
 #include "api/records/statsrecords.h"
+#include "jsontext.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"
-
-namespace {
-Json j(const char *text) {
-    return Json::parse(text);
-}
-} // namespace
 
 class DashboardRecordsTest : public QObject {
     Q_OBJECT

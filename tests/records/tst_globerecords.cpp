@@ -5,14 +5,12 @@
 #include "api/records/globerecords.h"
 #include "api/records/horizonrecords.h"
 #include "api/records/placerecords.h"
+#include "jsontext.h"
 #include "l10n/uicopy.h"
 #include "localescope.h"
 #include "testregistry.h"
 
 namespace {
-Json j(const char *text) {
-    return Json::parse(text);
-}
 
 GlobeMarker marker(const Json &extra) {
     Json m = {

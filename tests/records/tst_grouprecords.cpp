@@ -1,13 +1,8 @@
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
 #include "api/records/grouprecords.h"
+#include "jsontext.h"
 #include "testregistry.h"
-
-namespace {
-Json j(const char *text) {
-    return Json::parse(text);
-}
-} // namespace
 
 class GroupRecordsTest : public QObject {
     Q_OBJECT

@@ -5,13 +5,8 @@
 #include "api/records/medialibrary.h"
 #include "api/records/publiclinks.h"
 #include "fakeplatform.h"
+#include "jsontext.h"
 #include "testregistry.h"
-
-namespace {
-Json j(const char *text) {
-    return Json::parse(text);
-}
-} // namespace
 
 class MediaRecordsTest : public QObject {
     Q_OBJECT

@@ -3,13 +3,11 @@
 #include "api/records/chatrecords.h"
 #include "api/records/milestonerecords.h"
 #include "api/records/noticerecords.h"
+#include "jsontext.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"
 
 namespace {
-Json j(const char *text) {
-    return Json::parse(text);
-}
 
 AppNotification withPayload(const Json &payload) {
     return AppNotification::fromJson({{"id", "n1"}, {"payload", payload}});

@@ -5,13 +5,11 @@
 #include "api/records/personalrecords.h"
 #include "api/records/servicelog.h"
 #include "fakeplatform.h"
+#include "jsontext.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"
 
 namespace {
-Json j(const char *text) {
-    return Json::parse(text);
-}
 
 PersonalDisclosure disclosure(const Json &extra) {
     Json d = {{"id", "d1"}};

@@ -4,12 +4,10 @@
 #include "api/records/siteconditions.h"
 #include "api/records/sitelife.h"
 #include "api/records/siteseason.h"
+#include "jsontext.h"
 #include "testregistry.h"
 
 namespace {
-Json j(const char *text) {
-    return Json::parse(text);
-}
 
 Json taxon(const char *id, const Json &extra = Json::object()) {
     Json t = {{"id", id}, {"scientific_name", "Sepia officinalis"}};

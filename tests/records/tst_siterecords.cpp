@@ -1,13 +1,11 @@
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
 #include "api/records/siterecords.h"
+#include "jsontext.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"
 
 namespace {
-Json j(const char *text) {
-    return Json::parse(text);
-}
 
 SiteDetail site(const Json &extra) {
     Json s = {{"id", "s1"}, {"name", "Salt Pier"}};

@@ -1,5 +1,9 @@
 #include "fakeplatform.h"
 
+#include "api/records/session.h"
+#include "data/numberformat.h"
+#include "l10n/uicopy.h"
+
 namespace testing {
 
 QCoro::Task<platform::SecureStorage::Result> MemorySecureStorage::read(QString key) {
@@ -46,12 +50,21 @@ QCoro::Task<QString> ScriptedFileDialogs::saveFile(SaveOptions options) {
     co_return nextSave.isEmpty() ? QString{} : nextSave.takeFirst();
 }
 
-FakePlatform::FakePlatform() {
+FakePlatform::FakePlatform()
+    : m_replaced(platform::services())
+    , m_language(UiCopy::boundLanguage()) {
     platform::install(registry());
 }
 
 FakePlatform::~FakePlatform() {
-    platform::install({});
+    platform::install(m_replaced);
+    resetProcessState();
+    UiCopy::bind(m_language);
+}
+
+void resetProcessState() {
+    clearCurrencyCache();
+    clearLastStorageQuota();
 }
 
 platform::Services FakePlatform::registry() const {

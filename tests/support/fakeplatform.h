@@ -1,6 +1,7 @@
 #pragma once
 
 #include "manualclock.h"
+#include "offline/revisioncounters.h"
 #include "platform/platformservices.h"
 #include "platform/unavailable.h"
 
@@ -83,7 +84,13 @@ public:
     QList<SaveOptions> saveAsked;
 };
 
-// Every platform service as an in-memory fake, installed for the life of the object.
+// Forgets what the library caches for the whole process and a test may have changed:
+// the currency symbols looked up, the last storage quota.
+void resetProcessState();
+
+// Every platform service as an in-memory fake, installed for the life of the object; the
+// registry and the bound language it found come back when it goes, and the process
+// caches are reset. Revision counters of its own start at 0.
 class FakePlatform {
 public:
     FakePlatform();
@@ -109,10 +116,16 @@ public:
     ManualClock clock;
     ScriptedLifecycle lifecycle;
     platform::FixedAppearance appearance;
+    RevisionCounters revisions;
 
     platform::Services registry() const;
     // Installs the registry again, after a test replaced one of its entries.
     void install(const platform::Services &services) { platform::install(services); }
+
+private:
+    platform::Services m_replaced;
+    QString m_language;
+    RevisionCounters::Scope m_revisionScope{revisions};
 };
 
 } // namespace testing

@@ -2,9 +2,18 @@
 
 #include <QByteArray>
 #include <QFileInfo>
-#include <cstring>
+#include <deque>
 
 namespace testing {
+
+namespace {
+// Owns the names the registry points at; a deque never moves what it holds, and its
+// end frees them, so a leak check at exit finds nothing.
+std::deque<QByteArray> &names() {
+    static std::deque<QByteArray> held;
+    return held;
+}
+} // namespace
 
 std::vector<RegisteredTest> &registeredTests() {
     static std::vector<RegisteredTest> tests;
@@ -14,10 +23,8 @@ std::vector<RegisteredTest> &registeredTests() {
 Registrar::Registrar(const char *file, std::function<QObject *()> create) {
     QByteArray stem = QFileInfo(QString::fromUtf8(file)).completeBaseName().toUtf8();
     if (stem.startsWith("tst_")) stem = stem.mid(4);
-    // Kept for the life of the process: the registry is static.
-    char *name = new char[stem.size() + 1];
-    std::memcpy(name, stem.constData(), stem.size() + 1);
-    registeredTests().push_back({name, std::move(create)});
+    const QByteArray &name = names().emplace_back(stem);
+    registeredTests().push_back({name.constData(), std::move(create)});
 }
 
 } // namespace testing

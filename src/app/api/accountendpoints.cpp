@@ -15,9 +15,7 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
 // A body read only for what it may hold; anything unreadable counts as null.
 Json lenientBody(const HttpResponse &r) {

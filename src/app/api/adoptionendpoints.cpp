@@ -1,4 +1,5 @@
 // Copies of a dive: offered to the buddies who dived along, and those offered to the user.
+#include "api/apipath.h"
 #include "api/handshakerefusals.h"
 #include "api/httppelarvindeapi.h"
 #include "api/json/answerlists.h"
@@ -9,16 +10,7 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
-
-// No request is made for an empty id; the operation's own refusal stands for it.
-QString pathOr(const char *pattern, std::initializer_list<QString> ids, const QString &refusal) {
-    const auto path = apiPath(pattern, ids);
-    if (!path) throw ApiException(refusal);
-    return *path;
-}
+using l10n::t;
 
 // The invite an answer holds; the editor builds one itself when it holds none.
 std::optional<DiveAdoptInvite> inviteIn(const HttpResponse &r) {
@@ -42,7 +34,7 @@ std::optional<DiveAdoptInvite> inviteIn(const HttpResponse &r) {
 
 QCoro::Task<> HttpPelarvindeApi::inviteDiveAdopt(QString accessToken, bool allowMedia, QStringList buddyIds,
                                                  QString diveId) {
-    const QString path = pathOr("/dives/{}/adopts", {diveId}, t("errAdoptInvite"));
+    const QString path = pathOf("/dives/{}/adopts", {diveId}, t("errAdoptInvite"));
     Json body = Json::object();
     body["buddy_ids"] = json::from(buddyIds);
     body["allow_media"] = allowMedia;
@@ -52,7 +44,7 @@ QCoro::Task<> HttpPelarvindeApi::inviteDiveAdopt(QString accessToken, bool allow
 
 QCoro::Task<std::optional<DiveAdoptInvite>>
 HttpPelarvindeApi::resendDiveAdopt(QString accessToken, QString adoptId, QString diveId) {
-    const QString path = pathOr("/dives/{}/adopts/{}/resend", {diveId, adoptId}, t("errAdoptInvite"));
+    const QString path = pathOf("/dives/{}/adopts/{}/resend", {diveId, adoptId}, t("errAdoptInvite"));
     const HttpResponse r = co_await authedPost(path, std::move(accessToken));
     if (r.status != 200) refuseInvite(r);
     co_return inviteIn(r);
@@ -60,7 +52,7 @@ HttpPelarvindeApi::resendDiveAdopt(QString accessToken, QString adoptId, QString
 
 QCoro::Task<std::optional<DiveAdoptInvite>>
 HttpPelarvindeApi::withdrawDiveAdopt(QString accessToken, QString adoptId, QString diveId) {
-    const QString path = pathOr("/dives/{}/adopts/{}/withdraw", {diveId, adoptId}, t("errAdoptWithdraw"));
+    const QString path = pathOf("/dives/{}/adopts/{}/withdraw", {diveId, adoptId}, t("errAdoptWithdraw"));
     const HttpResponse r = co_await authedPost(path, std::move(accessToken));
     if (r.status == 409) throw ApiException(t("errAdoptAlready"), 409);
     if (r.status != 200) throw ApiException(t("errAdoptWithdraw"), r.status);
@@ -85,14 +77,14 @@ QCoro::Task<QList<DiveAdoptInvite>> HttpPelarvindeApi::listSentDiveAdopts(QStrin
 }
 
 QCoro::Task<QString> HttpPelarvindeApi::acceptDiveAdopt(QString accessToken, QString adoptId) {
-    const QString path = pathOr("/me/dive-adopts/{}/accept", {adoptId}, t("errAdoptAccept"));
+    const QString path = pathOf("/me/dive-adopts/{}/accept", {adoptId}, t("errAdoptAccept"));
     const HttpResponse r = co_await authedPost(path, std::move(accessToken));
     if (r.status != 200) refuseAnswer(r, "errAdoptAccept");
     co_return JsonFields(json::parse(r.jsonBytes()), "DiveAdoptAccept").anyId("adopted_dive_id");
 }
 
 QCoro::Task<> HttpPelarvindeApi::declineDiveAdopt(QString accessToken, QString adoptId) {
-    const QString path = pathOr("/me/dive-adopts/{}/decline", {adoptId}, t("errAdoptReject"));
+    const QString path = pathOf("/me/dive-adopts/{}/decline", {adoptId}, t("errAdoptReject"));
     const HttpResponse r = co_await authedPost(path, std::move(accessToken));
     if (r.status != 200) refuseAnswer(r, "errAdoptReject");
 }

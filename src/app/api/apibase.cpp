@@ -4,12 +4,6 @@
 
 namespace {
 
-QString withoutTrailingSlashes(QString address) {
-    while (address.endsWith(QLatin1Char('/')))
-        address.chop(1);
-    return address;
-}
-
 QString &baseInUse() {
     static QString base = resolveCompiledApiBase();
     return base;
@@ -46,4 +40,10 @@ QString apiBaseInUse() {
 
 void setApiBaseInUse(const QString &base) {
     baseInUse() = base;
+}
+
+QString withoutTrailingSlashes(QString address) {
+    while (address.endsWith(QLatin1Char('/')))
+        address.chop(1);
+    return address;
 }

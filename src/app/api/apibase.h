@@ -6,6 +6,9 @@
 // The service's addresses. Both are build settings; the program also knows the
 // service's own three host names.
 
+// The address without the "/" it ends with, if any.
+QString withoutTrailingSlashes(QString address);
+
 // The API base address (scheme and host, no trailing "/"), worked out once.
 QString resolveCompiledApiBase();
 // The same rule for an application loaded from `loadedFrom`: on one of the service's own

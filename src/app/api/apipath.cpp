@@ -1,5 +1,8 @@
 #include "api/apipath.h"
 
+#include "api/records/apiexception.h"
+#include "l10n/uicopy.h"
+
 #include <QUrl>
 
 namespace {
@@ -34,4 +37,24 @@ QByteArray encodeQuery(const QueryItems &query) {
         if (!value.isEmpty()) out += '=' + component(value);
     }
     return out;
+}
+
+QString pathOf(const char *pattern, std::initializer_list<QString> ids, const QString &refusal) {
+    const auto path = apiPath(pattern, ids);
+    if (!path) throw ApiException(refusal);
+    return *path;
+}
+
+QString pathOf(const char *pattern, const QString &id, const QString &refusal) {
+    return pathOf(pattern, {id}, refusal);
+}
+
+QString pathOf(const char *pattern, std::initializer_list<QString> ids, const char *refusalKey) {
+    const auto path = apiPath(pattern, ids);
+    if (!path) throw ApiException(l10n::t(refusalKey));
+    return *path;
+}
+
+QString pathOf(const char *pattern, const QString &id, const char *refusalKey) {
+    return pathOf(pattern, {id}, refusalKey);
 }

@@ -14,6 +14,12 @@ using QueryItems = QList<QPair<QString, QString>>;
 // path segment ("/" and every other reserved character included). None when a value
 // is empty, "." or "..": no request is ever made for such an id.
 std::optional<QString> apiPath(const char *pattern, std::initializer_list<QString> segments);
+// The same path, or an ApiException with the refusal (a text, or the copy key of one)
+// when a value cannot be a segment.
+QString pathOf(const char *pattern, const QString &id, const char *refusalKey);
+QString pathOf(const char *pattern, std::initializer_list<QString> ids, const char *refusalKey);
+QString pathOf(const char *pattern, const QString &id, const QString &refusal);
+QString pathOf(const char *pattern, std::initializer_list<QString> ids, const QString &refusal);
 // key=value pairs joined by "&"; letters, digits and "-._~" stay, a space becomes "+",
 // everything else %XX of its UTF-8 bytes; a key with an empty value is sent alone.
 QByteArray encodeQuery(const QueryItems &query);

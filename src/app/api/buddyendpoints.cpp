@@ -1,4 +1,5 @@
 // Buddy cards, invitations, links between accounts and the merging of duplicates.
+#include "api/apipath.h"
 #include "api/buddybody.h"
 #include "api/failurerules.h"
 #include "api/handshakerefusals.h"
@@ -14,18 +15,7 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
-
-// No request is made for an empty id; the operation's own refusal stands for it.
-QString pathOr(const char *pattern, std::initializer_list<QString> ids, const QString &refusal) {
-    const auto path = apiPath(pattern, ids);
-    if (!path) throw ApiException(refusal);
-    return *path;
-}
-
-constexpr int mergeAvatarWaitMs = 4'000;
+using l10n::t;
 
 const QByteArray emptyObject = QByteArrayLiteral("{}");
 
@@ -34,7 +24,7 @@ const QByteArray emptyObject = QByteArrayLiteral("{}");
 QCoro::Task<BuddyFiche> HttpPelarvindeApi::patchBuddy(QString accessToken, QString buddyId,
                                                       BuddyFields fields) {
     AuthedRequest request{"PATCH",
-                          pathOr("/buddies/{}", {buddyId}, t("errBuddyEdit")),
+                          pathOf("/buddies/{}", {buddyId}, t("errBuddyEdit")),
                           {},
                           json::dump(buddyBody(fields)),
                           true};
@@ -44,7 +34,7 @@ QCoro::Task<BuddyFiche> HttpPelarvindeApi::patchBuddy(QString accessToken, QStri
 }
 
 QCoro::Task<> HttpPelarvindeApi::deleteBuddy(QString accessToken, QString buddyId) {
-    AuthedRequest request{"DELETE", pathOr("/buddies/{}", {buddyId}, t("errBuddyDelete"))};
+    AuthedRequest request{"DELETE", pathOf("/buddies/{}", {buddyId}, t("errBuddyDelete"))};
     const HttpResponse r = co_await sendAuthed(std::move(accessToken), std::move(request));
     if (r.status == 409) throw ApiException(t("buddyDeleteHasSignatures"), 409);
     if (r.status != 204) throw ApiException(t("errBuddyDelete"));
@@ -89,7 +79,7 @@ QCoro::Task<QList<BuddyLinkItem>> HttpPelarvindeApi::listBuddyLinks(QString acce
 }
 
 QCoro::Task<std::optional<QString>> HttpPelarvindeApi::acceptBuddyLink(QString accessToken, QString linkId) {
-    const QString path = pathOr("/buddy-links/{}/accept", {linkId}, t("errInviteAccept"));
+    const QString path = pathOf("/buddy-links/{}/accept", {linkId}, t("errInviteAccept"));
     const HttpResponse r = co_await authedPost(path, std::move(accessToken), emptyObject);
     const QByteArray text = r.jsonBytes();
     if (r.status == 200 || r.status == 204) {
@@ -114,14 +104,14 @@ QCoro::Task<std::optional<QString>> HttpPelarvindeApi::acceptBuddyLink(QString a
 
 QCoro::Task<> HttpPelarvindeApi::rejectBuddyLink(QString accessToken, QString linkId) {
     const QString fallback = QStringLiteral("Uitnodiging kon niet worden geweigerd.");
-    const QString path = pathOr("/buddy-links/{}/reject", {linkId}, fallback);
+    const QString path = pathOf("/buddy-links/{}/reject", {linkId}, fallback);
     const HttpResponse r = co_await authedPost(path, std::move(accessToken), emptyObject);
     if (r.status == 200 || r.status == 204) co_return;
     throw ApiException(buddyLinkActionError(r.status, r.jsonBytes(), fallback));
 }
 
 QCoro::Task<> HttpPelarvindeApi::deleteBuddyLink(QString accessToken, QString linkId) {
-    AuthedRequest request{"DELETE", pathOr("/buddy-links/{}", {linkId}, t("errBuddyUnlink"))};
+    AuthedRequest request{"DELETE", pathOf("/buddy-links/{}", {linkId}, t("errBuddyUnlink"))};
     const HttpResponse r = co_await sendAuthed(std::move(accessToken), std::move(request));
     if (r.status != 204) throw ApiException(t("errBuddyUnlink"));
 }
@@ -138,7 +128,8 @@ HttpPelarvindeApi::listBuddyMergeCandidates(QString accessToken, std::optional<Q
     // Side by side; a target whose avatar takes too long is shown without one.
     std::vector<QCoro::Task<bool>> waits;
     for (qsizetype i = 0; i < list->size(); ++i)
-        waits.push_back(finishesWithin(hydrateMergeTarget(accessToken, list, i), mergeAvatarWaitMs));
+        waits.push_back(
+            finishesWithin(hydrateMergeTarget(accessToken, list, i), m_avatarWaits.mergeCandidatesMs));
     for (auto &wait : waits)
         (void)co_await std::move(wait);
     // A copy: co_return of the lvalue would move the list out from under a fetch that
@@ -158,7 +149,7 @@ QCoro::Task<> HttpPelarvindeApi::hydrateMergeTarget(QString token,
 QCoro::Task<BuddyFiche> HttpPelarvindeApi::mergeBuddy(QString accessToken, std::optional<QString> newName,
                                                       QString sourceId, QString targetId) {
     if (sourceId.isEmpty()) throw ApiException(t("errBuddyMerge"));
-    const QString path = pathOr("/buddies/{}/merge", {targetId}, t("errBuddyMerge"));
+    const QString path = pathOf("/buddies/{}/merge", {targetId}, t("errBuddyMerge"));
     Json body = Json::object();
     body["source_id"] = json::from(sourceId);
     const QString name = newName.value_or(QString()).trimmed();
@@ -177,7 +168,7 @@ QCoro::Task<BuddyFiche> HttpPelarvindeApi::mergeBuddy(QString accessToken, std::
 
 QCoro::Task<> HttpPelarvindeApi::dismissBuddyMerge(QString accessToken, QString otherId, QString buddyId) {
     if (otherId.isEmpty()) throw ApiException(t("errBuddyMerge"));
-    const QString path = pathOr("/buddies/{}/merge-dismiss", {buddyId}, t("errBuddyMerge"));
+    const QString path = pathOf("/buddies/{}/merge-dismiss", {buddyId}, t("errBuddyMerge"));
     Json body = Json::object();
     body["other_id"] = json::from(otherId);
     const HttpResponse r = co_await authedPost(path, std::move(accessToken), json::dump(body));

@@ -11,9 +11,7 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
 // A count the service gives as any number; only what is above 0 counts.
 qint64 positiveCount(const Json *value) {

@@ -46,16 +46,3 @@ bool isConnectivityFailure(const std::exception_ptr &error) {
         return false;
     }
 }
-
-QString failureText(const std::exception_ptr &error) {
-    if (!error) return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &e) {
-        return e.message;
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
-}

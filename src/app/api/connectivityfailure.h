@@ -10,6 +10,3 @@ bool isConnectivityFailure(const std::exception &error);
 bool isConnectivityFailure(const std::exception_ptr &error);
 // Whether the text, in any case, names a network failure.
 bool looksLikeNetworkFailure(const QString &text);
-// The text a failure is shown and stored with: an ApiException's message, else the
-// failure's own text.
-QString failureText(const std::exception_ptr &error);

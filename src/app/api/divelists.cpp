@@ -15,11 +15,7 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
-
-constexpr int avatarWaitMs = 4'000;
+using l10n::t;
 
 DiveListResult fromCache(const QList<DiveListItem> &rows) {
     return {rows, qint64(rows.size()), true};
@@ -184,7 +180,7 @@ QCoro::Task<QList<BuddyFiche>> HttpPelarvindeApi::hydrateBuddyAvatars(QString to
     auto shared = std::make_shared<QList<BuddyFiche>>(list);
     std::vector<QCoro::Task<bool>> waits;
     for (qsizetype i = 0; i < shared->size(); ++i)
-        waits.push_back(finishesWithin(hydrateBuddyAvatar(token, shared, i), avatarWaitMs));
+        waits.push_back(finishesWithin(hydrateBuddyAvatar(token, shared, i), m_avatarWaits.buddyListMs));
     for (auto &wait : waits)
         (void)co_await std::move(wait);
     // A copy: co_return of the lvalue would move the list out from under a fetch that

@@ -1,5 +1,6 @@
 // Writes of a dive: creates and changes through the outbox, and the plain requests for
 // deleting, the profile and the sightings.
+#include "api/apipath.h"
 #include "api/connectivityfailure.h"
 #include "api/errortexts.h"
 #include "api/failurerules.h"
@@ -12,15 +13,7 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
-
-QString pathOf(const char *pattern, std::initializer_list<QString> ids, const char *refusalKey) {
-    const auto path = apiPath(pattern, ids);
-    if (!path) throw ApiException(t(refusalKey));
-    return *path;
-}
+using l10n::t;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The personal dossier: personal and medical details, certifications, professional
 // credentials, insurance, emergency contacts and the shares of them.
+#include "api/apipath.h"
 #include "api/failurerules.h"
 #include "api/httppelarvindeapi.h"
 #include "api/json/jsonfull.h"
@@ -10,15 +11,7 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
-
-QString pathOf(const char *pattern, const QString &id, const QString &refusal) {
-    const auto path = apiPath(pattern, {id});
-    if (!path) throw ApiException(refusal);
-    return *path;
-}
+using l10n::t;
 
 // The refusals of the professional credentials, which the validation sheets share.
 QString validationError(const HttpResponse &r, const QString &fallback) {
@@ -28,10 +21,6 @@ QString validationError(const HttpResponse &r, const QString &fallback) {
     if (r.status == 409) return t("errValidationConflict");
     if (r.status == 404) return t("errValidation404");
     return fallback;
-}
-
-void requireNoContent(const HttpResponse &r, const char *key) {
-    if (r.status != 200 && r.status != 204) throw ApiException(t(key));
 }
 
 } // namespace

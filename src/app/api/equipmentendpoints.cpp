@@ -1,4 +1,6 @@
 // The diver's equipment: items, their service log and kit sets.
+#include "api/apipath.h"
+#include "api/failurerules.h"
 #include "api/httppelarvindeapi.h"
 #include "api/json/jsonfull.h"
 #include "api/json/jsonlists.h"
@@ -8,17 +10,9 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
 const QString itemRefusal = QStringLiteral("Uitrusting kon niet worden opgeslagen");
-
-QString pathOf(const char *pattern, std::initializer_list<QString> ids, const QString &refusal) {
-    const auto path = apiPath(pattern, ids);
-    if (!path) throw ApiException(refusal);
-    return *path;
-}
 
 // The category's own fields first, in the editor's order; a named field the details
 // already hold keeps its place there.
@@ -37,10 +31,6 @@ QByteArray kitSetBody(const QString &name, bool isDefault, const QStringList &it
     const Json body = {
         {"name", json::from(name)}, {"is_default", isDefault}, {"equipment_ids", json::from(itemIds)}};
     return json::dump(body);
-}
-
-void requireNoContent(const HttpResponse &r, const char *key) {
-    if (r.status != 200 && r.status != 204) throw ApiException(t(key));
 }
 
 } // namespace

@@ -13,9 +13,7 @@ Json parsedOrNull(const QByteArray &body) {
     return json::parseOrNull(body);
 }
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
 struct Rule {
     const char *piece; // in the lower-cased detail
@@ -158,4 +156,8 @@ QString accountDeleteErrorMessage(int status, const QByteArray &body) {
     if (detail.isEmpty() && status >= 500) return t("errAccountDelete");
     const QString reason = detail.isEmpty() ? QStringLiteral("HTTP ") + QString::number(status) : detail;
     return UiCopy::t(QStringLiteral("errAccountDeleteReason"), {{QStringLiteral("reason"), reason}});
+}
+
+void requireNoContent(const HttpResponse &response, const char *key) {
+    if (response.status != 200 && response.status != 204) throw ApiException(t(key));
 }

@@ -21,6 +21,9 @@ QString validationCode(const QByteArray &body);
 // followed by the status.
 QString outboxRejectMessage(int status, const QByteArray &body, const QString &fallback);
 
+// Refuses, with the text of `key`, an answer other than 200 or 204.
+void requireNoContent(const HttpResponse &response, const char *key);
+
 // The storage-full text when the answer's error code says so, else `fallback`.
 QString quotaRuleMessage(const QByteArray &body, const QString &fallback);
 bool isStorageQuotaError(const std::exception &error);

@@ -8,9 +8,7 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
 void add(QueryItems &query, const char *key, const QString &value) {
     query << qMakePair(QString::fromLatin1(key), value);

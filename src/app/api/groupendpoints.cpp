@@ -1,5 +1,6 @@
 // Groups: the own and public groups, membership and moderation, posts with reactions
 // and comments, and events.
+#include "api/apipath.h"
 #include "api/groupfailures.h"
 #include "api/httppelarvindeapi.h"
 #include "api/json/jsonfull.h"
@@ -11,33 +12,24 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
 // The body as JSON, or null when it is not JSON at all.
 Json lenientJson(const QByteArray &body) {
     return json::parseOrNull(body);
 }
 
-[[noreturn]] void refuse(const HttpResponse &r, const char *fallbackKey) {
+[[noreturn]] void refuseGroup(const HttpResponse &r, const char *fallbackKey) {
     throw ApiException(groupErrorMessage(r.status, r.jsonBytes(), t(fallbackKey)));
 }
 
 void expect(const HttpResponse &r, int status, const char *fallbackKey) {
-    if (r.status != status) refuse(r, fallbackKey);
+    if (r.status != status) refuseGroup(r, fallbackKey);
 }
 
 template <typename R> R readOn(const HttpResponse &r, int status, const char *fallbackKey) {
     expect(r, status, fallbackKey);
     return R::fromJson(json::parse(r.jsonBytes()));
-}
-
-// No request is made for an empty or dot id; the operation refuses with its own text.
-QString pathOf(const char *pattern, std::initializer_list<QString> ids, const char *fallbackKey) {
-    const auto path = apiPath(pattern, ids);
-    if (!path) throw ApiException(t(fallbackKey));
-    return *path;
 }
 
 GroupListPage listPageOf(const HttpResponse &r, const char *fallbackKey) {

@@ -8,9 +8,7 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
 // The service's words unless they are only its stock phrases.
 bool saysSomething(const QString &detail) {

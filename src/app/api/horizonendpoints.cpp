@@ -1,5 +1,6 @@
 // The horizon: the account's wish list of sites and trips. Every write answers with the
 // whole updated list, which the screens show in place of the old one.
+#include "api/apipath.h"
 #include "api/failurerules.h"
 #include "api/httppelarvindeapi.h"
 #include "api/json/jsonfull.h"
@@ -9,15 +10,7 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
-
-QString pathOf(const char *pattern, const QString &id, const char *refusalKey) {
-    const auto path = apiPath(pattern, {id});
-    if (!path) throw ApiException(t(refusalKey));
-    return *path;
-}
+using l10n::t;
 
 HorizonBoard boardOf(const HttpResponse &r) {
     return HorizonBoard::fromJson(json::parse(r.jsonBytes()));

@@ -6,6 +6,7 @@
 #include "api/media/videofilecache.h"
 #include "api/quitwork.h"
 #include "api/records/apiexception.h"
+#include "platform/detached.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -16,6 +17,10 @@ QString withoutTrailingSlashes(QString address) {
     while (address.endsWith(QLatin1Char('/')))
         address.chop(1);
     return address;
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b) {
+    return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
 }
 
 void putHeader(HttpHeaders &headers, const QByteArray &name, const QByteArray &value) {
@@ -39,6 +44,7 @@ HttpPelarvindeApi::HttpPelarvindeApi(QString clientId, OutboxEngine *engine, Opt
     , m_origin(QUrl(m_baseUrl))
     , m_http(options.network, options.transferTimeoutMs)
     , m_rotatedPersistWaitMs(options.rotatedPersistWaitMs)
+    , m_avatarWaits(options.avatarWaits)
     , m_context(std::make_unique<QObject>()) {
     setApiBaseInUse(m_baseUrl);
     m_mediaBytes = std::make_unique<MediaBytesCache>();

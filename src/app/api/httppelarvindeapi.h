@@ -136,11 +136,19 @@ struct MediaUploadOptions {
     std::optional<QString> title;
 };
 
+// How long a list waits for the avatars it shows, loaded side by side; one that takes
+// longer is left out of the list it gives.
+struct AvatarWaits {
+    int buddyListMs = 4'000;
+    int mergeCandidatesMs = 4'000;
+};
+
 struct HttpPelarvindeApiOptions {
     std::optional<QString> baseUrl;           // the compiled base address when absent
     QNetworkAccessManager *network = nullptr; // the context's manager, else one of its own
     int transferTimeoutMs = HttpTransport::defaultTransferTimeoutMs;
     int rotatedPersistWaitMs = 5'000; // how long a refresh waits for onSessionRotated
+    AvatarWaits avatarWaits;
 };
 
 // The one client of the online service for the whole run: one operation per endpoint,
@@ -176,510 +184,568 @@ public:
     // A refreshed session whose persisting failed or timed out, so the stored refresh
     // token may be a revoked one; written again on the next session change and at quit.
     bool hasPendingSessionWrite() const { return m_pendingRotated.has_value(); }
-    QCoro::Task<> persistPendingSession();
+    [[nodiscard]] QCoro::Task<> persistPendingSession();
 
     // Lives exactly as long as the client; what is kept per client (the detail caches)
     // hangs from it.
     QObject *lifetime() const { return m_context.get(); }
 
     // Password sign-in, tokens, sign-out and the account's own records.
-    QCoro::Task<Session> login(QString email, QString password,
-                               std::optional<QString> mfaCode = std::nullopt);
+    [[nodiscard]] QCoro::Task<Session> login(QString email, QString password,
+                                             std::optional<QString> mfaCode = std::nullopt);
     // Single flight: concurrent callers share one request and one outcome.
-    QCoro::Task<Session> refresh(QString refreshToken);
+    [[nodiscard]] QCoro::Task<Session> refresh(QString refreshToken);
     void seedRefreshToken(const QString &refreshToken);
     // Forgets the held tokens whatever the service answers, then tells the service.
-    QCoro::Task<> logout(QString accessToken);
-    QCoro::Task<ProfileMe> getProfile(QString accessToken);
-    QCoro::Task<ProfileMe> patchProfile(QString accessToken, ProfileChanges changes);
-    QCoro::Task<std::optional<StorageQuota>> getMeLimits(QString accessToken);
-    QCoro::Task<LogbookSettings> logbookSettings(QString accessToken);
-    QCoro::Task<LogbookSettings> patchLogbookSettings(QString accessToken, LogbookSettingsChanges changes);
+    [[nodiscard]] QCoro::Task<> logout(QString accessToken);
+    [[nodiscard]] QCoro::Task<ProfileMe> getProfile(QString accessToken);
+    [[nodiscard]] QCoro::Task<ProfileMe> patchProfile(QString accessToken, ProfileChanges changes);
+    [[nodiscard]] QCoro::Task<std::optional<StorageQuota>> getMeLimits(QString accessToken);
+    [[nodiscard]] QCoro::Task<LogbookSettings> logbookSettings(QString accessToken);
+    [[nodiscard]] QCoro::Task<LogbookSettings> patchLogbookSettings(QString accessToken,
+                                                                    LogbookSettingsChanges changes);
 
     // The account itself: its address and password, avatar, privacy choice, help link,
     // data and media exports, deletion, terms, activity and milestones.
-    QCoro::Task<EmailState> meEmailState(QString accessToken); // never refused
-    QCoro::Task<EmailChange> changeEmail(QString accessToken, QString currentPassword, QString newEmail);
-    QCoro::Task<> changePassword(QString accessToken, QString currentPassword, QString newPassword);
-    QCoro::Task<ProfileMe> uploadAvatar(QString accessToken, QByteArray bytes, QString contentType,
-                                        QString fileName);
-    QCoro::Task<ProfileMe> removeAvatar(QString accessToken);
-    QCoro::Task<std::optional<bool>> getProductAnalytics(QString accessToken); // none when unknown
-    QCoro::Task<bool> putProductAnalytics(QString accessToken, bool enabled);
-    QCoro::Task<bool> pushConfigured(QString accessToken);
-    QCoro::Task<QUrl> mintHelpAccess(QString accessToken, QString languageCode);
-    QCoro::Task<QByteArray> exportMe(QString accessToken);
+    [[nodiscard]] QCoro::Task<EmailState> meEmailState(QString accessToken); // never refused
+    [[nodiscard]] QCoro::Task<EmailChange> changeEmail(QString accessToken, QString currentPassword,
+                                                       QString newEmail);
+    [[nodiscard]] QCoro::Task<> changePassword(QString accessToken, QString currentPassword,
+                                               QString newPassword);
+    [[nodiscard]] QCoro::Task<ProfileMe> uploadAvatar(QString accessToken, QByteArray bytes,
+                                                      QString contentType, QString fileName);
+    [[nodiscard]] QCoro::Task<ProfileMe> removeAvatar(QString accessToken);
+    [[nodiscard]] QCoro::Task<std::optional<bool>>
+    getProductAnalytics(QString accessToken); // none when unknown
+    [[nodiscard]] QCoro::Task<bool> putProductAnalytics(QString accessToken, bool enabled);
+    [[nodiscard]] QCoro::Task<bool> pushConfigured(QString accessToken);
+    [[nodiscard]] QCoro::Task<QUrl> mintHelpAccess(QString accessToken, QString languageCode);
+    [[nodiscard]] QCoro::Task<QByteArray> exportMe(QString accessToken);
     // Throws MediaExportLimitException while no export may start.
-    QCoro::Task<MediaExportJobView> startMediaExport(QString accessToken);
-    QCoro::Task<MediaExportState> listMediaExports(QString accessToken);
-    QCoro::Task<QString> requestDeleteCode(QString accessToken); // the address the code went to
-    QCoro::Task<> deleteAccount(QString accessToken, std::optional<QString> emailCode,
-                                std::optional<QString> mfaCode, QString password);
+    [[nodiscard]] QCoro::Task<MediaExportJobView> startMediaExport(QString accessToken);
+    [[nodiscard]] QCoro::Task<MediaExportState> listMediaExports(QString accessToken);
+    [[nodiscard]] QCoro::Task<QString> requestDeleteCode(QString accessToken); // the address the code went to
+    [[nodiscard]] QCoro::Task<> deleteAccount(QString accessToken, std::optional<QString> emailCode,
+                                              std::optional<QString> mfaCode, QString password);
     // The session the accepted terms give; the client does not take it on itself.
-    QCoro::Task<Session> acceptTerms(QString accessToken, qint64 termsVersion);
-    QCoro::Task<> pingActivity(QString accessToken); // never fails
-    QCoro::Task<QList<MilestoneShelfItem>> listMilestones(QString accessToken);
+    [[nodiscard]] QCoro::Task<Session> acceptTerms(QString accessToken, qint64 termsVersion);
+    [[nodiscard]] QCoro::Task<> pingActivity(QString accessToken); // never fails
+    [[nodiscard]] QCoro::Task<QList<MilestoneShelfItem>> listMilestones(QString accessToken);
 
     // The personal dossier.
-    QCoro::Task<PersonalDetails> getPersonal(QString accessToken);
-    QCoro::Task<PersonalDetails> patchPersonal(QString accessToken, PersonalDetails details);
-    QCoro::Task<MedicalDetails> getMedical(QString accessToken);
-    QCoro::Task<MedicalDetails> putMedical(QString accessToken, MedicalDetails details);
-    QCoro::Task<QList<CertificationItem>> listCertifications(QString accessToken);
-    QCoro::Task<CertificationItem> createCertification(QString accessToken, QString agency,
-                                                       std::optional<QString> level,
-                                                       std::optional<QString> number);
-    QCoro::Task<CertificationItem> patchCertification(QString accessToken, std::optional<QString> agency,
-                                                      QString certificationId, std::optional<QString> level,
-                                                      std::optional<QString> number);
-    QCoro::Task<> deleteCertification(QString accessToken, QString certificationId);
-    QCoro::Task<QList<ProfessionalCredential>> listProfessionalCredentials(QString accessToken);
+    [[nodiscard]] QCoro::Task<PersonalDetails> getPersonal(QString accessToken);
+    [[nodiscard]] QCoro::Task<PersonalDetails> patchPersonal(QString accessToken, PersonalDetails details);
+    [[nodiscard]] QCoro::Task<MedicalDetails> getMedical(QString accessToken);
+    [[nodiscard]] QCoro::Task<MedicalDetails> putMedical(QString accessToken, MedicalDetails details);
+    [[nodiscard]] QCoro::Task<QList<CertificationItem>> listCertifications(QString accessToken);
+    [[nodiscard]] QCoro::Task<CertificationItem> createCertification(QString accessToken, QString agency,
+                                                                     std::optional<QString> level,
+                                                                     std::optional<QString> number);
+    [[nodiscard]] QCoro::Task<CertificationItem>
+    patchCertification(QString accessToken, std::optional<QString> agency, QString certificationId,
+                       std::optional<QString> level, std::optional<QString> number);
+    [[nodiscard]] QCoro::Task<> deleteCertification(QString accessToken, QString certificationId);
+    [[nodiscard]] QCoro::Task<QList<ProfessionalCredential>> listProfessionalCredentials(QString accessToken);
     // Replaces the whole set; gives the set as stored.
-    QCoro::Task<QList<ProfessionalCredential>>
+    [[nodiscard]] QCoro::Task<QList<ProfessionalCredential>>
     putProfessionalCredentials(QString accessToken, QList<ProfessionalCredential> credentials);
-    QCoro::Task<QList<InsuranceItem>> listInsurance(QString accessToken);
-    QCoro::Task<InsuranceItem> createInsurance(QString accessToken, std::optional<QString> company,
-                                               std::optional<QString> policyNumber,
-                                               std::optional<QString> phone);
-    QCoro::Task<> deleteInsurance(QString accessToken, QString insuranceId);
-    QCoro::Task<QList<EmergencyItem>> listEmergencyContacts(QString accessToken);
-    QCoro::Task<EmergencyItem> createEmergencyContact(QString accessToken, std::optional<QString> email,
-                                                      QString name, std::optional<QString> phone);
-    QCoro::Task<> deleteEmergencyContact(QString accessToken, QString contactId);
-    QCoro::Task<QList<PersonalDisclosure>> listOutgoingDisclosures(QString accessToken);
-    QCoro::Task<QList<PersonalDisclosure>> listIncomingDisclosures(QString accessToken);
+    [[nodiscard]] QCoro::Task<QList<InsuranceItem>> listInsurance(QString accessToken);
+    [[nodiscard]] QCoro::Task<InsuranceItem> createInsurance(QString accessToken,
+                                                             std::optional<QString> company,
+                                                             std::optional<QString> policyNumber,
+                                                             std::optional<QString> phone);
+    [[nodiscard]] QCoro::Task<> deleteInsurance(QString accessToken, QString insuranceId);
+    [[nodiscard]] QCoro::Task<QList<EmergencyItem>> listEmergencyContacts(QString accessToken);
+    [[nodiscard]] QCoro::Task<EmergencyItem> createEmergencyContact(QString accessToken,
+                                                                    std::optional<QString> email,
+                                                                    QString name,
+                                                                    std::optional<QString> phone);
+    [[nodiscard]] QCoro::Task<> deleteEmergencyContact(QString accessToken, QString contactId);
+    [[nodiscard]] QCoro::Task<QList<PersonalDisclosure>> listOutgoingDisclosures(QString accessToken);
+    [[nodiscard]] QCoro::Task<QList<PersonalDisclosure>> listIncomingDisclosures(QString accessToken);
     // `kind` is "certification" or "medical"; a medical share names no certifications.
-    QCoro::Task<PersonalDisclosure> createDisclosure(QString accessToken, QString audience, qint64 days,
-                                                     QString granteeEmail,
-                                                     QStringList certificationIds = QStringList(),
-                                                     QString kind = QStringLiteral("certification"));
-    QCoro::Task<> revokeDisclosure(QString accessToken, QString disclosureId);
-    QCoro::Task<> markDisclosureSeen(QString accessToken, QString disclosureId);
+    [[nodiscard]] QCoro::Task<PersonalDisclosure>
+    createDisclosure(QString accessToken, QString audience, qint64 days, QString granteeEmail,
+                     QStringList certificationIds = QStringList(),
+                     QString kind = QStringLiteral("certification"));
+    [[nodiscard]] QCoro::Task<> revokeDisclosure(QString accessToken, QString disclosureId);
+    [[nodiscard]] QCoro::Task<> markDisclosureSeen(QString accessToken, QString disclosureId);
 
     // Equipment, its service log and kit sets.
-    QCoro::Task<QList<EquipmentItem>> listEquipment(QString accessToken);
-    QCoro::Task<QList<EquipmentKitSet>> listEquipmentSets(QString accessToken);
-    QCoro::Task<EquipmentItem> createEquipment(QString accessToken, EquipmentFields fields);
-    QCoro::Task<EquipmentItem> patchEquipment(QString accessToken, QString itemId, EquipmentFields fields);
-    QCoro::Task<> deleteEquipment(QString accessToken, QString itemId);
-    QCoro::Task<QList<ServiceLogEntry>> listServiceLog(QString accessToken, QString itemId);
-    QCoro::Task<ServiceLogEntry> createServiceLog(QString accessToken, QString itemId,
-                                                  ServiceLogFields fields);
-    QCoro::Task<> deleteServiceLog(QString accessToken, QString entryId, QString itemId);
-    QCoro::Task<EquipmentKitSet> createEquipmentSet(QString accessToken, QStringList itemIds, bool isDefault,
-                                                    QString name);
-    QCoro::Task<EquipmentKitSet> patchEquipmentSet(QString accessToken, QStringList itemIds, QString setId,
-                                                   bool isDefault, QString name);
-    QCoro::Task<> deleteEquipmentSet(QString accessToken, QString setId);
+    [[nodiscard]] QCoro::Task<QList<EquipmentItem>> listEquipment(QString accessToken);
+    [[nodiscard]] QCoro::Task<QList<EquipmentKitSet>> listEquipmentSets(QString accessToken);
+    [[nodiscard]] QCoro::Task<EquipmentItem> createEquipment(QString accessToken, EquipmentFields fields);
+    [[nodiscard]] QCoro::Task<EquipmentItem> patchEquipment(QString accessToken, QString itemId,
+                                                            EquipmentFields fields);
+    [[nodiscard]] QCoro::Task<> deleteEquipment(QString accessToken, QString itemId);
+    [[nodiscard]] QCoro::Task<QList<ServiceLogEntry>> listServiceLog(QString accessToken, QString itemId);
+    [[nodiscard]] QCoro::Task<ServiceLogEntry> createServiceLog(QString accessToken, QString itemId,
+                                                                ServiceLogFields fields);
+    [[nodiscard]] QCoro::Task<> deleteServiceLog(QString accessToken, QString entryId, QString itemId);
+    [[nodiscard]] QCoro::Task<EquipmentKitSet> createEquipmentSet(QString accessToken, QStringList itemIds,
+                                                                  bool isDefault, QString name);
+    [[nodiscard]] QCoro::Task<EquipmentKitSet> patchEquipmentSet(QString accessToken, QStringList itemIds,
+                                                                 QString setId, bool isDefault, QString name);
+    [[nodiscard]] QCoro::Task<> deleteEquipmentSet(QString accessToken, QString setId);
 
     // The account's figures and feed.
-    QCoro::Task<DashboardView> getDashboard(QString accessToken);
-    QCoro::Task<LogbookStatsView> getStats(QString accessToken, QString period);
-    QCoro::Task<QList<TimelineFeedCard>> listTimelineFeed(QString accessToken);
+    [[nodiscard]] QCoro::Task<DashboardView> getDashboard(QString accessToken);
+    [[nodiscard]] QCoro::Task<LogbookStatsView> getStats(QString accessToken, QString period);
+    [[nodiscard]] QCoro::Task<QList<TimelineFeedCard>> listTimelineFeed(QString accessToken);
 
     // One dive's read side and its heart.
-    QCoro::Task<DivePreview> divePreview(QString accessToken, std::optional<QString> excludeDiveId,
-                                         Instant startedAt, std::optional<qint64> durationS = std::nullopt);
-    QCoro::Task<QList<DiveProfile>> listDiveProfiles(QString accessToken, QString diveId); // never refused
-    QCoro::Task<std::optional<DiveProfile>> getDiveProfile(QString accessToken,
-                                                           std::optional<QString> computerId, QString diveId);
-    QCoro::Task<QList<DiveSighting>> listSightings(QString accessToken, QString diveId); // never refused
-    QCoro::Task<HeartState> setDiveHeart(QString accessToken, QString diveId);
-    QCoro::Task<HeartState> clearDiveHeart(QString accessToken, QString diveId);
+    [[nodiscard]] QCoro::Task<DivePreview> divePreview(QString accessToken,
+                                                       std::optional<QString> excludeDiveId,
+                                                       Instant startedAt,
+                                                       std::optional<qint64> durationS = std::nullopt);
+    [[nodiscard]] QCoro::Task<QList<DiveProfile>> listDiveProfiles(QString accessToken,
+                                                                   QString diveId); // never refused
+    [[nodiscard]] QCoro::Task<std::optional<DiveProfile>>
+    getDiveProfile(QString accessToken, std::optional<QString> computerId, QString diveId);
+    [[nodiscard]] QCoro::Task<QList<DiveSighting>> listSightings(QString accessToken,
+                                                                 QString diveId); // never refused
+    [[nodiscard]] QCoro::Task<HeartState> setDiveHeart(QString accessToken, QString diveId);
+    [[nodiscard]] QCoro::Task<HeartState> clearDiveHeart(QString accessToken, QString diveId);
 
     // Logbook files and dumps, read by the service. `kind` names the file's format.
-    QCoro::Task<QList<ImportCandidate>> previewImport(QString accessToken, QByteArray bytes, QString fileName,
-                                                      QString kind);
-    QCoro::Task<ImportJob> importLogbook(QString accessToken, QByteArray bytes, QString fileName,
-                                         QString kind, std::optional<QList<ImportPick>> picks = std::nullopt);
-    QCoro::Task<QList<DiveComputerVendor>> listComputerVendors(QString accessToken);
+    [[nodiscard]] QCoro::Task<QList<ImportCandidate>> previewImport(QString accessToken, QByteArray bytes,
+                                                                    QString fileName, QString kind);
+    [[nodiscard]] QCoro::Task<ImportJob> importLogbook(QString accessToken, QByteArray bytes,
+                                                       QString fileName, QString kind,
+                                                       std::optional<QList<ImportPick>> picks = std::nullopt);
+    [[nodiscard]] QCoro::Task<QList<DiveComputerVendor>> listComputerVendors(QString accessToken);
 
     // Sign-in before a session exists.
-    QCoro::Task<AuthChallenge> authChallenge();
-    QCoro::Task<> registerAccount(QString email, QString password, std::optional<QString> joinToken);
+    [[nodiscard]] QCoro::Task<AuthChallenge> authChallenge();
+    [[nodiscard]] QCoro::Task<> registerAccount(QString email, QString password,
+                                                std::optional<QString> joinToken);
     // The answers' "x-dev-email-token", which only a service without mail delivery sends.
-    QCoro::Task<std::optional<QString>> requestMagicLink(QString email);
-    QCoro::Task<Session> consumeMagicLink(std::optional<QString> mfaCode, QString token);
-    QCoro::Task<> verifyEmail(QString token);
-    QCoro::Task<std::optional<QString>> resendVerification(std::optional<QString> email);
-    QCoro::Task<std::optional<QString>> requestPasswordReset(QString email);
-    QCoro::Task<> confirmPasswordReset(QString newPassword, QString resetToken);
-    QCoro::Task<OidcStart> oidcStart(QString provider, std::optional<QString> accessToken,
-                                     QString redirectUri);
-    QCoro::Task<OidcPending> oidcPending(QString provider, QString state);
-    QCoro::Task<Session> oidcHandoff(std::optional<QString> mfaCode, QString ticket);
-    QCoro::Task<Session> signInWithProvider(QString provider,
-                                            std::optional<QString> accessToken = std::nullopt,
-                                            CancelSignal *cancelled = nullptr,
-                                            std::optional<QString> mfaCode = std::nullopt);
-    QCoro::Task<Json> passkeyLoginOptions(std::optional<QString> email);
-    QCoro::Task<Session> passkeyLogin(QString challenge, Json credential, std::optional<QString> mfaCode);
-    QCoro::Task<Session> signInWithPasskey(std::optional<QString> email, std::optional<QString> mfaCode);
+    [[nodiscard]] QCoro::Task<std::optional<QString>> requestMagicLink(QString email);
+    [[nodiscard]] QCoro::Task<Session> consumeMagicLink(std::optional<QString> mfaCode, QString token);
+    [[nodiscard]] QCoro::Task<> verifyEmail(QString token);
+    [[nodiscard]] QCoro::Task<std::optional<QString>> resendVerification(std::optional<QString> email);
+    [[nodiscard]] QCoro::Task<std::optional<QString>> requestPasswordReset(QString email);
+    [[nodiscard]] QCoro::Task<> confirmPasswordReset(QString newPassword, QString resetToken);
+    [[nodiscard]] QCoro::Task<OidcStart> oidcStart(QString provider, std::optional<QString> accessToken,
+                                                   QString redirectUri);
+    [[nodiscard]] QCoro::Task<OidcPending> oidcPending(QString provider, QString state);
+    [[nodiscard]] QCoro::Task<Session> oidcHandoff(std::optional<QString> mfaCode, QString ticket);
+    [[nodiscard]] QCoro::Task<Session> signInWithProvider(QString provider,
+                                                          std::optional<QString> accessToken = std::nullopt,
+                                                          CancelSignal *cancelled = nullptr,
+                                                          std::optional<QString> mfaCode = std::nullopt);
+    [[nodiscard]] QCoro::Task<Json> passkeyLoginOptions(std::optional<QString> email);
+    [[nodiscard]] QCoro::Task<Session> passkeyLogin(QString challenge, Json credential,
+                                                    std::optional<QString> mfaCode);
+    [[nodiscard]] QCoro::Task<Session> signInWithPasskey(std::optional<QString> email,
+                                                         std::optional<QString> mfaCode);
 
     // Dive writes. Creates and changes go through the outbox and its replay: the caller
     // gets the service's answer, or the pending local dive when it cannot be reached.
-    QCoro::Task<DiveListItem> createDive(QString accessToken, DiveDraft draft,
-                                         WriteRoute route = WriteRoute::outbox);
-    QCoro::Task<DiveDetail> patchDive(QString accessToken, QString diveId, DivePatch patch,
-                                      WriteRoute route = WriteRoute::outbox);
-    QCoro::Task<> deleteDive(QString accessToken, QString diveId);
-    QCoro::Task<DiveMediaUsage> deleteDiveWithMedia(QString accessToken, QString diveId);
-    QCoro::Task<DiveMediaUsage> diveExclusiveMedia(QString accessToken, QString diveId);
-    QCoro::Task<DiveProfile> putDiveProfile(QString accessToken, std::optional<QString> computerId,
-                                            QString diveId, QList<DiveProfilePoint> points);
-    QCoro::Task<> deleteDiveProfile(QString accessToken, QString diveId);
-    QCoro::Task<DiveSighting> addSighting(QString accessToken, QString diveId, QString taxonId);
-    QCoro::Task<> deleteSighting(QString accessToken, QString diveId, QString sightingId);
-    QCoro::Task<DiveDetail> getDive(QString accessToken, QString diveId);
+    [[nodiscard]] QCoro::Task<DiveListItem> createDive(QString accessToken, DiveDraft draft,
+                                                       WriteRoute route = WriteRoute::outbox);
+    [[nodiscard]] QCoro::Task<DiveDetail> patchDive(QString accessToken, QString diveId, DivePatch patch,
+                                                    WriteRoute route = WriteRoute::outbox);
+    [[nodiscard]] QCoro::Task<> deleteDive(QString accessToken, QString diveId);
+    [[nodiscard]] QCoro::Task<DiveMediaUsage> deleteDiveWithMedia(QString accessToken, QString diveId);
+    [[nodiscard]] QCoro::Task<DiveMediaUsage> diveExclusiveMedia(QString accessToken, QString diveId);
+    [[nodiscard]] QCoro::Task<DiveProfile> putDiveProfile(QString accessToken,
+                                                          std::optional<QString> computerId, QString diveId,
+                                                          QList<DiveProfilePoint> points);
+    [[nodiscard]] QCoro::Task<> deleteDiveProfile(QString accessToken, QString diveId);
+    [[nodiscard]] QCoro::Task<DiveSighting> addSighting(QString accessToken, QString diveId, QString taxonId);
+    [[nodiscard]] QCoro::Task<> deleteSighting(QString accessToken, QString diveId, QString sightingId);
+    [[nodiscard]] QCoro::Task<DiveDetail> getDive(QString accessToken, QString diveId);
     // A dive-computer dump for a dive; a "libdivecomputer" dump travels cut to that dive.
-    QCoro::Task<> attachDiveImport(QString accessToken, QString diveId, QByteArray bytes, qint64 index,
-                                   QString kind, WriteRoute route = WriteRoute::outbox);
+    [[nodiscard]] QCoro::Task<> attachDiveImport(QString accessToken, QString diveId, QByteArray bytes,
+                                                 qint64 index, QString kind,
+                                                 WriteRoute route = WriteRoute::outbox);
 
     // The dive and buddy lists, answered from the outbox's copies when the service
     // cannot be reached, with the writes still waiting merged in.
-    QCoro::Task<DiveListResult> listDives(QString accessToken, DiveListQuery query);
-    QCoro::Task<QList<BuddyFiche>> listBuddyFiches(QString accessToken, bool hydrateAvatars = true);
+    [[nodiscard]] QCoro::Task<DiveListResult> listDives(QString accessToken, DiveListQuery query);
+    [[nodiscard]] QCoro::Task<QList<BuddyFiche>> listBuddyFiches(QString accessToken,
+                                                                 bool hydrateAvatars = true);
 
     // The account's own sites: answered from the offline copy when the service cannot be
     // reached; never fails.
-    QCoro::Task<QList<UserSite>> listMySites(QString accessToken);
-    QCoro::Task<NamedEntity> createSite(QString accessToken, NewSite site);
-    QCoro::Task<NamedEntity> patchSite(QString accessToken, QString siteId, SiteChanges changes);
-    QCoro::Task<> deleteSite(QString accessToken, QString siteId);
-    QCoro::Task<SiteCopyResult> copySite(QString accessToken, QString siteId, bool moveMyDives);
-    QCoro::Task<NamedEntity> linkSiteToCatalog(QString accessToken, QString siteId, QString catalogSiteId);
-    QCoro::Task<> suggestSiteChange(QString accessToken, QString siteId, SiteCorrection correction);
-    QCoro::Task<SiteCatalogSuggestion> suggestSiteForCatalog(QString accessToken, QString siteId);
+    [[nodiscard]] QCoro::Task<QList<UserSite>> listMySites(QString accessToken);
+    [[nodiscard]] QCoro::Task<NamedEntity> createSite(QString accessToken, NewSite site);
+    [[nodiscard]] QCoro::Task<NamedEntity> patchSite(QString accessToken, QString siteId,
+                                                     SiteChanges changes);
+    [[nodiscard]] QCoro::Task<> deleteSite(QString accessToken, QString siteId);
+    [[nodiscard]] QCoro::Task<SiteCopyResult> copySite(QString accessToken, QString siteId, bool moveMyDives);
+    [[nodiscard]] QCoro::Task<NamedEntity> linkSiteToCatalog(QString accessToken, QString siteId,
+                                                             QString catalogSiteId);
+    [[nodiscard]] QCoro::Task<> suggestSiteChange(QString accessToken, QString siteId,
+                                                  SiteCorrection correction);
+    [[nodiscard]] QCoro::Task<SiteCatalogSuggestion> suggestSiteForCatalog(QString accessToken,
+                                                                           QString siteId);
     // The reads below answer a refusal with an empty value.
-    QCoro::Task<QList<DiveListItem>> listSiteLinkedDives(QString accessToken, QString siteId);
-    QCoro::Task<SiteDeletePreview> getSiteDeletePreview(QString accessToken, QString siteId);
-    QCoro::Task<SiteBoard> getSiteBoard(QString accessToken, QString siteId);
-    QCoro::Task<SiteSeason> getSiteSeason(QString accessToken, QString siteId);
+    [[nodiscard]] QCoro::Task<QList<DiveListItem>> listSiteLinkedDives(QString accessToken, QString siteId);
+    [[nodiscard]] QCoro::Task<SiteDeletePreview> getSiteDeletePreview(QString accessToken, QString siteId);
+    [[nodiscard]] QCoro::Task<SiteBoard> getSiteBoard(QString accessToken, QString siteId);
+    [[nodiscard]] QCoro::Task<SiteSeason> getSiteSeason(QString accessToken, QString siteId);
 
     // The globe. The settings writes fail with "globe-prefs " and the status.
-    QCoro::Task<GlobePageResult> markers(QString accessToken, GlobeMarkerQuery view);
-    QCoro::Task<QList<GlobeTempCell>> globeTemperature(QString accessToken, QString bbox, qint64 days,
-                                                       QString depth, QString mode);
-    QCoro::Task<std::optional<GlobeAccountPrefs>> getGlobePrefs(QString accessToken);
-    QCoro::Task<> putGlobeLayers(QString accessToken, QStringList layers);
-    QCoro::Task<> putGlobeHorizon(QString accessToken, bool horizon);
+    [[nodiscard]] QCoro::Task<GlobePageResult> markers(QString accessToken, GlobeMarkerQuery view);
+    [[nodiscard]] QCoro::Task<QList<GlobeTempCell>>
+    globeTemperature(QString accessToken, QString bbox, qint64 days, QString depth, QString mode);
+    [[nodiscard]] QCoro::Task<std::optional<GlobeAccountPrefs>> getGlobePrefs(QString accessToken);
+    [[nodiscard]] QCoro::Task<> putGlobeLayers(QString accessToken, QStringList layers);
+    [[nodiscard]] QCoro::Task<> putGlobeHorizon(QString accessToken, bool horizon);
     // The searches and the area season answer a refusal with no hits.
-    QCoro::Task<GlobeSearchResult> searchGlobe(QString accessToken, QString query, QStringList layers,
-                                               std::optional<double> lat = std::nullopt,
-                                               std::optional<double> lon = std::nullopt, qint64 limit = 12);
-    QCoro::Task<SiteSeason> getGlobeSeason(QString accessToken, QString bbox);
+    [[nodiscard]] QCoro::Task<GlobeSearchResult> searchGlobe(QString accessToken, QString query,
+                                                             QStringList layers,
+                                                             std::optional<double> lat = std::nullopt,
+                                                             std::optional<double> lon = std::nullopt,
+                                                             qint64 limit = 12);
+    [[nodiscard]] QCoro::Task<SiteSeason> getGlobeSeason(QString accessToken, QString bbox);
 
     // The horizon; every write answers with the whole updated wish list. Sites are
     // addressed by the id of their wish-list entry, not the dive site's.
-    QCoro::Task<HorizonBoard> getHorizon(QString accessToken);
-    QCoro::Task<HorizonBoard> createHorizonTrip(QString accessToken, QString title);
-    QCoro::Task<HorizonBoard> patchHorizonTrip(QString accessToken, QString tripId,
-                                               std::optional<QString> operatorId, bool clearOperator);
-    QCoro::Task<HorizonBoard> patchHorizonSite(QString accessToken, QString entryId,
-                                               std::optional<QString> tripId, bool clearTrip = false);
-    QCoro::Task<HorizonBoard> deleteHorizonSite(QString accessToken, QString entryId);
-    QCoro::Task<HorizonBoard> addHorizonSite(QString accessToken, QString siteId,
-                                             std::optional<QString> tripId = std::nullopt);
-    QCoro::Task<HorizonBoard> deleteHorizonTrip(QString accessToken, QString tripId);
+    [[nodiscard]] QCoro::Task<HorizonBoard> getHorizon(QString accessToken);
+    [[nodiscard]] QCoro::Task<HorizonBoard> createHorizonTrip(QString accessToken, QString title);
+    [[nodiscard]] QCoro::Task<HorizonBoard> patchHorizonTrip(QString accessToken, QString tripId,
+                                                             std::optional<QString> operatorId,
+                                                             bool clearOperator);
+    [[nodiscard]] QCoro::Task<HorizonBoard> patchHorizonSite(QString accessToken, QString entryId,
+                                                             std::optional<QString> tripId,
+                                                             bool clearTrip = false);
+    [[nodiscard]] QCoro::Task<HorizonBoard> deleteHorizonSite(QString accessToken, QString entryId);
+    [[nodiscard]] QCoro::Task<HorizonBoard> addHorizonSite(QString accessToken, QString siteId,
+                                                           std::optional<QString> tripId = std::nullopt);
+    [[nodiscard]] QCoro::Task<HorizonBoard> deleteHorizonTrip(QString accessToken, QString tripId);
 
     // Dive operators and the directory of dive schools. The directory reads never fail:
     // a directory switched off on the service answers an empty result marked disabled.
-    QCoro::Task<NamedEntity> createOperator(QString accessToken, QString name, QString city, QString country,
-                                            QString address);
-    QCoro::Task<OperatorAdoptResult> adoptOperator(QString accessToken, QString directoryId,
-                                                   bool nameOnly = false);
-    QCoro::Task<DirectoryListResult> directorySearch(QString accessToken, QString query,
-                                                     std::optional<QString> countryCode = std::nullopt,
-                                                     std::optional<double> lat = std::nullopt,
-                                                     std::optional<double> lon = std::nullopt);
-    QCoro::Task<DirectoryListResult> directoryNearby(QString accessToken, double lat, double lon,
-                                                     qint64 radiusM,
-                                                     std::optional<QString> siteId = std::nullopt);
-    QCoro::Task<QList<DiveSchool>> listDiveSchools(QString accessToken);
-    QCoro::Task<DiveSchool> createDiveSchool(QString accessToken, DiveSchool school);
-    QCoro::Task<DiveSchool> patchDiveSchool(QString accessToken, DiveSchool school);
-    QCoro::Task<> deleteDiveSchool(QString accessToken, QString schoolId);
+    [[nodiscard]] QCoro::Task<NamedEntity> createOperator(QString accessToken, QString name, QString city,
+                                                          QString country, QString address);
+    [[nodiscard]] QCoro::Task<OperatorAdoptResult> adoptOperator(QString accessToken, QString directoryId,
+                                                                 bool nameOnly = false);
+    [[nodiscard]] QCoro::Task<DirectoryListResult>
+    directorySearch(QString accessToken, QString query, std::optional<QString> countryCode = std::nullopt,
+                    std::optional<double> lat = std::nullopt, std::optional<double> lon = std::nullopt);
+    [[nodiscard]] QCoro::Task<DirectoryListResult>
+    directoryNearby(QString accessToken, double lat, double lon, qint64 radiusM,
+                    std::optional<QString> siteId = std::nullopt);
+    [[nodiscard]] QCoro::Task<QList<DiveSchool>> listDiveSchools(QString accessToken);
+    [[nodiscard]] QCoro::Task<DiveSchool> createDiveSchool(QString accessToken, DiveSchool school);
+    [[nodiscard]] QCoro::Task<DiveSchool> patchDiveSchool(QString accessToken, DiveSchool school);
+    [[nodiscard]] QCoro::Task<> deleteDiveSchool(QString accessToken, QString schoolId);
 
     // Species, the account's life collection and suggested timeline sources.
-    QCoro::Task<QList<TaxonHit>> searchTaxa(QString accessToken, QString query);
-    QCoro::Task<std::optional<TaxonHit>> getTaxon(QString accessToken, QString taxonId);
-    QCoro::Task<LifeCollection> getLifeCollection(QString accessToken,
-                                                  std::optional<QString> compareUserId = std::nullopt);
-    QCoro::Task<FeedSuggestion> suggestTimelineFeed(QString accessToken, QString url, QString name,
-                                                    QString countryCode);
+    [[nodiscard]] QCoro::Task<QList<TaxonHit>> searchTaxa(QString accessToken, QString query);
+    [[nodiscard]] QCoro::Task<std::optional<TaxonHit>> getTaxon(QString accessToken, QString taxonId);
+    [[nodiscard]] QCoro::Task<LifeCollection>
+    getLifeCollection(QString accessToken, std::optional<QString> compareUserId = std::nullopt);
+    [[nodiscard]] QCoro::Task<FeedSuggestion> suggestTimelineFeed(QString accessToken, QString url,
+                                                                  QString name, QString countryCode);
 
     // Places and picker entries. Only getSite, listDiveSchools and createDiveSchool fail
     // on a refusal; the others answer it with nothing.
-    QCoro::Task<SiteDetail> getSite(QString accessToken, QString siteId);
-    QCoro::Task<QList<NamedEntity>> searchSites(QString accessToken, QString query);
-    QCoro::Task<QList<GeoHit>> geocodePlaces(QString accessToken, QString place,
-                                             std::optional<QString> countryCode = std::nullopt);
-    QCoro::Task<std::optional<GeoHit>> reverseGeocode(QString accessToken, double latitude, double longitude);
-    QCoro::Task<SiteLife> getSiteLife(QString accessToken, QString siteId);
-    QCoro::Task<std::optional<AirTempSuggestion>> suggestAirTemp(QString accessToken, Instant at,
-                                                                 std::optional<double> latitude,
-                                                                 std::optional<double> longitude);
-    QCoro::Task<QList<NamedEntity>> listOperators(QString accessToken, QString query);
-    QCoro::Task<QList<NamedEntity>> listTrips(QString accessToken, QString query = QString());
-    QCoro::Task<QList<NamedEntity>> listCategories(QString accessToken, QString query);
+    [[nodiscard]] QCoro::Task<SiteDetail> getSite(QString accessToken, QString siteId);
+    [[nodiscard]] QCoro::Task<QList<NamedEntity>> searchSites(QString accessToken, QString query);
+    [[nodiscard]] QCoro::Task<QList<GeoHit>> geocodePlaces(QString accessToken, QString place,
+                                                           std::optional<QString> countryCode = std::nullopt);
+    [[nodiscard]] QCoro::Task<std::optional<GeoHit>> reverseGeocode(QString accessToken, double latitude,
+                                                                    double longitude);
+    [[nodiscard]] QCoro::Task<SiteLife> getSiteLife(QString accessToken, QString siteId);
+    [[nodiscard]] QCoro::Task<std::optional<AirTempSuggestion>>
+    suggestAirTemp(QString accessToken, Instant at, std::optional<double> latitude,
+                   std::optional<double> longitude);
+    [[nodiscard]] QCoro::Task<QList<NamedEntity>> listOperators(QString accessToken, QString query);
+    [[nodiscard]] QCoro::Task<QList<NamedEntity>> listTrips(QString accessToken, QString query = QString());
+    [[nodiscard]] QCoro::Task<QList<NamedEntity>> listCategories(QString accessToken, QString query);
 
     // Trips and categories. A group's kind ("trip" or else a category) picks its path.
     // The list reads answer a refusal with an empty list.
-    QCoro::Task<QList<CatalogGroup>> listCatalogGroups(QString accessToken);
-    QCoro::Task<CatalogGroup> createCatalogGroup(QString accessToken, NewCatalogGroup group);
-    QCoro::Task<CatalogGroup> patchCatalogGroup(QString accessToken, CatalogGroup group);
-    QCoro::Task<> deleteCatalogGroup(QString accessToken, CatalogGroup group, bool cascade);
-    QCoro::Task<CategoryConvertResult> convertCategoryToTrip(QString accessToken, QString categoryId,
-                                                             bool clearCategory);
-    QCoro::Task<NamedEntity> createTrip(QString accessToken, QString name);
-    QCoro::Task<NamedEntity> createCategory(QString accessToken, QString name);
+    [[nodiscard]] QCoro::Task<QList<CatalogGroup>> listCatalogGroups(QString accessToken);
+    [[nodiscard]] QCoro::Task<CatalogGroup> createCatalogGroup(QString accessToken, NewCatalogGroup group);
+    [[nodiscard]] QCoro::Task<CatalogGroup> patchCatalogGroup(QString accessToken, CatalogGroup group);
+    [[nodiscard]] QCoro::Task<> deleteCatalogGroup(QString accessToken, CatalogGroup group, bool cascade);
+    [[nodiscard]] QCoro::Task<CategoryConvertResult>
+    convertCategoryToTrip(QString accessToken, QString categoryId, bool clearCategory);
+    [[nodiscard]] QCoro::Task<NamedEntity> createTrip(QString accessToken, QString name);
+    [[nodiscard]] QCoro::Task<NamedEntity> createCategory(QString accessToken, QString name);
     // Both give how many dives the service changed.
-    QCoro::Task<qint64> assignDivesToTrip(QString accessToken, QString tripId, QStringList diveIds);
-    QCoro::Task<qint64> detachDivesFromTrip(QString accessToken, QString tripId, QStringList diveIds);
-    QCoro::Task<QList<CatalogGroup>> listSharedTrips(QString accessToken);
-    QCoro::Task<QList<TripViewer>> listTripViewers(QString accessToken, QString tripId);
-    QCoro::Task<TripViewer> addTripViewer(QString accessToken, QString tripId, QString userId);
-    QCoro::Task<> removeTripViewer(QString accessToken, QString tripId, QString userId);
-    QCoro::Task<TripJournalLink> getTripJournalLink(QString accessToken, QString tripId);
-    QCoro::Task<TripJournalLink> mintTripJournalLink(QString accessToken, QString tripId);
-    QCoro::Task<> revokeTripJournalLink(QString accessToken, QString tripId);
+    [[nodiscard]] QCoro::Task<qint64> assignDivesToTrip(QString accessToken, QString tripId,
+                                                        QStringList diveIds);
+    [[nodiscard]] QCoro::Task<qint64> detachDivesFromTrip(QString accessToken, QString tripId,
+                                                          QStringList diveIds);
+    [[nodiscard]] QCoro::Task<QList<CatalogGroup>> listSharedTrips(QString accessToken);
+    [[nodiscard]] QCoro::Task<QList<TripViewer>> listTripViewers(QString accessToken, QString tripId);
+    [[nodiscard]] QCoro::Task<TripViewer> addTripViewer(QString accessToken, QString tripId, QString userId);
+    [[nodiscard]] QCoro::Task<> removeTripViewer(QString accessToken, QString tripId, QString userId);
+    [[nodiscard]] QCoro::Task<TripJournalLink> getTripJournalLink(QString accessToken, QString tripId);
+    [[nodiscard]] QCoro::Task<TripJournalLink> mintTripJournalLink(QString accessToken, QString tripId);
+    [[nodiscard]] QCoro::Task<> revokeTripJournalLink(QString accessToken, QString tripId);
     // Tells the service the link was passed on; never fails.
-    QCoro::Task<> markTripJournalShared(QString accessToken, QString tripId);
-    QCoro::Task<TripMomentList> listTripMoments(QString accessToken, QString tripId);
-    QCoro::Task<TripMoment> createSurfaceMoment(QString accessToken, QString tripId,
-                                                SurfaceMomentFields moment);
+    [[nodiscard]] QCoro::Task<> markTripJournalShared(QString accessToken, QString tripId);
+    [[nodiscard]] QCoro::Task<TripMomentList> listTripMoments(QString accessToken, QString tripId);
+    [[nodiscard]] QCoro::Task<TripMoment> createSurfaceMoment(QString accessToken, QString tripId,
+                                                              SurfaceMomentFields moment);
     // `clearLocation` removes the moment's place whatever coordinates are given.
-    QCoro::Task<TripMoment> patchSurfaceMoment(QString accessToken, QString tripId, QString momentId,
-                                               SurfaceMomentFields moment, bool clearLocation = false);
-    QCoro::Task<> deleteSurfaceMoment(QString accessToken, QString tripId, QString momentId);
-    QCoro::Task<TripMomentSocial> getTripMomentSocial(QString accessToken, QString tripId, QString momentKind,
-                                                      QString momentId);
-    QCoro::Task<TripMomentComment> createTripMomentComment(QString accessToken, QString tripId,
-                                                           QString momentKind, QString momentId,
-                                                           QString body);
-    QCoro::Task<> deleteTripMomentComment(QString accessToken, QString tripId, QString momentKind,
-                                          QString momentId, QString commentId);
-    // "heart" or "thumb"; none takes the account's reaction away.
-    QCoro::Task<TripMomentSocial> putTripMomentReaction(QString accessToken, QString tripId,
+    [[nodiscard]] QCoro::Task<TripMoment> patchSurfaceMoment(QString accessToken, QString tripId,
+                                                             QString momentId, SurfaceMomentFields moment,
+                                                             bool clearLocation = false);
+    [[nodiscard]] QCoro::Task<> deleteSurfaceMoment(QString accessToken, QString tripId, QString momentId);
+    [[nodiscard]] QCoro::Task<TripMomentSocial> getTripMomentSocial(QString accessToken, QString tripId,
+                                                                    QString momentKind, QString momentId);
+    [[nodiscard]] QCoro::Task<TripMomentComment> createTripMomentComment(QString accessToken, QString tripId,
+                                                                         QString momentKind, QString momentId,
+                                                                         QString body);
+    [[nodiscard]] QCoro::Task<> deleteTripMomentComment(QString accessToken, QString tripId,
                                                         QString momentKind, QString momentId,
-                                                        std::optional<QString> reaction);
+                                                        QString commentId);
+    // "heart" or "thumb"; none takes the account's reaction away.
+    [[nodiscard]] QCoro::Task<TripMomentSocial> putTripMomentReaction(QString accessToken, QString tripId,
+                                                                      QString momentKind, QString momentId,
+                                                                      std::optional<QString> reaction);
 
     // Sent at once; queued under a new local id only when the service cannot be reached
     // or answers 500 or more, and no replay runs.
-    QCoro::Task<NamedEntity> createBuddy(QString accessToken, BuddyFields fields);
+    [[nodiscard]] QCoro::Task<NamedEntity> createBuddy(QString accessToken, BuddyFields fields);
     // Whether the buddy exists only on this device so far.
     bool isLocalBuddy(const QString &buddyId) const;
 
     // Buddy cards. A deleted buddy is also dropped from the writes that wait.
-    QCoro::Task<BuddyFiche> patchBuddy(QString accessToken, QString buddyId, BuddyFields fields);
-    QCoro::Task<> deleteBuddy(QString accessToken, QString buddyId);
+    [[nodiscard]] QCoro::Task<BuddyFiche> patchBuddy(QString accessToken, QString buddyId,
+                                                     BuddyFields fields);
+    [[nodiscard]] QCoro::Task<> deleteBuddy(QString accessToken, QString buddyId);
     // Invites the owner of the address to link accounts, for a buddy card when given.
-    QCoro::Task<> inviteBuddy(QString accessToken, QString email,
-                              std::optional<QString> buddyId = std::nullopt);
+    [[nodiscard]] QCoro::Task<> inviteBuddy(QString accessToken, QString email,
+                                            std::optional<QString> buddyId = std::nullopt);
 
     // Links between accounts. A refused list is empty, so a background load keeps what it
     // showed; avatars that cannot be fetched are left out.
-    QCoro::Task<QList<BuddyLinkItem>> listBuddyLinks(QString accessToken,
-                                                     std::optional<QString> status = std::nullopt);
+    [[nodiscard]] QCoro::Task<QList<BuddyLinkItem>>
+    listBuddyLinks(QString accessToken, std::optional<QString> status = std::nullopt);
     // The linked buddy's id when the service names one.
-    QCoro::Task<std::optional<QString>> acceptBuddyLink(QString accessToken, QString linkId);
-    QCoro::Task<> rejectBuddyLink(QString accessToken, QString linkId);
-    QCoro::Task<> deleteBuddyLink(QString accessToken, QString linkId);
+    [[nodiscard]] QCoro::Task<std::optional<QString>> acceptBuddyLink(QString accessToken, QString linkId);
+    [[nodiscard]] QCoro::Task<> rejectBuddyLink(QString accessToken, QString linkId);
+    [[nodiscard]] QCoro::Task<> deleteBuddyLink(QString accessToken, QString linkId);
 
     // Duplicate buddies. After a merge the writes that wait name the buddy that stays.
-    QCoro::Task<QList<BuddyMergeCandidate>>
+    [[nodiscard]] QCoro::Task<QList<BuddyMergeCandidate>>
     listBuddyMergeCandidates(QString accessToken, std::optional<QString> buddyId = std::nullopt);
-    QCoro::Task<BuddyFiche> mergeBuddy(QString accessToken, std::optional<QString> newName, QString sourceId,
-                                       QString targetId);
-    QCoro::Task<> dismissBuddyMerge(QString accessToken, QString otherId, QString buddyId);
+    [[nodiscard]] QCoro::Task<BuddyFiche> mergeBuddy(QString accessToken, std::optional<QString> newName,
+                                                     QString sourceId, QString targetId);
+    [[nodiscard]] QCoro::Task<> dismissBuddyMerge(QString accessToken, QString otherId, QString buddyId);
 
     // Chats. The list and the counts answer a refusal with nothing, so polls keep what
     // they showed.
-    QCoro::Task<QList<ChatSummary>> listChats(QString accessToken);
-    QCoro::Task<QList<ChatMessage>> listChatMessages(QString accessToken, QString linkId);
-    QCoro::Task<ChatMessage> sendChatMessage(QString accessToken, QString body, QString groupId,
-                                             QString linkId);
-    QCoro::Task<qint64> markChatRead(QString accessToken, QString linkId); // how many were marked
-    QCoro::Task<qint64> chatUnreadTotal(QString accessToken);
+    [[nodiscard]] QCoro::Task<QList<ChatSummary>> listChats(QString accessToken);
+    [[nodiscard]] QCoro::Task<QList<ChatMessage>> listChatMessages(QString accessToken, QString linkId);
+    [[nodiscard]] QCoro::Task<ChatMessage> sendChatMessage(QString accessToken, QString body, QString groupId,
+                                                           QString linkId);
+    [[nodiscard]] QCoro::Task<qint64> markChatRead(QString accessToken,
+                                                   QString linkId); // how many were marked
+    [[nodiscard]] QCoro::Task<qint64> chatUnreadTotal(QString accessToken);
 
     // The inbox of notices.
-    QCoro::Task<QList<AppNotification>> listNotifications(QString accessToken, bool unreadOnly = false);
-    QCoro::Task<> markNotificationRead(QString accessToken, QString noticeId);
+    [[nodiscard]] QCoro::Task<QList<AppNotification>> listNotifications(QString accessToken,
+                                                                        bool unreadOnly = false);
+    [[nodiscard]] QCoro::Task<> markNotificationRead(QString accessToken, QString noticeId);
     // Marks every notice read but those that ask the user to act; gives how many.
-    QCoro::Task<qint64> markAllNotificationsRead(QString accessToken);
+    [[nodiscard]] QCoro::Task<qint64> markAllNotificationsRead(QString accessToken);
 
     // Join codes (behind the join QR code) and join tokens (of a link or a typed code).
     // Empty ids are left out of the code.
-    QCoro::Task<JoinMint> mintJoin(QString accessToken, QString buddyId, QString diveId, QString groupId,
-                                   QString intent, QString role);
-    QCoro::Task<> revokeJoin(QString accessToken, QString joinId);
-    QCoro::Task<JoinAccept> acceptJoin(QString accessToken, QString joinToken);
+    [[nodiscard]] QCoro::Task<JoinMint> mintJoin(QString accessToken, QString buddyId, QString diveId,
+                                                 QString groupId, QString intent, QString role);
+    [[nodiscard]] QCoro::Task<> revokeJoin(QString accessToken, QString joinId);
+    [[nodiscard]] QCoro::Task<JoinAccept> acceptJoin(QString accessToken, QString joinToken);
 
     // Signing of dives: the diver's requests and codes, and the signer's side.
-    QCoro::Task<DiveValidation> requestDiveValidation(QString accessToken, QString buddyId,
-                                                      QStringList channels, QString diveId, QString role,
-                                                      Instant startedAt);
-    QCoro::Task<QList<DiveValidation>> listDiveValidations(QString accessToken, QString diveId);
-    QCoro::Task<ValidationQr> getDiveValidationQr(QString accessToken, QString diveId, QString validationId);
-    QCoro::Task<ValidationQr> refreshDiveValidation(QString accessToken, QString diveId,
-                                                    QString validationId);
-    QCoro::Task<ValidationPreview> scanDiveValidation(QString accessToken, std::optional<QString> pin,
-                                                      QString codeToken);
-    QCoro::Task<DiveValidation> confirmDiveValidation(QString accessToken, std::optional<QString> agency,
-                                                      QString factsHash, std::optional<QString> memberId,
-                                                      std::optional<QString> remark, QString validationId);
-    QCoro::Task<QList<DiveValidation>> listMyValidations(QString accessToken,
-                                                         std::optional<QString> status = std::nullopt);
-    QCoro::Task<DiveValidation> declineDiveValidation(QString accessToken, std::optional<QString> factsHash,
-                                                      QString validationId,
-                                                      std::optional<QString> remark = std::nullopt);
+    [[nodiscard]] QCoro::Task<DiveValidation> requestDiveValidation(QString accessToken, QString buddyId,
+                                                                    QStringList channels, QString diveId,
+                                                                    QString role, Instant startedAt);
+    [[nodiscard]] QCoro::Task<QList<DiveValidation>> listDiveValidations(QString accessToken, QString diveId);
+    [[nodiscard]] QCoro::Task<ValidationQr> getDiveValidationQr(QString accessToken, QString diveId,
+                                                                QString validationId);
+    [[nodiscard]] QCoro::Task<ValidationQr> refreshDiveValidation(QString accessToken, QString diveId,
+                                                                  QString validationId);
+    [[nodiscard]] QCoro::Task<ValidationPreview>
+    scanDiveValidation(QString accessToken, std::optional<QString> pin, QString codeToken);
+    [[nodiscard]] QCoro::Task<DiveValidation>
+    confirmDiveValidation(QString accessToken, std::optional<QString> agency, QString factsHash,
+                          std::optional<QString> memberId, std::optional<QString> remark,
+                          QString validationId);
+    [[nodiscard]] QCoro::Task<QList<DiveValidation>>
+    listMyValidations(QString accessToken, std::optional<QString> status = std::nullopt);
+    [[nodiscard]] QCoro::Task<DiveValidation>
+    declineDiveValidation(QString accessToken, std::optional<QString> factsHash, QString validationId,
+                          std::optional<QString> remark = std::nullopt);
 
     // Copies of a dive offered to buddies who dived along, and those offered to the user.
-    QCoro::Task<> inviteDiveAdopt(QString accessToken, bool allowMedia, QStringList buddyIds, QString diveId);
+    [[nodiscard]] QCoro::Task<> inviteDiveAdopt(QString accessToken, bool allowMedia, QStringList buddyIds,
+                                                QString diveId);
     // None when the service answers without the invite.
-    QCoro::Task<std::optional<DiveAdoptInvite>> resendDiveAdopt(QString accessToken, QString adoptId,
-                                                                QString diveId);
-    QCoro::Task<std::optional<DiveAdoptInvite>> withdrawDiveAdopt(QString accessToken, QString adoptId,
-                                                                  QString diveId);
-    QCoro::Task<QList<DiveAdoptInvite>> listDiveAdopts(QString accessToken);
-    QCoro::Task<QList<DiveAdoptInvite>> listSentDiveAdopts(QString accessToken, QString diveId);
+    [[nodiscard]] QCoro::Task<std::optional<DiveAdoptInvite>>
+    resendDiveAdopt(QString accessToken, QString adoptId, QString diveId);
+    [[nodiscard]] QCoro::Task<std::optional<DiveAdoptInvite>>
+    withdrawDiveAdopt(QString accessToken, QString adoptId, QString diveId);
+    [[nodiscard]] QCoro::Task<QList<DiveAdoptInvite>> listDiveAdopts(QString accessToken);
+    [[nodiscard]] QCoro::Task<QList<DiveAdoptInvite>> listSentDiveAdopts(QString accessToken, QString diveId);
     // The id of the copy in the user's logbook.
-    QCoro::Task<QString> acceptDiveAdopt(QString accessToken, QString adoptId);
-    QCoro::Task<> declineDiveAdopt(QString accessToken, QString adoptId);
+    [[nodiscard]] QCoro::Task<QString> acceptDiveAdopt(QString accessToken, QString adoptId);
+    [[nodiscard]] QCoro::Task<> declineDiveAdopt(QString accessToken, QString adoptId);
 
     // Media of an entity: uploaded once (the key lets the service spot a repeat of the
     // same file for the same entity), then attached. Gives the media id.
-    static QCoro::Task<QString> mediaIdempotencyKey(QString scope, QByteArray bytes);
-    QCoro::Task<QString> uploadEntityMedia(QString accessToken, QByteArray bytes, QString contentType,
-                                           QString entityId, QString entityType, QString fileName,
-                                           MediaUploadOptions options);
-    QCoro::Task<> uploadDiveMedia(QString accessToken, QByteArray bytes, QString contentType, QString diveId,
-                                  QString fileName, std::optional<QString> title = std::nullopt,
-                                  WriteRoute route = WriteRoute::outbox);
-    QCoro::Task<LogbookMedia> patchLibraryMedia(QString accessToken, QString mediaId, QString title);
+    [[nodiscard]] static QCoro::Task<QString> mediaIdempotencyKey(QString scope, QByteArray bytes);
+    [[nodiscard]] QCoro::Task<QString> uploadEntityMedia(QString accessToken, QByteArray bytes,
+                                                         QString contentType, QString entityId,
+                                                         QString entityType, QString fileName,
+                                                         MediaUploadOptions options);
+    [[nodiscard]] QCoro::Task<> uploadDiveMedia(QString accessToken, QByteArray bytes, QString contentType,
+                                                QString diveId, QString fileName,
+                                                std::optional<QString> title = std::nullopt,
+                                                WriteRoute route = WriteRoute::outbox);
+    [[nodiscard]] QCoro::Task<LogbookMedia> patchLibraryMedia(QString accessToken, QString mediaId,
+                                                              QString title);
 
     // Media reading. The bytes of a variant go through the client's media bytes cache.
-    QCoro::Task<std::optional<QByteArray>> getMediaBytes(QString accessToken, QString mediaId,
-                                                         QString variant = QStringLiteral("card"));
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>>
+    getMediaBytes(QString accessToken, QString mediaId, QString variant = QStringLiteral("card"));
     MediaBytesCache &mediaBytesCache() { return *m_mediaBytes; }
     // The media of an entity with their display addresses and, for images served by the
     // service itself, the "card" preview; and a page of the media library.
-    QCoro::Task<QList<DiveMediaItem>> listEntityMedia(QString accessToken, QString entityId,
-                                                      QString entityType);
-    QCoro::Task<QList<DiveMediaItem>> listDiveMedia(QString accessToken, QString diveId);
-    QCoro::Task<LogbookMediaList> listLibraryMedia(QString accessToken, qint64 limit);
+    [[nodiscard]] QCoro::Task<QList<DiveMediaItem>> listEntityMedia(QString accessToken, QString entityId,
+                                                                    QString entityType);
+    [[nodiscard]] QCoro::Task<QList<DiveMediaItem>> listDiveMedia(QString accessToken, QString diveId);
+    [[nodiscard]] QCoro::Task<LogbookMediaList> listLibraryMedia(QString accessToken, qint64 limit);
     // Linking leaves the stored file alone; deleting drops it from the caches too.
-    QCoro::Task<> attachMedia(QString accessToken, QString entityId, QString entityType, QString mediaId,
-                              QString role = QStringLiteral("gallery"), qint64 sortOrder = 0);
-    QCoro::Task<> detachMedia(QString accessToken, QString entityId, QString entityType, QString mediaId);
-    QCoro::Task<> deleteMedia(QString accessToken, QString mediaId);
+    [[nodiscard]] QCoro::Task<> attachMedia(QString accessToken, QString entityId, QString entityType,
+                                            QString mediaId, QString role = QStringLiteral("gallery"),
+                                            qint64 sortOrder = 0);
+    [[nodiscard]] QCoro::Task<> detachMedia(QString accessToken, QString entityId, QString entityType,
+                                            QString mediaId);
+    [[nodiscard]] QCoro::Task<> deleteMedia(QString accessToken, QString mediaId);
     // Sent at once, not through the outbox.
-    QCoro::Task<> uploadSightingMedia(QString accessToken, QByteArray bytes, QString contentType,
-                                      QString fileName, QString sightingId);
-    QCoro::Task<LogbookMedia> uploadLibraryMedia(QString accessToken, QByteArray bytes, QString contentType,
-                                                 QString fileName,
-                                                 std::optional<QString> title = std::nullopt);
+    [[nodiscard]] QCoro::Task<> uploadSightingMedia(QString accessToken, QByteArray bytes,
+                                                    QString contentType, QString fileName,
+                                                    QString sightingId);
+    [[nodiscard]] QCoro::Task<LogbookMedia> uploadLibraryMedia(QString accessToken, QByteArray bytes,
+                                                               QString contentType, QString fileName,
+                                                               std::optional<QString> title = std::nullopt);
 
     // Sends what the outbox holds. One replay at a time: a call during a replay waits
     // for it, and any number of such calls make it run exactly once more.
-    QCoro::Task<> flushOffline();
+    [[nodiscard]] QCoro::Task<> flushOffline();
     bool flushing() const { return m_flushing; }
 
     // The media bytes cache once it is installed; without one every read is fetched.
     MediaBytesSource *mediaCache = nullptr;
 
     // Sign-in methods of the signed-in account.
-    QCoro::Task<Json> passkeyRegisterOptions(QString accessToken);
-    QCoro::Task<> registerPasskey(QString accessToken, QString challenge, Json credential,
-                                  std::optional<QString> name);
-    QCoro::Task<> addPasskey(QString accessToken, QString name);
-    QCoro::Task<MfaSetup> setupMfa(QString accessToken);
-    QCoro::Task<QStringList> confirmMfa(QString accessToken, QString code); // the recovery codes
-    QCoro::Task<> disableMfa(QString accessToken, QString code, QString password);
-    QCoro::Task<AuthMethods> authMethods(QString accessToken);
-    QCoro::Task<> deletePasskey(QString accessToken, QString passkeyId);
-    QCoro::Task<> unlinkOidc(QString accessToken, QString provider);
+    [[nodiscard]] QCoro::Task<Json> passkeyRegisterOptions(QString accessToken);
+    [[nodiscard]] QCoro::Task<> registerPasskey(QString accessToken, QString challenge, Json credential,
+                                                std::optional<QString> name);
+    [[nodiscard]] QCoro::Task<> addPasskey(QString accessToken, QString name);
+    [[nodiscard]] QCoro::Task<MfaSetup> setupMfa(QString accessToken);
+    [[nodiscard]] QCoro::Task<QStringList> confirmMfa(QString accessToken,
+                                                      QString code); // the recovery codes
+    [[nodiscard]] QCoro::Task<> disableMfa(QString accessToken, QString code, QString password);
+    [[nodiscard]] QCoro::Task<AuthMethods> authMethods(QString accessToken);
+    [[nodiscard]] QCoro::Task<> deletePasskey(QString accessToken, QString passkeyId);
+    [[nodiscard]] QCoro::Task<> unlinkOidc(QString accessToken, QString provider);
 
     // Groups: the own and public groups, membership, moderation, posts with their
     // reactions and comments, and events. Refusals carry no status unless noted.
-    QCoro::Task<GroupListPage> listMyGroups(QString accessToken);
-    QCoro::Task<GroupListPage> discoverGroups(QString accessToken, QString query);
-    QCoro::Task<GroupCard> getGroup(QString accessToken, QString groupId);
-    QCoro::Task<GroupCard> createGroup(QString accessToken, QString joinMode, QStringList memberUserIds,
-                                       QString name, QString tagline, QString visibility);
-    QCoro::Task<GroupCard> patchGroup(QString accessToken, QString groupId, QString name, QString tagline,
-                                      QString visibility);
-    QCoro::Task<> deleteGroup(QString accessToken, QString groupId);
-    QCoro::Task<GroupCard> joinGroup(QString accessToken, QString groupId);
-    QCoro::Task<GroupCard> inviteGroupMember(QString accessToken, QString groupId, QString userId);
-    QCoro::Task<GroupCard> acceptGroupInvite(QString accessToken, QString groupId);
-    QCoro::Task<> rejectGroupInvite(QString accessToken, QString groupId);
-    QCoro::Task<GroupCard> acceptGroupRequest(QString accessToken, QString groupId, QString userId);
-    QCoro::Task<> rejectGroupRequest(QString accessToken, QString groupId, QString userId);
-    QCoro::Task<> leaveGroup(QString accessToken, QString groupId);
-    QCoro::Task<GroupCard> setGroupMemberRole(QString accessToken, QString groupId, QString role,
-                                              QString userId);
+    [[nodiscard]] QCoro::Task<GroupListPage> listMyGroups(QString accessToken);
+    [[nodiscard]] QCoro::Task<GroupListPage> discoverGroups(QString accessToken, QString query);
+    [[nodiscard]] QCoro::Task<GroupCard> getGroup(QString accessToken, QString groupId);
+    [[nodiscard]] QCoro::Task<GroupCard> createGroup(QString accessToken, QString joinMode,
+                                                     QStringList memberUserIds, QString name, QString tagline,
+                                                     QString visibility);
+    [[nodiscard]] QCoro::Task<GroupCard> patchGroup(QString accessToken, QString groupId, QString name,
+                                                    QString tagline, QString visibility);
+    [[nodiscard]] QCoro::Task<> deleteGroup(QString accessToken, QString groupId);
+    [[nodiscard]] QCoro::Task<GroupCard> joinGroup(QString accessToken, QString groupId);
+    [[nodiscard]] QCoro::Task<GroupCard> inviteGroupMember(QString accessToken, QString groupId,
+                                                           QString userId);
+    [[nodiscard]] QCoro::Task<GroupCard> acceptGroupInvite(QString accessToken, QString groupId);
+    [[nodiscard]] QCoro::Task<> rejectGroupInvite(QString accessToken, QString groupId);
+    [[nodiscard]] QCoro::Task<GroupCard> acceptGroupRequest(QString accessToken, QString groupId,
+                                                            QString userId);
+    [[nodiscard]] QCoro::Task<> rejectGroupRequest(QString accessToken, QString groupId, QString userId);
+    [[nodiscard]] QCoro::Task<> leaveGroup(QString accessToken, QString groupId);
+    [[nodiscard]] QCoro::Task<GroupCard> setGroupMemberRole(QString accessToken, QString groupId,
+                                                            QString role, QString userId);
     // Fails with the status and the service's detail as the code.
-    QCoro::Task<GroupMembership> moderateGroupMember(QString accessToken, QString action, QString groupId,
-                                                     std::optional<Instant> suspendedUntil, QString userId);
-    QCoro::Task<GroupMemberListPage> listGroupMembers(QString accessToken, QString groupId);
-    QCoro::Task<QList<GroupMembership>> listGroupRequests(QString accessToken, QString groupId);
-    QCoro::Task<QList<GroupMembership>> listGroupBlocked(QString accessToken, QString groupId);
+    [[nodiscard]] QCoro::Task<GroupMembership> moderateGroupMember(QString accessToken, QString action,
+                                                                   QString groupId,
+                                                                   std::optional<Instant> suspendedUntil,
+                                                                   QString userId);
+    [[nodiscard]] QCoro::Task<GroupMemberListPage> listGroupMembers(QString accessToken, QString groupId);
+    [[nodiscard]] QCoro::Task<QList<GroupMembership>> listGroupRequests(QString accessToken, QString groupId);
+    [[nodiscard]] QCoro::Task<QList<GroupMembership>> listGroupBlocked(QString accessToken, QString groupId);
     // Members and pending members together; a refused page only ends its pass.
-    QCoro::Task<QSet<QString>> listGroupMemberIds(QString accessToken, QString groupId);
-    QCoro::Task<GroupPaged<GroupPost>> listGroupPosts(QString accessToken, QString groupId, QString kind);
-    QCoro::Task<GroupPost> createGroupPost(QString accessToken, QString body, QString groupId, QString kind,
-                                           std::optional<QString> linkUrl, QString title);
-    QCoro::Task<GroupPost> patchGroupPost(QString accessToken, QString groupId, QString postId,
-                                          GroupPostChanges changes);
+    [[nodiscard]] QCoro::Task<QSet<QString>> listGroupMemberIds(QString accessToken, QString groupId);
+    [[nodiscard]] QCoro::Task<GroupPaged<GroupPost>> listGroupPosts(QString accessToken, QString groupId,
+                                                                    QString kind);
+    [[nodiscard]] QCoro::Task<GroupPost> createGroupPost(QString accessToken, QString body, QString groupId,
+                                                         QString kind, std::optional<QString> linkUrl,
+                                                         QString title);
+    [[nodiscard]] QCoro::Task<GroupPost> patchGroupPost(QString accessToken, QString groupId, QString postId,
+                                                        GroupPostChanges changes);
     // No kind takes the own reaction back.
-    QCoro::Task<GroupPost> reactGroupPost(QString accessToken, QString groupId, std::optional<QString> kind,
-                                          QString postId);
-    QCoro::Task<GroupPaged<GroupComment>> listGroupComments(QString accessToken, QString groupId,
-                                                            QString postId);
-    QCoro::Task<GroupComment> createGroupComment(QString accessToken, QString body, QString groupId,
-                                                 QString postId);
-    QCoro::Task<> deleteGroupComment(QString accessToken, QString commentId, QString groupId, QString postId);
-    QCoro::Task<GroupPaged<GroupEvent>> listGroupEvents(QString accessToken, QString groupId);
-    QCoro::Task<GroupEvent> createGroupEvent(QString accessToken, QString body, QString groupId,
-                                             std::optional<double> latitude, std::optional<double> longitude,
-                                             QString placeText, Instant startsAt, QString title);
-    QCoro::Task<GroupEvent> patchGroupEvent(QString accessToken, QString body, QString eventId,
-                                            QString groupId, std::optional<double> latitude,
-                                            std::optional<double> longitude, QString placeText,
-                                            Instant startsAt, QString title);
-    QCoro::Task<> deleteGroupEvent(QString accessToken, QString eventId, QString groupId);
-    QCoro::Task<> putGroupRsvp(QString accessToken, QString eventId, QString groupId, QString status);
-    QCoro::Task<> addGroupEventHorizon(QString accessToken, QString eventId, QString groupId);
+    [[nodiscard]] QCoro::Task<GroupPost> reactGroupPost(QString accessToken, QString groupId,
+                                                        std::optional<QString> kind, QString postId);
+    [[nodiscard]] QCoro::Task<GroupPaged<GroupComment>> listGroupComments(QString accessToken,
+                                                                          QString groupId, QString postId);
+    [[nodiscard]] QCoro::Task<GroupComment> createGroupComment(QString accessToken, QString body,
+                                                               QString groupId, QString postId);
+    [[nodiscard]] QCoro::Task<> deleteGroupComment(QString accessToken, QString commentId, QString groupId,
+                                                   QString postId);
+    [[nodiscard]] QCoro::Task<GroupPaged<GroupEvent>> listGroupEvents(QString accessToken, QString groupId);
+    [[nodiscard]] QCoro::Task<GroupEvent> createGroupEvent(QString accessToken, QString body, QString groupId,
+                                                           std::optional<double> latitude,
+                                                           std::optional<double> longitude, QString placeText,
+                                                           Instant startsAt, QString title);
+    [[nodiscard]] QCoro::Task<GroupEvent> patchGroupEvent(QString accessToken, QString body, QString eventId,
+                                                          QString groupId, std::optional<double> latitude,
+                                                          std::optional<double> longitude, QString placeText,
+                                                          Instant startsAt, QString title);
+    [[nodiscard]] QCoro::Task<> deleteGroupEvent(QString accessToken, QString eventId, QString groupId);
+    [[nodiscard]] QCoro::Task<> putGroupRsvp(QString accessToken, QString eventId, QString groupId,
+                                             QString status);
+    [[nodiscard]] QCoro::Task<> addGroupEventHorizon(QString accessToken, QString eventId, QString groupId);
 
     // Shares with buddies, the public story-card and slideshow links, and print jobs.
     // Refusals carry no status unless noted.
-    QCoro::Task<QList<ShareBuddyGroup>> listShares(QString accessToken); // empty when refused
+    [[nodiscard]] QCoro::Task<QList<ShareBuddyGroup>> listShares(QString accessToken); // empty when refused
     // The number of new grants.
-    QCoro::Task<qint64> createShares(QString accessToken, QStringList diveIds, QStringList granteeUserIds,
-                                     bool allDives = false, QStringList siteIds = QStringList());
-    QCoro::Task<> revokeDiveShare(QString accessToken, QString diveId, QString userId);
-    QCoro::Task<> revokeSiteShare(QString accessToken, QString userId, QString siteId);
+    [[nodiscard]] QCoro::Task<qint64> createShares(QString accessToken, QStringList diveIds,
+                                                   QStringList granteeUserIds, bool allDives = false,
+                                                   QStringList siteIds = QStringList());
+    [[nodiscard]] QCoro::Task<> revokeDiveShare(QString accessToken, QString diveId, QString userId);
+    [[nodiscard]] QCoro::Task<> revokeSiteShare(QString accessToken, QString userId, QString siteId);
     // The story-card and slideshow operations fail with the answer's status.
-    QCoro::Task<StoryCardLink> getStoryCardLink(QString accessToken, QString diveId);
+    [[nodiscard]] QCoro::Task<StoryCardLink> getStoryCardLink(QString accessToken, QString diveId);
     // `depthProfile` is the card's list of {t, d} points, sent as it is.
-    QCoro::Task<StoryCardLink> putStoryCardLink(QString accessToken, QString cardKind, Json depthProfile,
-                                                QString diveId, bool showBuddies, bool showName,
-                                                bool showNumber, bool showProfile);
-    QCoro::Task<> deleteStoryCardLink(QString accessToken, QString diveId);
+    [[nodiscard]] QCoro::Task<StoryCardLink> putStoryCardLink(QString accessToken, QString cardKind,
+                                                              Json depthProfile, QString diveId,
+                                                              bool showBuddies, bool showName,
+                                                              bool showNumber, bool showProfile);
+    [[nodiscard]] QCoro::Task<> deleteStoryCardLink(QString accessToken, QString diveId);
     // Never fails, not even when the service cannot be reached.
-    QCoro::Task<> markStoryCardShared(QString accessToken, QString diveId);
-    QCoro::Task<SlideshowLink> createSlideshowLink(QString accessToken, QList<SlideshowLinkSlideIn> slides,
-                                                   QString title);
-    QCoro::Task<SlideshowLink> updateSlideshowLink(QString accessToken, QString linkId,
-                                                   QList<SlideshowLinkSlideIn> slides, QString title);
-    QCoro::Task<> deleteSlideshowLink(QString accessToken, QString linkId);
-    QCoro::Task<QList<PrintTemplateCard>> listPrintTemplates(QString accessToken);
+    [[nodiscard]] QCoro::Task<> markStoryCardShared(QString accessToken, QString diveId);
+    [[nodiscard]] QCoro::Task<SlideshowLink>
+    createSlideshowLink(QString accessToken, QList<SlideshowLinkSlideIn> slides, QString title);
+    [[nodiscard]] QCoro::Task<SlideshowLink> updateSlideshowLink(QString accessToken, QString linkId,
+                                                                 QList<SlideshowLinkSlideIn> slides,
+                                                                 QString title);
+    [[nodiscard]] QCoro::Task<> deleteSlideshowLink(QString accessToken, QString linkId);
+    [[nodiscard]] QCoro::Task<QList<PrintTemplateCard>> listPrintTemplates(QString accessToken);
     // The default preferences when the service refuses.
-    QCoro::Task<PrintPrefs> getPrintPrefs(QString accessToken);
-    QCoro::Task<PrintPrefs> putPrintPrefs(QString accessToken, std::optional<QString> lastTemplate,
-                                          PrintOverlayNight night, PrintOverlayReef reef);
-    QCoro::Task<PrintSnapshotView> createPrintJob(QString accessToken, PrintJobRequest job);
+    [[nodiscard]] QCoro::Task<PrintPrefs> getPrintPrefs(QString accessToken);
+    [[nodiscard]] QCoro::Task<PrintPrefs> putPrintPrefs(QString accessToken,
+                                                        std::optional<QString> lastTemplate,
+                                                        PrintOverlayNight night, PrintOverlayReef reef);
+    [[nodiscard]] QCoro::Task<PrintSnapshotView> createPrintJob(QString accessToken, PrintJobRequest job);
 
 private:
     friend class HttpPelarvindeApiProbe;
@@ -702,101 +768,114 @@ private:
     HttpHeaders apiHeaders() const;
     static HttpHeaders bearer(const QString &token, bool json = false);
 
-    QCoro::Task<HttpResponse> sendUnauthed(QByteArray method, QString path, HeaderMode mode,
-                                           std::optional<QByteArray> body, QueryItems query = {});
-    QCoro::Task<HttpResponse> sendAuthed(QString token, AuthedRequest request, bool mayRefresh = true);
-    QCoro::Task<HttpResponse> sendWithToken(QString token, AuthedRequest request);
-    QCoro::Task<HttpResponse> authedGet(QString path, QString token, QueryItems query = {});
-    QCoro::Task<HttpResponse> authedPost(QString path, QString token,
-                                         std::optional<QByteArray> body = std::nullopt,
-                                         HttpHeaders extra = {});
+    [[nodiscard]] QCoro::Task<HttpResponse> sendUnauthed(QByteArray method, QString path, HeaderMode mode,
+                                                         std::optional<QByteArray> body,
+                                                         QueryItems query = {});
+    [[nodiscard]] QCoro::Task<HttpResponse> sendAuthed(QString token, AuthedRequest request,
+                                                       bool mayRefresh = true);
+    [[nodiscard]] QCoro::Task<HttpResponse> sendWithToken(QString token, AuthedRequest request);
+    [[nodiscard]] QCoro::Task<HttpResponse> authedGet(QString path, QString token, QueryItems query = {});
+    [[nodiscard]] QCoro::Task<HttpResponse> authedPost(QString path, QString token,
+                                                       std::optional<QByteArray> body = std::nullopt,
+                                                       HttpHeaders extra = {});
     // The decoded body of a 2xx answer; any other status throws ApiException(message).
     Json decodeJson(const HttpResponse &response, const QString &message) const;
 
     QString liveToken(const QString &token) const;
 
     // The outbox replay.
-    QCoro::Task<bool> runFlushes();
-    QCoro::Task<> doFlushOffline();
-    QCoro::Task<> sendOutboxOp(QString token, quint64 epoch, OutboxOpRef op);
-    QCoro::Task<> sendCreateDive(QString token, OutboxOpRef op);
-    QCoro::Task<> sendPatchDive(QString token, OutboxOpRef op);
-    QCoro::Task<> sendUploadMedia(QString token, OutboxOpRef op);
-    QCoro::Task<> sendAttachImport(QString token, OutboxOpRef op);
-    QCoro::Task<> sendCreateBuddy(QString token, OutboxOpRef op);
-    QCoro::Task<std::optional<QString>> overlapDiveId(QString token, OutboxOpRef op);
-    QCoro::Task<bool> repairOutboxBuddies(QString token, OutboxOpRef op, HttpResponse response);
+    [[nodiscard]] QCoro::Task<bool> runFlushes();
+    [[nodiscard]] QCoro::Task<> doFlushOffline();
+    [[nodiscard]] QCoro::Task<> sendOutboxOp(QString token, quint64 epoch, OutboxOpRef op);
+    [[nodiscard]] QCoro::Task<> sendCreateDive(QString token, OutboxOpRef op);
+    [[nodiscard]] QCoro::Task<> sendPatchDive(QString token, OutboxOpRef op);
+    [[nodiscard]] QCoro::Task<> sendUploadMedia(QString token, OutboxOpRef op);
+    [[nodiscard]] QCoro::Task<> sendAttachImport(QString token, OutboxOpRef op);
+    [[nodiscard]] QCoro::Task<> sendCreateBuddy(QString token, OutboxOpRef op);
+    [[nodiscard]] QCoro::Task<std::optional<QString>> overlapDiveId(QString token, OutboxOpRef op);
+    [[nodiscard]] QCoro::Task<bool> repairOutboxBuddies(QString token, OutboxOpRef op, HttpResponse response);
     // The ids of the account's buddies as the service lists them now, with the buddies
     // still queued; none unless the service answered the list.
-    QCoro::Task<std::optional<QSet<QString>>> fetchBuddyIds(QString token);
+    [[nodiscard]] QCoro::Task<std::optional<QSet<QString>>> fetchBuddyIds(QString token);
 
-    QCoro::Task<> hydrateMergeTarget(QString token, std::shared_ptr<QList<BuddyMergeCandidate>> list,
-                                     qsizetype index);
+    [[nodiscard]] QCoro::Task<>
+    hydrateMergeTarget(QString token, std::shared_ptr<QList<BuddyMergeCandidate>> list, qsizetype index);
 
     // Lists.
     QList<DiveListItem> mergeCachedDives(const QList<DiveListItem> &rows, const DiveListQuery &query,
                                          qint64 &added) const;
-    QCoro::Task<QList<BuddyFiche>> hydrateBuddyAvatars(QString token, QList<BuddyFiche> list);
-    QCoro::Task<> hydrateBuddyAvatar(QString token, std::shared_ptr<QList<BuddyFiche>> list, qsizetype index);
+    [[nodiscard]] QCoro::Task<QList<BuddyFiche>> hydrateBuddyAvatars(QString token, QList<BuddyFiche> list);
+    [[nodiscard]] QCoro::Task<> hydrateBuddyAvatar(QString token, std::shared_ptr<QList<BuddyFiche>> list,
+                                                   qsizetype index);
 
     // Sites, places, the globe and the catalogue.
-    QCoro::Task<QList<UserSite>> fetchMySites(QString token);
-    QCoro::Task<> putGlobePrefs(QString token, QByteArray body);
+    [[nodiscard]] QCoro::Task<QList<UserSite>> fetchMySites(QString token);
+    [[nodiscard]] QCoro::Task<> putGlobePrefs(QString token, QByteArray body);
     // POSTs the body; 201 gives the entry with the path, slashes removed, as its source.
-    QCoro::Task<NamedEntity> postNamed(QString token, QString path, QByteArray body);
+    [[nodiscard]] QCoro::Task<NamedEntity> postNamed(QString token, QString path, QByteArray body);
     static DirectoryListResult directoryListOrEmpty(const HttpResponse &response);
-    QCoro::Task<QList<NamedEntity>> namedList(QString path, QString token, QString query);
-    QCoro::Task<QList<CatalogGroup>> catalogKind(QString token, QString path, QString kind);
-    QCoro::Task<qint64> tripDiveIds(QString token, QString path, QStringList diveIds);
-    QCoro::Task<std::optional<QByteArray>> avatarBytes(QString token, QString mediaId);
-    QCoro::Task<std::optional<QByteArray>> mediaBytes(QString token, QString mediaId, QString variant);
-    QCoro::Task<std::optional<QByteArray>> fetchMediaBytes(QString token, QString mediaId, QString variant);
+    [[nodiscard]] QCoro::Task<QList<NamedEntity>> namedList(QString path, QString token, QString query);
+    [[nodiscard]] QCoro::Task<QList<CatalogGroup>> catalogKind(QString token, QString path, QString kind);
+    [[nodiscard]] QCoro::Task<qint64> tripDiveIds(QString token, QString path, QStringList diveIds);
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> avatarBytes(QString token, QString mediaId);
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> mediaBytes(QString token, QString mediaId,
+                                                                    QString variant);
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> fetchMediaBytes(QString token, QString mediaId,
+                                                                         QString variant);
 
     // The media bytes cache the client reads through, made with the client.
     std::unique_ptr<MediaBytesCache> m_mediaBytes;
     // Previews that never fail: none for an absent id, a video, or any failure.
-    QCoro::Task<std::optional<QByteArray>> thumbBytes(QString token, std::optional<QString> mediaId);
-    QCoro::Task<std::optional<QByteArray>> loadThumb(QString token, QString mediaId, QString contentType);
-    QCoro::Task<std::optional<QString>> mediaUrl(QString token, QString mediaId, QString variant);
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> thumbBytes(QString token,
+                                                                    std::optional<QString> mediaId);
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> loadThumb(QString token, QString mediaId,
+                                                                   QString contentType);
+    [[nodiscard]] QCoro::Task<std::optional<QString>> mediaUrl(QString token, QString mediaId,
+                                                               QString variant);
     bool mediaUrlNeedsAuth(const QString &address) const;
-    QCoro::Task<DiveMediaItem> hydrateMedia(QString token, DiveMediaItem item);
-    QCoro::Task<QList<CertificationMedia>> hydrateMediaList(QString token, QList<CertificationMedia> media);
-    QCoro::Task<QList<EquipmentMedia>> hydrateEquipmentMedia(QString token, QList<EquipmentMedia> media);
+    [[nodiscard]] QCoro::Task<DiveMediaItem> hydrateMedia(QString token, DiveMediaItem item);
+    [[nodiscard]] QCoro::Task<QList<CertificationMedia>> hydrateMediaList(QString token,
+                                                                          QList<CertificationMedia> media);
+    [[nodiscard]] QCoro::Task<QList<EquipmentMedia>> hydrateEquipmentMedia(QString token,
+                                                                           QList<EquipmentMedia> media);
     // The plain media upload form (no content key), retried once on 401 like every request.
-    QCoro::Task<HttpResponse> sendMediaForm(QString token, QByteArray bytes, QString contentType,
-                                            QString fileName);
-    QCoro::Task<QString> uploadLibraryMediaImpl(QString token, QByteArray bytes, QString contentType,
-                                                QString fileName, std::optional<QString> title,
-                                                std::shared_ptr<std::optional<LogbookMedia>> out);
+    [[nodiscard]] QCoro::Task<HttpResponse> sendMediaForm(QString token, QByteArray bytes,
+                                                          QString contentType, QString fileName);
+    [[nodiscard]] QCoro::Task<QString>
+    uploadLibraryMediaImpl(QString token, QByteArray bytes, QString contentType, QString fileName,
+                           std::optional<QString> title, std::shared_ptr<std::optional<LogbookMedia>> out);
 
     // Media upload.
-    QCoro::Task<QString> uploadEntityMediaImpl(QString token, QByteArray bytes, QString contentType,
-                                               QString entityId, QString entityType, QString fileName,
-                                               MediaUploadOptions options);
-    QCoro::Task<QString> uploadVideoSigned(QString token, QByteArray bytes, QString contentType,
-                                           std::optional<QString> idempotencyKey);
-    QCoro::Task<QString> attachUploaded(QString token, QString entityId, QString entityType, QString mediaId,
-                                        QString role, std::optional<QString> title);
-    QCoro::Task<bool> refreshAccess(bool mayRefresh);
-    QCoro::Task<Session> rotate(QString refreshToken);
+    [[nodiscard]] QCoro::Task<QString> uploadEntityMediaImpl(QString token, QByteArray bytes,
+                                                             QString contentType, QString entityId,
+                                                             QString entityType, QString fileName,
+                                                             MediaUploadOptions options);
+    [[nodiscard]] QCoro::Task<QString> uploadVideoSigned(QString token, QByteArray bytes, QString contentType,
+                                                         std::optional<QString> idempotencyKey);
+    [[nodiscard]] QCoro::Task<QString> attachUploaded(QString token, QString entityId, QString entityType,
+                                                      QString mediaId, QString role,
+                                                      std::optional<QString> title);
+    [[nodiscard]] QCoro::Task<bool> refreshAccess(bool mayRefresh);
+    [[nodiscard]] QCoro::Task<Session> rotate(QString refreshToken);
     void markSessionDead();
     static Session readSignInAnswer(const HttpResponse &response);
     Session sessionFromBody(const HttpResponse &response, quint64 epoch);
     void rememberSession(const Session &session, quint64 epoch, bool retryPending = true);
-    QCoro::Task<> persistRotated(Session session);
-    QCoro::Task<Session> hydrateSession(Session session, quint64 epoch, bool mayRefresh = true,
-                                        bool retryPending = true);
-    QCoro::Task<Session> signedIn(HttpResponse response, quint64 epoch);
-    QCoro::Task<ProfileMe> loadProfile(QString accessToken, bool mayRefresh);
+    [[nodiscard]] QCoro::Task<> persistRotated(Session session);
+    [[nodiscard]] QCoro::Task<Session> hydrateSession(Session session, quint64 epoch, bool mayRefresh = true,
+                                                      bool retryPending = true);
+    [[nodiscard]] QCoro::Task<Session> signedIn(HttpResponse response, quint64 epoch);
+    [[nodiscard]] QCoro::Task<ProfileMe> loadProfile(QString accessToken, bool mayRefresh);
     ProfileMe profileFromBody(const HttpResponse &response) const;
 
-    QCoro::Task<QList<CertificationItem>> hydrateCertifications(QString token,
-                                                                QList<CertificationItem> items);
-    QCoro::Task<HttpResponse> sendJson(QByteArray method, QString path, QString token, QByteArray body);
-    QCoro::Task<HttpResponse> sendImportUpload(QString token, QString path, QByteArray bytes,
-                                               QString fileName, QString kind,
-                                               std::optional<QList<ImportPick>> picks);
-    QCoro::Task<HeartState> sendHeart(QString token, QString diveId, bool set);
+    [[nodiscard]] QCoro::Task<QList<CertificationItem>> hydrateCertifications(QString token,
+                                                                              QList<CertificationItem> items);
+    [[nodiscard]] QCoro::Task<HttpResponse> sendJson(QByteArray method, QString path, QString token,
+                                                     QByteArray body);
+    [[nodiscard]] QCoro::Task<HttpResponse> sendImportUpload(QString token, QString path, QByteArray bytes,
+                                                             QString fileName, QString kind,
+                                                             std::optional<QList<ImportPick>> picks);
+    [[nodiscard]] QCoro::Task<HeartState> sendHeart(QString token, QString diveId, bool set);
 
     QString m_clientId;
     OutboxEngine *m_engine;
@@ -804,6 +883,7 @@ private:
     QUrl m_origin;
     HttpTransport m_http;
     int m_rotatedPersistWaitMs;
+    AvatarWaits m_avatarWaits;
 
     QString m_heldAccessToken;
     QString m_heldRefreshToken;

@@ -73,11 +73,11 @@ public:
     HttpTransport &operator=(const HttpTransport &) = delete;
 
     // Any answer, whatever its status; throws TransportError when none comes.
-    QCoro::Task<HttpResponse> send(HttpRequest request);
+    [[nodiscard]] QCoro::Task<HttpResponse> send(HttpRequest request);
     // The same, with the body handed over in chunks of `chunkBytes`; `onChunk` hears the
     // offset of each chunk as it starts to go out.
-    QCoro::Task<HttpResponse> sendChunked(HttpRequest request, qint64 chunkBytes,
-                                          std::function<void(qint64 offset)> onChunk);
+    [[nodiscard]] QCoro::Task<HttpResponse> sendChunked(HttpRequest request, qint64 chunkBytes,
+                                                        std::function<void(qint64 offset)> onChunk);
 
 private:
     std::unique_ptr<QNetworkAccessManager> m_own;

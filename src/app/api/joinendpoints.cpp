@@ -12,13 +12,9 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
-void putNonEmpty(Json &body, const char *key, const QString &value) {
-    if (!value.isEmpty()) body[key] = json::from(value);
-}
+using json::putNonEmpty;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // Dive operators: the account's own dive-centre cards and the shared directory of
 // dive schools.
+#include "api/apipath.h"
 #include "api/httppelarvindeapi.h"
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
@@ -8,19 +9,9 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
-QString pathOf(const char *pattern, const QString &id, const char *refusalKey) {
-    const auto path = apiPath(pattern, {id});
-    if (!path) throw ApiException(t(refusalKey));
-    return *path;
-}
-
-void putNonEmpty(Json &body, const char *key, const QString &value) {
-    if (!value.isEmpty()) body[key] = json::from(value);
-}
+using json::putNonEmpty;
 
 } // namespace
 

@@ -26,22 +26,24 @@ public:
     virtual ~OutboxEngine() = default;
 
     // Switches the outbox to the account of this key (user id, else e-mail).
-    virtual QCoro::Task<> setAccount(QString accountKey) = 0;
+    [[nodiscard]] virtual QCoro::Task<> setAccount(QString accountKey) = 0;
 
     // Replays the outbox once through the sender; returns at once while a replay runs.
-    virtual QCoro::Task<> flush(Sender sender) = 0;
+    [[nodiscard]] virtual QCoro::Task<> flush(Sender sender) = 0;
     virtual void markOnline() = 0;
     virtual void markWaiting() = 0;
 
     // Queueing: each completes once the write is stored.
     // A new dive under the draft's id, or a new local one; gives the pending local row.
-    virtual QCoro::Task<DiveListItem> queueCreate(DiveDraft draft) = 0;
-    virtual QCoro::Task<> queuePatch(QString diveId, JsonBox body) = 0;
-    virtual QCoro::Task<> queueMedia(QByteArray bytes, QString contentType, QString diveId, QString fileName,
-                                     std::optional<QString> title = std::nullopt) = 0;
-    virtual QCoro::Task<> queueImport(QByteArray bytes, QString diveId, qint64 index, QString kind) = 0;
+    [[nodiscard]] virtual QCoro::Task<DiveListItem> queueCreate(DiveDraft draft) = 0;
+    [[nodiscard]] virtual QCoro::Task<> queuePatch(QString diveId, JsonBox body) = 0;
+    [[nodiscard]] virtual QCoro::Task<> queueMedia(QByteArray bytes, QString contentType, QString diveId,
+                                                   QString fileName,
+                                                   std::optional<QString> title = std::nullopt) = 0;
+    [[nodiscard]] virtual QCoro::Task<> queueImport(QByteArray bytes, QString diveId, qint64 index,
+                                                    QString kind) = 0;
     // Gives the new buddy's local id.
-    virtual QCoro::Task<QString> queueCreateBuddy(JsonBox body) = 0;
+    [[nodiscard]] virtual QCoro::Task<QString> queueCreateBuddy(JsonBox body) = 0;
     // The pending row that stands for a draft until the service has the dive.
     virtual DiveListItem localFromDraft(const DiveDraft &draft, const QString &id) const = 0;
 
@@ -54,23 +56,23 @@ public:
     // Dive rows: as stored, and with their pending flags set from the outbox.
     virtual QList<DiveListItem> storedDives() const = 0;
     virtual QList<DiveListItem> cachedDives() const = 0;
-    virtual QCoro::Task<> rememberDives(QList<DiveListItem> rows) = 0;
-    virtual QCoro::Task<> upsertDive(DiveListItem row) = 0;
+    [[nodiscard]] virtual QCoro::Task<> rememberDives(QList<DiveListItem> rows) = 0;
+    [[nodiscard]] virtual QCoro::Task<> upsertDive(DiveListItem row) = 0;
 
     // Buddy rows as JSON objects.
     virtual QList<JsonBox> pendingBuddyRows() const = 0;
     virtual QList<JsonBox> cachedBuddyRows() const = 0;
-    virtual QCoro::Task<> rememberBuddies(QList<JsonBox> rows) = 0;
+    [[nodiscard]] virtual QCoro::Task<> rememberBuddies(QList<JsonBox> rows) = 0;
 
     // The account's own sites as JSON rows, as last listed.
     virtual QList<JsonBox> cachedSiteRows() const = 0;
-    virtual QCoro::Task<> rememberSites(QList<JsonBox> rows) = 0;
+    [[nodiscard]] virtual QCoro::Task<> rememberSites(QList<JsonBox> rows) = 0;
 
     // What the sender may do while it sends one operation.
-    virtual QCoro::Task<std::optional<QByteArray>> readBytes(OutboxOpRef op) const = 0;
-    virtual QCoro::Task<> retargetDive(QString oldId, QString newId) = 0;
-    virtual QCoro::Task<> replaceBuddy(QString oldId, std::optional<QString> newId) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<QByteArray>> readBytes(OutboxOpRef op) const = 0;
+    [[nodiscard]] virtual QCoro::Task<> retargetDive(QString oldId, QString newId) = 0;
+    [[nodiscard]] virtual QCoro::Task<> replaceBuddy(QString oldId, std::optional<QString> newId) = 0;
     // Drops from the operation's dive payload the buddies that are not known; true when
     // it dropped any.
-    virtual QCoro::Task<bool> keepKnownBuddies(OutboxOpRef op, QSet<QString> knownIds) = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> keepKnownBuddies(OutboxOpRef op, QSet<QString> knownIds) = 0;
 };

@@ -36,3 +36,7 @@ QString outboxStatusName(OutboxStatus status) {
 QString OutboxOp::kindName() const {
     return kind == OutboxKind::unknown ? json::asText(unknownKind.get()) : outboxKindName(kind);
 }
+
+bool isDiveWrite(OutboxKind kind) {
+    return kind == OutboxKind::createDive || kind == OutboxKind::patchDive;
+}

@@ -23,6 +23,8 @@ enum class OutboxStatus { pending, failed };
 QString outboxKindName(OutboxKind kind);
 // The kind of a stored name; unknown for any other name.
 OutboxKind outboxKindFromName(const QString &name);
+// A create or a change of a dive.
+bool isDiveWrite(OutboxKind kind);
 QString outboxStatusName(OutboxStatus status);
 
 // One write waiting in the outbox. The store owns the objects and is the only one that

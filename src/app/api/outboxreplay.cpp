@@ -1,5 +1,6 @@
 // The client's side of the outbox replay: one replay at a time, and the sender that turns
 // each queued write into service requests and decides what each answer means for it.
+#include "api/apipath.h"
 #include "api/connectivityfailure.h"
 #include "api/failurerules.h"
 #include "api/httppelarvindeapi.h"
@@ -9,21 +10,13 @@
 #include "api/records/apiexception.h"
 #include "data/libdcprofile.h"
 #include "l10n/uicopy.h"
+#include "platform/detached.h"
 
 #include <stdexcept>
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
-
-// The path of one id; an id that can name no resource is refused before any request.
-QString pathOf(const char *pattern, const QString &id, const char *refusalKey) {
-    const auto path = apiPath(pattern, {id});
-    if (!path) throw ApiException(t(refusalKey));
-    return *path;
-}
+using l10n::t;
 
 QString lowerCode(const HttpResponse &r) {
     return validationCode(r.jsonBytes()).toLower();
@@ -110,7 +103,7 @@ QCoro::Task<> HttpPelarvindeApi::sendCreateDive(QString token, OutboxOpRef op) {
         try {
             const DiveListItem row = DiveListItem::fromJson(json::parse(r.jsonBytes())).withPending(false);
             // Not awaited: the row goes to disk with the removal of this write, in one go.
-            (void)m_engine->upsertDive(row);
+            runDetached(m_engine->upsertDive(row), "storing a sent dive's row");
         } catch (const JsonReadError &) {
             // The service has the dive; its row comes with the next list.
         }
@@ -137,7 +130,7 @@ QCoro::Task<> HttpPelarvindeApi::sendPatchDive(QString token, OutboxOpRef op) {
     }
     if (r.status == 200) {
         const DiveListItem row = DiveListItem::fromJson(json::parse(r.jsonBytes())).withPending(false);
-        (void)m_engine->upsertDive(row);
+        runDetached(m_engine->upsertDive(row), "storing a sent dive's row");
         co_return;
     }
     if (r.status == 404 || r.status == 409) co_return;

@@ -10,9 +10,7 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
 NamedEntity siteHit(const Json &item) {
     JsonFields f(item, "site hit");

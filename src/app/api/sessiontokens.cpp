@@ -11,15 +11,14 @@
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 #include "platform/clock.h"
+#include "platform/detached.h"
 #include "platform/platformservices.h"
 
 #include <algorithm>
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
 qint64 nowMs() {
     return platform::clock().nowMs();
@@ -33,7 +32,7 @@ QCoro::Task<> invoke(std::function<QCoro::Task<>(const Session &)> callback, Ses
 
 // Started without waiting: a store that does not open leaves the engine on no account,
 // and the reason is logged.
-QCoro::Task<> followAccount(OutboxEngine *engine, QString accountKey) {
+[[nodiscard]] QCoro::Task<> followAccount(OutboxEngine *engine, QString accountKey) {
     try {
         co_await engine->setAccount(accountKey);
     } catch (const std::exception &e) {
@@ -163,13 +162,14 @@ void HttpPelarvindeApi::rememberSession(const Session &session, quint64 epoch, b
     }
     const QString accountKey = session.userId ? *session.userId : session.email.value_or(QString());
     // The client does not wait for the engine's switch of stores.
-    if (!accountKey.isEmpty() && m_engine) followAccount(m_engine, accountKey);
+    if (!accountKey.isEmpty() && m_engine)
+        runDetached(followAccount(m_engine, accountKey), "switching the outbox account");
     if (!accountKey.isEmpty() && mediaCache) mediaCache->setAccountKey(accountKey);
     videoFileCache().setAccountKey(accountKey);
     if (onSessionChanged) onSessionChanged(session);
     if (retryPending && m_pendingRotated) {
         const bool current = session.refreshToken && *session.refreshToken == m_heldRefreshToken;
-        (void)persistRotated(current ? session : *m_pendingRotated);
+        runDetached(persistRotated(current ? session : *m_pendingRotated), "storing a refreshed session");
     }
 }
 

@@ -37,7 +37,8 @@ public:
         shared.m_state = std::make_shared<State>();
         shared.m_state->onDone = std::move(onDone);
         shared.m_state->self = shared.m_state;
-        run(shared.m_state.get(), std::move(task));
+        // Not awaited: the runner keeps the outcome for the waiters itself.
+        auto runner = run(shared.m_state.get(), std::move(task));
         return shared;
     }
 
@@ -48,7 +49,7 @@ public:
 
 private:
     // Holds the state by a plain pointer: the state keeps itself alive through `self`.
-    static QCoro::Task<> run(State *state, QCoro::Task<T> task) {
+    [[nodiscard]] static QCoro::Task<> run(State *state, QCoro::Task<T> task) {
         try {
             state->value.emplace(co_await std::move(task));
         } catch (...) {
@@ -67,4 +68,4 @@ private:
 
 // Awaits `task` for at most `ms` milliseconds: true when it completed without failing in
 // time. The task runs on after a time-out; its outcome is then dropped.
-QCoro::Task<bool> finishesWithin(QCoro::Task<> task, int ms);
+[[nodiscard]] QCoro::Task<bool> finishesWithin(QCoro::Task<> task, int ms);

@@ -1,5 +1,6 @@
 // What makes dives visible outside the own logbook: shares with buddies, the public
 // story-card and slideshow links, and print jobs.
+#include "api/apipath.h"
 #include "api/httppelarvindeapi.h"
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
@@ -10,15 +11,7 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
-
-QString pathOf(const char *pattern, std::initializer_list<QString> ids, const char *refusalKey) {
-    const auto path = apiPath(pattern, ids);
-    if (!path) throw ApiException(t(refusalKey));
-    return *path;
-}
+using l10n::t;
 
 // The answer must be an object; its "items" are read leniently.
 template <typename R> QList<R> itemsOf(const HttpResponse &r, const char *record) {

@@ -36,11 +36,12 @@ public:
     virtual ~SignInCeremonies() = default;
     // The authenticator's assertion for the service's sign-in options, as the JSON
     // credential the service checks. Fails with ApiException only.
-    virtual QCoro::Task<Json> performPasskeyLogin(Json options) = 0;
+    [[nodiscard]] virtual QCoro::Task<Json> performPasskeyLogin(Json options) = 0;
     // A new passkey for the service's creation options, as its JSON credential.
-    virtual QCoro::Task<Json> performPasskeyRegister(Json options) = 0;
+    [[nodiscard]] virtual QCoro::Task<Json> performPasskeyRegister(Json options) = 0;
     // The whole browser hand-off with `api`, until a session or a failure.
-    virtual QCoro::Task<Session> providerSignIn(HttpPelarvindeApi &api, QString provider,
-                                                std::optional<QString> accessToken, CancelSignal *cancelled,
-                                                std::optional<QString> mfaCode) = 0;
+    [[nodiscard]] virtual QCoro::Task<Session> providerSignIn(HttpPelarvindeApi &api, QString provider,
+                                                              std::optional<QString> accessToken,
+                                                              CancelSignal *cancelled,
+                                                              std::optional<QString> mfaCode) = 0;
 };

@@ -10,9 +10,7 @@
 
 namespace {
 
-QString t(const char *key, const CopyArgs &args = {}) {
-    return UiCopy::t(QString::fromLatin1(key), args);
-}
+using l10n::t;
 
 QString withProvider(const char *key, const QString &provider) {
     return t(key, {{QStringLiteral("provider"), provider}});
@@ -33,9 +31,7 @@ QString withProvider(const char *key, const QString &provider) {
     }
 }
 
-void putNonEmpty(Json &body, const char *key, const std::optional<QString> &value) {
-    if (value && !value->isEmpty()) body[key] = json::from(*value);
-}
+using json::putNonEmpty;
 
 bool isMfaRequired(const HttpResponse &r) {
     return r.status == 403 && json::detail(r.jsonBytes()) == QLatin1String("MFA required");

@@ -1,4 +1,5 @@
 // The account's own dive sites and what the service knows about a site.
+#include "api/apipath.h"
 #include "api/connectivityfailure.h"
 #include "api/failurerules.h"
 #include "api/httppelarvindeapi.h"
@@ -9,15 +10,7 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
-
-QString pathOf(const char *pattern, const QString &id, const char *refusalKey) {
-    const auto path = apiPath(pattern, {id});
-    if (!path) throw ApiException(t(refusalKey));
-    return *path;
-}
+using l10n::t;
 
 // The service's own reason when it gave one, else the operation's text; with the status.
 [[noreturn]] void refuseWithDetail(const HttpResponse &r, const char *key) {
@@ -38,9 +31,7 @@ NamedEntity siteEntity(const HttpResponse &r, const QString &source, bool withPo
     return site;
 }
 
-void putNonEmpty(Json &body, const char *key, const std::optional<QString> &value) {
-    if (value && !value->isEmpty()) body[key] = json::from(*value);
-}
+using json::putNonEmpty;
 
 SiteDeletePreview previewOf(const HttpResponse &r) {
     return SiteDeletePreview::fromJson(json::parse(r.jsonBytes()));

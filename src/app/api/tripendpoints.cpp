@@ -1,5 +1,6 @@
 // Trips and categories: listing, writing and deleting them, the dives of a trip, who
 // may view a trip and its public journal link, and the journal's moments.
+#include "api/apipath.h"
 #include "api/catalogwrites.h"
 #include "api/failurerules.h"
 #include "api/httppelarvindeapi.h"
@@ -10,20 +11,12 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
 const QString tripKind = QStringLiteral("trip");
 
 bool isTrip(const QString &kind) {
     return kind == tripKind;
-}
-
-QString pathOf(const char *pattern, std::initializer_list<QString> ids, const QString &refusal) {
-    const auto path = apiPath(pattern, ids);
-    if (!path) throw ApiException(refusal);
-    return *path;
 }
 
 // The group's own path, by its kind.

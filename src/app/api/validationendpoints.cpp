@@ -1,5 +1,6 @@
 // Signing of dives: the diver asks a buddy, divemaster or instructor to sign and shows
 // the code; the signer scans it, confirms or declines.
+#include "api/apipath.h"
 #include "api/handshakerefusals.h"
 #include "api/httppelarvindeapi.h"
 #include "api/json/answerlists.h"
@@ -10,23 +11,14 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
-
-// No request is made for an empty id; the operation's own refusal stands for it.
-QString pathOr(const char *pattern, std::initializer_list<QString> ids, const char *refusalKey) {
-    const auto path = apiPath(pattern, ids);
-    if (!path) throw ApiException(t(refusalKey));
-    return *path;
-}
+using l10n::t;
 
 void putTrimmed(Json &body, const char *key, const std::optional<QString> &value) {
     const QString trimmed = value.value_or(QString()).trimmed();
     if (!trimmed.isEmpty()) body[key] = json::from(trimmed);
 }
 
-[[noreturn]] void refuse(const HttpResponse &r, const char *fallbackKey) {
+[[noreturn]] void refuseValidation(const HttpResponse &r, const char *fallbackKey) {
     throw ApiException(validationError(r.status, r.jsonBytes(), t(fallbackKey)));
 }
 
@@ -35,7 +27,7 @@ void putTrimmed(Json &body, const char *key, const std::optional<QString> &value
 QCoro::Task<DiveValidation> HttpPelarvindeApi::requestDiveValidation(QString accessToken, QString buddyId,
                                                                      QStringList channels, QString diveId,
                                                                      QString role, Instant startedAt) {
-    const QString path = pathOr("/dives/{}/validations", {diveId}, "errValidationRequest");
+    const QString path = pathOf("/dives/{}/validations", {diveId}, "errValidationRequest");
     Json body = Json::object();
     body["buddy_id"] = json::from(buddyId);
     body["role"] = json::from(role);
@@ -43,32 +35,32 @@ QCoro::Task<DiveValidation> HttpPelarvindeApi::requestDiveValidation(QString acc
     // The dive's own calendar day, not the day in UTC.
     body["started_on"] = json::from(startedAt.toIsoDay());
     const HttpResponse r = co_await authedPost(path, std::move(accessToken), json::dump(body));
-    if (r.status != 200 && r.status != 201) refuse(r, "errValidationRequest");
+    if (r.status != 200 && r.status != 201) refuseValidation(r, "errValidationRequest");
     co_return DiveValidation::fromJson(json::parse(r.jsonBytes()));
 }
 
 QCoro::Task<QList<DiveValidation>> HttpPelarvindeApi::listDiveValidations(QString accessToken,
                                                                           QString diveId) {
-    const QString path = pathOr("/dives/{}/validations", {diveId}, "errValidationsLoad");
+    const QString path = pathOf("/dives/{}/validations", {diveId}, "errValidationsLoad");
     const HttpResponse r = co_await authedGet(path, std::move(accessToken));
-    if (r.status != 200) refuse(r, "errValidationsLoad");
+    if (r.status != 200) refuseValidation(r, "errValidationsLoad");
     co_return json::recordsOf<DiveValidation>(json::parse(r.jsonBytes()));
 }
 
 QCoro::Task<ValidationQr> HttpPelarvindeApi::getDiveValidationQr(QString accessToken, QString diveId,
                                                                  QString validationId) {
-    const QString path = pathOr("/dives/{}/validations/{}/qr", {diveId, validationId}, "errValidationQr");
+    const QString path = pathOf("/dives/{}/validations/{}/qr", {diveId, validationId}, "errValidationQr");
     const HttpResponse r = co_await authedGet(path, std::move(accessToken));
-    if (r.status != 200) refuse(r, "errValidationQr");
+    if (r.status != 200) refuseValidation(r, "errValidationQr");
     co_return ValidationQr::fromJson(json::parse(r.jsonBytes()));
 }
 
 QCoro::Task<ValidationQr> HttpPelarvindeApi::refreshDiveValidation(QString accessToken, QString diveId,
                                                                    QString validationId) {
     const QString path =
-        pathOr("/dives/{}/validations/{}/refresh", {diveId, validationId}, "errValidationCodeRefresh");
+        pathOf("/dives/{}/validations/{}/refresh", {diveId, validationId}, "errValidationCodeRefresh");
     const HttpResponse r = co_await authedPost(path, std::move(accessToken));
-    if (r.status != 200) refuse(r, "errValidationCodeRefresh");
+    if (r.status != 200) refuseValidation(r, "errValidationCodeRefresh");
     co_return ValidationQr::fromJson(json::parse(r.jsonBytes()));
 }
 
@@ -89,14 +81,14 @@ QCoro::Task<DiveValidation>
 HttpPelarvindeApi::confirmDiveValidation(QString accessToken, std::optional<QString> agency,
                                          QString factsHash, std::optional<QString> memberId,
                                          std::optional<QString> remark, QString validationId) {
-    const QString path = pathOr("/validations/{}/confirm", {validationId}, "errConfirmFailed");
+    const QString path = pathOf("/validations/{}/confirm", {validationId}, "errConfirmFailed");
     Json body = Json::object();
     body["facts_hash"] = json::from(factsHash);
     putTrimmed(body, "agency", agency);
     putTrimmed(body, "member_id", memberId);
     putTrimmed(body, "remark", remark);
     const HttpResponse r = co_await authedPost(path, std::move(accessToken), json::dump(body));
-    if (r.status != 200) refuse(r, "errConfirmFailed");
+    if (r.status != 200) refuseValidation(r, "errConfirmFailed");
     co_return DiveValidation::fromJson(json::parse(r.jsonBytes()));
 }
 
@@ -106,7 +98,7 @@ QCoro::Task<QList<DiveValidation>> HttpPelarvindeApi::listMyValidations(QString 
     if (status && !status->isEmpty()) query << qMakePair(QStringLiteral("status"), *status);
     const HttpResponse r =
         co_await authedGet(QStringLiteral("/me/validations"), std::move(accessToken), query);
-    if (r.status != 200) refuse(r, "errValidationsLoad");
+    if (r.status != 200) refuseValidation(r, "errValidationsLoad");
     co_return json::recordsOf<DiveValidation>(json::parse(r.jsonBytes()));
 }
 
@@ -114,11 +106,11 @@ QCoro::Task<DiveValidation> HttpPelarvindeApi::declineDiveValidation(QString acc
                                                                      std::optional<QString> factsHash,
                                                                      QString validationId,
                                                                      std::optional<QString> remark) {
-    const QString path = pathOr("/validations/{}/decline", {validationId}, "errValidationDecline");
+    const QString path = pathOf("/validations/{}/decline", {validationId}, "errValidationDecline");
     Json body = Json::object();
     if (factsHash && !factsHash->isEmpty()) body["facts_hash"] = json::from(*factsHash);
     putTrimmed(body, "remark", remark);
     const HttpResponse r = co_await authedPost(path, std::move(accessToken), json::dump(body));
-    if (r.status != 200) refuse(r, "errValidationDecline");
+    if (r.status != 200) refuseValidation(r, "errValidationDecline");
     co_return DiveValidation::fromJson(json::parse(r.jsonBytes()));
 }

@@ -47,11 +47,11 @@ struct ParserResult {
 class LiveComputerScanner {
 public:
     virtual ~LiveComputerScanner() = default;
-    virtual QCoro::Task<QList<LiveComputerHit>> scan() = 0;
-    virtual QCoro::Task<ComputerDownload> download(LiveComputerHit hit) = 0;
+    [[nodiscard]] virtual QCoro::Task<QList<LiveComputerHit>> scan() = 0;
+    [[nodiscard]] virtual QCoro::Task<ComputerDownload> download(LiveComputerHit hit) = 0;
     // A dump in the system's format from the raw bytes of a computer's dump file, parsed
     // once for every step that reads it after.
-    virtual QCoro::Task<LibdcFile> decodeDump(QByteArray bytes, QString model, QString vendorKey) = 0;
+    [[nodiscard]] virtual QCoro::Task<LibdcFile> decodeDump(QByteArray bytes, QString model, QString vendorKey) = 0;
 };
 
 class IoLiveComputerScanner final : public LiveComputerScanner {
@@ -63,18 +63,18 @@ public:
     explicit IoLiveComputerScanner(QString programDir = {},
                                    std::chrono::milliseconds parserTimeout = kParserTimeout);
 
-    QCoro::Task<QList<LiveComputerHit>> scan() override;
-    QCoro::Task<ComputerDownload> download(LiveComputerHit hit) override;
-    QCoro::Task<LibdcFile> decodeDump(QByteArray bytes, QString model, QString vendorKey) override;
+    [[nodiscard]] QCoro::Task<QList<LiveComputerHit>> scan() override;
+    [[nodiscard]] QCoro::Task<ComputerDownload> download(LiveComputerHit hit) override;
+    [[nodiscard]] QCoro::Task<LibdcFile> decodeDump(QByteArray bytes, QString model, QString vendorKey) override;
 
     // The parser program beside the executable, else the first helper form that starts.
-    QCoro::Task<ParserResult> runParseCli(QString model, QString inputPath, QString vendorKey);
-    QCoro::Task<ParserResult> runHelper(QStringList arguments);
-    QCoro::Task<ParserResult> launchHelper(QStringList arguments);
+    [[nodiscard]] QCoro::Task<ParserResult> runParseCli(QString model, QString inputPath, QString vendorKey);
+    [[nodiscard]] QCoro::Task<ParserResult> runHelper(QStringList arguments);
+    [[nodiscard]] QCoro::Task<ParserResult> launchHelper(QStringList arguments);
 
 private:
     struct Started;
-    QCoro::Task<Started> run(QString program, QStringList arguments);
+    [[nodiscard]] QCoro::Task<Started> run(QString program, QStringList arguments);
 
     QString m_programDir;
     std::chrono::milliseconds m_timeout;

@@ -25,8 +25,8 @@ struct FingerprintEntry {
 inline const QString kFingerprintFileName = QStringLiteral("libdc_fingerprints_v2.json");
 
 // Records the dive at that index of the dump when it extends the run. Never fails.
-QCoro::Task<> rememberImportedDive(QByteArray dump, int index);
-QCoro::Task<> rememberImportedDive(LibdcFile dump, int index);
+[[nodiscard]] QCoro::Task<> rememberImportedDive(QByteArray dump, int index);
+[[nodiscard]] QCoro::Task<> rememberImportedDive(LibdcFile dump, int index);
 
 std::optional<FingerprintEntry> fingerprintOfDump(const QByteArray &dump, int index);
 std::optional<FingerprintEntry> fingerprintOfDump(const LibdcFile &dump, int index);
@@ -38,9 +38,9 @@ bool advancesContiguously(const LibdcFile &dump, const std::optional<QString> &s
 // The store with the entry recorded, or the same store when the entry is not newer.
 FingerprintStore recordFingerprint(const FingerprintStore &store, const FingerprintEntry &entry);
 
-QCoro::Task<FingerprintStore> loadFingerprintStore();
+[[nodiscard]] QCoro::Task<FingerprintStore> loadFingerprintStore();
 FingerprintStore decodeFingerprintStore(const QString &text);
-QCoro::Task<QString> fingerprintStoreFile();
+[[nodiscard]] QCoro::Task<QString> fingerprintStoreFile();
 
 // A reader's message that says the computer holds nothing newer.
 bool isNoNewDivesMessage(const QString &text);

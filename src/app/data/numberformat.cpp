@@ -126,8 +126,13 @@ std::optional<CurrencyInfo> findCurrencyInfo(const QString &code, const QLocale 
     return info(*pick);
 }
 
-std::optional<CurrencyInfo> currencyInfo(const QString &code, const QLocale &numberLocale) {
+QHash<QString, std::optional<CurrencyInfo>> &currencyCache() {
     static QHash<QString, std::optional<CurrencyInfo>> known;
+    return known;
+}
+
+std::optional<CurrencyInfo> currencyInfo(const QString &code, const QLocale &numberLocale) {
+    auto &known = currencyCache();
     const QString key = code + QLatin1Char('|') + numberLocale.name();
     const auto it = known.constFind(key);
     if (it != known.constEnd()) return *it;
@@ -222,4 +227,8 @@ QString formatCurrencyAmount(const std::optional<QString> &currencyCode, double 
     if (const auto info = currencyInfo(code.toUpper(), locale))
         return spacedFromDigits(locale.toCurrencyString(amount, info->symbol, info->digits), info->symbol);
     return formatDecimal(amount, 2, true, 2) + QLatin1Char(' ') + code;
+}
+
+void clearCurrencyCache() {
+    currencyCache().clear();
 }

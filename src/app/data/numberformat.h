@@ -18,3 +18,5 @@ std::optional<double> parseLocaleNumber(const QString &text);
 // Money in the number locale, with the currency's own symbol and fraction digits; an
 // absent or blank code gives the plain amount, an unknown one the amount and the code.
 QString formatCurrencyAmount(const std::optional<QString> &currencyCode, double amount);
+// Forgets the currency symbols looked up so far (they are kept per code and locale).
+void clearCurrencyCache();

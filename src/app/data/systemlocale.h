@@ -14,8 +14,8 @@ QString canonicalLocaleName(const QString &name);
 // Makes the given locale (else the platform's) the default of formatting; returns its
 // canonical name.
 QString syncSystemLocale(const std::optional<QString> &locale = std::nullopt);
-QCoro::Task<> initSystemLocale();
-QCoro::Task<> ensureDateFormatting(QString localeName);
+[[nodiscard]] QCoro::Task<> initSystemLocale();
+[[nodiscard]] QCoro::Task<> ensureDateFormatting(QString localeName);
 // The canonical name that syncSystemLocale set last; empty before the first call.
 QString formattingLocaleName();
 

@@ -90,7 +90,15 @@ std::optional<QString> UiCopy::languageOf(const QString &localeTag) {
 }
 
 void UiCopy::bind(const QString &localeTag) {
-    bound() = languageOf(localeTag).value_or(QStringLiteral("en"));
+    const QString language = languageOf(localeTag).value_or(QStringLiteral("en"));
+    if (language == bound()) return;
+    bound() = language;
+    boundLanguageChanged().notify();
+}
+
+platform::Listeners<> &UiCopy::boundLanguageChanged() {
+    static platform::Listeners<> listeners;
+    return listeners;
 }
 
 QString UiCopy::boundLanguage() {
@@ -123,4 +131,8 @@ std::optional<QString> UiCopy::raw(const QString &language, const QString &key) 
     const char *text = lookup(lang, key);
     if (!text) return std::nullopt;
     return QString::fromUtf8(text);
+}
+
+QString l10n::t(const char *key, const CopyArgs &args) {
+    return UiCopy::t(QString::fromUtf8(key), args);
 }

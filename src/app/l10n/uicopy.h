@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/listeners.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -29,6 +31,8 @@ public:
     // the five languages binds English.
     static void bind(const QString &localeTag);
     static QString boundLanguage();
+    // Told after `bind` changed the bound language to another one.
+    static platform::Listeners<> &boundLanguageChanged();
     // The bare language code a tag names, when it is one of the five; else none.
     static std::optional<QString> languageOf(const QString &localeTag);
 
@@ -43,3 +47,14 @@ public:
     // The dynamic property a language scope sets on its item to give `of` its language.
     static constexpr const char *scopeLanguageProperty = "pelarvindeUiLanguage";
 };
+
+namespace l10n {
+// The text of a literal key in the bound language: the one shorthand of C++ callers,
+// which the check of used keys finds.
+QString t(const char *key, const CopyArgs &args = {});
+// Marks a literal key kept for a later lookup (in a table, a fallback), so that the
+// check of used keys finds it too.
+constexpr const char *copyKey(const char *key) {
+    return key;
+}
+} // namespace l10n

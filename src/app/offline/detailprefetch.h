@@ -17,10 +17,10 @@ struct DetailReads {
 
 // Warm the cache unless it is fresh. They never fail and at most one runs per dive and
 // per site at a time; a second call meanwhile returns at once. Callers do not wait.
-QCoro::Task<> prefetchDiveDetailInto(QString accessToken, DetailMemoryCache *cache, DetailReads reads,
-                                     QString diveId);
-QCoro::Task<> prefetchSiteDetailInto(QString accessToken, DetailMemoryCache *cache, DetailReads reads,
-                                     QString siteId);
+[[nodiscard]] QCoro::Task<> prefetchDiveDetailInto(QString accessToken, DetailMemoryCache *cache,
+                                                   DetailReads reads, QString diveId);
+[[nodiscard]] QCoro::Task<> prefetchSiteDetailInto(QString accessToken, DetailMemoryCache *cache,
+                                                   DetailReads reads, QString siteId);
 
 // Any client with the service's detail reads and a lifetime() object; the client must
 // outlive the prefetch (its cache going first ends the prefetch).
@@ -37,14 +37,14 @@ template <typename Client> DetailReads detailReadsOf(Client &client) {
 }
 
 template <typename Client>
-QCoro::Task<> prefetchDiveDetail(QString accessToken, Client &client, QString diveId) {
+[[nodiscard]] QCoro::Task<> prefetchDiveDetail(QString accessToken, Client &client, QString diveId) {
     DetailReads reads = detailReadsOf(client);
     return prefetchDiveDetailInto(std::move(accessToken), &detailCacheOwnedBy(client.lifetime()),
                                   std::move(reads), std::move(diveId));
 }
 
 template <typename Client>
-QCoro::Task<> prefetchSiteDetail(QString accessToken, Client &client, QString siteId) {
+[[nodiscard]] QCoro::Task<> prefetchSiteDetail(QString accessToken, Client &client, QString siteId) {
     DetailReads reads = detailReadsOf(client);
     return prefetchSiteDetailInto(std::move(accessToken), &detailCacheOwnedBy(client.lifetime()),
                                   std::move(reads), std::move(siteId));

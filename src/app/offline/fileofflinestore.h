@@ -30,7 +30,7 @@ public:
     // the state as "state.json.damaged-<time>".
     bool loadedDamaged() const { return m_damaged; }
 
-    QCoro::Task<> load() override;
+    [[nodiscard]] QCoro::Task<> load() override;
 
     QList<DiveListItem> dives() const override { return m_inner.dives(); }
     QList<JsonBox> sites() const override { return m_inner.sites(); }
@@ -41,21 +41,21 @@ public:
     bool isPending(const QString &targetId) const override { return m_inner.isPending(targetId); }
     bool holds(const OutboxOp *op) const override { return m_inner.holds(op); }
 
-    QCoro::Task<OutboxOpRef> enqueue(QString targetId, OutboxKind kind, JsonBox payload,
-                                     std::optional<QByteArray> bytes) override;
-    QCoro::Task<> markPending(QString opId) override;
-    QCoro::Task<> markFailed(QString opId, std::optional<QString> error) override;
-    QCoro::Task<> markDone(QString opId) override;
-    QCoro::Task<> upsertDive(DiveListItem row) override;
-    QCoro::Task<> removeDive(QString diveId) override;
-    QCoro::Task<> retargetDiveId(QString oldId, QString newId) override;
-    QCoro::Task<> replaceDives(QList<DiveListItem> rows) override;
-    QCoro::Task<> replaceSites(QList<JsonBox> rows) override;
-    QCoro::Task<> replaceBuddies(QList<JsonBox> rows) override;
-    QCoro::Task<> replaceBuddyId(QString oldId, std::optional<QString> newId) override;
-    QCoro::Task<bool> keepKnownBuddies(QString opId, QSet<QString> knownIds) override;
-    QCoro::Task<std::optional<QByteArray>> readBytes(OutboxOpRef op) const override;
-    QCoro::Task<> clear() override;
+    [[nodiscard]] QCoro::Task<OutboxOpRef> enqueue(QString targetId, OutboxKind kind, JsonBox payload,
+                                                   std::optional<QByteArray> bytes) override;
+    [[nodiscard]] QCoro::Task<> markPending(QString opId) override;
+    [[nodiscard]] QCoro::Task<> markFailed(QString opId, std::optional<QString> error) override;
+    [[nodiscard]] QCoro::Task<> markDone(QString opId) override;
+    [[nodiscard]] QCoro::Task<> upsertDive(DiveListItem row) override;
+    [[nodiscard]] QCoro::Task<> removeDive(QString diveId) override;
+    [[nodiscard]] QCoro::Task<> retargetDiveId(QString oldId, QString newId) override;
+    [[nodiscard]] QCoro::Task<> replaceDives(QList<DiveListItem> rows) override;
+    [[nodiscard]] QCoro::Task<> replaceSites(QList<JsonBox> rows) override;
+    [[nodiscard]] QCoro::Task<> replaceBuddies(QList<JsonBox> rows) override;
+    [[nodiscard]] QCoro::Task<> replaceBuddyId(QString oldId, std::optional<QString> newId) override;
+    [[nodiscard]] QCoro::Task<bool> keepKnownBuddies(QString opId, QSet<QString> knownIds) override;
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> readBytes(OutboxOpRef op) const override;
+    [[nodiscard]] QCoro::Task<> clear() override;
 
 private:
     // One write of the whole state. It starts on the next turn of the event loop, so the
@@ -82,7 +82,7 @@ private:
     QString blobDir() const;
     QString journalFile() const;
     // Writes the whole state, or, with journal lines, may append those instead.
-    QCoro::Task<> persist(std::optional<QByteArray> journalLine = std::nullopt);
+    [[nodiscard]] QCoro::Task<> persist(std::optional<QByteArray> journalLine = std::nullopt);
     void runWrite(const std::shared_ptr<PendingWrite> &write);
     void writeState();
     void appendJournal(const QList<QByteArray> &lines);

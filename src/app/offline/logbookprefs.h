@@ -30,11 +30,12 @@ public:
     qint64 firstDiveNumber() const { return m_settings.firstDiveNumber; }
 
     // Never fails; a failure keeps the settings as they were.
-    QCoro::Task<> load();
+    [[nodiscard]] QCoro::Task<> load();
     // Only the given values change; without an access token nothing is sent. The
     // client's failure reaches the caller.
-    QCoro::Task<LogbookSettings> save(std::optional<qint64> firstDiveNumber, std::optional<QString> tempScale,
-                                      std::optional<QString> units);
+    [[nodiscard]] QCoro::Task<LogbookSettings> save(std::optional<qint64> firstDiveNumber,
+                                                    std::optional<QString> tempScale,
+                                                    std::optional<QString> units);
 
     // The preference that marks the seeding done for the account of the session.
     static QString seedKey(const Session &session);
@@ -43,7 +44,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> seedUnitsFromSystem();
+    [[nodiscard]] QCoro::Task<> seedUnitsFromSystem();
     std::optional<QString> accessToken() const;
     void take(const LogbookSettings &settings);
 

@@ -94,14 +94,11 @@ UploadConnectivity platformUploadConnectivity() {
 
 MediaUploadBoard::MediaUploadBoard(Timings timings, QObject *parent)
     : QObject(parent)
-    , m_timings(timings) {
-    m_linger.setSingleShot(true);
-    m_clear.setSingleShot(true);
-    connect(&m_linger, &QTimer::timeout, this, &MediaUploadBoard::lingerEnded);
-    connect(&m_clear, &QTimer::timeout, this, [this] {
+    , m_timings(timings)
+    , m_linger(this, [this] { lingerEnded(); })
+    , m_clear(this, [this] {
         if (m_active == 0) setRows({});
-    });
-}
+    }) {}
 
 MediaUploadBoard::~MediaUploadBoard() {
     if (MediaUploadTracker::installed() == this) MediaUploadTracker::install(nullptr);
@@ -144,9 +141,7 @@ QCoro::Task<> MediaUploadBoard::trackUpload(std::function<QCoro::Task<>()> uploa
     setRows(std::move(rows));
     batchFileStarted();
 
-    QTimer slow;
-    slow.setSingleShot(true);
-    connect(&slow, &QTimer::timeout, this, [this] {
+    platform::ClockTimer slow(this, [this] {
         if (m_status) setStatus(MediaUploadStatus{m_status->percent, true});
     });
     slow.start(m_timings.slowMs);
@@ -243,7 +238,6 @@ void MediaUploadBoard::reportPercent(int percent) {
 }
 
 void MediaUploadBoard::scheduleLinger() {
-    m_linger.stop();
     m_linger.start(m_timings.lingerMs);
 }
 
@@ -254,7 +248,6 @@ void MediaUploadBoard::lingerEnded() {
         if (row.state == MediaFileUploadState::failed) failed << row;
     if (failed.size() != m_rows.size()) setRows(failed);
     if (failed.isEmpty()) return;
-    m_clear.stop();
     m_clear.start(m_timings.clearMs);
 }
 
@@ -346,7 +339,12 @@ QList<MediaFileUpload> MediaUploadBoard::bannerFailedRows() const {
     return {};
 }
 
+namespace {
+MediaUploadBoard *installedBoard = nullptr;
+}
+
 MediaUploadBoard &mediaUploadBoard() {
+    if (installedBoard) return *installedBoard;
     // Never destroyed: uploads may still end while the program quits.
     static MediaUploadBoard *board = [] {
         auto *made = new MediaUploadBoard;
@@ -354,6 +352,11 @@ MediaUploadBoard &mediaUploadBoard() {
         return made;
     }();
     return *board;
+}
+
+void installUploadBoard(MediaUploadBoard *board) {
+    installedBoard = board;
+    MediaUploadTracker::install(board);
 }
 
 void installUploadConnectivity() {

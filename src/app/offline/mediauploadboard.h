@@ -1,11 +1,11 @@
 #pragma once
 
 #include "api/media/mediauploadtracker.h"
+#include "platform/clock.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -108,12 +108,13 @@ public:
     const UploadConnectivity &connectivity() const { return m_hooks; }
 
     // Runs the upload under the name; throws its classified failure.
-    QCoro::Task<> trackUpload(std::function<QCoro::Task<>()> upload, QString name);
-    QCoro::Task<QString> track(std::function<QCoro::Task<QString>()> upload, QString name) override;
+    [[nodiscard]] QCoro::Task<> trackUpload(std::function<QCoro::Task<>()> upload, QString name);
+    [[nodiscard]] QCoro::Task<QString> track(std::function<QCoro::Task<QString>()> upload,
+                                             QString name) override;
     // 0 to 100; values outside are clamped. Goes to the newest row still uploading.
     void reportPercent(int percent) override;
     // Announces that the body starts `count` tracked uploads, for the batch position.
-    QCoro::Task<> runBatch(int count, std::function<QCoro::Task<>()> body);
+    [[nodiscard]] QCoro::Task<> runBatch(int count, std::function<QCoro::Task<>()> body);
 
     // Calls back once, the first time the network is reported up; gives the cancel, or
     // none when no change hook is installed.
@@ -132,12 +133,12 @@ private:
         int remaining;
     };
 
-    QCoro::Task<> guardOffline(std::function<QCoro::Task<>()> upload);
-    QCoro::Task<bool> onlineNow();
+    [[nodiscard]] QCoro::Task<> guardOffline(std::function<QCoro::Task<>()> upload);
+    [[nodiscard]] QCoro::Task<bool> onlineNow();
     struct Classified {
         std::exception_ptr error;
     };
-    QCoro::Task<Classified> classifiedUploadError(std::exception_ptr error);
+    [[nodiscard]] QCoro::Task<Classified> classifiedUploadError(std::exception_ptr error);
     void setStatus(std::optional<MediaUploadStatus> status);
     void setRows(QList<MediaFileUpload> rows);
     void changeRow(qint64 id, const MediaFileUpload::Changes &changes);
@@ -155,27 +156,32 @@ private:
     std::optional<MediaUploadBatch> m_batch;
     int m_active = 0;
     qint64 m_nextId = 0;
-    QTimer m_linger;
-    QTimer m_clear;
+    platform::ClockTimer m_linger;
+    platform::ClockTimer m_clear;
     QList<std::shared_ptr<Reservation>> m_reservations;
     int m_reserved = 0;
     int m_started = 0;
     int m_finished = 0;
 };
 
-// The application's board, installed as the client's upload tracker when first asked for.
+// The application's board: the installed one (the root state's), else one made and
+// installed as the client's upload tracker when first asked for.
 MediaUploadBoard &mediaUploadBoard();
+// Makes `board` the application's board and the client's upload tracker; null removes
+// it. The board must outlive its installation.
+void installUploadBoard(MediaUploadBoard *board);
 // Gives the application's board the platform's connectivity hooks.
 void installUploadConnectivity();
 
 namespace detail {
 template <typename T>
-QCoro::Task<> keepUploadResult(std::function<QCoro::Task<T>()> upload,
-                               std::shared_ptr<std::optional<T>> out) {
+[[nodiscard]] QCoro::Task<> keepUploadResult(std::function<QCoro::Task<T>()> upload,
+                                             std::shared_ptr<std::optional<T>> out) {
     out->emplace(co_await upload());
 }
 template <typename T>
-QCoro::Task<T> trackedResult(MediaUploadBoard *board, std::function<QCoro::Task<T>()> upload, QString name) {
+[[nodiscard]] QCoro::Task<T> trackedResult(MediaUploadBoard *board, std::function<QCoro::Task<T>()> upload,
+                                           QString name) {
     auto out = std::make_shared<std::optional<T>>();
     const std::function<QCoro::Task<>()> run = [upload, out] { return keepUploadResult<T>(upload, out); };
     co_await board->trackUpload(run, std::move(name));
@@ -184,7 +190,8 @@ QCoro::Task<T> trackedResult(MediaUploadBoard *board, std::function<QCoro::Task<
 } // namespace detail
 
 // Any upload, tracked on the application's board.
-template <typename T> QCoro::Task<T> trackMediaUpload(std::function<QCoro::Task<T>()> upload, QString name) {
+template <typename T>
+[[nodiscard]] QCoro::Task<T> trackMediaUpload(std::function<QCoro::Task<T>()> upload, QString name) {
     return detail::trackedResult<T>(&mediaUploadBoard(), std::move(upload), std::move(name));
 }
 inline void reportMediaUploadPercent(int percent) {

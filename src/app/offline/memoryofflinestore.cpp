@@ -11,10 +11,6 @@
 
 namespace {
 
-bool isDiveWrite(OutboxKind kind) {
-    return kind == OutboxKind::createDive || kind == OutboxKind::patchDive;
-}
-
 bool namesBuddy(const DiveListItem &row, const QString &buddyId) {
     return row.buddyIds.contains(buddyId) || row.divemasterId == buddyId || row.instructorId == buddyId;
 }

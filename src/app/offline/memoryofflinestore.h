@@ -19,7 +19,7 @@ public:
     };
     using OpEntry = Tagged<std::shared_ptr<OutboxOp>>;
 
-    QCoro::Task<> load() override { co_return; }
+    [[nodiscard]] QCoro::Task<> load() override { co_return; }
 
     QList<DiveListItem> dives() const override;
     QList<JsonBox> sites() const override;
@@ -30,21 +30,21 @@ public:
     bool isPending(const QString &targetId) const override { return m_targets.value(targetId) > 0; }
     bool holds(const OutboxOp *op) const override { return m_live.contains(op); }
 
-    QCoro::Task<OutboxOpRef> enqueue(QString targetId, OutboxKind kind, JsonBox payload,
-                                     std::optional<QByteArray> bytes) override;
-    QCoro::Task<> markPending(QString opId) override;
-    QCoro::Task<> markFailed(QString opId, std::optional<QString> error) override;
-    QCoro::Task<> markDone(QString opId) override;
-    QCoro::Task<> upsertDive(DiveListItem row) override;
-    QCoro::Task<> removeDive(QString diveId) override;
-    QCoro::Task<> retargetDiveId(QString oldId, QString newId) override;
-    QCoro::Task<> replaceDives(QList<DiveListItem> rows) override;
-    QCoro::Task<> replaceSites(QList<JsonBox> rows) override;
-    QCoro::Task<> replaceBuddies(QList<JsonBox> rows) override;
-    QCoro::Task<> replaceBuddyId(QString oldId, std::optional<QString> newId) override;
-    QCoro::Task<bool> keepKnownBuddies(QString opId, QSet<QString> knownIds) override;
-    QCoro::Task<std::optional<QByteArray>> readBytes(OutboxOpRef op) const override;
-    QCoro::Task<> clear() override;
+    [[nodiscard]] QCoro::Task<OutboxOpRef> enqueue(QString targetId, OutboxKind kind, JsonBox payload,
+                                                   std::optional<QByteArray> bytes) override;
+    [[nodiscard]] QCoro::Task<> markPending(QString opId) override;
+    [[nodiscard]] QCoro::Task<> markFailed(QString opId, std::optional<QString> error) override;
+    [[nodiscard]] QCoro::Task<> markDone(QString opId) override;
+    [[nodiscard]] QCoro::Task<> upsertDive(DiveListItem row) override;
+    [[nodiscard]] QCoro::Task<> removeDive(QString diveId) override;
+    [[nodiscard]] QCoro::Task<> retargetDiveId(QString oldId, QString newId) override;
+    [[nodiscard]] QCoro::Task<> replaceDives(QList<DiveListItem> rows) override;
+    [[nodiscard]] QCoro::Task<> replaceSites(QList<JsonBox> rows) override;
+    [[nodiscard]] QCoro::Task<> replaceBuddies(QList<JsonBox> rows) override;
+    [[nodiscard]] QCoro::Task<> replaceBuddyId(QString oldId, std::optional<QString> newId) override;
+    [[nodiscard]] QCoro::Task<bool> keepKnownBuddies(QString opId, QSet<QString> knownIds) override;
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> readBytes(OutboxOpRef op) const override;
+    [[nodiscard]] QCoro::Task<> clear() override;
 
     // The changes themselves, made at once.
     OutboxOpRef enqueueNow(const QString &targetId, OutboxKind kind, JsonBox payload,

@@ -1,6 +1,7 @@
 #include "offline/offlineengine.h"
 
 #include "api/connectivityfailure.h"
+#include "api/describefailure.h"
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
 #include "api/records/apiexception.h"
@@ -17,11 +18,7 @@
 
 namespace {
 
-bool isDiveWrite(OutboxKind kind) {
-    return kind == OutboxKind::createDive || kind == OutboxKind::patchDive;
-}
-
-std::optional<ApiException> apiFailure(const std::exception_ptr &error) {
+std::optional<ApiException> refusalOf(const std::exception_ptr &error) {
     try {
         std::rethrow_exception(error);
     } catch (const ApiException &e) {
@@ -258,7 +255,7 @@ QCoro::Task<> OfflineEngine::flush(Sender sender) {
                 }
             }
 
-            const std::optional<ApiException> api = apiFailure(failure);
+            const std::optional<ApiException> api = refusalOf(failure);
             if (api && api->statusCode == 429) {
                 markFailed(api->message);
                 stopped = true;
@@ -273,7 +270,7 @@ QCoro::Task<> OfflineEngine::flush(Sender sender) {
                 continue;
             }
             m_serverErrors.remove(op->id);
-            const QString message = failureText(failure);
+            const QString message = describeFailure(failure);
             co_await store->markFailed(op->id, message);
             if (op->kind == OutboxKind::createDive) blockedDives.insert(op->diveId);
             if (op->kind == OutboxKind::createBuddy) blockedBuddies.insert(op->diveId);

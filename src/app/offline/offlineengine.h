@@ -34,24 +34,26 @@ public:
     bool busy() const { return m_busy; }
 
     // Account.
-    QCoro::Task<> setAccount(QString accountKey) override;
+    [[nodiscard]] QCoro::Task<> setAccount(QString accountKey) override;
     // Opens the account's store on disk, whatever was attached before.
-    QCoro::Task<> attachFileStore(std::optional<QString> accountKey);
+    [[nodiscard]] QCoro::Task<> attachFileStore(std::optional<QString> accountKey);
     // Sign-out: an empty store is deleted; one that still holds writes stays on disk for
     // the next sign-in of the account, and the engine goes on with an empty store.
-    QCoro::Task<> clearAccount();
+    [[nodiscard]] QCoro::Task<> clearAccount();
 
     // Queueing.
-    QCoro::Task<DiveListItem> queueCreate(DiveDraft draft) override;
-    QCoro::Task<> queuePatch(QString diveId, JsonBox body) override;
-    QCoro::Task<> queueMedia(QByteArray bytes, QString contentType, QString diveId, QString fileName,
-                             std::optional<QString> title = std::nullopt) override;
-    QCoro::Task<> queueImport(QByteArray bytes, QString diveId, qint64 index, QString kind) override;
-    QCoro::Task<QString> queueCreateBuddy(JsonBox body) override;
+    [[nodiscard]] QCoro::Task<DiveListItem> queueCreate(DiveDraft draft) override;
+    [[nodiscard]] QCoro::Task<> queuePatch(QString diveId, JsonBox body) override;
+    [[nodiscard]] QCoro::Task<> queueMedia(QByteArray bytes, QString contentType, QString diveId,
+                                           QString fileName,
+                                           std::optional<QString> title = std::nullopt) override;
+    [[nodiscard]] QCoro::Task<> queueImport(QByteArray bytes, QString diveId, qint64 index,
+                                            QString kind) override;
+    [[nodiscard]] QCoro::Task<QString> queueCreateBuddy(JsonBox body) override;
     DiveListItem localFromDraft(const DiveDraft &draft, const QString &id) const override;
 
     // Sending and the connection state.
-    QCoro::Task<> flush(Sender sender) override;
+    [[nodiscard]] QCoro::Task<> flush(Sender sender) override;
     void markOnline() override;
     void markWaiting() override;
     void markFailed(const QString &message);
@@ -69,23 +71,23 @@ public:
     // Cached rows.
     QList<DiveListItem> storedDives() const override { return m_store->dives(); }
     QList<DiveListItem> cachedDives() const override;
-    QCoro::Task<> rememberDives(QList<DiveListItem> rows) override;
-    QCoro::Task<> upsertDive(DiveListItem row) override;
-    QCoro::Task<> rememberSites(QList<JsonBox> rows) override;
+    [[nodiscard]] QCoro::Task<> rememberDives(QList<DiveListItem> rows) override;
+    [[nodiscard]] QCoro::Task<> upsertDive(DiveListItem row) override;
+    [[nodiscard]] QCoro::Task<> rememberSites(QList<JsonBox> rows) override;
     QList<JsonBox> cachedSiteRows() const override { return m_store->sites(); }
-    QCoro::Task<> rememberBuddies(QList<JsonBox> rows) override;
+    [[nodiscard]] QCoro::Task<> rememberBuddies(QList<JsonBox> rows) override;
     QList<JsonBox> pendingBuddyRows() const override;
     QList<JsonBox> cachedBuddyRows() const override;
 
     // Identifier changes and bytes.
-    QCoro::Task<> replaceBuddy(QString oldId, std::optional<QString> newId) override;
-    QCoro::Task<> retargetDive(QString oldId, QString newId) override;
-    QCoro::Task<bool> keepKnownBuddies(OutboxOpRef op, QSet<QString> knownIds) override;
-    QCoro::Task<std::optional<QByteArray>> readBytes(OutboxOpRef op) const override;
+    [[nodiscard]] QCoro::Task<> replaceBuddy(QString oldId, std::optional<QString> newId) override;
+    [[nodiscard]] QCoro::Task<> retargetDive(QString oldId, QString newId) override;
+    [[nodiscard]] QCoro::Task<bool> keepKnownBuddies(OutboxOpRef op, QSet<QString> knownIds) override;
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> readBytes(OutboxOpRef op) const override;
 
     // Failed operations.
-    QCoro::Task<> retryFailed(QString opId);
-    QCoro::Task<> discardFailed(QString opId);
+    [[nodiscard]] QCoro::Task<> retryFailed(QString opId);
+    [[nodiscard]] QCoro::Task<> discardFailed(QString opId);
 
     // The banner's text in the given table; empty when no banner is due.
     QString bannerText(const AppLocalizations &texts) const;
@@ -94,10 +96,10 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<std::shared_ptr<OfflineStore>> openFileStore(std::optional<QString> accountKey);
+    [[nodiscard]] QCoro::Task<std::shared_ptr<OfflineStore>> openFileStore(std::optional<QString> accountKey);
     // Names the account only once its store is open; a store that does not open leaves
     // the engine on no account with an empty store in memory, and the failure is thrown.
-    QCoro::Task<> switchFileStore(std::optional<QString> accountKey);
+    [[nodiscard]] QCoro::Task<> switchFileStore(std::optional<QString> accountKey);
     void notify() { Q_EMIT changed(); }
     void clearIfNoneFailed();
 

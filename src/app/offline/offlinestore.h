@@ -21,7 +21,7 @@ public:
     virtual ~OfflineStore() = default;
 
     // Reads the store's file once; later calls, and a store in memory, do nothing.
-    virtual QCoro::Task<> load() = 0;
+    [[nodiscard]] virtual QCoro::Task<> load() = 0;
 
     virtual QList<DiveListItem> dives() const = 0;
     virtual QList<JsonBox> sites() const = 0;
@@ -36,24 +36,24 @@ public:
     virtual bool holds(const OutboxOp *op) const = 0;
 
     // Queues a write under a new id; with bytes, also a blob named after the target.
-    virtual QCoro::Task<OutboxOpRef> enqueue(QString targetId, OutboxKind kind, JsonBox payload,
-                                             std::optional<QByteArray> bytes) = 0;
-    virtual QCoro::Task<> markPending(QString opId) = 0;
-    virtual QCoro::Task<> markFailed(QString opId, std::optional<QString> error) = 0;
-    virtual QCoro::Task<> markDone(QString opId) = 0;
-    virtual QCoro::Task<> upsertDive(DiveListItem row) = 0;
-    virtual QCoro::Task<> removeDive(QString diveId) = 0;
-    virtual QCoro::Task<> retargetDiveId(QString oldId, QString newId) = 0;
+    [[nodiscard]] virtual QCoro::Task<OutboxOpRef> enqueue(QString targetId, OutboxKind kind, JsonBox payload,
+                                                           std::optional<QByteArray> bytes) = 0;
+    [[nodiscard]] virtual QCoro::Task<> markPending(QString opId) = 0;
+    [[nodiscard]] virtual QCoro::Task<> markFailed(QString opId, std::optional<QString> error) = 0;
+    [[nodiscard]] virtual QCoro::Task<> markDone(QString opId) = 0;
+    [[nodiscard]] virtual QCoro::Task<> upsertDive(DiveListItem row) = 0;
+    [[nodiscard]] virtual QCoro::Task<> removeDive(QString diveId) = 0;
+    [[nodiscard]] virtual QCoro::Task<> retargetDiveId(QString oldId, QString newId) = 0;
     // The rows of a fresh first page, followed by the local rows that still wait.
-    virtual QCoro::Task<> replaceDives(QList<DiveListItem> rows) = 0;
-    virtual QCoro::Task<> replaceSites(QList<JsonBox> rows) = 0;
-    virtual QCoro::Task<> replaceBuddies(QList<JsonBox> rows) = 0;
+    [[nodiscard]] virtual QCoro::Task<> replaceDives(QList<DiveListItem> rows) = 0;
+    [[nodiscard]] virtual QCoro::Task<> replaceSites(QList<JsonBox> rows) = 0;
+    [[nodiscard]] virtual QCoro::Task<> replaceBuddies(QList<JsonBox> rows) = 0;
     // Rewrites a buddy's id in queued dive payloads and dive rows; none removes it.
-    virtual QCoro::Task<> replaceBuddyId(QString oldId, std::optional<QString> newId) = 0;
+    [[nodiscard]] virtual QCoro::Task<> replaceBuddyId(QString oldId, std::optional<QString> newId) = 0;
     // Drops from one queued dive payload the buddies that are not known. True when
     // it changed the payload.
-    virtual QCoro::Task<bool> keepKnownBuddies(QString opId, QSet<QString> knownIds) = 0;
-    virtual QCoro::Task<std::optional<QByteArray>> readBytes(OutboxOpRef op) const = 0;
+    [[nodiscard]] virtual QCoro::Task<bool> keepKnownBuddies(QString opId, QSet<QString> knownIds) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<QByteArray>> readBytes(OutboxOpRef op) const = 0;
     // Empties the store; a store on disk also deletes its folder.
-    virtual QCoro::Task<> clear() = 0;
+    [[nodiscard]] virtual QCoro::Task<> clear() = 0;
 };

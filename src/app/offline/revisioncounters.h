@@ -19,6 +19,30 @@ private:
     qint64 m_value = 0;
 };
 
+// The three counters of a run. The root state owns them and installs them for its
+// lifetime; code that runs without one (a tool, a test) shares a set made on first use.
+class RevisionCounters {
+public:
+    RevisionCounter diveList;
+    RevisionCounter diveTripLinks;
+    RevisionCounter groups;
+
+    // The installed counters, else the shared set.
+    static RevisionCounters &current();
+
+    // Makes `counters` the current ones until the scope ends; scopes nest.
+    class Scope {
+    public:
+        explicit Scope(RevisionCounters &counters);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        RevisionCounters *m_previous;
+    };
+};
+
 RevisionCounter &diveListRevision();
 RevisionCounter &diveTripLinksRevision();
 RevisionCounter &groupsRevision();

@@ -22,8 +22,8 @@ public:
     };
     virtual ~FileDialogs() = default;
     // Empty when the user cancelled.
-    virtual QCoro::Task<QStringList> openFiles(OpenOptions options) = 0;
-    virtual QCoro::Task<QString> saveFile(SaveOptions options) = 0;
+    [[nodiscard]] virtual QCoro::Task<QStringList> openFiles(OpenOptions options) = 0;
+    [[nodiscard]] virtual QCoro::Task<QString> saveFile(SaveOptions options) = 0;
 };
 
 } // namespace platform

@@ -18,7 +18,7 @@ public:
     virtual ~Location() = default;
     virtual bool isAvailable() const = 0;
     // One position on request.
-    virtual QCoro::Task<Result> currentPosition(int timeoutMs) = 0;
+    [[nodiscard]] virtual QCoro::Task<Result> currentPosition(int timeoutMs) = 0;
 };
 
 } // namespace platform

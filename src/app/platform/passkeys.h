@@ -16,8 +16,8 @@ public:
     };
     virtual ~Passkeys() = default;
     virtual bool isSupported() const = 0;
-    virtual QCoro::Task<Result> authenticate(QString optionsJson) = 0;
-    virtual QCoro::Task<Result> registerCredential(QString optionsJson) = 0;
+    [[nodiscard]] virtual QCoro::Task<Result> authenticate(QString optionsJson) = 0;
+    [[nodiscard]] virtual QCoro::Task<Result> registerCredential(QString optionsJson) = 0;
 };
 
 } // namespace platform

@@ -13,7 +13,7 @@ public:
     virtual ~PushMessaging() = default;
     virtual bool isSupported() const = 0;
     // The device token, or none when push is not available.
-    virtual QCoro::Task<std::optional<QString>> token() = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<QString>> token() = 0;
     // Data of a message that was tapped or arrived.
     Listeners<QVariantMap> messages;
 };

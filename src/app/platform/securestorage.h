@@ -15,9 +15,9 @@ public:
         QString error;
     };
     virtual ~SecureStorage() = default;
-    virtual QCoro::Task<Result> read(QString key) = 0;
-    virtual QCoro::Task<Result> write(QString key, QString value) = 0;
-    virtual QCoro::Task<Result> remove(QString key) = 0;
+    [[nodiscard]] virtual QCoro::Task<Result> read(QString key) = 0;
+    [[nodiscard]] virtual QCoro::Task<Result> write(QString key, QString value) = 0;
+    [[nodiscard]] virtual QCoro::Task<Result> remove(QString key) = 0;
 };
 
 } // namespace platform

@@ -11,7 +11,8 @@ public:
     enum class Outcome { Shared, Dismissed, Unavailable };
     virtual ~ShareSheet() = default;
     virtual bool isAvailable() const = 0;
-    virtual QCoro::Task<Outcome> share(QStringList filePaths, QString text, QString subject) = 0;
+    [[nodiscard]] virtual QCoro::Task<Outcome> share(QStringList filePaths, QString text,
+                                                     QString subject) = 0;
 };
 
 } // namespace platform

@@ -28,8 +28,8 @@ namespace platform {
 class UnavailablePasskeys final : public Passkeys {
 public:
     bool isSupported() const override { return false; }
-    QCoro::Task<Result> authenticate(QString) override { co_return unsupported(); }
-    QCoro::Task<Result> registerCredential(QString) override { co_return unsupported(); }
+    [[nodiscard]] QCoro::Task<Result> authenticate(QString) override { co_return unsupported(); }
+    [[nodiscard]] QCoro::Task<Result> registerCredential(QString) override { co_return unsupported(); }
 
 private:
     static Result unsupported() {
@@ -42,7 +42,7 @@ private:
 class UnavailablePush final : public PushMessaging {
 public:
     bool isSupported() const override { return false; }
-    QCoro::Task<std::optional<QString>> token() override { co_return std::nullopt; }
+    [[nodiscard]] QCoro::Task<std::optional<QString>> token() override { co_return std::nullopt; }
 };
 
 class UnavailableBrightness final : public ScreenBrightness {
@@ -56,7 +56,9 @@ public:
 class UnavailableShareSheet final : public ShareSheet {
 public:
     bool isAvailable() const override { return false; }
-    QCoro::Task<Outcome> share(QStringList, QString, QString) override { co_return Outcome::Unavailable; }
+    [[nodiscard]] QCoro::Task<Outcome> share(QStringList, QString, QString) override {
+        co_return Outcome::Unavailable;
+    }
 };
 
 class NoAppLinks final : public AppLinks {
@@ -66,9 +68,9 @@ public:
 
 class UnavailableSecureStorage final : public SecureStorage {
 public:
-    QCoro::Task<Result> read(QString) override { co_return failed(); }
-    QCoro::Task<Result> write(QString, QString) override { co_return failed(); }
-    QCoro::Task<Result> remove(QString) override { co_return failed(); }
+    [[nodiscard]] QCoro::Task<Result> read(QString) override { co_return failed(); }
+    [[nodiscard]] QCoro::Task<Result> write(QString, QString) override { co_return failed(); }
+    [[nodiscard]] QCoro::Task<Result> remove(QString) override { co_return failed(); }
 
 private:
     static Result failed() {
@@ -100,8 +102,8 @@ public:
 
 class NoFileDialogs final : public FileDialogs {
 public:
-    QCoro::Task<QStringList> openFiles(OpenOptions) override { co_return QStringList{}; }
-    QCoro::Task<QString> saveFile(SaveOptions) override { co_return QString{}; }
+    [[nodiscard]] QCoro::Task<QStringList> openFiles(OpenOptions) override { co_return QStringList{}; }
+    [[nodiscard]] QCoro::Task<QString> saveFile(SaveOptions) override { co_return QString{}; }
 };
 
 class NoConnectivity final : public Connectivity {
@@ -112,7 +114,7 @@ public:
 class NoLocation final : public Location {
 public:
     bool isAvailable() const override { return false; }
-    QCoro::Task<Result> currentPosition(int) override { co_return Result{}; }
+    [[nodiscard]] QCoro::Task<Result> currentPosition(int) override { co_return Result{}; }
 };
 
 class MemoryClipboard final : public Clipboard {

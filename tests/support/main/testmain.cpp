@@ -6,6 +6,7 @@
 #include <QTest>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 int main(int argc, char *argv[]) {
@@ -28,7 +29,15 @@ int main(int argc, char *argv[]) {
         if (!only.isEmpty() && only != test.name) continue;
         ran = true;
         std::unique_ptr<QObject> object(test.create());
-        failures += QTest::qExec(object.get(), qtArgc, args.data());
+        try {
+            failures += QTest::qExec(object.get(), qtArgc, args.data());
+        } catch (const std::exception &e) {
+            // QtTest has already reported the failure; a thrown test ends the run at once.
+            std::fprintf(stderr, "%s: %s\n", test.name, e.what());
+            return 1;
+        } catch (...) {
+            return 1;
+        }
     }
     if (!ran) {
         std::fprintf(stderr, "no test named %s\n", only.constData());

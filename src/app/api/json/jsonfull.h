@@ -28,6 +28,14 @@ inline QString text(const Json &value) {
     return QString::fromStdString(value.get_ref<const std::string &>());
 }
 
+// Puts the text under the key only when it is present and not empty.
+inline void putNonEmpty(Json &object, const char *key, const QString &value) {
+    if (!value.isEmpty()) object[key] = from(value);
+}
+inline void putNonEmpty(Json &object, const char *key, const std::optional<QString> &value) {
+    if (value && !value->isEmpty()) object[key] = from(*value);
+}
+
 // Puts the value under the key only when it is present.
 template <typename T> void putIf(Json &object, const char *key, const std::optional<T> &value) {
     if (!value) return;

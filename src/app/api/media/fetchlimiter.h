@@ -16,7 +16,7 @@ public:
     FetchLimiter(const FetchLimiter &) = delete;
     FetchLimiter &operator=(const FetchLimiter &) = delete;
 
-    template <typename T> QCoro::Task<T> run(std::function<QCoro::Task<T>()> task) {
+    template <typename T> [[nodiscard]] QCoro::Task<T> run(std::function<QCoro::Task<T>()> task) {
         co_await acquire();
         std::exception_ptr failure;
         try {

@@ -29,7 +29,8 @@ public:
     qint64 maxAttempts = 2;
     std::chrono::milliseconds retryDelay{1'000};
 
-    QCoro::Task<std::optional<QByteArray>> get(QString mediaId, QString variant, Fetch fetch) override;
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> get(QString mediaId, QString variant,
+                                                             Fetch fetch) override;
     void setAccountKey(const QString &accountKey) override;
     // Forgets the kept variants of the media id under the current account.
     void evict(const QString &mediaId) override;
@@ -47,9 +48,9 @@ public:
 private:
     using Bytes = std::optional<QByteArray>;
     QString key(const QString &mediaId, const QString &variant) const;
-    QCoro::Task<Bytes> load(QString key, Fetch fetch);
-    QCoro::Task<Bytes> network(Fetch fetch, std::chrono::milliseconds timeout);
-    QCoro::Task<Bytes> attempt(Fetch fetch, std::chrono::milliseconds timeout);
+    [[nodiscard]] QCoro::Task<Bytes> load(QString key, Fetch fetch);
+    [[nodiscard]] QCoro::Task<Bytes> network(Fetch fetch, std::chrono::milliseconds timeout);
+    [[nodiscard]] QCoro::Task<Bytes> attempt(Fetch fetch, std::chrono::milliseconds timeout);
     void remember(const QString &key, const QByteArray &bytes);
     void forget(const QString &key);
 

@@ -12,7 +12,8 @@ class MediaBytesSource {
 public:
     using Fetch = std::function<QCoro::Task<std::optional<QByteArray>>()>;
     virtual ~MediaBytesSource() = default;
-    virtual QCoro::Task<std::optional<QByteArray>> get(QString mediaId, QString variant, Fetch fetch) = 0;
+    [[nodiscard]] virtual QCoro::Task<std::optional<QByteArray>> get(QString mediaId, QString variant,
+                                                                     Fetch fetch) = 0;
     // The signed-in account, whose entries alone are served; an empty key changes nothing.
     virtual void setAccountKey(const QString &accountKey) = 0;
     // Drops what is kept of a deleted medium.

@@ -1,5 +1,6 @@
 // Linking media to the things of the logbook, deleting a medium, and the uploads for a
 // species sighting and into the media library.
+#include "api/apipath.h"
 #include "api/httppelarvindeapi.h"
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
@@ -15,18 +16,10 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
 // Shown as it stands in every language.
 const QString libraryUploadRefused = QStringLiteral("Foto of video kon niet worden geüpload");
-
-QString pathOf(const char *pattern, const QString &id, const char *refusalKey) {
-    const auto path = apiPath(pattern, {id});
-    if (!path) throw ApiException(t(refusalKey));
-    return *path;
-}
 
 // "type/subtype" with optional parameters; anything else would make a broken part header.
 void requireMediaType(const QString &contentType) {

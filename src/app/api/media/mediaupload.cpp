@@ -1,5 +1,6 @@
 // Media of an entity: the content key, the image and video uploads, the attachment, the
 // title, and the dive photos that go through the outbox.
+#include "api/apipath.h"
 #include "api/errortexts.h"
 #include "api/failurerules.h"
 #include "api/httppelarvindeapi.h"
@@ -19,21 +20,13 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
 constexpr qsizetype kMiB = 1024 * 1024;
 constexpr qsizetype hashedAtOnce = 8 * kMiB;
 constexpr qsizetype hashChunk = 4 * kMiB;
 constexpr qint64 videoLimit = 100'000'000;
 constexpr qint64 videoChunk = kMiB;
-
-QString pathOf(const char *pattern, const QString &id, const char *refusalKey) {
-    const auto path = apiPath(pattern, {id});
-    if (!path) throw ApiException(t(refusalKey));
-    return *path;
-}
 
 } // namespace
 

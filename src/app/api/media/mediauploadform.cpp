@@ -8,14 +8,12 @@
 
 namespace {
 
-QString t(const char *key) {
-    return UiCopy::t(QString::fromLatin1(key));
-}
+using l10n::t;
 
-const QString quotaCode = QStringLiteral("storage_quota_exceeded");
+const QString storageQuotaCode = QStringLiteral("storage_quota_exceeded");
 
 bool isStorageQuotaResponse(const HttpResponse &r) {
-    return validationCode(r.jsonBytes()) == quotaCode;
+    return validationCode(r.jsonBytes()) == storageQuotaCode;
 }
 
 bool isMediaTooLargeResponse(const HttpResponse &r) {
@@ -35,7 +33,7 @@ QString mediaRejectMessage(const HttpResponse &r, const QString &fallback, bool 
 
 ApiException mediaRejectException(const HttpResponse &r, const QString &fallback, bool isVideo) {
     return ApiException(mediaRejectMessage(r, fallback, isVideo), r.status,
-                        isStorageQuotaResponse(r) ? std::optional<QString>(quotaCode) : std::nullopt);
+                        isStorageQuotaResponse(r) ? std::optional<QString>(storageQuotaCode) : std::nullopt);
 }
 
 QByteArray multipartBoundary() {

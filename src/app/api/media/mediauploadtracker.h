@@ -13,7 +13,8 @@ public:
     virtual ~MediaUploadTracker() = default;
     // Starts the upload under the name, unless it already knows no network is up; gives
     // its media id or its (classified) failure.
-    virtual QCoro::Task<QString> track(std::function<QCoro::Task<QString>()> upload, QString name) = 0;
+    [[nodiscard]] virtual QCoro::Task<QString> track(std::function<QCoro::Task<QString>()> upload,
+                                                     QString name) = 0;
     // Progress of the running upload, 0 to 100.
     virtual void reportPercent(int percent) = 0;
 

@@ -39,9 +39,18 @@ VideoFileCache::~VideoFileCache() {
     *m_alive = false;
 }
 
+namespace {
+VideoFileCache *installedCache = nullptr;
+}
+
 VideoFileCache &videoFileCache() {
+    if (installedCache) return *installedCache;
     static VideoFileCache cache;
     return cache;
+}
+
+void installVideoFileCache(VideoFileCache *cache) {
+    installedCache = cache;
 }
 
 void VideoFileCache::setAccountKey(const QString &accountKey) {

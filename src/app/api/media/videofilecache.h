@@ -51,10 +51,10 @@ public:
     qint64 activeDownloads() const { return m_slots.active(); }
 
 private:
-    QCoro::Task<bool> download(QString mediaId, QString url, HttpHeaders headers,
-                               std::optional<QString> mimeType);
-    QCoro::Task<bool> fetchToFile(QString mediaId, QString url, HttpHeaders headers,
-                                  std::optional<QString> mimeType);
+    [[nodiscard]] QCoro::Task<bool> download(QString mediaId, QString url, HttpHeaders headers,
+                                             std::optional<QString> mimeType);
+    [[nodiscard]] QCoro::Task<bool> fetchToFile(QString mediaId, QString url, HttpHeaders headers,
+                                                std::optional<QString> mimeType);
     std::optional<QString> existing(const QString &folder, const QString &mediaId) const;
     std::optional<QString> open();
 
@@ -67,5 +67,8 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
-// The one cache of the run.
+// The one cache of the run: the installed one (the root state's), else one made on
+// first use.
 VideoFileCache &videoFileCache();
+// Makes `cache` the one of the run; null removes it. It must outlive its installation.
+void installVideoFileCache(VideoFileCache *cache);

@@ -18,9 +18,7 @@ Json weights(double kg) {
     return Json::array({std::move(entry)});
 }
 
-void putNonEmpty(Json &j, const char *key, const std::optional<QString> &value) {
-    if (value && !value->isEmpty()) j[key] = json::from(*value);
-}
+using json::putNonEmpty;
 
 } // namespace
 

@@ -49,6 +49,10 @@ const std::optional<StorageQuota> &lastStorageQuota() {
     return lastQuota();
 }
 
+void clearLastStorageQuota() {
+    lastQuota().reset();
+}
+
 ProfileMe ProfileMe::fromJson(const Json &json) {
     JsonFields f(json, "ProfileMe");
     ProfileMe p;

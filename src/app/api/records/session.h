@@ -25,6 +25,8 @@ struct StorageQuota {
 
 // The last quota read from the service in this run; never cleared.
 const std::optional<StorageQuota> &lastStorageQuota();
+// For tests, which must not see another test's quota; the program never clears it.
+void clearLastStorageQuota();
 
 struct ProfileMe {
     std::optional<QString> firstName;

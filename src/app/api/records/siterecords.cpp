@@ -31,16 +31,19 @@ constexpr CatalogScale catalogScales[] = {
 
 // Words of OpenDiveMap labelled by the copy key of the same name.
 const QStringList &odmCopyWords() {
-    static const QStringList words{"ocean", "lake",  "river", "spring", "quarry", "fjord", "pool",   "shore",
-                                   "boat",  "other", "reef",  "wall",   "wreck",  "cave",  "channel"};
+    using l10n::copyKey;
+    static const QStringList words{copyKey("ocean"),  copyKey("lake"),  copyKey("river"),  copyKey("spring"),
+                                   copyKey("quarry"), copyKey("fjord"), copyKey("pool"),   copyKey("shore"),
+                                   copyKey("boat"),   copyKey("other"), copyKey("reef"),   copyKey("wall"),
+                                   copyKey("wreck"),  copyKey("cave"),  copyKey("channel")};
     return words;
 }
 
 // The label of an OpenDiveMap word; a word nobody knows is shown as it is.
 QString odmLabel(const QString &word) {
     if (odmCopyWords().contains(word)) return UiCopy::t(word);
-    static const QList<QPair<QString, QString>> copyKeys{{"artificial_reef", "artificialReef"},
-                                                         {"open_water", "openWater"}};
+    static const QList<QPair<QString, QString>> copyKeys{{"artificial_reef", l10n::copyKey("artificialReef")},
+                                                         {"open_water", l10n::copyKey("openWater")}};
     for (const auto &[w, key] : copyKeys)
         if (w == word) return UiCopy::t(key);
     // These have no text of their own in the copy table.

@@ -27,8 +27,8 @@ private:
 
 class DesktopFileDialogs final : public FileDialogs {
 public:
-    QCoro::Task<QStringList> openFiles(OpenOptions options) override;
-    QCoro::Task<QString> saveFile(SaveOptions options) override;
+    [[nodiscard]] QCoro::Task<QStringList> openFiles(OpenOptions options) override;
+    [[nodiscard]] QCoro::Task<QString> saveFile(SaveOptions options) override;
 };
 
 class SystemClipboard final : public Clipboard {

@@ -9,9 +9,9 @@ namespace platform {
 class KeychainStorage final : public SecureStorage {
 public:
     explicit KeychainStorage(QString service);
-    QCoro::Task<Result> read(QString key) override;
-    QCoro::Task<Result> write(QString key, QString value) override;
-    QCoro::Task<Result> remove(QString key) override;
+    [[nodiscard]] QCoro::Task<Result> read(QString key) override;
+    [[nodiscard]] QCoro::Task<Result> write(QString key, QString value) override;
+    [[nodiscard]] QCoro::Task<Result> remove(QString key) override;
 
 private:
     void noteFailure(const QString &error);

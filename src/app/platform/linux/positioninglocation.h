@@ -14,7 +14,7 @@ public:
     ~PositioningLocation() override;
     bool isAvailable() const override;
     // A timeout of 0 or less leaves the time limit to the location service.
-    QCoro::Task<Result> currentPosition(int timeoutMs) override;
+    [[nodiscard]] QCoro::Task<Result> currentPosition(int timeoutMs) override;
 
 private:
     QGeoPositionInfoSource *source() const;

@@ -1,0 +1,28 @@
+#include "api/describefailure.h"
+
+#include "api/errortexts.h"
+#include "api/records/apiexception.h"
+#include "data/divecomputers.h"
+#include "l10n/uicopy.h"
+
+QString describeFailure(const std::exception &error, const char *fallbackKey) {
+    if (const auto *api = dynamic_cast<const ApiException *>(&error)) {
+        if (!api->message.trimmed().isEmpty()) return api->message;
+    } else if (const auto *computer = dynamic_cast<const DiveComputerError *>(&error)) {
+        if (!computer->message.trimmed().isEmpty()) return computer->message;
+    } else if (isTransientNetworkError(error)) {
+        return humanizeApiError(error);
+    }
+    return l10n::t(fallbackKey);
+}
+
+QString describeFailure(const std::exception_ptr &error, const char *fallbackKey) {
+    if (!error) return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return describeFailure(e, fallbackKey);
+    } catch (...) {
+        return l10n::t(fallbackKey);
+    }
+}

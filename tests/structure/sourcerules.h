@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace structure {
+
+// The layer of a top folder of the library's sources, lowest 0; files at the top sit
+// in the entry layer, above all; -1 for a folder no layer names.
+int layerOf(const QString &topFolder);
+int entryLayer();
+
+// Every `#include` in the tree under `appRoot` that names a header of a higher layer,
+// and every folder that no layer names, one line each.
+QStringList layerViolations(const QString &appRoot);
+
+// Declarations in `source` of functions that return a QCoro::Task without [[nodiscard]],
+// by their names.
+QStringList taskDeclarationsWithoutNodiscard(const QString &source);
+
+} // namespace structure
