@@ -62,9 +62,9 @@ private Q_SLOTS:
         const QByteArray deep = QByteArray(90000, '[') + QByteArray(90000, ']');
         f.fake.route("GET", "/me/notifications",
                      FakeReply::json(200, "[" + notice("n1", "chat", deep) + "]"));
-        QVERIFY_THROWS_EXCEPTION(JsonReadError, await(f.api->listNotifications(tok(), false)));
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, await(f.api->listNotifications(tok, false)));
         f.fake.route("GET", "/me/notifications", FakeReply::json(200, "[" + notice("n1", "chat", "[") + "]"));
-        QVERIFY_THROWS_EXCEPTION(JsonReadError, await(f.api->listNotifications(tok(), false)));
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, await(f.api->listNotifications(tok, false)));
     }
 
     void avatarsComeFromTextMediaIdsOnly() {

@@ -37,7 +37,8 @@ private Q_SLOTS:
             fake.connectivity.setUp(false);
             QCOMPARE(seen, 0);
             platform::connectivity().changed.remove(id);
-            QVERIFY(QCoro::waitFor(platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org/a")))));
+            QVERIFY(
+                QCoro::waitFor(platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org/a")))));
             QCOMPARE(fake.urlOpener.opened.size(), 1);
         }
         QVERIFY(!QCoro::waitFor(platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org")))));
@@ -47,10 +48,12 @@ private Q_SLOTS:
         testing::FakePlatform outer;
         {
             testing::FakePlatform inner;
-            QVERIFY(platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org/in"))));
+            QVERIFY(QCoro::waitFor(
+                platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org/in")))));
             QCOMPARE(inner.urlOpener.opened.size(), 1);
         }
-        QVERIFY(platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org/out"))));
+        QVERIFY(
+            QCoro::waitFor(platform::urlOpener().openUrl(QUrl(QStringLiteral("https://example.org/out")))));
         QCOMPARE(outer.urlOpener.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/out"))});
         QCOMPARE(&platform::clock(), static_cast<const platform::Clock *>(&outer.clock));
     }

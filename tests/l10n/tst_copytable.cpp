@@ -40,8 +40,10 @@ const QSet<QString> &sameAsEnglishAllowed() {
 // Literals in lower camel case in the library that are not copy keys: names the code
 // speaks among itself (queued write kinds, a property name).
 const QSet<QString> &notCopyKeys() {
-    static const QSet<QString> names{"createDive",  "patchDive",    "uploadMedia",
-                                     "createBuddy", "attachImport", "pelarvindeUiLanguage"};
+    static const QSet<QString> names{"createDive", "patchDive", "uploadMedia", "createBuddy", "attachImport",
+                                     "pelarvindeUiLanguage",
+                                     // A property name and two date-pattern skeletons.
+                                     "pelarvindeThemeController", "yMMMd", "yMd"};
     return names;
 }
 

@@ -59,8 +59,8 @@ QByteArray dump(qint64 startA, qint64 startB) {
     return QByteArray::fromStdString(d.dump());
 }
 
-struct Client {
-    explicit Client(const QString &base) {
+struct LogbookClient {
+    explicit LogbookClient(const QString &base) {
         HttpPelarvindeApi::Options options;
         options.baseUrl = base;
         api = std::make_unique<HttpPelarvindeApi>(QStringLiteral("macos"), nullptr, options);
@@ -76,7 +76,7 @@ class LogbookTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_svc.start());
-        m_client = std::make_unique<Client>(m_svc.baseUrl());
+        m_client = std::make_unique<LogbookClient>(m_svc.baseUrl());
         QVERIFY(!signUp(m_svc, QStringLiteral("lb@example.org")).isEmpty());
         const Session s =
             await(api().login(QStringLiteral("lb@example.org"), QStringLiteral("coral-reef-2024!")));
@@ -248,7 +248,7 @@ private Q_SLOTS:
     }
 
     void twoAccountsLinkByInvitation() {
-        Client other(m_svc.baseUrl());
+        LogbookClient other(m_svc.baseUrl());
         QVERIFY(!signUp(m_svc, QStringLiteral("peer@example.org")).isEmpty());
         const Session peer =
             await(other.api->login(QStringLiteral("peer@example.org"), QStringLiteral("coral-reef-2024!")));
@@ -278,7 +278,7 @@ private Q_SLOTS:
         const QRegularExpression printed(QStringLiteral("demo account: (\\S+) password: (\\S+)"));
         const auto m = printed.match(demo.output());
         QVERIFY(m.hasMatch());
-        Client c(demo.baseUrl());
+        LogbookClient c(demo.baseUrl());
         const Session s = await(c.api->login(m.captured(1), m.captured(2)));
         QCOMPARE(s.identityName(), QStringLiteral("Mara Visser"));
         const DiveListResult dives =
@@ -292,7 +292,7 @@ private Q_SLOTS:
         // Started again: the same account, nothing doubled.
         QVERIFY(demo.start(0, {QStringLiteral("--seed-demo")}));
         QVERIFY(demo.output().contains(m.captured(0)));
-        Client again(demo.baseUrl());
+        LogbookClient again(demo.baseUrl());
         const Session s2 = await(again.api->login(m.captured(1), m.captured(2)));
         QCOMPARE(await(again.api->listDives(*s2.accessToken, DiveListQuery{})).total, dives.total);
     }
@@ -310,7 +310,7 @@ private:
 
     FakePlatform m_platform;
     LocalService m_svc;
-    std::unique_ptr<Client> m_client;
+    std::unique_ptr<LogbookClient> m_client;
     QString m_token;
     QString m_diveId;
 };

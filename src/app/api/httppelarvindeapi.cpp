@@ -1,6 +1,7 @@
 #include "api/httppelarvindeapi.h"
 
 #include "api/apibase.h"
+#include "api/httptransport.h"
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
 #include "api/media/videofilecache.h"
@@ -12,16 +13,6 @@
 #include <QObject>
 
 namespace {
-
-QString withoutTrailingSlashes(QString address) {
-    while (address.endsWith(QLatin1Char('/')))
-        address.chop(1);
-    return address;
-}
-
-bool sameOrigin(const QUrl &a, const QUrl &b) {
-    return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
-}
 
 void putHeader(HttpHeaders &headers, const QByteArray &name, const QByteArray &value) {
     for (auto &header : headers) {

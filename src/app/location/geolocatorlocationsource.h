@@ -10,8 +10,8 @@
 class GeolocatorLocationSource {
 public:
     // Whether the location service is switched on; says nothing of the permission.
-    QCoro::Task<bool> isAvailable() const;
+    [[nodiscard]] QCoro::Task<bool> isAvailable() const;
     // One position; nothing when the service is off, the permission is refused or the
     // service fails. Nothing is asked of the user while the service is off.
-    QCoro::Task<std::optional<DeviceLocation>> current() const;
+    [[nodiscard]] QCoro::Task<std::optional<DeviceLocation>> current() const;
 };

@@ -13,12 +13,13 @@ QUrl siteDirectionsUri(const std::optional<QString> &name, double latitude, doub
 // The directions link to a written address; nothing when the address is blank.
 std::optional<QUrl> addressDirectionsUri(const QString &address);
 
-QCoro::Task<bool> openSiteDirections(std::optional<QString> name, double latitude, double longitude);
-QCoro::Task<bool> openAddressDirections(QString address);
+[[nodiscard]] QCoro::Task<bool> openSiteDirections(std::optional<QString> name, double latitude,
+                                                   double longitude);
+[[nodiscard]] QCoro::Task<bool> openAddressDirections(QString address);
 // Opens the link in the outside application that handles it, never inside the program.
-QCoro::Task<bool> launchContactUri(QUrl uri);
+[[nodiscard]] QCoro::Task<bool> launchContactUri(QUrl uri);
 
 // The review service's search for a place: its name, city and country, blanks skipped.
 QUrl tripadvisorSearchUri(const QString &city, const QString &country, const QString &name);
 QUrl tripadvisorOpenUri(const QString &city, const QString &country, const QString &name);
-QCoro::Task<bool> openTripadvisor(QString country, QString name, QString city = {});
+[[nodiscard]] QCoro::Task<bool> openTripadvisor(QString country, QString name, QString city = {});

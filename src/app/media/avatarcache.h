@@ -38,10 +38,10 @@ AvatarMemoryCache &avatarCache();
 // A person's avatar by media id: from the avatar cache, else the "thumb" and then the
 // "card" variant through the client's media cache; the first non-empty answer is kept.
 // `api` is the run's client, which outlives the call.
-QCoro::Task<std::optional<QByteArray>> loadAvatarBytes(HttpPelarvindeApi &api, QString accessToken,
-                                                       QString mediaId);
+[[nodiscard]] QCoro::Task<std::optional<QByteArray>> loadAvatarBytes(HttpPelarvindeApi &api,
+                                                                     QString accessToken, QString mediaId);
 // The enlarged avatar: "card", then "original", else the bytes the avatar already shows.
-QCoro::Task<std::optional<QByteArray>> loadAvatarViewerBytes(HttpPelarvindeApi &api, QString accessToken,
-                                                             QString mediaId, QByteArray shown);
+[[nodiscard]] QCoro::Task<std::optional<QByteArray>>
+loadAvatarViewerBytes(HttpPelarvindeApi &api, QString accessToken, QString mediaId, QByteArray shown);
 // The initial an avatar without a photo shows: "D" for an empty name.
 QString avatarInitial(const QString &name);

@@ -25,10 +25,10 @@ QByteArray encodePng(const QImage &image);
 // Turned, then cropped, as PNG bytes; on the calling thread.
 QByteArray applyImageAdjustNow(CropFractions crop, int quarterTurns, const QImage &source);
 // The same on a worker thread; its failure reaches the awaiting caller.
-QCoro::Task<QByteArray> applyImageAdjust(CropFractions crop, int quarterTurns, QImage source);
+[[nodiscard]] QCoro::Task<QByteArray> applyImageAdjust(CropFractions crop, int quarterTurns, QImage source);
 // The photo of the bytes, upright, decoded on a worker thread; null when it cannot be
 // decoded.
-QCoro::Task<QImage> decodeUiImage(QByteArray bytes);
+[[nodiscard]] QCoro::Task<QImage> decodeUiImage(QByteArray bytes);
 
 // "IMG_0042.HEIC" → "IMG_0042.png"; an empty name gives "photo.png".
 QString pngFilename(const QString &name);

@@ -1,4 +1,5 @@
 #include "media/librarythumbstate.h"
+#include "platform/detached.h"
 
 #include "api/httppelarvindeapi.h"
 #include "api/media/withtimeout.h"
@@ -60,7 +61,7 @@ void LibraryThumbState::updatePosition(bool laidOut, bool inList, double lead, d
     if (!needsBytes() || !m_hasToken || m_loading || m_ended) return;
     if (!isNearViewport(laidOut, inList, lead, extent, viewport)) return;
     setLoading(true);
-    load(m_fetchGeneration);
+    runDetached(load(m_fetchGeneration), "loading a library thumbnail");
 }
 
 void LibraryThumbState::setLoading(bool loading) {

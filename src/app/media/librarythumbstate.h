@@ -59,7 +59,7 @@ Q_SIGNALS:
     void itemChanged();
 
 private:
-    QCoro::Task<> load(quint64 fetchGeneration);
+    [[nodiscard]] QCoro::Task<> load(quint64 fetchGeneration);
     void setLoading(bool loading);
 
     Fetch m_fetch;

@@ -5,4 +5,4 @@
 // Empties every local media cache at sign-out: the media bytes caches (memory and disk),
 // the detail caches, the video file cache, the preview video files and the avatar cache.
 // Completes when the video folders are gone.
-QCoro::Task<> clearLocalMediaCaches();
+[[nodiscard]] QCoro::Task<> clearLocalMediaCaches();

@@ -55,7 +55,7 @@ MediaItemOutcome compressMediaItem(const MediaInput &item);
 MediaCompressResult compressMediaItems(const QList<MediaInput> &items);
 // The same result, with the decoding, scaling and encoding on worker threads; the caller's
 // event loop keeps running.
-QCoro::Task<MediaCompressResult> compressMediaItemsOffThread(QList<MediaInput> items);
+[[nodiscard]] QCoro::Task<MediaCompressResult> compressMediaItemsOffThread(QList<MediaInput> items);
 
 // A photo fitted to 2048 px and re-encoded as JPEG (as PNG when it has transparency),
 // or the input unchanged; none when the bytes are no picture that can be decoded.

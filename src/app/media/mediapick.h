@@ -73,7 +73,8 @@ public:
 
 // Runs the action (which opens a dialog) unless another one is open, and then gives
 // nothing at once. A failure of the action reaches the caller; the gate is free again.
-template <typename T> QCoro::Task<std::optional<T>> runNativePicker(std::function<QCoro::Task<T>()> action) {
+template <typename T>
+[[nodiscard]] QCoro::Task<std::optional<T>> runNativePicker(std::function<QCoro::Task<T>()> action) {
     NativePickerGate::Turn turn;
     if (!turn.acquired()) co_return std::nullopt;
     co_return co_await action();
@@ -88,11 +89,12 @@ struct PickImagesOptions {
 // Opens the file dialog, reads the chosen files, and keeps what may be uploaded (photos
 // possibly re-encoded), in the dialog's order. The notice goes out only while `context`
 // (the calling screen) still exists; a null context gets none.
-QCoro::Task<QList<PickedImageFile>> pickImages(QPointer<QObject> context, PickImagesOptions options);
+[[nodiscard]] QCoro::Task<QList<PickedImageFile>> pickImages(QPointer<QObject> context,
+                                                             PickImagesOptions options);
 
 // The step after the dialog: compresses the files off the event loop and delivers the
 // notice.
-QCoro::Task<QList<PickedImageFile>>
+[[nodiscard]] QCoro::Task<QList<PickedImageFile>>
 applyClientCompress(QPointer<QObject> context, QList<PickedImageFile> files, MediaNoticeHandler onNotice);
 
 struct PlatformFile {
@@ -102,7 +104,8 @@ struct PlatformFile {
 };
 // One file whose extension (lower case, without dot) is one of `extensions`; none when
 // cancelled, unreadable, or another dialog is open.
-QCoro::Task<std::optional<PlatformFile>> pickPlatformFiles(QStringList extensions, bool withData);
+[[nodiscard]] QCoro::Task<std::optional<PlatformFile>> pickPlatformFiles(QStringList extensions,
+                                                                         bool withData);
 
 // The content type a picked file is taken for: what its bytes say, else its extension.
 QString pickedContentType(const QString &name, const QByteArray &bytes);

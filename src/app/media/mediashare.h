@@ -26,17 +26,18 @@ std::optional<QString> tempFileName(const QString &fileName);
 // Writes the bytes into the private folder under the cleaned name, replacing any file of
 // that name in one step (never writing through a link placed there), flushed to disk.
 // Throws ApiException when it cannot.
-QCoro::Task<TempMediaFile> writeTempMediaFile(QByteArray bytes, QString contentType, QString fileName);
+[[nodiscard]] QCoro::Task<TempMediaFile> writeTempMediaFile(QByteArray bytes, QString contentType,
+                                                            QString fileName);
 
 // Hands the file to the share service with the subject as its subject and text; none for
 // empty bytes. Failures throw ApiException.
-QCoro::Task<std::optional<platform::ShareSheet::Outcome>>
+[[nodiscard]] QCoro::Task<std::optional<platform::ShareSheet::Outcome>>
 shareMediaBytes(QByteArray bytes, QString contentType, QString fileName, std::optional<QString> subject);
 // Writes the file and opens it in the desktop's default application; nothing for empty bytes.
-QCoro::Task<> saveMediaBytes(QByteArray bytes, QString fileName);
+[[nodiscard]] QCoro::Task<> saveMediaBytes(QByteArray bytes, QString fileName);
 // Opens a file with the desktop's default application; throws ApiException when nothing
 // could open it.
-QCoro::Task<> openSaved(QString path);
+[[nodiscard]] QCoro::Task<> openSaved(QString path);
 
 // "Manta ray & Blue Hole!" with "image/heif" → "Manta-ray-Blue-Hole.heic".
 QString shareMediaFilename(const QString &contentType, const QString &title);
@@ -45,6 +46,7 @@ QString mediaSubjectTitle(const QString &subject, int ordinal);
 
 // The full-quality bytes of a library item for sharing: the "original" variant, else the
 // fallback, else the item's own bytes. `api` is the run's client, which outlives the call.
-QCoro::Task<std::optional<QByteArray>> loadMediaShareBytes(QString accessToken, HttpPelarvindeApi &api,
-                                                           LogbookMedia media,
-                                                           std::optional<QByteArray> fallback);
+[[nodiscard]] QCoro::Task<std::optional<QByteArray>> loadMediaShareBytes(QString accessToken,
+                                                                         HttpPelarvindeApi &api,
+                                                                         LogbookMedia media,
+                                                                         std::optional<QByteArray> fallback);

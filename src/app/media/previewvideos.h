@@ -16,9 +16,9 @@ QString previewVideoFileName(const QByteArray &bytes, const QString &nameHint);
 
 // The file for the bytes, written unless a file of that name and length is there; none for
 // empty bytes or when it cannot be written. Hashing and writing run on a worker thread.
-QCoro::Task<std::optional<QString>> previewVideoFile(QByteArray bytes, QString nameHint);
+[[nodiscard]] QCoro::Task<std::optional<QString>> previewVideoFile(QByteArray bytes, QString nameHint);
 // Deletes the folder with everything in it; failures are ignored.
-QCoro::Task<> clearPreviewVideoFiles();
+[[nodiscard]] QCoro::Task<> clearPreviewVideoFiles();
 
 namespace detail {
 // Deletes the folder's plain files last modified more than `maxAgeSeconds` ago.

@@ -1,4 +1,5 @@
 #include "media/videoplayerstate.h"
+#include "platform/detached.h"
 
 #include "api/media/mediaurls.h"
 #include "api/media/videofilecache.h"
@@ -144,7 +145,7 @@ void VideoPlayerState::open() {
     m_ready = m_failed = m_noSource = false;
     if (hadPlayback) Q_EMIT viewChanged();
     Q_EMIT viewChanged();
-    opening(generation);
+    runDetached(opening(generation), "opening a video");
 }
 
 QCoro::Task<> VideoPlayerState::opening(quint64 generation) {

@@ -94,7 +94,7 @@ Q_SIGNALS:
     void mutedChanged();
 
 private:
-    QCoro::Task<> opening(quint64 generation);
+    [[nodiscard]] QCoro::Task<> opening(quint64 generation);
     bool current(quint64 generation) const { return generation == m_generation; }
     void setView(bool ready, bool failed, bool noSource);
     std::unique_ptr<VideoPlayback> makePlayback() const;

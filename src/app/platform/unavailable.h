@@ -96,8 +96,8 @@ private:
 
 class NoUrlOpener final : public UrlOpener {
 public:
-    QCoro::Task<bool> openUrl(QUrl) override { co_return false; }
-    QCoro::Task<bool> openFile(QString) override { co_return false; }
+    [[nodiscard]] QCoro::Task<bool> openUrl(QUrl) override { co_return false; }
+    [[nodiscard]] QCoro::Task<bool> openFile(QString) override { co_return false; }
 };
 
 class NoFileDialogs final : public FileDialogs {

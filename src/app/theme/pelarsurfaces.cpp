@@ -5,7 +5,7 @@
 
 namespace {
 
-QColor argb(quint32 value) {
+QColor surfaceArgb(quint32 value) {
     return QColor::fromRgba(value);
 }
 
@@ -13,25 +13,25 @@ QColor argb(quint32 value) {
 
 PelarSurfaces PelarSurfaces::light() {
     return {
-        .chipFill = argb(0x66FFFFFF),
-        .panelFill = argb(0xC9F1F6FB),
-        .panelBorder = argb(0x8A6A8498),
-        .textStrong = argb(0xFF0B1C2C),
-        .textMuted = argb(0xFF3A4E60),
-        .accent = argb(0xFF0B7C72),
-        .sheetFill = argb(0xB8EEF4FA),
+        .chipFill = surfaceArgb(0x66FFFFFF),
+        .panelFill = surfaceArgb(0xC9F1F6FB),
+        .panelBorder = surfaceArgb(0x8A6A8498),
+        .textStrong = surfaceArgb(0xFF0B1C2C),
+        .textMuted = surfaceArgb(0xFF3A4E60),
+        .accent = surfaceArgb(0xFF0B7C72),
+        .sheetFill = surfaceArgb(0xB8EEF4FA),
     };
 }
 
 PelarSurfaces PelarSurfaces::dark() {
     return {
-        .chipFill = argb(0x14101E2C),
-        .panelFill = argb(0x3D101E2C),
-        .panelBorder = argb(0x40D6EEFF),
-        .textStrong = argb(0xFFE8F1F8),
-        .textMuted = argb(0xFF9BB0C3),
-        .accent = argb(0xFF14B8A6),
-        .sheetFill = argb(0x24101E2C),
+        .chipFill = surfaceArgb(0x14101E2C),
+        .panelFill = surfaceArgb(0x3D101E2C),
+        .panelBorder = surfaceArgb(0x40D6EEFF),
+        .textStrong = surfaceArgb(0xFFE8F1F8),
+        .textMuted = surfaceArgb(0xFF9BB0C3),
+        .accent = surfaceArgb(0xFF14B8A6),
+        .sheetFill = surfaceArgb(0x24101E2C),
     };
 }
 

@@ -19,8 +19,8 @@ namespace {
 constexpr qint64 kMaxPictureBytes = 20'000'000;
 
 using Columns = QHash<QString, QStringList>;
-using Row = QStringList;
-using Rows = QHash<QString, QList<Row>>;
+using InsertRow = QStringList;
+using InsertRows = QHash<QString, QList<InsertRow>>;
 
 std::optional<QString> tryUtf8(const QByteArray &bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -100,8 +100,8 @@ Columns createColumns(const QString &text) {
 }
 
 // One parenthesised value list from just after its "("; `i` ends after its ")".
-Row parseRow(const QString &text, qsizetype &i) {
-    Row values;
+InsertRow parseRow(const QString &text, qsizetype &i) {
+    InsertRow values;
     QString value;
     bool quoted = false;
     while (i < text.size()) {
@@ -134,7 +134,7 @@ Row parseRow(const QString &text, qsizetype &i) {
     unterminated();
 }
 
-void parseRows(const QString &text, qsizetype from, QList<Row> &rows) {
+void parseRows(const QString &text, qsizetype from, QList<InsertRow> &rows) {
     qsizetype i = from;
     while (i < text.size()) {
         const QChar c = text[i];
@@ -152,11 +152,11 @@ void parseRows(const QString &text, qsizetype from, QList<Row> &rows) {
     }
 }
 
-Rows parseInserts(const QString &text, Columns &columns) {
+InsertRows parseInserts(const QString &text, Columns &columns) {
     static const QRegularExpression insertInto(
         QStringLiteral(R"(INSERT\s+INTO\s+`?(?<table>[A-Za-z0-9_]+)`?(?:\s*\((?<cols>.*?)\))?\s*VALUES\s*)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    Rows rows;
+    InsertRows rows;
     for (auto it = insertInto.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
         const QString table = m.captured(u"table");
@@ -172,12 +172,12 @@ Rows parseInserts(const QString &text, Columns &columns) {
     return rows;
 }
 
-QStringList columnValues(const Columns &columns, const Rows &rows, const QString &table,
+QStringList columnValues(const Columns &columns, const InsertRows &rows, const QString &table,
                          const QString &column) {
     const qsizetype at = columns.value(table).indexOf(column);
     QStringList out;
     if (at < 0) return out;
-    for (const Row &row : rows.value(table))
+    for (const InsertRow &row : rows.value(table))
         if (at < row.size()) out << row[at].trimmed();
     return out;
 }
@@ -247,7 +247,7 @@ DivingLogLocalMediaResult collect(const QByteArray &bytes, const QString &folder
     if (!text.contains(QLatin1String("DL_Pictures")) && !text.contains(QLatin1String("Scan1Path")))
         return result;
     Columns columns = createColumns(text);
-    const Rows rows = parseInserts(text, columns);
+    const InsertRows rows = parseInserts(text, columns);
 
     const QStringList diveIds =
         columnValues(columns, rows, QStringLiteral("DL_Logbook"), QStringLiteral("ID"));
@@ -260,7 +260,7 @@ DivingLogLocalMediaResult collect(const QByteArray &bytes, const QString &folder
     const qsizetype pathAt = pictureColumns.indexOf(QStringLiteral("Path"));
     const qsizetype logAt = pictureColumns.indexOf(QStringLiteral("LogID"));
     if (pathAt < 0 || logAt < 0) return result;
-    for (const Row &row : rows.value(QStringLiteral("DL_Pictures"))) {
+    for (const InsertRow &row : rows.value(QStringLiteral("DL_Pictures"))) {
         if (pathAt >= row.size() || logAt >= row.size()) continue;
         const auto dive = indexOf.constFind(row[logAt].trimmed());
         if (dive == indexOf.constEnd()) continue;

@@ -47,4 +47,5 @@ public:
 // and may not lead out of it; an absolute one is used only for a regular file holding a
 // PNG, JPEG or WebP. Any other file gives the empty result. Runs off the UI thread;
 // fails with DivingLogFormatError.
-QCoro::Task<DivingLogLocalMediaResult> collectDivingLogLocalMedia(QByteArray bytes, QString folder);
+[[nodiscard]] QCoro::Task<DivingLogLocalMediaResult> collectDivingLogLocalMedia(QByteArray bytes,
+                                                                                QString folder);

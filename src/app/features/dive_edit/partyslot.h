@@ -30,7 +30,8 @@ public:
     // new id is kept, so a second save does not create the same person again. None for
     // a slot without a name; a refusal of the service passes on as ApiException. `api`
     // lives for the whole run, so it is taken by reference.
-    QCoro::Task<std::optional<QString>> ensureCreated(HttpPelarvindeApi &api, QString accessToken);
+    [[nodiscard]] QCoro::Task<std::optional<QString>> ensureCreated(HttpPelarvindeApi &api,
+                                                                    QString accessToken);
 
     QString role; // "buddy", "divemaster" or "instructor"
     QString label;

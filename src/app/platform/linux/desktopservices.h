@@ -14,12 +14,12 @@ public:
     // A handler still running after `graceMs` has taken the link: a browser started in the
     // foreground keeps the opener waiting until it closes.
     explicit DesktopUrlOpener(QString program = QStringLiteral("xdg-open"), int graceMs = 4000);
-    QCoro::Task<bool> openUrl(QUrl url) override;
-    QCoro::Task<bool> openFile(QString path) override;
+    [[nodiscard]] QCoro::Task<bool> openUrl(QUrl url) override;
+    [[nodiscard]] QCoro::Task<bool> openFile(QString path) override;
     static bool isOpenable(const QUrl &url);
 
 private:
-    QCoro::Task<bool> hand(QString argument);
+    [[nodiscard]] QCoro::Task<bool> hand(QString argument);
 
     QString m_program;
     int m_graceMs;

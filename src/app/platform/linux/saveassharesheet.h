@@ -15,7 +15,7 @@ public:
         : m_dialogs(dialogs)
         , m_clipboard(clipboard) {}
     bool isAvailable() const override { return true; }
-    QCoro::Task<Outcome> share(QStringList filePaths, QString text, QString subject) override;
+    [[nodiscard]] QCoro::Task<Outcome> share(QStringList filePaths, QString text, QString subject) override;
 
 private:
     FileDialogs &m_dialogs;
