@@ -1,5 +1,6 @@
 #include "data/coordinates.h"
 #include "data/instant.h"
+#include "data/jsonparse.h"
 #include "data/libdcdump.h"
 #include "data/numberformat.h"
 #include "localescope.h"
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 using namespace testing;
 
@@ -155,6 +157,46 @@ private Q_SLOTS:
                 if (!again || again->micros() != parsed->micros())
                     return text + QStringLiteral(" does not read back as ") + parsed->toIsoUtc();
             }
+            return {};
+        });
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // Mutated and deeply nested texts: a value comes out whole or not at all, what comes
+    // out writes and reads back to itself, and nesting past the cap is refused.
+    void jsonTexts() {
+        Inputs inputs;
+        // Plain literals: the meta-object compiler misreads these inside raw ones.
+        const QByteArrayList seeds{"{\"items\":[{\"id\":\"a\",\"n\":3,\"x\":3.0,\"t\":null}],\"total\":1}",
+                                   "[[[{\"k\":[true,false,\"\\u00e9\\ud83d\\ude00\"]}]]]", "\"plain\"",
+                                   "-1.5e-7"};
+        const QByteArray alphabet = "{}[]\":,0123456789.-eE tfnul\\u ";
+        const QString problem = run(inputs, [&]() -> QString {
+            QByteArray bytes = inputs.bytes(seeds, alphabet);
+            const bool wayTooDeep = inputs.below(16) == 0;
+            if (wayTooDeep) {
+                const int depth = kJsonMaxDepth + 1 + inputs.below(100'000);
+                bytes = QByteArray(depth, '[') + QByteArray(depth, ']');
+            } else if (inputs.below(8) == 0) {
+                const int depth = 1 + inputs.below(200);
+                const int at = inputs.below(int(bytes.size()) + 1);
+                bytes.insert(at, QByteArray(depth, '[') + QByteArray(depth, ']'));
+            }
+            Json value;
+            const bool parsed = parseJsonText(bytes, value);
+            if (wayTooDeep && parsed) return QStringLiteral("nesting past the cap was read");
+            if (!parsed) return value.is_null() ? QString() : QStringLiteral("a refused text left a value");
+            Json again;
+            std::string written;
+            try {
+                written = value.dump();
+            } catch (const std::exception &e) {
+                return QString::fromUtf8(bytes.left(80)) +
+                       QStringLiteral(" gives a value that cannot be written: ") +
+                       QString::fromUtf8(e.what());
+            }
+            if (!parseJsonText(std::string_view(written), again) || again.dump() != written)
+                return QString::fromUtf8(bytes.left(80)) + QStringLiteral(" does not read back");
             return {};
         });
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
