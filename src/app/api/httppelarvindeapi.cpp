@@ -106,7 +106,8 @@ QCoro::Task<HttpResponse> HttpPelarvindeApi::sendAuthed(QString token, AuthedReq
     if (answer.status != 401) co_return answer;
     if (!m_heldAccessToken.isEmpty() && m_heldAccessToken != first)
         co_return co_await sendWithToken(m_heldAccessToken, request);
-    if (co_await refreshAccess(mayRefresh)) co_return co_await sendWithToken(liveToken(token), request);
+    const bool refreshed = co_await refreshAccess(mayRefresh);
+    if (refreshed) co_return co_await sendWithToken(liveToken(token), request);
     co_return answer;
 }
 

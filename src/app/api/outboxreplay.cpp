@@ -97,8 +97,8 @@ QCoro::Task<> HttpPelarvindeApi::sendOutboxOp(QString token, quint64 epoch, Outb
 
 QCoro::Task<> HttpPelarvindeApi::sendCreateDive(QString token, OutboxOpRef op) {
     HttpResponse r = co_await authedPost(QStringLiteral("/dives"), token, json::dump(op->payload.get()));
-    if (co_await repairOutboxBuddies(token, op, r))
-        r = co_await authedPost(QStringLiteral("/dives"), token, json::dump(op->payload.get()));
+    const bool repaired = co_await repairOutboxBuddies(token, op, r);
+    if (repaired) r = co_await authedPost(QStringLiteral("/dives"), token, json::dump(op->payload.get()));
     if (r.status == 200 || r.status == 201) {
         try {
             const DiveListItem row = DiveListItem::fromJson(json::parse(r.jsonBytes())).withPending(false);
@@ -124,7 +124,8 @@ QCoro::Task<> HttpPelarvindeApi::sendPatchDive(QString token, OutboxOpRef op) {
     const QString path = pathOf("/dives/{}", op->diveId, "errDiveUpdate");
     AuthedRequest request{"PATCH", path, {}, json::dump(op->payload.get()), true};
     HttpResponse r = co_await sendAuthed(token, request);
-    if (co_await repairOutboxBuddies(token, op, r)) {
+    const bool repaired = co_await repairOutboxBuddies(token, op, r);
+    if (repaired) {
         request.body = json::dump(op->payload.get());
         r = co_await sendAuthed(token, request);
     }

@@ -89,8 +89,9 @@ shareMediaBytes(QByteArray bytes, QString contentType, QString fileName, std::op
 }
 
 QCoro::Task<> openSaved(QString path) {
-    if (!co_await platform::urlOpener().openFile(std::move(path)))
-        throw ApiException(UiCopy::t(QStringLiteral("errMediaOpen")));
+    // Awaited apart from the test: GCC leaks the frame of an await inside a condition that throws.
+    const bool opened = co_await platform::urlOpener().openFile(std::move(path));
+    if (!opened) throw ApiException(UiCopy::t(QStringLiteral("errMediaOpen")));
 }
 
 QCoro::Task<> saveMediaBytes(QByteArray bytes, QString fileName) {

@@ -189,7 +189,8 @@ QCoro::Task<bool> MediaUploadBoard::onlineNow() {
 }
 
 QCoro::Task<> MediaUploadBoard::guardOffline(std::function<QCoro::Task<>()> upload) {
-    if (!co_await onlineNow()) std::rethrow_exception(offlineError());
+    const bool online = co_await onlineNow();
+    if (!online) std::rethrow_exception(offlineError());
     if (!m_hooks.changes) {
         co_await upload();
         co_return;

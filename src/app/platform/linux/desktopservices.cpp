@@ -50,7 +50,8 @@ QCoro::Task<bool> DesktopUrlOpener::hand(QString argument) {
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->start();
-    if (!co_await qCoro(process).waitForStarted()) {
+    const bool started = co_await qCoro(process).waitForStarted();
+    if (!started) {
         qDebug().noquote() << "link not opened:" << m_program
                            << "could not be started:" << process->errorString();
         process->deleteLater();
