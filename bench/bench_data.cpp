@@ -2,6 +2,7 @@
 // reader over a 20 MB dump, each against a baseline measured in the same run; and the
 // import path's steps over that dump (recognise, read, fingerprint, contiguity) from one
 // parse against each parsing the bytes itself.
+#include "benchtiming.h"
 #include "data/fingerprintstore.h"
 #include "data/libdcdump.h"
 #include "data/tissuemodel.h"
@@ -18,20 +19,8 @@
 
 namespace {
 
-volatile double g_sink = 0; // keeps the work from being optimised away
-
-// The median of several runs, in milliseconds.
-double medianMs(int runs, const std::function<void()> &work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using bench::medianMs;
+using bench::sink;
 
 QList<TimeDepth> fourHourProfile() {
     QList<TimeDepth> points;
@@ -100,11 +89,11 @@ int main() {
     std::vector<double> loads(std::size_t(profile.size()) * 16);
     const double baselineTissue = medianMs(21, [&] {
         referenceTissuePass(profile, loads);
-        g_sink = g_sink + loads.back();
+        sink = sink + loads.back();
     });
     const double tissue = medianMs(21, [&] {
         const auto series = computeTissueLoad(air, profile, QStringLiteral("ZH-L16C"));
-        g_sink = g_sink + series.maxPercent();
+        sink = sink + series.maxPercent();
     });
     std::printf("tissue pass, %lld one-second steps: %.2f ms (target < 5 ms)\n",
                 static_cast<long long>(profile.size()), tissue);
@@ -114,13 +103,13 @@ int main() {
     const QByteArray dump = generatedDump(20u << 20);
     const double raw = medianMs(5, [&] {
         const auto parsed = nlohmann::json::parse(dump.constBegin(), dump.constEnd());
-        g_sink = g_sink + double(parsed.size());
+        sink = sink + double(parsed.size());
     });
     const double read = medianMs(5, [&] {
         const auto parsed = readLibdcDump(dump);
-        g_sink = g_sink + double(parsed ? parsed->dives.size() : 0);
+        sink = sink + double(parsed ? parsed->dives.size() : 0);
     });
-    const double recognise = medianMs(5, [&] { g_sink = g_sink + (looksLikeLibdcJson(dump) ? 1 : 0); });
+    const double recognise = medianMs(5, [&] { sink = sink + (looksLikeLibdcJson(dump) ? 1 : 0); });
     std::printf("dump of %.1f MB:\n", dump.size() / 1048576.0);
     std::printf("  baseline, nlohmann's raw parse: %.1f ms\n", raw);
     std::printf("  typed read of every dive: %.1f ms; ratio %.2f (target within 1.5)\n", read, read / raw);
@@ -128,17 +117,17 @@ int main() {
 
     const QString start = QStringLiteral("2024-05-01T07:00:00");
     const double separately = medianMs(5, [&] {
-        g_sink = g_sink + (looksLikeLibdcJson(dump) ? 1 : 0);
-        g_sink = g_sink + double(readLibdcDump(dump)->dives.size());
-        g_sink = g_sink + (fingerprintOfDump(dump, 0) ? 1 : 0);
-        g_sink = g_sink + (advancesContiguously(dump, std::nullopt, start) ? 1 : 0);
+        sink = sink + (looksLikeLibdcJson(dump) ? 1 : 0);
+        sink = sink + double(readLibdcDump(dump)->dives.size());
+        sink = sink + (fingerprintOfDump(dump, 0) ? 1 : 0);
+        sink = sink + (advancesContiguously(dump, std::nullopt, start) ? 1 : 0);
     });
     const double once = medianMs(5, [&] {
         const LibdcFile file(dump);
-        g_sink = g_sink + (file.isDump() ? 1 : 0);
-        g_sink = g_sink + double(readLibdcDump(file)->dives.size());
-        g_sink = g_sink + (fingerprintOfDump(file, 0) ? 1 : 0);
-        g_sink = g_sink + (advancesContiguously(file, std::nullopt, start) ? 1 : 0);
+        sink = sink + (file.isDump() ? 1 : 0);
+        sink = sink + double(readLibdcDump(file)->dives.size());
+        sink = sink + (fingerprintOfDump(file, 0) ? 1 : 0);
+        sink = sink + (advancesContiguously(file, std::nullopt, start) ? 1 : 0);
     });
     std::printf("  import path, each step parsing the bytes: %.1f ms (baseline)\n", separately);
     std::printf("  import path from one parse: %.1f ms; ratio %.2f\n", once, once / separately);

@@ -1,5 +1,6 @@
 // Times laying out the dive profile chart for a 5,000-point profile (every line, dot and
 // label the item draws) against copying the same points into a plain vector, in one run.
+#include "benchtiming.h"
 #include "features/dive_edit/profilechart.h"
 
 #include <algorithm>
@@ -11,20 +12,8 @@
 
 namespace {
 
-volatile double g_sink = 0; // keeps the work from being optimised away
-
-// The median of several runs, in milliseconds.
-double medianMs(int runs, const std::function<void()> &work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using bench::medianMs;
+using bench::sink;
 
 // A 5,000-sample dive with pressure and temperature at every sample and a few events.
 DiveProfile longProfile() {
@@ -53,7 +42,7 @@ int main() {
 
     const double copy = medianMs(kRuns, [&] {
         std::vector<DiveProfilePoint> points(profile.points.cbegin(), profile.points.cend());
-        g_sink = g_sink + points.back().depthM;
+        sink = sink + points.back().depthM;
     });
     // One line's worth of the chart's arithmetic, for scale: the chart builds about five.
     const ProfileChartMetrics metrics = ProfileChartMetrics::of(false, false, {profile}, 0, size);
@@ -62,7 +51,7 @@ int main() {
         line.reserve(std::size_t(profile.points.size()));
         for (const auto &p : profile.points)
             line.emplace_back(metrics.xForTime(double(p.t)), metrics.yForDepth(p.depthM));
-        g_sink = g_sink + line.back().y();
+        sink = sink + line.back().y();
     });
     const auto layout = [&](bool detailed) {
         return medianMs(kRuns, [&] {
@@ -71,7 +60,7 @@ int main() {
             input.detailed = detailed;
             input.selectedTime = 4'000;
             const ProfileChartScene scene = profileChartScene(input, size);
-            g_sink = g_sink + double(scene.shapes.size());
+            sink = sink + double(scene.shapes.size());
         });
     };
     const double plain = layout(false);
