@@ -1,0 +1,156 @@
+#include "qmlharness.h"
+
+#include "rootview.h"
+#include "theme/apptheme.h"
+#include "theme/themecontroller.h"
+
+#include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace testing {
+
+namespace {
+
+QQuickItem *findKeyed(QQuickItem *item, const QString &key) {
+    if (!item) return nullptr;
+    if (item->objectName() == key) return item;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        if (QQuickItem *hit = findKeyed(child, key)) return hit;
+    return nullptr;
+}
+
+bool shownOnScreen(const QQuickItem *item) {
+    if (!item || item->width() <= 0 || item->height() <= 0) return false;
+    for (const QQuickItem *at = item; at; at = at->parentItem())
+        if (!at->isVisible() || at->opacity() <= 0) return false;
+    return true;
+}
+
+} // namespace
+
+QmlHarness::QmlHarness(QSize windowSize, bool dark)
+    : m_theme(std::make_unique<ThemeController>(dark ? ThemeController::Mode::Dark
+                                                     : ThemeController::Mode::Light))
+    , m_engine(std::make_unique<QQmlEngine>())
+    , m_window(std::make_unique<QQuickWindow>())
+    , m_size(windowSize) {
+    prepareEngine(*m_engine);
+    AppTheme::useThemeController(*m_engine, m_theme.get());
+    m_window->resize(m_size);
+}
+
+QmlHarness::~QmlHarness() {
+    // The view goes before the window it is drawn in, and both before the engine.
+    delete m_root;
+    m_root = nullptr;
+    m_window.reset();
+}
+
+QQuickWindow *QmlHarness::window() const {
+    return m_window.get();
+}
+
+QQuickItem *QmlHarness::load(const QString &typeName, const QVariantMap &initialProperties) {
+    const QByteArray qml = "import Pelarvinde\n" + typeName.toUtf8() + " {}\n";
+    return loadData(qml, initialProperties);
+}
+
+QQuickItem *QmlHarness::loadData(const QByteArray &qml, const QVariantMap &initialProperties) {
+    QQmlComponent component(m_engine.get());
+    component.setData(qml, QUrl(QStringLiteral("qrc:/harness/View.qml")));
+    // Creating from a component in error crashes Qt 6.4 instead of failing.
+    QObject *created =
+        component.isReady() ? component.createWithInitialProperties(initialProperties) : nullptr;
+    if (!created) {
+        m_error = component.errorString();
+        return nullptr;
+    }
+    return show(created);
+}
+
+QQuickItem *QmlHarness::show(QObject *created) {
+    auto *item = qobject_cast<QQuickItem *>(created);
+    if (!item) {
+        m_error = QStringLiteral("the view is not a visual item");
+        delete created;
+        return nullptr;
+    }
+    delete m_root;
+    m_root = item;
+    item->setParentItem(m_window->contentItem());
+    item->setSize(m_window->contentItem()->size());
+    QObject::connect(m_window->contentItem(), &QQuickItem::widthChanged, item,
+                     [item, this] { item->setWidth(m_window->contentItem()->width()); });
+    QObject::connect(m_window->contentItem(), &QQuickItem::heightChanged, item,
+                     [item, this] { item->setHeight(m_window->contentItem()->height()); });
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get())) m_error = QStringLiteral("the window was never shown");
+    m_window->requestActivate();
+    // An offscreen window may never report itself active; key events reach it regardless.
+    if (!QTest::qWaitForWindowActive(m_window.get(), 1000)) m_window->requestActivate();
+    return item;
+}
+
+QQuickItem *QmlHarness::find(const QString &key) const {
+    return findKeyed(m_window->contentItem(), key);
+}
+
+bool QmlHarness::isShown(const QString &key) const {
+    return shownOnScreen(find(key));
+}
+
+QVariant QmlHarness::property(const QString &key, const char *name) const {
+    QQuickItem *item = find(key);
+    return item ? item->property(name) : QVariant();
+}
+
+bool QmlHarness::click(const QString &key) {
+    QQuickItem *item = find(key);
+    if (!shownOnScreen(item) || !item->isEnabled()) return false;
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    return true;
+}
+
+bool QmlHarness::type(const QString &key, const QString &text) {
+    QQuickItem *item = find(key);
+    if (!shownOnScreen(item) || !item->isEnabled()) return false;
+    item->forceActiveFocus(Qt::OtherFocusReason);
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, m_window.get(), Qt::Key_unknown, c, Qt::NoModifier);
+    return true;
+}
+
+void QmlHarness::press(int key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(m_window.get(), static_cast<Qt::Key>(key), modifiers);
+}
+
+QString QmlHarness::focusedKey() const {
+    for (QQuickItem *at = m_window->activeFocusItem(); at; at = at->parentItem())
+        if (!at->objectName().isEmpty()) return at->objectName();
+    return {};
+}
+
+bool QmlHarness::waitFor(const std::function<bool()> &condition, int limitMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > limitMs) return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+bool QmlHarness::waitForShown(const QString &key, int limitMs) {
+    return waitFor([this, &key] { return isShown(key); }, limitMs);
+}
+
+QImage QmlHarness::grab() {
+    return m_window->grabWindow();
+}
+
+} // namespace testing

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QImage>
+#include <QQmlEngine>
+#include <QSize>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+class QQuickItem;
+class QQuickWindow;
+class ThemeController;
+
+namespace testing {
+
+// Shows one view of the application in a real (offscreen) window so that a test drives it
+// as a user would: controls are found by their key (objectName), clicked, typed into.
+class QmlHarness {
+public:
+    explicit QmlHarness(QSize windowSize = QSize(1280, 800), bool dark = false);
+    ~QmlHarness();
+    QmlHarness(const QmlHarness &) = delete;
+    QmlHarness &operator=(const QmlHarness &) = delete;
+
+    // Creates a type of the application's module ("LoginPage") with the given initial
+    // properties and shows it filling the window; null (with the reason in error()) when it
+    // cannot be created.
+    QQuickItem *load(const QString &typeName, const QVariantMap &initialProperties = {});
+    // The same for a piece of QML text that imports what it needs.
+    QQuickItem *loadData(const QByteArray &qml, const QVariantMap &initialProperties = {});
+    QString error() const { return m_error; }
+
+    QQmlEngine &engine() { return *m_engine; }
+    QQuickWindow *window() const;
+    QQuickItem *root() const { return m_root; }
+    ThemeController &theme() { return *m_theme; }
+
+    // The item with this key anywhere in the window, popups included; null when none.
+    QQuickItem *find(const QString &key) const;
+    // Shown on screen: itself and all its parents visible, with a size.
+    bool isShown(const QString &key) const;
+    // A property of the keyed item, or an invalid value when there is no such item.
+    QVariant property(const QString &key, const char *name) const;
+    QString text(const QString &key) const { return property(key, "text").toString(); }
+
+    // Clicks the centre of a shown, enabled item; false when it is missing, hidden or disabled.
+    bool click(const QString &key);
+    // Gives the item the keyboard focus and types the text as key presses.
+    bool type(const QString &key, const QString &text);
+    // Presses a key on whatever holds the focus.
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // The key of the item that holds the active focus, or of its nearest keyed parent.
+    QString focusedKey() const;
+
+    // Runs the event loop until the condition holds; false after the limit.
+    bool waitFor(const std::function<bool()> &condition, int limitMs = 5000);
+    bool waitForShown(const QString &key, int limitMs = 5000);
+
+    QImage grab();
+
+private:
+    QQuickItem *show(QObject *created);
+
+    std::unique_ptr<ThemeController> m_theme;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QQuickItem *m_root = nullptr;
+    QSize m_size;
+    QString m_error;
+};
+
+} // namespace testing
