@@ -134,8 +134,14 @@ public:
     explicit Bench(const QString &home)
         : m_home(home) {
         m_fake.start();
-        m_fake.route("POST", "/auth/login",
-                     FakeReply::json(200, R"({"user":{"id":"bench"},"access_token":"tok"})"));
+        // Signing in names the account whose store holds the queue: another id would move the
+        // engine to an empty store and the replay would send nothing.
+        m_fake.route("POST", "/auth/login", [this](const FakeRequest &) {
+            Json body = Json::object();
+            body["user"]["id"] = m_account.toStdString();
+            body["access_token"] = "tok";
+            return FakeReply::json(200, QByteArray::fromStdString(body.dump()));
+        });
         m_fake.route("POST", "/dives", [this](const FakeRequest &request) {
             if (!m_folder.isEmpty() && m_served % m_checkEvery == 0) {
                 const auto c0 = std::chrono::steady_clock::now();
@@ -167,6 +173,7 @@ public:
             plain.push_back(millis(std::chrono::steady_clock::now() - t0) / dives);
 
             const QString account = QStringLiteral("bench-%1-%2").arg(dives).arg(round);
+            m_account = account;
             const QString folder =
                 QDir(m_home).filePath(QStringLiteral(".local/share/Pelarvinde/offline/") + account);
             fsync.push_back(fsyncLatency(folder));
@@ -243,6 +250,7 @@ private:
 
     QString m_home;
     FakeService m_fake;
+    QString m_account; // the account of the round, as the service names it at sign-in
     QString m_folder; // set while a replay runs
     int m_served = 0;
     int m_expected = 0;

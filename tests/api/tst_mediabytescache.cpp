@@ -1,5 +1,6 @@
 #include "api/media/mediabytescache.h"
 #include "api/media/mediafetchretryable.h"
+#include "fakeservice.h"
 #include "filemodes.h"
 #include "taskwait.h"
 #include "testregistry.h"
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 #include <stdexcept>
 
@@ -34,6 +36,8 @@ struct Script {
     int calls = 0;
     int active = 0;
     int maxActive = 0;
+    // A hung try waits here until the test lets it go, so none outlives the test.
+    std::shared_ptr<ReplyGate> hung = std::make_shared<ReplyGate>();
 };
 
 QCoro::Task<Bytes> play(std::shared_ptr<Script> script) {
@@ -41,7 +45,10 @@ QCoro::Task<Bytes> play(std::shared_ptr<Script> script) {
     ++script->calls;
     ++script->active;
     script->maxActive = std::max(script->maxActive, script->active);
-    if (step.kind == Step::hang) co_await QCoro::sleepFor(std::chrono::hours(1));
+    if (step.kind == Step::hang && !script->hung->isOpen()) {
+        const auto hung = script->hung;
+        co_await qCoro(hung.get(), &ReplyGate::opened);
+    }
     if (step.delayMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(step.delayMs));
     --script->active;
     if (step.kind == Step::serverError) throw MediaFetchRetryable(503);
@@ -235,6 +242,9 @@ private Q_SLOTS:
         }
         QCOMPARE(s->calls, calls);
         QVERIFY(clock.elapsed() >= 25); // the pause before the second try (timers may fire a little early)
+        // The tries given up on end once let go.
+        s->hung->open();
+        QTRY_COMPARE(s->active, 0);
     }
 
     void atMostSixFetchesAtOnceInArrivalOrder() {

@@ -493,6 +493,10 @@ private Q_SLOTS:
         QCOMPARE(written.size(), 1);
         QCOMPARE(written.first().refreshToken, std::optional<QString>("r2"));
         QVERIFY(!f.api->hasPendingSessionWrite());
+        // The write that was given up on ends too, before the client it belongs to goes.
+        never->open();
+        QCoreApplication::processEvents();
+        QVERIFY(!f.api->hasPendingSessionWrite());
     }
 
     void accountRecords() {

@@ -2,6 +2,7 @@
 #include "testregistry.h"
 
 #include <QElapsedTimer>
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 #include <stdexcept>
 
@@ -17,6 +18,21 @@ QCoro::Task<> failAfter(std::chrono::milliseconds wait) {
     throw std::runtime_error("refused");
 }
 
+// Never lets its waiter go on its own: only the test releases it, once the wait gave up.
+class Hold : public QObject {
+    Q_OBJECT
+public:
+    void release() { Q_EMIT released(); }
+Q_SIGNALS:
+    void released();
+};
+
+QCoro::Task<int> answerWhenReleased(Hold *hold, bool *ended) {
+    co_await qCoro(hold, &Hold::released);
+    *ended = true;
+    co_return 1;
+}
+
 } // namespace
 
 class TaskWaitTest : public QObject {
@@ -30,9 +46,15 @@ private Q_SLOTS:
     void aHungTaskFailsWithinItsLimit() {
         QElapsedTimer clock;
         clock.start();
-        QVERIFY_THROWS_EXCEPTION(testing::AwaitTimeout, testing::await(answerAfter(std::chrono::hours(1), 1),
-                                                                       std::chrono::milliseconds(50)));
+        Hold hold;
+        bool ended = false;
+        QVERIFY_THROWS_EXCEPTION(testing::AwaitTimeout,
+                                 testing::await(answerWhenReleased(&hold, &ended), std::chrono::milliseconds(50)));
         QVERIFY(clock.elapsed() < 10'000);
+        QVERIFY(!ended);
+        // Released, the abandoned task ends and frees its frame before the hold goes.
+        hold.release();
+        QTRY_VERIFY(ended);
     }
 
     void aTaskGivenUpOnMayStillEndLater() {

@@ -1,6 +1,7 @@
 #include "media/librarythumbstate.h"
 #include "testregistry.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
 
@@ -10,7 +11,16 @@ namespace {
 class Answers : public QObject {
     Q_OBJECT
 public:
+    // A fetch the test left unanswered fails here, so that its coroutine ends and no
+    // frame outlives the test.
+    ~Answers() override {
+        for (int turn = 0; waiting > 0 && turn < 100; ++turn) {
+            fail();
+            QCoreApplication::processEvents();
+        }
+    }
     QStringList asked;
+    int waiting = 0; // fetches not yet answered
     void answer(std::optional<QByteArray> bytes) { Q_EMIT answered(bytes, false); }
     void fail() { Q_EMIT answered(std::nullopt, true); }
 Q_SIGNALS:
@@ -18,7 +28,9 @@ Q_SIGNALS:
 };
 
 QCoro::Task<std::optional<QByteArray>> waitForAnswer(Answers *answers) {
+    ++answers->waiting;
     const auto [bytes, failed] = co_await qCoro(answers, &Answers::answered);
+    --answers->waiting;
     if (failed) throw std::runtime_error("fetch failed");
     co_return bytes;
 }

@@ -24,10 +24,13 @@ public:
         Q_EMIT opened();
     }
     QCoro::Task<int> wait() {
+        ++waiting;
         co_await qCoro(this, &Gate::opened);
+        --waiting;
         if (m_error) std::rethrow_exception(m_error);
         co_return m_value;
     }
+    int waiting = 0; // waits not yet let through
 Q_SIGNALS:
     void opened();
 
@@ -152,6 +155,9 @@ private Q_SLOTS:
         state.close();
         Gate after;
         QVERIFY(!state.actionTicketAliveAcrossALoad(after));
+        // The opened gates let their waits end, the one a closed screen dropped as well.
+        QTRY_COMPARE(gate.waiting, 0);
+        QTRY_COMPARE(after.waiting, 0);
     }
 };
 

@@ -41,9 +41,12 @@ QString canonicalLocaleName(const QString &name) {
     QString text = name.trimmed();
     if (text == QLatin1String("C") || text == QLatin1String("POSIX")) return QStringLiteral("C");
     // Encoding and modifier of a POSIX name say nothing about formatting.
-    const auto cut = text.indexOf(QRegularExpression(QStringLiteral("[.@]")));
+    // Compiled once: every formatted number asks for the locale's name.
+    static const QRegularExpression tail(QStringLiteral("[.@]"));
+    static const QRegularExpression separator(QStringLiteral("[-_]"));
+    const auto cut = text.indexOf(tail);
     if (cut >= 0) text.truncate(cut);
-    QStringList parts = text.split(QRegularExpression(QStringLiteral("[-_]")), Qt::SkipEmptyParts);
+    QStringList parts = text.split(separator, Qt::SkipEmptyParts);
     if (parts.isEmpty()) return text;
     parts[0] = parts[0].toLower();
     for (qsizetype i = 1; i < parts.size(); ++i) {
