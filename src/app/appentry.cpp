@@ -1,9 +1,13 @@
 #include "appentry.h"
 
 #include "api/quitwork.h"
+#include "data/systemlocale.h"
+#include "media/mediacaches.h"
+#include "offline/mediauploadboard.h"
 #include "platform/platformservices.h"
 #include "root/pelarvindeappstate.h"
 #include "rootview.h"
+#include "theme/apptheme.h"
 #include "theme/bundledfonts.h"
 
 #include <QGuiApplication>
@@ -16,14 +20,16 @@
 namespace {
 Q_LOGGING_CATEGORY(startupLog, "pelarvinde.startup", QtWarningMsg)
 
-// Tells, on the start-up log, when the window first showed a frame.
-void reportFirstFrame(QQmlApplicationEngine &engine) {
+// Tells, on the start-up log, when the window first showed a frame, and starts what
+// waits for it.
+void reportFirstFrame(QQmlApplicationEngine &engine, PelarvindeAppState &appState) {
     auto *window =
         engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window) return;
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
+    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, &appState, [connection, &appState] {
         qCInfo(startupLog, "window shown");
+        appState.firstFrameShown();
         QObject::disconnect(*connection);
     });
 }
@@ -42,15 +48,22 @@ extern "C" int pelarvinde_app_run(const platform::Services *services) {
         std::fprintf(stderr, "Pelarvinde: the host registered no %s service; it is unavailable\n", missing);
     platform::install(*services);
     loadBundledFonts();
+    // Formatting follows the system's locale until the root state binds the interface language.
+    QCoro::waitFor(initSystemLocale());
 
     // Made before the views and gone after them: QML reaches it, never owns it.
-    PelarvindeAppState appState(PelarvindeAppState::Options{});
+    PelarvindeAppState::Options options;
+    options.clearMediaCaches = [] { return clearLocalMediaCaches(); };
+    PelarvindeAppState appState(std::move(options));
+    installUploadConnectivity();
+    appState.start();
     QQmlApplicationEngine engine;
+    AppTheme::useThemeController(engine, appState.theme());
     if (!loadRootView(engine)) {
         std::fprintf(stderr, "Pelarvinde: the root view could not be loaded\n");
         return 5;
     }
-    reportFirstFrame(engine);
+    reportFirstFrame(engine, appState);
     const int code = QGuiApplication::exec();
     // Bounded: a keychain that never answers must not keep the program from ending.
     if (!finishQuitWork(5'000)) std::fprintf(stderr, "Pelarvinde: work started at quit did not finish\n");

@@ -110,6 +110,20 @@ private Q_SLOTS:
         QCOMPARE(filesHolding(m_dir.filePath(QStringLiteral("home")), secret.toUtf8()), QStringList());
     }
 
+    void withoutSecretServiceSignInLastsForTheRunOnly() {
+        const QString secret = QStringLiteral("rt-5d1e-signed-in-never-on-disk");
+        QProcess p;
+        p.setProcessEnvironment(m_env);
+        p.start(QStringLiteral(PELARVINDE_SIGNIN_PROBE), {secret});
+        QVERIFY(p.waitForFinished(60000));
+        const QString diagnostics = QString::fromUtf8(p.readAllStandardError());
+        const QStringList lines =
+            QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines, (QStringList{QStringLiteral("signed-in 1"), QStringLiteral("kept 0")}));
+        QVERIFY(!diagnostics.contains(secret));
+        QCOMPARE(filesHolding(m_dir.filePath(QStringLiteral("home")), secret.toUtf8()), QStringList());
+    }
+
     void withSecretServiceTheItemRoundTrips() {
         const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
         if (keyring.isEmpty()) QSKIP("gnome-keyring is not installed (scripts/setup installs it)");

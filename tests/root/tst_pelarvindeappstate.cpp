@@ -33,7 +33,7 @@ private Q_SLOTS:
             PelarvindeAppState state(quietOptions(videos));
             QCOMPARE(PelarvindeAppState::current(), &state);
             QCOMPARE(state.api().engine(), static_cast<OutboxEngine *>(&state.engine()));
-            QCOMPARE(state.api().clientId(), QStringLiteral("macos"));
+            QCOMPARE(state.api().clientId(), QStringLiteral("linux"));
             QCOMPARE(&RevisionCounters::current(), &state.revisions());
             QCOMPARE(&videoFileCache(), &state.videoCache());
             QCOMPARE(&mediaUploadBoard(), &state.uploads());

@@ -1,20 +1,92 @@
 #include "root/pelarvindeappstate.h"
 
+#include "api/connectivityfailure.h"
+#include "api/describefailure.h"
+#include "api/records/apiexception.h"
+#include "auth/incominglinks.h"
+#include "auth/securesessionstore.h"
+#include "data/systemlocale.h"
+#include "l10n/uicopy.h"
+#include "location/outsidelinks.h"
 #include "offline/logbookprefs.h"
 #include "offline/offlineengine.h"
+#include "platform/applinks.h"
+#include "platform/detached.h"
+#include "platform/lifecycle.h"
+#include "platform/localeprovider.h"
+#include "platform/platformservices.h"
+#include "root/languagecontroller.h"
+#include "theme/themecontroller.h"
 
+#include <QDebug>
 #include <QJSEngine>
+#include <QTimer>
 #include <utility>
 
 namespace {
+
 PelarvindeAppState *currentState = nullptr;
+
+[[nodiscard]] QCoro::Task<int> completedWrite() {
+    co_return 0;
 }
+
+// One step of the keychain chain: it starts once the one before it ended, however that ended.
+// The step is made only then, since a task runs as soon as it is made.
+[[nodiscard]] QCoro::Task<int> chainedWrite(SharedTask<int> previous, std::function<QCoro::Task<>()> step) {
+    try {
+        (void)co_await previous.wait();
+    } catch (...) {
+    }
+    try {
+        co_await step();
+    } catch (const std::exception &e) {
+        qDebug() << "a keychain write of the session failed:" << e.what();
+    }
+    co_return 0;
+}
+
+std::optional<QString> accountKeyOf(const Session &session) {
+    if (session.userId && !session.userId->isEmpty()) return session.userId;
+    if (session.email && !session.email->isEmpty()) return session.email;
+    return std::nullopt;
+}
+
+bool hasAccessToken(const Session &session) {
+    return session.accessToken && !session.accessToken->isEmpty();
+}
+
+// The value meant wherever nobody is signed in.
+Session signedOutSession() {
+    return Session();
+}
+
+[[nodiscard]] QCoro::Task<> clearStored() {
+    SecureSessionStore store;
+    co_await store.clear();
+}
+
+[[nodiscard]] QCoro::Task<> clearCaches(std::function<QCoro::Task<>()> clear) {
+    co_await clear();
+}
+
+[[nodiscard]] QCoro::Task<> openReviewPage(QString country, QString name, QString city) {
+    (void)co_await openTripadvisor(country, name, city);
+}
+
+} // namespace
 
 PelarvindeAppState::PelarvindeAppState(Options options, QObject *parent)
     : QObject(parent)
     , m_previous(std::exchange(currentState, this))
     , m_videoCache(options.videoCacheFolder)
-    , m_uploads(options.uploadTimings) {
+    , m_uploads(options.uploadTimings)
+    , m_clearMediaCaches(std::move(options.clearMediaCaches))
+    , m_theme(std::make_unique<ThemeController>())
+    , m_language(std::make_unique<LanguageController>())
+    , m_sessions(createPersistentSessionStore())
+    , m_session(signedOutSession())
+    , m_sessionWrites(SharedTask<int>::start(completedWrite())) {
     // Installed before the engine and the client exist, so both only ever see these.
     installVideoFileCache(&m_videoCache);
     installUploadBoard(&m_uploads);
@@ -24,6 +96,13 @@ PelarvindeAppState::PelarvindeAppState(Options options, QObject *parent)
 }
 
 PelarvindeAppState::~PelarvindeAppState() {
+    if (m_started) {
+        platform::appLinks().unlisten(m_linkListener);
+        platform::lifecycle().resumed.remove(m_resumeListener);
+    }
+    m_api->onSessionChanged = nullptr;
+    m_api->onSessionRotated = nullptr;
+    m_api->onSessionExpired = nullptr;
     // The settings use the client, the client uses the engine.
     m_logbookPrefs.reset();
     m_api.reset();
@@ -46,4 +125,533 @@ void PelarvindeAppState::setLogbookPrefs(std::unique_ptr<LogbookPrefs> prefs) {
     if (prefs == m_logbookPrefs) return;
     m_logbookPrefs = std::move(prefs);
     Q_EMIT logbookPrefsChanged();
+}
+
+QString PelarvindeAppState::accountName() const {
+    const QString name = m_session.identityName();
+    if (!name.isEmpty()) return name;
+    return m_session.email.value_or(QString());
+}
+
+QString PelarvindeAppState::softUpdateVersion() const {
+    if (!m_softUpdate || m_softUpdate->latestVersion.isEmpty()) return QStringLiteral("?");
+    return m_softUpdate->latestVersion;
+}
+
+QString PelarvindeAppState::forcedUpdateVersion() const {
+    if (!m_forcedUpdate || m_forcedUpdate->latestVersion.isEmpty()) return QStringLiteral("?");
+    return m_forcedUpdate->latestVersion;
+}
+
+void PelarvindeAppState::start() {
+    if (m_started) return;
+    m_started = true;
+    m_resumeListener = platform::lifecycle().resumed.add([this] { onResumed(); });
+    syncSystemLocale();
+    connect(m_theme.get(), &ThemeController::changed, this, &PelarvindeAppState::applyUiLanguage);
+    m_theme->load();
+    connect(m_language.get(), &LanguageController::changed, this, &PelarvindeAppState::applyUiLanguage);
+    m_language->load();
+    applyUiLanguage();
+    connect(&m_revisions.groups, &RevisionCounter::changed, this,
+            [this] { runDetached(reloadStorageQuota(), "reloading the storage quota"); });
+    m_api->onSessionChanged = [this](const Session &session) { onClientSession(session); };
+    m_api->onSessionRotated = [this](const Session &session) { return rotatedSession(session); };
+    m_api->onSessionExpired = [this] { onSessionExpired(); };
+    // After the first turn of the event loop, so that the spinner is shown at least once.
+    QTimer::singleShot(0, this, [this] { runDetached(restoreSession(), "restoring the stored session"); });
+    // Links come only from the command line and the running instance's socket.
+    if (const auto launch = platform::appLinks().initialLink()) acceptLink(*launch);
+    m_linkListener = platform::appLinks().listen([this](const QUrl &link) { acceptLink(link); });
+}
+
+void PelarvindeAppState::firstFrameShown() {
+    runDetached(runClientUpdateCheck(true), "checking for a client update");
+}
+
+void PelarvindeAppState::applyUiLanguage() {
+    const QStringList preferred = platform::locale().preferredLocales();
+    const QString code =
+        m_language->resolve(preferred.isEmpty() ? std::nullopt : std::optional<QString>(preferred.first()));
+    syncSystemLocale(code);
+    UiCopy::bind(code);
+}
+
+void PelarvindeAppState::setSession(Session session) {
+    m_session = std::move(session);
+    Q_EMIT sessionChanged();
+}
+
+void PelarvindeAppState::setNotice(QString text) {
+    m_notice = std::move(text);
+    Q_EMIT noticeChanged();
+}
+
+// Keychain chain
+
+SharedTask<int> PelarvindeAppState::appendWrite(std::function<QCoro::Task<>()> step) {
+    m_sessionWrites = SharedTask<int>::start(chainedWrite(m_sessionWrites, std::move(step)));
+    return m_sessionWrites;
+}
+
+SharedTask<int> PelarvindeAppState::persistSession(Session session) {
+    QPointer<PelarvindeAppState> self(this);
+    return appendWrite([self, session] { return persistStep(self, session); });
+}
+
+SharedTask<int> PelarvindeAppState::clearStoredSession() {
+    return appendWrite([] { return clearStored(); });
+}
+
+QCoro::Task<> PelarvindeAppState::persistStep(QPointer<PelarvindeAppState> self, Session session) {
+    if (!self) co_return;
+    // A refused refresh token is never written back.
+    if (self->m_api->sessionDead()) co_return;
+    const QString held = self->m_api->heldRefreshToken();
+    if (!held.isEmpty() && session.refreshToken != held) {
+        Session::Changes changes;
+        changes.refreshToken = held;
+        session = session.copyWith(changes);
+    }
+    SecureSessionStore store;
+    co_await store.save(session);
+}
+
+QCoro::Task<> PelarvindeAppState::sessionWritesDone() {
+    const SharedTask<int> end = m_sessionWrites;
+    (void)co_await end.wait();
+}
+
+QCoro::Task<> PelarvindeAppState::rotatedSession(Session session) {
+    const SharedTask<int> written = persistSession(session.preservingAvatarFrom(m_session));
+    (void)co_await written.wait();
+}
+
+// The client's hooks
+
+void PelarvindeAppState::onClientSession(const Session &incoming) {
+    const Session session = incoming.preservingAvatarFrom(m_session);
+    persistSession(session);
+    // The client itself moves the outbox and the caches to the session's account.
+    if (!m_restoring && m_session.isSignedIn()) setSession(session);
+}
+
+void PelarvindeAppState::onSessionExpired() {
+    if (m_expiryShown || m_restoring || !m_session.isSignedIn()) return;
+    m_expiryShown = true;
+    clearStoredSession();
+    Q_EMIT dialogsChanged();
+}
+
+void PelarvindeAppState::closeExpiryDialog() {
+    if (!m_expiryShown) return;
+    returnToLogin();
+}
+
+void PelarvindeAppState::returnToLogin() {
+    m_expiryShown = false;
+    m_joinOffer.reset();
+    m_resetOffer.reset();
+    Q_EMIT dialogsChanged();
+    setLogbookPrefs(nullptr);
+    // The outbox and the media caches of the expired account stay for its next sign-in.
+    setSession(signedOutSession());
+}
+
+// Restore
+
+QCoro::Task<> PelarvindeAppState::attachOfflineStore(std::optional<QString> accountKey) {
+    QPointer<PelarvindeAppState> self(this);
+    try {
+        co_await m_engine->attachFileStore(accountKey);
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "offline store not attached: " + QString::fromUtf8(e.what());
+    }
+    (void)self;
+}
+
+QCoro::Task<> PelarvindeAppState::restoreSession() {
+    QPointer<PelarvindeAppState> self(this);
+    try {
+        const std::optional<QString> refreshToken = co_await m_sessions->readRefreshToken();
+        if (!self) co_return;
+        const std::optional<Session> snapshot = co_await m_sessions->readSnapshot();
+        if (!self) co_return;
+        if (!refreshToken && !snapshot) {
+            m_restoring = false;
+            Q_EMIT sessionChanged();
+            co_return;
+        }
+        if (refreshToken) {
+            std::optional<Session> refreshed;
+            std::exception_ptr failure;
+            try {
+                refreshed = co_await m_api->refresh(*refreshToken);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!self) co_return;
+            if (refreshed) {
+                const SharedTask<int> written = persistSession(*refreshed);
+                (void)co_await written.wait();
+                if (!self) co_return;
+                co_await attachOfflineStore(accountKeyOf(*refreshed));
+                if (!self) co_return;
+                m_restoring = false;
+                setSession(*refreshed);
+                bindPrefs();
+                runDetached(hydrateProfile(), "loading the profile");
+                consumeJoin();
+                co_return;
+            }
+            std::optional<int> status;
+            try {
+                std::rethrow_exception(failure);
+            } catch (const ApiException &e) {
+                status = e.statusCode;
+            } catch (...) {
+            }
+            if (status && (*status == 400 || *status == 401 || *status == 403)) {
+                const SharedTask<int> cleared = clearStoredSession();
+                (void)co_await cleared.wait();
+                if (!self) co_return;
+                m_restoring = false;
+                Q_EMIT sessionChanged();
+                co_return;
+            }
+            if (isConnectivityFailure(failure)) m_engine->markWaiting();
+        }
+        Session start;
+        if (snapshot) {
+            Session::Changes changes;
+            changes.refreshToken = refreshToken ? refreshToken : snapshot->refreshToken;
+            changes.fromCache = true;
+            start = snapshot->copyWith(changes);
+            // A bare refresh token that the service did not take leads to the login page,
+            // so the client is not handed it: nothing could persist that session again.
+            if (start.refreshToken) m_api->seedRefreshToken(*start.refreshToken);
+        } else {
+            start = signedOutSession();
+            start.refreshToken = refreshToken;
+            start.fromCache = true;
+        }
+        co_await attachOfflineStore(accountKeyOf(start));
+        if (!self) co_return;
+        m_restoring = false;
+        setSession(start);
+        if (m_session.isSignedIn()) {
+            bindPrefs();
+            consumeJoin();
+        }
+    } catch (const std::exception &e) {
+        qDebug() << "the stored session could not be restored:" << e.what();
+        if (!self) co_return;
+        m_restoring = false;
+        Q_EMIT sessionChanged();
+    }
+}
+
+void PelarvindeAppState::bindPrefs() {
+    if (!m_logbookPrefs) setLogbookPrefs(std::make_unique<LogbookPrefs>(*m_api, m_session));
+    m_logbookPrefs->setSession(m_session);
+    runDetached(m_logbookPrefs->load(), "loading the logbook settings");
+}
+
+QCoro::Task<> PelarvindeAppState::hydrateProfile() {
+    if (!hasAccessToken(m_session)) co_return;
+    QPointer<PelarvindeAppState> self(this);
+    const QString token = *m_session.accessToken;
+    ProfileMe profile;
+    try {
+        profile = co_await m_api->getProfile(token);
+    } catch (...) {
+        co_return;
+    }
+    if (!self) co_return;
+    if (!m_language->hasStoredChoice()) m_language->applyFromProfile(profile.locale);
+    if (const auto seed = accountLocaleSeed(profile.locale, m_language->resolve())) {
+        ProfileChanges changes;
+        changes.locale = *seed;
+        try {
+            (void)co_await m_api->patchProfile(token, changes);
+        } catch (...) {
+        }
+        if (!self) co_return;
+    }
+    // Signed out meanwhile: the profile belongs to nobody on screen.
+    if (!m_session.isSignedIn() || m_session.accessToken != token) co_return;
+    setSession(m_session.withProfile(profile));
+}
+
+// Sign-in and sign-out
+
+void PelarvindeAppState::onSignedIn(Session session) {
+    runDetached(signInFlow(std::move(session)), "finishing the sign-in");
+}
+
+QCoro::Task<> PelarvindeAppState::signInFlow(Session session) {
+    QPointer<PelarvindeAppState> self(this);
+    m_pendingMailKind.reset();
+    m_pendingMailToken.reset();
+    m_restoring = false;
+    setSession(session);
+    Q_EMIT pendingLinksChanged();
+    bindPrefs();
+    consumeJoin();
+    m_expiryShown = false;
+    Q_EMIT dialogsChanged();
+    const SharedTask<int> written = persistSession(session);
+    (void)co_await written.wait();
+    if (!self) co_return;
+    co_await attachOfflineStore(accountKeyOf(session));
+}
+
+void PelarvindeAppState::onSessionChangedByShell(Session session) {
+    const Session changed = session.preservingAvatarFrom(m_session);
+    persistSession(changed);
+    if (m_logbookPrefs) m_logbookPrefs->setSession(changed);
+    setSession(changed);
+    consumeJoin();
+}
+
+void PelarvindeAppState::signInWithPassword(const QString &email, const QString &password) {
+    if (m_signInBusy) return;
+    runDetached(passwordSignIn(email.trimmed(), password), "signing in");
+}
+
+QCoro::Task<> PelarvindeAppState::passwordSignIn(QString email, QString password) {
+    QPointer<PelarvindeAppState> self(this);
+    m_signInBusy = true;
+    m_signInError.clear();
+    Q_EMIT signInChanged();
+    std::optional<Session> session;
+    QString error;
+    try {
+        session = co_await m_api->login(email, password);
+    } catch (const std::exception &e) {
+        error = describeFailure(e);
+    }
+    if (!self) co_return;
+    m_signInBusy = false;
+    m_signInError = error;
+    Q_EMIT signInChanged();
+    if (session) onSignedIn(*session);
+}
+
+void PelarvindeAppState::signOut() {
+    runDetached(signOutFlow(), "signing out");
+}
+
+QCoro::Task<> PelarvindeAppState::signOutFlow() {
+    QPointer<PelarvindeAppState> self(this);
+    const std::optional<QString> token = hasAccessToken(m_session) ? m_session.accessToken : std::nullopt;
+    setLogbookPrefs(nullptr);
+    m_joinOffer.reset();
+    Q_EMIT dialogsChanged();
+    setSession(signedOutSession());
+    const SharedTask<int> cleared = clearStoredSession();
+    (void)co_await cleared.wait();
+    if (!self) co_return;
+    try {
+        co_await m_engine->clearAccount();
+    } catch (const std::exception &e) {
+        qDebug() << "the outbox account could not be cleared:" << e.what();
+    }
+    if (!self) co_return;
+    if (m_clearMediaCaches) runDetached(clearCaches(m_clearMediaCaches), "clearing the local media caches");
+    if (!token) co_return;
+    try {
+        co_await m_api->logout(*token);
+    } catch (...) {
+    }
+}
+
+// Foreground and quota
+
+void PelarvindeAppState::onResumed() {
+    runDetached(reloadStorageQuota(), "reloading the storage quota");
+    // Nothing is sent for nobody.
+    if (hasAccessToken(m_session) && m_session.isSignedIn())
+        runDetached(pingDiveList(*m_session.accessToken), "refreshing the connection state");
+    runDetached(runClientUpdateCheck(false), "checking for a client update");
+}
+
+QCoro::Task<> PelarvindeAppState::pingDiveList(QString accessToken) {
+    DiveListQuery query;
+    query.limit = 1;
+    try {
+        (void)co_await m_api->listDives(accessToken, query);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> PelarvindeAppState::reloadStorageQuota() {
+    if (!hasAccessToken(m_session)) co_return;
+    QPointer<PelarvindeAppState> self(this);
+    const QString token = *m_session.accessToken;
+    std::optional<StorageQuota> quota;
+    try {
+        quota = co_await m_api->getMeLimits(token);
+    } catch (...) {
+        co_return;
+    }
+    if (!self || m_session.accessToken != token || !quota) co_return;
+    Session::Changes changes;
+    changes.storage = *quota;
+    setSession(m_session.copyWith(changes));
+}
+
+// Links
+
+void PelarvindeAppState::acceptLink(const QUrl &link) {
+    acceptMailUri(link);
+    acceptJoinUri(link);
+}
+
+void PelarvindeAppState::acceptMailUri(const QUrl &link) {
+    const auto mail = AuthMailLink::fromUri(link);
+    if (!mail) return;
+    if (m_session.isSignedIn() && !m_restoring) {
+        // Signing out keeps unsent work, but it is the user's to decide.
+        if (mail->kind == QLatin1String("reset")) {
+            m_resetOffer = MailLinkOffer{mail->kind, mail->token};
+            Q_EMIT dialogsChanged();
+        }
+        return;
+    }
+    m_pendingMailKind = mail->kind;
+    m_pendingMailToken = mail->token;
+    Q_EMIT pendingLinksChanged();
+}
+
+void PelarvindeAppState::confirmResetSignOut() {
+    if (!m_resetOffer) return;
+    const MailLinkOffer offer = *m_resetOffer;
+    m_resetOffer.reset();
+    Q_EMIT dialogsChanged();
+    m_pendingMailKind = offer.kind;
+    m_pendingMailToken = offer.token;
+    Q_EMIT pendingLinksChanged();
+    signOut();
+}
+
+void PelarvindeAppState::declineReset() {
+    if (!m_resetOffer) return;
+    m_resetOffer.reset();
+    Q_EMIT dialogsChanged();
+}
+
+void PelarvindeAppState::acceptJoinUri(const QUrl &link) {
+    const auto token = joinTokenOfLink(link);
+    if (!token || token == m_lastJoinToken) return;
+    m_lastJoinToken = token;
+    m_pendingJoinToken = token;
+    Q_EMIT pendingLinksChanged();
+    consumeJoin();
+}
+
+void PelarvindeAppState::consumeJoin() {
+    if (!m_pendingJoinToken || m_pendingJoinToken->isEmpty()) return;
+    if (m_restoring || !hasAccessToken(m_session) || !m_session.isSignedIn()) return;
+    // Nothing is accepted before the user says so.
+    if (m_joinOffer == m_pendingJoinToken) return;
+    m_joinOffer = m_pendingJoinToken;
+    Q_EMIT dialogsChanged();
+}
+
+void PelarvindeAppState::acceptJoinOffer() {
+    if (!m_joinOffer) return;
+    const QString token = *m_joinOffer;
+    m_joinOffer.reset();
+    Q_EMIT dialogsChanged();
+    runDetached(acceptJoinToken(token), "accepting a join link");
+}
+
+void PelarvindeAppState::declineJoinOffer() {
+    if (!m_joinOffer) return;
+    m_joinOffer.reset();
+    m_pendingJoinToken.reset();
+    Q_EMIT dialogsChanged();
+    Q_EMIT pendingLinksChanged();
+}
+
+QCoro::Task<> PelarvindeAppState::acceptJoinToken(QString token) {
+    QPointer<PelarvindeAppState> self(this);
+    if (!hasAccessToken(m_session)) co_return;
+    std::optional<JoinAccept> accepted;
+    QString failure;
+    try {
+        accepted = co_await m_api->acceptJoin(*m_session.accessToken, token);
+    } catch (const ApiException &e) {
+        failure = e.message;
+    } catch (...) {
+        failure = l10n::t("errBuddyLink");
+    }
+    if (!self) co_return;
+    // Tried once, whatever the outcome.
+    if (m_pendingJoinToken == token) {
+        m_pendingJoinToken.reset();
+        Q_EMIT pendingLinksChanged();
+    }
+    if (!accepted) {
+        setNotice(failure);
+        co_return;
+    }
+    if (accepted->groupId && !accepted->groupId->isEmpty()) {
+        noteGroupsChanged();
+        if (m_session.groups) Q_EMIT joinedGroup(*accepted->groupId);
+        co_return;
+    }
+    setNotice(l10n::t("buddyScanLinked", {{QStringLiteral("name"), accepted->peerDisplayName}}));
+}
+
+void PelarvindeAppState::dismissNotice() {
+    if (!m_notice.isEmpty()) setNotice(QString());
+}
+
+// Update check
+
+QCoro::Task<> PelarvindeAppState::runClientUpdateCheck(bool firstCheck) {
+    if (m_forcedUpdate) co_return;
+    QPointer<PelarvindeAppState> self(this);
+    const auto advice = co_await probeClientUpdate(m_api->baseUrl(), firstCheck);
+    if (!self || !advice) co_return;
+    takeUpdateAdvice(*advice);
+}
+
+void PelarvindeAppState::takeUpdateAdvice(const ClientUpdateInfo &advice) {
+    if (advice.isForce()) {
+        if (m_forcedUpdate) return;
+        m_forcedUpdate = advice;
+        // The barrier lies over everything, the soft offer included.
+        m_softUpdate.reset();
+        Q_EMIT dialogsChanged();
+        return;
+    }
+    if (advice.isSoft() && !m_softUpdateShown && !m_forcedUpdate) {
+        m_softUpdateShown = true;
+        m_softUpdate = advice;
+        Q_EMIT dialogsChanged();
+    }
+}
+
+void PelarvindeAppState::downloadSoftUpdate() {
+    if (!m_softUpdate) return;
+    openClientDownload(m_softUpdate->downloadUrl);
+    closeSoftUpdate();
+}
+
+void PelarvindeAppState::closeSoftUpdate() {
+    if (!m_softUpdate) return;
+    m_softUpdate.reset();
+    Q_EMIT dialogsChanged();
+}
+
+void PelarvindeAppState::downloadForcedUpdate() {
+    if (m_forcedUpdate) openClientDownload(m_forcedUpdate->downloadUrl);
+}
+
+void PelarvindeAppState::openTripadvisor(const QString &country, const QString &name, const QString &city) {
+    if (name.trimmed().isEmpty()) return;
+    runDetached(openReviewPage(country, name, city), "opening the review page");
 }

@@ -2,38 +2,76 @@
 
 #include "api/httppelarvindeapi.h"
 #include "api/media/videofilecache.h"
+#include "api/sharedtask.h"
 #include "offline/mediauploadboard.h"
 #include "offline/revisioncounters.h"
+#include "platform/buildinfo.h"
+#include "updates/clientupdate.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <memory>
 
+class LanguageController;
 class LogbookPrefs;
 class OfflineEngine;
 class QJSEngine;
 class QQmlEngine;
+class SecureSessionStore;
+class ThemeController;
 
 struct PelarvindeAppStateOptions {
-    QString clientId = QStringLiteral("macos"); // the native client id the service knows
+    QString clientId = platform::platformId();
     HttpPelarvindeApiOptions api;
     MediaUploadTimings uploadTimings;
     std::optional<QString> videoCacheFolder; // the default cache folder when absent
+    // Empties the local media caches at sign-out; the entry point installs it, since the
+    // caches live in a layer above this one.
+    std::function<QCoro::Task<>()> clearMediaCaches;
 };
 
 // The root of the application, made once by the entry point before the first view and
 // kept for the whole run: it owns the one service client, the one outbox engine (the
-// client's), the revision counters, the upload board and the video cache, and the
-// account's logbook settings while somebody is signed in. While it lives, the
-// process-wide accessors of those (diveListRevision, mediaUploadBoard, videoFileCache)
-// give its own. QML reaches it as the singleton PelarvindeAppState, owned by C++.
+// client's), the revision counters, the upload board and the video cache, the theme and
+// language controllers, the current session and the account's logbook settings while
+// somebody is signed in. It restores the stored session, routes incoming links, runs
+// the update check and decides what the window shows. While it lives, the process-wide
+// accessors of those (diveListRevision, mediaUploadBoard, videoFileCache) give its own.
+// QML reaches it as the singleton PelarvindeAppState, owned by C++.
 class PelarvindeAppState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_MOC_INCLUDE("offline/logbookprefs.h")
+    Q_MOC_INCLUDE("theme/themecontroller.h")
+    Q_MOC_INCLUDE("root/languagecontroller.h")
     Q_PROPERTY(LogbookPrefs *logbookPrefs READ logbookPrefs NOTIFY logbookPrefsChanged)
+    Q_PROPERTY(ThemeController *theme READ theme CONSTANT)
+    Q_PROPERTY(LanguageController *language READ language CONSTANT)
+    Q_PROPERTY(bool restoring READ restoring NOTIFY sessionChanged)
+    Q_PROPERTY(bool signedIn READ signedIn NOTIFY sessionChanged)
+    Q_PROPERTY(bool sessionFromCache READ sessionFromCache NOTIFY sessionChanged)
+    Q_PROPERTY(QString accountName READ accountName NOTIFY sessionChanged)
+    Q_PROPERTY(QString pendingJoinToken READ pendingJoinToken NOTIFY pendingLinksChanged)
+    Q_PROPERTY(QString pendingMailKind READ pendingMailKind NOTIFY pendingLinksChanged)
+    Q_PROPERTY(QString pendingMailToken READ pendingMailToken NOTIFY pendingLinksChanged)
+    Q_PROPERTY(bool expiryDialogOpen READ expiryDialogOpen NOTIFY dialogsChanged)
+    Q_PROPERTY(bool joinOfferOpen READ joinOfferOpen NOTIFY dialogsChanged)
+    Q_PROPERTY(bool resetOfferOpen READ resetOfferOpen NOTIFY dialogsChanged)
+    Q_PROPERTY(bool softUpdateOpen READ softUpdateOpen NOTIFY dialogsChanged)
+    Q_PROPERTY(QString softUpdateVersion READ softUpdateVersion NOTIFY dialogsChanged)
+    Q_PROPERTY(bool softUpdateCanDownload READ softUpdateCanDownload NOTIFY dialogsChanged)
+    Q_PROPERTY(bool forcedUpdate READ forcedUpdate NOTIFY dialogsChanged)
+    Q_PROPERTY(QString forcedUpdateVersion READ forcedUpdateVersion NOTIFY dialogsChanged)
+    Q_PROPERTY(QString forcedUpdateNotes READ forcedUpdateNotes NOTIFY dialogsChanged)
+    Q_PROPERTY(bool forcedUpdateCanDownload READ forcedUpdateCanDownload NOTIFY dialogsChanged)
+    Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+    Q_PROPERTY(bool signInBusy READ signInBusy NOTIFY signInChanged)
+    Q_PROPERTY(QString signInError READ signInError NOTIFY signInChanged)
 public:
     using Options = PelarvindeAppStateOptions;
 
@@ -49,21 +87,116 @@ public:
     // For the QML engine: the current root state, which stays C++'s to delete.
     static PelarvindeAppState *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
+    // Loads the stored theme and language, hooks the client, the lifecycle and the
+    // incoming links, and starts the restore of the stored session. Once per run.
+    void start();
+    // The window showed its first frame: the first update check of the run.
+    void firstFrameShown();
+
     HttpPelarvindeApi &api() const { return *m_api; }
     OfflineEngine &engine() const { return *m_engine; }
     RevisionCounters &revisions() { return m_revisions; }
     MediaUploadBoard &uploads() { return m_uploads; }
     VideoFileCache &videoCache() { return m_videoCache; }
+    ThemeController *theme() const { return m_theme.get(); }
+    LanguageController *language() const { return m_language.get(); }
+
+    const Session &session() const { return m_session; }
+    bool restoring() const { return m_restoring; }
+    bool signedIn() const { return !m_restoring && m_session.isSignedIn(); }
+    bool sessionFromCache() const { return m_session.fromCache; }
+    QString accountName() const;
+    QString pendingJoinToken() const { return m_pendingJoinToken.value_or(QString()); }
+    QString pendingMailKind() const { return m_pendingMailKind.value_or(QString()); }
+    QString pendingMailToken() const { return m_pendingMailToken.value_or(QString()); }
+    bool expiryDialogOpen() const { return m_expiryShown; }
+    bool joinOfferOpen() const { return m_joinOffer.has_value(); }
+    bool resetOfferOpen() const { return m_resetOffer.has_value(); }
+    bool softUpdateOpen() const { return m_softUpdate.has_value(); }
+    QString softUpdateVersion() const;
+    bool softUpdateCanDownload() const { return m_softUpdate && !m_softUpdate->downloadUrl.isEmpty(); }
+    bool forcedUpdate() const { return m_forcedUpdate.has_value(); }
+    QString forcedUpdateVersion() const;
+    QString forcedUpdateNotes() const { return m_forcedUpdate ? m_forcedUpdate->notes : QString(); }
+    bool forcedUpdateCanDownload() const { return m_forcedUpdate && !m_forcedUpdate->downloadUrl.isEmpty(); }
+    QString notice() const { return m_notice; }
+    bool signInBusy() const { return m_signInBusy; }
+    QString signInError() const { return m_signInError; }
 
     // The signed-in account's logbook settings; null while nobody is signed in.
     LogbookPrefs *logbookPrefs() const { return m_logbookPrefs.get(); }
     // Takes over the settings of a new session; null drops them (sign-out, expiry).
     void setLogbookPrefs(std::unique_ptr<LogbookPrefs> prefs);
 
+    // The login page's hand-over of a signed-in session.
+    void onSignedIn(Session session);
+    // A screen produced a changed session (terms accepted, account edited).
+    void onSessionChangedByShell(Session session);
+    // Hands an incoming link to the mail-link and the join-link routing.
+    void acceptLink(const QUrl &link);
+    // The service's advice on the running build: a forced one bars the application for the
+    // rest of the run, a soft one is offered once.
+    void takeUpdateAdvice(const ClientUpdateInfo &advice);
+    // Completes once every keychain write asked for so far has ended.
+    [[nodiscard]] QCoro::Task<> sessionWritesDone();
+
+    Q_INVOKABLE void signInWithPassword(const QString &email, const QString &password);
+    Q_INVOKABLE void signOut();
+    Q_INVOKABLE void closeExpiryDialog();
+    Q_INVOKABLE void acceptJoinOffer();
+    Q_INVOKABLE void declineJoinOffer();
+    Q_INVOKABLE void confirmResetSignOut();
+    Q_INVOKABLE void declineReset();
+    Q_INVOKABLE void downloadSoftUpdate();
+    Q_INVOKABLE void closeSoftUpdate();
+    Q_INVOKABLE void downloadForcedUpdate();
+    Q_INVOKABLE void dismissNotice();
+    Q_INVOKABLE void openTripadvisor(const QString &country, const QString &name, const QString &city);
+
 Q_SIGNALS:
     void logbookPrefsChanged();
+    void sessionChanged();
+    void pendingLinksChanged();
+    void dialogsChanged();
+    void noticeChanged();
+    void signInChanged();
+    // A join link added the account to a group whose page should open.
+    void joinedGroup(const QString &groupId);
 
 private:
+    struct MailLinkOffer {
+        QString kind;
+        QString token;
+    };
+
+    [[nodiscard]] QCoro::Task<> restoreSession();
+    [[nodiscard]] QCoro::Task<> signOutFlow();
+    [[nodiscard]] QCoro::Task<> signInFlow(Session session);
+    [[nodiscard]] QCoro::Task<> passwordSignIn(QString email, QString password);
+    [[nodiscard]] QCoro::Task<> hydrateProfile();
+    [[nodiscard]] QCoro::Task<> reloadStorageQuota();
+    [[nodiscard]] QCoro::Task<> pingDiveList(QString accessToken);
+    [[nodiscard]] QCoro::Task<> acceptJoinToken(QString token);
+    [[nodiscard]] QCoro::Task<> runClientUpdateCheck(bool firstCheck);
+    [[nodiscard]] QCoro::Task<> attachOfflineStore(std::optional<QString> accountKey);
+    [[nodiscard]] QCoro::Task<> rotatedSession(Session session);
+    SharedTask<int> persistSession(Session session);
+    SharedTask<int> clearStoredSession();
+    SharedTask<int> appendWrite(std::function<QCoro::Task<>()> step);
+    [[nodiscard]] static QCoro::Task<> persistStep(QPointer<PelarvindeAppState> self, Session session);
+
+    void onClientSession(const Session &session);
+    void onSessionExpired();
+    void returnToLogin();
+    void onResumed();
+    void bindPrefs();
+    void consumeJoin();
+    void acceptMailUri(const QUrl &link);
+    void acceptJoinUri(const QUrl &link);
+    void applyUiLanguage();
+    void setSession(Session session);
+    void setNotice(QString text);
+
     PelarvindeAppState *m_previous;
     RevisionCounters m_revisions;
     RevisionCounters::Scope m_revisionScope{m_revisions};
@@ -71,5 +204,28 @@ private:
     MediaUploadBoard m_uploads;
     std::unique_ptr<OfflineEngine> m_engine;
     std::unique_ptr<HttpPelarvindeApi> m_api;
+    std::function<QCoro::Task<>()> m_clearMediaCaches;
+    std::unique_ptr<ThemeController> m_theme;
+    std::unique_ptr<LanguageController> m_language;
+    std::unique_ptr<SecureSessionStore> m_sessions;
+    Session m_session;
+    bool m_restoring = true;
+    bool m_started = false;
+    std::optional<QString> m_pendingJoinToken;
+    std::optional<QString> m_pendingMailKind;
+    std::optional<QString> m_pendingMailToken;
+    std::optional<QString> m_lastJoinToken;
+    std::optional<QString> m_joinOffer;
+    std::optional<MailLinkOffer> m_resetOffer;
     std::unique_ptr<LogbookPrefs> m_logbookPrefs;
+    std::optional<ClientUpdateInfo> m_forcedUpdate;
+    std::optional<ClientUpdateInfo> m_softUpdate;
+    bool m_softUpdateShown = false;
+    SharedTask<int> m_sessionWrites;
+    bool m_expiryShown = false;
+    QString m_notice;
+    bool m_signInBusy = false;
+    QString m_signInError;
+    int m_linkListener = 0;
+    int m_resumeListener = 0;
 };
