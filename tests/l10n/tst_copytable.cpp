@@ -40,10 +40,12 @@ const QSet<QString> &sameAsEnglishAllowed() {
 // Literals in lower camel case in the library that are not copy keys: names the code
 // speaks among itself (queued write kinds, a property name).
 const QSet<QString> &notCopyKeys() {
-    static const QSet<QString> names{"createDive", "patchDive", "uploadMedia", "createBuddy", "attachImport",
-                                     "pelarvindeUiLanguage",
-                                     // A property name and two date-pattern skeletons.
-                                     "pelarvindeThemeController", "yMMMd", "yMd"};
+    static const QSet<QString> names{
+        "createDive", "patchDive", "uploadMedia", "createBuddy", "attachImport", "pelarvindeUiLanguage",
+        // A property name and two date-pattern skeletons.
+        "pelarvindeThemeController", "yMMMd", "yMd",
+        // Property and field names of the shared controls' views.
+        "heightFactor", "maxHeightFactor", "bodyKey", "keyPrefix", "peerUserId", "ownerName", "nameOnly"};
     return names;
 }
 

@@ -3,11 +3,13 @@
 #include "rootview.h"
 #include "theme/apptheme.h"
 #include "theme/themecontroller.h"
+#include "widgets/navigator/appnavigator.h"
 
 #include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace testing {
@@ -72,6 +74,21 @@ QQuickItem *QmlHarness::loadData(const QByteArray &qml, const QVariantMap &initi
     return show(created);
 }
 
+QQuickItem *QmlHarness::hostNavigator(AppNavigator *navigator, const QByteArray &content) {
+    return loadData("import QtQuick\nimport Pelarvinde\nNavigatorHost {\n" + content + "\n}\n",
+                    {{QStringLiteral("navigator"), QVariant::fromValue(static_cast<QObject *>(navigator))}});
+}
+
+void QmlHarness::clickAt(QPointF point) {
+    settle();
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, point.toPoint());
+}
+
+void QmlHarness::clearFocus() {
+    if (QQuickItem *focused = m_window->activeFocusItem()) focused->setFocus(false);
+    m_window->contentItem()->forceActiveFocus(Qt::MouseFocusReason);
+}
+
 QQuickItem *QmlHarness::show(QObject *created) {
     auto *item = qobject_cast<QQuickItem *>(created);
     if (!item) {
@@ -108,7 +125,14 @@ QVariant QmlHarness::property(const QString &key, const char *name) const {
     return item ? item->property(name) : QVariant();
 }
 
+void QmlHarness::settle() {
+    QSignalSpy drawn(m_window.get(), &QQuickWindow::frameSwapped);
+    m_window->update();
+    drawn.wait(200);
+}
+
 bool QmlHarness::click(const QString &key) {
+    settle();
     QQuickItem *item = find(key);
     if (!shownOnScreen(item) || !item->isEnabled()) return false;
     const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointF>
 #include <QQmlEngine>
 #include <QSize>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class AppNavigator;
 class QQuickItem;
 class QQuickWindow;
 class ThemeController;
@@ -30,6 +32,9 @@ public:
     // The same for a piece of QML text that imports what it needs.
     QQuickItem *loadData(const QByteArray &qml, const QVariantMap &initialProperties = {});
     QString error() const { return m_error; }
+    // Shows the application's navigator host (with the root view's content given as QML
+    // items, when any) so that show routines push their routes into this window.
+    QQuickItem *hostNavigator(AppNavigator *navigator, const QByteArray &content = QByteArray());
 
     QQmlEngine &engine() { return *m_engine; }
     QQuickWindow *window() const;
@@ -44,8 +49,14 @@ public:
     QVariant property(const QString &key, const char *name) const;
     QString text(const QString &key) const { return property(key, "text").toString(); }
 
+    // Lets the window lay out and draw what changed (positioners place their items then).
+    void settle();
     // Clicks the centre of a shown, enabled item; false when it is missing, hidden or disabled.
     bool click(const QString &key);
+    // Clicks a point of the window (in window coordinates).
+    void clickAt(QPointF point);
+    // Moves the keyboard focus away from whatever holds it, as a click elsewhere would.
+    void clearFocus();
     // Gives the item the keyboard focus and types the text as key presses.
     bool type(const QString &key, const QString &text);
     // Presses a key on whatever holds the focus.

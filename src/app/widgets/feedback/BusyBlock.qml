@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Pelarvinde
+
+// The busy state of a region that is loading: a ring and an optional line of text.
+Item {
+    id: block
+    objectName: "busy-block"
+    property bool running: true
+    property string text: ""
+
+    visible: running
+    implicitWidth: column.implicitWidth
+    implicitHeight: visible ? column.implicitHeight + 2 * AppTheme.spaceL : 0
+
+    Column {
+        id: column
+        anchors.centerIn: parent
+        spacing: AppTheme.spaceS
+        BusyIndicator {
+            anchors.horizontalCenter: parent.horizontalCenter
+            running: block.running
+            width: 32
+            height: 32
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: block.text !== ""
+            text: block.text
+            color: AppTheme.surfaces.textMuted
+            font: AppTheme.bodySmall
+        }
+    }
+    Accessible.role: Accessible.Animation
+    Accessible.name: text !== "" ? text : Copy.t("busy")
+}

@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Pelarvinde
+
+// The application's button: "filled" (accent), "tonal", "outlined" or "text"; Enter and
+// Space press it when it holds the focus.
+Button {
+    id: button
+    property string variant: "filled"
+    property string iconName: ""
+    property bool busy: false
+    property int textPixelSize: 14
+    property int textWeight: Font.DemiBold
+
+    readonly property color accent: AppTheme.surfaces.accent
+    readonly property color foreground: !enabled ? AppTheme.surfaces.textMuted
+                                      : variant === "filled" ? "white"
+                                      : variant === "tonal" ? AppTheme.surfaces.textStrong
+                                      : accent
+
+    implicitHeight: 40
+    leftPadding: AppTheme.spaceM
+    rightPadding: AppTheme.spaceM
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: text
+    Keys.onReturnPressed: if (enabled) clicked()
+    Keys.onEnterPressed: if (enabled) clicked()
+
+    background: Rectangle {
+        radius: AppTheme.controlRadius
+        color: button.variant === "filled" ? (button.enabled ? button.accent : AppTheme.surfaces.chipFill)
+             : button.variant === "tonal" ? AppTheme.surfaces.chipFill
+             : "transparent"
+        border.width: button.variant === "outlined" || button.visualFocus ? 1 : 0
+        border.color: button.visualFocus ? button.accent : AppTheme.surfaces.panelBorder
+        opacity: button.down ? 0.8 : 1
+    }
+
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+        Row {
+            id: row
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width)
+            spacing: AppTheme.spaceS
+            BusyIndicator {
+                visible: button.busy
+                running: button.busy
+                width: 18
+                height: 18
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            PelarIcon {
+                visible: !button.busy && button.iconName !== ""
+                name: button.iconName
+                size: 18
+                color: button.foreground
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                text: button.text
+                color: button.foreground
+                font.family: AppTheme.fontFamily
+                font.pixelSize: button.textPixelSize
+                font.weight: button.textWeight
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, row.parent.width - (button.iconName !== "" || button.busy ? 26 : 0))
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+}

@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Pelarvinde
+
+// The current snack bar of the navigator, at the foot of the window.
+Item {
+    id: host
+    property SnackBars snackBars: null
+    readonly property bool shown: snackBars !== null && snackBars.shown
+
+    height: bar.height + 2 * AppTheme.spaceL
+    z: 1000
+
+    Rectangle {
+        id: bar
+        objectName: "snack-bar"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: AppTheme.spaceL
+        width: Math.min(parent.width - 2 * AppTheme.spaceL, 560)
+        height: Math.max(48, row.implicitHeight + 2 * AppTheme.spaceM)
+        radius: AppTheme.controlRadius
+        color: AppTheme.colors.onSurface
+        visible: host.shown
+        opacity: host.shown ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: AppTheme.shapeAnimationMs } }
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: snackText.text
+
+        Row {
+            id: row
+            anchors.fill: parent
+            anchors.leftMargin: AppTheme.spaceL
+            anchors.rightMargin: AppTheme.spaceS
+            spacing: AppTheme.spaceS
+
+            Text {
+                id: snackText
+                objectName: "snack-bar-text"
+                width: parent.width - (action.visible ? action.width + parent.spacing : 0)
+                anchors.verticalCenter: parent.verticalCenter
+                text: host.snackBars ? host.snackBars.text : ""
+                color: AppTheme.colors.surface
+                font: AppTheme.bodyMedium
+                wrapMode: Text.Wrap
+            }
+            Button {
+                id: action
+                objectName: "snack-bar-action"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: host.snackBars !== null && host.snackBars.actionLabel !== ""
+                text: host.snackBars ? host.snackBars.actionLabel : ""
+                flat: true
+                palette.buttonText: AppTheme.surfaces.accent
+                onClicked: host.snackBars.triggerAction()
+            }
+        }
+    }
+}

@@ -1,0 +1,45 @@
+#include "widgets/feedback/snackbars.h"
+
+#include "widgets/navigator/appnavigator.h"
+
+#include <QDebug>
+
+SnackBars::SnackBars(QObject *parent)
+    : QObject(parent)
+    , m_timer(this, [this] { dismiss(); }) {}
+
+void SnackBars::show(const QString &text, const QString &actionLabel, std::function<void()> action) {
+    m_queue.push_back(Message{text, actionLabel, std::move(action)});
+    if (!m_current) next();
+}
+
+void SnackBars::next() {
+    m_current.reset();
+    if (!m_queue.empty()) {
+        m_current = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_timer.start(m_current->durationMs());
+    } else {
+        m_timer.stop();
+    }
+    emit currentChanged();
+}
+
+void SnackBars::triggerAction() {
+    if (!m_current) return;
+    // Taken first: the action may queue a new message.
+    auto action = std::move(m_current->action);
+    next();
+    if (action) action();
+}
+
+void SnackBars::dismiss() {
+    if (m_current) next();
+}
+
+void showSnackBar(const QString &text, const QString &actionLabel, std::function<void()> action) {
+    if (AppNavigator *navigator = AppNavigator::current())
+        navigator->snackBars()->show(text, actionLabel, std::move(action));
+    else
+        qWarning().noquote() << "snack bar without a navigator:" << text;
+}

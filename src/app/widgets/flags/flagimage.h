@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+// The flag image service's base address (a build setting).
+QString flagImageBase();
+// The flag image of a country: `url` when given, else the 40 px PNG of a two-letter code
+// (any case, spaces ignored); empty for anything else.
+QUrl countryFlagUrl(const QString &code, const QString &url = QString());
+
+// The flag rule for QML.
+class FlagImages : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    explicit FlagImages(QObject *parent = nullptr)
+        : QObject(parent) {}
+    Q_INVOKABLE QUrl flagUrl(const QString &code, const QString &url = QString()) const {
+        return countryFlagUrl(code, url);
+    }
+};

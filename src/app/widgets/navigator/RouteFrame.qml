@@ -1,0 +1,80 @@
+import QtQuick
+import Pelarvinde
+
+// The frame of one route: its barrier and the place of its view (filling the host for a
+// page, at the foot and centred for a sheet, centred for a dialog).
+FocusScope {
+    id: frame
+    objectName: route ? "route-" + (route.key !== "" ? route.key : "frame") : "route-frame"
+
+    property NavigatorRoute route: null
+    readonly property Item view: route ? route.outer : null
+    readonly property bool fills: route && (route.kind === NavigatorRoute.Page || route.kind === NavigatorRoute.Overlay)
+
+    anchors.fill: parent
+    enabled: route !== null && route.current
+
+    // Overlay pages fade in over what stays visible below them.
+    NumberAnimation on opacity {
+        running: frame.route !== null && frame.route.kind === NavigatorRoute.Overlay
+        from: 0
+        to: 1
+        duration: 300
+    }
+
+    Keys.onEscapePressed: event => {
+        if (route) route.dismiss()
+        event.accepted = true
+    }
+
+    Rectangle {
+        objectName: "route-barrier"
+        anchors.fill: parent
+        color: frame.route ? frame.route.barrierColor : "transparent"
+        visible: frame.route !== null && (frame.route.modal || frame.route.barrierColor.a > 0)
+
+        MouseArea {
+            anchors.fill: parent
+            enabled: parent.visible
+            acceptedButtons: Qt.AllButtons
+            onClicked: frame.route.dismissFromBarrier()
+            onWheel: wheel => wheel.accepted = true
+        }
+    }
+
+    Item {
+        id: slot
+        objectName: "route-slot"
+        width: frame.fills ? frame.width
+             : frame.route && frame.route.kind === NavigatorRoute.Sheet
+               ? Math.min(frame.width, frame.route.maxWidth > 0 ? frame.route.maxWidth : frame.width)
+               : (frame.view ? frame.view.width : 0)
+        height: frame.fills ? frame.height : (frame.view ? frame.view.height : 0)
+        x: (frame.width - width) / 2
+        y: frame.fills ? 0
+         : frame.route && frame.route.kind === NavigatorRoute.Sheet ? frame.height - height
+         : (frame.height - height) / 2
+
+        // Clicks on the view's own background stay with it instead of reaching the barrier.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            onWheel: wheel => wheel.accepted = true
+        }
+    }
+
+    Binding {
+        target: frame.view
+        property: "width"
+        value: slot.width
+        when: frame.view !== null && frame.route.kind !== NavigatorRoute.Dialog
+        restoreMode: Binding.RestoreNone
+    }
+    Binding {
+        target: frame.view
+        property: "height"
+        value: frame.height
+        when: frame.view !== null && frame.fills
+        restoreMode: Binding.RestoreNone
+    }
+}

@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Pelarvinde
+
+// Chooses the linked buddies a dive is sent to; closes with their ids in tick order.
+DialogFrame {
+    id: dialog
+    objectName: "dive-share-buddy-dialog"
+    property NavigatorRoute route: null
+    property BuddySharePickerState picker: null
+
+    title: Copy.t("sendDiveToBuddy")
+
+    Text {
+        Layout.fillWidth: true
+        Layout.bottomMargin: AppTheme.spaceM - AppTheme.spaceS
+        text: Copy.t("sendDiveToBuddyBody")
+        color: AppTheme.surfaces.textStrong
+        font: AppTheme.bodyMedium
+        wrapMode: Text.Wrap
+    }
+    Repeater {
+        model: dialog.picker ? dialog.picker.rows : []
+        CheckBox {
+            required property var modelData
+            required property int index
+            objectName: "share-target-" + modelData.peerUserId
+            Layout.fillWidth: true
+            focus: index === 0
+            checked: modelData.ticked
+            text: modelData.name
+            Accessible.name: modelData.name
+            contentItem: Text {
+                leftPadding: parent.indicator.width + parent.spacing
+                text: parent.text
+                color: AppTheme.colors.text
+                font: AppTheme.bodyMedium
+                verticalAlignment: Text.AlignVCenter
+            }
+            onToggled: dialog.picker.setTicked(modelData.peerUserId, checked)
+        }
+    }
+    Switch {
+        id: askSwitch
+        objectName: "share-ask-after-save"
+        Layout.fillWidth: true
+        visible: dialog.picker !== null && dialog.picker.afterSave
+        checked: dialog.picker !== null && dialog.picker.askAfterSave
+        Accessible.name: Copy.t("askSendDiveAfterSave")
+        contentItem: Column {
+            leftPadding: askSwitch.indicator.width + askSwitch.spacing
+            Text {
+                text: Copy.t("askSendDiveAfterSave")
+                color: AppTheme.colors.text
+                font: AppTheme.bodyMedium
+                width: askSwitch.width - askSwitch.indicator.width - askSwitch.spacing
+                wrapMode: Text.Wrap
+            }
+            Text {
+                text: Copy.t("askSendDiveAfterSaveSub")
+                color: AppTheme.surfaces.textMuted
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 12
+                width: askSwitch.width - askSwitch.indicator.width - askSwitch.spacing
+                wrapMode: Text.Wrap
+            }
+        }
+        onToggled: dialog.picker.askAfterSave = checked
+    }
+
+    buttons: [
+        PelarButton {
+            objectName: "share-targets-skip"
+            variant: "text"
+            text: Copy.t("skipForNow")
+            onClicked: dialog.route.close()
+        },
+        PelarButton {
+            objectName: "share-targets-send"
+            variant: "filled"
+            text: Copy.t("sendToBuddy")
+            enabled: dialog.picker !== null && dialog.picker.canSend
+            onClicked: dialog.route.close(dialog.picker.selectedIds())
+        }
+    ]
+}

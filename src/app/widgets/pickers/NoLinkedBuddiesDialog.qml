@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Layouts
+import Pelarvinde
+
+// Said instead of the share picker when no linked buddy can receive the dive.
+DialogFrame {
+    id: dialog
+    objectName: "no-linked-buddies-dialog"
+    property NavigatorRoute route: null
+    property QtObject picker: null
+
+    title: Copy.t("sendToBuddy")
+
+    Text {
+        Layout.fillWidth: true
+        text: Copy.t("noLinkedBuddies")
+        color: AppTheme.surfaces.textStrong
+        font: AppTheme.bodyMedium
+        wrapMode: Text.Wrap
+    }
+    buttons: [
+        PelarButton {
+            objectName: "no-linked-buddies-close"
+            focus: true
+            variant: "text"
+            text: Copy.t("close")
+            onClicked: dialog.route.close()
+        }
+    ]
+}

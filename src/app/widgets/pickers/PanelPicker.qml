@@ -1,0 +1,204 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Pelarvinde
+
+// A titled, searchable list inside a panel: open under a plain title while short, behind
+// a toggle header with a search field when long. The owner gives the rows (maps with id,
+// label, subtitle) and, optionally, leading and trailing delegates taking `row`.
+Column {
+    id: picker
+    objectName: "panel-picker"
+
+    property string title: ""
+    property var rows: []
+    property int collapseAt: 4
+    property int initiallyOpen: -1 // -1: follows the list length; 0 closed; 1 open
+    property int showSearch: -1    // -1: shows for 4 rows or more; 0 never; 1 always
+    property real maxListHeight: 240
+    property string searchHint: ""
+    property string emptyText: ""
+    property string searchKey: ""
+    property string listKey: ""
+    property Component leading: null
+    property Component trailing: null
+    property bool tappable: true
+    signal tapped(var row, int index)
+
+    readonly property PanelPickerState rules: PanelPickerState {}
+
+    spacing: 0
+    onRowsChanged: if (rules) rules.setRowMaps(rows)
+    onCollapseAtChanged: if (rules) rules.collapseAt = collapseAt
+    Component.onCompleted: {
+        rules.collapseAt = collapseAt
+        rules.setFixed(initiallyOpen, showSearch)
+        rules.setRowMaps(rows)
+    }
+
+    Text {
+        visible: !picker.rules.collapsible
+        text: picker.title
+        color: AppTheme.surfaces.textStrong
+        font: AppTheme.titleSmall
+    }
+
+    Rectangle {
+        id: toggle
+        objectName: picker.title + "-toggle"
+        visible: picker.rules.collapsible
+        width: parent.width
+        height: toggleRow.implicitHeight + 2 * 10
+        radius: 12
+        color: AppTheme.surfaces.panelFill
+        border.width: activeFocus ? 2 : 1
+        border.color: activeFocus ? AppTheme.surfaces.accent : AppTheme.surfaces.panelBorder
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: picker.title
+        Keys.onSpacePressed: picker.rules.toggle()
+        Keys.onReturnPressed: picker.rules.toggle()
+        Row {
+            id: toggleRow
+            x: 12
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 24
+            Text {
+                width: parent.width - chevron.width
+                text: picker.title
+                color: AppTheme.surfaces.textStrong
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+            }
+            PelarIcon {
+                id: chevron
+                name: picker.rules.open ? "chevronUp" : "chevronDown"
+                color: AppTheme.surfaces.textMuted
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: picker.rules.toggle()
+        }
+    }
+
+    Item {
+        visible: picker.rules.searchShown
+        width: parent.width
+        height: visible ? search.height + AppTheme.spaceS : 0
+        TextField {
+            id: search
+            objectName: picker.searchKey
+            y: AppTheme.spaceS
+            width: parent.width
+            leftPadding: 36
+            placeholderText: picker.searchHint !== "" ? picker.searchHint : Copy.t("search")
+            placeholderTextColor: AppTheme.colors.inputHint
+            color: AppTheme.surfaces.textStrong
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 14
+            Accessible.name: placeholderText
+            background: Rectangle {
+                radius: 12
+                color: AppTheme.surfaces.chipFill
+                border.width: 1
+                border.color: search.activeFocus ? AppTheme.surfaces.accent : AppTheme.surfaces.panelBorder
+            }
+            PelarIcon {
+                x: 9
+                anchors.verticalCenter: parent.verticalCenter
+                name: "search"
+                size: 18
+                color: AppTheme.surfaces.textMuted
+            }
+            onTextChanged: picker.rules.search = text
+        }
+    }
+
+    Item {
+        visible: picker.rules.rowsShown
+        width: parent.width
+        height: visible ? AppTheme.spaceS : 0
+    }
+
+    Text {
+        objectName: picker.listKey !== "" ? picker.listKey + "-empty" : "panel-picker-empty"
+        visible: picker.rules.rowsShown && picker.rules.visibleRows.length === 0
+        width: parent.width
+        text: picker.emptyText !== "" ? picker.emptyText : Copy.t("noResults")
+        color: AppTheme.surfaces.textMuted
+        font: AppTheme.bodyMedium
+        wrapMode: Text.Wrap
+    }
+
+    PelarListView {
+        id: list
+        objectName: picker.listKey
+        visible: picker.rules.rowsShown && picker.rules.visibleRows.length > 0
+        width: parent.width
+        height: visible ? Math.min(contentHeight, picker.maxListHeight) : 0
+        model: picker.rules.visibleRows
+        activeFocusOnTab: true
+        keyNavigationEnabled: true
+        highlightFollowsCurrentItem: true
+        Keys.onReturnPressed: if (currentItem) currentItem.choose()
+        delegate: Rectangle {
+            id: rowItem
+            required property var modelData
+            required property int index
+            function choose() { if (picker.tappable) picker.tapped(modelData, modelData.index) }
+            objectName: picker.listKey !== "" ? picker.listKey + "-" + modelData.id : "panel-row-" + modelData.id
+            width: list.width
+            height: Math.max(40, texts.implicitHeight + AppTheme.spaceS)
+            color: (list.activeFocus && ListView.isCurrentItem) || area.containsMouse ? AppTheme.surfaces.chipFill : "transparent"
+            radius: 8
+            Accessible.role: Accessible.ListItem
+            Accessible.name: modelData.label
+            Row {
+                anchors.fill: parent
+                spacing: AppTheme.spaceM
+                Loader {
+                    anchors.verticalCenter: parent.verticalCenter
+                    sourceComponent: picker.leading
+                    property var row: rowItem.modelData
+                }
+                Column {
+                    id: texts
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - (lead.width + trail.width + 2 * parent.spacing)
+                    Text {
+                        width: parent.width
+                        text: rowItem.modelData.label
+                        color: AppTheme.surfaces.textStrong
+                        font: AppTheme.bodyMedium
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        width: parent.width
+                        visible: rowItem.modelData.subtitle !== ""
+                        text: rowItem.modelData.subtitle
+                        color: AppTheme.surfaces.textMuted
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: 12
+                        elide: Text.ElideRight
+                    }
+                }
+                Loader {
+                    id: trail
+                    anchors.verticalCenter: parent.verticalCenter
+                    sourceComponent: picker.trailing
+                    property var row: rowItem.modelData
+                }
+            }
+            Item { id: lead; width: picker.leading ? 24 : 0 }
+            MouseArea {
+                id: area
+                anchors.fill: parent
+                hoverEnabled: true
+                enabled: picker.tappable
+                onClicked: rowItem.choose()
+            }
+        }
+    }
+}

@@ -1,0 +1,20 @@
+import QtQuick
+import Pelarvinde
+
+// The glass frame of an editor panel: rounded top corners, the sheet surface, a blur.
+Item {
+    id: chrome
+    objectName: "editor-sheet-chrome"
+    property string panelKey: "editor-sheet-panel"
+    default property alias content: panel.content
+
+    GlassPanel {
+        id: panel
+        objectName: chrome.panelKey
+        anchors.fill: parent
+        borderRadius: AppTheme.panelRadius
+        topCornersOnly: true
+        color: AppTheme.surfaces.sheetFill
+        blur: AppTheme.panelBlur
+    }
+}

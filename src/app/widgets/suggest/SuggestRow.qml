@@ -1,0 +1,80 @@
+import QtQuick
+import Pelarvinde
+
+// One dense row of a suggestion list.
+Rectangle {
+    id: row
+    property string title: ""
+    property string subtitle: ""
+    property string trailingText: ""
+    property string iconName: ""
+    property bool selected: false
+    property string selectedKey: ""
+    property bool highlighted: false
+    property bool suggested: false
+    signal chosen()
+
+    implicitHeight: Math.max(40, texts.implicitHeight + AppTheme.spaceS * 2)
+    height: visible ? implicitHeight : 0
+    color: highlighted || area.containsMouse ? AppTheme.surfaces.chipFill
+         : suggested ? Qt.rgba(AppTheme.surfaces.accent.r, AppTheme.surfaces.accent.g, AppTheme.surfaces.accent.b, 0.12)
+         : selected ? AppTheme.denserPanel(AppTheme.surfaces.panelFill, 0.3)
+         : "transparent"
+    Accessible.role: Accessible.ListItem
+    Accessible.name: title
+    Accessible.selected: selected
+
+    Row {
+        anchors.fill: parent
+        anchors.leftMargin: AppTheme.spaceL
+        anchors.rightMargin: AppTheme.spaceL
+        spacing: AppTheme.spaceM
+        PelarIcon {
+            objectName: row.selected ? row.selectedKey : ""
+            visible: row.selected || row.iconName !== ""
+            name: row.selected ? "check" : row.iconName
+            size: 18
+            color: AppTheme.surfaces.accent
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Column {
+            id: texts
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - (trailing.visible ? trailing.width + parent.spacing : 0)
+                   - (row.selected || row.iconName !== "" ? 18 + parent.spacing : 0)
+            Text {
+                width: parent.width
+                text: row.title
+                color: AppTheme.surfaces.textStrong
+                font: AppTheme.bodyMedium
+                elide: Text.ElideRight
+            }
+            Text {
+                width: parent.width
+                visible: row.subtitle !== ""
+                text: row.subtitle
+                color: AppTheme.surfaces.textMuted
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 12
+                elide: Text.ElideRight
+            }
+        }
+        Text {
+            id: trailing
+            visible: row.trailingText !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.trailingText
+            color: AppTheme.surfaces.textMuted
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 11
+        }
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        // Pressing a row must not first take the focus from the text field.
+        preventStealing: true
+        onClicked: row.chosen()
+    }
+}

@@ -1,0 +1,226 @@
+#include "api/records/buddyrecords.h"
+#include "api/records/directoryrecords.h"
+#include "fakeplatform.h"
+#include "qmlharness.h"
+#include "taskwait.h"
+#include "testregistry.h"
+#include "viewtask.h"
+#include "widgets/editing/editorstephost.h"
+#include "widgets/feedback/snackbars.h"
+#include "widgets/navigator/appnavigator.h"
+#include "widgets/pickers/buddysharepicker.h"
+#include "widgets/sheets/editorsheet.h"
+#include "widgets/suggest/operatoradopt.h"
+
+#include <QQuickItem>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+BuddyLinkItem shareLink(const char *id, const char *status, const char *name) {
+    BuddyLinkItem link;
+    link.peerUserId = QString::fromLatin1(id);
+    link.status = QString::fromLatin1(status);
+    link.peerDisplayName = QString::fromLatin1(name);
+    return link;
+}
+
+} // namespace
+
+class NavigatorViewsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void editorSheetsTakeTheWindowsCap_data() {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<double>("given");
+        QTest::addColumn<double>("width");
+        QTest::newRow("1099 px") << 1099 << 0.0 << 640.0;
+        QTest::newRow("1100 px") << 1100 << 0.0 << 825.0;
+        QTest::newRow("1600 px") << 1600 << 0.0 << 1200.0;
+        QTest::newRow("caller's cap") << 1600 << 500.0 << 500.0;
+        QTest::newRow("cap wider than the window") << 600 << 900.0 << 600.0;
+    }
+    void editorSheetsTakeTheWindowsCap() {
+        QFETCH(int, window);
+        QFETCH(double, given);
+        QFETCH(double, width);
+        testing::QmlHarness harness(QSize(window, 900));
+        AppNavigator navigator;
+        QVERIFY2(harness.hostNavigator(&navigator), qPrintable(harness.error()));
+        EditorSheetOptions options;
+        if (given > 0) options.maxWidth = given;
+        auto result = testing::startViewTask(showEditorBottomSheet(QStringLiteral("BusyBlock"), {}, options));
+        QVERIFY(harness.waitForShown(QStringLiteral("busy-block")));
+        QQuickItem *slot = harness.find(QStringLiteral("route-slot"));
+        QCOMPARE(slot->width(), width);
+        QCOMPARE(slot->x(), (window - width) / 2);
+        // The sheet body is 0.92 of the window's height, at its foot.
+        QCOMPARE(slot->height(), 0.92 * 900);
+        QCOMPARE(slot->y() + slot->height(), 900.0);
+        // A click on the barrier closes it without a result.
+        harness.clickAt(QPointF(2, 2));
+        QVERIFY(harness.waitFor([&] { return *result.done; }));
+        QVERIFY(!result.value->value().isValid());
+        QCOMPARE(navigator.depth(), 0);
+    }
+
+    void keyboardSheetNeverGoesBelowTheLeastHeight() {
+        testing::QmlHarness harness(QSize(800, 800));
+        QQuickItem *sheet =
+            harness.loadData("import QtQuick\nimport Pelarvinde\n"
+                             "Item { KeyboardSheet { objectName: 'probe'; width: 400; heightFactor: 0.92;"
+                             " maxHeightFactor: 0.5; keyboardInset: 750; Item { implicitHeight: 30 } } }");
+        QVERIFY2(sheet, qPrintable(harness.error()));
+        QCOMPARE(harness.property(QStringLiteral("probe"), "bodyHeight").toDouble(), 120.0);
+        QCOMPARE(harness.property(QStringLiteral("probe"), "height").toDouble(), 870.0);
+    }
+
+    void routesCompleteWithTheirResultAndReturnTheFocus() {
+        testing::QmlHarness harness;
+        AppNavigator navigator;
+        QVERIFY(harness.hostNavigator(&navigator, "Item { objectName: 'base-probe'; focus: true }"));
+        auto answer = testing::startViewTask(
+            showEditorStepUnsavedDialog(QStringLiteral("diveStepUnsavedBody"), QStringLiteral("dive")));
+        QVERIFY(harness.waitForShown(QStringLiteral("dive-step-unsaved")));
+        // The content below takes no input while a modal route is open.
+        QVERIFY(!harness.find(QStringLiteral("navigator-base"))->isEnabled());
+        QCOMPARE(harness.focusedKey(), QStringLiteral("dive-step-save"));
+        QVERIFY(harness.click(QStringLiteral("dive-step-discard")));
+        QVERIFY(harness.waitFor([&] { return *answer.done; }));
+        QCOMPARE(answer.value->value(), std::optional<QString>(QStringLiteral("discard")));
+        QVERIFY(
+            harness.waitFor([&] { return harness.find(QStringLiteral("dive-step-unsaved")) == nullptr; }));
+        QVERIFY(harness.find(QStringLiteral("navigator-base"))->isEnabled());
+
+        // Escape and the barrier dismiss with nothing; save answers save.
+        for (const QString &how :
+             {QStringLiteral("escape"), QStringLiteral("barrier"), QStringLiteral("save")}) {
+            auto next = testing::startViewTask(
+                showEditorStepUnsavedDialog(QStringLiteral("siteStepUnsavedBody"), QStringLiteral("site")));
+            QVERIFY(harness.waitForShown(QStringLiteral("site-step-unsaved")));
+            if (how == QLatin1String("escape"))
+                harness.press(Qt::Key_Escape);
+            else if (how == QLatin1String("barrier"))
+                harness.clickAt(QPointF(3, 3));
+            else
+                QVERIFY(harness.click(QStringLiteral("site-step-save")));
+            QVERIFY2(harness.waitFor([&] { return *next.done; }), qPrintable(how));
+            QCOMPARE(next.value->value().has_value(), how == QLatin1String("save"));
+            QVERIFY(harness.waitFor([&] { return navigator.depth() == 0; }));
+        }
+    }
+
+    void aRouteThatMustStayIgnoresDismissal() {
+        testing::QmlHarness harness;
+        AppNavigator navigator;
+        QVERIFY(harness.hostNavigator(&navigator));
+        RouteSpec spec;
+        spec.typeName = QStringLiteral("BusyBlock");
+        spec.look.kind = NavigatorRoute::Dialog;
+        spec.look.barrierColor = Qt::black;
+        NavigatorRoute *route = navigator.push(spec);
+        QVERIFY(route);
+        route->setDismissible(false);
+        QVERIFY(!navigator.back());
+        harness.press(Qt::Key_Escape);
+        QCOMPARE(navigator.depth(), 1);
+        route->close(7);
+        QCOMPARE(navigator.depth(), 0);
+        // A view that does not exist is not shown, and its show routine ends at once.
+        spec.typeName = QStringLiteral("NoSuchView");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("navigator"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("navigator"));
+        QVERIFY(!testing::await(navigator.show(spec)).isValid());
+    }
+
+    void snackBarsShowInTurnForTheirTime() {
+        testing::FakePlatform platform;
+        testing::QmlHarness harness;
+        AppNavigator navigator;
+        QVERIFY(harness.hostNavigator(&navigator));
+        int retries = 0;
+        showSnackBar(QStringLiteral("Saved"));
+        showSnackBar(QStringLiteral("Upload failed"), QStringLiteral("Retry"), [&retries] { ++retries; });
+        QVERIFY(harness.waitForShown(QStringLiteral("snack-bar")));
+        QCOMPARE(harness.text(QStringLiteral("snack-bar-text")), QStringLiteral("Saved"));
+        platform.clock.advanceMs(3999);
+        QCOMPARE(navigator.snackBars()->text(), QStringLiteral("Saved"));
+        platform.clock.advanceMs(1);
+        QCOMPARE(navigator.snackBars()->text(), QStringLiteral("Upload failed"));
+        QCOMPARE(navigator.snackBars()->durationMs(), 10000);
+        platform.clock.advanceMs(9999);
+        QVERIFY(navigator.snackBars()->shown());
+        QVERIFY(harness.click(QStringLiteral("snack-bar-action")));
+        QCOMPARE(retries, 1);
+        QVERIFY(!navigator.snackBars()->shown());
+        QVERIFY(harness.waitFor([&] { return !harness.isShown(QStringLiteral("snack-bar")); }));
+    }
+
+    void sharePickerReturnsIdsInTickOrder() {
+        testing::QmlHarness harness(QSize(900, 800));
+        AppNavigator navigator;
+        QVERIFY(harness.hostNavigator(&navigator));
+        QList<bool> switched;
+        BuddyShareOptions options;
+        options.afterSave = true;
+        options.onAskAfterSaveChanged = [&switched](bool ask) { switched.append(ask); };
+        auto picked = testing::startViewTask(
+            pickBuddyShareTargets({shareLink("a", "accepted", "Ann"), shareLink("b", "accepted", "Bo"),
+                                   shareLink("p", "pending", "Pat")},
+                                  options));
+        QVERIFY(harness.waitForShown(QStringLiteral("dive-share-buddy-dialog")));
+        QVERIFY(!harness.find(QStringLiteral("share-target-p")));
+        QVERIFY(!harness.find(QStringLiteral("share-targets-send"))->isEnabled());
+        for (const char *key : {"share-target-a", "share-target-b", "share-target-a", "share-target-a"})
+            QVERIFY(harness.click(QString::fromLatin1(key)));
+        QVERIFY(harness.click(QStringLiteral("share-ask-after-save")));
+        QVERIFY(harness.click(QStringLiteral("share-ask-after-save")));
+        QCOMPARE(switched, QList<bool>({false, true}));
+        QVERIFY(harness.click(QStringLiteral("share-targets-send")));
+        QVERIFY(harness.waitFor([&] { return *picked.done; }));
+        QCOMPARE(picked.value->value(),
+                 std::optional<QStringList>({QStringLiteral("b"), QStringLiteral("a")}));
+
+        // Without an eligible link: the plain dialog, which completes with nothing.
+        auto none = testing::startViewTask(
+            pickBuddyShareTargets({shareLink("p", "pending", "Pat")}, BuddyShareOptions()));
+        QVERIFY(harness.waitForShown(QStringLiteral("no-linked-buddies-dialog")));
+        QVERIFY(harness.click(QStringLiteral("no-linked-buddies-close")));
+        QVERIFY(harness.waitFor([&] { return *none.done; }));
+        QVERIFY(!none.value->value());
+    }
+
+    void adoptSheetShowsWhatTheHitHas() {
+        testing::QmlHarness harness(QSize(900, 800));
+        AppNavigator navigator;
+        QVERIFY(harness.hostNavigator(&navigator));
+        DirectoryHit hit;
+        hit.id = QStringLiteral("d1");
+        hit.name = QStringLiteral("Reef Divers");
+        hit.address = QStringLiteral("Kaya 1");
+        hit.attribution = QStringLiteral("OSM");
+        auto choice = testing::startViewTask(showOperatorAdoptSheet(hit));
+        QVERIFY(harness.waitForShown(QStringLiteral("operator-adopt-sheet")));
+        QCOMPARE(harness.text(QStringLiteral("operator-adopt-name")), QStringLiteral("Reef Divers"));
+        QVERIFY(harness.isShown(QStringLiteral("operator-adopt-address")));
+        QVERIFY(harness.isShown(QStringLiteral("operator-adopt-attribution")));
+        QVERIFY(!harness.find(QStringLiteral("operator-adopt-phone")));
+        QVERIFY(!harness.find(QStringLiteral("operator-adopt-website")));
+        QVERIFY(harness.click(QStringLiteral("operator-adopt-name-only")));
+        QVERIFY(harness.waitFor([&] { return *choice.done; }));
+        QCOMPARE(choice.value->value(), std::optional<OperatorAdoptChoice>(OperatorAdoptChoice::nameOnly));
+
+        auto dismissed = testing::startViewTask(showOperatorAdoptSheet(hit));
+        QVERIFY(harness.waitForShown(QStringLiteral("operator-adopt-sheet")));
+        QVERIFY(harness.click(QStringLiteral("operator-adopt-dismiss")));
+        QVERIFY(harness.waitFor([&] { return *dismissed.done; }));
+        QVERIFY(!dismissed.value->value());
+    }
+
+private:
+    testing::FakePlatform m_platform;
+};
+
+PELARVINDE_TEST(NavigatorViewsTest)
+#include "tst_navigatorviews.moc"
