@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Pelarvinde
+
+// The compact language menu of the signed-out page: an icon button that opens the six
+// choices, the bound language marked.
+ToolButton {
+    id: menuButton
+    objectName: "language-menu"
+
+    readonly property var choices: [
+        { code: "system", label: Copy.gen.languageSystem },
+        { code: "nl", label: "Nederlands" },
+        { code: "en", label: "English" },
+        { code: "de", label: "Deutsch" },
+        { code: "fr", label: "Français" },
+        { code: "es", label: "Español" }
+    ]
+    property string chosen: "system"
+
+    implicitWidth: 40
+    implicitHeight: 40
+    padding: 8
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    Accessible.name: Copy.gen.language
+    ToolTip.visible: hovered || visualFocus
+    ToolTip.text: Copy.gen.language
+    ToolTip.delay: 400
+
+    background: Rectangle {
+        radius: width / 2
+        color: menuButton.down || menuButton.hovered ? AppTheme.surfaces.chipFill : "transparent"
+        border.width: menuButton.visualFocus ? 2 : 0
+        border.color: AppTheme.surfaces.accent
+    }
+    contentItem: Label {
+        text: Copy.language.toUpperCase()
+        font: AppTheme.labelLarge
+        color: AppTheme.surfaces.textStrong
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        Accessible.ignored: true
+    }
+
+    onClicked: menu.open()
+    Keys.onReturnPressed: menu.open()
+    Keys.onEnterPressed: menu.open()
+
+    Menu {
+        id: menu
+        y: menuButton.height
+        Repeater {
+            model: menuButton.choices
+            MenuItem {
+                required property var modelData
+                objectName: "language-" + modelData.code
+                text: modelData.label
+                height: 48
+                checkable: true
+                checked: menuButton.chosen === modelData.code
+                Accessible.name: modelData.label
+                onTriggered: {
+                    menuButton.chosen = modelData.code
+                    CopyBridge.bind(modelData.code === "system" ? Qt.locale().name : modelData.code)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Pelarvinde
+
+// One input of the login page: its label above, the field, and a helper line below that
+// keeps the field's place when empty. The key and the label name the field for tests and
+// screen readers alike.
+ColumnLayout {
+    id: box
+
+    property alias key: field.objectName
+    property string label
+    property string helperText
+    property color helperColor: AppTheme.surfaces.textMuted
+    property int helperLines: 1
+    property alias text: field.text
+    property alias echoMode: field.echoMode
+    property alias inputMethodHints: field.inputMethodHints
+    property alias fieldEnabled: field.enabled
+    property bool codeDigits: false
+    property bool authenticatorCode: false
+    property alias input: field
+
+    signal edited(string text)
+    signal submitted()
+
+    spacing: AppTheme.spaceXs
+    Layout.fillWidth: true
+
+    Label {
+        text: box.label
+        font: field.activeFocus || field.text.length > 0 ? AppTheme.labelMedium : AppTheme.bodyLarge
+        color: field.activeFocus ? AppTheme.surfaces.accent : AppTheme.colors.inputLabel
+        Layout.fillWidth: true
+        elide: Text.ElideRight
+        Accessible.ignored: true
+    }
+
+    TextField {
+        id: field
+        Layout.fillWidth: true
+        activeFocusOnTab: true
+        selectByMouse: true
+        color: AppTheme.colors.text
+        placeholderTextColor: AppTheme.colors.inputHint
+        passwordCharacter: "•"
+        font.family: AppTheme.fontFamily
+        font.pixelSize: box.codeDigits ? 22 : 16
+        font.letterSpacing: box.codeDigits ? 4 : (box.authenticatorCode ? 2 : 0)
+        Accessible.name: box.label
+        Accessible.description: box.helperText.trim()
+        background: Rectangle {
+            implicitHeight: 44
+            radius: AppTheme.controlRadius
+            color: "transparent"
+            border.width: field.activeFocus ? 2 : 1
+            border.color: field.activeFocus ? AppTheme.surfaces.accent : AppTheme.colors.outline
+            opacity: field.enabled ? 1 : 0.5
+        }
+        onTextEdited: box.edited(text)
+        Keys.onReturnPressed: box.submitted()
+        Keys.onEnterPressed: box.submitted()
+    }
+
+    Label {
+        text: box.helperText.length > 0 ? box.helperText : " "
+        color: box.helperText.trim().length > 0 ? box.helperColor : "transparent"
+        font: AppTheme.bodySmall
+        wrapMode: Text.WordWrap
+        maximumLineCount: box.helperLines
+        elide: Text.ElideRight
+        Layout.fillWidth: true
+        Accessible.ignored: true
+    }
+}

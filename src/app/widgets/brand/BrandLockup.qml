@@ -1,0 +1,40 @@
+import QtQuick
+import Pelarvinde
+
+// The product's wordmark on its plate: near-white behind the dark letters in the dark
+// theme, transparent in the light one.
+Item {
+    id: lockup
+
+    property real wordmarkHeight: 44
+    property real padLeft: 8
+    property real padRight: 8
+    property real padTop: 6
+    property real padBottom: 6
+    readonly property real plateRadius: 10
+
+    implicitWidth: wordmark.width + padLeft + padRight
+    implicitHeight: wordmarkHeight + padTop + padBottom
+
+    Rectangle {
+        objectName: "brand-lockup-plate"
+        anchors.fill: parent
+        radius: lockup.plateRadius
+        color: AppTheme.colors.brandPlate
+    }
+
+    Image {
+        id: wordmark
+        objectName: "official-wordmark"
+        x: lockup.padLeft
+        y: lockup.padTop
+        height: lockup.wordmarkHeight
+        width: sourceSize.height > 0 ? height * sourceSize.width / sourceSize.height : height * 4
+        source: AppTheme.asset("brand/official-wordmark.png")
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        mipmap: true
+        Accessible.role: Accessible.Graphic
+        Accessible.name: "Pelarvinde"
+    }
+}

@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Pelarvinde
+
+// One icon button that switches between the light and the dark theme; the choice is the
+// theme controller's, which stores it.
+ToolButton {
+    id: toggle
+    objectName: "theme-toggle"
+
+    readonly property bool darkInEffect: AppTheme.dark
+    readonly property string tip: darkInEffect ? Copy.t("lightMode") : Copy.t("darkMode")
+
+    implicitWidth: 40
+    implicitHeight: 40
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    Accessible.name: tip
+    ToolTip.visible: hovered || visualFocus
+    ToolTip.text: tip
+    ToolTip.delay: 400
+
+    background: Rectangle {
+        radius: width / 2
+        color: toggle.down || toggle.hovered ? AppTheme.surfaces.chipFill : "transparent"
+        border.width: toggle.visualFocus ? 2 : 0
+        border.color: AppTheme.surfaces.accent
+    }
+    contentItem: Item {
+        BrightnessIcon {
+            objectName: "theme-toggle-icon"
+            anchors.centerIn: parent
+            markSize: 22
+            width: 22
+            height: 22
+            sun: toggle.darkInEffect
+            color: AppTheme.colors.text
+        }
+    }
+    onClicked: AppTheme.controller.toggle()
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+}
