@@ -1,0 +1,90 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Pelarvinde
+
+// The code entry's content: the code or link, the PIN and the check.
+Rectangle {
+    id: sheet
+    objectName: "paste-validation-sheet"
+    required property PasteValidationSheetState pasteState
+    signal closeRequested()
+
+    color: AppTheme.surfaces.sheetFill
+    implicitHeight: column.implicitHeight + 2 * AppTheme.spaceL
+    Component.onDestruction: pasteState.closeSheet()
+    Keys.onEscapePressed: closeRequested()
+
+    ColumnLayout {
+        id: column
+        x: AppTheme.spaceL
+        y: AppTheme.spaceL
+        width: sheet.width - 2 * AppTheme.spaceL
+        spacing: AppTheme.spaceM
+
+        Label {
+            Layout.fillWidth: true
+            text: Copy.t("moreEnterCode")
+            font: AppTheme.titleLarge
+            color: AppTheme.colors.text
+        }
+        Label {
+            objectName: "paste-validation-help"
+            Layout.fillWidth: true
+            text: Copy.t("pasteHelp")
+            font: AppTheme.bodyMedium
+            color: AppTheme.surfaces.textMuted
+            wrapMode: Text.WordWrap
+        }
+        Label {
+            text: Copy.t("codeOrLink")
+            font: AppTheme.labelMedium
+            color: AppTheme.colors.inputLabel
+        }
+        TextField {
+            id: code
+            objectName: "paste-validation-token"
+            Layout.fillWidth: true
+            placeholderText: Copy.t("pasteLiveOrV")
+            Accessible.name: Copy.t("codeOrLink")
+            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+            text: pasteState.codeText
+            focus: true
+            onTextEdited: pasteState.codeText = text
+            onAccepted: pasteState.submit()
+        }
+        Label {
+            text: Copy.t("pinLiveOnly")
+            font: AppTheme.labelMedium
+            color: AppTheme.colors.inputLabel
+        }
+        TextField {
+            objectName: "paste-validation-pin"
+            Layout.fillWidth: true
+            Accessible.name: Copy.t("pinLiveOnly")
+            inputMethodHints: Qt.ImhDigitsOnly
+            maximumLength: 6
+            validator: RegularExpressionValidator { regularExpression: /[0-9]{0,6}/ }
+            text: pasteState.pinText
+            onTextEdited: pasteState.pinText = text
+            onAccepted: pasteState.submit()
+        }
+        Label {
+            objectName: "paste-validation-error"
+            Layout.fillWidth: true
+            visible: pasteState.errorText !== ""
+            text: pasteState.errorText
+            font: AppTheme.bodyMedium
+            color: AppTheme.colors.error
+            wrapMode: Text.WordWrap
+        }
+        Button {
+            objectName: "paste-validation-submit"
+            Layout.fillWidth: true
+            highlighted: true
+            enabled: !pasteState.busy
+            text: pasteState.submitLabel
+            onClicked: pasteState.submit()
+        }
+    }
+}

@@ -1,0 +1,199 @@
+#include "features/dive_edit/confirmvalidationstate.h"
+
+#include "api/errortexts.h"
+#include "api/httppelarvindeapi.h"
+#include "features/dive_edit/choicelists.h"
+#include "features/dive_edit/validationcopy.h"
+#include "l10n/uicopy.h"
+#include "platform/detached.h"
+
+using l10n::t;
+
+namespace {
+
+const QString kNoFactValue = QStringLiteral("—");
+
+QVariantMap factRow(const QString &key, const QString &label, const std::optional<QString> &value) {
+    const QString shown = value && !value->trimmed().isEmpty() ? *value : kNoFactValue;
+    return {{QStringLiteral("key"), key}, {QStringLiteral("label"), label}, {QStringLiteral("value"), shown}};
+}
+
+std::optional<QString> trimmedOrNone(const QString &text) {
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+} // namespace
+
+ConfirmValidationSheetState::ConfirmValidationSheetState(HttpPelarvindeApi *api, Session session,
+                                                         DiveValidation validation, QObject *parent)
+    : ScreenState(parent)
+    , m_api(api)
+    , m_session(std::move(session))
+    , m_validation(std::move(validation)) {
+    if (needsCredentials()) {
+        if (const auto org = trimmedOrNone(m_validation.agency.value_or(QString()))) m_organisation = *org;
+        if (const auto member = trimmedOrNone(m_validation.memberId.value_or(QString())))
+            m_memberId = *member;
+    }
+}
+
+QString ConfirmValidationSheetState::title() const {
+    const QString owner = m_validation.ownerDisplayName.value_or(QString()).trimmed();
+    return QStringLiteral("Duik bevestigen van ") + (owner.isEmpty() ? QStringLiteral("Duiker") : owner);
+}
+
+QVariantList ConfirmValidationSheetState::factRows() const {
+    const auto &v = m_validation;
+    QVariantList rows;
+    rows << factRow(QStringLiteral("date"), QStringLiteral("Datum"), v.startedOn);
+    rows << factRow(QStringLiteral("site"), QStringLiteral("Locatie"), v.siteName);
+    rows << factRow(QStringLiteral("depth"), t("maxDepthShort"),
+                    v.maxDepthM && !v.maxDepthM->trimmed().isEmpty()
+                        ? std::optional(*v.maxDepthM + QStringLiteral(" m"))
+                        : std::nullopt);
+    rows << factRow(QStringLiteral("duration"), QStringLiteral("Duur"),
+                    v.durationMin ? std::optional(QString::number(*v.durationMin) + QStringLiteral(" min"))
+                                  : std::nullopt);
+    rows << factRow(QStringLiteral("role"), QStringLiteral("Rol"), validationRoleLabel(v.role));
+    if (!v.operatorName.value_or(QString()).trimmed().isEmpty())
+        rows << factRow(QStringLiteral("operator"), QStringLiteral("Operator"), v.operatorName);
+    return rows;
+}
+
+bool ConfirmValidationSheetState::needsCredentials() const {
+    return m_validation.role == QStringLiteral("divemaster") ||
+           m_validation.role == QStringLiteral("instructor");
+}
+
+QStringList ConfirmValidationSheetState::credentialChoices() const {
+    QStringList out;
+    for (const auto &c : m_credentials)
+        out << c.agency + QStringLiteral(" · ") + c.memberId;
+    return out;
+}
+
+int ConfirmValidationSheetState::chosenCredential() const {
+    if (!m_chosenId) return -1;
+    for (qsizetype i = 0; i < m_credentials.size(); ++i)
+        if (m_credentials[i].id == *m_chosenId) return int(i);
+    return -1;
+}
+
+void ConfirmValidationSheetState::setOrganisation(const QString &text) {
+    if (text == m_organisation) return;
+    m_organisation = text;
+    Q_EMIT fieldsChanged();
+}
+
+void ConfirmValidationSheetState::setMemberId(const QString &text) {
+    if (text == m_memberId) return;
+    m_memberId = text;
+    Q_EMIT fieldsChanged();
+}
+
+void ConfirmValidationSheetState::setRemark(const QString &text) {
+    const QString limited = text.left(remarkLimit);
+    if (limited == m_remark) return;
+    m_remark = limited;
+    Q_EMIT fieldsChanged();
+}
+
+QStringList ConfirmValidationSheetState::agencySuggestions() const {
+    QStringList out;
+    for (const auto &entity : agencyChoicesFor(m_organisation))
+        out << entity.name;
+    return out;
+}
+
+void ConfirmValidationSheetState::applyCredential(const ProfessionalCredential &credential) {
+    m_chosenId = credential.id;
+    m_organisation = credential.agency;
+    m_memberId = credential.memberId;
+    Q_EMIT credentialsChanged();
+    Q_EMIT fieldsChanged();
+}
+
+void ConfirmValidationSheetState::chooseCredential(int position) {
+    if (position < 0 || position >= m_credentials.size()) return;
+    applyCredential(m_credentials[position]);
+}
+
+QCoro::Task<> ConfirmValidationSheetState::loadCredentials() {
+    const auto token = m_session.accessToken;
+    if (!needsCredentials() || !m_api || !token || token->isEmpty()) co_return;
+    const Ticket ticket = beginAction();
+    QList<ProfessionalCredential> all;
+    std::exception_ptr failure;
+    try {
+        all = co_await m_api->listProfessionalCredentials(*token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ticket) co_return;
+    if (failure) {
+        setErrorText(humanizeApiError(failure));
+        co_return;
+    }
+    m_credentials.clear();
+    for (const auto &c : all)
+        if (c.role == m_validation.role) m_credentials << c;
+    Q_EMIT credentialsChanged();
+    if (m_credentials.size() == 1) {
+        applyCredential(m_credentials.first());
+    } else if (m_credentials.size() > 1 && !m_validation.memberId.value_or(QString()).isEmpty()) {
+        for (const auto &c : m_credentials)
+            if (c.memberId == *m_validation.memberId) {
+                applyCredential(c);
+                break;
+            }
+    }
+}
+
+QCoro::Task<> ConfirmValidationSheetState::submit(bool confirming) {
+    const auto token = m_session.accessToken;
+    if (!m_api || !token || token->isEmpty() || busy()) co_return;
+    const bool withCredentials = confirming && needsCredentials();
+    if (withCredentials && (m_organisation.trimmed().isEmpty() || m_memberId.trimmed().isEmpty())) {
+        setErrorText(t("orgMemberRequired"));
+        co_return;
+    }
+    const Ticket ticket = beginAction();
+    setBusy(true);
+    setErrorText(QString());
+    std::exception_ptr failure;
+    try {
+        const auto remark = trimmedOrNone(m_remark);
+        if (confirming) {
+            const auto agency = withCredentials ? trimmedOrNone(m_organisation) : std::nullopt;
+            const auto member = withCredentials ? trimmedOrNone(m_memberId) : std::nullopt;
+            const DiveValidation answer = co_await m_api->confirmDiveValidation(
+                *token, agency, m_validation.factsHash, member, remark, m_validation.id);
+            Q_UNUSED(answer);
+        } else {
+            const std::optional<QString> facts = m_validation.factsHash;
+            const DiveValidation answer =
+                co_await m_api->declineDiveValidation(*token, facts, m_validation.id, remark);
+            Q_UNUSED(answer);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ticket) co_return;
+    if (failure) {
+        setErrorText(humanizeApiError(failure));
+        setBusy(false);
+        co_return;
+    }
+    Q_EMIT finished(true);
+}
+
+void ConfirmValidationSheetState::start() {
+    runDetached(loadCredentials(), "professional credentials load");
+}
+void ConfirmValidationSheetState::confirm() {
+    runDetached(submit(true), "validation confirm");
+}
+void ConfirmValidationSheetState::decline() {
+    runDetached(submit(false), "validation decline");
+}

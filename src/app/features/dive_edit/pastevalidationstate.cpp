@@ -1,0 +1,79 @@
+#include "features/dive_edit/pastevalidationstate.h"
+
+#include "api/errortexts.h"
+#include "api/httppelarvindeapi.h"
+#include "features/dive_edit/validationtoken.h"
+#include "l10n/uicopy.h"
+#include "platform/detached.h"
+
+using l10n::t;
+
+PasteValidationSheetState::PasteValidationSheetState(HttpPelarvindeApi *api, Session session,
+                                                     QString initialToken, QObject *parent)
+    : ScreenState(parent)
+    , m_api(api)
+    , m_session(std::move(session))
+    , m_code(initialToken.trimmed()) {}
+
+void PasteValidationSheetState::setCodeText(const QString &text) {
+    if (text == m_code) return;
+    m_code = text;
+    setErrorText(QString());
+    Q_EMIT codeTextChanged();
+}
+
+void PasteValidationSheetState::setPinText(const QString &text) {
+    QString digits;
+    for (const QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9') && digits.size() < pinLimit) digits += c;
+    // Told even when unchanged, so that a field showing refused input is set back.
+    m_pin = digits;
+    Q_EMIT pinTextChanged();
+}
+
+QString PasteValidationSheetState::submitLabel() const {
+    return busy() ? t("checking") : QStringLiteral("Controleren");
+}
+
+QCoro::Task<> PasteValidationSheetState::check() {
+    const auto token = m_session.accessToken;
+    if (!m_api || !token || token->isEmpty() || busy()) co_return;
+    const QString code = extractValidationToken(m_code);
+    if (code.isEmpty()) {
+        setErrorText(t("pasteCodeHint"));
+        co_return;
+    }
+    const Ticket ticket = beginAction();
+    setBusy(true);
+    setErrorText(QString());
+    std::optional<ValidationPreview> preview;
+    std::exception_ptr failure;
+    try {
+        // Named: GCC 12 mishandles a temporary built in a coroutine call's arguments.
+        const QString trimmedPin = m_pin.trimmed();
+        const std::optional<QString> pin =
+            trimmedPin.isEmpty() ? std::nullopt : std::optional<QString>(trimmedPin);
+        const QString accessToken = *token;
+        preview = co_await m_api->scanDiveValidation(accessToken, pin, code);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ticket) co_return;
+    if (failure) {
+        setErrorText(humanizeApiError(failure));
+        setBusy(false);
+        co_return;
+    }
+    if (!preview->id || preview->id->isEmpty()) {
+        setErrorText(t("errScanUnknown"));
+        setBusy(false);
+        co_return;
+    }
+    // Busy stays set while the sheet closes.
+    m_result = preview->toDiveValidation();
+    Q_EMIT recognised(*m_result);
+}
+
+void PasteValidationSheetState::submit() {
+    runDetached(check(), "validation code check");
+}

@@ -1,0 +1,278 @@
+#include "features/dive_edit/validaterequeststate.h"
+
+#include "api/errortexts.h"
+#include "api/httppelarvindeapi.h"
+#include "api/records/apiexception.h"
+#include "features/dive_edit/validationcopy.h"
+#include "l10n/uicopy.h"
+#include "media/qrbrightness.h"
+#include "media/qrmatrix.h"
+#include "platform/clipboard.h"
+#include "platform/detached.h"
+#include "platform/platformservices.h"
+
+#include <QBuffer>
+
+using l10n::t;
+
+namespace {
+
+constexpr int kRequestQrSide = 248;
+const QString kRequestedStatus = QStringLiteral("requested");
+
+QString qrPictureAddress(const QString &link) {
+    const auto matrix = QrMatrix::encode(link);
+    if (!matrix) return QString();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    matrix->render(kRequestQrSide * 2).save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+} // namespace
+
+ValidateDiveSheetState::ValidateDiveSheetState(HttpPelarvindeApi *api, Session session, Inputs inputs,
+                                               QObject *parent)
+    : ScreenState(parent)
+    , m_api(api)
+    , m_session(std::move(session))
+    , m_inputs(std::move(inputs))
+    , m_nowMs(platform::clock().nowMs())
+    , m_ticker(this, [this] { tick(); }) {}
+
+ValidateDiveSheetState::~ValidateDiveSheetState() = default;
+
+QString ValidateDiveSheetState::title() const {
+    return QStringLiteral("Valideer duik van ") + m_session.givenName();
+}
+
+QString ValidateDiveSheetState::hint() const {
+    return validationScanHint(m_inputs.role);
+}
+
+bool ValidateDiveSheetState::emailButtonShown() const {
+    if (m_validation && !m_validation->validatorUserId.value_or(QString()).isEmpty()) return false;
+    if (m_inputs.email.trimmed().contains(QLatin1Char('@'))) return true;
+    return m_validation && !m_validation->emailMasked.value_or(QString()).isEmpty();
+}
+
+std::optional<QString> ValidateDiveSheetState::maskedEmail() const {
+    if (m_validation && !m_validation->emailMasked.value_or(QString()).isEmpty())
+        return m_validation->emailMasked;
+    const QString typed = m_inputs.email.trimmed();
+    if (typed.contains(QLatin1Char('@'))) return maskEmail(typed);
+    return std::nullopt;
+}
+
+QString ValidateDiveSheetState::emailButtonLabel() const {
+    return t("validationSendEmail", {{QStringLiteral("email"), maskedEmail().value_or(t("accountEmail"))}});
+}
+
+QString ValidateDiveSheetState::liveToken() const {
+    return m_code ? m_code->liveToken().value_or(QString()) : QString();
+}
+
+QString ValidateDiveSheetState::liveCountdownText() const {
+    return m_code ? liveCountdown(m_code->liveExpiresAt, Instant::fromMsecs(m_nowMs)) : QString();
+}
+
+QString ValidateDiveSheetState::emailCountdownText() const {
+    if (!m_validation || !m_validation->emailExpiresAt) return QString();
+    return emailCountdown(*m_validation->emailExpiresAt, Instant::fromMsecs(m_nowMs));
+}
+
+void ValidateDiveSheetState::tick() {
+    if (isClosed()) return;
+    m_nowMs = platform::clock().nowMs();
+    Q_EMIT ticked();
+    m_ticker.start(1000);
+}
+
+void ValidateDiveSheetState::setCode(std::optional<ValidationQr> code) {
+    m_code = std::move(code);
+    m_pinShown = false;
+    m_qrSource = m_code && !m_code->url.isEmpty() ? qrPictureAddress(m_code->url) : QString();
+    // The screen is turned up while a code is there to be scanned.
+    if (codeShown() && !m_brightness)
+        m_brightness = std::make_unique<QrBrightnessHold>();
+    else if (!codeShown())
+        m_brightness.reset();
+    Q_EMIT codeChanged();
+    Q_EMIT ticked();
+}
+
+QCoro::Task<bool> ValidateDiveSheetState::loadCode(QString token) {
+    const Ticket ticket = beginAction();
+    const QString validationId = m_validation ? m_validation->id : QString();
+    std::optional<ValidationQr> loaded;
+    std::exception_ptr failure;
+    try {
+        loaded = co_await m_api->getDiveValidationQr(std::move(token), m_inputs.diveId, validationId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ticket) co_return false;
+    if (failure) {
+        // Shown with a retry rather than leaving an empty sheet.
+        m_codeFailed = true;
+        setErrorText(humanizeApiError(failure));
+        Q_EMIT codeChanged();
+        co_return false;
+    }
+    m_codeFailed = false;
+    setCode(std::move(loaded));
+    co_return true;
+}
+
+QCoro::Task<> ValidateDiveSheetState::open() {
+    if (!m_started) {
+        m_started = true;
+        m_ticker.start(1000);
+    }
+    const auto token = m_session.accessToken;
+    if (!m_api || !token || token->isEmpty()) co_return;
+    const Ticket ticket = beginAction();
+    setBusy(true);
+    setErrorText(QString());
+    Q_EMIT codeChanged();
+    std::optional<DiveValidation> reusable;
+    try {
+        const QList<DiveValidation> existing = co_await m_api->listDiveValidations(*token, m_inputs.diveId);
+        for (const auto &v : existing)
+            if (v.buddyId == m_inputs.buddyId && v.role == m_inputs.role && v.status == kRequestedStatus) {
+                reusable = v;
+                break;
+            }
+    } catch (...) {
+        // A failed look-up counts as none found: a new request follows.
+    }
+    if (!ticket) co_return;
+    if (!reusable) {
+        std::exception_ptr failure;
+        try {
+            const QStringList channels{QStringLiteral("qr")};
+            reusable = co_await m_api->requestDiveValidation(
+                *token, m_inputs.buddyId, channels, m_inputs.diveId, m_inputs.role, m_inputs.diveDate);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!ticket) co_return;
+        if (failure) {
+            setErrorText(humanizeApiError(failure));
+            setBusy(false);
+            Q_EMIT codeChanged();
+            co_return;
+        }
+    }
+    m_validation = reusable;
+    Q_EMIT validationChanged();
+    if (m_validation->status == kRequestedStatus) {
+        const bool loaded = co_await loadCode(*token);
+        Q_UNUSED(loaded);
+        if (!ticket) co_return;
+    }
+    setBusy(false);
+    Q_EMIT codeChanged();
+}
+
+QCoro::Task<> ValidateDiveSheetState::retryCode() {
+    const auto token = m_session.accessToken;
+    if (!m_api || !token || token->isEmpty() || !m_validation || busy()) co_return;
+    const Ticket ticket = beginAction();
+    setBusy(true);
+    setErrorText(QString());
+    const bool loaded = co_await loadCode(*token);
+    Q_UNUSED(loaded);
+    if (!ticket) co_return;
+    setBusy(false);
+    Q_EMIT codeChanged();
+}
+
+QCoro::Task<> ValidateDiveSheetState::renew() {
+    const auto token = m_session.accessToken;
+    if (!m_api || !token || token->isEmpty() || !m_validation || busy()) co_return;
+    const Ticket ticket = beginAction();
+    setBusy(true);
+    setErrorText(QString());
+    Q_EMIT codeChanged();
+    std::optional<ValidationQr> renewed;
+    std::exception_ptr failure;
+    try {
+        renewed = co_await m_api->refreshDiveValidation(*token, m_inputs.diveId, m_validation->id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ticket) co_return;
+    if (failure) {
+        setErrorText(humanizeApiError(failure));
+    } else {
+        m_codeFailed = false;
+        setCode(std::move(renewed));
+    }
+    setBusy(false);
+    Q_EMIT codeChanged();
+}
+
+QCoro::Task<> ValidateDiveSheetState::sendEmail() {
+    const auto token = m_session.accessToken;
+    if (!m_api || !token || token->isEmpty() || !emailButtonShown() || busy()) co_return;
+    const Ticket ticket = beginAction();
+    setBusy(true);
+    setErrorText(QString());
+    Q_EMIT codeChanged();
+    std::optional<DiveValidation> answer;
+    std::exception_ptr failure;
+    try {
+        const QStringList channels{QStringLiteral("email")};
+        answer = co_await m_api->requestDiveValidation(*token, m_inputs.buddyId, channels, m_inputs.diveId,
+                                                       m_inputs.role, m_inputs.diveDate);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ticket) co_return;
+    setBusy(false);
+    if (failure) {
+        setErrorText(humanizeApiError(failure));
+        Q_EMIT codeChanged();
+        co_return;
+    }
+    m_validation = answer;
+    Q_EMIT validationChanged();
+    Q_EMIT codeChanged();
+    Q_EMIT ticked();
+    Q_EMIT snack(t("validationEmailSent",
+                   {{QStringLiteral("email"), maskedEmail().value_or(t("validationYourBuddy"))}}));
+}
+
+void ValidateDiveSheetState::start() {
+    runDetached(open(), "validation request");
+}
+void ValidateDiveSheetState::renewCode() {
+    runDetached(renew(), "validation code renewal");
+}
+void ValidateDiveSheetState::requestEmail() {
+    runDetached(sendEmail(), "validation e-mail");
+}
+void ValidateDiveSheetState::retryCodeLoad() {
+    runDetached(retryCode(), "validation code load");
+}
+
+void ValidateDiveSheetState::togglePin() {
+    if (pin().isEmpty()) return;
+    m_pinShown = !m_pinShown;
+    Q_EMIT codeChanged();
+}
+
+void ValidateDiveSheetState::copyLiveCode() {
+    const QString token = liveToken();
+    if (token.isEmpty()) return;
+    platform::clipboard().setText(token);
+    if (!isClosed()) Q_EMIT snack(QStringLiteral("Live-code gekopieerd."));
+}
+
+void ValidateDiveSheetState::closeSheet() {
+    m_ticker.stop();
+    m_brightness.reset();
+    close();
+}
