@@ -251,7 +251,7 @@ private:
     QString m_home;
     FakeService m_fake;
     QString m_account; // the account of the round, as the service names it at sign-in
-    QString m_folder; // set while a replay runs
+    QString m_folder;  // set while a replay runs
     int m_served = 0;
     int m_expected = 0;
     int m_checkEvery = 100;

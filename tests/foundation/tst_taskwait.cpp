@@ -48,8 +48,8 @@ private Q_SLOTS:
         clock.start();
         Hold hold;
         bool ended = false;
-        QVERIFY_THROWS_EXCEPTION(testing::AwaitTimeout,
-                                 testing::await(answerWhenReleased(&hold, &ended), std::chrono::milliseconds(50)));
+        QVERIFY_THROWS_EXCEPTION(testing::AwaitTimeout, testing::await(answerWhenReleased(&hold, &ended),
+                                                                       std::chrono::milliseconds(50)));
         QVERIFY(clock.elapsed() < 10'000);
         QVERIFY(!ended);
         // Released, the abandoned task ends and frees its frame before the hold goes.

@@ -36,12 +36,21 @@ private Q_SLOTS:
             QVERIFY2(svc.start(), qPrintable(svc.output()));
             const QString base = svc.baseUrl();
             bool killed = false;
-            // The kill lands somewhere inside one of the next requests.
-            QTimer::singleShot(int(5 + rng.bounded(60)), [&] {
-                svc.kill();
-                killed = true;
-            });
+            // The kill lands somewhere inside one of the requests after the round's first
+            // acknowledged write: a slow service (a loaded machine, a sanitized build) would
+            // otherwise be killed before it acknowledges anything.
+            bool armed = false;
+            int unacknowledged = 0;
+            const auto arm = [&] {
+                if (armed) return;
+                armed = true;
+                QTimer::singleShot(int(5 + rng.bounded(60)), [&] {
+                    svc.kill();
+                    killed = true;
+                });
+            };
             while (!killed) {
+                if (unacknowledged > 50) arm();
                 const bool change = !created.isEmpty() && rng.bounded(3) == 0;
                 if (change) {
                     const QString id = created[int(rng.bounded(int(created.size())))];
@@ -54,6 +63,9 @@ private Q_SLOTS:
                     if (a.status == 200) {
                         acknowledged[id] = notes;
                         maybe[id].clear();
+                        arm();
+                    } else {
+                        ++unacknowledged;
                     }
                 } else {
                     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -74,6 +86,9 @@ private Q_SLOTS:
                     if (a.status == 201) {
                         acknowledged[id] = notes;
                         created << id;
+                        arm();
+                    } else {
+                        ++unacknowledged;
                     }
                 }
             }

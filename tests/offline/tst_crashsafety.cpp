@@ -65,14 +65,15 @@ private Q_SLOTS:
             QByteArray out;
             QElapsedTimer ready;
             ready.start();
-            while (!out.startsWith("R") && ready.elapsed() < 10000) {
+            // Generous: a sanitized writer on a loaded machine can take many seconds to start.
+            while (!out.startsWith("R") && ready.elapsed() < 30000) {
                 writer.waitForReadyRead(100);
                 out += writer.readAllStandardOutput();
             }
             QVERIFY2(out.startsWith("R"), "the writer did not load its store");
             // On a loaded machine a fixed delay can end before the first write; wait for one
             // confirmed change, then kill at a random moment after it.
-            while (!out.contains("\nA ") && !out.contains("\nD ") && ready.elapsed() < 20000) {
+            while (!out.contains("\nA ") && !out.contains("\nD ") && ready.elapsed() < 40000) {
                 writer.waitForReadyRead(20);
                 out += writer.readAllStandardOutput();
             }
