@@ -80,7 +80,8 @@ QQuickItem *AppNavigator::layer() const {
 void AppNavigator::detach() {
     const auto stack = m_stack;
     m_stack.clear();
-    for (auto it = stack.crbegin(); it != stack.crend(); ++it) delete *it;
+    for (auto it = stack.crbegin(); it != stack.crend(); ++it)
+        delete *it;
     qDeleteAll(m_components);
     m_components.clear();
     if (m_layer) disconnect(m_layer, nullptr, this, nullptr);
