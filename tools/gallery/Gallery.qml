@@ -17,12 +17,11 @@ Window {
     property EditorStepHost stepHost: null
     property real scroll: 0
 
-    readonly property real columnWidth: Math.min(420, (width - 3 * AppTheme.spaceXl) / (width > 900 ? 2 : 1))
-
     component Section: Column {
         property string heading: ""
         spacing: AppTheme.spaceS
-        width: gallery.columnWidth
+        // Two columns in a wide window, one in a narrow one.
+        width: parent ? Math.min(460, parent.width > 900 ? (parent.width - AppTheme.spaceXl) / 2 : parent.width) : 0
         Text {
             text: parent.heading
             color: AppTheme.surfaces.textMuted

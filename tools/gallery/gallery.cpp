@@ -136,5 +136,6 @@ int main(int argc, char *argv[]) {
         app.quit();
     });
     app.exec();
+    navigator.detach();
     return result;
 }

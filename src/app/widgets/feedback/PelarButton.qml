@@ -36,13 +36,13 @@ Button {
         opacity: button.down ? 0.8 : 1
     }
 
+    readonly property bool markShown: busy || iconName !== ""
+
     contentItem: Item {
-        implicitWidth: row.implicitWidth
-        implicitHeight: row.implicitHeight
+        implicitWidth: (button.markShown ? 18 + AppTheme.spaceS : 0) + label.implicitWidth
+        implicitHeight: Math.max(18, label.implicitHeight)
         Row {
-            id: row
             anchors.centerIn: parent
-            width: Math.min(implicitWidth, parent.width)
             spacing: AppTheme.spaceS
             BusyIndicator {
                 visible: button.busy
@@ -59,13 +59,15 @@ Button {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                id: label
+                visible: text !== ""
                 text: button.text
                 color: button.foreground
                 font.family: AppTheme.fontFamily
                 font.pixelSize: button.textPixelSize
                 font.weight: button.textWeight
                 elide: Text.ElideRight
-                width: Math.min(implicitWidth, row.parent.width - (button.iconName !== "" || button.busy ? 26 : 0))
+                width: Math.min(implicitWidth, button.availableWidth - (button.markShown ? 18 + AppTheme.spaceS : 0))
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

@@ -35,4 +35,5 @@ FocusScope {
 
     onNavigatorChanged: if (navigator) navigator.attach(layer)
     Component.onCompleted: if (navigator) navigator.attach(layer)
+    Component.onDestruction: if (navigator) navigator.detach()
 }

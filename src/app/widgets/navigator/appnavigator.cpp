@@ -77,6 +77,18 @@ QQuickItem *AppNavigator::layer() const {
     return m_layer;
 }
 
+void AppNavigator::detach() {
+    const auto stack = m_stack;
+    m_stack.clear();
+    for (auto it = stack.crbegin(); it != stack.crend(); ++it)
+        delete *it;
+    qDeleteAll(m_components);
+    m_components.clear();
+    if (m_layer) disconnect(m_layer, nullptr, this, nullptr);
+    m_layer = nullptr;
+    emit stackChanged();
+}
+
 double AppNavigator::hostWidth() const {
     return m_layer ? m_layer->width() : 0;
 }

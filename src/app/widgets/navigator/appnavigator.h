@@ -51,6 +51,8 @@ public:
 
     // Called by NavigatorHost with the item routes are drawn in.
     Q_INVOKABLE void attach(QQuickItem *layer);
+    // The host goes: every route ends (without a result) before the window it is drawn in.
+    Q_INVOKABLE void detach();
     QQuickItem *layer() const;
 
     int depth() const { return int(m_stack.size()); }

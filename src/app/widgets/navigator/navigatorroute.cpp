@@ -13,9 +13,10 @@ NavigatorRoute::NavigatorRoute(AppNavigator *navigator, Look look)
 NavigatorRoute::~NavigatorRoute() {
     // A show routine waits for this signal: it must come even when the route just goes.
     finish(QVariant());
+    // The frame first: its bindings reach into the view.
+    delete m_frame.data();
     delete m_item.data();
     delete m_outer.data();
-    delete m_frame.data();
 }
 
 QQuickItem *NavigatorRoute::item() const {

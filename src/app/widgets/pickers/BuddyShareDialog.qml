@@ -47,7 +47,9 @@ DialogFrame {
         Layout.fillWidth: true
         visible: dialog.picker !== null && dialog.picker.afterSave
         checked: dialog.picker !== null && dialog.picker.askAfterSave
-        Accessible.name: Copy.t("askSendDiveAfterSave")
+        // The text places the indicator at the start; the content item draws it.
+        text: Copy.t("askSendDiveAfterSave")
+        Accessible.name: text
         contentItem: Column {
             leftPadding: askSwitch.indicator.width + askSwitch.spacing
             Text {

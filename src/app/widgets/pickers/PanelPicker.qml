@@ -26,13 +26,16 @@ Column {
 
     readonly property PanelPickerState rules: PanelPickerState {}
 
+    // The fixed settings reach the rules before the first rows do.
+    property bool ready: false
     spacing: 0
-    onRowsChanged: if (rules) rules.setRowMaps(rows)
-    onCollapseAtChanged: if (rules) rules.collapseAt = collapseAt
+    onRowsChanged: if (ready) rules.setRowMaps(rows)
+    onCollapseAtChanged: if (ready) rules.collapseAt = collapseAt
     Component.onCompleted: {
         rules.collapseAt = collapseAt
         rules.setFixed(initiallyOpen, showSearch)
         rules.setRowMaps(rows)
+        ready = true
     }
 
     Text {

@@ -14,7 +14,8 @@ Item {
         anchors.fill: parent
         borderRadius: AppTheme.panelRadius
         topCornersOnly: true
-        color: AppTheme.surfaces.sheetFill
+        // Denser than a floating panel: an editor must stay legible over any screen.
+        color: AppTheme.denserPanel(AppTheme.surfaces.sheetFill, 0.85)
         blur: AppTheme.panelBlur
     }
 }
