@@ -40,10 +40,15 @@ const QSet<QString> &sameAsEnglishAllowed() {
 // Literals in lower camel case in the library that are not copy keys: names the code
 // speaks among itself (queued write kinds, a property name).
 const QSet<QString> &notCopyKeys() {
-    static const QSet<QString> names{"createDive", "patchDive", "uploadMedia", "createBuddy", "attachImport",
-                                     "pelarvindeUiLanguage",
-                                     // A property name and two date-pattern skeletons.
-                                     "pelarvindeThemeController", "yMMMd", "yMd"};
+    static const QSet<QString> names{
+        "createDive", "patchDive", "uploadMedia", "createBuddy", "attachImport", "pelarvindeUiLanguage",
+        // A property name and two date-pattern skeletons.
+        "pelarvindeThemeController", "yMMMd", "yMd",
+        // The passkey ceremonies' WebAuthn field names.
+        "allowCredentials", "attestationObject", "authenticatorAttachment", "authenticatorData",
+        "authenticatorSelection", "clientDataJSON", "clientExtensionResults", "displayName",
+        "excludeCredentials", "pubKeyCredParams", "rawId", "requireResidentKey", "residentKey", "rpId",
+        "userHandle", "userVerification"};
     return names;
 }
 
