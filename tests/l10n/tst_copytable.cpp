@@ -45,7 +45,12 @@ const QSet<QString> &notCopyKeys() {
         // A property name and two date-pattern skeletons.
         "pelarvindeThemeController", "yMMMd", "yMd",
         // Property and field names of the shared controls' views.
-        "heightFactor", "maxHeightFactor", "bodyKey", "keyPrefix", "peerUserId", "ownerName", "nameOnly"};
+        "heightFactor", "maxHeightFactor", "bodyKey", "keyPrefix", "peerUserId", "ownerName", "nameOnly",
+        // The passkey ceremonies' WebAuthn field names.
+        "allowCredentials", "attestationObject", "authenticatorAttachment", "authenticatorData",
+        "authenticatorSelection", "clientDataJSON", "clientExtensionResults", "displayName",
+        "excludeCredentials", "pubKeyCredParams", "rawId", "requireResidentKey", "residentKey", "rpId",
+        "userHandle", "userVerification"};
     return names;
 }
 

@@ -226,6 +226,12 @@ private Q_SLOTS:
                                          .arg(size.height())
                                          .arg(dark ? "dark" : "light");
                 shot.save(folder + '/' + name + ".png");
+                QQuickItem *scroll = page.harness.find(QStringLiteral("login-scroll"));
+                scroll->setProperty("contentY",
+                                    scroll->property("contentHeight").toReal() - scroll->height());
+                QTest::qWait(100);
+                page.harness.grab().save(folder + '/' + name + "-end.png");
+                scroll->setProperty("contentY", 0);
                 f.state->toggleMode();
                 QTest::qWait(100);
                 page.harness.grab().save(folder + '/' + name + "-register.png");

@@ -17,6 +17,33 @@ class LoginStateTest : public QObject {
 private Q_SLOTS:
     void init() { UiCopy::bind(QStringLiteral("en")); }
 
+    void mailCodesAsTheServiceChecksThem_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("spaced six digits") << QStringLiteral("  123 456 ") << QStringLiteral("123456");
+        QTest::newRow("dashes") << QStringLiteral("12-34-56") << QStringLiteral("123456");
+        QTest::newRow("seven digits") << QStringLiteral("1234567") << QStringLiteral("1234567");
+        QTest::newRow("letters") << QStringLiteral("ab cd") << QStringLiteral("abcd");
+        QTest::newRow("blank") << QStringLiteral(" \t\n ") << QString();
+        QTest::newRow("six digits among letters")
+            << QStringLiteral("a1b2c3d4e5f6") << QStringLiteral("123456");
+        QTest::newRow("byte-order mark and tabs")
+            << QString::fromUtf8("\xEF\xBB\xBFtok\ten-1\n") << QStringLiteral("token-1");
+    }
+    void mailCodesAsTheServiceChecksThem() {
+        QFETCH(QString, typed);
+        QFETCH(QString, code);
+        QCOMPARE(normalizeEmailCode(typed), code);
+    }
+
+    void mailCodeHelpInTheBoundLanguage() {
+        QCOMPARE(mailCodeHelperText(), t("sixDigitMailCode") + '\n' + t("mailCodeSpamTip"));
+        UiCopy::bind(QStringLiteral("de"));
+        QCOMPARE(mailCodeHelperText(), t("sixDigitMailCode") + '\n' + t("mailCodeSpamTip"));
+        QVERIFY(mailCodeHelperText().startsWith(
+            UiCopy::translate(QStringLiteral("de"), QStringLiteral("sixDigitMailCode"))));
+    }
+
     void secondFactorResendsTheKeptPassword() {
         LoginFixture f;
         f.fake.routeSequence("POST", "/auth/login", {mfaRequired(), FakeReply::json(200, loginAnswer("a1"))});

@@ -50,6 +50,7 @@ Item {
     }
     PelarFlickable {
         id: scroller
+        objectName: "login-scroll"
         anchors.fill: parent
         contentWidth: width
         contentHeight: panel.y + panel.height + AppTheme.spaceXxl
@@ -182,6 +183,24 @@ Item {
                     focusPolicy: Qt.StrongFocus
                     Layout.fillWidth: true
                     Accessible.name: text
+                    indicator: Rectangle {
+                        implicitWidth: 22
+                        implicitHeight: 22
+                        x: termsCheck.leftPadding
+                        y: (termsCheck.height - height) / 2
+                        radius: AppTheme.spaceXs
+                        color: termsCheck.checked ? AppTheme.surfaces.accent : "transparent"
+                        border.width: termsCheck.visualFocus ? 2 : 1
+                        border.color: termsCheck.visualFocus || termsCheck.checked ? AppTheme.surfaces.accent
+                                                                                   : AppTheme.colors.outline
+                        Label {
+                            anchors.centerIn: parent
+                            visible: termsCheck.checked
+                            text: "✓"
+                            color: AppTheme.colors.onFilledButton
+                            font: AppTheme.labelLarge
+                        }
+                    }
                     contentItem: Label {
                         text: termsCheck.text
                         font: termsCheck.font
