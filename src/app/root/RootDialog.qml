@@ -32,9 +32,6 @@ Popup {
                                            : Popup.CloseOnEscape)
                           : Popup.NoAutoClose
 
-    Accessible.role: Accessible.Dialog
-    Accessible.name: title
-
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()
     // Left by Escape or a press outside while the state still asks.
@@ -53,6 +50,8 @@ Popup {
     contentItem: FocusScope {
         implicitHeight: column.implicitHeight
         focus: true
+        Accessible.role: Accessible.Dialog
+        Accessible.name: dialog.title
         Keys.onReturnPressed: dialog.primary()
         Keys.onEnterPressed: dialog.primary()
 
@@ -92,6 +91,7 @@ Popup {
                     text: dialog.secondaryText
                     flat: true
                     font: AppTheme.labelLarge
+                    palette.buttonText: AppTheme.colors.textButton
                     Accessible.name: text
                     onClicked: dialog.secondary()
                 }
