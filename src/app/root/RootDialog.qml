@@ -94,6 +94,9 @@ Popup {
                     palette.buttonText: AppTheme.colors.textButton
                     Accessible.name: text
                     onClicked: dialog.secondary()
+                    // The focused button answers Enter itself, so Enter on Cancel cancels.
+                    Keys.onReturnPressed: dialog.secondary()
+                    Keys.onEnterPressed: dialog.secondary()
                 }
                 Button {
                     objectName: dialog.primaryKey
@@ -106,6 +109,8 @@ Popup {
                     palette.button: AppTheme.colors.filledButton
                     palette.buttonText: AppTheme.colors.onFilledButton
                     onClicked: dialog.primary()
+                    Keys.onReturnPressed: dialog.primary()
+                    Keys.onEnterPressed: dialog.primary()
                 }
             }
         }
