@@ -16,7 +16,7 @@ ApplicationWindow {
     font: AppTheme.bodyMedium
 
     readonly property bool hasState: PelarvindeAppState !== null
-    readonly property bool restoring: !hasState || PelarvindeAppState.restoring
+    readonly property bool restoring: hasState && PelarvindeAppState.restoring
     readonly property bool signedIn: hasState && PelarvindeAppState.signedIn
     // Nothing but the barrier while the running build may no longer be used.
     readonly property bool barred: hasState && PelarvindeAppState.forcedUpdate

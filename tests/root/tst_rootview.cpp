@@ -55,12 +55,27 @@ private Q_SLOTS:
         QTRY_VERIFY(!shown(engine, "join-link-dialog"));
         QVERIFY(!state.joinOfferOpen());
 
+        // Escape declines too, Enter on the focused button accepts.
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        state.acceptLink(QUrl(QStringLiteral("https://pelarvinde.app/j/tokW")));
+        QTRY_VERIFY(shown(engine, "join-link-dialog"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!state.joinOfferOpen());
+        QVERIFY(state.pendingJoinToken().isEmpty());
+
         // Expiry: one dialog, whose one button leads to the sign-in.
         state.api().onSessionExpired();
         QTRY_VERIFY(shown(engine, "session-expired-dialog"));
-        press(engine, "session-expired-login");
+        // Escape cannot leave it; Enter answers it.
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::qWait(50);
+        QVERIFY(shown(engine, "session-expired-dialog"));
+        QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(shown(engine, "signed-out-view"));
         QCOMPARE(f.fake.count("POST", "/me/join/tokV/accept"), 0);
+        QCOMPARE(f.fake.count("POST", "/me/join/tokW/accept"), 0);
 
         // A forced update covers everything.
         ClientUpdateInfo force;

@@ -32,9 +32,6 @@ Popup {
                                            : Popup.CloseOnEscape)
                           : Popup.NoAutoClose
 
-    Accessible.role: Accessible.Dialog
-    Accessible.name: title
-
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()
     // Left by Escape or a press outside while the state still asks.
@@ -53,6 +50,8 @@ Popup {
     contentItem: FocusScope {
         implicitHeight: column.implicitHeight
         focus: true
+        Accessible.role: Accessible.Dialog
+        Accessible.name: dialog.title
         Keys.onReturnPressed: dialog.primary()
         Keys.onEnterPressed: dialog.primary()
 
@@ -92,8 +91,12 @@ Popup {
                     text: dialog.secondaryText
                     flat: true
                     font: AppTheme.labelLarge
+                    palette.buttonText: AppTheme.colors.textButton
                     Accessible.name: text
                     onClicked: dialog.secondary()
+                    // The focused button answers Enter itself, so Enter on Cancel cancels.
+                    Keys.onReturnPressed: dialog.secondary()
+                    Keys.onEnterPressed: dialog.secondary()
                 }
                 Button {
                     objectName: dialog.primaryKey
@@ -106,6 +109,8 @@ Popup {
                     palette.button: AppTheme.colors.filledButton
                     palette.buttonText: AppTheme.colors.onFilledButton
                     onClicked: dialog.primary()
+                    Keys.onReturnPressed: dialog.primary()
+                    Keys.onEnterPressed: dialog.primary()
                 }
             }
         }
