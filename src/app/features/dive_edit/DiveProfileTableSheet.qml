@@ -81,13 +81,13 @@ Rectangle {
             delegate: Row {
                 id: row
                 required property int index
-                required property string timeText
-                required property string depthText
-                required property string tempText
-                required property string pressureText
+                required property string time
+                required property string depth
+                required property string temp
+                required property string pressure
                 spacing: AppTheme.spaceS
                 Repeater {
-                    model: [row.timeText, row.depthText, row.tempText, row.pressureText]
+                    model: [row.time, row.depth, row.temp, row.pressure]
                     delegate: TextField {
                         required property int index
                         required property string modelData
