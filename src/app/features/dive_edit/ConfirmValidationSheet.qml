@@ -11,7 +11,12 @@ Rectangle {
     required property ConfirmValidationSheetState confirmState
     signal closeRequested()
 
-    color: AppTheme.surfaces.sheetFill
+    color: AppTheme.colors.background
+    Rectangle {
+        // The sheet fill is translucent; the base keeps it readable over anything.
+        anchors.fill: parent
+        color: AppTheme.surfaces.sheetFill
+    }
     implicitHeight: column.implicitHeight + 2 * AppTheme.spaceL
     Component.onCompleted: confirmState.start()
     Component.onDestruction: confirmState.closeSheet()
@@ -34,8 +39,9 @@ Rectangle {
                 spacing: AppTheme.spaceM
                 Rectangle {
                     objectName: "confirm-validation-owner-avatar"
-                    implicitWidth: 40
-                    implicitHeight: 40
+                    Layout.preferredWidth: 40
+                    Layout.preferredHeight: 40
+                    Layout.alignment: Qt.AlignVCenter
                     radius: 20
                     color: AppTheme.surfaces.chipFill
                 }
@@ -123,6 +129,7 @@ Rectangle {
                         delegate: Button {
                             required property string modelData
                             flat: true
+                            palette.buttonText: AppTheme.colors.textButton
                             text: modelData
                             onClicked: confirmState.organisation = modelData
                         }
@@ -186,6 +193,7 @@ Rectangle {
                 objectName: "validation-decline"
                 Layout.fillWidth: true
                 flat: true
+                palette.buttonText: AppTheme.colors.textButton
                 enabled: !confirmState.busy
                 text: Copy.t("decline")
                 onClicked: confirmState.decline()

@@ -16,7 +16,12 @@ Rectangle {
     readonly property real cellsWidth: width - 2 * AppTheme.spaceL - removeWidth - 3 * AppTheme.spaceS
     function columnWidth(i) { return cellsWidth * columnWeights[i] / 43 }
 
-    color: AppTheme.surfaces.sheetFill
+    color: AppTheme.colors.background
+    Rectangle {
+        // The sheet fill is translucent; the base keeps it readable over anything.
+        anchors.fill: parent
+        color: AppTheme.surfaces.sheetFill
+    }
     Keys.onEscapePressed: closeRequested()
 
     ColumnLayout {
@@ -33,6 +38,7 @@ Rectangle {
                 color: AppTheme.colors.text
             }
             ToolButton {
+                palette.buttonText: AppTheme.colors.text
                 objectName: "dive-profile-table-close"
                 text: "✕"
                 Accessible.name: Copy.t("close")
@@ -75,13 +81,13 @@ Rectangle {
             delegate: Row {
                 id: row
                 required property int index
-                required property string timeText
-                required property string depthText
-                required property string tempText
-                required property string pressureText
+                required property string time
+                required property string depth
+                required property string temp
+                required property string pressure
                 spacing: AppTheme.spaceS
                 Repeater {
-                    model: [row.timeText, row.depthText, row.tempText, row.pressureText]
+                    model: [row.time, row.depth, row.temp, row.pressure]
                     delegate: TextField {
                         required property int index
                         required property string modelData
@@ -98,6 +104,7 @@ Rectangle {
                     }
                 }
                 ToolButton {
+                    palette.buttonText: AppTheme.colors.text
                     objectName: "dive-profile-table-remove-" + row.index
                     visible: !tableState.readOnly
                     width: 36

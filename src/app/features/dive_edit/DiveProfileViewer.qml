@@ -11,7 +11,12 @@ Rectangle {
     required property DiveProfileViewerState viewerState
     signal closeRequested()
 
-    color: AppTheme.surfaces.sheetFill
+    color: AppTheme.colors.background
+    Rectangle {
+        // The sheet fill is translucent; the base keeps it readable over anything.
+        anchors.fill: parent
+        color: AppTheme.surfaces.sheetFill
+    }
     Component.onCompleted: viewerState.start()
     Keys.onEscapePressed: closeRequested()
 
@@ -47,6 +52,7 @@ Rectangle {
                     elide: Text.ElideRight
                 }
                 ToolButton {
+                    palette.buttonText: AppTheme.colors.text
                     objectName: "dive-profile-viewer-close"
                     text: "✕"
                     Accessible.name: Copy.t("close")

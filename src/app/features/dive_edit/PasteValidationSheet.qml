@@ -10,7 +10,12 @@ Rectangle {
     required property PasteValidationSheetState pasteState
     signal closeRequested()
 
-    color: AppTheme.surfaces.sheetFill
+    color: AppTheme.colors.background
+    Rectangle {
+        // The sheet fill is translucent; the base keeps it readable over anything.
+        anchors.fill: parent
+        color: AppTheme.surfaces.sheetFill
+    }
     implicitHeight: column.implicitHeight + 2 * AppTheme.spaceL
     Component.onDestruction: pasteState.closeSheet()
     Keys.onEscapePressed: closeRequested()

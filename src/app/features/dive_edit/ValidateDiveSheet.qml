@@ -14,7 +14,12 @@ Rectangle {
     // A short message for the sheet's snack bar.
     signal message(string text)
 
-    color: AppTheme.surfaces.sheetFill
+    color: AppTheme.colors.background
+    Rectangle {
+        // The sheet fill is translucent; the base keeps it readable over anything.
+        anchors.fill: parent
+        color: AppTheme.surfaces.sheetFill
+    }
     implicitHeight: column.implicitHeight + 2 * AppTheme.spaceL
     Component.onCompleted: requestState.start()
     Component.onDestruction: requestState.closeSheet()
@@ -36,16 +41,18 @@ Rectangle {
             width: scroller.width - 2 * AppTheme.spaceL
             spacing: AppTheme.spaceM
 
-            RowLayout {
+            Row {
+                id: header
                 Layout.fillWidth: true
                 spacing: AppTheme.spaceM
                 Rectangle {
+                    id: avatar
                     objectName: "validate-dive-buddy-avatar"
-                    implicitWidth: 40
-                    implicitHeight: 40
+                    width: 40
+                    height: 40
                     radius: 20
                     color: AppTheme.surfaces.chipFill
-                    Label {
+                    Text {
                         anchors.centerIn: parent
                         text: requestState.personName.length > 0 ? requestState.personName.charAt(0).toUpperCase() : "?"
                         font: AppTheme.titleMedium
@@ -53,7 +60,8 @@ Rectangle {
                     }
                 }
                 Label {
-                    Layout.fillWidth: true
+                    width: header.width - avatar.width - header.spacing
+                    anchors.verticalCenter: avatar.verticalCenter
                     text: requestState.title
                     font: AppTheme.titleLarge
                     color: AppTheme.colors.text
@@ -92,6 +100,7 @@ Rectangle {
                 visible: requestState.emailButtonShown
                 enabled: !requestState.busy
                 flat: true
+                palette.buttonText: AppTheme.colors.textButton
                 text: "✉ " + requestState.emailButtonLabel
                 onClicked: requestState.requestEmail()
             }
@@ -121,6 +130,7 @@ Rectangle {
             ColumnLayout {
                 objectName: "validation-code"
                 Layout.fillWidth: true
+                Layout.preferredWidth: column.width
                 visible: requestState.codeShown
                 spacing: AppTheme.spaceS
 
@@ -172,6 +182,7 @@ Rectangle {
                     Button {
                         objectName: "validation-copy-token"
                         flat: true
+                        palette.buttonText: AppTheme.colors.textButton
                         text: Copy.t("copyLiveCode")
                         onClicked: requestState.copyLiveCode()
                     }
@@ -180,6 +191,7 @@ Rectangle {
                     objectName: "validation-show-pin"
                     Layout.alignment: Qt.AlignHCenter
                     flat: true
+                    palette.buttonText: AppTheme.colors.textButton
                     enabled: requestState.pin !== ""
                     text: requestState.pinShown ? Copy.t("hidePin") : Copy.t("showPin")
                     onClicked: requestState.togglePin()

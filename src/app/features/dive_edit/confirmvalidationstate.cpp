@@ -13,12 +13,12 @@ namespace {
 
 const QString kNoFactValue = QStringLiteral("—");
 
-QVariantMap factRow(const QString &key, const QString &label, const std::optional<QString> &value) {
+QVariantMap confirmFactRow(const QString &key, const QString &label, const std::optional<QString> &value) {
     const QString shown = value && !value->trimmed().isEmpty() ? *value : kNoFactValue;
     return {{QStringLiteral("key"), key}, {QStringLiteral("label"), label}, {QStringLiteral("value"), shown}};
 }
 
-std::optional<QString> trimmedOrNone(const QString &text) {
+std::optional<QString> confirmTrimmedOrNone(const QString &text) {
     const QString trimmed = text.trimmed();
     return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
 }
@@ -32,8 +32,9 @@ ConfirmValidationSheetState::ConfirmValidationSheetState(HttpPelarvindeApi *api,
     , m_session(std::move(session))
     , m_validation(std::move(validation)) {
     if (needsCredentials()) {
-        if (const auto org = trimmedOrNone(m_validation.agency.value_or(QString()))) m_organisation = *org;
-        if (const auto member = trimmedOrNone(m_validation.memberId.value_or(QString())))
+        if (const auto org = confirmTrimmedOrNone(m_validation.agency.value_or(QString())))
+            m_organisation = *org;
+        if (const auto member = confirmTrimmedOrNone(m_validation.memberId.value_or(QString())))
             m_memberId = *member;
     }
 }
@@ -46,18 +47,19 @@ QString ConfirmValidationSheetState::title() const {
 QVariantList ConfirmValidationSheetState::factRows() const {
     const auto &v = m_validation;
     QVariantList rows;
-    rows << factRow(QStringLiteral("date"), QStringLiteral("Datum"), v.startedOn);
-    rows << factRow(QStringLiteral("site"), QStringLiteral("Locatie"), v.siteName);
-    rows << factRow(QStringLiteral("depth"), t("maxDepthShort"),
-                    v.maxDepthM && !v.maxDepthM->trimmed().isEmpty()
-                        ? std::optional(*v.maxDepthM + QStringLiteral(" m"))
-                        : std::nullopt);
-    rows << factRow(QStringLiteral("duration"), QStringLiteral("Duur"),
-                    v.durationMin ? std::optional(QString::number(*v.durationMin) + QStringLiteral(" min"))
-                                  : std::nullopt);
-    rows << factRow(QStringLiteral("role"), QStringLiteral("Rol"), validationRoleLabel(v.role));
+    rows << confirmFactRow(QStringLiteral("date"), QStringLiteral("Datum"), v.startedOn);
+    rows << confirmFactRow(QStringLiteral("site"), QStringLiteral("Locatie"), v.siteName);
+    rows << confirmFactRow(QStringLiteral("depth"), t("maxDepthShort"),
+                           v.maxDepthM && !v.maxDepthM->trimmed().isEmpty()
+                               ? std::optional(*v.maxDepthM + QStringLiteral(" m"))
+                               : std::nullopt);
+    rows << confirmFactRow(QStringLiteral("duration"), QStringLiteral("Duur"),
+                           v.durationMin
+                               ? std::optional(QString::number(*v.durationMin) + QStringLiteral(" min"))
+                               : std::nullopt);
+    rows << confirmFactRow(QStringLiteral("role"), QStringLiteral("Rol"), validationRoleLabel(v.role));
     if (!v.operatorName.value_or(QString()).trimmed().isEmpty())
-        rows << factRow(QStringLiteral("operator"), QStringLiteral("Operator"), v.operatorName);
+        rows << confirmFactRow(QStringLiteral("operator"), QStringLiteral("Operator"), v.operatorName);
     return rows;
 }
 
@@ -163,10 +165,10 @@ QCoro::Task<> ConfirmValidationSheetState::submit(bool confirming) {
     setErrorText(QString());
     std::exception_ptr failure;
     try {
-        const auto remark = trimmedOrNone(m_remark);
+        const auto remark = confirmTrimmedOrNone(m_remark);
         if (confirming) {
-            const auto agency = withCredentials ? trimmedOrNone(m_organisation) : std::nullopt;
-            const auto member = withCredentials ? trimmedOrNone(m_memberId) : std::nullopt;
+            const auto agency = withCredentials ? confirmTrimmedOrNone(m_organisation) : std::nullopt;
+            const auto member = withCredentials ? confirmTrimmedOrNone(m_memberId) : std::nullopt;
             const DiveValidation answer = co_await m_api->confirmDiveValidation(
                 *token, agency, m_validation.factsHash, member, remark, m_validation.id);
             Q_UNUSED(answer);

@@ -21,7 +21,7 @@ std::optional<double> tableNumber(const QString &text) {
     return parseLocaleNumber(trimmed);
 }
 
-std::optional<qint64> wholeSeconds(const QString &text) {
+std::optional<qint64> tableWholeSeconds(const QString &text) {
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(value) : std::nullopt;
@@ -51,11 +51,11 @@ QString DiveProfileTableState::formatTime(qint64 seconds) {
 std::optional<qint64> DiveProfileTableState::parseTime(const QString &text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return std::nullopt;
-    if (!trimmed.contains(QLatin1Char(':'))) return wholeSeconds(trimmed);
+    if (!trimmed.contains(QLatin1Char(':'))) return tableWholeSeconds(trimmed);
     const QStringList parts = trimmed.split(QLatin1Char(':'));
     if (parts.size() != 2) return std::nullopt;
-    const auto minutes = wholeSeconds(parts[0]);
-    const auto seconds = wholeSeconds(parts[1]);
+    const auto minutes = tableWholeSeconds(parts[0]);
+    const auto seconds = tableWholeSeconds(parts[1]);
     if (!minutes || !seconds) return std::nullopt;
     return *minutes * 60 + *seconds;
 }
@@ -119,10 +119,10 @@ QVariant DiveProfileTableState::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> DiveProfileTableState::roleNames() const {
-    return {{TimeRole, "timeText"},
-            {DepthRole, "depthText"},
-            {TempRole, "tempText"},
-            {PressureRole, "pressureText"},
+    return {{TimeRole, "time"},
+            {DepthRole, "depth"},
+            {TempRole, "temp"},
+            {PressureRole, "pressure"},
             {EditedRole, "edited"}};
 }
 
