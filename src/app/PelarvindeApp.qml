@@ -25,14 +25,20 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
-    // What the window shows: the one place that picks the page for the session.
-    Loader {
-        id: page
-        objectName: "root-page"
+    // Screens and sheets open on the one navigator, above the page the session picks.
+    NavigatorHost {
         anchors.fill: parent
-        focus: true
-        sourceComponent: root.restoring ? restoringPage : (root.signedIn ? signedInPage : signedOutPage)
-        onLoaded: item.forceActiveFocus()
+        navigator: AppNavigator {}
+
+        // What the window shows: the one place that picks the page for the session.
+        Loader {
+            id: page
+            objectName: "root-page"
+            anchors.fill: parent
+            focus: true
+            sourceComponent: root.restoring ? restoringPage : (root.signedIn ? signedInPage : signedOutPage)
+            onLoaded: item.forceActiveFocus()
+        }
     }
 
     Component {
@@ -48,7 +54,23 @@ ApplicationWindow {
     }
     Component {
         id: signedOutPage
-        SignedOutStandIn {}
+        Loader {
+            focus: true
+            readonly property QtObject loginState: root.hasState ? PelarvindeAppState.loginState : null
+            sourceComponent: loginState ? loginPage : standIn
+            onLoaded: item.forceActiveFocus()
+            Component {
+                id: loginPage
+                LoginPage {
+                    state: PelarvindeAppState.loginState
+                }
+            }
+            // Without a root state (a view rendered alone) the plain sign-in stands in.
+            Component {
+                id: standIn
+                SignedOutStandIn {}
+            }
+        }
     }
     Component {
         id: signedInPage

@@ -25,6 +25,9 @@ private Q_SLOTS:
     void resumingWhileSignedOutSendsNothing() {
         RootFixture f;
         f.start();
+        // The login page asks for its sign-in methods once it is shown; that is not the resume.
+        QTRY_VERIFY(f.state->loginState());
+        QTest::qWait(50);
         markChecked(f.platform.preferences, f.platform.clock.nowMs());
         f.fake.clearLog();
         f.platform.lifecycle.resume();

@@ -40,11 +40,11 @@ private Q_SLOTS:
         QVERIFY(shown(engine, "root-spinner"));
 
         state.start();
-        QTRY_VERIFY(shown(engine, "signed-out-view"));
+        QTRY_VERIFY(shown(engine, "login-page"));
         f.fake.route("POST", "/auth/login", FakeReply::json(200, RootFixture::signInAnswer("acc", "r1")));
-        control(engine, "login-email")->setProperty("text", QStringLiteral("ana@example.org"));
-        control(engine, "login-password")->setProperty("text", QStringLiteral("pw"));
-        press(engine, "login-submit");
+        control(engine, "email-field")->setProperty("text", QStringLiteral("ana@example.org"));
+        control(engine, "password-field")->setProperty("text", QStringLiteral("pw"));
+        press(engine, "login-button");
         QTRY_VERIFY(shown(engine, "signed-in-view"));
         QCOMPARE(control(engine, "account-name")->property("text").toString(), QStringLiteral("Ana"));
 
@@ -73,7 +73,7 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(shown(engine, "session-expired-dialog"));
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_VERIFY(shown(engine, "signed-out-view"));
+        QTRY_VERIFY(shown(engine, "login-page"));
         QCOMPARE(f.fake.count("POST", "/me/join/tokV/accept"), 0);
         QCOMPARE(f.fake.count("POST", "/me/join/tokW/accept"), 0);
 

@@ -4,6 +4,7 @@
 #include "api/describefailure.h"
 #include "api/records/apiexception.h"
 #include "auth/incominglinks.h"
+#include "auth/login/loginpagestate.h"
 #include "auth/securesessionstore.h"
 #include "data/systemlocale.h"
 #include "l10n/uicopy.h"
@@ -93,6 +94,8 @@ PelarvindeAppState::PelarvindeAppState(Options options, QObject *parent)
     m_uploads.setConnectivity(platformUploadConnectivity());
     m_engine = std::make_unique<OfflineEngine>();
     m_api = std::make_unique<HttpPelarvindeApi>(options.clientId, m_engine.get(), std::move(options.api));
+    connect(this, &PelarvindeAppState::sessionChanged, this, &PelarvindeAppState::updateLoginState);
+    connect(this, &PelarvindeAppState::pendingLinksChanged, this, &PelarvindeAppState::updateLoginState);
 }
 
 PelarvindeAppState::~PelarvindeAppState() {
@@ -103,6 +106,7 @@ PelarvindeAppState::~PelarvindeAppState() {
     m_api->onSessionChanged = nullptr;
     m_api->onSessionRotated = nullptr;
     m_api->onSessionExpired = nullptr;
+    delete m_loginState.data();
     // The settings use the client, the client uses the engine.
     m_logbookPrefs.reset();
     m_api.reset();
@@ -125,6 +129,37 @@ void PelarvindeAppState::setLogbookPrefs(std::unique_ptr<LogbookPrefs> prefs) {
     if (prefs == m_logbookPrefs) return;
     m_logbookPrefs = std::move(prefs);
     Q_EMIT logbookPrefsChanged();
+}
+
+QObject *PelarvindeAppState::loginState() const {
+    return m_loginState.data();
+}
+
+// The page's state lives while nobody is signed in and survives the page's rebuilds; a
+// newer mail link reaches the page already shown.
+void PelarvindeAppState::updateLoginState() {
+    const bool wanted = !m_restoring && !m_session.isSignedIn();
+    if (!wanted) {
+        if (!m_loginState) return;
+        // The hand-over runs inside the page's own task: it goes once that has returned.
+        m_loginState->deleteLater();
+        m_loginState = nullptr;
+        Q_EMIT loginStateChanged();
+        return;
+    }
+    if (m_loginState) {
+        if (m_pendingMailKind && m_pendingMailToken)
+            m_loginState->setMailLink(*m_pendingMailKind, *m_pendingMailToken);
+        return;
+    }
+    QPointer<PelarvindeAppState> self(this);
+    m_loginState = new LoginPageState(
+        *m_api,
+        [self](Session session) {
+            if (self) self->onSignedIn(std::move(session));
+        },
+        pendingJoinToken(), pendingMailKind(), pendingMailToken(), this);
+    Q_EMIT loginStateChanged();
 }
 
 QString PelarvindeAppState::accountName() const {

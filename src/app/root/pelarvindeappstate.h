@@ -17,6 +17,7 @@
 #include <memory>
 
 class LanguageController;
+class LoginPageState;
 class LogbookPrefs;
 class OfflineEngine;
 class QJSEngine;
@@ -71,6 +72,7 @@ class PelarvindeAppState : public QObject {
     Q_PROPERTY(bool forcedUpdateCanDownload READ forcedUpdateCanDownload NOTIFY dialogsChanged)
     Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
     Q_PROPERTY(bool signInBusy READ signInBusy NOTIFY signInChanged)
+    Q_PROPERTY(QObject *loginState READ loginState NOTIFY loginStateChanged)
     Q_PROPERTY(QString signInError READ signInError NOTIFY signInChanged)
 public:
     using Options = PelarvindeAppStateOptions;
@@ -122,6 +124,8 @@ public:
     QString notice() const { return m_notice; }
     bool signInBusy() const { return m_signInBusy; }
     QString signInError() const { return m_signInError; }
+    // The login page's state while the window shows it; null otherwise.
+    QObject *loginState() const;
 
     // The signed-in account's logbook settings; null while nobody is signed in.
     LogbookPrefs *logbookPrefs() const { return m_logbookPrefs.get(); }
@@ -160,6 +164,7 @@ Q_SIGNALS:
     void dialogsChanged();
     void noticeChanged();
     void signInChanged();
+    void loginStateChanged();
     // A join link added the account to a group whose page should open.
     void joinedGroup(const QString &groupId);
 
@@ -196,6 +201,7 @@ private:
     void applyUiLanguage();
     void setSession(Session session);
     void setNotice(QString text);
+    void updateLoginState();
 
     PelarvindeAppState *m_previous;
     RevisionCounters m_revisions;
@@ -209,6 +215,7 @@ private:
     std::unique_ptr<LanguageController> m_language;
     std::unique_ptr<SecureSessionStore> m_sessions;
     Session m_session;
+    QPointer<LoginPageState> m_loginState;
     bool m_restoring = true;
     bool m_started = false;
     std::optional<QString> m_pendingJoinToken;
