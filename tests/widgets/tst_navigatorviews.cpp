@@ -115,11 +115,11 @@ private Q_SLOTS:
         testing::QmlHarness harness;
         AppNavigator navigator;
         QVERIFY(harness.hostNavigator(&navigator));
-        RouteSpec spec;
-        spec.typeName = QStringLiteral("BusyBlock");
-        spec.look.kind = NavigatorRoute::Dialog;
-        spec.look.barrierColor = Qt::black;
-        NavigatorRoute *route = navigator.push(spec);
+        RouteSpec routeSpec;
+        routeSpec.typeName = QStringLiteral("BusyBlock");
+        routeSpec.look.kind = NavigatorRoute::Dialog;
+        routeSpec.look.barrierColor = Qt::black;
+        NavigatorRoute *route = navigator.push(routeSpec);
         QVERIFY(route);
         route->setDismissible(false);
         QVERIFY(!navigator.back());
@@ -128,10 +128,10 @@ private Q_SLOTS:
         route->close(7);
         QCOMPARE(navigator.depth(), 0);
         // A view that does not exist is not shown, and its show routine ends at once.
-        spec.typeName = QStringLiteral("NoSuchView");
+        routeSpec.typeName = QStringLiteral("NoSuchView");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("navigator"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("navigator"));
-        QVERIFY(!testing::await(navigator.show(spec)).isValid());
+        QVERIFY(!testing::await(navigator.show(routeSpec)).isValid());
     }
 
     void snackBarsShowInTurnForTheirTime() {

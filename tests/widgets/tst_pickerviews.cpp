@@ -18,9 +18,9 @@ std::shared_ptr<OpenScreen> openScreen(const char *kind, std::optional<QString> 
 }
 
 NavigatorRoute *pushProbe(AppNavigator &navigator) {
-    RouteSpec spec;
-    spec.typeName = QStringLiteral("BusyBlock");
-    return navigator.push(spec);
+    RouteSpec routeSpec;
+    routeSpec.typeName = QStringLiteral("BusyBlock");
+    return navigator.push(routeSpec);
 }
 
 } // namespace

@@ -74,14 +74,14 @@ QCoro::Task<bool> EditorStepper::stepBy(int delta) {
 }
 
 QCoro::Task<std::optional<QString>> showEditorStepUnsavedDialog(QString bodyKey, QString keyPrefix) {
-    RouteSpec spec;
-    spec.typeName = QStringLiteral("EditorStepUnsavedDialog");
-    spec.properties.insert(QStringLiteral("bodyKey"), bodyKey);
-    spec.properties.insert(QStringLiteral("keyPrefix"), keyPrefix);
-    spec.look.kind = NavigatorRoute::Dialog;
-    spec.look.key = keyPrefix + QStringLiteral("-step-unsaved");
-    spec.look.barrierColor = QColor::fromRgba(0x73000000);
-    const QVariant answer = co_await showRoute(std::move(spec));
+    RouteSpec routeSpec;
+    routeSpec.typeName = QStringLiteral("EditorStepUnsavedDialog");
+    routeSpec.properties.insert(QStringLiteral("bodyKey"), bodyKey);
+    routeSpec.properties.insert(QStringLiteral("keyPrefix"), keyPrefix);
+    routeSpec.look.kind = NavigatorRoute::Dialog;
+    routeSpec.look.key = keyPrefix + QStringLiteral("-step-unsaved");
+    routeSpec.look.barrierColor = QColor::fromRgba(0x73000000);
+    const QVariant answer = co_await showRoute(std::move(routeSpec));
     const QString text = answer.toString();
     if (text == QLatin1String("save") || text == QLatin1String("discard")) co_return text;
     co_return std::nullopt;

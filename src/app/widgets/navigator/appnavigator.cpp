@@ -117,16 +117,16 @@ QQmlComponent *AppNavigator::component(const QString &typeName) {
     return made;
 }
 
-NavigatorRoute *AppNavigator::push(RouteSpec spec) {
+NavigatorRoute *AppNavigator::push(RouteSpec routeSpec) {
     QQmlComponent *frameType = component(QStringLiteral("RouteFrame"));
-    QQmlComponent *viewType = component(spec.typeName);
+    QQmlComponent *viewType = component(routeSpec.typeName);
     if (!frameType || !viewType) {
-        qWarning().noquote() << "navigator: no view" << spec.typeName << (m_layer ? "" : "(not hosted)");
-        delete spec.ownedState;
+        qWarning().noquote() << "navigator: no view" << routeSpec.typeName << (m_layer ? "" : "(not hosted)");
+        delete routeSpec.ownedState;
         return nullptr;
     }
-    auto *route = new NavigatorRoute(this, spec.look);
-    if (spec.ownedState) spec.ownedState->setParent(route);
+    auto *route = new NavigatorRoute(this, routeSpec.look);
+    if (routeSpec.ownedState) routeSpec.ownedState->setParent(route);
     if (QQuickWindow *window = m_layer->window()) route->m_focusBefore = window->activeFocusItem();
 
     QQuickItem *frame =
@@ -134,16 +134,16 @@ NavigatorRoute *AppNavigator::push(RouteSpec spec) {
     auto *slot = frame ? frame->findChild<QQuickItem *>(QStringLiteral("route-slot")) : nullptr;
     QQuickItem *outer = nullptr;
     QQuickItem *place = slot;
-    if (slot && spec.inKeyboardSheet) {
+    if (slot && routeSpec.inKeyboardSheet) {
         if (QQmlComponent *sheetType = component(QStringLiteral("KeyboardSheet")))
             outer = createItem(sheetType, slot,
-                               {{QStringLiteral("heightFactor"), spec.heightFactor},
-                                {QStringLiteral("maxHeightFactor"), spec.maxHeightFactor}});
+                               {{QStringLiteral("heightFactor"), routeSpec.heightFactor},
+                                {QStringLiteral("maxHeightFactor"), routeSpec.maxHeightFactor}});
         place = outer ? outer->findChild<QQuickItem *>(QStringLiteral("keyboard-sheet-body")) : nullptr;
     }
-    QQuickItem *item = place ? createItem(viewType, place, spec.properties, route) : nullptr;
+    QQuickItem *item = place ? createItem(viewType, place, routeSpec.properties, route) : nullptr;
     if (!item) {
-        qWarning().noquote() << "navigator cannot show" << spec.typeName << viewType->errorString();
+        qWarning().noquote() << "navigator cannot show" << routeSpec.typeName << viewType->errorString();
         delete outer;
         delete frame;
         route->m_active = false;
@@ -169,8 +169,8 @@ NavigatorRoute *AppNavigator::push(RouteSpec spec) {
     return route;
 }
 
-QCoro::Task<QVariant> AppNavigator::show(RouteSpec spec) {
-    const QPointer<NavigatorRoute> route = push(std::move(spec));
+QCoro::Task<QVariant> AppNavigator::show(RouteSpec routeSpec) {
+    const QPointer<NavigatorRoute> route = push(std::move(routeSpec));
     if (!route) co_return QVariant();
     const QVariant result = co_await qCoro(route.data(), &NavigatorRoute::finished);
     co_return result;
@@ -199,13 +199,13 @@ void AppNavigator::remove(NavigatorRoute *route, const QVariant &result) {
     emit stackChanged();
 }
 
-QCoro::Task<QVariant> showRoute(RouteSpec spec) {
+QCoro::Task<QVariant> showRoute(RouteSpec routeSpec) {
     AppNavigator *navigator = AppNavigator::current();
     if (!navigator) {
-        qWarning().noquote() << "no navigator to show" << spec.typeName;
-        delete spec.ownedState;
+        qWarning().noquote() << "no navigator to show" << routeSpec.typeName;
+        delete routeSpec.ownedState;
         co_return QVariant();
     }
-    const QVariant result = co_await navigator->show(std::move(spec));
+    const QVariant result = co_await navigator->show(std::move(routeSpec));
     co_return result;
 }

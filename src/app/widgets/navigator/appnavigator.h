@@ -63,10 +63,10 @@ public:
     double hostHeight() const;
 
     // Creates the view and shows it on top; null (with a warning) when it cannot.
-    NavigatorRoute *push(RouteSpec spec);
+    NavigatorRoute *push(RouteSpec routeSpec);
     // Pushes and completes with the route's result once it closes (nothing when it
     // could not be shown or was dismissed).
-    [[nodiscard]] QCoro::Task<QVariant> show(RouteSpec spec);
+    [[nodiscard]] QCoro::Task<QVariant> show(RouteSpec routeSpec);
 
     // The back action: dismisses the top route when it lets itself; false when it stayed
     // or there is none.
@@ -88,4 +88,4 @@ private:
 };
 
 // Shows a route on the current navigator and completes with its result.
-[[nodiscard]] QCoro::Task<QVariant> showRoute(RouteSpec spec);
+[[nodiscard]] QCoro::Task<QVariant> showRoute(RouteSpec routeSpec);

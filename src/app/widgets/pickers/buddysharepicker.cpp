@@ -54,15 +54,15 @@ QCoro::Task<std::optional<QStringList>> pickBuddyShareTargets(QList<BuddyLinkIte
     auto *state = new BuddySharePickerState(links, options.afterSave, options.askAfterSave,
                                             std::move(options.onAskAfterSaveChanged));
     const bool any = state->hasEligible();
-    RouteSpec spec;
-    spec.typeName = any ? QStringLiteral("BuddyShareDialog") : QStringLiteral("NoLinkedBuddiesDialog");
-    spec.properties.insert(QStringLiteral("picker"), QVariant::fromValue(state));
-    spec.look.kind = NavigatorRoute::Dialog;
-    spec.look.key =
+    RouteSpec routeSpec;
+    routeSpec.typeName = any ? QStringLiteral("BuddyShareDialog") : QStringLiteral("NoLinkedBuddiesDialog");
+    routeSpec.properties.insert(QStringLiteral("picker"), QVariant::fromValue(state));
+    routeSpec.look.kind = NavigatorRoute::Dialog;
+    routeSpec.look.key =
         any ? QStringLiteral("dive-share-buddy-dialog") : QStringLiteral("no-linked-buddies-dialog");
-    spec.look.barrierColor = QColor::fromRgba(0x73000000);
-    spec.ownedState = state;
-    const QVariant answer = co_await showRoute(std::move(spec));
+    routeSpec.look.barrierColor = QColor::fromRgba(0x73000000);
+    routeSpec.ownedState = state;
+    const QVariant answer = co_await showRoute(std::move(routeSpec));
     const QVariant result = plainRouteResult(answer);
     if (!any || !result.isValid() || result.isNull()) co_return std::nullopt;
     co_return result.toStringList();

@@ -6,28 +6,28 @@
 
 RouteSpec editorSheetSpec(QString typeName, QVariantMap properties, double hostWidth,
                           EditorSheetOptions options) {
-    RouteSpec spec;
-    spec.typeName = std::move(typeName);
-    spec.properties = std::move(properties);
-    spec.look.kind = NavigatorRoute::Sheet;
-    spec.look.key = options.key.isEmpty() ? QStringLiteral("editor-sheet") : options.key;
-    spec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
-    spec.look.barrierDismissible = true;
-    spec.look.maxWidth = sheetlayout::editorSheetMaxWidth(hostWidth, options.maxWidth);
-    spec.inKeyboardSheet = true;
-    spec.heightFactor = sheetlayout::editorHeightFactor;
-    return spec;
+    RouteSpec routeSpec;
+    routeSpec.typeName = std::move(typeName);
+    routeSpec.properties = std::move(properties);
+    routeSpec.look.kind = NavigatorRoute::Sheet;
+    routeSpec.look.key = options.key.isEmpty() ? QStringLiteral("editor-sheet") : options.key;
+    routeSpec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
+    routeSpec.look.barrierDismissible = true;
+    routeSpec.look.maxWidth = sheetlayout::editorSheetMaxWidth(hostWidth, options.maxWidth);
+    routeSpec.inKeyboardSheet = true;
+    routeSpec.heightFactor = sheetlayout::editorHeightFactor;
+    return routeSpec;
 }
 
 RouteSpec overlayGlassRouteSpec(QString typeName, QVariantMap properties, QString key) {
-    RouteSpec spec;
-    spec.typeName = std::move(typeName);
-    spec.properties = std::move(properties);
-    spec.look.kind = NavigatorRoute::Overlay;
-    spec.look.key = std::move(key);
-    spec.look.barrierColor = QColor::fromRgba(0x42000000);
-    spec.look.barrierDismissible = false;
-    return spec;
+    RouteSpec routeSpec;
+    routeSpec.typeName = std::move(typeName);
+    routeSpec.properties = std::move(properties);
+    routeSpec.look.kind = NavigatorRoute::Overlay;
+    routeSpec.look.key = std::move(key);
+    routeSpec.look.barrierColor = QColor::fromRgba(0x42000000);
+    routeSpec.look.barrierDismissible = false;
+    return routeSpec;
 }
 
 QCoro::Task<QVariant> showEditorBottomSheet(QString typeName, QVariantMap properties,
@@ -38,9 +38,9 @@ QCoro::Task<QVariant> showEditorBottomSheet(QString typeName, QVariantMap proper
         delete ownedState;
         co_return QVariant();
     }
-    RouteSpec spec =
+    RouteSpec routeSpec =
         editorSheetSpec(std::move(typeName), std::move(properties), navigator->hostWidth(), options);
-    spec.ownedState = ownedState;
-    const QVariant result = co_await navigator->show(std::move(spec));
+    routeSpec.ownedState = ownedState;
+    const QVariant result = co_await navigator->show(std::move(routeSpec));
     co_return result;
 }
