@@ -45,8 +45,9 @@ Reply listDives(Call &c) {
                                     .arg(where),
                                 binds + QVariantList{limit, offset}))
         ids << r[0].toString();
-    return Reply::json(
-        200, Json{{"items", diveRows(c.service, c.userId, ids, false, &c.request)}, {"total", total}});
+    const std::string items = diveRowsText(c.service, c.userId, ids, &c.request);
+    const std::string body = "{\"items\":" + items + ",\"total\":" + std::to_string(total) + "}";
+    return Reply{200, "application/json", QByteArray::fromStdString(body), {}};
 }
 
 Reply createDive(Call &c) {

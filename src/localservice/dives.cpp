@@ -376,6 +376,35 @@ Json diveRows(Service &service, const QString &userId, const QStringList &ids, b
     return out;
 }
 
+std::string diveRowsText(Service &service, const QString &userId, const QStringList &ids,
+                         const Request *request) {
+    Service::KeptRows &kept = service.keptDiveRows();
+    if (kept.revision != service.store().revision() || kept.rows.size() > 50'000) {
+        kept.rows.clear();
+        kept.revision = service.store().revision();
+    }
+    // A row names its photo by the address the client used, so that address is part of the key.
+    const QString prefix =
+        userId + QLatin1Char('\n') + (request ? Service::baseUrl(*request) : QString()) + QLatin1Char('\n');
+    QStringList missing;
+    for (const QString &id : ids)
+        if (!kept.rows.contains(prefix + id)) missing << id;
+    if (!missing.isEmpty()) {
+        const Json built = diveRows(service, userId, missing, false, request);
+        for (const Json &row : built)
+            kept.rows.insert(prefix + QString::fromStdString(row["id"].get<std::string>()), row.dump());
+    }
+    std::string out = "[";
+    for (const QString &id : ids) {
+        const auto it = kept.rows.constFind(prefix + id);
+        if (it == kept.rows.constEnd()) continue;
+        if (out.size() > 1) out += ',';
+        out += *it;
+    }
+    out += ']';
+    return out;
+}
+
 Json diveOf(Service &service, const QString &userId, const QString &id, bool detail, const Request *request) {
     Json rows = diveRows(service, userId, {id}, detail, request);
     if (rows.empty()) notFound();

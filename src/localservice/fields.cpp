@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace localservice {
@@ -144,8 +145,15 @@ std::optional<qint64> parseInstant(const QString &text) {
 }
 
 QString instantText(qint64 ms) {
-    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc())
-        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+    const QDate day = at.date();
+    const QTime time = at.time();
+    // Every list row carries two of these; the format string path of QDateTime is slow.
+    if (day.year() < 0 || day.year() > 9999) return at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", day.year(), day.month(),
+                  day.day(), time.hour(), time.minute(), time.second(), time.msec());
+    return QString::fromLatin1(text);
 }
 
 std::string instantJson(qint64 ms) {

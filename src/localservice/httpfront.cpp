@@ -78,6 +78,9 @@ quint16 HttpFront::start(quint16 port) {
 
 bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
     socket->setProperty("pelarvindeBytes", 0);
+    // The answer leaves in several writes (status, headers, body); with Nagle's rule the
+    // last one waits for the client's delayed acknowledgement on a kept-alive connection.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     Request r;
     r.method = methodName(request.method());
     r.path = request.url().path(QUrl::FullyDecoded);

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <string>
 
 namespace localservice {
 
@@ -40,12 +41,20 @@ public:
     void noteLoginFailure(const QString &email);
     void clearLoginFailures(const QString &email);
 
+    // Dive rows as last sent, valid while the store's revision is the one noted.
+    struct KeptRows {
+        quint64 revision = 0;
+        QHash<QString, std::string> rows;
+    };
+    KeptRows &keptDiveRows() { return m_keptDiveRows; }
+
 private:
     ServiceConfig m_config;
     Store m_store;
     std::unique_ptr<Mailbox> m_mailbox;
     Router m_router;
     QHash<QString, QList<qint64>> m_loginFailures;
+    KeptRows m_keptDiveRows;
 };
 
 } // namespace localservice

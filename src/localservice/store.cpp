@@ -69,6 +69,7 @@ void Store::migrate() {
 }
 
 QSqlQuery &Store::prepared(const QString &sql, const QVariantList &binds) {
+    if (!sql.startsWith(QLatin1String("SELECT "))) ++m_revision;
     auto &slot = m_statements[sql];
     if (!slot) {
         slot = std::make_shared<QSqlQuery>(m_db);

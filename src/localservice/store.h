@@ -37,6 +37,10 @@ public:
     // throws (and the failure passed on). Nested calls join the outer transaction.
     void write(const std::function<void()> &work);
 
+    // Grows with every statement that is not a plain read, so answers built from the
+    // stored rows can be kept until anything changes.
+    quint64 revision() const { return m_revision; }
+
 private:
     QSqlQuery &prepared(const QString &sql, const QVariantList &binds);
     void migrate();
@@ -45,6 +49,7 @@ private:
     QSqlDatabase m_db;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
     int m_depth = 0;
+    quint64 m_revision = 0;
 };
 
 } // namespace localservice

@@ -144,6 +144,38 @@ private Q_SLOTS:
         m_diveId = one.id;
     }
 
+    // The list keeps rows it built between writes; every kind of write must show in it.
+    void theListShowsEveryChange() {
+        BuddyFields ann;
+        ann.name = QStringLiteral("Ann");
+        const NamedEntity buddy = await(api().createBuddy(m_token, ann));
+        DiveDraft d = draftAt(may1 + 30LL * 24 * 3600'000, 30);
+        d.buddyIds = {buddy.id};
+        const DiveListItem dive = await(api().createDive(m_token, d));
+        const auto listed = [&]() -> std::optional<DiveListItem> {
+            DiveListQuery q;
+            q.limit = 200;
+            for (const DiveListItem &item : await(api().listDives(m_token, q)).items)
+                if (item.id == dive.id) return item;
+            return std::nullopt;
+        };
+        QCOMPARE(listed()->buddyNames, QStringList{QStringLiteral("Ann")});
+        QCOMPARE(listed()->buddyNames, QStringList{QStringLiteral("Ann")}); // from the kept row
+
+        ann.name = QStringLiteral("Anna");
+        await(api().patchBuddy(m_token, buddy.id, ann));
+        QCOMPARE(listed()->buddyNames, QStringList{QStringLiteral("Anna")});
+        await(api().setDiveHeart(m_token, dive.id));
+        QCOMPARE(listed()->heartCount, 1);
+        DivePatch patch;
+        patch.draft = d;
+        patch.draft->notes = QStringLiteral("Cuttlefish");
+        await(api().patchDive(m_token, dive.id, patch));
+        QCOMPARE(listed()->notes, std::optional<QString>(QStringLiteral("Cuttlefish")));
+        await(api().deleteDive(m_token, dive.id));
+        QVERIFY(!listed());
+    }
+
     void profilesSightingsAndHearts() {
         QList<DiveProfilePoint> points;
         for (int t = 0; t < 6000; t += 1)
