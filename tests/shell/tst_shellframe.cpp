@@ -154,6 +154,15 @@ private Q_SLOTS:
                                     .arg(harness.find("globe-yield-slot")->height())));
             QVERIFY(harness.isShown("logbook-placeholder"));
         }
+        // With animations the band gets there too.
+        ShellFixture f;
+        auto state = f.make();
+        AppNavigator navigator;
+        QmlHarness harness(QSize(900, 1000));
+        QVERIFY(showShell(harness, navigator, *state));
+        harness.settle();
+        state->select(ShellDestination::log);
+        QVERIFY(harness.waitFor([&] { return harness.find("globe-yield-slot")->height() == 248; }, 3000));
     }
 
     void controlKOpensTheSearchFromAnyFocus() {

@@ -39,6 +39,8 @@ void stageShell(QQmlApplicationEngine &engine, PelarvindeAppState &state, const 
     QObject *view = engine.rootObjects().value(0)->findChild<QObject *>(QStringLiteral("app-shell"));
     auto *shell = view ? qobject_cast<AppShellState *>(view->property("state").value<QObject *>()) : nullptr;
     if (!shell) return;
+    // Pictures of the settled layout, not of an animation on its way.
+    shell->setReduceMotion(true);
     if (scene == QLatin1String("shell-log")) {
         shell->select(ShellDestination::log);
         state.engine().markWaiting();

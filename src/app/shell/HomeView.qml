@@ -104,6 +104,35 @@ GlassPanel {
             readonly property real fullBand: ShellMetrics.globeBandHeight(home.breakpoint, home.logMode,
                                                                           home.selectionShown, height)
             readonly property real bandHeight: fold * fullBand
+            // A change of layout (log mode, a selection) animates the band; a resize of the
+            // window does not.
+            property real offset: 0
+            property real settled: 0
+            property bool lastLog: false
+            property bool lastSelection: false
+            Component.onCompleted: {
+                settled = bandHeight
+                lastLog = home.logMode
+                lastSelection = home.selectionShown
+            }
+            onBandHeightChanged: {
+                const switched = lastLog !== home.logMode || lastSelection !== home.selectionShown
+                if (switched && home.animationMs > 0) {
+                    offset = offset + settled - bandHeight
+                    bandMotion.restart()
+                }
+                settled = bandHeight
+                lastLog = home.logMode
+                lastSelection = home.selectionShown
+            }
+            NumberAnimation {
+                id: bandMotion
+                target: body
+                property: "offset"
+                to: 0
+                duration: home.animationMs
+                easing.type: Easing.InOutCubic
+            }
 
             Item {
                 id: column
@@ -114,14 +143,8 @@ GlassPanel {
                     id: band
                     objectName: "globe-yield-slot"
                     width: parent.width
-                    height: body.bandHeight
+                    height: Math.max(0, body.bandHeight + body.offset)
                     clip: true
-                    Behavior on height {
-                        NumberAnimation {
-                            duration: home.animationMs
-                            easing.type: Easing.InOutCubic
-                        }
-                    }
                     // Folded, the globe keeps its size and is clipped around its centre.
                     Loader {
                         objectName: "globe-collapse"
@@ -187,6 +210,7 @@ GlassPanel {
         id: globePlaceholder
         Item {
             objectName: "globe-placeholder"
+
             Rectangle {
                 anchors.centerIn: parent
                 readonly property real diameter: Math.max(0, Math.min(parent.width, parent.height) - 32)
