@@ -20,6 +20,7 @@ GlassPanel {
 
         RowLayout {
             Layout.fillWidth: true
+            Layout.fillHeight: false
             Layout.preferredHeight: 124
             Layout.leftMargin: 16
             Layout.topMargin: 16
