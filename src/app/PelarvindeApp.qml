@@ -15,6 +15,15 @@ ApplicationWindow {
     color: AppTheme.colors.background
     font: AppTheme.bodyMedium
 
+    // Closing the window with writes not yet sent (or refused) asks first, like the
+    // window channel's close request; otherwise it closes at once.
+    onClosing: close => {
+        if (AppExit.closeNeedsConfirm()) {
+            close.accepted = false
+            AppExit.requestWindowClose()
+        }
+    }
+
     readonly property bool hasState: PelarvindeAppState !== null
     readonly property bool restoring: hasState && PelarvindeAppState.restoring
     readonly property bool signedIn: hasState && PelarvindeAppState.signedIn
@@ -56,6 +65,13 @@ ApplicationWindow {
         id: signedOutPage
         Loader {
             focus: true
+            // The back action on the login page asks whether to leave the application.
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Back || (event.key === Qt.Key_Left && event.modifiers === Qt.AltModifier)) {
+                    AppExit.requestBack()
+                    event.accepted = true
+                }
+            }
             readonly property QtObject loginState: root.hasState ? PelarvindeAppState.loginState : null
             sourceComponent: loginState ? loginPage : standIn
             onLoaded: item.forceActiveFocus()
@@ -72,9 +88,20 @@ ApplicationWindow {
             }
         }
     }
+    // The signed-in shell, made for the session while somebody is signed in.
     Component {
         id: signedInPage
-        SignedInStandIn {}
+        FocusScope {
+            focus: true
+            ShellHost {
+                id: shellHost
+            }
+            AppShell {
+                anchors.fill: parent
+                focus: true
+                state: shellHost.state
+            }
+        }
     }
 
     RootDialog {

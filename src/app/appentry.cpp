@@ -7,6 +7,7 @@
 #include "platform/platformservices.h"
 #include "root/pelarvindeappstate.h"
 #include "rootview.h"
+#include "shell/appexit.h"
 #include "theme/apptheme.h"
 #include "theme/bundledfonts.h"
 
@@ -47,6 +48,8 @@ extern "C" int pelarvinde_app_run(const platform::Services *services) {
     if (const char *missing = platform::firstMissing(*services))
         std::fprintf(stderr, "Pelarvinde: the host registered no %s service; it is unavailable\n", missing);
     platform::install(*services);
+    // Before the first screen: the window's close request asks through the exit dialog.
+    AppExit::instance().bindWindowCloseGuard();
     loadBundledFonts();
     // Formatting follows the system's locale until the root state binds the interface language.
     QCoro::waitFor(initSystemLocale());

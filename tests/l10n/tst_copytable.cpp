@@ -50,7 +50,11 @@ const QSet<QString> &notCopyKeys() {
         "allowCredentials", "attestationObject", "authenticatorAttachment", "authenticatorData",
         "authenticatorSelection", "clientDataJSON", "clientExtensionResults", "displayName",
         "excludeCredentials", "pubKeyCredParams", "rawId", "requireResidentKey", "residentKey", "rpId",
-        "userHandle", "userVerification"};
+        "userHandle", "userVerification",
+        // The shell's icon names, navigation item fields and action names, and the window
+        // channel's method.
+        "addCircle", "addPerson", "addPin", "isCreate", "railLabel", "createHint", "newSite", "newBuddy",
+        "closeRequested"};
     return names;
 }
 

@@ -45,8 +45,8 @@ private Q_SLOTS:
         control(engine, "email-field")->setProperty("text", QStringLiteral("ana@example.org"));
         control(engine, "password-field")->setProperty("text", QStringLiteral("pw"));
         press(engine, "login-button");
-        QTRY_VERIFY(shown(engine, "signed-in-view"));
-        QCOMPARE(control(engine, "account-name")->property("text").toString(), QStringLiteral("Ana"));
+        QTRY_VERIFY(shown(engine, "app-shell"));
+        QCOMPARE(control(engine, "identity-name")->property("text").toString(), QStringLiteral("Ana"));
 
         // A join link asks; cancelling it sends nothing.
         state.acceptLink(QUrl(QStringLiteral("https://pelarvinde.app/j/tokV")));

@@ -2,9 +2,13 @@
 // it, for looking at the screens while building them. The scene puts the root state in one
 // of the situations the window shows (signed-out when none is given).
 //   viewshot OUT.png WIDTH HEIGHT light|dark
-//   [restoring|signed-out|signed-in|expiry|join|reset|soft-update|forced-update]
+//   [restoring|signed-out|signed-in|expiry|join|reset|soft-update|forced-update|
+//    shell|shell-log|shell-exit]
+#include "offline/offlineengine.h"
 #include "root/pelarvindeappstate.h"
 #include "rootview.h"
+#include "shell/appexit.h"
+#include "shell/appshellstate.h"
 #include "theme/apptheme.h"
 #include "theme/bundledfonts.h"
 #include "theme/themecontroller.h"
@@ -27,6 +31,21 @@ Session sampleSession() {
     s.lastName = QStringLiteral("Vos");
     s.userId = QStringLiteral("viewshot");
     return s;
+}
+
+// The signed-in shell: on the globe, in the logbook with the offline banner, or asking
+// whether to leave.
+void stageShell(QQmlApplicationEngine &engine, PelarvindeAppState &state, const QString &scene) {
+    QObject *view = engine.rootObjects().value(0)->findChild<QObject *>(QStringLiteral("app-shell"));
+    auto *shell = view ? qobject_cast<AppShellState *>(view->property("state").value<QObject *>()) : nullptr;
+    if (!shell) return;
+    // Pictures of the settled layout, not of an animation on its way.
+    shell->setReduceMotion(true);
+    if (scene == QLatin1String("shell-log")) {
+        shell->select(ShellDestination::log);
+        state.engine().markWaiting();
+    }
+    if (scene == QLatin1String("shell-exit")) AppExit::instance().requestBack();
 }
 
 void stage(PelarvindeAppState &state, const QString &scene) {
@@ -71,6 +90,8 @@ int main(int argc, char *argv[]) {
     if (!window) return 1;
     window->resize(args.at(2).toInt(), args.at(3).toInt());
     if (scene != QLatin1String("restoring")) QTimer::singleShot(300, &app, [&] { stage(state, scene); });
+    if (scene.startsWith(QLatin1String("shell")))
+        QTimer::singleShot(700, &app, [&] { stageShell(engine, state, scene); });
     int result = 1;
     QTimer::singleShot(1500, &app, [&] {
         result = window->grabWindow().save(args.at(1)) ? 0 : 1;

@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Window
+import Pelarvinde
+
+// The top bar of medium and compact windows: brand, help, theme, the diver and "more".
+Item {
+    id: bar
+    required property AppShellState state
+    property bool compact: false
+    readonly property bool roomy: Window.width >= 520
+
+    implicitHeight: row.implicitHeight + (compact ? 2 : 12)
+
+    RowLayout {
+        id: row
+        objectName: "shell-top-bar"
+        width: parent.width
+        spacing: compact ? 2 : 6
+
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: lockup.implicitHeight
+            Layout.minimumWidth: 60
+            clip: true
+            BrandLockup {
+                id: lockup
+                wordmarkHeight: bar.roomy ? 40 : 36
+                scale: Math.min(1, parent.width / implicitWidth)
+                transformOrigin: Item.Left
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+        ShellHelpButton {
+            small: bar.compact
+            onClicked: bar.state.openHelp()
+        }
+        ThemeToggle {
+            implicitWidth: bar.compact ? 32 : 40
+            implicitHeight: bar.compact ? 32 : 40
+        }
+        IdentityBlock {
+            objectName: "top-identity"
+            name: bar.state.identityName
+            initials: bar.state.identityInitials
+            compact: true
+            showName: bar.roomy
+            onTapped: bar.state.openAccount()
+        }
+        ToolButton {
+            id: more
+            objectName: "top-more"
+            implicitWidth: bar.compact ? 32 : 40
+            implicitHeight: bar.compact ? 32 : 40
+            focusPolicy: Qt.StrongFocus
+            hoverEnabled: true
+            // Fixed in this one language, as the product has it.
+            Accessible.name: "Meer"
+            ToolTip.visible: hovered || visualFocus
+            ToolTip.text: "Meer"
+            ToolTip.delay: 400
+            onClicked: bar.state.runAction("more")
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            background: Rectangle {
+                radius: width / 2
+                color: more.down || more.hovered ? AppTheme.surfaces.chipFill : "transparent"
+                border.width: more.visualFocus ? 2 : 0
+                border.color: ShellMetrics.accent
+            }
+            contentItem: Item {
+                ShellIcon {
+                    anchors.centerIn: parent
+                    name: "menu"
+                    size: 22
+                    color: AppTheme.colors.text
+                }
+            }
+        }
+    }
+}

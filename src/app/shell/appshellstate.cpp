@@ -1,0 +1,221 @@
+#include "shell/appshellstate.h"
+
+#include "api/httppelarvindeapi.h"
+#include "l10n/uicopy.h"
+#include "offline/logbookprefs.h"
+#include "offline/offlineengine.h"
+#include "offline/revisioncounters.h"
+#include "platform/detached.h"
+#include "root/languagecontroller.h"
+#include "root/pelarvindeappstate.h"
+#include "shell/appexit.h"
+#include "shell/authenticatedhelp.h"
+#include "shell/globeselection.h"
+#include "shell/offlinebanner.h"
+#include "widgets/feedback/snackbars.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QKeyEvent>
+#include <QWindow>
+
+namespace {
+constexpr int logbookArmMs = 200;
+
+[[nodiscard]] QCoro::Task<bool> shellBackHandled(QPointer<AppShellState> shell) {
+    if (!shell) co_return false;
+    co_return co_await shell->handleBack();
+}
+} // namespace
+
+AppShellState::AppShellState(AppShellDeps deps, QObject *parent)
+    : QObject(parent)
+    , m_deps(std::move(deps))
+    , m_selection(std::make_unique<GlobeSelectionController>())
+    , m_search(std::make_unique<GlobeSearchController>())
+    , m_armTimer(this, [this] { setArmed(true); }) {
+    if (m_deps.engine) m_banner = std::make_unique<OfflineBannerModel>(*m_deps.engine);
+    // Before any focus handling, so that the search opens whichever control has the focus.
+    QCoreApplication::instance()->installEventFilter(this);
+    RevisionCounter *revision = m_deps.diveListRevision ? m_deps.diveListRevision : &diveListRevision();
+    connect(revision, &RevisionCounter::changed, this, [this] { m_selection->requestReload(); });
+}
+
+AppShellState::~AppShellState() {
+    if (QCoreApplication *app = QCoreApplication::instance()) app->removeEventFilter(this);
+    m_search.reset();
+    m_selection.reset();
+}
+
+bool AppShellState::eventFilter(QObject *watched, QEvent *event) {
+    // Once per key press: the window gets it first, then the item with the focus.
+    if (event->type() == QEvent::KeyPress && qobject_cast<QWindow *>(watched)) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const bool command = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+        if (key->key() == Qt::Key_K && command && !key->isAutoRepeat()) {
+            openGlobeSearch();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QString AppShellState::identityName() const {
+    return session().identityName();
+}
+
+QString AppShellState::identityInitials() const {
+    QString initials;
+    for (const QString &part : identityName().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        initials += part.front().toUpper();
+        if (initials.size() == 2) break;
+    }
+    return initials.isEmpty() ? QStringLiteral("?") : initials;
+}
+
+void AppShellState::setReduceMotion(bool reduceMotion) {
+    if (reduceMotion == m_reduceMotion) return;
+    m_reduceMotion = reduceMotion;
+    Q_EMIT reduceMotionChanged();
+    updateArming();
+}
+
+void AppShellState::setArmed(bool armed) {
+    if (armed == m_armed) return;
+    m_armed = armed;
+    Q_EMIT logbookArmedChanged();
+}
+
+// The logbook becomes visible and usable only once the globe band has settled.
+void AppShellState::updateArming() {
+    const bool arm = logMode() && !m_reduceMotion;
+    if (arm && !m_arm) {
+        setArmed(false);
+        m_armTimer.start(logbookArmMs);
+    } else if (!arm && !m_armed) {
+        m_armTimer.stop();
+        setArmed(true);
+    }
+    m_arm = arm;
+}
+
+void AppShellState::shown() {
+    if (m_gatesStarted) return;
+    m_gatesStarted = true;
+    runDetached(afterLoginGates(), "after sign-in");
+}
+
+QCoro::Task<> AppShellState::afterLoginGates() {
+    // Terms, the first-run deck and the intent wizard follow here once their screens exist.
+    const QString token = session().accessToken.value_or(QString());
+    if (!token.isEmpty() && m_deps.api) runDetached(m_deps.api->pingActivity(token), "activity report");
+    co_return;
+}
+
+void AppShellState::select(const QString &destination) {
+    if (const auto chosen = shellDestinationFromName(destination)) select(*chosen);
+}
+
+void AppShellState::select(ShellDestination destination) {
+    if (destination != m_destination) {
+        m_destination = destination;
+        if (destination == ShellDestination::log) m_logVisited = true;
+        m_selection->setLogMode(destination == ShellDestination::log);
+        Q_EMIT destinationChanged();
+        updateArming();
+        return;
+    }
+    if (destination == ShellDestination::globe) {
+        m_selection->clear();
+    } else {
+        ++m_logScrollTick;
+        Q_EMIT logScrollTickChanged();
+    }
+}
+
+void AppShellState::runAction(const QString &action) {
+    if (const auto chosen = shellActionFromName(action)) runDetached(onAction(*chosen), "shell action");
+}
+
+QCoro::Task<> AppShellState::onAction(ShellAction action) {
+    if (action == ShellAction::more) {
+        Q_EMIT moreRequested();
+        co_return;
+    }
+    if (!m_actionHandler) co_return;
+    QPointer<AppShellState> self(this);
+    const bool saved = co_await m_actionHandler(action);
+    if (saved && self) self->m_selection->requestReload();
+}
+
+void AppShellState::openAccount() {
+    Q_EMIT accountRequested();
+}
+
+void AppShellState::openHelp() {
+    runDetached(openHelpFlow(), "shell help");
+}
+
+QCoro::Task<> AppShellState::openHelpFlow() {
+    const QString token = session().accessToken.value_or(QString());
+    if (token.isEmpty() || !m_deps.api) co_return;
+    QString language = m_deps.languageCode ? m_deps.languageCode() : QString();
+    if (language.isEmpty()) language = QStringLiteral("nl");
+    QPointer<AppShellState> self(this);
+    try {
+        co_await openAuthenticatedHelp(token, m_deps.api, language);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "shell openHelp failed: " << error.what();
+        if (self) showSnackBar(l10n::t("helpOpenFailed"));
+    }
+}
+
+void AppShellState::openGlobeSearch() {
+    m_search->open();
+    Q_EMIT globeSearchOpened();
+}
+
+void AppShellState::clearSelection() {
+    m_selection->clear();
+}
+
+QCoro::Task<bool> AppShellState::handleBack() {
+    if (!m_selection->hasSelection()) co_return false;
+    m_selection->clear();
+    co_return true;
+}
+
+void AppShellState::back() {
+    QPointer<AppShellState> self(this);
+    runDetached(AppExit::instance().back([self] { return shellBackHandled(self); }), "shell back");
+}
+
+void AppShellState::signOut() {
+    if (m_deps.onSignOut) m_deps.onSignOut();
+}
+
+ShellHost::ShellHost(QObject *parent)
+    : QObject(parent) {
+    PelarvindeAppState *root = PelarvindeAppState::current();
+    if (!root) return;
+    QPointer<PelarvindeAppState> owner(root);
+    AppShellDeps deps;
+    deps.api = &root->api();
+    deps.engine = &root->engine();
+    deps.diveListRevision = &root->revisions().diveList;
+    deps.session = [owner] { return owner ? owner->session() : Session(); };
+    deps.onSignOut = [owner] {
+        if (owner) owner->signOut();
+    };
+    deps.onSession = [owner](Session session) {
+        if (owner) owner->onSessionChangedByShell(std::move(session));
+    };
+    deps.languageCode = [owner] { return owner ? owner->language()->resolvedCode() : QString(); };
+    deps.logbookPrefs = [owner] { return owner ? owner->logbookPrefs() : nullptr; };
+    m_state = std::make_unique<AppShellState>(std::move(deps));
+    connect(root, &PelarvindeAppState::sessionChanged, m_state.get(), &AppShellState::sessionChanged);
+    connect(root, &PelarvindeAppState::logbookPrefsChanged, m_state.get(),
+            &AppShellState::logbookPrefsChanged);
+}
+
+ShellHost::~ShellHost() = default;

@@ -1,0 +1,102 @@
+#include "shell/outboxissues.h"
+
+#include "api/json/jsonfull.h"
+#include "data/dateformat.h"
+#include "l10n/uicopy.h"
+#include "offline/offlineengine.h"
+#include "platform/detached.h"
+#include "widgets/navigator/appnavigator.h"
+
+#include <QVariantMap>
+
+QString outboxKindLabel(OutboxKind kind) {
+    switch (kind) {
+    case OutboxKind::createDive:
+        return l10n::t("outboxKindCreate");
+    case OutboxKind::patchDive:
+        return l10n::t("outboxKindPatch");
+    case OutboxKind::uploadMedia:
+        return l10n::t("outboxKindMedia");
+    case OutboxKind::attachImport:
+        return l10n::t("outboxKindImport");
+    case OutboxKind::createBuddy:
+        return l10n::t("outboxKindBuddy");
+    case OutboxKind::unknown:
+        break;
+    }
+    return l10n::t("outboxKindPatch");
+}
+
+QString outboxSubjectLabel(const OutboxOp &op, const OfflineStore &store) {
+    if (op.kind == OutboxKind::createBuddy) {
+        const Json &payload = op.payload.get();
+        QString name;
+        if (payload.is_object()) {
+            const auto it = payload.find("name");
+            if (it != payload.end() && it->is_string())
+                name = json::text(*it).trimmed();
+            else if (it != payload.end() && !it->is_null())
+                name = QString::fromStdString(it->dump()).trimmed();
+        }
+        return name.isEmpty() ? l10n::t("buddy") : name;
+    }
+    for (const DiveListItem &dive : store.dives()) {
+        if (dive.id != op.diveId) continue;
+        QStringList parts;
+        if (dive.number) parts << QStringLiteral("#") + QString::number(*dive.number);
+        parts << formatDateTime(dive.startedAt.toDateTime().toLocalTime());
+        const QString site = dive.siteName.value_or(QString()).trimmed();
+        if (!site.isEmpty()) parts << site;
+        return parts.join(QStringLiteral(" · "));
+    }
+    return l10n::t("outboxUnknownDive");
+}
+
+OutboxIssuesState::OutboxIssuesState(OfflineEngine &engine, QObject *parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_languageListener(UiCopy::boundLanguageChanged().add([this] { Q_EMIT changed(); })) {
+    connect(&engine, &OfflineEngine::changed, this, &OutboxIssuesState::changed);
+}
+
+OutboxIssuesState::~OutboxIssuesState() {
+    UiCopy::boundLanguageChanged().remove(m_languageListener);
+}
+
+QVariantList OutboxIssuesState::issues() const {
+    QVariantList rows;
+    for (const OutboxOpRef &op : m_engine.failedOps()) {
+        const QString reason = op->error.value_or(QString()).trimmed();
+        rows << QVariantMap{
+            {QStringLiteral("id"), op->id},
+            {QStringLiteral("headline"),
+             outboxKindLabel(op->kind) + QStringLiteral(" · ") + outboxSubjectLabel(*op, m_engine.store())},
+            {QStringLiteral("reason"), reason.isEmpty() ? l10n::t("outboxNoReason") : reason},
+            {QStringLiteral("createHint"), op->kind == OutboxKind::createDive},
+        };
+    }
+    return rows;
+}
+
+void OutboxIssuesState::retry(const QString &opId) {
+    runDetached(m_engine.retryFailed(opId), "outbox retry");
+}
+
+void OutboxIssuesState::discard(const QString &opId) {
+    runDetached(m_engine.discardFailed(opId), "outbox discard");
+}
+
+QCoro::Task<> showOutboxIssuesSheet(OfflineEngine *engine) {
+    RouteSpec routeSpec;
+    routeSpec.typeName = QStringLiteral("OutboxIssuesSheet");
+    routeSpec.look.kind = NavigatorRoute::Sheet;
+    routeSpec.look.key = QStringLiteral("outbox-issues");
+    routeSpec.look.barrierColor = QColor::fromRgba(0x73000000);
+    routeSpec.look.maxWidth = 640;
+    routeSpec.inKeyboardSheet = true;
+    routeSpec.maxHeightFactor = 0.85;
+    auto *state = new OutboxIssuesState(*engine);
+    routeSpec.ownedState = state;
+    routeSpec.properties.insert(QStringLiteral("state"), QVariant::fromValue<QObject *>(state));
+    (void)co_await showRoute(std::move(routeSpec));
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "api/outboxop.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+class OfflineEngine;
+class OfflineStore;
+
+// The headline's subject of a failed operation: the new buddy's name, or the dive's
+// number, start time and site as the outbox's stored rows know them.
+QString outboxSubjectLabel(const OutboxOp &op, const OfflineStore &store);
+QString outboxKindLabel(OutboxKind kind);
+
+// The outbox issues sheet: the queued writes the service refused, each with what it was
+// and why, to try again or to throw away. Holds nothing of its own; it follows the engine.
+class OutboxIssuesState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("opened with showOutboxIssuesSheet")
+    // One map per failed operation in queue order: id, headline, reason, createHint.
+    Q_PROPERTY(QVariantList issues READ issues NOTIFY changed)
+public:
+    explicit OutboxIssuesState(OfflineEngine &engine, QObject *parent = nullptr);
+    ~OutboxIssuesState() override;
+
+    QVariantList issues() const;
+
+    Q_INVOKABLE void retry(const QString &opId);
+    Q_INVOKABLE void discard(const QString &opId);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    OfflineEngine &m_engine;
+    int m_languageListener = 0;
+};
+
+// Opens the sheet on the navigator; completes when it closes.
+[[nodiscard]] QCoro::Task<> showOutboxIssuesSheet(OfflineEngine *engine);

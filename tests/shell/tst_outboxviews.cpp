@@ -1,0 +1,268 @@
+#include "api/json/jsonfull.h"
+#include "api/records/apiexception.h"
+#include "data/dateformat.h"
+#include "l10n/uicopy.h"
+#include "offline/mediauploadboard.h"
+#include "platform/detached.h"
+#include "qmlharness.h"
+#include "shell/offlinebanner.h"
+#include "shell/outboxissues.h"
+#include "shell/uploadretry.h"
+#include "shellfixture.h"
+#include "widgets/feedback/snackbars.h"
+#include "widgets/navigator/appnavigator.h"
+
+#include <QQuickItem>
+
+using namespace testing;
+
+namespace {
+
+enum class BannerCase { pendingOne, pendingThree, disconnected, disconnectedTwo, failedBlank, failedDetail };
+
+[[nodiscard]] QCoro::Task<> refuseWith(QHash<QString, QString> *reasons, OutboxOpRef op) {
+    throw ApiException(reasons->value(op->diveId, QStringLiteral("refused")), 422);
+    co_return;
+}
+
+[[nodiscard]] QCoro::Task<> uploadThatEnds(bool fails) {
+    if (fails) throw ApiException(QStringLiteral("Too big"), 413);
+    co_return;
+}
+
+[[nodiscard]] QCoro::Task<> trackAndSwallow(MediaUploadBoard *board, bool fails, QString name) {
+    try {
+        co_await board->trackUpload([fails] { return uploadThatEnds(fails); }, std::move(name));
+    } catch (const ApiException &) {
+    }
+}
+
+DiveDraft outboxDraft(qint64 number) {
+    DiveDraft draft;
+    draft.startedAt = Instant::fromMsecs(1'700'000'000'000);
+    draft.number = number;
+    return draft;
+}
+
+QQuickItem *showBanner(QmlHarness &harness, OfflineBannerModel &model) {
+    return harness.loadData(
+        "import QtQuick\nimport Pelarvinde\nItem {\n required property OfflineBannerModel banner\n"
+        " OfflineBanner { width: 600; model: parent.banner }\n}\n",
+        {{QStringLiteral("banner"), QVariant::fromValue(static_cast<QObject *>(&model))}});
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BannerCase)
+
+// The offline banner, the outbox issues sheet it opens, and the upload failure notices.
+class OutboxViewsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { UiCopy::bind(QStringLiteral("en")); }
+
+    void theBannerTellsTheOutboxStateInEachLanguage_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<BannerCase>("state");
+        QTest::addColumn<QString>("text");
+        const QList<std::pair<QString, QStringList>> table = {
+            {"nl",
+             {"1 duik wacht op verzenden", "3 duiken wachten op verzenden",
+              "Niet verbonden — werken op dit apparaat", "Niet verbonden — 2 wachten op verzenden",
+              "Verzenden mislukt", "Verzenden mislukt — boom"}},
+            {"en",
+             {"1 dive waiting to send", "3 dives waiting to send", "Not connected — working on this device",
+              "Not connected — 2 waiting to send", "Send failed", "Send failed — boom"}},
+            {"de",
+             {"1 Tauchgang wartet aufs Senden", "3 Tauchgänge warten aufs Senden",
+              "Nicht verbunden — Arbeit auf diesem Gerät", "Nicht verbunden — 2 warten aufs Senden",
+              "Senden fehlgeschlagen", "Senden fehlgeschlagen — boom"}},
+            {"fr",
+             {"1 plongée en attente d'envoi", "3 plongées en attente d'envoi",
+              "Hors ligne — travail sur cet appareil", "Hors ligne — 2 en attente d'envoi",
+              "Échec de l'envoi", "Échec de l'envoi — boom"}},
+            {"es",
+             {"1 inmersión pendiente de envío", "3 inmersiones pendientes de envío",
+              "Sin conexión — trabajando en este dispositivo", "Sin conexión — 2 pendientes de envío",
+              "Envío fallido", "Envío fallido — boom"}},
+        };
+        const QList<BannerCase> cases = {BannerCase::pendingOne,   BannerCase::pendingThree,
+                                         BannerCase::disconnected, BannerCase::disconnectedTwo,
+                                         BannerCase::failedBlank,  BannerCase::failedDetail};
+        for (const auto &[language, texts] : table)
+            for (int i = 0; i < cases.size(); ++i)
+                QTest::addRow("%s %d", qPrintable(language), i) << language << cases[i] << texts[i];
+    }
+    void theBannerTellsTheOutboxStateInEachLanguage() {
+        QFETCH(QString, language);
+        QFETCH(BannerCase, state);
+        QFETCH(QString, text);
+        FakePlatform platform;
+        UiCopy::bind(language);
+        OfflineEngine engine;
+        const int pending = state == BannerCase::pendingOne        ? 1
+                            : state == BannerCase::pendingThree    ? 3
+                            : state == BannerCase::disconnectedTwo ? 2
+                                                                   : 0;
+        for (int i = 0; i < pending; ++i)
+            (void)await(engine.queueCreate(outboxDraft(i + 1)));
+        if (state == BannerCase::disconnected || state == BannerCase::disconnectedTwo) engine.markWaiting();
+        if (state == BannerCase::failedBlank) engine.markFailed(QStringLiteral("   "));
+        if (state == BannerCase::failedDetail) engine.markFailed(QStringLiteral("  boom\n"));
+        OfflineBannerModel model(engine);
+        QmlHarness harness(QSize(700, 200));
+        QVERIFY2(showBanner(harness, model), qPrintable(harness.error()));
+        QVERIFY(harness.isShown("offline-banner"));
+        QCOMPARE(harness.text("offline-banner-text"), text);
+        // Nothing refused: nothing to tap.
+        QVERIFY(!harness.property("offline-banner-open", "enabled").toBool());
+    }
+
+    void theBannerHidesWhenAllIsSentAndOpensTheIssuesOnlyForRefusals() {
+        FakePlatform platform;
+        UiCopy::bind(QStringLiteral("en"));
+        OfflineEngine engine;
+        OfflineBannerModel model(engine);
+        AppNavigator navigator;
+        QmlHarness harness(QSize(800, 600));
+        QVERIFY(harness.loadData(
+            "import QtQuick\nimport Pelarvinde\nNavigatorHost {\n id: host\n"
+            " required property OfflineBannerModel banner\n"
+            " OfflineBanner { width: 600; model: host.banner }\n}\n",
+            {{QStringLiteral("navigator"), QVariant::fromValue(static_cast<QObject *>(&navigator))},
+             {QStringLiteral("banner"), QVariant::fromValue(static_cast<QObject *>(&model))}}));
+        QVERIFY(!harness.isShown("offline-banner"));
+
+        (void)await(engine.queueCreate(outboxDraft(1)));
+        harness.settle();
+        QVERIFY(harness.isShown("offline-banner"));
+        QVERIFY(!harness.click("offline-banner-open"));
+
+        QHash<QString, QString> reasons;
+        await(engine.flush([&reasons](OutboxOpRef op) { return refuseWith(&reasons, std::move(op)); }));
+        harness.settle();
+        QCOMPARE(harness.text("offline-banner-text"),
+                 QStringLiteral("Send failed — refused\n") + l10n::t("outboxTapToFix"));
+        QVERIFY(harness.click("offline-banner-open"));
+        QVERIFY(harness.waitForShown("outbox-issues-sheet"));
+        QCOMPARE(navigator.depth(), 1);
+    }
+
+    void theIssuesSheetRetriesAndDiscardsTheRightOperation() {
+        FakePlatform platform;
+        UiCopy::bind(QStringLiteral("en"));
+        OfflineEngine engine;
+        const DiveListItem dive = await(engine.queueCreate(outboxDraft(12)));
+        DiveListItem withSite = dive;
+        withSite.siteName = QStringLiteral("  Blue Hole ");
+        await(engine.upsertDive(withSite));
+        (void)await(
+            engine.queueMedia("jpeg", QStringLiteral("image/jpeg"), dive.id, QStringLiteral("a.jpg")));
+        await(engine.queuePatch(QStringLiteral("ghost"), JsonBox(Json{{"notes", "x"}})));
+        const QString buddy = await(engine.queueCreateBuddy(JsonBox(Json{{"name", "  Ann  "}})));
+        QHash<QString, QString> reasons;
+        await(engine.flush([&reasons](OutboxOpRef op) { return refuseWith(&reasons, std::move(op)); }));
+
+        QString createId, patchId, buddyId;
+        for (const OutboxOpRef &op : engine.failedOps()) {
+            if (op->kind == OutboxKind::createDive) createId = op->id;
+            if (op->kind == OutboxKind::patchDive) patchId = op->id;
+            if (op->kind == OutboxKind::createBuddy) buddyId = op->id;
+        }
+        QVERIFY(!createId.isEmpty() && !patchId.isEmpty() && !buddyId.isEmpty());
+        // A refusal without a reason.
+        await(engine.store().markFailed(patchId, QStringLiteral("   ")));
+
+        AppNavigator navigator;
+        QmlHarness harness(QSize(900, 900));
+        QVERIFY(harness.hostNavigator(&navigator));
+        runDetached(showOutboxIssuesSheet(&engine), "test sheet");
+        QVERIFY(harness.waitForShown("outbox-issues-sheet"));
+        const QString when = formatDateTime(Instant::fromMsecs(1'700'000'000'000).toDateTime().toLocalTime());
+        QCOMPARE(harness.text("outbox-issue-headline-" + createId),
+                 QStringLiteral("New dive · #12 · ") + when + QStringLiteral(" · Blue Hole"));
+        QCOMPARE(harness.text("outbox-issue-headline-" + patchId), QStringLiteral("Change · Dive"));
+        QCOMPARE(harness.text("outbox-issue-headline-" + buddyId), QStringLiteral("New buddy · Ann"));
+        QCOMPARE(harness.text("outbox-issue-reason-" + patchId),
+                 QStringLiteral("The server gave no reason."));
+        QCOMPARE(harness.text("outbox-issue-reason-" + createId), QStringLiteral("refused"));
+        QVERIFY(!harness.isShown("outbox-issues-empty"));
+
+        QVERIFY(harness.click("outbox-issue-retry-" + buddyId));
+        QVERIFY(harness.waitFor([&] { return !harness.find("outbox-issue-" + buddyId); }));
+        QVERIFY(engine.isPending(buddy));
+        QVERIFY(harness.find("outbox-issue-" + createId));
+
+        // Discarding the new dive takes its photo and its local row with it.
+        QVERIFY(harness.click("outbox-issue-discard-" + createId));
+        QVERIFY(harness.waitFor([&] { return !harness.find("outbox-issue-" + createId); }));
+        QVERIFY(!engine.isPending(dive.id));
+        QVERIFY(engine.storedDives().isEmpty());
+        QVERIFY(harness.find("outbox-issue-" + patchId));
+
+        QVERIFY(harness.click("outbox-issue-retry-" + patchId));
+        QVERIFY(harness.waitForShown("outbox-issues-empty"));
+        QCOMPARE(harness.text("outbox-issues-empty"), QStringLiteral("Everything has been sent."));
+        QCOMPARE(engine.link(), OfflineLink::online);
+        QCOMPARE(navigator.depth(), 1);
+        QVERIFY(harness.click("outbox-issues-close"));
+        QVERIFY(harness.waitFor([&] { return navigator.depth() == 0; }));
+    }
+
+    void anUploadFailureOffersARetryUnlessTheAccountIsFull() {
+        FakePlatform platform;
+        UiCopy::bind(QStringLiteral("en"));
+        AppNavigator navigator;
+        QmlHarness harness(QSize(600, 400));
+        QVERIFY(harness.hostNavigator(&navigator));
+        int retries = 0;
+        showUploadRetry(
+            QStringLiteral("No connection."), [&retries] { ++retries; }, true);
+        SnackBars &bars = *navigator.snackBars();
+        QCOMPARE(bars.text(), QStringLiteral("Upload failed. No connection."));
+        QCOMPARE(bars.actionLabel(), QStringLiteral("Try again"));
+        bars.triggerAction();
+        QCOMPARE(retries, 1);
+        // A second failure replaces the first at once.
+        showUploadRetry(
+            QStringLiteral("First"), [&retries] { ++retries; }, true);
+        showUploadRetry(
+            QStringLiteral("Storage full"), [&retries] { ++retries; }, false);
+        QCOMPARE(bars.text(), QStringLiteral("Upload failed. Storage full"));
+        QVERIFY(bars.actionLabel().isEmpty());
+        QCOMPARE(bars.queued(), 0);
+    }
+
+    void theInlineBannerListsFailedFilesOnlyAmongOthers() {
+        FakePlatform platform;
+        UiCopy::bind(QStringLiteral("en"));
+        MediaUploadBoard board;
+        await(trackAndSwallow(&board, true, QStringLiteral("only.jpg")));
+        UploadFailuresModel failures(board);
+        QmlHarness harness(QSize(600, 300));
+        QVERIFY2(harness.loadData(
+                     "import QtQuick\nimport Pelarvinde\nItem {\n"
+                     " required property UploadFailuresModel failures\n"
+                     " UploadRetryBanner { objectName: \"probe\"; width: 500; message: \"Too big\";"
+                     " failures: parent.failures }\n}\n",
+                     {{QStringLiteral("failures"), QVariant::fromValue(static_cast<QObject *>(&failures))}}),
+                 qPrintable(harness.error()));
+        QCOMPARE(harness.text("media-upload-failed-text"), QStringLiteral("Upload failed. Too big"));
+        QVERIFY(failures.failedFiles().isEmpty());
+
+        await(trackAndSwallow(&board, false, QStringLiteral("fine.jpg")));
+        await(trackAndSwallow(&board, true, QStringLiteral("big.jpg")));
+        harness.settle();
+        const QVariantList rows = failures.failedFiles();
+        QCOMPARE(rows.size(), 2);
+        const QString key = "media-upload-failed-file-" + rows.last().toMap().value("id").toString();
+        QCOMPARE(harness.text(key), QStringLiteral("Not uploaded: big.jpg"));
+        QVERIFY(harness.isShown("media-upload-retry-inline"));
+        harness.root()->findChild<QObject *>(QStringLiteral("probe"))->setProperty("canRetry", false);
+        harness.settle();
+        QVERIFY(!harness.isShown("media-upload-retry-inline"));
+    }
+};
+
+PELARVINDE_TEST(OutboxViewsTest)
+#include "tst_outboxviews.moc"

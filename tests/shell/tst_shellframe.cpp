@@ -1,0 +1,312 @@
+#include "api/records/apiexception.h"
+#include "shell/globeselection.h"
+#include "shellfixture.h"
+#include "shellview.h"
+
+#include <QKeyEvent>
+#include <QQuickWindow>
+
+using namespace testing;
+
+namespace {
+[[nodiscard]] QCoro::Task<bool> recordShellAction(QList<ShellAction> *opened, const bool *saves,
+                                                  ShellAction action) {
+    *opened << action;
+    co_return *saves;
+}
+} // namespace
+
+// The frame as a user meets it: the layout for the window's width, the destinations,
+// the keyboard and the back action.
+class ShellFrameTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void theFrameFollowsTheWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("rail");
+        QTest::addColumn<QList<double>>("padding"); // left, top, right, bottom
+        QTest::newRow("1100") << 1100 << true << QList<double>{16, 16, 16, 16};
+        QTest::newRow("1099") << 1099 << false << QList<double>{16, 16, 16, 16};
+        QTest::newRow("720") << 720 << false << QList<double>{16, 16, 16, 16};
+        QTest::newRow("719") << 719 << false << QList<double>{4, 0, 4, 8};
+    }
+    void theFrameFollowsTheWidth() {
+        QFETCH(int, width);
+        QFETCH(bool, rail);
+        QFETCH(QList<double>, padding);
+        ShellFixture f;
+        auto state = f.make();
+        AppNavigator navigator;
+        QmlHarness harness(QSize(width, 800));
+        QVERIFY2(showShell(harness, navigator, *state), qPrintable(harness.error()));
+        harness.settle();
+        QCOMPARE(harness.isShown("shell-rail"), rail);
+        QCOMPARE(harness.isShown("shell-top-bar"), !rail);
+        QCOMPARE(harness.isShown("shell-bottom-nav"), !rail);
+        QVERIFY(harness.isShown("shell-bezel"));
+        const QQuickItem *frame = harness.find("shell-frame");
+        QVERIFY(frame);
+        const QRectF box = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+        QCOMPARE((QList<double>{box.left(), box.top(), width - box.right(), 800 - box.bottom()}), padding);
+        // The rail lists six tiles with "more" last; the bottom bar has no "more".
+        if (rail) {
+            QVERIFY(harness.isShown("nav-more"));
+            QVERIFY(harness.isShown("identity-block"));
+            QVERIFY(harness.isShown("identity-account"));
+        } else {
+            QVERIFY(!harness.find("nav-more"));
+            QVERIFY(!harness.find("shell-rail"));
+            QVERIFY(harness.isShown("top-more"));
+            QVERIFY(harness.isShown("nav-new-buddy"));
+        }
+    }
+
+    void theTopBarShowsTheNameOnlyWhenThereIsRoom() {
+        for (const int width : {519, 520}) {
+            ShellFixture f;
+            auto state = f.make();
+            AppNavigator navigator;
+            QmlHarness harness(QSize(width, 700));
+            QVERIFY(showShell(harness, navigator, *state));
+            harness.settle();
+            QCOMPARE(harness.isShown("identity-name"), width >= 520);
+            QVERIFY(!harness.isShown("identity-account"));
+        }
+    }
+
+    void choosingADestinationAgainClearsOrScrolls() {
+        ShellFixture f;
+        auto state = f.make();
+        AppNavigator navigator;
+        QmlHarness harness(QSize(1000, 800));
+        QVERIFY(showShell(harness, navigator, *state));
+        GlobeSelectionController &selection = *state->selection();
+
+        selection.selectSite({QStringLiteral("s1"), QStringLiteral("Blue Hole")});
+        QVERIFY(harness.click("nav-globe"));
+        QVERIFY(!selection.hasSelection());
+        QCOMPARE(state->logScrollTick(), 0);
+        QVERIFY(!harness.find("logbook-slot")->property("active").toBool());
+
+        QVERIFY(harness.click("nav-log"));
+        QCOMPARE(state->destinationName(), QStringLiteral("log"));
+        QVERIFY(harness.find("nav-log-active"));
+        QCOMPARE(state->logScrollTick(), 0);
+        QVERIFY(harness.click("nav-log"));
+        QVERIFY(harness.click("nav-log"));
+        QCOMPARE(state->logScrollTick(), 2);
+
+        // Back on the globe the logbook stays built, hidden.
+        QVERIFY(harness.click("nav-globe"));
+        QCOMPARE(state->logScrollTick(), 2);
+        QVERIFY(harness.find("logbook-slot")->property("active").toBool());
+        QVERIFY(!harness.isShown("logbook-slot"));
+    }
+
+    void theLogbookShowsOnceTheBandHasSettled() {
+        ShellFixture f;
+        auto state = f.make();
+        state->select(ShellDestination::log);
+        QVERIFY(!state->logbookArmed());
+        f.platform.clock.advanceMs(199);
+        QVERIFY(!state->logbookArmed());
+        f.platform.clock.advanceMs(1);
+        QVERIFY(state->logbookArmed());
+
+        // Leaving within the wait cancels it; entering again waits anew.
+        state->select(ShellDestination::globe);
+        state->select(ShellDestination::log);
+        f.platform.clock.advanceMs(150);
+        state->select(ShellDestination::globe);
+        QVERIFY(state->logbookArmed());
+        state->select(ShellDestination::log);
+        f.platform.clock.advanceMs(150);
+        QVERIFY(!state->logbookArmed());
+        f.platform.clock.advanceMs(50);
+        QVERIFY(state->logbookArmed());
+
+        // Reduced motion shows a waiting logbook at once, and never waits again.
+        state->select(ShellDestination::globe);
+        state->select(ShellDestination::log);
+        state->setReduceMotion(true);
+        QVERIFY(state->logbookArmed());
+        state->select(ShellDestination::globe);
+        state->select(ShellDestination::log);
+        QVERIFY(state->logbookArmed());
+    }
+
+    void theGlobeBandYieldsToTheLogbook() {
+        for (const auto &[height, band] : {std::pair{1000, 248.0}, std::pair{520, 160.0}}) {
+            ShellFixture f;
+            auto state = f.make();
+            state->setReduceMotion(true);
+            AppNavigator navigator;
+            QmlHarness harness(QSize(900, height));
+            QVERIFY(showShell(harness, navigator, *state));
+            harness.settle();
+            const double body = harness.find("home-body")->height();
+            QCOMPARE(harness.find("globe-yield-slot")->height(), body);
+            state->select(ShellDestination::log);
+            harness.settle();
+            QVERIFY2(harness.find("globe-yield-slot")->height() == band,
+                     qPrintable(QStringLiteral("body %1: band %2")
+                                    .arg(body)
+                                    .arg(harness.find("globe-yield-slot")->height())));
+            QVERIFY(harness.isShown("logbook-placeholder"));
+        }
+        // With animations the band gets there too.
+        ShellFixture f;
+        auto state = f.make();
+        AppNavigator navigator;
+        QmlHarness harness(QSize(900, 1000));
+        QVERIFY(showShell(harness, navigator, *state));
+        harness.settle();
+        state->select(ShellDestination::log);
+        QVERIFY(harness.waitFor([&] { return harness.find("globe-yield-slot")->height() == 248; }, 3000));
+    }
+
+    void controlKOpensTheSearchFromAnyFocus() {
+        ShellFixture f;
+        auto state = f.make();
+        AppNavigator navigator;
+        QmlHarness harness(QSize(1200, 800));
+        QVERIFY(showShell(harness, navigator, *state));
+        GlobeSearchController &search = *state->search();
+        QVERIFY(harness.type("probe-field", QStringLiteral("ab")));
+        QCOMPARE(harness.focusedKey(), QStringLiteral("probe-field"));
+
+        harness.press(Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(search.openCount(), 1);
+        // The field did not get the key.
+        QCOMPARE(harness.text("probe-field"), QStringLiteral("ab"));
+        harness.press(Qt::Key_K, Qt::MetaModifier);
+        QCOMPARE(search.openCount(), 2);
+        harness.press(Qt::Key_K);
+        QCOMPARE(search.openCount(), 2);
+        QCOMPARE(harness.text("probe-field"), QStringLiteral("abk"));
+
+        // A held K repeats without opening it again.
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier, QStringLiteral("k"), true);
+        QCoreApplication::sendEvent(harness.window(), &repeat);
+        QCOMPARE(search.openCount(), 2);
+    }
+
+    void escapeClearsTheSelectionAndNothingElse() {
+        ShellFixture f;
+        auto state = f.make();
+        AppNavigator navigator;
+        QmlHarness harness(QSize(1200, 800));
+        QVERIFY(showShell(harness, navigator, *state));
+        harness.find("app-shell")->forceActiveFocus();
+        state->selection()->selectSite({QStringLiteral("s1"), QStringLiteral("Reef")});
+        harness.press(Qt::Key_Escape);
+        QVERIFY(!state->selection()->hasSelection());
+        harness.press(Qt::Key_Escape);
+        QVERIFY(!state->selection()->hasSelection());
+        QCOMPARE(state->destinationName(), QStringLiteral("globe"));
+        QCOMPARE(navigator.depth(), 0);
+    }
+
+    void backClearsASelectionThenAsksOnceWithTheWindowsClose() {
+        ShellFixture f;
+        f.countLeaves();
+        auto state = f.make();
+        AppNavigator navigator;
+        QmlHarness harness(QSize(1200, 800));
+        QVERIFY(showShell(harness, navigator, *state));
+        state->selection()->selectSite({QStringLiteral("s1"), QStringLiteral("Reef")});
+
+        state->back();
+        QVERIFY(!state->selection()->hasSelection());
+        harness.settle();
+        QCOMPARE(navigator.depth(), 0);
+
+        state->back();
+        QVERIFY(harness.waitForShown("exit-app-dialog"));
+        auto closeAnswered = std::make_shared<bool>(false);
+        auto close = [](std::shared_ptr<bool> answered) -> QCoro::Task<> {
+            co_await AppExit::instance().handleWindowCall(QStringLiteral("closeRequested"), QVariant());
+            *answered = true;
+        }(closeAnswered);
+        harness.settle();
+        QCOMPARE(navigator.depth(), 1);
+        QVERIFY(AppExit::instance().dialogOpen());
+
+        // A click outside does not close it.
+        harness.clickAt(QPointF(5, 795));
+        QCOMPARE(navigator.depth(), 1);
+
+        QVERIFY(harness.click("exit-app-confirm"));
+        QVERIFY(harness.waitFor([&] { return *closeAnswered; }));
+        QCOMPARE(f.leaves, 2);
+        QCOMPARE(navigator.depth(), 0);
+        QVERIFY(!AppExit::instance().dialogOpen());
+    }
+
+    void cancellingLeavesEverythingAsItWas() {
+        ShellFixture f;
+        f.countLeaves();
+        auto state = f.make();
+        AppNavigator navigator;
+        QmlHarness harness(QSize(1200, 800));
+        QVERIFY(showShell(harness, navigator, *state));
+        state->select(ShellDestination::log);
+        state->back();
+        QVERIFY(harness.waitForShown("exit-app-dialog"));
+        QVERIFY(harness.click("exit-app-cancel"));
+        QVERIFY(harness.waitFor([&] { return navigator.depth() == 0; }));
+        QCOMPARE(f.leaves, 0);
+        QCOMPARE(state->destinationName(), QStringLiteral("log"));
+        // A later request asks again.
+        AppExit::instance().requestWindowClose();
+        QVERIFY(harness.waitForShown("exit-app-dialog"));
+        QVERIFY(harness.click("exit-app-cancel"));
+        QVERIFY(harness.waitFor([&] { return navigator.depth() == 0; }));
+        QCOMPARE(f.leaves, 0);
+    }
+
+    void theWindowClosesAtOnceOnlyWithAnEmptyOutbox() {
+        ShellFixture f;
+        const OfflineEngine *engine = &f.engine;
+        AppExit::instance().setOutboxSource([engine] { return engine; });
+        QVERIFY(!AppExit::instance().closeNeedsConfirm());
+        DiveDraft draft;
+        draft.startedAt = Instant::fromMsecs(1'700'000'000'000);
+        (void)await(f.engine.queueCreate(draft));
+        QVERIFY(AppExit::instance().closeNeedsConfirm());
+        // A refused write still asks.
+        await(f.engine.flush([](OutboxOpRef) -> QCoro::Task<> {
+            throw ApiException(QStringLiteral("No"), 422);
+            co_return;
+        }));
+        QVERIFY(f.engine.hasFailed());
+        QVERIFY(AppExit::instance().closeNeedsConfirm());
+        AppExit::instance().setOutboxSource({});
+    }
+
+    void aSavedNewRecordReloadsTheGlobeOnce() {
+        ShellFixture f;
+        auto state = f.make();
+        QList<ShellAction> opened;
+        bool saves = false;
+        state->setActionHandler(
+            [&opened, &saves](ShellAction action) { return recordShellAction(&opened, &saves, action); });
+        QSignalSpy reloads(state->selection(), &GlobeSelectionController::reloadRequested);
+        QSignalSpy more(state.get(), &AppShellState::moreRequested);
+        await(state->onAction(ShellAction::newDive));
+        QCOMPARE(reloads.count(), 0);
+        saves = true;
+        await(state->onAction(ShellAction::newSite));
+        QCOMPARE(reloads.count(), 1);
+        await(state->onAction(ShellAction::more));
+        QCOMPARE(more.count(), 1);
+        QCOMPARE(opened, (QList<ShellAction>{ShellAction::newDive, ShellAction::newSite}));
+        QCOMPARE(reloads.count(), 1);
+        // Every change of the dive list reloads too.
+        f.diveList.bump();
+        QCOMPARE(reloads.count(), 2);
+    }
+};
+
+PELARVINDE_TEST(ShellFrameTest)
+#include "tst_shellframe.moc"
