@@ -32,9 +32,11 @@ private Q_SLOTS:
         f.fake.routeSequence(
             "GET", exportsPath,
             {FakeReply::json(200, listing("running")), FakeReply::json(200, listing("running")),
-             FakeReply::json(200, listing("ready", QString(),
-                                          QByteArray("{\"name\":\"part-1.zip\",\"bytes\":1234567,\"files\":"
-                                                     "12,\"url\":\"https://files.example/p1\"}")))});
+             FakeReply::json(
+                 200, listing("ready", QString(),
+                              QByteArray("{\"name\":\"part-1.zip\",\"bytes\":1234567,\"files\":"
+                                         "12,\"url\":\"https://files.example/p1\"},"
+                                         "{\"name\":\"part-2.zip\",\"url\":\"http://files.example/p2\"}")))});
         MediaExportPanelState panel(f.api.get(), f.session, false);
         QVERIFY(panel.loading());
         testing::await(panel.boot());
@@ -53,7 +55,7 @@ private Q_SLOTS:
         f.platform.clock.advanceSecs(5);
         QVERIFY(testing::settleUntil([&] { return panel.status() == QLatin1String("ready"); }));
         QVERIFY(!panel.pollPending());
-        QCOMPARE(panel.parts().size(), 1);
+        QCOMPARE(panel.parts().size(), 2);
         const QVariantMap part = panel.parts().first().toMap();
         QCOMPARE(part.value("subtitle").toString(), QStringLiteral("12 · 1.2 MB"));
         f.platform.clock.advanceSecs(30);
@@ -61,6 +63,7 @@ private Q_SLOTS:
         QCOMPARE(f.sent("GET", exportsPath), 3);
 
         // Parts open in the browser only from secure addresses.
+        panel.openPart(QStringLiteral("part-2.zip"));
         panel.openPart(QStringLiteral("part-1.zip"));
         QVERIFY(testing::settleUntil([&] { return f.platform.urlOpener.opened.size() == 1; }));
         QCOMPARE(f.platform.urlOpener.opened.first(), QUrl(QStringLiteral("https://files.example/p1")));

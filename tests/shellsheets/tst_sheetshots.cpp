@@ -43,7 +43,7 @@ private Q_SLOTS:
             &f.navigator, "Rectangle { anchors.fill: parent; color: AppTheme.colors.background }"));
         const auto shoot = [&](const char *name) {
             harness.settle();
-            QTest::qWait(150);
+            QTest::qWait(600);
             QVERIFY(harness.grab().save(
                 QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(QLatin1String(name), tag))));
         };

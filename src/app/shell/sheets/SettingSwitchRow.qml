@@ -29,7 +29,7 @@ Switch {
             width: 18
             height: 18
             radius: 9
-            color: row.checked ? AppTheme.colors.onPrimary : AppTheme.surfaces.textMuted
+            color: row.checked ? "white" : AppTheme.surfaces.textMuted
         }
     }
     contentItem: Column {

@@ -30,7 +30,8 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: view.label !== ""
             text: view.label !== "" ? Copy.t(view.label) : ""
-            color: AppTheme.colors.onPrimary
+            // White over the dark barrier in either theme, as on the filled buttons.
+            color: "white"
             font.family: AppTheme.fontFamily
             font.pixelSize: 15
             font.weight: Font.DemiBold
