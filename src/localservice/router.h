@@ -79,6 +79,7 @@ void addBuddyRoutes(Router &router);
 void addMediaRoutes(Router &router);
 void addImportRoutes(Router &router);
 void addClientRoutes(Router &router);
+void addExportRoutes(Router &router);
 void addUnservedOperations(Router &router);
 
 } // namespace localservice

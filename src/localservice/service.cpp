@@ -26,6 +26,7 @@ Service::Service(ServiceConfig config)
     addMediaRoutes(m_router);
     addImportRoutes(m_router);
     addClientRoutes(m_router);
+    addExportRoutes(m_router);
     addUnservedOperations(m_router);
 }
 

@@ -16,9 +16,6 @@ struct Entry {
 const Entry entries[] = {
     {"POST", "/me/email", "changeEmail"},
     {"POST", "/me/help-access", "mintHelpAccess"},
-    {"GET", "/me/export", "exportMe"},
-    {"POST", "/me/exports/media", "startMediaExport"},
-    {"GET", "/me/exports/media", "listMediaExports"},
     {"POST", "/me/delete-code", "requestDeleteCode"},
     {"DELETE", "/me", "deleteAccount"},
     {"GET", "/me/milestones", "listMilestones"},

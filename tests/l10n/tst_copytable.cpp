@@ -44,6 +44,8 @@ const QSet<QString> &notCopyKeys() {
         "createDive", "patchDive", "uploadMedia", "createBuddy", "attachImport", "pelarvindeUiLanguage",
         // A property name and two date-pattern skeletons.
         "pelarvindeThemeController", "yMMMd", "yMd",
+        // The long date skeleton of the media export's limit line.
+        "yMMMMd",
         // Property and field names of the shared controls' views.
         "heightFactor", "maxHeightFactor", "bodyKey", "keyPrefix", "peerUserId", "ownerName", "nameOnly",
         // The passkey ceremonies' WebAuthn field names.

@@ -27,6 +27,13 @@ Item {
         Accessible.role: Accessible.AlertMessage
         Accessible.name: snackText.text
 
+        // The message's own control key, when it has one.
+        Item {
+            objectName: host.snackBars ? host.snackBars.key : ""
+            anchors.fill: parent
+            visible: objectName !== ""
+        }
+
         Row {
             id: row
             anchors.fill: parent

@@ -9,7 +9,12 @@ SnackBars::SnackBars(QObject *parent)
     , m_timer(this, [this] { dismiss(); }) {}
 
 void SnackBars::show(const QString &text, const QString &actionLabel, std::function<void()> action) {
-    m_queue.push_back(Message{text, actionLabel, std::move(action)});
+    m_queue.push_back(Message{text, actionLabel, std::move(action), 0, QString()});
+    if (!m_current) next();
+}
+
+void SnackBars::showFor(const QString &text, int durationMs, const QString &key) {
+    m_queue.push_back(Message{text, QString(), {}, durationMs, key});
     if (!m_current) next();
 }
 

@@ -19,6 +19,7 @@ class SnackBars : public QObject {
     Q_PROPERTY(QString text READ text NOTIFY currentChanged)
     Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY currentChanged)
     Q_PROPERTY(int durationMs READ durationMs NOTIFY currentChanged)
+    Q_PROPERTY(QString key READ key NOTIFY currentChanged)
 public:
     static constexpr int plainMs = 4000;
     static constexpr int withActionMs = 10000;
@@ -28,11 +29,14 @@ public:
     // Queues a message; with an action label and action, a button that runs it.
     void show(const QString &text, const QString &actionLabel = QString(), std::function<void()> action = {});
     Q_INVOKABLE void showText(const QString &text) { show(text); }
+    // A plain message shown for its own time, findable by a control key when one is given.
+    void showFor(const QString &text, int durationMs, const QString &key = QString());
 
     bool shown() const { return m_current.has_value(); }
     QString text() const { return m_current ? m_current->text : QString(); }
     QString actionLabel() const { return m_current ? m_current->actionLabel : QString(); }
     int durationMs() const { return m_current ? m_current->durationMs() : 0; }
+    QString key() const { return m_current ? m_current->key : QString(); }
     int queued() const { return int(m_queue.size()); }
 
     // The action button: runs the action and hides the message.
@@ -48,7 +52,12 @@ private:
         QString text;
         QString actionLabel;
         std::function<void()> action;
-        int durationMs() const { return action && !actionLabel.isEmpty() ? withActionMs : plainMs; }
+        int fixedMs = 0;
+        QString key;
+        int durationMs() const {
+            if (fixedMs > 0) return fixedMs;
+            return action && !actionLabel.isEmpty() ? withActionMs : plainMs;
+        }
     };
     void next();
 

@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Pelarvinde
+
+// Chooses the export: the data archive (with or without a media export after it) or
+// the media export alone.
+Rectangle {
+    id: sheet
+    objectName: "export-chooser"
+    property NavigatorRoute route: null
+    property ExportChooserState chooser: null
+
+    color: AppTheme.colors.background
+    implicitHeight: column.implicitHeight + AppTheme.spaceL + AppTheme.spaceL
+    Rectangle {
+        anchors.fill: parent
+        color: AppTheme.surfaces.sheetFill
+    }
+
+    ColumnLayout {
+        id: column
+        x: AppTheme.spaceS
+        y: AppTheme.spaceL
+        width: sheet.width - 2 * AppTheme.spaceS
+        spacing: AppTheme.spaceXs
+
+        Label {
+            Layout.fillWidth: true
+            Layout.leftMargin: AppTheme.spaceM
+            Layout.bottomMargin: AppTheme.spaceS
+            text: Copy.t("moreExport")
+            font.family: AppTheme.fontFamily
+            font.pixelSize: AppTheme.titleMedium.pixelSize
+            font.bold: true
+            color: AppTheme.colors.text
+        }
+        SheetChoiceRow {
+            objectName: "more-export"
+            focus: true
+            glyph: "download"
+            title: Copy.t("moreExportData")
+            subtitle: Copy.t("moreExportDataSub")
+            onChosen: sheet.route.close(sheet.chooser.archiveChoice())
+        }
+        CheckBox {
+            id: includeBox
+            objectName: "more-export-include-media"
+            Layout.fillWidth: true
+            Layout.leftMargin: AppTheme.spaceM
+            checked: sheet.chooser !== null && sheet.chooser.includeMedia
+            text: Copy.t("exportIncludeMedia")
+            Accessible.name: text
+            onToggled: sheet.chooser.includeMedia = checked
+            contentItem: Text {
+                leftPadding: includeBox.indicator.width + includeBox.spacing
+                text: includeBox.text
+                color: AppTheme.colors.text
+                font: AppTheme.bodyMedium
+                verticalAlignment: Text.AlignVCenter
+                wrapMode: Text.Wrap
+            }
+        }
+        SheetChoiceRow {
+            objectName: "more-export-media"
+            glyph: "photos"
+            title: Copy.t("mediaExportAll")
+            subtitle: Copy.t("mediaExportInfo")
+            onChosen: sheet.route.close("media")
+        }
+    }
+}

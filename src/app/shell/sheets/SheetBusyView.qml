@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Pelarvinde
+
+// The busy overlay's content: a ring and, when given, what is under way.
+Item {
+    id: view
+    property NavigatorRoute route: null
+    property string spinner: ""
+    property string label: ""
+
+    objectName: "sheet-busy-view"
+    focus: true
+    // The barrier holds every key while the work runs.
+    Keys.onPressed: event => { event.accepted = true }
+
+    Column {
+        anchors.centerIn: parent
+        spacing: AppTheme.spaceL
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: view.label !== "" ? Copy.t(view.label) : Copy.t("busy")
+        BusyIndicator {
+            objectName: view.spinner
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 36
+            height: 36
+            running: true
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: view.label !== ""
+            text: view.label !== "" ? Copy.t(view.label) : ""
+            // White over the dark barrier in either theme, as on the filled buttons.
+            color: "white"
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+            horizontalAlignment: Text.AlignHCenter
+        }
+    }
+}
