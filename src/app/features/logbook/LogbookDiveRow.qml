@@ -17,10 +17,10 @@ Item {
 
     readonly property bool selected: current || row.active
 
-    objectName: tile.row.rowKey
+    objectName: tile.row.row_key
     implicitHeight: body.implicitHeight + gap
     Accessible.role: Accessible.ListItem
-    Accessible.name: tile.row.title + ", " + tile.row.whenLine
+    Accessible.name: tile.row.title + ", " + tile.row.when_line
 
     GlassPanel {
         id: panel
@@ -30,7 +30,7 @@ Item {
         color: tile.selected ? Qt.alpha(AppTheme.surfaces.accent, 0.10) : AppTheme.surfaces.panelFill
     }
     Rectangle {
-        visible: tile.row.hasAccent
+        visible: tile.row.has_accent
         anchors { left: panel.left; top: panel.top; bottom: panel.bottom }
         anchors.topMargin: 6
         anchors.bottomMargin: 6
@@ -62,8 +62,8 @@ Item {
         Item { Layout.preferredHeight: AppTheme.spaceS - 4 }
 
         Rectangle {
-            objectName: tile.row.badgeKey
-            visible: tile.row.badgeKey !== ""
+            objectName: tile.row.badge_key
+            visible: tile.row.badge_key !== ""
             Layout.maximumWidth: 240
             Layout.preferredWidth: Math.min(240, badgeText.implicitWidth + 16)
             Layout.preferredHeight: 20
@@ -77,7 +77,7 @@ Item {
                 anchors.leftMargin: 8
                 anchors.rightMargin: 8
                 verticalAlignment: Text.AlignVCenter
-                text: tile.row.badgeText + (tile.row.headerCount !== "" ? " · " + tile.row.headerCount : "")
+                text: tile.row.badge_text + (tile.row.header_count !== "" ? " · " + tile.row.header_count : "")
                 elide: Text.ElideRight
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
@@ -86,7 +86,7 @@ Item {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: tile.badgeTapped(tile.row.badgeText)
+                onClicked: tile.badgeTapped(tile.row.badge_text)
             }
         }
 
@@ -94,14 +94,14 @@ Item {
             Layout.fillWidth: true
             spacing: AppTheme.spaceM
             Rectangle {
-                objectName: "logbook-profile-" + tile.row.diveId
+                objectName: "logbook-profile-" + tile.row.dive_id
                 Layout.preferredWidth: 36
                 Layout.preferredHeight: 36
                 radius: 18
                 color: Qt.alpha(AppTheme.surfaces.accent, tile.selected ? 0.28 : 0.16)
                 Text {
                     anchors.centerIn: parent
-                    text: tile.row.hasProfile ? "\u2248" : "\u2693"
+                    text: tile.row.has_profile ? "\u2248" : "\u2693"
                     font.family: "DejaVu Sans"
                     font.pixelSize: 18
                     color: AppTheme.surfaces.accent
@@ -121,20 +121,20 @@ Item {
                     elide: Text.ElideRight
                 }
                 Text {
-                    objectName: "logbook-dive-when-" + tile.row.diveId
+                    objectName: "logbook-dive-when-" + tile.row.dive_id
                     Layout.fillWidth: true
-                    text: tile.row.whenLine
+                    text: tile.row.when_line
                     font.pixelSize: 12
                     color: AppTheme.surfaces.textMuted
-                    maximumLineCount: tile.compact || tile.row.sharedBy !== "" ? 2 : 1
+                    maximumLineCount: tile.compact || tile.row.shared_by !== "" ? 2 : 1
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
                 }
                 Text {
-                    objectName: "logbook-dive-shared-by-" + tile.row.diveId
-                    visible: tile.row.sharedBy !== ""
+                    objectName: "logbook-dive-shared-by-" + tile.row.dive_id
+                    visible: tile.row.shared_by !== ""
                     Layout.fillWidth: true
-                    text: tile.row.sharedBy
+                    text: tile.row.shared_by
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
                     color: AppTheme.surfaces.textMuted
@@ -143,17 +143,17 @@ Item {
                     elide: Text.ElideRight
                 }
                 Text {
-                    objectName: "logbook-dive-running-" + tile.row.diveId
+                    objectName: "logbook-dive-running-" + tile.row.dive_id
                     visible: !tile.compact
                     Layout.fillWidth: true
-                    text: tile.row.metaLine
+                    text: tile.row.meta_line
                     font.pixelSize: 12
                     color: AppTheme.surfaces.textMuted
                     elide: Text.ElideRight
                 }
             }
             Text {
-                objectName: "logbook-pending-" + tile.row.diveId
+                objectName: "logbook-pending-" + tile.row.dive_id
                 visible: tile.row.pending
                 text: "\u2601"
                 font.family: "DejaVu Sans"
@@ -164,15 +164,15 @@ Item {
                 HoverHandler { id: pendingHover }
             }
             Text {
-                objectName: "logbook-locked-" + tile.row.diveId
+                objectName: "logbook-locked-" + tile.row.dive_id
                 visible: tile.row.locked && !tile.row.shared
-                text: "\u26BF"
-                font.family: "DejaVu Sans"
-                font.pixelSize: 16
+                text: Copy.t("locked")
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
                 color: AppTheme.surfaces.textMuted
             }
             PelarButton {
-                objectName: "logbook-delete-" + tile.row.diveId
+                objectName: "logbook-delete-" + tile.row.dive_id
                 visible: !tile.row.shared && !tile.row.locked
                 variant: "text"
                 iconName: "cancel"

@@ -9,10 +9,10 @@ Item {
     property bool current: false
     signal tapped()
 
-    objectName: row.rowKey
+    objectName: row.row_key
     implicitHeight: 36
     Accessible.role: Accessible.Heading
-    Accessible.name: row.headerText
+    Accessible.name: row.header_text
 
     Rectangle {
         anchors.fill: parent
@@ -30,14 +30,14 @@ Item {
         Rectangle { width: 8; height: 8; radius: 4; color: header.row.accent }
         Text {
             Layout.fillWidth: true
-            text: header.row.headerText
+            text: header.row.header_text
             font.pixelSize: 13
             font.weight: Font.DemiBold
             color: AppTheme.surfaces.textStrong
             elide: Text.ElideRight
         }
         Text {
-            text: header.row.headerCount
+            text: header.row.header_count
             font.pixelSize: 12
             color: AppTheme.surfaces.textMuted
         }

@@ -28,6 +28,12 @@ FocusScope {
     }
     function focusList() { list.forceActiveFocus() }
 
+    // The page's own ground, so that its panels read the same over any parent.
+    Rectangle {
+        anchors.fill: parent
+        color: AppTheme.colors.background
+    }
+
     Shortcut {
         sequences: [StandardKey.Find, "/"]
         enabled: page.visible
@@ -299,7 +305,7 @@ FocusScope {
                     gap: page.rowGap
                     onTapped: { list.currentIndex = rowLoader.index; page.state.activateRow(rowLoader.index) }
                     onBadgeTapped: (label) => page.state.searchText = label
-                    onDeleteTapped: page.state.askDeleteDive(rowLoader.model.diveId)
+                    onDeleteTapped: page.state.askDeleteDive(rowLoader.model.dive_id)
                 }
             }
             Component {
@@ -307,20 +313,20 @@ FocusScope {
                 LogbookGroupHeader {
                     row: rowLoader.model
                     current: rowLoader.ListView.isCurrentItem
-                    onTapped: page.state.searchText = rowLoader.model.headerKey
+                    onTapped: page.state.searchText = rowLoader.model.header_key
                 }
             }
             Component {
                 id: adoptRow
                 Item {
-                    objectName: rowLoader.model.rowKey
+                    objectName: rowLoader.model.row_key
                     implicitHeight: adoptText.implicitHeight + 2 * AppTheme.spaceM + page.rowGap
                     GlassPanel {
                         anchors { fill: parent; bottomMargin: page.rowGap }
                         Text {
                             id: adoptText
                             anchors { fill: parent; margins: AppTheme.spaceM }
-                            text: rowLoader.model.adoptFrom + (rowLoader.model.whenLine ? " · " + rowLoader.model.whenLine : "")
+                            text: rowLoader.model.invitation + (rowLoader.model.when_line ? " · " + rowLoader.model.when_line : "")
                             color: AppTheme.surfaces.textStrong
                             font: AppTheme.bodyMedium
                             wrapMode: Text.Wrap
@@ -335,7 +341,7 @@ FocusScope {
                     current: rowLoader.ListView.isCurrentItem
                     gap: page.rowGap
                     onTapped: { list.currentIndex = rowLoader.index; page.state.activateRow(rowLoader.index) }
-                    onDeleteTapped: page.state.askDeleteSite(rowLoader.model.siteId)
+                    onDeleteTapped: page.state.askDeleteSite(rowLoader.model.site_id)
                 }
             }
         }

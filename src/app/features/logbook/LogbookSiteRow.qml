@@ -12,7 +12,7 @@ Item {
     signal tapped()
     signal deleteTapped()
 
-    objectName: row.rowKey
+    objectName: row.row_key
     implicitHeight: 64 + gap
     Accessible.role: Accessible.ListItem
     Accessible.name: row.title
@@ -63,7 +63,7 @@ Item {
             }
         }
         PelarButton {
-            objectName: "logbook-site-delete-" + site.row.siteId
+            objectName: "logbook-site-delete-" + site.row.site_id
             variant: "text"
             iconName: "cancel"
             text: ""

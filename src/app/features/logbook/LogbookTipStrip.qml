@@ -44,7 +44,7 @@ Item {
                         clip: true
                         Image {
                             anchors.fill: parent
-                            source: card.modelData.thumbUrl
+                            source: card.modelData.thumb_url
                             fillMode: Image.PreserveAspectCrop
                             visible: status === Image.Ready
                         }
@@ -84,7 +84,7 @@ Item {
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: if (card.modelData.videoUrl !== "") strip.openTip = card.modelData
+                    onClicked: if (card.modelData.video_url !== "") strip.openTip = card.modelData
                 }
             }
         }
@@ -95,7 +95,7 @@ Item {
         parent: T.Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        visible: strip.openTip !== null && strip.openTip.videoUrl !== ""
+        visible: strip.openTip !== null && strip.openTip.video_url !== ""
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onClosed: strip.openTip = null
         padding: 0
@@ -111,7 +111,7 @@ Item {
                     objectName: "logbook-tip-video-external"
                     variant: "text"
                     text: Copy.t("spotlightWatchExternal")
-                    onClicked: strip.state.openTipVideo(strip.openTip.videoUrl)
+                    onClicked: strip.state.openTipVideo(strip.openTip.video_url)
                 },
                 PelarButton {
                     objectName: "logbook-tip-video-close"

@@ -18,11 +18,11 @@
 
 namespace {
 
-const QList<QByteArray> kDiveRoles = {"kind",       "rowKey",     "diveId",      "title",     "whenLine",
-                                      "metaLine",   "sharedBy",   "accent",      "hasAccent", "badgeKey",
-                                      "badgeText",  "active",     "pending",     "locked",    "shared",
-                                      "hasProfile", "headerText", "headerCount", "headerKey", "adoptFrom"};
-const QList<QByteArray> kSiteRoles = {"kind", "rowKey", "siteId", "title", "subtitle", "active"};
+const QList<QByteArray> kDiveRoles = {"kind",       "row_key",     "dive_id",      "title",     "when_line",
+                                      "meta_line",   "shared_by",   "accent",      "has_accent", "badge_key",
+                                      "badge_text",  "active",     "pending",     "locked",    "shared",
+                                      "has_profile", "header_text", "header_count", "header_key", "invitation"};
+const QList<QByteArray> kSiteRoles = {"kind", "row_key", "site_id", "title", "subtitle", "active"};
 
 CopyArgs countArg(const char *name, qint64 value) {
     return {{QString::fromLatin1(name), QString::number(value)}};
@@ -490,8 +490,8 @@ QVariantList LogbookPageState::tips() const {
     const auto tip = [](const char *id, const char *titleKey, const QString &video, const QString &thumb) {
         return QVariantMap{{QStringLiteral("id"), QString::fromLatin1(id)},
                            {QStringLiteral("title"), l10n::t(titleKey)},
-                           {QStringLiteral("videoUrl"), video.trimmed()},
-                           {QStringLiteral("thumbUrl"), thumb.trimmed()}};
+                           {QStringLiteral("video_url"), video.trimmed()},
+                           {QStringLiteral("thumb_url"), thumb.trimmed()}};
     };
     if (m_dives.isEmpty())
         out << tip("first-dive", l10n::copyKey("logbookTipFirstDiveTitle"), m_tipLinks.firstDiveVideo,
@@ -544,13 +544,13 @@ QVariant LogbookPageState::diveRowData(const LogbookRowModel::Entry &entry, cons
     if (entry.kind == LogbookRowModel::adoptRow) {
         const DiveAdoptInvite &invite = m_adopts[entry.index];
         if (role == "kind") return QStringLiteral("adopt");
-        if (role == "rowKey") return QStringLiteral("logbook-adopt-") + invite.id;
-        if (role == "adoptFrom") {
+        if (role == "row_key") return QStringLiteral("logbook-adopt-") + invite.id;
+        if (role == "invitation") {
             const QString from = invite.fromName.value_or(QString()).trimmed();
             return from.isEmpty() ? l10n::t("diveAdopted")
                                   : l10n::t("diveAdoptedFrom", {{QStringLiteral("name"), from}});
         }
-        if (role == "whenLine" && invite.startedAt)
+        if (role == "when_line" && invite.startedAt)
             return formatDate(invite.startedAt->toLocal().toDateTime());
         return {};
     }
@@ -558,28 +558,28 @@ QVariant LogbookPageState::diveRowData(const LogbookRowModel::Entry &entry, cons
         const DiveGroup &group = m_groups[entry.index];
         if (role == "kind") return QStringLiteral("header");
         const QString keyText = group.key + QLatin1Char('-') + m_ordered[group.dives.first()].id;
-        if (role == "rowKey") return QStringLiteral("logbook-group-") + keyText;
-        if (role == "headerText") {
+        if (role == "row_key") return QStringLiteral("logbook-group-") + keyText;
+        if (role == "header_text") {
             QString text = group.label.value_or(QString());
             if (group.trip)
                 if (const auto beside = categoriesBeside(m_ordered, group.dives, m_catalog))
                     text += QStringLiteral(" · ") + *beside;
             return text;
         }
-        if (role == "headerKey") return group.label.value_or(QString());
-        if (role == "headerCount")
+        if (role == "header_key") return group.label.value_or(QString());
+        if (role == "header_count")
             return group.dives.size() == 1 ? l10n::t("logbookOneDive")
                                            : l10n::t("logbookNDives", countArg("count", group.dives.size()));
         if (role == "accent") return QColor::fromRgba(catalogAccent(keyText));
-        if (role == "hasAccent") return true;
+        if (role == "has_accent") return true;
         return {};
     }
     const DiveListItem &dive = m_ordered[entry.index];
     const auto userId = m_services.session ? m_services.session().userId : std::nullopt;
     const std::optional<QString> accentId = dive.tripId ? dive.tripId : dive.categoryId;
     if (role == "kind") return QStringLiteral("dive");
-    if (role == "rowKey") return QStringLiteral("logbook-dive-") + dive.id;
-    if (role == "diveId") return dive.id;
+    if (role == "row_key") return QStringLiteral("logbook-dive-") + dive.id;
+    if (role == "dive_id") return dive.id;
     if (role == "title") {
         const QString site = dive.siteName.value_or(QString()).trimmed();
         if (!site.isEmpty()) return site;
@@ -587,24 +587,24 @@ QVariant LogbookPageState::diveRowData(const LogbookRowModel::Entry &entry, cons
                        {{QStringLiteral("number"), dive.number ? QString::number(*dive.number) : QString()}})
             .trimmed();
     }
-    if (role == "whenLine") return whenLine(dive);
-    if (role == "metaLine") return metaParts(dive).join(QStringLiteral(" · "));
-    if (role == "sharedBy") return sharedByLabel(dive).value_or(QString());
-    if (role == "hasAccent") return accentId.has_value();
+    if (role == "when_line") return whenLine(dive);
+    if (role == "meta_line") return metaParts(dive).join(QStringLiteral(" · "));
+    if (role == "shared_by") return sharedByLabel(dive).value_or(QString());
+    if (role == "has_accent") return accentId.has_value();
     if (role == "accent") return QColor::fromRgba(accentId ? catalogAccent(*accentId) : 0xFF14B8A6);
-    if (role == "badgeKey") {
+    if (role == "badge_key") {
         if (!m_catalog.tripNameFor(dive) && !m_catalog.categoryNameFor(dive)) return QString();
         return (m_catalog.tripNameFor(dive) ? QStringLiteral("logbook-dive-trip-")
                                             : QStringLiteral("logbook-dive-category-")) +
                dive.id;
     }
-    if (role == "badgeText") {
+    if (role == "badge_text") {
         QStringList names;
         if (const auto c = m_catalog.categoryNameFor(dive)) names << *c;
         if (const auto t = m_catalog.tripNameFor(dive); t && !names.contains(*t)) names << *t;
         return names.join(QStringLiteral(" · "));
     }
-    if (role == "headerCount") {
+    if (role == "header_count") {
         const qint64 n = catalogCount(dive.categoryId, dive.tripId);
         return n > 1 ? QString::number(n) : QString();
     }
@@ -613,15 +613,15 @@ QVariant LogbookPageState::diveRowData(const LogbookRowModel::Entry &entry, cons
         return dive.pending || (m_services.engine && m_services.engine->isPending(dive.id));
     if (role == "locked") return dive.locked;
     if (role == "shared") return isSharedDive(dive, m_showShared, userId);
-    if (role == "hasProfile") return dive.hasProfile;
+    if (role == "has_profile") return dive.hasProfile;
     return {};
 }
 
 QVariant LogbookPageState::siteRowData(const LogbookRowModel::Entry &entry, const QByteArray &role) const {
     const UserSite &site = m_sites[entry.index];
     if (role == "kind") return QStringLiteral("site");
-    if (role == "rowKey") return QStringLiteral("logbook-site-") + site.id;
-    if (role == "siteId") return site.id;
+    if (role == "row_key") return QStringLiteral("logbook-site-") + site.id;
+    if (role == "site_id") return site.id;
     if (role == "title") return site.name;
     if (role == "subtitle") {
         QStringList parts;

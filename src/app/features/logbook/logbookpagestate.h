@@ -63,7 +63,7 @@ class LogbookPageState : public ScreenState {
     Q_PROPERTY(LogbookRowModel *diveRows READ diveRows CONSTANT)
     Q_PROPERTY(LogbookRowModel *siteRows READ siteRows CONSTANT)
     Q_PROPERTY(QString picked READ picked NOTIFY viewChanged)
-    // The tip cards: maps of "id", "title", "videoUrl" and "thumbUrl".
+    // The tip cards: maps of "id", "title", "video_url" and "thumb_url".
     Q_PROPERTY(QVariantList tips READ tips NOTIFY tipsChanged)
     // The dive or site whose deletion waits for the user's answer, and its dialog text.
     Q_PROPERTY(QString deleteKind READ deleteKind NOTIFY deleteChanged)
