@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Layouts
+import Pelarvinde
+
+// The header above a run of dives of one trip or category; a tap searches for it.
+Item {
+    id: header
+    required property var row
+    property bool current: false
+    signal tapped()
+
+    objectName: row.row_key
+    implicitHeight: 36
+    Accessible.role: Accessible.Heading
+    Accessible.name: row.header_text
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.bottomMargin: 4
+        radius: 10
+        color: Qt.alpha(header.row.accent, 0.14)
+        border.width: header.current ? 2 : 0
+        border.color: AppTheme.surfaces.accent
+    }
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: AppTheme.spaceM
+        anchors.rightMargin: AppTheme.spaceM
+        anchors.bottomMargin: 4
+        Rectangle { width: 8; height: 8; radius: 4; color: header.row.accent }
+        Text {
+            Layout.fillWidth: true
+            text: header.row.header_text
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            color: AppTheme.surfaces.textStrong
+            elide: Text.ElideRight
+        }
+        Text {
+            text: header.row.header_count
+            font.pixelSize: 12
+            color: AppTheme.surfaces.textMuted
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: header.tapped()
+    }
+}

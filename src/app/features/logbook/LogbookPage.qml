@@ -1,0 +1,408 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Pelarvinde
+
+// The logbook: a pinned toolbar (search, tabs, sort, source and summary), the load
+// status, the tip cards and the rows of the selected tab. Embeds in any parent item.
+FocusScope {
+    id: page
+    required property LogbookPageState state
+    readonly property bool compact: width < 720
+    readonly property int rowGap: compact ? 4 : 8
+    readonly property int toolbarHeight: 116
+    property bool searchOpen: false
+    readonly property bool searchShown: !compact || searchOpen
+    readonly property var model: state.tab === 2 ? state.siteRows : state.diveRows
+
+    objectName: "logbook-page"
+    clip: true
+    onCompactChanged: state.compact = compact
+    Component.onCompleted: state.compact = compact
+
+    function focusSearch() {
+        if (compact) searchOpen = true
+        searchField.forceActiveFocus()
+        searchField.selectAll()
+    }
+    function focusList() { list.forceActiveFocus() }
+
+    // The page's own ground, so that its panels read the same over any parent.
+    Rectangle {
+        anchors.fill: parent
+        color: AppTheme.colors.background
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Find, "/"]
+        enabled: page.visible
+        onActivated: page.focusSearch()
+    }
+
+    Rectangle {
+        objectName: "logbook-busy-bar"
+        visible: page.state.loading
+        anchors { top: parent.top; left: parent.left; right: parent.right }
+        height: 3
+        color: AppTheme.surfaces.accent
+        z: 3
+    }
+
+    // The pinned toolbar.
+    ColumnLayout {
+        id: toolbar
+        anchors { top: parent.top; left: parent.left; right: parent.right }
+        anchors.leftMargin: page.compact ? AppTheme.spaceS : AppTheme.spaceL
+        anchors.rightMargin: anchors.leftMargin
+        anchors.topMargin: AppTheme.spaceS
+        height: page.toolbarHeight - AppTheme.spaceS
+        spacing: 4
+        z: 2
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 40
+            spacing: 6
+
+            PelarButton {
+                objectName: "logbook-search-expand"
+                visible: page.compact && !page.searchOpen
+                variant: "tonal"
+                iconName: "search"
+                text: ""
+                ToolTip.visible: hovered
+                ToolTip.text: Copy.t("search")
+                Accessible.name: Copy.t("search")
+                onClicked: page.focusSearch()
+            }
+            PelarButton {
+                objectName: "logbook-search-collapse"
+                visible: page.compact && page.searchOpen
+                variant: "text"
+                text: "\u2190"
+                Accessible.name: Copy.t("back")
+                onClicked: { page.state.clearSearch(); page.searchOpen = false; page.focusList() }
+            }
+            GlassPanel {
+                visible: page.searchShown
+                Layout.fillWidth: true
+                Layout.preferredHeight: 40
+                borderRadius: AppTheme.controlRadius
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: AppTheme.spaceS
+                    anchors.rightMargin: 4
+                    spacing: 4
+                    PelarIcon { name: "search"; size: 16; color: AppTheme.surfaces.textMuted }
+                    TextField {
+                        id: searchField
+                        objectName: "logbook-search"
+                        Layout.fillWidth: true
+                        background: null
+                        color: AppTheme.surfaces.textStrong
+                        placeholderText: page.state.searchHint
+                        placeholderTextColor: AppTheme.surfaces.textMuted
+                        font.pixelSize: 14
+                        text: page.state.searchText
+                        onTextEdited: page.state.searchText = text
+                        Accessible.name: placeholderText
+                        Keys.onEscapePressed: {
+                            page.state.clearSearch()
+                            if (page.compact) page.searchOpen = false
+                            page.focusList()
+                        }
+                        Keys.onDownPressed: page.focusList()
+                        Keys.onReturnPressed: page.focusList()
+                        Keys.onEnterPressed: page.focusList()
+                    }
+                    PelarButton {
+                        objectName: "logbook-search-clear"
+                        visible: page.state.searchText !== ""
+                        variant: "text"
+                        iconName: "close"
+                        text: ""
+                        implicitHeight: 32
+                        Accessible.name: Copy.t("clear")
+                        onClicked: {
+                            page.state.clearSearch()
+                            if (page.compact) page.searchOpen = false
+                        }
+                    }
+                }
+            }
+            Item { visible: !page.searchShown; Layout.fillWidth: true }
+            PelarButton {
+                objectName: "logbook-sort"
+                visible: page.searchShown ? !page.compact : true
+                variant: "tonal"
+                iconName: page.state.newestFirst ? "down" : "up"
+                text: page.compact ? "" : page.state.sortLabel
+                textPixelSize: 12
+                Accessible.name: page.state.sortLabel
+                ToolTip.visible: hovered && page.compact
+                ToolTip.text: page.state.sortLabel
+                onClicked: page.state.toggleSort()
+            }
+        }
+
+        Flickable {
+            id: tabStrip
+            objectName: "logbook-tabs"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 32
+            contentWidth: tabRow.width + 28
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            Row {
+                id: tabRow
+                spacing: 4
+                Repeater {
+                    model: [
+                        { tab: 0, key: "logbook-tab-dives", label: "dives" },
+                        { tab: 2, key: "logbook-tab-sites", label: "logbookTabSites" }
+                    ]
+                    delegate: PelarButton {
+                        required property var modelData
+                        readonly property bool selected: page.state.tab === modelData.tab
+                        readonly property string count: modelData.tab === 0 ? page.state.diveTabCount
+                                                                             : page.state.siteTabCount
+                        objectName: modelData.key
+                        variant: "tonal"
+                        implicitHeight: 32
+                        text: Copy.t(modelData.label)
+                        textPixelSize: 13
+                        checkable: false
+                        Accessible.name: text
+                        background: Rectangle {
+                            radius: AppTheme.controlRadius
+                            color: parent.selected ? Qt.alpha(AppTheme.surfaces.accent, 0.28)
+                                                   : AppTheme.surfaces.chipFill
+                            border.width: parent.visualFocus ? 1 : 0
+                            border.color: AppTheme.surfaces.accent
+                        }
+                        contentItem: Row {
+                            spacing: 6
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: Copy.t(modelData.label)
+                                font.pixelSize: 13
+                                font.weight: Font.DemiBold
+                                color: selected ? AppTheme.surfaces.accent : AppTheme.surfaces.textStrong
+                            }
+                            Rectangle {
+                                objectName: modelData.key + "-count"
+                                visible: selected && count !== ""
+                                anchors.verticalCenter: parent.verticalCenter
+                                radius: height / 2
+                                height: 18
+                                width: Math.max(height, countText.implicitWidth + 10)
+                                color: AppTheme.surfaces.accent
+                                property alias text: countText.text
+                                Text {
+                                    id: countText
+                                    anchors.centerIn: parent
+                                    text: count
+                                    font.pixelSize: 11
+                                    font.bold: true
+                                    color: "white"
+                                }
+                            }
+                        }
+                        onClicked: page.state.tab = modelData.tab
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 30
+            spacing: AppTheme.spaceS
+            Row {
+                objectName: "logbook-source"
+                visible: page.state.tab === 0
+                spacing: 0
+                Repeater {
+                    model: [
+                        { key: "logbook-source-mine", label: "logbookMyDives", shared: false },
+                        { key: "logbook-source-shared", label: "logbookFromBuddies", shared: true }
+                    ]
+                    delegate: PelarButton {
+                        required property var modelData
+                        readonly property bool selected: page.state.showShared === modelData.shared
+                        objectName: modelData.key
+                        variant: selected ? "filled" : "tonal"
+                        implicitHeight: 28
+                        text: Copy.t(modelData.label)
+                        textPixelSize: 12
+                        textWeight: Font.Bold
+                        onClicked: page.state.showShared = modelData.shared
+                    }
+                }
+            }
+            Text {
+                objectName: "logbook-summary"
+                Layout.fillWidth: true
+                text: page.state.summary
+                font.pixelSize: 11
+                color: AppTheme.surfaces.textMuted
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    PelarListView {
+        id: list
+        objectName: "logbook-list"
+        anchors { top: toolbar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        anchors.leftMargin: toolbar.anchors.leftMargin
+        anchors.rightMargin: toolbar.anchors.rightMargin
+        anchors.topMargin: 4
+        model: page.model
+        focus: true
+        activeFocusOnTab: true
+        keyNavigationEnabled: true
+        highlightMoveDuration: 0
+        currentIndex: -1
+        cacheBuffer: 400
+        reuseItems: true
+        Accessible.role: Accessible.List
+        Keys.onReturnPressed: page.state.activateRow(currentIndex)
+        Keys.onEnterPressed: page.state.activateRow(currentIndex)
+        Keys.onEscapePressed: if (page.state.searchText !== "") page.state.clearSearch()
+        onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+        onModelChanged: currentIndex = -1
+
+        header: Column {
+            width: list.width
+            spacing: 0
+            LogbookLoadStatus {
+                width: parent.width
+                state: page.state
+            }
+            LogbookTipStrip {
+                width: parent.width
+                state: page.state
+            }
+        }
+
+        delegate: Loader {
+            id: rowLoader
+            required property int index
+            required property var model
+            width: list.width
+            sourceComponent: model.kind === "header" ? headerRow
+                           : model.kind === "adopt" ? adoptRow
+                           : model.kind === "site" ? siteRow : diveRow
+            Component {
+                id: diveRow
+                LogbookDiveRow {
+                    row: rowLoader.model
+                    current: rowLoader.ListView.isCurrentItem
+                    compact: page.compact
+                    gap: page.rowGap
+                    onTapped: { list.currentIndex = rowLoader.index; page.state.activateRow(rowLoader.index) }
+                    onBadgeTapped: (label) => page.state.searchText = label
+                    onDeleteTapped: page.state.askDeleteDive(rowLoader.model.dive_id)
+                }
+            }
+            Component {
+                id: headerRow
+                LogbookGroupHeader {
+                    row: rowLoader.model
+                    current: rowLoader.ListView.isCurrentItem
+                    onTapped: page.state.searchText = rowLoader.model.header_key
+                }
+            }
+            Component {
+                id: adoptRow
+                Item {
+                    objectName: rowLoader.model.row_key
+                    implicitHeight: adoptText.implicitHeight + 2 * AppTheme.spaceM + page.rowGap
+                    GlassPanel {
+                        anchors { fill: parent; bottomMargin: page.rowGap }
+                        Text {
+                            id: adoptText
+                            anchors { fill: parent; margins: AppTheme.spaceM }
+                            text: rowLoader.model.invitation + (rowLoader.model.when_line ? " · " + rowLoader.model.when_line : "")
+                            color: AppTheme.surfaces.textStrong
+                            font: AppTheme.bodyMedium
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                }
+            }
+            Component {
+                id: siteRow
+                LogbookSiteRow {
+                    row: rowLoader.model
+                    current: rowLoader.ListView.isCurrentItem
+                    gap: page.rowGap
+                    onTapped: { list.currentIndex = rowLoader.index; page.state.activateRow(rowLoader.index) }
+                    onDeleteTapped: page.state.askDeleteSite(rowLoader.model.site_id)
+                }
+            }
+        }
+    }
+
+    Text {
+        objectName: "logbook-empty"
+        visible: page.state.emptyText !== ""
+        anchors { left: list.left; right: list.right; verticalCenter: list.verticalCenter }
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: page.state.emptyText
+        color: AppTheme.surfaces.textMuted
+        font: AppTheme.bodyLarge
+    }
+
+    BusyIndicator {
+        objectName: "logbook-busy"
+        visible: page.state.loading && !page.state.hasData
+        running: visible
+        anchors.centerIn: list
+        width: 36
+        height: 36
+    }
+
+    Popup {
+        id: deleteDialog
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        focus: true
+        padding: 0
+        visible: page.state.deleteKind !== ""
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        onClosed: if (page.state.deleteKind !== "") page.state.cancelDelete()
+        background: null
+        DialogFrame {
+            objectName: page.state.deleteKind === "site" ? "logbook-site-delete-confirm" : "logbook-delete-confirm"
+            title: page.state.deleteTitle
+            Text {
+                Layout.fillWidth: true
+                text: page.state.deleteBody
+                color: AppTheme.surfaces.textStrong
+                font: AppTheme.bodyMedium
+                wrapMode: Text.Wrap
+            }
+            buttons: [
+                PelarButton {
+                    objectName: "logbook-delete-cancel"
+                    variant: "text"
+                    text: Copy.t("cancel")
+                    onClicked: page.state.cancelDelete()
+                },
+                PelarButton {
+                    objectName: page.state.deleteKind === "site" ? "logbook-site-delete-yes" : "logbook-delete-yes"
+                    variant: "filled"
+                    focus: true
+                    text: Copy.t("delete")
+                    onClicked: page.state.confirmDelete()
+                }
+            ]
+        }
+    }
+}

@@ -1,0 +1,126 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Pelarvinde
+
+// Video tips for a new logbook: log a first dive, add a first site.
+Item {
+    id: strip
+    required property LogbookPageState state
+    property var openTip: null
+
+    implicitHeight: column.visible ? column.implicitHeight + 10 : 0
+    visible: state.tips.length > 0
+
+    Column {
+        id: column
+        objectName: "logbook-tip-strip"
+        width: parent.width
+        spacing: 8
+        visible: strip.state.tips.length > 0
+        Repeater {
+            model: strip.state.tips
+            delegate: GlassPanel {
+                id: card
+                required property var modelData
+                objectName: "logbook-tip-card-" + modelData.id
+                width: column.width
+                height: 72
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: modelData.title
+                Keys.onReturnPressed: strip.openTip = modelData
+                Keys.onSpacePressed: strip.openTip = modelData
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    spacing: AppTheme.spaceM
+                    Rectangle {
+                        Layout.preferredWidth: 88
+                        Layout.preferredHeight: 56
+                        radius: 8
+                        color: "#1b1f24"
+                        clip: true
+                        Image {
+                            anchors.fill: parent
+                            source: card.modelData.thumb_url
+                            fillMode: Image.PreserveAspectCrop
+                            visible: status === Image.Ready
+                        }
+                        Rectangle { anchors.fill: parent; color: "#000000"; opacity: 0.35 }
+                        PelarIcon {
+                            anchors.centerIn: parent
+                            name: "video"
+                            size: 28
+                            color: AppTheme.surfaces.accent
+                        }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Text {
+                            Layout.fillWidth: true
+                            text: card.modelData.title
+                            font.weight: Font.Bold
+                            font.pixelSize: 14
+                            color: AppTheme.surfaces.textStrong
+                            maximumLineCount: 2
+                            wrapMode: Text.Wrap
+                            elide: Text.ElideRight
+                        }
+                        Text {
+                            text: Copy.t("logbookTipWatch")
+                            font.pixelSize: 12
+                            color: AppTheme.surfaces.accent
+                        }
+                    }
+                    Text {
+                        text: card.modelData.id === "first-dive" ? "\u23F1" : "\u2316"
+                        font.family: "DejaVu Sans"
+                        font.pixelSize: 20
+                        color: AppTheme.surfaces.accent
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: if (card.modelData.video_url !== "") strip.openTip = card.modelData
+                }
+            }
+        }
+    }
+
+    Popup {
+        id: videoDialog
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        visible: strip.openTip !== null && strip.openTip.video_url !== ""
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        onClosed: strip.openTip = null
+        padding: 0
+        background: null
+        width: Math.min(560, (parent ? parent.width : 560) - 32)
+        DialogFrame {
+            objectName: strip.openTip ? "logbook-tip-video-" + strip.openTip.id : ""
+            width: parent.width
+            contentWidth: parent.width - 2 * AppTheme.spaceXl
+            title: strip.openTip ? strip.openTip.title : ""
+            buttons: [
+                PelarButton {
+                    objectName: "logbook-tip-video-external"
+                    variant: "text"
+                    text: Copy.t("spotlightWatchExternal")
+                    onClicked: strip.state.openTipVideo(strip.openTip.video_url)
+                },
+                PelarButton {
+                    objectName: "logbook-tip-video-close"
+                    variant: "filled"
+                    focus: true
+                    text: Copy.t("close")
+                    onClicked: videoDialog.close()
+                }
+            ]
+        }
+    }
+}

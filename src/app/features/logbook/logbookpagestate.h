@@ -1,0 +1,263 @@
+#pragma once
+
+#include "api/records/buddyrecords.h"
+#include "api/records/catalogrecords.h"
+#include "api/records/diveadoption.h"
+#include "api/records/divelistitem.h"
+#include "api/records/session.h"
+#include "api/records/siterecords.h"
+#include "features/logbook/logbookrowmodel.h"
+#include "features/logbook/logbookrules.h"
+#include "root/screenstate.h"
+
+#include <QColor>
+#include <QHash>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <optional>
+
+class HttpPelarvindeApi;
+class LogbookPrefs;
+class OfflineEngine;
+namespace platform {
+class Clock;
+}
+
+// The logbook page: the account's own and shared dives loaded page by page, the lists
+// its tabs show, the search over them, their order and grouping, and the row actions.
+// The newest load wins: a load that a later one overtook changes nothing.
+class LogbookPageState : public ScreenState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the home view")
+    Q_PROPERTY(bool loading READ loading NOTIFY loadChanged)
+    Q_PROPERTY(bool hasData READ hasData NOTIFY listsChanged)
+    Q_PROPERTY(bool extrasLoaded READ extrasLoaded NOTIFY loadChanged)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY loadChanged)
+    Q_PROPERTY(int diveCount READ diveCount NOTIFY listsChanged)
+    Q_PROPERTY(int loadedCount READ loadedCount NOTIFY loadChanged)
+    Q_PROPERTY(int loadTotal READ loadTotal NOTIFY loadChanged)
+    Q_PROPERTY(bool partial READ partial NOTIFY loadChanged)
+    Q_PROPERTY(bool stale READ stale NOTIFY loadChanged)
+    Q_PROPERTY(bool fromCache READ fromCache NOTIFY loadChanged)
+    Q_PROPERTY(bool sharedFailed READ sharedFailed NOTIFY loadChanged)
+    // The one status line under the toolbar: its key ("" for none), text and whether
+    // it reports a problem (with a retry).
+    Q_PROPERTY(QString loadStatusKey READ loadStatusKey NOTIFY loadChanged)
+    Q_PROPERTY(QString loadStatusText READ loadStatusText NOTIFY loadChanged)
+    Q_PROPERTY(bool loadStatusProblem READ loadStatusProblem NOTIFY loadChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY viewChanged)
+    Q_PROPERTY(bool newestFirst READ newestFirst NOTIFY viewChanged)
+    Q_PROPERTY(bool showShared READ showShared WRITE setShowShared NOTIFY viewChanged)
+    Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY viewChanged)
+    Q_PROPERTY(QString sortLabel READ sortLabel NOTIFY viewChanged)
+    Q_PROPERTY(QString searchHint READ searchHint NOTIFY viewChanged)
+    Q_PROPERTY(QString summary READ summary NOTIFY rowsChanged)
+    Q_PROPERTY(QString diveTabCount READ diveTabCount NOTIFY rowsChanged)
+    Q_PROPERTY(QString siteTabCount READ siteTabCount NOTIFY rowsChanged)
+    // What the selected tab shows instead of rows ("" when it shows rows).
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY rowsChanged)
+    Q_PROPERTY(LogbookRowModel *diveRows READ diveRows CONSTANT)
+    Q_PROPERTY(LogbookRowModel *siteRows READ siteRows CONSTANT)
+    Q_PROPERTY(QString picked READ picked NOTIFY viewChanged)
+    // The tip cards: maps of "id", "title", "video_url" and "thumb_url".
+    Q_PROPERTY(QVariantList tips READ tips NOTIFY tipsChanged)
+    // The dive or site whose deletion waits for the user's answer, and its dialog text.
+    Q_PROPERTY(QString deleteKind READ deleteKind NOTIFY deleteChanged)
+    Q_PROPERTY(QString deleteBody READ deleteBody NOTIFY deleteChanged)
+    Q_PROPERTY(QString deleteTitle READ deleteTitle NOTIFY deleteChanged)
+
+public:
+    static constexpr int pageSize = 200;
+    static constexpr qint64 reloadAfterMs = 60'000;
+    enum Tab { divesTab = 0, sitesTab = 2 };
+
+    struct Services {
+        HttpPelarvindeApi *api = nullptr;
+        OfflineEngine *engine = nullptr;
+        LogbookPrefs *prefs = nullptr; // may be null: metric, no first-number reloads
+        const platform::Clock *clock = nullptr;
+        std::function<Session()> session;
+        // Whether the user has been through the spotlight deck; unset: not seen.
+        std::function<bool(const QString &userId)> spotlightSeen;
+    };
+    // Tip videos and their pictures.
+    struct TipLinks {
+        QString firstDiveVideo, firstDiveThumb, addSiteVideo, addSiteThumb;
+    };
+
+    // What one load of the dives brought.
+    struct LoadResult {
+        QList<DiveListItem> own;
+        QList<DiveListItem> shared;
+        qint64 total = 0;
+        bool partial = false;
+        bool fromCache = false;
+        bool sharedFailed = false;
+    };
+
+    explicit LogbookPageState(Services services, QObject *parent = nullptr);
+    ~LogbookPageState() override;
+
+    void setTipLinks(TipLinks links);
+
+    bool loading() const { return m_loading; }
+    bool hasData() const { return !m_dives.isEmpty() || !m_sharedDives.isEmpty(); }
+    bool extrasLoaded() const { return m_extrasLoaded; }
+    QString loadError() const { return m_error.value_or(QString()); }
+    int diveCount() const { return int(m_diveCount); }
+    int loadedCount() const { return int(m_loadedCount); }
+    int loadTotal() const { return int(m_loadTotal); }
+    bool partial() const { return m_partial; }
+    bool stale() const { return m_stale; }
+    bool fromCache() const { return m_fromCache; }
+    bool sharedFailed() const { return m_sharedFailed; }
+    QString loadStatusKey() const;
+    QString loadStatusText() const;
+    bool loadStatusProblem() const;
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+    int tab() const { return m_tab; }
+    void setTab(int tab);
+    bool newestFirst() const { return m_newestFirst; }
+    bool showShared() const { return m_showShared; }
+    void setShowShared(bool shared);
+    bool compact() const { return m_compact; }
+    void setCompact(bool compact);
+    QString sortLabel() const;
+    QString searchHint() const;
+    QString summary() const;
+    QString diveTabCount() const;
+    QString siteTabCount() const;
+    QString emptyText() const;
+    LogbookRowModel *diveRows() const { return m_diveRows; }
+    LogbookRowModel *siteRows() const { return m_siteRows; }
+    QString picked() const { return m_picked.value_or(QString()); }
+    QVariantList tips() const;
+    QString deleteKind() const { return m_deleteKind; }
+    QString deleteBody() const { return m_deleteBody; }
+    QString deleteTitle() const;
+
+    const QList<DiveListItem> &dives() const { return m_dives; }
+    const QList<DiveListItem> &sharedDives() const { return m_sharedDives; }
+    const QList<UserSite> &sites() const { return m_sites; }
+    // The dives tab's rows after the search, in the sort order.
+    QList<DiveListItem> visibleDives() const;
+    QList<UserSite> visibleSites() const;
+    QList<DiveGroup> visibleGroups() const;
+    const QHash<QString, qint64> &surfaceMinutes() const { return m_surface; }
+    const QHash<QString, qint64> &runningSeconds() const { return m_running; }
+    const LogbookCatalog &catalog() const { return m_catalog; }
+
+    // The texts of one dive row.
+    QString whenLine(const DiveListItem &dive) const;
+    QStringList metaParts(const DiveListItem &dive) const;
+    std::optional<QString> sharedByLabel(const DiveListItem &dive) const;
+    qint64 catalogCount(const std::optional<QString> &categoryId, const std::optional<QString> &tripId) const;
+
+    // Loads the dives, then the other lists; the retry and the pull to refresh.
+    Q_INVOKABLE void reload();
+    [[nodiscard]] QCoro::Task<> load();
+    // Takes over the dives of a finished load (the lists of the other tabs follow).
+    void applyLoad(LoadResult result);
+    // The shell shows or hides the page; shown again after a minute it reloads.
+    Q_INVOKABLE void setShown(bool shown);
+    Q_INVOKABLE void toggleSort();
+    Q_INVOKABLE void clearSearch() { setSearchText(QString()); }
+    // A row of the visible list was chosen (Enter or a tap).
+    Q_INVOKABLE void activateRow(int row);
+    Q_INVOKABLE void pickRow(const QString &kind, const QString &id);
+    // Asks before deleting; the answer comes through confirmDelete or cancelDelete.
+    Q_INVOKABLE void askDeleteDive(const QString &diveId);
+    Q_INVOKABLE void askDeleteSite(const QString &siteId);
+    Q_INVOKABLE void confirmDelete();
+    Q_INVOKABLE void cancelDelete();
+    // Plays a tip's video outside the application; an address that does not parse does nothing.
+    Q_INVOKABLE void openTipVideo(const QString &url);
+    [[nodiscard]] QCoro::Task<> deleteDive(QString diveId);
+    [[nodiscard]] QCoro::Task<> prepareSiteDelete(QString siteId);
+    [[nodiscard]] QCoro::Task<> deleteSite(QString siteId);
+
+Q_SIGNALS:
+    void loadChanged();
+    void listsChanged();
+    void rowsChanged();
+    void viewChanged();
+    void searchTextChanged();
+    void tipsChanged();
+    void deleteChanged();
+    // An own dive or a site to open; the screens that open them are elsewhere.
+    void diveOpenRequested(const QString &diveId, bool readOnly);
+    void siteOpenRequested(const QString &siteId);
+    // A failure or a result the user is told in a snack bar.
+    void noticeShown(const QString &text);
+
+private:
+    [[nodiscard]] QCoro::Task<> loadExtras(QString token, Ticket ticket);
+    [[nodiscard]] QCoro::Task<> loadSites(QString token, Ticket ticket);
+    [[nodiscard]] QCoro::Task<> loadCatalog(QString token, Ticket ticket);
+    [[nodiscard]] QCoro::Task<> loadAdopts(QString token, Ticket ticket);
+    [[nodiscard]] QCoro::Task<> loadBuddies(QString token, Ticket ticket);
+    void startLoad();
+    void notice(const QString &text);
+    QString token() const;
+    bool imperial() const;
+    // The dives changed: their order, groups, figures and search texts.
+    void rebuildDerived();
+    // The search, sort or source changed: only the visible rows.
+    void rebuildRows();
+    QVariant diveRowData(const LogbookRowModel::Entry &entry, const QByteArray &role) const;
+    QVariant siteRowData(const LogbookRowModel::Entry &entry, const QByteArray &role) const;
+    const QList<DiveListItem> &sourceDives() const { return m_showShared ? m_sharedDives : m_dives; }
+
+    Services m_services;
+    TipLinks m_tipLinks;
+    QMetaObject::Connection m_prefsConnection;
+
+    QList<DiveListItem> m_dives;
+    QList<DiveListItem> m_sharedDives;
+    QList<UserSite> m_sites;
+    QList<BuddyFiche> m_buddies;
+    QList<DiveAdoptInvite> m_adopts;
+    LogbookCatalog m_catalog;
+    qint64 m_diveCount = 0;
+    bool m_loading = true;
+    bool m_extrasLoaded = false;
+    std::optional<QString> m_error;
+    std::optional<qint64> m_loadedAtMs;
+    qint64 m_loadedCount = 0;
+    qint64 m_loadTotal = 0;
+    bool m_partial = false;
+    bool m_sharedFailed = false;
+    bool m_stale = false;
+    bool m_fromCache = false;
+    std::optional<qint64> m_firstNumber;
+    bool m_shown = false;
+
+    QString m_searchText;
+    int m_tab = divesTab;
+    bool m_newestFirst = true;
+    bool m_showShared = false;
+    bool m_compact = false;
+    std::optional<QString> m_picked;
+
+    // Worked out from the dives when they change.
+    QList<DiveListItem> m_ordered; // the source dives in the sort order
+    LogbookDiveSearch m_search;
+    QHash<QString, qint64> m_surface;
+    QHash<QString, qint64> m_running;
+    // Worked out on every keystroke.
+    QList<int> m_visible; // into m_ordered
+    QList<DiveGroup> m_groups;
+    QList<int> m_visibleSites;
+    LogbookRowModel *m_diveRows;
+    LogbookRowModel *m_siteRows;
+
+    QString m_deleteKind; // "dive", "site" or ""
+    QString m_deleteId;
+    QString m_deleteBody;
+    quint64 m_sitePreviewGen = 0;
+};
