@@ -28,8 +28,12 @@ void reportFirstFrame(QQmlApplicationEngine &engine, PelarvindeAppState &appStat
         engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window) return;
     auto connection = std::make_shared<QMetaObject::Connection>();
+    // Queued from the render thread, so a few frames may be on their way before the disconnect.
     *connection = QObject::connect(window, &QQuickWindow::frameSwapped, &appState, [connection, &appState] {
+        if (!*connection) return;
         qCInfo(startupLog, "window shown");
+        // The bundled families serve printed pages only; the views use the desktop's font.
+        loadBundledFonts();
         appState.firstFrameShown();
         QObject::disconnect(*connection);
     });
@@ -50,7 +54,6 @@ extern "C" int pelarvinde_app_run(const platform::Services *services) {
     platform::install(*services);
     // Before the first screen: the window's close request asks through the exit dialog.
     AppExit::instance().bindWindowCloseGuard();
-    loadBundledFonts();
     // Formatting follows the system's locale until the root state binds the interface language.
     QCoro::waitFor(initSystemLocale());
 

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
 #include <QLibrary>
+#include <QPixmap>
 #include <QWindow>
 #include <cstdio>
 
@@ -49,10 +51,11 @@ int main(int argc, char *argv[]) {
 
     const QDir dir(QApplication::applicationDirPath());
     const QString icon = dir.filePath(QStringLiteral("assets/brand/official-icon.png"));
-    if (QFileInfo::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
+    // Read as PNG by name: a reader left to guess the format loads every image plugin first.
+    if (QFileInfo::exists(icon)) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(QImage(icon, "PNG"))));
 
-    platform::LinuxServices services(QStringLiteral(PELARVINDE_VERSION), QStringLiteral(PELARVINDE_BUILD_NUMBER),
-                                     &links);
+    platform::LinuxServices services(QStringLiteral(PELARVINDE_VERSION),
+                                     QStringLiteral(PELARVINDE_BUILD_NUMBER), &links);
 
     const QString path = dir.filePath(QStringLiteral("libApp.so"));
     if (!QFileInfo::exists(path)) {

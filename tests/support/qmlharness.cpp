@@ -5,6 +5,7 @@
 #include "theme/themecontroller.h"
 #include "widgets/navigator/appnavigator.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -46,10 +47,20 @@ QmlHarness::QmlHarness(QSize windowSize, bool dark)
 }
 
 QmlHarness::~QmlHarness() {
-    // The view goes before the window it is drawn in, and both before the engine.
+    // The view goes before the window it is drawn in, and both before the engine. One more
+    // frame lets the scene graph free what the view's items handed it (textures, nodes,
+    // cleanup jobs) while it still can; what was left to deleteLater goes before the engine.
     delete m_root;
     m_root = nullptr;
+    if (m_window->isExposed()) settle();
     m_window.reset();
+    flushDeferredDeletes();
+}
+
+void flushDeferredDeletes() {
+    // A deletion can post another (a window's items, then their textures' providers).
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QQuickWindow *QmlHarness::window() const {

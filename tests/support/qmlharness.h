@@ -16,6 +16,10 @@ class ThemeController;
 
 namespace testing {
 
+// Deletes what waits for deleteLater now. Outside an event loop Qt never gets to those, so a
+// test's last windows and scene-graph objects would outlive the application object.
+void flushDeferredDeletes();
+
 // Shows one view of the application in a real (offscreen) window so that a test drives it
 // as a user would: controls are found by their key (objectName), clicked, typed into.
 class QmlHarness {

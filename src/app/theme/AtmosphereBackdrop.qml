@@ -18,6 +18,8 @@ Item {
         smooth: true
         mipmap: false
         cache: true
+        // Decoded beside the first frame, which shows the wash until the picture is there.
+        asynchronous: true
     }
 
     Rectangle {

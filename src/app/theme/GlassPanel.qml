@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Pelarvinde
 
 // A translucent panel over a blurred view of what lies behind it.
@@ -33,46 +32,9 @@ Item {
         objectName: "glass-panel-blur"
         anchors.fill: parent
         active: panel.blurs
-        sourceComponent: Item {
-            clip: panel.topCornersOnly
-            ShaderEffectSource {
-                id: captured
-                anchors.fill: parent
-                visible: false
-                sourceItem: panel.behind
-                live: true
-                recursive: false
-                sourceRect: {
-                    // Re-read when the panel or the backdrop moves or resizes.
-                    void (panel.x + panel.y + panel.width + panel.height + panel.behind.width + panel.behind.height)
-                    return panel.mapToItem(panel.behind, 0, 0, panel.width, panel.height)
-                }
-            }
-            FastBlur {
-                id: blurred
-                anchors.fill: parent
-                visible: false
-                source: captured
-                radius: Math.min(64, panel.blur * 2.5)
-                transparentBorder: false
-            }
-            Rectangle {
-                id: mask
-                width: parent.width
-                height: parent.height + panel.bottomOverhang
-                radius: panel.borderRadius
-                visible: false
-            }
-            OpacityMask {
-                anchors.fill: parent
-                source: blurred
-                maskSource: ShaderEffectSource {
-                    sourceItem: mask
-                    sourceRect: Qt.rect(0, 0, mask.width, blurLayer.height)
-                    hideSource: true
-                }
-            }
-        }
+        // The panel shows its plain fill until the blur is ready.
+        asynchronous: true
+        Component.onCompleted: setSource("GlassBlur.qml", {panel: panel})
     }
 
     Item {

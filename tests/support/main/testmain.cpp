@@ -1,5 +1,6 @@
 // Runs the registered test classes of one area: all of them, or the one named by
 // "--test NAME"; the remaining arguments go to QtTest.
+#include "qmlharness.h"
 #include "testregistry.h"
 
 #include <QGuiApplication>
@@ -38,6 +39,9 @@ int main(int argc, char *argv[]) {
         } catch (...) {
             return 1;
         }
+        object.reset();
+        // What the class's last test left to deleteLater goes before the application object.
+        testing::flushDeferredDeletes();
     }
     if (!ran) {
         std::fprintf(stderr, "no test named %s\n", only.constData());

@@ -34,6 +34,8 @@ Item {
         fillMode: Image.PreserveAspectFit
         smooth: true
         mipmap: true
+        // Off the UI thread; until decoded, the width assumes the drawing's 4:1 shape.
+        asynchronous: true
         Accessible.role: Accessible.Graphic
         Accessible.name: "Pelarvinde"
     }
