@@ -7,19 +7,19 @@ import Pelarvinde
 DialogFrame {
     id: dialog
     property NavigatorRoute route: null
-    property string dialogKey: ""
-    property string bodyText: ""
-    property string yesLabel: ""
-    readonly property string prefix: dialogKey.endsWith("-confirm")
-                                     ? dialogKey.substring(0, dialogKey.length - 8) : dialogKey
+    property string key: ""
+    property string message: ""
+    property string accept: ""
+    readonly property string prefix: key.endsWith("-confirm")
+                                     ? key.substring(0, key.length - 8) : key
 
-    objectName: dialogKey
+    objectName: key
     focus: true
     Keys.onEscapePressed: dialog.route.close(false)
 
     Text {
         Layout.fillWidth: true
-        text: dialog.bodyText
+        text: dialog.message
         color: AppTheme.surfaces.textStrong
         font: AppTheme.bodyMedium
         wrapMode: Text.Wrap
@@ -36,7 +36,7 @@ DialogFrame {
             objectName: dialog.prefix + "-yes"
             variant: "filled"
             focus: true
-            text: dialog.yesLabel
+            text: dialog.accept
             onClicked: dialog.route.close(true)
         }
     ]

@@ -32,6 +32,7 @@ Rectangle {
         RowLayout {
             spacing: 8
             Text {
+                Layout.alignment: Qt.AlignVCenter
                 text: section.icon
                 font.family: "DejaVu Sans"
                 font.pixelSize: 18
@@ -40,6 +41,7 @@ Rectangle {
             }
             Text {
                 Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
                 text: section.title
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 15

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Window
 import Pelarvinde
 
 // The account sheet: profile, language, preferences, storage, address, notifications,
@@ -24,8 +25,33 @@ FocusScope {
         function onCloseRequested() { if (sheet.route) sheet.route.close() }
     }
 
+    // Keyboard focus moving to a control out of view scrolls it into view.
+    Connections {
+        target: sheet.Window.window
+        function onActiveFocusItemChanged() { sheet.reveal(sheet.Window.activeFocusItem) }
+    }
+    function reveal(item) {
+        let inside = item
+        while (inside && inside !== content)
+            inside = inside.parent
+        if (!inside)
+            return
+        const top = item.mapToItem(content, 0, 0).y
+        const bottom = top + item.height
+        if (top < flick.contentY)
+            flick.contentY = Math.max(0, top - 16)
+        else if (bottom > flick.contentY + flick.height)
+            flick.contentY = Math.min(bottom - flick.height + 16, Math.max(0, flick.contentHeight - flick.height))
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: AppTheme.colors.surface
+    }
+
     PelarFlickable {
         id: flick
+        objectName: "account-scroll"
         anchors.fill: parent
         contentHeight: content.implicitHeight + 24
         clip: true
@@ -447,6 +473,7 @@ FocusScope {
                         required property var modelData
                         objectName: "account-oidc-" + modelData.provider
                         Layout.fillWidth: true
+                        Layout.preferredWidth: parent ? parent.width : 0
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
@@ -468,6 +495,7 @@ FocusScope {
                         required property var modelData
                         objectName: "account-passkey-" + modelData.id
                         Layout.fillWidth: true
+                        Layout.preferredWidth: parent ? parent.width : 0
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2

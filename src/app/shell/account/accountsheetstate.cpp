@@ -49,10 +49,10 @@ QCoro::Task<QList<PickedImageFile>> pickAccountAvatar(QPointer<QObject> context)
 QCoro::Task<bool> askOnNavigator(AccountConfirm question) {
     RouteSpec routeSpec;
     routeSpec.typeName = QStringLiteral("AccountConfirmDialog");
-    routeSpec.properties.insert(QStringLiteral("dialogKey"), question.key);
+    routeSpec.properties.insert(QStringLiteral("key"), question.key);
     routeSpec.properties.insert(QStringLiteral("title"), question.title);
-    routeSpec.properties.insert(QStringLiteral("bodyText"), question.body);
-    routeSpec.properties.insert(QStringLiteral("yesLabel"), question.yesLabel);
+    routeSpec.properties.insert(QStringLiteral("message"), question.body);
+    routeSpec.properties.insert(QStringLiteral("accept"), question.yesLabel);
     routeSpec.look.kind = NavigatorRoute::Dialog;
     routeSpec.look.key = question.key;
     routeSpec.look.barrierColor = QColor::fromRgba(0x73000000);
