@@ -19,8 +19,6 @@ const Entry entries[] = {
     {"GET", "/me/export", "exportMe"},
     {"POST", "/me/exports/media", "startMediaExport"},
     {"GET", "/me/exports/media", "listMediaExports"},
-    {"POST", "/me/delete-code", "requestDeleteCode"},
-    {"DELETE", "/me", "deleteAccount"},
     {"GET", "/me/milestones", "listMilestones"},
     {"POST", "/dives/{}/adopts", "inviteDiveAdopt"},
     {"POST", "/dives/{}/adopts/{}/resend", "resendDiveAdopt"},

@@ -1,4 +1,5 @@
 #include "accountfixture.h"
+#include "api/records/apiexception.h"
 #include "servicerunner.h"
 #include "testregistry.h"
 
@@ -99,6 +100,46 @@ private Q_SLOTS:
         // Signing in no longer asks for a code.
         const Session again = await(api.login(email, accountPassword));
         QVERIFY(!again.mfaEnabled);
+    }
+
+    void deletionTakesThePasswordAndTheTwoFactorCode() {
+        FakePlatform platform;
+        UiCopy::bind(QStringLiteral("en"));
+        LocalService svc;
+        QVERIFY(svc.start());
+        HttpPelarvindeApi::Options options;
+        options.baseUrl = svc.baseUrl();
+        HttpPelarvindeApi api(QStringLiteral("linux"), nullptr, options);
+        const QString email = QStringLiteral("leaving@example.org");
+        await(api.registerAccount(email, accountPassword, std::nullopt));
+        await(api.verifyEmail(svc.mailCode(email, QStringLiteral("verify"))));
+        Session session = await(api.login(email, accountPassword));
+        const MfaSetup setup = await(api.setupMfa(*session.accessToken));
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        (void)await(api.confirmMfa(*session.accessToken, accountTotp(setup.secret, now)));
+        session.mfaEnabled = true;
+
+        int signOuts = 0;
+        AccountSheetDeps deps;
+        deps.api = &api;
+        deps.session = session;
+        deps.onSignOut = [&signOuts] { ++signOuts; };
+        AccountSheetState sheet(std::move(deps));
+        AccountFixture::until([&] { return !sheet.loading(); });
+        sheet.setDeleteConfirm(QStringLiteral(" delete "));
+        sheet.setDeletePassword(QStringLiteral("not the password"));
+        sheet.setMfaCode(accountTotp(setup.secret, now + 30));
+        await(sheet.deleteAccountTask());
+        QCOMPARE(sheet.messages().last(), t("errCurrentPassword"));
+        sheet.setDeletePassword(accountPassword);
+        sheet.setMfaCode(QStringLiteral("000000"));
+        await(sheet.deleteAccountTask());
+        QCOMPARE(sheet.messages().last(), t("errMfaCode"));
+        QCOMPARE(signOuts, 0);
+        sheet.setMfaCode(accountTotp(setup.secret, now + 30));
+        await(sheet.deleteAccountTask());
+        QCOMPARE(signOuts, 1);
+        QVERIFY_THROWS_EXCEPTION(ApiException, await(api.login(email, accountPassword)));
     }
 };
 

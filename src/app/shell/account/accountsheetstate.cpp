@@ -13,6 +13,7 @@
 #include "platform/platformservices.h"
 #include "platform/urlopener.h"
 #include "root/languagecontroller.h"
+#include "root/pelarvindeappstate.h"
 #include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/appnavigator.h"
 
@@ -1065,4 +1066,20 @@ QCoro::Task<> showAccountSheet(AppNavigator &navigator, AccountSheetDeps deps) {
     QPointer<AccountSheetState> watched(state);
     (void)co_await navigator.show(std::move(routeSpec));
     if (watched) watched->close();
+}
+
+AccountSheetDeps accountSheetDepsOf(PelarvindeAppState &root) {
+    AccountSheetDeps deps;
+    deps.api = &root.api();
+    deps.session = root.session();
+    QPointer<PelarvindeAppState> owner(&root);
+    deps.onSession = [owner](Session session) {
+        if (owner) owner->onSessionChangedByShell(std::move(session));
+    };
+    deps.onSignOut = [owner] {
+        if (owner) owner->signOut();
+    };
+    deps.engine = &root.engine();
+    deps.language = root.language();
+    return deps;
 }

@@ -19,6 +19,7 @@ class AppNavigator;
 class HttpPelarvindeApi;
 class LanguageController;
 class OfflineEngine;
+class PelarvindeAppState;
 class SnackBars;
 
 // A yes/no question before a destructive step: the dialog's control key (its buttons'
@@ -397,3 +398,7 @@ private:
 // closes. `deps.api` is required; the navigator's snack bars become the outer messenger
 // when none is given.
 [[nodiscard]] QCoro::Task<> showAccountSheet(AppNavigator &navigator, AccountSheetDeps deps);
+
+// What the signed-in shell opens the sheet with: the root's client, its current session,
+// its session-changed handler and sign-out, its outbox engine and language controller.
+AccountSheetDeps accountSheetDepsOf(PelarvindeAppState &root);
