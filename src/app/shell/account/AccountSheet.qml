@@ -469,46 +469,28 @@ FocusScope {
                 }
                 Repeater {
                     model: sheet.state.identities
-                    delegate: RowLayout {
+                    delegate: AccountMethodRow {
                         required property var modelData
                         objectName: "account-oidc-" + modelData.provider
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: parent ? parent.width : 0
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 2
-                            Text { text: modelData.title; font: AppTheme.bodyLarge; color: AppTheme.surfaces.textStrong }
-                            Text { text: Copy.t("accountLinked"); font: AppTheme.bodySmall; color: AppTheme.surfaces.textMuted }
-                        }
-                        PelarButton {
-                            objectName: "account-oidc-unlink-" + modelData.provider
-                            variant: "text"
-                            text: Copy.t("unlink")
-                            enabled: !sheet.busy
-                            onClicked: sheet.state.unlinkIdentity(modelData.provider)
-                        }
+                        title: modelData.title
+                        subtitle: Copy.t("accountLinked")
+                        actionKey: "account-oidc-unlink-" + modelData.provider
+                        actionLabel: Copy.t("unlink")
+                        actionEnabled: !sheet.busy
+                        onTriggered: sheet.state.unlinkIdentity(modelData.provider)
                     }
                 }
                 Repeater {
                     model: sheet.state.passkeys
-                    delegate: RowLayout {
+                    delegate: AccountMethodRow {
                         required property var modelData
                         objectName: "account-passkey-" + modelData.id
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: parent ? parent.width : 0
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 2
-                            Text { text: modelData.name; font: AppTheme.bodyLarge; color: AppTheme.surfaces.textStrong }
-                            Text { text: "Passkey"; font: AppTheme.bodySmall; color: AppTheme.surfaces.textMuted }
-                        }
-                        PelarButton {
-                            objectName: "account-passkey-delete-" + modelData.id
-                            variant: "text"
-                            text: Copy.t("delete")
-                            enabled: !sheet.busy
-                            onClicked: sheet.state.deletePasskey(modelData.id)
-                        }
+                        title: modelData.name
+                        subtitle: "Passkey"
+                        actionKey: "account-passkey-delete-" + modelData.id
+                        actionLabel: Copy.t("delete")
+                        actionEnabled: !sheet.busy
+                        onTriggered: sheet.state.deletePasskey(modelData.id)
                     }
                 }
                 Flow {
