@@ -73,6 +73,7 @@ private:
 // The route families; each adds its operations.
 void addAuthRoutes(Router &router);
 void addMeRoutes(Router &router);
+void addAccountDeletionRoutes(Router &router);
 void addDiveRoutes(Router &router);
 void addSiteRoutes(Router &router);
 void addBuddyRoutes(Router &router);

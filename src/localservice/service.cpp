@@ -20,6 +20,7 @@ Service::Service(ServiceConfig config)
     : m_config(std::move(config)) {
     addAuthRoutes(m_router);
     addMeRoutes(m_router);
+    addAccountDeletionRoutes(m_router);
     addDiveRoutes(m_router);
     addSiteRoutes(m_router);
     addBuddyRoutes(m_router);

@@ -16,8 +16,6 @@ struct Entry {
 const Entry entries[] = {
     {"POST", "/me/email", "changeEmail"},
     {"POST", "/me/help-access", "mintHelpAccess"},
-    {"POST", "/me/delete-code", "requestDeleteCode"},
-    {"DELETE", "/me", "deleteAccount"},
     {"GET", "/me/milestones", "listMilestones"},
     {"POST", "/dives/{}/adopts", "inviteDiveAdopt"},
     {"POST", "/dives/{}/adopts/{}/resend", "resendDiveAdopt"},

@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Layouts
+import Pelarvinde
+
+// The frame of one section of the account sheet: an icon and a bold title, then the
+// section's content at full width.
+Rectangle {
+    id: section
+    property string title: ""
+    property string icon: ""
+    property color accent: "transparent"
+    readonly property bool accented: accent.a > 0
+    default property alias content: body.data
+
+    Layout.fillWidth: true
+    Layout.leftMargin: 12
+    Layout.rightMargin: 12
+    Layout.bottomMargin: 12
+    implicitHeight: column.implicitHeight + 24
+    radius: 16
+    color: AppTheme.surfaces.panelFill
+    border.width: 1
+    border.color: accented ? Qt.rgba(accent.r, accent.g, accent.b, 0.55) : AppTheme.surfaces.panelBorder
+    Accessible.role: Accessible.Grouping
+    Accessible.name: title
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 10
+        RowLayout {
+            spacing: 8
+            Text {
+                Layout.alignment: Qt.AlignVCenter
+                text: section.icon
+                font.family: "DejaVu Sans"
+                font.pixelSize: 18
+                color: section.accented ? section.accent : AppTheme.surfaces.textStrong
+                Accessible.ignored: true
+            }
+            Text {
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
+                text: section.title
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 15
+                font.weight: Font.Bold
+                color: section.accented ? section.accent : AppTheme.surfaces.textStrong
+                wrapMode: Text.Wrap
+            }
+        }
+        ColumnLayout {
+            id: body
+            Layout.fillWidth: true
+            spacing: 8
+        }
+    }
+}

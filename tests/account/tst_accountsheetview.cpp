@@ -1,0 +1,173 @@
+#include "accountfixture.h"
+#include "media/qrbrightness.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+#include "theme/themecontroller.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QQuickItem>
+
+using namespace testing;
+using l10n::t;
+
+namespace {
+
+QQuickItem *loadAccountSheet(QmlHarness &harness, AccountSheetState &state) {
+    return harness.load(QStringLiteral("AccountSheet"),
+                        {{QStringLiteral("state"), QVariant::fromValue(&state)}});
+}
+
+} // namespace
+
+class AccountSheetViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sectionsShowWhatTheAccountHas() {
+        AccountFixture f;
+        auto &s = f.open();
+        QmlHarness harness;
+        QVERIFY2(loadAccountSheet(harness, s), qPrintable(harness.error()));
+        harness.settle();
+        for (const char *key :
+             {"account-close", "account-first-name", "account-last-name", "account-profile-save",
+              "more-sign-out", "account-storage", "account-email-new", "account-email-password",
+              "account-mfa", "account-link-google", "account-add-passkey", "account-password-current",
+              "account-delete-password", "account-delete-confirm", "account-delete",
+              "account-product-analytics", "account-push-status"})
+            QVERIFY2(harness.find(QString::fromLatin1(key)), key);
+        for (const char *key :
+             {"more-verify", "account-link-microsoft", "account-milestones", "account-mfa-qr",
+              "account-email-confirm", "account-delete-no-password", "account-mfa-off-code",
+              "account-avatar-remove", "account-password-reset-code"})
+            QVERIFY2(!harness.isShown(QString::fromLatin1(key)), key);
+        QCOMPARE(harness.text("account-first-name"), QStringLiteral("Ana"));
+    }
+
+    void savingWithABlankFirstNameTellsInTheSheet() {
+        AccountFixture f;
+        auto &s = f.open();
+        QmlHarness harness;
+        QVERIFY(loadAccountSheet(harness, s));
+        harness.settle();
+        QVERIFY(harness.type(QStringLiteral("account-first-name"), QString()));
+        s.setFirstName(QStringLiteral("  "));
+        QVERIFY(harness.click(QStringLiteral("account-profile-save")));
+        QVERIFY(harness.waitFor([&] {
+            return harness.text(QStringLiteral("snack-bar")).contains(t("snackEnterFirstName")) ||
+                   s.messages().contains(t("snackEnterFirstName"));
+        }));
+        QCOMPARE(f.fake.count("PATCH", "/me/profile"), 0);
+    }
+
+    void keyboardMovesThroughTheFieldsAndEscapeCloses() {
+        AccountFixture f;
+        auto &s = f.open();
+        QmlHarness harness;
+        QVERIFY(loadAccountSheet(harness, s));
+        harness.settle();
+        QVERIFY(harness.type(QStringLiteral("account-first-name"), QStringLiteral("x")));
+        QCOMPARE(s.firstName(), QStringLiteral("Anax"));
+        harness.press(Qt::Key_Tab);
+        QCOMPARE(harness.focusedKey(), QStringLiteral("account-last-name"));
+        harness.press(Qt::Key_Escape);
+        QCOMPARE(f.closes, 1);
+    }
+
+    void twoFactorSetupShowsTheCodeWithFullBrightness() {
+        AccountFixture f;
+        f.fake.route("POST", "/auth/mfa/setup",
+                     FakeReply::json(200, R"({"secret":"JBSWY3DPEHPK3PXP","otpauth_url":"otpauth:x-totp"})"));
+        f.fake.route("POST", "/auth/mfa/confirm",
+                     FakeReply::json(200, R"({"recovery_codes":["r-1","r-2"]})"));
+        auto &s = f.open();
+        QmlHarness harness;
+        QVERIFY(loadAccountSheet(harness, s));
+        harness.settle();
+        QCOMPARE(QrScreenBrightness::holders(), 0);
+        // By keyboard: the switch scrolls into view when it takes the focus.
+        harness.find(QStringLiteral("account-mfa"))->forceActiveFocus(Qt::TabFocusReason);
+        harness.settle();
+        QVERIFY(harness.property(QStringLiteral("account-scroll"), "contentY").toDouble() > 0);
+        harness.press(Qt::Key_Space);
+        QVERIFY(harness.waitForShown(QStringLiteral("account-mfa-qr")));
+        QVERIFY(!harness.property(QStringLiteral("account-mfa"), "checked").toBool()); // not yet confirmed
+        QCOMPARE(harness.property(QStringLiteral("mfa-qr"), "mode").toString(), QStringLiteral("code"));
+        QCOMPARE(QrScreenBrightness::holders(), 1);
+        QVERIFY(harness.isShown(QStringLiteral("mfa-secret-manual")));
+        QVERIFY(!harness.isShown(QStringLiteral("mfa-secret-value")));
+        harness.find(QStringLiteral("mfa-secret-manual"))->forceActiveFocus(Qt::TabFocusReason);
+        harness.press(Qt::Key_Return);
+        QVERIFY(harness.waitForShown(QStringLiteral("mfa-secret-value")));
+        QVERIFY(harness.type(QStringLiteral("account-mfa-code"), QStringLiteral("123456")));
+        harness.press(Qt::Key_Return);
+        QVERIFY(harness.waitForShown(QStringLiteral("account-mfa-recovery")));
+        QCOMPARE(harness.text(QStringLiteral("account-mfa-recovery")), t("recoveryCodesOnce") + "\nr-1\nr-2");
+        QVERIFY(harness.waitFor([] { return QrScreenBrightness::holders() == 0; }));
+        QVERIFY(harness.property(QStringLiteral("account-mfa"), "checked").toBool());
+        QVERIFY(harness.isShown(QStringLiteral("account-mfa-off-code")));
+    }
+
+    void qrImageFallsBackFromABadPictureToTheAddress() {
+        QmlHarness harness;
+        QVERIFY(
+            harness.loadData("import Pelarvinde\nMfaQrImage { objectName: \"q\"; width: 196; height: 196 }"));
+        QQuickItem *q = harness.find(QStringLiteral("q"));
+        QVERIFY(q);
+        q->setProperty("qrPng", QStringLiteral("not base64 !!"));
+        QCOMPARE(q->property("mode").toString(), QStringLiteral("placeholder"));
+        QCOMPARE(QrScreenBrightness::holders(), 0);
+        q->setProperty("text", QStringLiteral(" otpauth:x "));
+        QCOMPARE(q->property("mode").toString(), QStringLiteral("code"));
+        QCOMPARE(QrScreenBrightness::holders(), 1);
+        QImage png(4, 4, QImage::Format_RGB32);
+        png.fill(Qt::black);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        png.save(&buffer, "PNG");
+        q->setProperty("qrPng",
+                       QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64()));
+        QCOMPARE(q->property("mode").toString(), QStringLiteral("picture"));
+        // Drawn without smoothing: a 4-pixel picture at 196 keeps hard module edges.
+        harness.settle();
+        const QImage shot = harness.grab();
+        QVERIFY(!shot.isNull());
+        q->setVisible(false);
+        QCOMPARE(QrScreenBrightness::holders(), 0);
+    }
+
+    // Pictures for looking at the sheet: PELARVINDE_SHOTS names the folder.
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("PELARVINDE_SHOTS");
+        if (folder.isEmpty()) QSKIP("no folder for the pictures");
+        QDir().mkpath(folder);
+        for (const bool dark : {false, true}) {
+            for (const QSize size : {QSize(1280, 900), QSize(480, 760)}) {
+                AccountFixture f;
+                f.session.emailVerified = false;
+                f.session.storage = StorageQuota{850, 600, 250, 1000, false};
+                f.fake.route("GET", "/me/auth-methods",
+                             FakeReply::json(200, R"({"password":true,"identities":[{"provider":"google"}],)"
+                                                  R"("passkeys":[{"id":"p1","name":"Laptop"}]})"));
+                auto &s = f.open();
+                QmlHarness harness(size, dark);
+                QVERIFY(loadAccountSheet(harness, s));
+                harness.settle();
+                QQuickItem *flick = harness.find(QStringLiteral("account-scroll"));
+                for (int page = 0; page < 4; ++page) {
+                    if (flick) flick->setProperty("contentY", page * (size.height() - 100));
+                    harness.settle();
+                    harness.grab().save(QStringLiteral("%1/account-%2-%3x%4-%5.png")
+                                            .arg(folder, dark ? "dark" : "light")
+                                            .arg(size.width())
+                                            .arg(size.height())
+                                            .arg(page));
+                }
+            }
+        }
+    }
+};
+
+PELARVINDE_TEST(AccountSheetViewTest)
+#include "tst_accountsheetview.moc"
