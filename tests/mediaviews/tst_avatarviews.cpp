@@ -42,14 +42,17 @@ class AvatarViewsTest : public QObject {
 private Q_SLOTS:
     void initialsAndStackWidths() {
         QmlHarness harness(QSize(400, 200));
-        QVERIFY2(harness.loadData("import QtQuick\nimport Pelarvinde\n"
-                                  "Item { property alias names: repeater.model; property alias stack: stack.people\n"
-                                  " Row { Repeater { id: repeater; PersonAvatar {\n"
-                                  "   required property string modelData; required property int index\n"
-                                  "   objectName: 'avatar-' + index; name: modelData; radius: 20 } } }\n"
-                                  " PersonAvatarStack { id: stack; objectName: 'stack'; y: 60; firstKey: 'logbook-dive-buddy-d1' } }"),
+        QVERIFY2(harness.loadData(
+                     "import QtQuick\nimport Pelarvinde\n"
+                     "Item { property alias names: repeater.model; property alias stack: stack.people\n"
+                     " Row { Repeater { id: repeater; PersonAvatar {\n"
+                     "   required property string modelData; required property int index\n"
+                     "   objectName: 'avatar-' + index; name: modelData; radius: 20 } } }\n"
+                     " PersonAvatarStack { id: stack; objectName: 'stack'; y: 60; firstKey: "
+                     "'logbook-dive-buddy-d1' } }"),
                  qPrintable(harness.error()));
-        harness.root()->setProperty("names", QStringList{QStringLiteral("   "), QStringLiteral("ana"), QString()});
+        harness.root()->setProperty("names",
+                                    QStringList{QStringLiteral("   "), QStringLiteral("ana"), QString()});
         harness.settle();
         const QStringList initials{QStringLiteral("D"), QStringLiteral("A"), QStringLiteral("D")};
         for (int i = 0; i < initials.size(); ++i) {
@@ -60,13 +63,16 @@ private Q_SLOTS:
             QCOMPARE(initial->property("font").value<QFont>().pixelSize(), 17);
         }
 
-        const auto person = [](const char *name) { return QVariantMap{{QStringLiteral("name"), QString::fromLatin1(name)}}; };
+        const auto person = [](const char *name) {
+            return QVariantMap{{QStringLiteral("name"), QString::fromLatin1(name)}};
+        };
         const QList<QPair<QVariantList, double>> stacks{
             {{person("a"), person("b"), person("c")}, 66.6}, {{person("a")}, 27.0}, {{}, 0.0}};
         for (const auto &[people, width] : stacks) {
             harness.root()->setProperty("stack", people);
             harness.settle();
-            QVERIFY(qFuzzyCompare(1 + harness.property(QStringLiteral("stack"), "width").toDouble(), 1 + width));
+            QVERIFY(
+                qFuzzyCompare(1 + harness.property(QStringLiteral("stack"), "width").toDouble(), 1 + width));
         }
         harness.root()->setProperty("stack", QVariantList{person("a"), person("b")});
         QVERIFY(harness.waitForShown(QStringLiteral("logbook-dive-buddy-d1")));
@@ -77,7 +83,7 @@ private Q_SLOTS:
         const QByteArray original = pngBytes(30, 30, Qt::yellow);
         f.fake.route("GET", "/media/av9/content", [original](const FakeRequest &r) {
             return variantOf(r) == QLatin1String("original") ? FakeReply::text(200, original, "image/png")
-                                                              : FakeReply::empty(500);
+                                                             : FakeReply::empty(500);
         });
         MediaViewsContextScope scope(avatarContext(f));
         QmlHarness harness(QSize(600, 500));
@@ -96,14 +102,17 @@ private Q_SLOTS:
         QVERIFY(harness.property(QStringLiteral("photo"), "opens").toBool());
         QVERIFY(harness.click(QStringLiteral("photo")));
         QVERIFY(harness.waitFor([&] { return navigator.depth() == 1; }));
-        auto *viewer = harness.find(QStringLiteral("site-photo-viewer-frame"))->property("viewer").value<MediaViewerState *>();
+        auto *viewer = harness.find(QStringLiteral("site-photo-viewer-frame"))
+                           ->property("viewer")
+                           .value<MediaViewerState *>();
         QVERIFY(viewer);
         // The card failed; the original is shown.
         QCOMPARE(viewer->items().constFirst().url,
                  QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(original.toBase64()));
         QStringList variants = mediaAsked(f);
         variants.removeDuplicates(); // the media cache tries a failing variant more than once
-        QCOMPARE(variants, QStringList({QStringLiteral("/media/av9/content?card"), QStringLiteral("/media/av9/content?original")}));
+        QCOMPARE(variants, QStringList({QStringLiteral("/media/av9/content?card"),
+                                        QStringLiteral("/media/av9/content?original")}));
     }
 
     void mediaAvatarsCarryTheTokenAndOtherPicturesDoNot() {
@@ -111,21 +120,24 @@ private Q_SLOTS:
         avatarCache().clear();
         f.fake.route("GET", "/media/av1/content", [](const FakeRequest &r) {
             return variantOf(r) == QLatin1String("card") ? FakeReply::text(200, pngBytes(12, 12), "image/png")
-                                                          : FakeReply::text(200, "", "image/png");
+                                                         : FakeReply::text(200, "", "image/png");
         });
         PictureHost elsewhere;
         QVERIFY(elsewhere.listening());
         MediaViewsContextScope scope(avatarContext(f));
         QmlHarness harness(QSize(400, 200));
-        QVERIFY2(harness.loadData("import QtQuick\nimport Pelarvinde\n"
-                                  "Row { property alias remote: circle.url\n"
-                                  " MediaPersonAvatar { objectName: 'media-avatar'; mediaId: 'av1'; name: 'Bo' }\n"
-                                  " RemoteCirclePhoto { id: circle; objectName: 'circle'; color: 'teal' } }",
-                                  {{QStringLiteral("remote"), elsewhere.address(QStringLiteral("/pictures/p.png"))}}),
+        QVERIFY2(harness.loadData(
+                     "import QtQuick\nimport Pelarvinde\n"
+                     "Row { property alias remote: circle.url\n"
+                     " MediaPersonAvatar { objectName: 'media-avatar'; mediaId: 'av1'; name: 'Bo' }\n"
+                     " RemoteCirclePhoto { id: circle; objectName: 'circle'; color: 'teal' } }",
+                     {{QStringLiteral("remote"), elsewhere.address(QStringLiteral("/pictures/p.png"))}}),
                  qPrintable(harness.error()));
         // An empty "thumb" answer moves on to the "card" picture.
-        QVERIFY(harness.waitFor([&] { return harness.property(QStringLiteral("media-avatar"), "hasPhoto").toBool(); }));
-        QCOMPARE(mediaAsked(f), QStringList({QStringLiteral("/media/av1/content?thumb"), QStringLiteral("/media/av1/content?card")}));
+        QVERIFY(harness.waitFor(
+            [&] { return harness.property(QStringLiteral("media-avatar"), "hasPhoto").toBool(); }));
+        QCOMPARE(mediaAsked(f), QStringList({QStringLiteral("/media/av1/content?thumb"),
+                                             QStringLiteral("/media/av1/content?card")}));
         for (const FakeRequest &request : f.fake.requests())
             QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok"));
         QVERIFY(harness.waitFor([&] { return elsewhere.heads.size() == 1; }));
@@ -154,9 +166,19 @@ private Q_SLOTS:
             bool useUrl;
         };
         const QList<Case> cases{
-            {"service address with a token", own, QStringLiteral("tok"), {QStringLiteral("/media/c1/content?thumb")}, true, false},
+            {"service address with a token",
+             own,
+             QStringLiteral("tok"),
+             {QStringLiteral("/media/c1/content?thumb")},
+             true,
+             false},
             {"service address without a token", own, QString(), {}, true, true},
-            {"another site", QStringLiteral("https://pictures.example.org/reef.jpg"), QStringLiteral("tok"), {}, true, true},
+            {"another site",
+             QStringLiteral("https://pictures.example.org/reef.jpg"),
+             QStringLiteral("tok"),
+             {},
+             true,
+             true},
             {"no address", QStringLiteral("  "), QStringLiteral("tok"), {}, false, false},
         };
         for (const Case &c : cases) {
@@ -170,7 +192,8 @@ private Q_SLOTS:
                      qPrintable(harness.error()));
             QObject *cover = harness.root()->property("cover").value<QObject *>();
             if (!c.asked.isEmpty())
-                QVERIFY2(harness.waitFor([&] { return !cover->property("bytes").toByteArray().isEmpty(); }), c.name);
+                QVERIFY2(harness.waitFor([&] { return !cover->property("bytes").toByteArray().isEmpty(); }),
+                         c.name);
             QTest::qWait(50);
             QCOMPARE(mediaAsked(f), c.asked);
             QVERIFY2(harness.root()->property("hasPhoto").toBool() == c.hasPhoto, c.name);

@@ -37,9 +37,13 @@ private Q_SLOTS:
     void openHeights() {
         const double unbounded = std::numeric_limits<double>::infinity();
         const QList<std::tuple<double, double, double>> cases{
-            {700, 0.6, 420}, {700, 0.25, 175}, {200, 0.25, 56}, {unbounded, 0.6, 168},
+            {700, 0.6, 420},
+            {700, 0.25, 175},
+            {200, 0.25, 56},
+            {unbounded, 0.6, 168},
             {std::numeric_limits<double>::quiet_NaN(), 0.25, 168}};
-        for (const auto &[available, fraction, open] : cases) QCOMPARE(heroOpenHeight(available, fraction), open);
+        for (const auto &[available, fraction, open] : cases)
+            QCOMPARE(heroOpenHeight(available, fraction), open);
         // A header that cannot open never changes.
         QCOMPARE(heroOpenness(0, 56), 0.0);
         QCOMPARE(heroOpenness(0, 420), 1.0);
@@ -57,7 +61,8 @@ private Q_SLOTS:
         QVERIFY(harness.isShown(QStringLiteral("record-photo-fin"))); // no photo: the brand icon
         QVERIFY(harness.isShown(QStringLiteral("hero-close")));
         QVERIFY(!harness.isShown(QStringLiteral("record-hero-location"))); // a blank line shows nothing
-        QCOMPARE(harness.property(QStringLiteral("record-hero-title"), "font").value<QFont>().pixelSize(), 22);
+        QCOMPARE(harness.property(QStringLiteral("record-hero-title"), "font").value<QFont>().pixelSize(),
+                 22);
         QVERIFY(harness.property(QStringLiteral("record-hero-title"), "truncated").toBool());
 
         // 45 % open hides the arrows; 46 % shows them again. E − 56 is 364 px of collapse.
@@ -73,14 +78,16 @@ private Q_SLOTS:
         scroll->setProperty("contentY", 800);
         harness.settle();
         QCOMPARE(harness.property(QStringLiteral("record-hero"), "height").toDouble(), 56.0);
-        QCOMPARE(harness.property(QStringLiteral("record-hero-title"), "font").value<QFont>().pixelSize(), 16);
+        QCOMPARE(harness.property(QStringLiteral("record-hero-title"), "font").value<QFont>().pixelSize(),
+                 16);
         QVERIFY(harness.isShown(QStringLiteral("hero-close")));
         QCOMPARE(harness.property(QStringLiteral("record-photo-banner"), "opacity").toDouble(), 0.0);
     }
 
     void aBannerWithoutActionsShowsNoArrows() {
         QmlHarness harness(QSize(360, 300));
-        QVERIFY(harness.loadData("import QtQuick\nimport Pelarvinde\nRecordPhotoBanner { anchors.fill: parent }"));
+        QVERIFY(harness.loadData(
+            "import QtQuick\nimport Pelarvinde\nRecordPhotoBanner { anchors.fill: parent }"));
         QVERIFY(harness.isShown(QStringLiteral("record-photo-fin")));
         QVERIFY(!harness.isShown(QStringLiteral("record-photo-prev")));
         QVERIFY(!harness.isShown(QStringLiteral("record-photo-next")));
@@ -92,10 +99,11 @@ private Q_SLOTS:
         MediaUploadBoard board(MediaUploadTimings{60'000, 10, 10});
         UploadTileState tile(&board);
         QmlHarness harness(QSize(400, 300));
-        QVERIFY2(harness.loadData("import QtQuick\nimport Pelarvinde\nItem { property alias upload: t.upload\n"
-                                  " UploadProgressTile { id: t; objectName: 'tile' } }",
-                                  {{QStringLiteral("upload"), QVariant::fromValue(&tile)}}),
-                 qPrintable(harness.error()));
+        QVERIFY2(
+            harness.loadData("import QtQuick\nimport Pelarvinde\nItem { property alias upload: t.upload\n"
+                             " UploadProgressTile { id: t; objectName: 'tile' } }",
+                             {{QStringLiteral("upload"), QVariant::fromValue(&tile)}}),
+            qPrintable(harness.error()));
         QCOMPARE(harness.property(QStringLiteral("tile"), "implicitWidth").toDouble(), 0.0);
         QVERIFY(!harness.isShown(QStringLiteral("video-compress-progress")));
         ReplyGate gate;
@@ -103,7 +111,8 @@ private Q_SLOTS:
         QVERIFY(harness.waitForShown(QStringLiteral("video-compress-progress")));
         board.reportPercent(42);
         QVERIFY(harness.waitFor([&] {
-            return harness.text(QStringLiteral("media-upload-label")) == UiCopy::t(QStringLiteral("mediaUploading")) + " 42%";
+            return harness.text(QStringLiteral("media-upload-label")) ==
+                   UiCopy::t(QStringLiteral("mediaUploading")) + " 42%";
         }));
         QVERIFY(!harness.isShown(QStringLiteral("media-upload-file-line")));
         QCOMPARE(harness.property(QStringLiteral("video-compress-progress"), "width").toDouble(), 136.0);

@@ -84,10 +84,10 @@ private Q_SLOTS:
         QCOMPARE(fetchesOf(f, "l"), 0);
 
         QmlHarness carried(QSize(300, 300));
-        QVERIFY(carried.loadData("import QtQuick\nimport Pelarvinde\n"
-                                 "LibraryMediaThumb { objectName: 'own'; mediaId: 'own'; contentType: 'image/png'; size: 72 }",
-                                 {}));
-        carried.root()->setProperty("carriedBytes", pngBytes(8, 8));
+        QVERIFY(carried.loadData(
+            "import QtQuick\nimport Pelarvinde\n"
+            "LibraryMediaThumb { objectName: 'own'; mediaId: 'own'; contentType: 'image/png'; size: 72 }",
+            {{QStringLiteral("carriedBytes"), pngBytes(8, 8)}}));
         QTest::qWait(200);
         QCOMPARE(fetchesOf(f, "own"), 0);
         QCOMPARE(carried.property(QStringLiteral("library-media-thumb-own"), "shows").toString(),
@@ -119,17 +119,24 @@ private Q_SLOTS:
                      "  VideoPlaceholder { objectName: 'wide'; tileWidth: 50 } }\n"
                      " MediaStrip { objectName: 'strip'; y: 100; width: 600; keyPrefix: 'taxon-photo'\n"
                      "  items: ['placeholder:x', 'data:image/png', 'https://example.org/a.MOV?x=1'] } }",
-                     {{QStringLiteral("good"), pngBytes(10, 10)}, {QStringLiteral("bad"), QByteArray("not a picture")}}),
+                     {{QStringLiteral("good"), pngBytes(10, 10)},
+                      {QStringLiteral("bad"), QByteArray("not a picture")}}),
                  qPrintable(harness.error()));
-        QVERIFY(harness.waitFor(
-            [&] { return harness.property(QStringLiteral("good"), "shows").toString() == QLatin1String("picture"); }));
-        QVERIFY(harness.waitFor(
-            [&] { return harness.property(QStringLiteral("bad"), "shows").toString() == QLatin1String("broken"); }));
+        QVERIFY(harness.waitFor([&] {
+            return harness.property(QStringLiteral("good"), "shows").toString() == QLatin1String("picture");
+        }));
+        QVERIFY(harness.waitFor([&] {
+            return harness.property(QStringLiteral("bad"), "shows").toString() == QLatin1String("broken");
+        }));
         QCOMPARE(harness.property(QStringLiteral("none"), "shows").toString(), QStringLiteral("photo"));
         QQuickItem *good = harness.find(QStringLiteral("good"));
         QQuickItem *bad = harness.find(QStringLiteral("bad"));
-        QCOMPARE(good->findChild<QQuickItem *>(QStringLiteral("bytes-thumb-symbol"))->property("size").toDouble(), 22.0);
-        QCOMPARE(bad->findChild<QQuickItem *>(QStringLiteral("bytes-thumb-symbol"))->property("size").toDouble(), 18.0);
+        QCOMPARE(
+            good->findChild<QQuickItem *>(QStringLiteral("bytes-thumb-symbol"))->property("size").toDouble(),
+            22.0);
+        QCOMPARE(
+            bad->findChild<QQuickItem *>(QStringLiteral("bytes-thumb-symbol"))->property("size").toDouble(),
+            18.0);
         QCOMPARE(harness.property(QStringLiteral("narrow"), "symbolSize").toDouble(), 20.0);
         QCOMPARE(harness.property(QStringLiteral("wide"), "symbolSize").toDouble(), 32.0);
 

@@ -87,9 +87,10 @@ struct ScriptedRig {
     }
 };
 
-const QByteArray playerView = "import QtQuick\nimport Pelarvinde\n"
-                              "Item { property alias player: video.player\n"
-                              " AppVideoPlayer { id: video; objectName: 'video'; anchors.fill: parent; focus: true } }";
+const QByteArray playerView =
+    "import QtQuick\nimport Pelarvinde\n"
+    "Item { property alias player: video.player\n"
+    " AppVideoPlayer { id: video; objectName: 'video'; anchors.fill: parent; focus: true } }";
 
 } // namespace
 
@@ -136,7 +137,8 @@ private Q_SLOTS:
         // Space plays; the controls fade 3 s after the last interaction.
         harness.press(Qt::Key_Space);
         QVERIFY(player.playback()->isPlaying());
-        QVERIFY(harness.waitFor([&] { return !harness.isShown(QStringLiteral("app-video-controls")); }, 5000));
+        QVERIFY(
+            harness.waitFor([&] { return !harness.isShown(QStringLiteral("app-video-controls")); }, 5000));
         // A click while hidden only shows them again.
         harness.clickAt(QPointF(320, 150));
         QVERIFY(harness.waitForShown(QStringLiteral("app-video-controls")));
@@ -174,7 +176,8 @@ private Q_SLOTS:
         VideoPlayerState::Options options;
         options.muted = true;
         VideoPlayerState player(
-            VideoSource{QStringLiteral("clip.mp4"), std::nullopt, QStringLiteral("video/mp4"), file.readAll(), {}},
+            VideoSource{
+                QStringLiteral("clip.mp4"), std::nullopt, QStringLiteral("video/mp4"), file.readAll(), {}},
             options);
         QmlHarness harness(QSize(640, 400));
         QVERIFY(harness.loadData(playerView, {{QStringLiteral("player"), QVariant::fromValue(&player)}}));
@@ -185,7 +188,8 @@ private Q_SLOTS:
         QVERIFY(harness.click(QStringLiteral("app-video-play-pause")));
         auto *qt = qobject_cast<QtVideoPlayback *>(player.playback());
         QVERIFY(qt);
-        QVERIFY(harness.waitFor([&] { return qt->player()->playbackState() == QMediaPlayer::PlayingState; }, 10'000));
+        QVERIFY(harness.waitFor([&] { return qt->player()->playbackState() == QMediaPlayer::PlayingState; },
+                                10'000));
         QVERIFY(harness.waitFor([&] { return qt->positionMs() > 0; }, 10'000));
     }
 };

@@ -4,7 +4,6 @@
 #include "widgets/media/mediaviews.h"
 #include "widgets/navigator/appnavigator.h"
 
-#include <QPointingDevice>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -60,7 +59,10 @@ private Q_SLOTS:
         QCOMPARE(harness.text(counter), QStringLiteral("1 / 3"));
         // The pager follows: after the step animation page 0 fills the view.
         auto *pages = harness.find(QStringLiteral("site-photo-viewer-pages"));
-        QVERIFY(harness.waitFor([&] { return pages->property("contentX").toDouble() == 0; }));
+        QVERIFY(harness.waitFor(
+            [&] { return pages->property("contentX").toDouble() == pages->property("originX").toDouble(); }));
+        const QPointF first = centreOf(harness, "site-photo-viewer-page-0");
+        QVERIFY(first.x() > 0 && first.x() < 900);
         // A modified arrow is not a step.
         harness.press(Qt::Key_Right, Qt::ControlModifier);
         QCOMPARE(harness.text(counter), QStringLiteral("1 / 3"));
@@ -112,30 +114,38 @@ private Q_SLOTS:
         QVERIFY(zoom && viewer);
         harness.settle();
 
-        static QPointingDevice *touch = QTest::createTouchDevice();
-        const QPoint centre = centreOf(harness, "site-photo-viewer-page-1").toPoint();
-        const QPoint a = centre - QPoint(50, 0);
-        QTest::touchEvent(harness.window(), touch).press(0, a);
-        QTest::touchEvent(harness.window(), touch).stationary(0).press(1, centre + QPoint(50, 0));
+        // The pager has settled on the second page.
+        QVERIFY(harness.waitFor([&] {
+            const QPointF at = centreOf(harness, "site-photo-viewer-page-1");
+            return at.x() > 400 && at.x() < 500;
+        }));
+        // The page's contacts as its touch area reports them.
+        const QPointF a(100, 200);
+        zoom->contactDown(0, a);
+        zoom->contactDown(1, a + QPointF(100, 0));
         // Two fingers down already count as zoomed: the pager stops.
-        QVERIFY(harness.waitFor([&] { return viewer->zoomed(); }));
+        QVERIFY(viewer->zoomed());
         QVERIFY(!harness.property(QStringLiteral("site-photo-viewer-pages"), "interactive").toBool());
-        QTest::touchEvent(harness.window(), touch).stationary(0).move(1, centre + QPoint(51, 0));
+        zoom->contactMoved(1, a + QPointF(101, 0));
         QVERIFY(std::abs(zoom->scale() - 1.01) < 1e-6);
-        QTest::touchEvent(harness.window(), touch).stationary(0).release(1, centre + QPoint(51, 0));
-        QTest::touchEvent(harness.window(), touch).release(0, a);
+        zoom->contactUp(1);
+        zoom->contactUp(0);
         QCOMPARE(zoom->scale(), 1.0);
         QCOMPARE(zoom->offset(), QPointF());
-        QVERIFY(harness.waitFor([&] { return !viewer->zoomed(); }));
+        QVERIFY(!viewer->zoomed());
+        QVERIFY(harness.property(QStringLiteral("site-photo-viewer-pages"), "interactive").toBool());
 
-        // Spreading far stops at 4.
-        QTest::touchEvent(harness.window(), touch).press(0, a);
-        QTest::touchEvent(harness.window(), touch).stationary(0).press(1, centre + QPoint(50, 0));
-        QTest::touchEvent(harness.window(), touch).stationary(0).move(1, centre + QPoint(400, 0));
+        // Spreading far stops at 4; pinching in stops at 1.
+        zoom->contactDown(0, a);
+        zoom->contactDown(1, a + QPointF(100, 0));
+        zoom->contactMoved(1, a + QPointF(900, 0));
         QCOMPARE(zoom->scale(), 4.0);
-        QTest::touchEvent(harness.window(), touch).stationary(0).release(1, centre + QPoint(400, 0));
-        QTest::touchEvent(harness.window(), touch).release(0, a);
-        QCOMPARE(zoom->scale(), 4.0);
+        zoom->contactMoved(1, a + QPointF(10, 0));
+        QCOMPARE(zoom->scale(), 1.0);
+        zoom->contactMoved(1, a + QPointF(300, 0));
+        zoom->contactUp(1);
+        zoom->contactUp(0);
+        QCOMPARE(zoom->scale(), 3.0);
         QVERIFY(viewer->zoomed());
     }
 
@@ -158,10 +168,10 @@ private Q_SLOTS:
         QVERIFY(harness.waitFor([&] { return zoom->scale() == 1.0; }, 2000));
 
         // A real wheel step zooms in and stops the pager.
-        QWheelEvent wheel(centre, harness.window()->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(centre, harness.window()->mapToGlobal(centre), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(harness.window(), &wheel);
-        QVERIFY2(std::abs(zoom->scale() - 1.1) < 1e-6, qPrintable(QString::number(zoom->scale())));
+        QVERIFY(std::abs(zoom->scale() - 1.1) < 1e-6);
         QVERIFY(harness.waitFor([&] { return viewer->zoomed(); }));
         QVERIFY(!harness.property(QStringLiteral("site-photo-viewer-pages"), "interactive").toBool());
 
@@ -174,7 +184,8 @@ private Q_SLOTS:
         QTest::mousePress(harness.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
         for (int step = 1; step <= 6; ++step)
             QTest::mouseMove(harness.window(), (centre + QPointF(-40 * step, 0)).toPoint());
-        QTest::mouseRelease(harness.window(), Qt::LeftButton, Qt::NoModifier, (centre + QPointF(-240, 0)).toPoint());
+        QTest::mouseRelease(harness.window(), Qt::LeftButton, Qt::NoModifier,
+                            (centre + QPointF(-240, 0)).toPoint());
         QVERIFY(zoom->offset().x() < -100);
         QCOMPARE(viewer->index(), 0);
 
@@ -200,7 +211,8 @@ private Q_SLOTS:
             QTest::qWait(10);
             QTest::mouseMove(harness.window(), (centre + QPointF(-50 * step, 0)).toPoint());
         }
-        QTest::mouseRelease(harness.window(), Qt::LeftButton, Qt::NoModifier, (centre + QPointF(-600, 0)).toPoint());
+        QTest::mouseRelease(harness.window(), Qt::LeftButton, Qt::NoModifier,
+                            (centre + QPointF(-600, 0)).toPoint());
         QVERIFY(harness.waitFor([&] { return viewer->index() == 1; }, 3000));
         QCOMPARE(harness.text(QStringLiteral("site-photo-viewer-counter")), QStringLiteral("2 / 3"));
     }

@@ -3,8 +3,8 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
-#include <QImage>
 #include <QHostAddress>
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QTcpServer>
@@ -24,7 +24,8 @@ inline QByteArray pngBytes(int width, int height, QColor colour = QColor(20, 120
 }
 
 inline QString pngDataUrl(int width, int height, QColor colour = QColor(20, 120, 160)) {
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngBytes(width, height, colour).toBase64());
+    return QStringLiteral("data:image/png;base64,") +
+           QString::fromLatin1(pngBytes(width, height, colour).toBase64());
 }
 
 // A picture host other than the service: it answers every request with one PNG and keeps

@@ -4,12 +4,12 @@
 #include "api/records/buddyrecords.h"
 #include "api/records/directoryrecords.h"
 #include "api/records/namedentity.h"
+#include "media/videoplayerstate.h"
 #include "platform/detached.h"
 #include "rootview.h"
 #include "theme/apptheme.h"
 #include "theme/bundledfonts.h"
 #include "theme/themecontroller.h"
-#include "media/videoplayerstate.h"
 #include "widgets/editing/editorstephost.h"
 #include "widgets/feedback/snackbars.h"
 #include "widgets/media/mediaviews.h"
@@ -21,9 +21,9 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -122,8 +122,9 @@ int main(int argc, char *argv[]) {
     const QByteArray photo = galleryPhoto(QColor(20, 140, 170), QColor(8, 30, 60));
     const QByteArray second = galleryPhoto(QColor(230, 160, 90), QColor(20, 60, 90));
     VideoPlayerState clip(VideoSource{QStringLiteral("clip.mp4")}, {});
-    QQmlComponent component(&engine, QUrl(extra == QLatin1String("media") ? QStringLiteral("qrc:/gallery/GalleryMedia.qml")
-                                                                           : QStringLiteral("qrc:/gallery/Gallery.qml")));
+    QQmlComponent component(&engine, QUrl(extra == QLatin1String("media")
+                                              ? QStringLiteral("qrc:/gallery/GalleryMedia.qml")
+                                              : QStringLiteral("qrc:/gallery/Gallery.qml")));
     QVariantMap properties{
         {QStringLiteral("navigator"), QVariant::fromValue(static_cast<QObject *>(&navigator))},
         {QStringLiteral("suggestState"), QVariant::fromValue(static_cast<QObject *>(&suggest))},
@@ -160,7 +161,8 @@ int main(int argc, char *argv[]) {
                 showEditorStepUnsavedDialog(QStringLiteral("diveStepUnsavedBody"), QStringLiteral("dive")),
                 "gallery dialog");
         } else if (extra == QLatin1String("viewer")) {
-            openPhotoViewer({galleryDataUrl(photo), galleryDataUrl(second), QStringLiteral("placeholder:m3")}, 0);
+            openPhotoViewer({galleryDataUrl(photo), galleryDataUrl(second), QStringLiteral("placeholder:m3")},
+                            0);
         } else if (extra == QLatin1String("share")) {
             BuddyShareOptions options;
             options.afterSave = true;

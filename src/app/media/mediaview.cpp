@@ -52,7 +52,8 @@ MediaViewerState::MediaViewerState(QList<MediaViewItem> items, int initialIndex,
 QVariantList MediaViewerState::pages() const {
     QVariantList pages;
     for (const MediaViewItem &item : m_items)
-        pages << QVariantMap{{QStringLiteral("url"), item.url}, {QStringLiteral("video"), item.playsAsVideo()}};
+        pages << QVariantMap{{QStringLiteral("url"), item.url},
+                             {QStringLiteral("video"), item.playsAsVideo()}};
     return pages;
 }
 

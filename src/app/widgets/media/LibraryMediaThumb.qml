@@ -44,10 +44,19 @@ Item {
         else
             thumbState.updatePosition(laidOut, true, p.y, thumb.height, l.height)
     }
+    // The check runs once after the next frame, when the list has its size.
     function plan() {
         if (checkPending) return
         checkPending = true
-        Qt.callLater(check)
+        if (thumb.Window.window) thumb.Window.window.update()
+    }
+    Connections {
+        target: thumb.checkPending ? thumb.Window.window : null
+        function onFrameSwapped() { thumb.check() }
+    }
+    Connections {
+        target: thumb.Window
+        function onWindowChanged() { if (thumb.checkPending && thumb.Window.window) thumb.Window.window.update() }
     }
     function applyItem() { thumbState.setFields(mediaId, contentType, carriedBytes ? carriedBytes : "", variant) }
 

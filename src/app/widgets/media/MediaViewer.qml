@@ -44,7 +44,8 @@ FocusScope {
 
             function showIndex(animated) {
                 if (!root.viewer || width <= 0) return
-                const target = root.viewer.index * width
+                // The list may have placed its first page away from 0 while it had no width.
+                const target = originX + root.viewer.index * width
                 step.stop()
                 if (animated) {
                     step.from = contentX
@@ -56,7 +57,8 @@ FocusScope {
             }
             onWidthChanged: showIndex(false)
             onCountChanged: showIndex(false)
-            onMovementEnded: if (root.viewer && width > 0) root.viewer.pageChanged(Math.round(contentX / width))
+            onMovementEnded: if (root.viewer && width > 0) root.viewer.pageChanged(Math.round((contentX - originX) / width))
+            onOriginXChanged: if (!moving && !step.running) showIndex(false)
 
             NumberAnimation {
                 id: step

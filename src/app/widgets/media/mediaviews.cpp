@@ -10,8 +10,8 @@
 
 #include <QEasingCurve>
 #include <QPointF>
-#include <algorithm>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -68,7 +68,8 @@ void openMediaViewer(QList<MediaViewItem> items, int initialIndex) {
 
 void openPhotoViewer(const QStringList &references, int initialIndex) {
     QList<MediaViewItem> items;
-    for (const QString &reference : references) items.append(MediaViewItem{reference});
+    for (const QString &reference : references)
+        items.append(MediaViewItem{reference});
     openMediaViewer(std::move(items), initialIndex);
 }
 
@@ -77,8 +78,8 @@ QCoro::Task<bool> openAvatarViewer(QString accessToken, HttpPelarvindeApi *api, 
     std::optional<QByteArray> bytes = shown;
     if (api) bytes = co_await loadAvatarViewerBytes(*api, accessToken, mediaId, shown);
     if (!bytes || bytes->isEmpty()) co_return false;
-    openMediaViewer({MediaViewItem{mediaViewerUrl(QStringLiteral("image/jpeg"), bytes, std::nullopt, std::nullopt)}},
-                    0);
+    openMediaViewer(
+        {MediaViewItem{mediaViewerUrl(QStringLiteral("image/jpeg"), bytes, std::nullopt, std::nullopt)}}, 0);
     co_return true;
 }
 
@@ -174,19 +175,20 @@ QCoro::Task<> PhotoFrameState::fetch(QString mediaId, quint64 generation) {
 
 QVariantMap MediaViews::photo(const QString &reference) const {
     const auto result = [](const char *kind, const QString &source = QString()) {
-        return QVariantMap{{QStringLiteral("kind"), QString::fromLatin1(kind)}, {QStringLiteral("source"), source}};
+        return QVariantMap{{QStringLiteral("kind"), QString::fromLatin1(kind)},
+                           {QStringLiteral("source"), source}};
     };
     if (reference.startsWith(QLatin1String("placeholder:"))) return result("placeholder");
     if (reference.startsWith(QLatin1String("asset:"))) {
         const QString path = reference.mid(6);
         return result("image", path.startsWith(QLatin1Char(':')) ? QStringLiteral("qrc") + path
-                                                                  : QStringLiteral("qrc:/") + path);
+                                                                 : QStringLiteral("qrc:/") + path);
     }
     if (reference.startsWith(QLatin1String("data:"))) {
         const qsizetype comma = reference.indexOf(QLatin1Char(','));
         if (comma <= 0) return result("broken");
-        const auto decoded =
-            QByteArray::fromBase64Encoding(reference.mid(comma + 1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded = QByteArray::fromBase64Encoding(reference.mid(comma + 1).toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded || decoded.decoded.isEmpty()) return result("broken");
         return result("image", reference);
     }
@@ -199,7 +201,8 @@ QString MediaViews::bytesSource(const QByteArray &bytes) const {
     const QString type = sniffed && sniffed->contentType.startsWith(QLatin1String("image/"))
                              ? sniffed->contentType
                              : QStringLiteral("image/jpeg");
-    return QStringLiteral("data:") + type + QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64());
+    return QStringLiteral("data:") + type + QStringLiteral(";base64,") +
+           QString::fromLatin1(bytes.toBase64());
 }
 
 QStringList MediaViews::remoteCandidates(const QString &url) const {
@@ -254,6 +257,7 @@ bool MediaViews::hasAccessToken() const {
 void MediaViews::openAvatar(const QByteArray &shown, const QString &mediaId) const {
     const MediaViewsContext &context = mediaViewsContext();
     HttpPelarvindeApi *api = context.api ? context.api() : nullptr;
-    runDetached(openAvatarViewer(context.accessToken ? context.accessToken() : QString(), api, shown, mediaId),
-                "the avatar viewer");
+    runDetached(
+        openAvatarViewer(context.accessToken ? context.accessToken() : QString(), api, shown, mediaId),
+        "the avatar viewer");
 }
