@@ -18,6 +18,8 @@ Window {
     property string samplePhoto: ""
     property var sampleBytes: undefined
     property VideoPlayerState clipPlayer: null
+    // When given, the full-window viewer over the controls.
+    property MediaViewerState viewerState: null
 
     component Section: Column {
         property string heading: ""
@@ -147,6 +149,16 @@ Window {
                     }
                 }
             }
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        visible: gallery.viewerState !== null
+        color: Qt.rgba(0, 0, 0, 0.86)
+        MediaViewer {
+            anchors.fill: parent
+            viewer: gallery.viewerState
         }
     }
 }

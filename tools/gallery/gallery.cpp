@@ -122,16 +122,22 @@ int main(int argc, char *argv[]) {
     const QByteArray photo = galleryPhoto(QColor(20, 140, 170), QColor(8, 30, 60));
     const QByteArray second = galleryPhoto(QColor(230, 160, 90), QColor(20, 60, 90));
     VideoPlayerState clip(VideoSource{QStringLiteral("clip.mp4")}, {});
-    QQmlComponent component(&engine, QUrl(extra == QLatin1String("media")
-                                              ? QStringLiteral("qrc:/gallery/GalleryMedia.qml")
-                                              : QStringLiteral("qrc:/gallery/Gallery.qml")));
+    const bool media = extra == QLatin1String("media") || extra == QLatin1String("viewer");
+    MediaViewerState viewer({MediaViewItem{galleryDataUrl(photo)}, MediaViewItem{galleryDataUrl(second)},
+                             MediaViewItem{QStringLiteral("placeholder:m3")}},
+                            0);
+    QQmlComponent component(&engine, QUrl(media ? QStringLiteral("qrc:/gallery/GalleryMedia.qml")
+                                                : QStringLiteral("qrc:/gallery/Gallery.qml")));
     QVariantMap properties{
         {QStringLiteral("navigator"), QVariant::fromValue(static_cast<QObject *>(&navigator))},
         {QStringLiteral("suggestState"), QVariant::fromValue(static_cast<QObject *>(&suggest))},
         {QStringLiteral("operatorState"), QVariant::fromValue(static_cast<QObject *>(&operators))},
         {QStringLiteral("stepHost"), QVariant::fromValue(static_cast<QObject *>(&stepHost))},
         {QStringLiteral("scroll"), args.value(5).toDouble()}};
-    if (extra == QLatin1String("media")) {
+    if (extra == QLatin1String("viewer"))
+        properties.insert(QStringLiteral("viewerState"),
+                          QVariant::fromValue(static_cast<QObject *>(&viewer)));
+    if (media) {
         properties.insert(QStringLiteral("samplePhoto"), galleryDataUrl(photo));
         properties.insert(QStringLiteral("sampleBytes"), photo);
         properties.insert(QStringLiteral("clipPlayer"), QVariant::fromValue(static_cast<QObject *>(&clip)));
@@ -160,9 +166,6 @@ int main(int argc, char *argv[]) {
             runDetached(
                 showEditorStepUnsavedDialog(QStringLiteral("diveStepUnsavedBody"), QStringLiteral("dive")),
                 "gallery dialog");
-        } else if (extra == QLatin1String("viewer")) {
-            openPhotoViewer({galleryDataUrl(photo), galleryDataUrl(second), QStringLiteral("placeholder:m3")},
-                            0);
         } else if (extra == QLatin1String("share")) {
             BuddyShareOptions options;
             options.afterSave = true;

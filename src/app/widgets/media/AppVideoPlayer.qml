@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Pelarvinde
 
 // The one video control: the poster and a spinner while the video prepares, the retry
@@ -111,7 +112,7 @@ FocusScope {
         id: fullscreenPage
         objectName: "app-video-fullscreen-page"
         property alias surface: fullSurface
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         x: 0
         y: 0
         width: parent ? parent.width : 0
