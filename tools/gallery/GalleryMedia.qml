@@ -58,7 +58,7 @@ Window {
                             model: [0, 140]
                             CollapsingRecordHeroScroll {
                                 required property int modelData
-                                width: 220
+                                width: 160
                                 height: 360
                                 heroFraction: 0.6
                                 contentY: modelData
@@ -71,10 +71,10 @@ Window {
                                     Image { source: gallery.samplePhoto; fillMode: Image.PreserveAspectCrop }
                                 }
                                 leadingAction: Component { ViewerButton { symbol: "close"; symbolSize: 18 } }
-                                Rectangle { width: 220; height: 600; color: AppTheme.surfaces.panelFill }
+                                Rectangle { width: 160; height: 600; color: AppTheme.surfaces.panelFill }
                             }
                         }
-                        RecordPhotoBanner { width: 200; height: 216 }
+                        RecordPhotoBanner { width: 120; height: 216 }
                     }
                 }
                 Section {

@@ -63,6 +63,8 @@ FocusScope {
             color: MediaViews.posterFill
             MediaIcon {
                 anchors.centerIn: parent
+                // The badge, spinner or retry button takes the middle when shown.
+                visible: root.player !== null && !root.player.loading && !root.player.failed && !root.player.noSource
                 name: "videocam"
                 size: 72
                 color: Qt.rgba(1, 1, 1, 0.7)
