@@ -1,9 +1,10 @@
 // The developers' gallery of the shared controls (not part of the application): shows
 // every control in a window of the given size and appearance and saves a picture of it.
-//   gallery OUT.png WIDTH HEIGHT light|dark [SCROLL] [sheet|dialog|share]
+//   gallery OUT.png WIDTH HEIGHT light|dark [SCROLL] [sheet|dialog|share|media|viewer]
 #include "api/records/buddyrecords.h"
 #include "api/records/directoryrecords.h"
 #include "api/records/namedentity.h"
+#include "media/videoplayerstate.h"
 #include "platform/detached.h"
 #include "rootview.h"
 #include "theme/apptheme.h"
@@ -11,14 +12,18 @@
 #include "theme/themecontroller.h"
 #include "widgets/editing/editorstephost.h"
 #include "widgets/feedback/snackbars.h"
+#include "widgets/media/mediaviews.h"
 #include "widgets/navigator/appnavigator.h"
 #include "widgets/pickers/buddysharepicker.h"
 #include "widgets/sheets/editorsheet.h"
 #include "widgets/suggest/operatorsuggeststate.h"
 #include "widgets/suggest/suggestfieldstate.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -58,6 +63,29 @@ BuddyLinkItem galleryLink(const char *id, const char *name) {
     return link;
 }
 
+// A sea-coloured picture for the media controls.
+QByteArray galleryPhoto(QColor top, QColor bottom) {
+    QImage image(480, 320, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 0, 320);
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    painter.fillRect(image.rect(), gradient);
+    painter.setBrush(QColor(255, 255, 255, 90));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(330, 120), 60, 60);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+QString galleryDataUrl(const QByteArray &bytes) {
+    return QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(bytes.toBase64());
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -90,13 +118,30 @@ int main(int argc, char *argv[]) {
                        {galleryHit("f1", "Reef Divers", "Playa", false, false)});
     EditorStepHost stepHost({1, 2, 3}, 1, true);
 
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/gallery/Gallery.qml")));
-    const QVariantMap properties{
+    const QString extra = args.value(6);
+    const QByteArray photo = galleryPhoto(QColor(20, 140, 170), QColor(8, 30, 60));
+    const QByteArray second = galleryPhoto(QColor(230, 160, 90), QColor(20, 60, 90));
+    VideoPlayerState clip(VideoSource{QStringLiteral("clip.mp4")}, {});
+    const bool media = extra == QLatin1String("media") || extra == QLatin1String("viewer");
+    MediaViewerState viewer({MediaViewItem{galleryDataUrl(photo)}, MediaViewItem{galleryDataUrl(second)},
+                             MediaViewItem{QStringLiteral("placeholder:m3")}},
+                            0);
+    QQmlComponent component(&engine, QUrl(media ? QStringLiteral("qrc:/gallery/GalleryMedia.qml")
+                                                : QStringLiteral("qrc:/gallery/Gallery.qml")));
+    QVariantMap properties{
         {QStringLiteral("navigator"), QVariant::fromValue(static_cast<QObject *>(&navigator))},
         {QStringLiteral("suggestState"), QVariant::fromValue(static_cast<QObject *>(&suggest))},
         {QStringLiteral("operatorState"), QVariant::fromValue(static_cast<QObject *>(&operators))},
         {QStringLiteral("stepHost"), QVariant::fromValue(static_cast<QObject *>(&stepHost))},
         {QStringLiteral("scroll"), args.value(5).toDouble()}};
+    if (extra == QLatin1String("viewer"))
+        properties.insert(QStringLiteral("viewerState"),
+                          QVariant::fromValue(static_cast<QObject *>(&viewer)));
+    if (media) {
+        properties.insert(QStringLiteral("samplePhoto"), galleryDataUrl(photo));
+        properties.insert(QStringLiteral("sampleBytes"), photo);
+        properties.insert(QStringLiteral("clipPlayer"), QVariant::fromValue(static_cast<QObject *>(&clip)));
+    }
     std::unique_ptr<QObject> root(component.isReady() ? component.createWithInitialProperties(properties)
                                                       : nullptr);
     auto *window = qobject_cast<QQuickWindow *>(root.get());
@@ -107,7 +152,6 @@ int main(int argc, char *argv[]) {
     window->resize(args.at(2).toInt(), args.at(3).toInt());
     window->show();
 
-    const QString extra = args.value(6);
     QTimer::singleShot(300, &app, [&] {
         // The open list of a suggestion field.
         suggest.focusGained();

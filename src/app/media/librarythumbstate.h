@@ -45,6 +45,12 @@ public:
     // Nothing happens when the media id, the very same bytes buffer and the variant are
     // unchanged; otherwise the thumbnail starts over.
     void setItem(Item item, QString variant);
+    Q_INVOKABLE void setFields(const QString &mediaId, const QString &contentType, const QByteArray &bytes,
+                               const QString &variant) {
+        setItem(Item{mediaId, contentType, bytes}, variant);
+    }
+    // Whether the view still has to report where it is (no fetch ran for these fields).
+    Q_INVOKABLE bool wantsPosition() const { return needsBytes() && m_hasToken && !m_loading && !m_ended; }
     void setHasAccessToken(bool has);
 
     // Where the thumbnail is, along its list's axis, relative to the list's box: `lead` is

@@ -1,6 +1,7 @@
 #include "media/mediaview.h"
 
 #include "api/media/mediaurls.h"
+#include "media/videoplayerstate.h"
 
 #include <QLineF>
 
@@ -47,6 +48,24 @@ MediaViewerState::MediaViewerState(QList<MediaViewItem> items, int initialIndex,
     : QObject(parent)
     , m_items(std::move(items))
     , m_index(m_items.isEmpty() ? 0 : qBound(0, initialIndex, int(m_items.size()) - 1)) {}
+
+QVariantList MediaViewerState::pages() const {
+    QVariantList pages;
+    for (const MediaViewItem &item : m_items)
+        pages << QVariantMap{{QStringLiteral("url"), item.url},
+                             {QStringLiteral("video"), item.playsAsVideo()}};
+    return pages;
+}
+
+VideoPlayerState *MediaViewerState::videoPlayer(int page) {
+    if (page < 0 || page >= count() || !m_items.at(page).playsAsVideo()) return nullptr;
+    if (VideoPlayerState *player = m_players.value(page)) return player;
+    const MediaViewItem &item = m_items.at(page);
+    auto *player = new VideoPlayerState(
+        VideoSource{item.url, item.mediaId, item.contentType, item.bytes, item.headers}, {}, this);
+    m_players.insert(page, player);
+    return player;
+}
 
 QString MediaViewerState::counterText() const {
     return QString::number(m_index + 1) + QStringLiteral(" / ") + QString::number(m_items.size());

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QPointF>
 #include <QString>
 #include <QTimer>
+#include <QVariantList>
 #include <optional>
+
+class VideoPlayerState;
 
 // One page of the media viewer.
 struct MediaViewItem {
@@ -33,12 +37,15 @@ std::optional<QMap<QString, QString>> mediaAuthHeaders(const std::optional<QStri
 // Left and Right step, Escape closes.
 class MediaViewerState : public QObject {
     Q_OBJECT
+    Q_MOC_INCLUDE("media/videoplayerstate.h")
     Q_PROPERTY(int index READ index NOTIFY indexChanged)
     Q_PROPERTY(int count READ count CONSTANT)
     Q_PROPERTY(bool many READ many CONSTANT)
     Q_PROPERTY(bool zoomed READ zoomed NOTIFY zoomedChanged)
     Q_PROPERTY(bool swipeEnabled READ swipeEnabled NOTIFY zoomedChanged)
     Q_PROPERTY(QString counterText READ counterText NOTIFY indexChanged)
+    // Per page: {url, video}.
+    Q_PROPERTY(QVariantList pages READ pages CONSTANT)
 public:
     MediaViewerState(QList<MediaViewItem> items, int initialIndex, QObject *parent = nullptr);
 
@@ -49,6 +56,10 @@ public:
     bool swipeEnabled() const { return many() && !m_zoomed; }
     QString counterText() const;
     const QList<MediaViewItem> &items() const { return m_items; }
+    QVariantList pages() const;
+    // The player of a video page, made on first use and kept while the viewer lives; null
+    // for a photo page.
+    Q_INVOKABLE VideoPlayerState *videoPlayer(int page);
 
     // Steps by −1 or +1, also while zoomed; the view animates to `index`.
     Q_INVOKABLE void go(int step);
@@ -68,6 +79,7 @@ private:
     void setZoomed(bool zoomed);
 
     QList<MediaViewItem> m_items;
+    QHash<int, VideoPlayerState *> m_players;
     int m_index;
     bool m_zoomed = false;
 };

@@ -1,0 +1,157 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtMultimedia
+import Pelarvinde
+
+// A prepared video with its control bar, which hides 3 s after the last interaction
+// while playing. The inline player and its full-screen page each show one, over the same
+// playback.
+Item {
+    id: surface
+    property VideoPlayerState player: null
+    property bool fullscreen: false
+    signal fullscreenRequested()
+
+    readonly property var playback: player ? player.playback : null
+    readonly property bool playing: playback !== null && playback.playing
+    readonly property real duration: playback ? playback.durationMs : 0
+    readonly property real position: playback ? Math.max(0, Math.min(playback.positionMs, Math.max(duration, 0))) : 0
+    property bool controlsVisible: true
+    property bool dragging: false
+    readonly property alias videoSink: output.videoSink
+
+    // When the controls last appeared from hidden: a click that follows the hover which
+    // brought them back only shows them.
+    property double shownAt: 0
+    function showControls() {
+        if (!controlsVisible || !bar.visible) shownAt = Date.now()
+        controlsVisible = true
+        hideTimer.restart()
+    }
+    function toggle() {
+        if (!player) return
+        if (playing) {
+            player.toggle()
+            controlsVisible = true
+            hideTimer.stop()
+        } else {
+            player.toggle()
+            hideTimer.restart()
+        }
+    }
+
+    Component.onCompleted: hideTimer.restart()
+
+    Timer {
+        id: hideTimer
+        interval: 3000
+        onTriggered: if (surface.playing) surface.controlsVisible = false
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+    }
+    VideoOutput {
+        id: output
+        objectName: "app-video-picture"
+        anchors.centerIn: parent
+        readonly property real ratio: surface.playback && surface.playback.aspectRatio > 0
+                                      ? surface.playback.aspectRatio : 16 / 9
+        width: Math.min(parent.width, parent.height * ratio)
+        height: width / ratio
+        fillMode: VideoOutput.PreserveAspectFit
+    }
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: {
+            if (!surface.controlsVisible || Date.now() - surface.shownAt < 300) surface.showControls()
+            else surface.toggle()
+        }
+        onPositionChanged: surface.showControls()
+    }
+    VideoSpinner {
+        anchors.centerIn: parent
+        visible: surface.playback !== null && surface.playback.buffering
+    }
+    PlayBadge {
+        anchors.centerIn: parent
+        visible: !surface.playing && !(surface.playback !== null && surface.playback.buffering)
+    }
+
+    Rectangle {
+        id: bar
+        objectName: "app-video-controls"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 44
+        color: MediaViews.controlBar
+        opacity: surface.controlsVisible || !surface.playing ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+
+        Row {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            anchors.rightMargin: 4
+            spacing: 4
+
+            ViewerButton {
+                objectName: "app-video-play-pause"
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: surface.playing ? "pause" : "play"
+                symbolSize: 18
+                onActivated: surface.toggle()
+            }
+            Text {
+                objectName: "app-video-position"
+                anchors.verticalCenter: parent.verticalCenter
+                text: MediaViews.clock(surface.position)
+                color: "white"
+                font.pixelSize: 12
+            }
+            Slider {
+                id: seek
+                objectName: "app-video-seek"
+                anchors.verticalCenter: parent.verticalCenter
+                width: bar.width - 8 - x - durationText.width - fullscreenButton.width - 3 * 4
+                enabled: surface.duration > 0
+                from: 0
+                to: 1
+                onMoved: {
+                    surface.dragging = true
+                    surface.showControls()
+                }
+                Binding on value {
+                    when: !surface.dragging
+                    value: surface.duration >= 1 ? Math.max(0, Math.min(1, surface.position / surface.duration)) : 0
+                    restoreMode: Binding.RestoreNone
+                }
+                onPressedChanged: {
+                    if (!pressed && surface.dragging) {
+                        surface.playback.seek(Math.round(value * surface.duration))
+                        surface.dragging = false
+                    }
+                }
+            }
+            Text {
+                id: durationText
+                objectName: "app-video-duration"
+                anchors.verticalCenter: parent.verticalCenter
+                text: MediaViews.clock(Math.max(surface.duration, 0))
+                color: "white"
+                font.pixelSize: 12
+            }
+            ViewerButton {
+                id: fullscreenButton
+                objectName: "app-video-fullscreen"
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: surface.fullscreen ? "exitFullscreen" : "fullscreen"
+                symbolSize: 18
+                onActivated: surface.fullscreenRequested()
+            }
+        }
+    }
+}

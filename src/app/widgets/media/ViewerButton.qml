@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Pelarvinde
+
+// A round icon button over a photo or video, with a tooltip; reachable with Tab.
+AbstractButton {
+    id: button
+    property string symbol: ""
+    property real symbolSize: 24
+    property string tip: ""
+    signal activated()
+
+    implicitWidth: symbolSize + 16
+    implicitHeight: symbolSize + 16
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    Accessible.name: tip
+    ToolTip.visible: tip !== "" && hovered
+    ToolTip.text: tip
+    onClicked: activated()
+    Keys.onReturnPressed: activated()
+
+    background: Rectangle {
+        radius: width / 2
+        color: Qt.rgba(0, 0, 0, button.hovered || button.visualFocus ? 0.45 : 0.25)
+        border.width: button.visualFocus ? 2 : 0
+        border.color: MediaViews.accent
+    }
+    contentItem: MediaIcon {
+        name: button.symbol
+        size: button.symbolSize
+    }
+}
