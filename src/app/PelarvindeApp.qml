@@ -100,6 +100,11 @@ ApplicationWindow {
                 anchors.fill: parent
                 focus: true
                 state: shellHost.state
+                logbookComponent: Component {
+                    LogbookPage {
+                        state: shellHost.logbook
+                    }
+                }
             }
         }
     }

@@ -5,6 +5,7 @@
 #include "taskwait.h"
 #include "testregistry.h"
 #include "theme/apptheme.h"
+#include "theme/themecontroller.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -16,9 +17,35 @@
 using namespace testing;
 
 namespace {
+// Delegates of repeaters and lists are visual children only, so the item tree is walked.
+QQuickItem *shownIn(QQuickItem *item, const QString &key) {
+    if (!item || !item->isVisible()) return nullptr;
+    if (item->objectName() == key && item->width() > 0) return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = shownIn(child, key)) return found;
+    return nullptr;
+}
+
 QQuickItem *shownItem(QQmlApplicationEngine &engine, const char *key) {
-    auto *item = engine.rootObjects().value(0)->findChild<QQuickItem *>(QString::fromLatin1(key));
-    return item && item->isVisible() && item->width() > 0 ? item : nullptr;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+    return window ? shownIn(window->contentItem(), QString::fromLatin1(key)) : nullptr;
+}
+// With PELARVINDE_SHOTS=DIR: the shell with the demo logbook, light and dark, large and small.
+void shoot(QQuickWindow *window, PelarvindeAppState &state) {
+    const QString dir = qEnvironmentVariable("PELARVINDE_SHOTS");
+    if (dir.isEmpty()) return;
+    for (const auto mode : {ThemeController::Mode::Light, ThemeController::Mode::Dark}) {
+        state.theme()->setMode(mode);
+        for (const QSize size : {QSize(1600, 1000), QSize(900, 700)}) {
+            window->resize(size);
+            QTest::qWait(600);
+            window->grabWindow().save(QStringLiteral("%1/shell-logbook-%2-%3x%4.png")
+                                          .arg(dir, mode == ThemeController::Mode::Light ? "light" : "dark")
+                                          .arg(size.width())
+                                          .arg(size.height()));
+        }
+    }
+    state.theme()->setMode(ThemeController::Mode::Light);
 }
 } // namespace
 
@@ -54,6 +81,22 @@ private Q_SLOTS:
         QVERIFY(name);
         QCOMPARE(name->property("text").toString(), state.session().identityName());
         QVERIFY(!state.session().identityName().isEmpty());
+
+        // The logbook destination lists the demo account's dives from the service.
+        QTRY_VERIFY(shownItem(engine, "nav-log"));
+        QQuickItem *logNav = shownItem(engine, "nav-log");
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          logNav->mapToScene(QPointF(logNav->width() / 2, logNav->height() / 2)).toPoint());
+        QTRY_VERIFY_WITH_TIMEOUT(shownItem(engine, "logbook-page"), 15'000);
+        platform.clock.advanceMs(1000); // the logbook shows once the globe band has settled
+        QTRY_COMPARE(shownItem(engine, "logbook-slot")->opacity(), 1.0);
+        QObject *logbook = shownItem(engine, "logbook-page")->property("state").value<QObject *>();
+        QVERIFY(logbook);
+        QTRY_VERIFY_WITH_TIMEOUT(logbook->property("diveCount").toInt() > 20, 15'000);
+        QTRY_VERIFY(!logbook->property("loading").toBool());
+        shoot(window, state);
 
         state.signOut();
         QTRY_VERIFY_WITH_TIMEOUT(shownItem(engine, "login-page"), 15'000);

@@ -1,6 +1,7 @@
 #include "shell/appshellstate.h"
 
 #include "api/httppelarvindeapi.h"
+#include "features/logbook/logbookpagestate.h"
 #include "l10n/uicopy.h"
 #include "offline/logbookprefs.h"
 #include "offline/offlineengine.h"
@@ -8,11 +9,14 @@
 #include "platform/detached.h"
 #include "root/languagecontroller.h"
 #include "root/pelarvindeappstate.h"
+#include "shell/account/accountsheetstate.h"
 #include "shell/appexit.h"
 #include "shell/authenticatedhelp.h"
 #include "shell/globeselection.h"
 #include "shell/offlinebanner.h"
+#include "shell/sheets/moresheetstate.h"
 #include "widgets/feedback/snackbars.h"
+#include "widgets/navigator/appnavigator.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -216,6 +220,47 @@ ShellHost::ShellHost(QObject *parent)
     connect(root, &PelarvindeAppState::sessionChanged, m_state.get(), &AppShellState::sessionChanged);
     connect(root, &PelarvindeAppState::logbookPrefsChanged, m_state.get(),
             &AppShellState::logbookPrefsChanged);
+
+    LogbookPageState::Services logbook;
+    logbook.api = &root->api();
+    logbook.engine = &root->engine();
+    logbook.prefs = root->logbookPrefs();
+    logbook.clock = &platform::clock();
+    logbook.session = [owner] { return owner ? owner->session() : Session(); };
+    m_logbook = new LogbookPageState(std::move(logbook), this);
+    AppShellState *shell = m_state.get();
+    const auto followShown = [this, shell] {
+        if (m_logbook) m_logbook->setShown(shell->logMode());
+    };
+    connect(shell, &AppShellState::destinationChanged, m_logbook, followShown);
+    followShown();
+    connect(m_logbook, &LogbookPageState::noticeShown, m_logbook,
+            [](const QString &text) { showSnackBar(text); });
+
+    connect(shell, &AppShellState::moreRequested, this, [this, owner] {
+        if (!owner || !m_state) return;
+        MoreSheetHooks hooks;
+        QPointer<GlobeSelectionController> selection(m_state->selection());
+        hooks.requestReload = [selection] {
+            if (selection) selection->requestReload();
+        };
+        QPointer<AppShellState> shellState(m_state.get());
+        hooks.screens[MoreChoice::help] = [shellState]() -> QCoro::Task<bool> {
+            if (shellState) shellState->openHelp();
+            co_return false;
+        };
+        runDetached(showMoreSheet(&owner->api(), owner->session(), std::move(hooks)), "more sheet");
+    });
+    connect(shell, &AppShellState::accountRequested, this, [this, owner] {
+        AppNavigator *navigator = AppNavigator::current();
+        if (!owner || !m_state || !navigator) return;
+        AccountSheetDeps deps = accountSheetDepsOf(*owner);
+        QPointer<GlobeSelectionController> selection(m_state->selection());
+        deps.requestGlobeReload = [selection] {
+            if (selection) selection->requestReload();
+        };
+        runDetached(showAccountSheet(*navigator, std::move(deps)), "account sheet");
+    });
 }
 
 ShellHost::~ShellHost() = default;

@@ -15,6 +15,7 @@
 class GlobeSearchController;
 class GlobeSelectionController;
 class HttpPelarvindeApi;
+class LogbookPageState;
 class LogbookPrefs;
 class OfflineBannerModel;
 class OfflineEngine;
@@ -149,12 +150,17 @@ private:
 class ShellHost : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("features/logbook/logbookpagestate.h")
     Q_PROPERTY(AppShellState *state READ state CONSTANT)
+    Q_PROPERTY(LogbookPageState *logbook READ logbook CONSTANT)
 public:
     explicit ShellHost(QObject *parent = nullptr);
     ~ShellHost() override;
     AppShellState *state() const { return m_state.get(); }
+    // The logbook page's state, made with the shell and kept while it lives.
+    LogbookPageState *logbook() const { return m_logbook; }
 
 private:
     std::unique_ptr<AppShellState> m_state;
+    LogbookPageState *m_logbook = nullptr; // a child of the host
 };
