@@ -10,7 +10,6 @@
 
 #include <QEasingCurve>
 #include <QPointF>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -103,9 +102,13 @@ double heroFade(double openness) {
 }
 
 QString photoFrameMediaId(const QString &url) {
-    static const QRegularExpression pattern(QStringLiteral("/media/([^/?]+)/content"));
-    const QRegularExpressionMatch match = pattern.match(url);
-    return match.hasMatch() ? match.captured(1) : QString();
+    // The first run of the segments "media", an id and "content…" before any query.
+    const QStringList parts = url.section(QLatin1Char('?'), 0, 0).split(QLatin1Char('/'));
+    for (qsizetype i = 1; i + 2 < parts.size(); ++i)
+        if (parts.at(i) == QLatin1String("media") && !parts.at(i + 1).isEmpty() &&
+            parts.at(i + 2).startsWith(QLatin1String("content")))
+            return parts.at(i + 1);
+    return QString();
 }
 
 void MediaAvatarState::load(const QString &mediaId) {
