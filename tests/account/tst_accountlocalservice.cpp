@@ -2,6 +2,7 @@
 #include "api/records/apiexception.h"
 #include "servicerunner.h"
 #include "testregistry.h"
+#include "totp.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -14,33 +15,6 @@ using l10n::t;
 namespace {
 
 const QString accountPassword = QStringLiteral("coral-reef-2024!");
-
-// RFC 6238 as an authenticator app computes it.
-QString accountTotp(const QString &base32Secret, qint64 unixSeconds) {
-    static const QByteArray alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-    QByteArray key;
-    quint64 buffer = 0;
-    int bits = 0;
-    for (const QChar c : base32Secret) {
-        const qsizetype v = alphabet.indexOf(char(c.toUpper().toLatin1()));
-        if (v < 0) continue;
-        buffer = (buffer << 5) | quint64(v);
-        bits += 5;
-        if (bits >= 8) {
-            key += char((buffer >> (bits - 8)) & 0xff);
-            bits -= 8;
-        }
-    }
-    quint64 step = quint64(unixSeconds / 30);
-    QByteArray counter(8, 0);
-    for (int i = 7; i >= 0; --i, step >>= 8)
-        counter[i] = char(step & 0xff);
-    const QByteArray mac = QMessageAuthenticationCode::hash(counter, key, QCryptographicHash::Sha1);
-    const int o = mac[19] & 0xf;
-    const quint32 value = (quint32(mac[o] & 0x7f) << 24) | (quint32(quint8(mac[o + 1])) << 16) |
-                          (quint32(quint8(mac[o + 2])) << 8) | quint32(quint8(mac[o + 3]));
-    return QStringLiteral("%1").arg(value % 1000000, 6, 10, QLatin1Char('0'));
-}
 
 } // namespace
 
@@ -80,7 +54,7 @@ private Q_SLOTS:
         const QString secret = first->mfaSecret();
         QVERIFY(!secret.isEmpty());
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        first->setMfaCode(accountTotp(secret, now));
+        first->setMfaCode(totpCode(secret, now));
         await(first->confirmMfaTask());
         QVERIFY(first->mfaEnabled());
         QCOMPARE(first->recoveryCodes().size(), 10);
@@ -91,7 +65,7 @@ private Q_SLOTS:
         auto second = open(reported.last());
         QVERIFY(second->mfaEnabled());
         QVERIFY(second->recoveryCodes().isEmpty());
-        second->setMfaCode(accountTotp(secret, now + 30));
+        second->setMfaCode(totpCode(secret, now + 30));
         second->setCurrentPassword(accountPassword);
         await(second->disableMfaTask());
         QCOMPARE(second->messages().last(), t("snackMfaOff"));
@@ -116,7 +90,7 @@ private Q_SLOTS:
         Session session = await(api.login(email, accountPassword));
         const MfaSetup setup = await(api.setupMfa(*session.accessToken));
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        (void)await(api.confirmMfa(*session.accessToken, accountTotp(setup.secret, now)));
+        (void)await(api.confirmMfa(*session.accessToken, totpCode(setup.secret, now)));
         session.mfaEnabled = true;
 
         int signOuts = 0;
@@ -128,7 +102,7 @@ private Q_SLOTS:
         AccountFixture::until([&] { return !sheet.loading(); });
         sheet.setDeleteConfirm(QStringLiteral(" delete "));
         sheet.setDeletePassword(QStringLiteral("not the password"));
-        sheet.setMfaCode(accountTotp(setup.secret, now + 30));
+        sheet.setMfaCode(totpCode(setup.secret, now + 30));
         await(sheet.deleteAccountTask());
         QCOMPARE(sheet.messages().last(), t("errCurrentPassword"));
         sheet.setDeletePassword(accountPassword);
@@ -136,7 +110,7 @@ private Q_SLOTS:
         await(sheet.deleteAccountTask());
         QCOMPARE(sheet.messages().last(), t("errMfaCode"));
         QCOMPARE(signOuts, 0);
-        sheet.setMfaCode(accountTotp(setup.secret, now + 30));
+        sheet.setMfaCode(totpCode(setup.secret, now + 30));
         await(sheet.deleteAccountTask());
         QCOMPARE(signOuts, 1);
         QVERIFY_THROWS_EXCEPTION(ApiException, await(api.login(email, accountPassword)));

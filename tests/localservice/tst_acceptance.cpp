@@ -9,6 +9,7 @@
 #include "servicerunner.h"
 #include "taskwait.h"
 #include "testregistry.h"
+#include "totp.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,33 +22,6 @@ using namespace testing;
 namespace {
 
 const QString password = QStringLiteral("coral-reef-2024!");
-
-// RFC 6238 as an authenticator app computes it, written here apart from the service's.
-QString totp(const QString &base32Secret, qint64 unixSeconds) {
-    static const QByteArray alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-    QByteArray key;
-    quint64 buffer = 0;
-    int bits = 0;
-    for (const QChar c : base32Secret) {
-        const qsizetype v = alphabet.indexOf(char(c.toUpper().toLatin1()));
-        if (v < 0) continue;
-        buffer = (buffer << 5) | quint64(v);
-        bits += 5;
-        if (bits >= 8) {
-            key += char((buffer >> (bits - 8)) & 0xff);
-            bits -= 8;
-        }
-    }
-    quint64 step = quint64(unixSeconds / 30);
-    QByteArray counter(8, 0);
-    for (int i = 7; i >= 0; --i, step >>= 8)
-        counter[i] = char(step & 0xff);
-    const QByteArray mac = QMessageAuthenticationCode::hash(counter, key, QCryptographicHash::Sha1);
-    const int o = mac[19] & 0xf;
-    const quint32 value = (quint32(mac[o] & 0x7f) << 24) | (quint32(quint8(mac[o + 1])) << 16) |
-                          (quint32(quint8(mac[o + 2])) << 8) | quint32(quint8(mac[o + 3]));
-    return QStringLiteral("%1").arg(value % 1000000, 6, 10, QLatin1Char('0'));
-}
 
 DiveDraft draftAt(qint64 ms) {
     DiveDraft d;
@@ -201,7 +175,8 @@ private Q_SLOTS:
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         QVERIFY(apiStatusOf(
             [&] { (void)await(c.api->confirmMfa(*session.accessToken, QStringLiteral("000000"))); }));
-        const QStringList recovery = await(c.api->confirmMfa(*session.accessToken, totp(setup.secret, now)));
+        const QStringList recovery =
+            await(c.api->confirmMfa(*session.accessToken, totpCode(setup.secret, now)));
         QCOMPARE(recovery.size(), 10);
         await(c.api->logout(*session.accessToken));
 
@@ -209,8 +184,9 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ApiException,
                                  await(c.api->login(email, password, QStringLiteral("123456"))));
         // The code of the step just used is spent; the next step's is taken.
-        QVERIFY_THROWS_EXCEPTION(ApiException, await(c.api->login(email, password, totp(setup.secret, now))));
-        const Session withCode = await(c.api->login(email, password, totp(setup.secret, now + 30)));
+        QVERIFY_THROWS_EXCEPTION(ApiException,
+                                 await(c.api->login(email, password, totpCode(setup.secret, now))));
+        const Session withCode = await(c.api->login(email, password, totpCode(setup.secret, now + 30)));
         QVERIFY(withCode.mfaEnabled);
         await(c.api->logout(*withCode.accessToken));
 
