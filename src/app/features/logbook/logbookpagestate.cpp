@@ -18,10 +18,10 @@
 
 namespace {
 
-const QList<QByteArray> kDiveRoles = {"kind",       "row_key",     "dive_id",      "title",     "when_line",
-                                      "meta_line",   "shared_by",   "accent",      "has_accent", "badge_key",
-                                      "badge_text",  "active",     "pending",     "locked",    "shared",
-                                      "has_profile", "header_text", "header_count", "header_key", "invitation"};
+const QList<QByteArray> kDiveRoles = {
+    "kind",   "row_key",     "dive_id",     "title",        "when_line",  "meta_line", "shared_by",
+    "accent", "has_accent",  "badge_key",   "badge_text",   "active",     "pending",   "locked",
+    "shared", "has_profile", "header_text", "header_count", "header_key", "invitation"};
 const QList<QByteArray> kSiteRoles = {"kind", "row_key", "site_id", "title", "subtitle", "active"};
 
 CopyArgs countArg(const char *name, qint64 value) {
@@ -306,6 +306,11 @@ void LogbookPageState::rebuildDerived() {
     m_running = runningDurations(ownChronological, m_catalog);
     m_ordered = chronological(sourceDives());
     if (m_newestFirst) std::reverse(m_ordered.begin(), m_ordered.end());
+    // A keystroke regroups the matches; the keys do not depend on the search.
+    m_orderedKeys.clear();
+    m_orderedKeys.reserve(m_ordered.size());
+    for (const DiveListItem &dive : m_ordered)
+        m_orderedKeys << m_catalog.catalogKey(dive);
     LogbookSearchContext context;
     context.imperial = imperial();
     context.sharedSource = m_showShared;
@@ -320,7 +325,7 @@ void LogbookPageState::rebuildDerived() {
 
 void LogbookPageState::rebuildRows() {
     m_visible = m_search.filter(m_searchText);
-    m_groups = groupDives(m_ordered, m_visible, m_catalog);
+    m_groups = groupDives(m_ordered, m_visible, m_catalog, &m_orderedKeys);
     QList<LogbookRowModel::Entry> entries;
     entries.reserve(m_adopts.size() + m_groups.size() + m_visible.size());
     if (!sourceDives().isEmpty() || !m_adopts.isEmpty()) {

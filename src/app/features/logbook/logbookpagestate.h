@@ -246,6 +246,7 @@ private:
 
     // Worked out from the dives when they change.
     QList<DiveListItem> m_ordered; // the source dives in the sort order
+    QStringList m_orderedKeys;     // their catalog keys, by index
     LogbookDiveSearch m_search;
     QHash<QString, qint64> m_surface;
     QHash<QString, qint64> m_running;

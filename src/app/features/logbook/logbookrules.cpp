@@ -83,11 +83,11 @@ DiveListItem LogbookCatalog::withCatalog(const DiveListItem &dive) const {
 }
 
 QList<DiveGroup> groupDives(const QList<DiveListItem> &ordered, const QList<int> &rows,
-                            const LogbookCatalog &catalog) {
+                            const LogbookCatalog &catalog, const QStringList *keys) {
     QList<DiveGroup> groups;
     for (const int row : rows) {
         const DiveListItem &dive = ordered[row];
-        const QString key = catalog.catalogKey(dive);
+        const QString key = keys ? keys->at(row) : catalog.catalogKey(dive);
         if (!groups.isEmpty() && groups.last().key == key) {
             groups.last().dives << row;
             continue;
@@ -98,7 +98,7 @@ QList<DiveGroup> groupDives(const QList<DiveListItem> &ordered, const QList<int>
         const auto trip = catalog.tripNameFor(dive);
         if (key != QLatin1String("none")) group.label = trip ? trip : catalog.categoryNameFor(dive);
         group.trip = trip.has_value();
-        groups << group;
+        groups << std::move(group);
     }
     return groups;
 }

@@ -45,9 +45,10 @@ struct DiveGroup {
     bool trip = false;
 };
 
-// Runs of consecutive dives with one catalog key.
+// Runs of consecutive dives with one catalog key; `keys`, when given, holds the key of
+// every dive of `ordered` worked out beforehand.
 QList<DiveGroup> groupDives(const QList<DiveListItem> &ordered, const QList<int> &rows,
-                            const LogbookCatalog &catalog);
+                            const LogbookCatalog &catalog, const QStringList *keys = nullptr);
 // The category names of a group's dives, once each, joined by " · "; none when none.
 std::optional<QString> categoriesBeside(const QList<DiveListItem> &dives, const QList<int> &rows,
                                         const LogbookCatalog &catalog);
