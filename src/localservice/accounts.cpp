@@ -59,6 +59,19 @@ QString randomToken(int bytes) {
         randomBytes(bytes).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
+QString mailToken(int length) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    QString out;
+    while (out.size() < length) {
+        for (const char b : randomBytes(length)) {
+            const auto v = quint8(b);
+            // 208 = 4 × 52: higher bytes would make some letters likelier than others.
+            if (v < 208 && out.size() < length) out += QLatin1Char(letters[v % 52]);
+        }
+    }
+    return out;
+}
+
 QString tokenHash(const QString &token) {
     return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
@@ -260,7 +273,7 @@ QString createUser(Service &service, const QString &email, const QString &passwo
 }
 
 void mailCode(Service &service, const QString &userId, const QString &email, const QString &kind) {
-    const QString code = randomToken(18);
+    const QString code = mailToken();
     service.store().exec(
         QStringLiteral("INSERT INTO mail_codes (code_hash, user_id, kind, expires_at) VALUES (?, ?, ?, ?)"),
         {tokenHash(code), userId, kind, Service::now() + mailTtlS(kind) * 1000});

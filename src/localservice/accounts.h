@@ -13,6 +13,9 @@ class Service;
 QByteArray randomBytes(int count);
 // Random bytes as URL-safe Base64 without padding.
 QString randomToken(int bytes = 32);
+// A mailed code: letters only, since the client reads any text holding exactly six
+// digits as a six-digit code and would keep only those digits of a longer token.
+QString mailToken(int length = 24);
 // The form in which tokens and codes are stored: never the token itself.
 QString tokenHash(const QString &token);
 QString newId();

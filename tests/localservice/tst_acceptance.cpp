@@ -1,8 +1,10 @@
 // The whole road through the real client against the running local service: register,
 // confirm by the mailed code, sign in, log a dive while the service is down, see the
 // replay create it, sign out and in again; the refresh chain and the second factor.
+#include "accounts.h"
 #include "api/httppelarvindeapi.h"
 #include "api/records/apiexception.h"
+#include "auth/login/mailcodes.h"
 #include "fakeplatform.h"
 #include "offline/offlineengine.h"
 #include "offline/storefolders.h"
@@ -160,6 +162,16 @@ private Q_SLOTS:
         const ProfileMe profile = await(c.api->getProfile(*session.accessToken));
         Q_UNUSED(profile);
         QVERIFY(c.api->heldAccessToken() != *session.accessToken);
+    }
+
+    // The login page cleans a pasted code; a mailed code must come through whole, or one
+    // mail in a few fails to confirm.
+    void mailedCodesSurviveTheLoginPagesCleaning() {
+        for (int i = 0; i < 2000; ++i) {
+            const QString code = localservice::mailToken();
+            QCOMPARE(code.size(), 24);
+            QCOMPARE(normalizeEmailCode(code), code);
+        }
     }
 
     void twoFactorSignInTakesACodeOfTheAppOrARecoveryCodeOnce() {
