@@ -1,5 +1,6 @@
 #include "../localservice/servicerunner.h"
 #include "fakeplatform.h"
+#include "qmlharness.h"
 #include "root/pelarvindeappstate.h"
 #include "rootview.h"
 #include "taskwait.h"
@@ -17,18 +18,10 @@
 using namespace testing;
 
 namespace {
-// Delegates of repeaters and lists are visual children only, so the item tree is walked.
-QQuickItem *shownIn(QQuickItem *item, const QString &key) {
-    if (!item || !item->isVisible()) return nullptr;
-    if (item->objectName() == key && item->width() > 0) return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = shownIn(child, key)) return found;
-    return nullptr;
-}
-
 QQuickItem *shownItem(QQmlApplicationEngine &engine, const char *key) {
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-    return window ? shownIn(window->contentItem(), QString::fromLatin1(key)) : nullptr;
+    QQuickItem *item = window ? findKeyedItem(window->contentItem(), QString::fromLatin1(key)) : nullptr;
+    return item && item->isVisible() && item->width() > 0 ? item : nullptr;
 }
 // With PELARVINDE_SHOTS=DIR: the shell with the demo logbook, light and dark, large and small.
 void shoot(QQuickWindow *window, PelarvindeAppState &state) {

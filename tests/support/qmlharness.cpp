@@ -17,15 +17,6 @@ namespace testing {
 
 namespace {
 
-QQuickItem *findKeyed(QQuickItem *item, const QString &key) {
-    if (!item) return nullptr;
-    if (item->objectName() == key) return item;
-    const auto children = item->childItems();
-    for (QQuickItem *child : children)
-        if (QQuickItem *hit = findKeyed(child, key)) return hit;
-    return nullptr;
-}
-
 bool shownOnScreen(const QQuickItem *item) {
     if (!item || item->width() <= 0 || item->height() <= 0) return false;
     for (const QQuickItem *at = item; at; at = at->parentItem())
@@ -34,6 +25,15 @@ bool shownOnScreen(const QQuickItem *item) {
 }
 
 } // namespace
+
+QQuickItem *findKeyedItem(QQuickItem *item, const QString &key) {
+    if (!item) return nullptr;
+    if (item->objectName() == key) return item;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        if (QQuickItem *hit = findKeyedItem(child, key)) return hit;
+    return nullptr;
+}
 
 QmlHarness::QmlHarness(QSize windowSize, bool dark)
     : m_theme(std::make_unique<ThemeController>(dark ? ThemeController::Mode::Dark
@@ -124,7 +124,7 @@ QQuickItem *QmlHarness::show(QObject *created) {
 }
 
 QQuickItem *QmlHarness::find(const QString &key) const {
-    return findKeyed(m_window->contentItem(), key);
+    return findKeyedItem(m_window->contentItem(), key);
 }
 
 bool QmlHarness::isShown(const QString &key) const {

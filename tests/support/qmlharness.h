@@ -19,6 +19,8 @@ namespace testing {
 // Deletes what waits for deleteLater now. Outside an event loop Qt never gets to those, so a
 // test's last windows and scene-graph objects would outlive the application object.
 void flushDeferredDeletes();
+// The first item with this key at or under `item` (delegates are visual children only).
+QQuickItem *findKeyedItem(QQuickItem *item, const QString &key);
 
 // Shows one view of the application in a real (offscreen) window so that a test drives it
 // as a user would: controls are found by their key (objectName), clicked, typed into.
