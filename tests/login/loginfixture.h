@@ -8,6 +8,7 @@
 #include "fakeplatform.h"
 #include "fakeservice.h"
 #include "platform/passkeys.h"
+#include "settlerequests.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -85,7 +86,10 @@ struct LoginFixture {
         api = std::make_unique<HttpPelarvindeApi>(QStringLiteral("macos"), nullptr, options);
         if (start) make();
     }
-    ~LoginFixture() { state.reset(); }
+    ~LoginFixture() {
+        settleRequests();
+        state.reset();
+    }
 
     void make(const QString &mailKind = {}, const QString &mailToken = {}, const QString &joinToken = {}) {
         state = std::make_unique<LoginPageState>(

@@ -7,6 +7,7 @@
 #include "fakeservice.h"
 #include "offline/offlineengine.h"
 #include "root/pelarvindeappstate.h"
+#include "settlerequests.h"
 #include "taskwait.h"
 #include "testregistry.h"
 
@@ -33,6 +34,8 @@ struct RootFixture {
         fake.route("GET", "/dives", FakeReply::json(200, "[]"));
         fake.route("POST", "/auth/logout", FakeReply::json(200, "{}"));
     }
+
+    ~RootFixture() { settleRequests(); }
 
     PelarvindeAppState &make() {
         PelarvindeAppState::Options options;

@@ -151,6 +151,21 @@ HttpHeaders tokenOnlyTo(const QUrl &origin, const QUrl &url, HttpHeaders headers
     return headers;
 }
 
+namespace {
+int g_transportRequestsInFlight = 0;
+
+struct TransportInFlight {
+    TransportInFlight() { ++g_transportRequestsInFlight; }
+    ~TransportInFlight() { --g_transportRequestsInFlight; }
+    TransportInFlight(const TransportInFlight &) = delete;
+    TransportInFlight &operator=(const TransportInFlight &) = delete;
+};
+} // namespace
+
+int HttpTransport::requestsInFlight() {
+    return g_transportRequestsInFlight;
+}
+
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     co_return co_await sendChunked(std::move(request), 0, {});
 }
@@ -176,7 +191,10 @@ QCoro::Task<HttpResponse> HttpTransport::sendChunked(HttpRequest request, qint64
     }
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(
         reply, [](QNetworkReply *r) { r->deleteLater(); });
-    co_await reply;
+    {
+        const TransportInFlight inFlight;
+        co_await reply;
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || isTransportFailure(reply->error()))

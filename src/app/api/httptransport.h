@@ -72,6 +72,10 @@ public:
     HttpTransport(const HttpTransport &) = delete;
     HttpTransport &operator=(const HttpTransport &) = delete;
 
+    // Requests sent by any transport of the run and not answered yet. Tests wait for it to
+    // drop to zero before tearing a client down, so no request is cut off half-way.
+    static int requestsInFlight();
+
     // Any answer, whatever its status; throws TransportError when none comes.
     [[nodiscard]] QCoro::Task<HttpResponse> send(HttpRequest request);
     // The same, with the body handed over in chunks of `chunkBytes`; `onChunk` hears the
