@@ -130,13 +130,84 @@ private:
     bool m_ordered;
 };
 
+// A line with more points than the screen has pixel columns is cut down, before it is
+// stroked, to the lowest and highest point of each device-pixel column, in their order;
+// the line's first and last point and any point marked exact stay as they are.
+class ColumnReducer {
+public:
+    ColumnReducer(double devicePixelRatio, qsizetype expected)
+        : m_scale(devicePixelRatio > 0 ? devicePixelRatio : 1) {
+        m_out.reserve(std::min<qsizetype>(expected, 4096));
+    }
+
+    void add(QPointF p, bool exact = false) {
+        const double column = std::floor(p.x() * m_scale);
+        if (m_count == 0 || exact) {
+            flush();
+            m_out.push_back(p);
+            m_column = column;
+            m_last = p;
+            ++m_count;
+            m_lastEmitted = true;
+            return;
+        }
+        if (column != m_column) {
+            flush();
+            m_column = column;
+        }
+        if (!m_pending) {
+            m_low = m_high = p;
+            m_lowFirst = true;
+            m_pending = true;
+        } else if (p.y() < m_low.y()) {
+            m_low = p;
+            m_lowFirst = false;
+        } else if (p.y() > m_high.y()) {
+            m_high = p;
+            m_lowFirst = true;
+        }
+        m_last = p;
+        m_lastEmitted = false;
+        ++m_count;
+    }
+
+    QList<QPointF> take() {
+        flush();
+        // The end of the line is where the samples end, not the column's extreme.
+        if (m_count > 0 && !m_lastEmitted && m_out.last() != m_last) m_out.push_back(m_last);
+        return std::move(m_out);
+    }
+
+private:
+    void flush() {
+        if (!m_pending) return;
+        m_pending = false;
+        const QPointF first = m_lowFirst ? m_low : m_high;
+        const QPointF second = m_lowFirst ? m_high : m_low;
+        m_out.push_back(first);
+        if (second != first) m_out.push_back(second);
+        m_lastEmitted = m_out.last() == m_last;
+    }
+
+    double m_scale;
+    QList<QPointF> m_out;
+    double m_column = 0;
+    bool m_pending = false;
+    QPointF m_low;
+    QPointF m_high;
+    bool m_lowFirst = true;
+    QPointF m_last;
+    bool m_lastEmitted = false;
+    qsizetype m_count = 0;
+};
+
 void drawDepth(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile, const QColor &color,
-               int position) {
+               int position, double devicePixelRatio, std::optional<qint64> exactTime) {
     if (profile.points.isEmpty()) return;
-    QList<QPointF> line;
-    line.reserve(profile.points.size());
+    ColumnReducer reducer(devicePixelRatio, profile.points.size());
     for (const auto &p : profile.points)
-        line.push_back({m.xForTime(double(p.t)), m.yForDepth(p.depthM)});
+        reducer.add({m.xForTime(double(p.t)), m.yForDepth(p.depthM)}, exactTime && p.t == *exactTime);
+    QList<QPointF> line = reducer.take();
     QList<QPointF> fill;
     fill.reserve(line.size() + 2);
     fill.push_back({line.first().x(), m.plot.top()});
@@ -146,31 +217,35 @@ void drawDepth(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile 
     b.polyline(Role::depthLine, fixed(color), std::move(line), 2, position);
 }
 
-void drawPressure(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile) {
-    QList<QPointF> line;
+void drawPressure(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile,
+                  double devicePixelRatio, std::optional<qint64> exactTime) {
+    ColumnReducer reducer(devicePixelRatio, profile.points.size());
     for (const auto &p : profile.points)
-        if (p.pressureBar) line.push_back({m.xForTime(double(p.t)), m.yForPressure(*p.pressureBar)});
+        if (p.pressureBar)
+            reducer.add({m.xForTime(double(p.t)), m.yForPressure(*p.pressureBar)},
+                        exactTime && p.t == *exactTime);
+    QList<QPointF> line = reducer.take();
     if (line.size() < 2) return;
     b.polyline(Role::pressureLine, fixed(profilechart::violet), std::move(line), 1.6, 0);
 }
 
 void drawTemperatures(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile,
                       bool detailed, bool fahrenheit) {
-    QList<const DiveProfilePoint *> warm;
-    for (const auto &p : profile.points)
-        if (p.tempC) warm.push_back(&p);
-    if (warm.isEmpty()) return;
-    const qsizetype step = std::max<qsizetype>(1, warm.size() / (detailed ? 6 : 3));
-    for (qsizetype i = 0; i < warm.size(); i += step) {
-        const DiveProfilePoint &p = *warm[i];
+    const qsizetype warmCount = std::count_if(profile.points.cbegin(), profile.points.cend(),
+                                              [](const auto &p) { return p.tempC.has_value(); });
+    if (warmCount == 0) return;
+    const qsizetype step = std::max<qsizetype>(1, warmCount / (detailed ? 6 : 3));
+    qsizetype seen = 0;
+    for (const DiveProfilePoint &p : profile.points) {
+        if (!p.tempC || seen++ % step != 0) continue;
         const QPointF at(m.xForTime(double(p.t)) + 4, m.yForDepth(p.depthM) - 14);
         b.label(Role::temperatureLabel, fixed(profilechart::amber), at,
                 formatTempValue(fahrenheit, *p.tempC, 1) + QStringLiteral("°"), detailed ? 10 : 9, true, 0);
     }
 }
 
-void drawEvents(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile) {
-    const NearestPoint nearestOf(profile);
+void drawEvents(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile,
+                const NearestPoint &nearestOf) {
     for (const auto &event : profile.events) {
         const auto nearest = nearestOf.at(double(event.t));
         const QPointF at(m.xForTime(double(event.t)), m.yForDepth(nearest ? nearest->depthM : 0));
@@ -181,22 +256,21 @@ void drawEvents(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile
     }
 }
 
-void drawTissues(SceneBuilder &b, const ProfileChartMetrics &m, const TissueLoadSeries &series) {
+void drawTissues(SceneBuilder &b, const ProfileChartMetrics &m, const TissueLoadSeries &series,
+                 double devicePixelRatio) {
     if (series.samples.size() < 2) return;
     const double scale = tissuePercentScale(series);
     for (int c = 0; c < kTissueCompartments; ++c) {
-        QList<QPointF> line;
-        line.reserve(series.samples.size());
+        ColumnReducer line(devicePixelRatio, series.samples.size());
         for (const auto &s : series.samples)
-            line.push_back({m.xForTime(double(s.time)), m.yForPercentM(s.percents[std::size_t(c)], scale)});
-        b.polyline(Role::tissueLine, fixed(tissueCompartmentColor(c), 0.38), std::move(line), 1, 0)
-            .compartment = c;
+            line.add({m.xForTime(double(s.time)), m.yForPercentM(s.percents[std::size_t(c)], scale)});
+        b.polyline(Role::tissueLine, fixed(tissueCompartmentColor(c), 0.38), line.take(), 1, 0).compartment =
+            c;
     }
-    QList<QPointF> leading;
-    leading.reserve(series.samples.size());
+    ColumnReducer leading(devicePixelRatio, series.samples.size());
     for (const auto &s : series.samples)
-        leading.push_back({m.xForTime(double(s.time)), m.yForPercentM(s.leadingPercent, scale)});
-    b.polyline(Role::leadingTissueLine, fixed(profilechart::tissueLeading), std::move(leading), 2.2, 0);
+        leading.add({m.xForTime(double(s.time)), m.yForPercentM(s.leadingPercent, scale)});
+    b.polyline(Role::leadingTissueLine, fixed(profilechart::tissueLeading), leading.take(), 2.2, 0);
     const double y = m.yForPercentM(100, scale);
     b.polyline(Role::fullLoadLine, fixed(profilechart::tissueLeading, 0.45),
                {QPointF(m.plot.left(), y), QPointF(m.plot.right(), y)}, 1, 0);
@@ -204,14 +278,15 @@ void drawTissues(SceneBuilder &b, const ProfileChartMetrics &m, const TissueLoad
             QStringLiteral("100 %M"), 9, true, 0);
 }
 
-void drawSelection(SceneBuilder &b, const ProfileChartMetrics &m, qint64 selected) {
+void drawSelection(SceneBuilder &b, const ProfileChartMetrics &m, qint64 selected,
+                   const QList<std::optional<DiveProfilePoint>> &points) {
     if (m.profiles.isEmpty()) return;
     const double x = std::clamp(m.xForTime(double(selected)), m.plot.left(), m.plot.right());
     b.polyline(Role::selectionLine, ink(ChartInk::text, 0.45),
                {QPointF(x, m.plot.top()), QPointF(x, m.plot.bottom())}, 1);
     const bool single = m.profiles.size() == 1;
     for (qsizetype i = 0; i < m.profiles.size(); ++i) {
-        const auto point = NearestPoint(m.profiles[i]).at(double(selected));
+        const auto &point = points[i];
         if (!point) continue;
         const QColor color = profileChartColor(i, m.profiles.size());
         const QPointF at(m.xForTime(double(point->t)), m.yForDepth(point->depthM));
@@ -316,21 +391,27 @@ ProfileChartScene profileChartScene(const ProfileChartInput &input, QSizeF size)
                 wholeNumber(m.minPressure) + QStringLiteral(" bar"), labelSize);
     }
 
+    // The selected sample of each profile, which its lines pass through exactly.
+    QList<std::optional<DiveProfilePoint>> selected;
     for (qsizetype i = 0; i < m.profiles.size(); ++i) {
         const DiveProfile &profile = m.profiles[i];
+        const NearestPoint nearest(profile);
+        selected.push_back(input.selectedTime ? nearest.at(double(*input.selectedTime)) : std::nullopt);
+        const std::optional<qint64> exact =
+            selected.last() ? std::optional<qint64>(selected.last()->t) : std::nullopt;
         const QColor color = profileChartColor(i, m.profiles.size());
-        drawDepth(b, m, profile, color, int(i));
+        drawDepth(b, m, profile, color, int(i), input.devicePixelRatio, exact);
         if (!single) continue;
-        if (m.hasPressure) drawPressure(b, m, profile);
+        if (m.hasPressure) drawPressure(b, m, profile, input.devicePixelRatio, exact);
         drawTemperatures(b, m, profile, input.detailed, input.fahrenheit);
-        drawEvents(b, m, profile);
+        drawEvents(b, m, profile, nearest);
         if (input.detailed && profile.points.size() <= kMaxDottedPoints)
             for (const auto &p : profile.points)
                 b.disc(Role::sampleDot, fixed(color), QPointF(m.xForTime(double(p.t)), m.yForDepth(p.depthM)),
                        3, 0);
     }
-    if (input.tissue && single) drawTissues(b, m, *input.tissue);
-    if (input.selectedTime) drawSelection(b, m, *input.selectedTime);
+    if (input.tissue && single) drawTissues(b, m, *input.tissue, input.devicePixelRatio);
+    if (input.selectedTime) drawSelection(b, m, *input.selectedTime, selected);
     return scene;
 }
 
