@@ -140,15 +140,15 @@ public:
         m_out.reserve(std::min<qsizetype>(expected, 4096));
     }
 
+    // Points arrive left of the plot's right edge and right of 0, so truncation is floor.
     void add(QPointF p, bool exact = false) {
-        const double column = std::floor(p.x() * m_scale);
-        if (m_count == 0 || exact) {
+        const qint64 column = qint64(p.x() * m_scale);
+        ++m_count;
+        m_last = p;
+        if (m_count == 1 || exact) {
             flush();
-            m_out.push_back(p);
+            put(p, m_count);
             m_column = column;
-            m_last = p;
-            ++m_count;
-            m_lastEmitted = true;
             return;
         }
         if (column != m_column) {
@@ -157,57 +157,79 @@ public:
         }
         if (!m_pending) {
             m_low = m_high = p;
-            m_lowFirst = true;
+            m_lowAt = m_highAt = m_count;
             m_pending = true;
         } else if (p.y() < m_low.y()) {
             m_low = p;
-            m_lowFirst = false;
+            m_lowAt = m_count;
         } else if (p.y() > m_high.y()) {
             m_high = p;
-            m_lowFirst = true;
+            m_highAt = m_count;
         }
-        m_last = p;
-        m_lastEmitted = false;
-        ++m_count;
     }
 
     QList<QPointF> take() {
         flush();
         // The end of the line is where the samples end, not the column's extreme.
-        if (m_count > 0 && !m_lastEmitted && m_out.last() != m_last) m_out.push_back(m_last);
+        if (m_count > 0 && m_emittedAt != m_count) put(m_last, m_count);
         return std::move(m_out);
     }
 
 private:
+    void put(QPointF p, qsizetype at) {
+        m_out.push_back(p);
+        m_emittedAt = at;
+    }
     void flush() {
         if (!m_pending) return;
         m_pending = false;
-        const QPointF first = m_lowFirst ? m_low : m_high;
-        const QPointF second = m_lowFirst ? m_high : m_low;
-        m_out.push_back(first);
-        if (second != first) m_out.push_back(second);
-        m_lastEmitted = m_out.last() == m_last;
+        if (m_lowAt <= m_highAt) {
+            put(m_low, m_lowAt);
+            if (m_highAt != m_lowAt) put(m_high, m_highAt);
+        } else {
+            put(m_high, m_highAt);
+            put(m_low, m_lowAt);
+        }
     }
 
     double m_scale;
     QList<QPointF> m_out;
-    double m_column = 0;
+    qint64 m_column = 0;
     bool m_pending = false;
     QPointF m_low;
     QPointF m_high;
-    bool m_lowFirst = true;
+    qsizetype m_lowAt = 0; // 1-based positions among the added points
+    qsizetype m_highAt = 0;
     QPointF m_last;
-    bool m_lastEmitted = false;
     qsizetype m_count = 0;
+    qsizetype m_emittedAt = 0;
 };
 
-void drawDepth(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile, const QColor &color,
-               int position, double devicePixelRatio, std::optional<qint64> exactTime) {
+// The depth line with its area, and the tank pressure when it is drawn, in one pass over
+// the samples: this runs for every sample of long profiles on every layout.
+void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile,
+                          const QColor &color, int position, double devicePixelRatio, const qint64 *exactTime,
+                          bool withPressure) {
     if (profile.points.isEmpty()) return;
-    ColumnReducer reducer(devicePixelRatio, profile.points.size());
-    for (const auto &p : profile.points)
-        reducer.add({m.xForTime(double(p.t)), m.yForDepth(p.depthM)}, exactTime && p.t == *exactTime);
-    QList<QPointF> line = reducer.take();
+    const double left = m.plot.left();
+    const double top = m.plot.top();
+    const double height = m.plot.height();
+    const double perSecond = m.plot.width() / m.timeSpan;
+    const double perMetre = height / m.depthSpan;
+    const double range = m.maxPressure - m.minPressure > 1 ? m.maxPressure - m.minPressure : 1;
+    const double perBar = 1 / range;
+    ColumnReducer depth(devicePixelRatio, profile.points.size());
+    ColumnReducer pressure(devicePixelRatio, withPressure ? profile.points.size() : 0);
+    for (const auto &p : profile.points) {
+        const bool exact = exactTime && p.t == *exactTime;
+        const double x = left + double(p.t) * perSecond;
+        depth.add({x, top + p.depthM * perMetre}, exact);
+        if (withPressure && p.pressureBar)
+            pressure.add(
+                {x, top + (1 - std::clamp((*p.pressureBar - m.minPressure) * perBar, 0.0, 1.0)) * height},
+                exact);
+    }
+    QList<QPointF> line = depth.take();
     QList<QPointF> fill;
     fill.reserve(line.size() + 2);
     fill.push_back({line.first().x(), m.plot.top()});
@@ -215,18 +237,10 @@ void drawDepth(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile 
     fill.push_back(m.plot.topRight());
     b.area(Role::depthArea, fixed(color, 0.18), std::move(fill), position);
     b.polyline(Role::depthLine, fixed(color), std::move(line), 2, position);
-}
-
-void drawPressure(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile,
-                  double devicePixelRatio, std::optional<qint64> exactTime) {
-    ColumnReducer reducer(devicePixelRatio, profile.points.size());
-    for (const auto &p : profile.points)
-        if (p.pressureBar)
-            reducer.add({m.xForTime(double(p.t)), m.yForPressure(*p.pressureBar)},
-                        exactTime && p.t == *exactTime);
-    QList<QPointF> line = reducer.take();
-    if (line.size() < 2) return;
-    b.polyline(Role::pressureLine, fixed(profilechart::violet), std::move(line), 1.6, 0);
+    if (!withPressure) return;
+    QList<QPointF> bars = pressure.take();
+    if (bars.size() < 2) return;
+    b.polyline(Role::pressureLine, fixed(profilechart::violet), std::move(bars), 1.6, 0);
 }
 
 void drawTemperatures(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile,
@@ -397,12 +411,11 @@ ProfileChartScene profileChartScene(const ProfileChartInput &input, QSizeF size)
         const DiveProfile &profile = m.profiles[i];
         const NearestPoint nearest(profile);
         selected.push_back(input.selectedTime ? nearest.at(double(*input.selectedTime)) : std::nullopt);
-        const std::optional<qint64> exact =
-            selected.last() ? std::optional<qint64>(selected.last()->t) : std::nullopt;
+        const qint64 exact = selected.last() ? selected.last()->t : 0;
         const QColor color = profileChartColor(i, m.profiles.size());
-        drawDepth(b, m, profile, color, int(i), input.devicePixelRatio, exact);
+        drawDepthAndPressure(b, m, profile, color, int(i), input.devicePixelRatio,
+                             selected.last() ? &exact : nullptr, single && m.hasPressure);
         if (!single) continue;
-        if (m.hasPressure) drawPressure(b, m, profile, input.devicePixelRatio, exact);
         drawTemperatures(b, m, profile, input.detailed, input.fahrenheit);
         drawEvents(b, m, profile, nearest);
         if (input.detailed && profile.points.size() <= kMaxDottedPoints)
