@@ -2,6 +2,7 @@
 // takes every record of the account with it.
 #include "accounts.h"
 #include "fields.h"
+#include "media.h"
 #include "router.h"
 #include "service.h"
 
@@ -59,8 +60,14 @@ Reply deleteAccount(Call &c) {
                                     (*r)[5].toLongLong(), code))
             throw HttpError(400, QStringLiteral("Invalid MFA code"));
     }
-    // The account's records go with it (the tables cascade from the user).
+    QStringList media;
+    for (const Row &m :
+         c.service.store().rows(QStringLiteral("SELECT id FROM media WHERE user_id = ?"), {c.userId}))
+        media << m[0].toString();
+    // The account's records go with it (the tables cascade from the user), then its files.
     c.service.store().exec(QStringLiteral("DELETE FROM users WHERE id = ?"), {c.userId});
+    for (const QString &id : media)
+        removeMediaFiles(c.service, id);
     return Reply::empty(204);
 }
 

@@ -122,6 +122,27 @@ void checkReferences(Service &s, const QString &userId, const Json &doc) {
         if (!db.row(QStringLiteral("SELECT 1 FROM buddies WHERE id = ? AND user_id = ?"), {id, userId}))
             throw HttpError(400, QStringLiteral("unknown_buddy_ids"),
                             QStringLiteral("A buddy of the dive is unknown"));
+    // The catalogue the dive is filed under must be the account's own too.
+    const struct {
+        const char *key;
+        const char *sql;
+    } catalogue[] = {
+        {"trip_id", "SELECT 1 FROM catalog_groups WHERE id = ? AND user_id = ? AND kind = 'trip'"},
+        {"category_id", "SELECT 1 FROM catalog_groups WHERE id = ? AND user_id = ? AND kind = 'category'"},
+        {"operator_id", "SELECT 1 FROM operators WHERE id = ? AND user_id = ?"},
+    };
+    for (const auto &ref : catalogue) {
+        const QString id = text(doc, ref.key);
+        if (!id.isEmpty() && !db.row(QString::fromLatin1(ref.sql), {id, userId}))
+            throw HttpError(422, QString::fromLatin1(ref.key),
+                            QStringLiteral("Unknown ") + QString::fromLatin1(ref.key));
+    }
+    if (const auto it = doc.find("equipment_ids"); it != doc.end())
+        for (const Json &id : *it)
+            if (!db.row(QStringLiteral("SELECT 1 FROM equipment WHERE id = ? AND user_id = ?"),
+                        {QString::fromStdString(id.get<std::string>()), userId}))
+                throw HttpError(422, QStringLiteral("equipment_ids"),
+                                QStringLiteral("Unknown equipment item"));
 }
 
 bool validId(const QString &id) {
@@ -170,7 +191,16 @@ DiveInput readDiveBody(Service &service, const QString &userId, const Json &body
             in.cleared << QString::fromLatin1(k.name);
             continue;
         }
-        doc[k.name] = readKey(f, k);
+        Json value = readKey(f, k);
+        // An empty text or list says "none", as an absent key does; kept, it would read back as a value.
+        const bool blank =
+            (k.kind == Kind::text && QString::fromStdString(value.get<std::string>()).trimmed().isEmpty()) ||
+            (k.kind == Kind::objects && value.empty());
+        if (blank) {
+            in.cleared << QString::fromLatin1(k.name);
+            continue;
+        }
+        doc[k.name] = std::move(value);
     }
     if (create) {
         if (!doc.contains("log_level")) doc["log_level"] = "basic";
@@ -251,6 +281,27 @@ Json diveRows(Service &service, const QString &userId, const QStringList &ids, b
     QHash<QString, QString> buddyNames;
     for (const Row &r : db.rows(QStringLiteral("SELECT id, name FROM buddies WHERE user_id = ?"), {userId}))
         buddyNames.insert(r[0].toString(), r[1].toString());
+    struct Signing {
+        QString status;
+        QVariant agency;
+        QVariant memberId;
+        QVariant answeredAt;
+    };
+    // The newest request per dive, party member and role.
+    QHash<QString, Signing> signings;
+    for (const Row &r :
+         db.rows(QStringLiteral("SELECT dive_id, buddy_id, role, status, agency, member_id, answered_at"
+                                " FROM dive_validations WHERE dive_id IN (%1) ORDER BY created_at")
+                     .arg(marks),
+                 QVariantList(binds.begin() + 1, binds.end())))
+        signings.insert(r[0].toString() + QLatin1Char('\n') + r[1].toString() + QLatin1Char('\n') +
+                            r[2].toString(),
+                        {r[3].toString(), r[4], r[5], r[6]});
+    QHash<QString, QString> catalogueNames;
+    for (const Row &r : db.rows(QStringLiteral("SELECT id, name FROM catalog_groups WHERE user_id = ?"
+                                               " UNION ALL SELECT id, name FROM operators WHERE user_id = ?"),
+                                {userId, userId}))
+        catalogueNames.insert(r[0].toString(), r[1].toString());
     QHash<QString, QPair<qint64, bool>> hearts;
     for (const Row &r : db.rows(QStringLiteral("SELECT dive_id, COUNT(*), SUM(user_id = ?) FROM dive_hearts"
                                                " WHERE dive_id IN (%1) GROUP BY dive_id")
@@ -341,10 +392,32 @@ Json diveRows(Service &service, const QString &userId, const QStringList &ids, b
         }
         row["locked"] = false;
         row["printable"] = true;
+        Json confirmedRoles = Json::array();
+        for (Json &member : party) {
+            const QString key = id + QLatin1Char('\n') +
+                                QString::fromStdString(member["buddy_id"].get<std::string>()) +
+                                QLatin1Char('\n') + QString::fromStdString(member["role"].get<std::string>());
+            const auto signing = signings.constFind(key);
+            if (signing == signings.constEnd()) continue;
+            member["validation_status"] = signing->status.toStdString();
+            if (signing->status != QLatin1String("confirmed")) continue;
+            if (!signing->agency.isNull()) member["agency"] = signing->agency.toString().toStdString();
+            if (!signing->memberId.isNull()) member["member_id"] = signing->memberId.toString().toStdString();
+            if (!signing->answeredAt.isNull())
+                member["validated_at"] = instantJson(signing->answeredAt.toLongLong());
+            if (!confirmedRoles.contains(member["role"])) confirmedRoles.push_back(member["role"]);
+        }
         row["party"] = party;
-        row["confirmed_roles"] = Json::array();
-        for (const char *key : {"category_id", "trip_id"})
-            if (doc.contains(key)) row[key] = doc[key];
+        row["confirmed_roles"] = confirmedRoles;
+        for (const auto &[key, nameKey] :
+             {std::pair{"category_id", "category_name"}, std::pair{"trip_id", "trip_name"},
+              std::pair{"operator_id", "operator_name"}}) {
+            if (!doc.contains(key)) continue;
+            if (detail || std::string_view(key) != "operator_id") row[key] = doc[key];
+            const auto name = catalogueNames.constFind(localservice::text(doc, key));
+            if (name != catalogueNames.constEnd() && (detail || std::string_view(key) != "operator_id"))
+                row[nameKey] = name->toStdString();
+        }
         const auto heart = hearts.value(id, {0, false});
         row["heart_count"] = heart.first;
         row["hearted"] = heart.second;

@@ -82,5 +82,10 @@ void addImportRoutes(Router &router);
 void addClientRoutes(Router &router);
 void addExportRoutes(Router &router);
 void addUnservedOperations(Router &router);
+void addCatalogRoutes(Router &router);
+void addEquipmentRoutes(Router &router);
+void addAdoptRoutes(Router &router);
+void addValidationRoutes(Router &router);
+void addAccountOpsRoutes(Router &router);
 
 } // namespace localservice

@@ -120,6 +120,64 @@ const QList<QStringList> &schemaSteps() {
                            " ('t-hippocampus-guttulatus', 'Hippocampus guttulatus', 'Long-snouted seahorse', "
                            "'Langsnuitzeepaardje', 'animalia', 127381)"),
         },
+        {
+            // Trips and categories share one table, told apart by kind.
+            QStringLiteral(
+                "CREATE TABLE catalog_groups (id TEXT PRIMARY KEY,"
+                " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, kind TEXT NOT NULL,"
+                " name TEXT NOT NULL, locked INTEGER NOT NULL DEFAULT 0, printable INTEGER NOT NULL DEFAULT "
+                "1,"
+                " displayed INTEGER NOT NULL DEFAULT 1, calc_stats INTEGER NOT NULL DEFAULT 1,"
+                " started_on TEXT, ended_on TEXT, created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX catalog_groups_by_user ON catalog_groups(user_id, kind)"),
+            QStringLiteral("CREATE TABLE operators (id TEXT PRIMARY KEY,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " name TEXT NOT NULL, fields TEXT NOT NULL, directory_id TEXT,"
+                           " created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX operators_by_user ON operators(user_id)"),
+            QStringLiteral(
+                "CREATE TABLE directory_operators (id TEXT PRIMARY KEY, name TEXT NOT NULL,"
+                " kind TEXT NOT NULL, latitude REAL NOT NULL, longitude REAL NOT NULL, address TEXT,"
+                " city TEXT, country_code TEXT, phone TEXT, website TEXT)"),
+            QStringLiteral(
+                "INSERT INTO directory_operators VALUES"
+                " ('dir-zeeland-diving', 'Zeeland Diving Centre', 'dive_centre', 51.6936, 3.8456,"
+                " 'Havenweg 4', 'Zierikzee', 'NL', '+31 111 000 001', 'https://zeeland-diving.example'),"
+                " ('dir-oosterschelde', 'Oosterschelde Duikschool', 'dive_school', 51.6392, 3.7210,"
+                " 'Dijkweg 12', 'Burghsluis', 'NL', '+31 111 000 002', 'https://oosterschelde.example'),"
+                " ('dir-red-sea-blue', 'Red Sea Blue Divers', 'dive_centre', 27.2579, 33.8116,"
+                " 'Corniche 5', 'Hurghada', 'EG', '+20 65 000 0003', 'https://redseablue.example'),"
+                " ('dir-dahab-reef', 'Dahab Reef School', 'dive_school', 28.5004, 34.5165,"
+                " 'Lighthouse Road 2', 'Dahab', 'EG', '+20 69 000 0004', 'https://dahabreef.example'),"
+                " ('dir-costa-brava', 'Costa Brava Submarinismo', 'dive_centre', 42.0433, 3.2027,"
+                " 'Passeig del Mar 9', 'L''Estartit', 'ES', '+34 972 000 005', "
+                "'https://costabrava.example')"),
+            QStringLiteral("CREATE TABLE equipment (id TEXT PRIMARY KEY,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " doc TEXT NOT NULL, created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX equipment_by_user ON equipment(user_id)"),
+            QStringLiteral("CREATE TABLE equipment_sets (id TEXT PRIMARY KEY,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " name TEXT NOT NULL, is_default INTEGER NOT NULL DEFAULT 0,"
+                           " equipment_ids TEXT NOT NULL, created_at INTEGER NOT NULL)"),
+            QStringLiteral(
+                "CREATE TABLE dive_adopts (id TEXT PRIMARY KEY,"
+                " dive_id TEXT NOT NULL REFERENCES dives(id) ON DELETE CASCADE,"
+                " from_user TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                " to_user TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, buddy_id TEXT NOT NULL,"
+                " allow_media INTEGER NOT NULL, status TEXT NOT NULL, sent_at INTEGER NOT NULL,"
+                " adopted_dive_id TEXT)"),
+            QStringLiteral(
+                "CREATE TABLE dive_validations (id TEXT PRIMARY KEY,"
+                " dive_id TEXT NOT NULL REFERENCES dives(id) ON DELETE CASCADE,"
+                " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, buddy_id TEXT NOT NULL,"
+                " role TEXT NOT NULL, status TEXT NOT NULL, started_on TEXT, facts_hash TEXT NOT NULL,"
+                " live_token_hash TEXT, pin_hash TEXT, live_expires_at INTEGER, pin_failures INTEGER NOT NULL"
+                " DEFAULT 0, email_token_hash TEXT, email_expires_at INTEGER, email_masked TEXT,"
+                " validator_user_id TEXT, agency TEXT, member_id TEXT, remark TEXT, answered_at INTEGER,"
+                " created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX dive_validations_by_dive ON dive_validations(dive_id)"),
+        },
     };
     return steps;
 }

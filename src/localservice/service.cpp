@@ -29,6 +29,11 @@ Service::Service(ServiceConfig config)
     addClientRoutes(m_router);
     addExportRoutes(m_router);
     addUnservedOperations(m_router);
+    addCatalogRoutes(m_router);
+    addEquipmentRoutes(m_router);
+    addAdoptRoutes(m_router);
+    addValidationRoutes(m_router);
+    addAccountOpsRoutes(m_router);
 }
 
 Service::~Service() = default;

@@ -93,6 +93,53 @@ private Q_SLOTS:
                  201);
         ids[QStringLiteral("link")] = idOf(rawRequest("POST", url(QStringLiteral("/buddy-links")),
                                                       R"({"email":"third@example.org"})", bearer(a)));
+        // The catalogue, the equipment, a signing request and an offered copy of the dive.
+        ids[QStringLiteral("trip")] =
+            idOf(rawRequest("POST", url(QStringLiteral("/trips")), R"({"name":"Trip"})", bearer(a)));
+        ids[QStringLiteral("category")] =
+            idOf(rawRequest("POST", url(QStringLiteral("/categories")), R"({"name":"Cat"})", bearer(a)));
+        ids[QStringLiteral("operator")] =
+            idOf(rawRequest("POST", url(QStringLiteral("/operators")), R"({"name":"Op"})", bearer(a)));
+        ids[QStringLiteral("item")] =
+            idOf(rawRequest("POST", url(QStringLiteral("/me/equipment")), R"({"name":"Fins"})", bearer(a)));
+        ids[QStringLiteral("set")] =
+            idOf(rawRequest("POST", url(QStringLiteral("/me/equipment-sets")),
+                            QStringLiteral(R"({"name":"Kit","equipment_ids":["%1"]})")
+                                .arg(ids[QStringLiteral("item")])
+                                .toUtf8(),
+                            bearer(a)));
+        ids[QStringLiteral("validation")] =
+            idOf(rawRequest("POST", url(divePath + QStringLiteral("/validations")),
+                            QStringLiteral(R"({"buddy_id":"%1","role":"buddy","channels":["qr"]})")
+                                .arg(ids[QStringLiteral("buddy")])
+                                .toUtf8(),
+                            bearer(a)));
+        {
+            // An offer needs a buddy linked to an account: the second one.
+            const QString linkId =
+                idOf(rawRequest("POST", url(QStringLiteral("/buddy-links")),
+                                QStringLiteral(R"({"email":"second@example.org","buddy_id":"%1"})")
+                                    .arg(ids[QStringLiteral("buddy")])
+                                    .toUtf8(),
+                                bearer(a)));
+            QCOMPARE(rawRequest("POST",
+                                url(QStringLiteral("/buddy-links/") + linkId + QStringLiteral("/accept")),
+                                "{}", bearer(b))
+                         .status,
+                     200);
+            QCOMPARE(rawRequest(
+                         "POST", url(divePath + QStringLiteral("/adopts")),
+                         QStringLiteral(R"({"buddy_ids":["%1"]})").arg(ids[QStringLiteral("buddy")]).toUtf8(),
+                         bearer(a))
+                         .status,
+                     200);
+            const json sent =
+                parsed(rawRequest("GET", url(divePath + QStringLiteral("/adopts")), {}, bearer(a)));
+            ids[QStringLiteral("adopt")] = QString::fromStdString(sent.at(0).at("id").get<std::string>());
+        }
+        // Sign-in methods this service never hands out: nobody's.
+        ids[QStringLiteral("provider")] = QStringLiteral("google");
+        ids[QStringLiteral("passkey")] = QStringLiteral("pk-1");
         for (auto it = ids.cbegin(); it != ids.cend(); ++it)
             QVERIFY2(!it.value().isEmpty(), qPrintable(it.key()));
 
@@ -129,6 +176,8 @@ private Q_SLOTS:
             QString full = path;
             if (route.method == "DELETE" && route.pattern.endsWith(QLatin1String("/attach")))
                 full += QStringLiteral("?entity_type=dive&entity_id=") + ids[QStringLiteral("dive")];
+            // The offer is the second account's to answer.
+            if (route.pattern.startsWith(QLatin1String("/me/dive-adopts/"))) continue;
             const RawAnswer answer = rawRequest(route.method, url(full), payload, bearer(b));
             QVERIFY2(answer.status == 404,
                      qPrintable(QString::fromLatin1(route.method) + QLatin1Char(' ') + route.pattern +
@@ -189,7 +238,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(mine["site_id"].get<std::string>()), ids[QStringLiteral("site")]);
         QCOMPARE(mine["has_profile"].get<bool>(), true);
         QCOMPARE(rawRequest("GET", url(divePath + QStringLiteral("/sightings")), {}, bearer(a)).status, 200);
-        QCOMPARE(parsed(rawRequest("GET", url(QStringLiteral("/buddy-links")), {}, bearer(a))).size(), 1u);
+        QCOMPARE(parsed(rawRequest("GET", url(QStringLiteral("/buddy-links")), {}, bearer(a))).size(), 2u);
     }
 };
 

@@ -130,13 +130,106 @@ private:
     bool m_ordered;
 };
 
-void drawDepth(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile, const QColor &color,
-               int position) {
+// A line with more points than the screen has pixel columns is cut down, before it is
+// stroked, to the lowest and highest point of each device-pixel column, in their order;
+// the line's first and last point and any point marked exact stay as they are.
+class ColumnReducer {
+public:
+    ColumnReducer(double devicePixelRatio, qsizetype expected)
+        : m_scale(devicePixelRatio > 0 ? devicePixelRatio : 1) {
+        m_out.reserve(std::min<qsizetype>(expected, 4096));
+    }
+
+    // Points arrive left of the plot's right edge and right of 0, so truncation is floor.
+    void add(QPointF p, bool exact = false) {
+        const qint64 column = qint64(p.x() * m_scale);
+        ++m_count;
+        m_last = p;
+        if (m_count == 1 || exact) {
+            flush();
+            put(p, m_count);
+            m_column = column;
+            return;
+        }
+        if (column != m_column) {
+            flush();
+            m_column = column;
+        }
+        if (!m_pending) {
+            m_low = m_high = p;
+            m_lowAt = m_highAt = m_count;
+            m_pending = true;
+        } else if (p.y() < m_low.y()) {
+            m_low = p;
+            m_lowAt = m_count;
+        } else if (p.y() > m_high.y()) {
+            m_high = p;
+            m_highAt = m_count;
+        }
+    }
+
+    QList<QPointF> take() {
+        flush();
+        // The end of the line is where the samples end, not the column's extreme.
+        if (m_count > 0 && m_emittedAt != m_count) put(m_last, m_count);
+        return std::move(m_out);
+    }
+
+private:
+    void put(QPointF p, qsizetype at) {
+        m_out.push_back(p);
+        m_emittedAt = at;
+    }
+    void flush() {
+        if (!m_pending) return;
+        m_pending = false;
+        if (m_lowAt <= m_highAt) {
+            put(m_low, m_lowAt);
+            if (m_highAt != m_lowAt) put(m_high, m_highAt);
+        } else {
+            put(m_high, m_highAt);
+            put(m_low, m_lowAt);
+        }
+    }
+
+    double m_scale;
+    QList<QPointF> m_out;
+    qint64 m_column = 0;
+    bool m_pending = false;
+    QPointF m_low;
+    QPointF m_high;
+    qsizetype m_lowAt = 0; // 1-based positions among the added points
+    qsizetype m_highAt = 0;
+    QPointF m_last;
+    qsizetype m_count = 0;
+    qsizetype m_emittedAt = 0;
+};
+
+// The depth line with its area, and the tank pressure when it is drawn, in one pass over
+// the samples: this runs for every sample of long profiles on every layout.
+void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile,
+                          const QColor &color, int position, double devicePixelRatio, const qint64 *exactTime,
+                          bool withPressure) {
     if (profile.points.isEmpty()) return;
-    QList<QPointF> line;
-    line.reserve(profile.points.size());
-    for (const auto &p : profile.points)
-        line.push_back({m.xForTime(double(p.t)), m.yForDepth(p.depthM)});
+    const double left = m.plot.left();
+    const double top = m.plot.top();
+    const double height = m.plot.height();
+    const double perSecond = m.plot.width() / m.timeSpan;
+    const double perMetre = height / m.depthSpan;
+    const double range = m.maxPressure - m.minPressure > 1 ? m.maxPressure - m.minPressure : 1;
+    const double perBar = 1 / range;
+    ColumnReducer depth(devicePixelRatio, profile.points.size());
+    ColumnReducer pressure(devicePixelRatio, withPressure ? profile.points.size() : 0);
+    for (const auto &p : profile.points) {
+        const bool exact = exactTime && p.t == *exactTime;
+        const double x = left + double(p.t) * perSecond;
+        depth.add({x, top + p.depthM * perMetre}, exact);
+        if (withPressure && p.pressureBar)
+            pressure.add(
+                {x, top + (1 - std::clamp((*p.pressureBar - m.minPressure) * perBar, 0.0, 1.0)) * height},
+                exact);
+    }
+    QList<QPointF> line = depth.take();
     QList<QPointF> fill;
     fill.reserve(line.size() + 2);
     fill.push_back({line.first().x(), m.plot.top()});
@@ -144,33 +237,29 @@ void drawDepth(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile 
     fill.push_back(m.plot.topRight());
     b.area(Role::depthArea, fixed(color, 0.18), std::move(fill), position);
     b.polyline(Role::depthLine, fixed(color), std::move(line), 2, position);
-}
-
-void drawPressure(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile) {
-    QList<QPointF> line;
-    for (const auto &p : profile.points)
-        if (p.pressureBar) line.push_back({m.xForTime(double(p.t)), m.yForPressure(*p.pressureBar)});
-    if (line.size() < 2) return;
-    b.polyline(Role::pressureLine, fixed(profilechart::violet), std::move(line), 1.6, 0);
+    if (!withPressure) return;
+    QList<QPointF> bars = pressure.take();
+    if (bars.size() < 2) return;
+    b.polyline(Role::pressureLine, fixed(profilechart::violet), std::move(bars), 1.6, 0);
 }
 
 void drawTemperatures(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile,
                       bool detailed, bool fahrenheit) {
-    QList<const DiveProfilePoint *> warm;
-    for (const auto &p : profile.points)
-        if (p.tempC) warm.push_back(&p);
-    if (warm.isEmpty()) return;
-    const qsizetype step = std::max<qsizetype>(1, warm.size() / (detailed ? 6 : 3));
-    for (qsizetype i = 0; i < warm.size(); i += step) {
-        const DiveProfilePoint &p = *warm[i];
+    const qsizetype warmCount = std::count_if(profile.points.cbegin(), profile.points.cend(),
+                                              [](const auto &p) { return p.tempC.has_value(); });
+    if (warmCount == 0) return;
+    const qsizetype step = std::max<qsizetype>(1, warmCount / (detailed ? 6 : 3));
+    qsizetype seen = 0;
+    for (const DiveProfilePoint &p : profile.points) {
+        if (!p.tempC || seen++ % step != 0) continue;
         const QPointF at(m.xForTime(double(p.t)) + 4, m.yForDepth(p.depthM) - 14);
         b.label(Role::temperatureLabel, fixed(profilechart::amber), at,
                 formatTempValue(fahrenheit, *p.tempC, 1) + QStringLiteral("°"), detailed ? 10 : 9, true, 0);
     }
 }
 
-void drawEvents(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile) {
-    const NearestPoint nearestOf(profile);
+void drawEvents(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile,
+                const NearestPoint &nearestOf) {
     for (const auto &event : profile.events) {
         const auto nearest = nearestOf.at(double(event.t));
         const QPointF at(m.xForTime(double(event.t)), m.yForDepth(nearest ? nearest->depthM : 0));
@@ -181,22 +270,21 @@ void drawEvents(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile
     }
 }
 
-void drawTissues(SceneBuilder &b, const ProfileChartMetrics &m, const TissueLoadSeries &series) {
+void drawTissues(SceneBuilder &b, const ProfileChartMetrics &m, const TissueLoadSeries &series,
+                 double devicePixelRatio) {
     if (series.samples.size() < 2) return;
     const double scale = tissuePercentScale(series);
     for (int c = 0; c < kTissueCompartments; ++c) {
-        QList<QPointF> line;
-        line.reserve(series.samples.size());
+        ColumnReducer line(devicePixelRatio, series.samples.size());
         for (const auto &s : series.samples)
-            line.push_back({m.xForTime(double(s.time)), m.yForPercentM(s.percents[std::size_t(c)], scale)});
-        b.polyline(Role::tissueLine, fixed(tissueCompartmentColor(c), 0.38), std::move(line), 1, 0)
-            .compartment = c;
+            line.add({m.xForTime(double(s.time)), m.yForPercentM(s.percents[std::size_t(c)], scale)});
+        b.polyline(Role::tissueLine, fixed(tissueCompartmentColor(c), 0.38), line.take(), 1, 0).compartment =
+            c;
     }
-    QList<QPointF> leading;
-    leading.reserve(series.samples.size());
+    ColumnReducer leading(devicePixelRatio, series.samples.size());
     for (const auto &s : series.samples)
-        leading.push_back({m.xForTime(double(s.time)), m.yForPercentM(s.leadingPercent, scale)});
-    b.polyline(Role::leadingTissueLine, fixed(profilechart::tissueLeading), std::move(leading), 2.2, 0);
+        leading.add({m.xForTime(double(s.time)), m.yForPercentM(s.leadingPercent, scale)});
+    b.polyline(Role::leadingTissueLine, fixed(profilechart::tissueLeading), leading.take(), 2.2, 0);
     const double y = m.yForPercentM(100, scale);
     b.polyline(Role::fullLoadLine, fixed(profilechart::tissueLeading, 0.45),
                {QPointF(m.plot.left(), y), QPointF(m.plot.right(), y)}, 1, 0);
@@ -204,14 +292,15 @@ void drawTissues(SceneBuilder &b, const ProfileChartMetrics &m, const TissueLoad
             QStringLiteral("100 %M"), 9, true, 0);
 }
 
-void drawSelection(SceneBuilder &b, const ProfileChartMetrics &m, qint64 selected) {
+void drawSelection(SceneBuilder &b, const ProfileChartMetrics &m, qint64 selected,
+                   const QList<std::optional<DiveProfilePoint>> &points) {
     if (m.profiles.isEmpty()) return;
     const double x = std::clamp(m.xForTime(double(selected)), m.plot.left(), m.plot.right());
     b.polyline(Role::selectionLine, ink(ChartInk::text, 0.45),
                {QPointF(x, m.plot.top()), QPointF(x, m.plot.bottom())}, 1);
     const bool single = m.profiles.size() == 1;
     for (qsizetype i = 0; i < m.profiles.size(); ++i) {
-        const auto point = NearestPoint(m.profiles[i]).at(double(selected));
+        const auto &point = points[i];
         if (!point) continue;
         const QColor color = profileChartColor(i, m.profiles.size());
         const QPointF at(m.xForTime(double(point->t)), m.yForDepth(point->depthM));
@@ -316,21 +405,26 @@ ProfileChartScene profileChartScene(const ProfileChartInput &input, QSizeF size)
                 wholeNumber(m.minPressure) + QStringLiteral(" bar"), labelSize);
     }
 
+    // The selected sample of each profile, which its lines pass through exactly.
+    QList<std::optional<DiveProfilePoint>> selected;
     for (qsizetype i = 0; i < m.profiles.size(); ++i) {
         const DiveProfile &profile = m.profiles[i];
+        const NearestPoint nearest(profile);
+        selected.push_back(input.selectedTime ? nearest.at(double(*input.selectedTime)) : std::nullopt);
+        const qint64 exact = selected.last() ? selected.last()->t : 0;
         const QColor color = profileChartColor(i, m.profiles.size());
-        drawDepth(b, m, profile, color, int(i));
+        drawDepthAndPressure(b, m, profile, color, int(i), input.devicePixelRatio,
+                             selected.last() ? &exact : nullptr, single && m.hasPressure);
         if (!single) continue;
-        if (m.hasPressure) drawPressure(b, m, profile);
         drawTemperatures(b, m, profile, input.detailed, input.fahrenheit);
-        drawEvents(b, m, profile);
+        drawEvents(b, m, profile, nearest);
         if (input.detailed && profile.points.size() <= kMaxDottedPoints)
             for (const auto &p : profile.points)
                 b.disc(Role::sampleDot, fixed(color), QPointF(m.xForTime(double(p.t)), m.yForDepth(p.depthM)),
                        3, 0);
     }
-    if (input.tissue && single) drawTissues(b, m, *input.tissue);
-    if (input.selectedTime) drawSelection(b, m, *input.selectedTime);
+    if (input.tissue && single) drawTissues(b, m, *input.tissue, input.devicePixelRatio);
+    if (input.selectedTime) drawSelection(b, m, *input.selectedTime, selected);
     return scene;
 }
 

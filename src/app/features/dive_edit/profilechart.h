@@ -117,6 +117,9 @@ struct ProfileChartInput {
     bool fahrenheit = false;
     std::optional<qint64> selectedTime{};
     const TissueLoadSeries *tissue = nullptr; // drawn only with one profile shown
+    // Device pixels per logical pixel of the surface drawn on: lines keep at most the
+    // lowest and highest point of each device-pixel column.
+    double devicePixelRatio = 1;
 };
 
 struct ProfileChartScene {

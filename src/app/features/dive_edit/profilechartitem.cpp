@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QQuickWindow>
 #include <cmath>
 
 namespace {
@@ -210,6 +211,13 @@ void ProfileChartItem::paint(QPainter *painter) {
         painter->setPen(m_muted);
         painter->drawText(QRectF(0, 0, width(), height()), Qt::AlignCenter, kNoProfileText);
         return;
+    }
+    // Lines are cut down per device pixel, so the scene follows the surface's pixel density.
+    double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    if (window()) ratio = std::max(ratio, double(window()->effectiveDevicePixelRatio()));
+    if (ratio != m_input.devicePixelRatio) {
+        m_input.devicePixelRatio = ratio;
+        m_scene.reset();
     }
     for (const ChartShape &shape : scene().shapes)
         drawChartShape(*painter, shape, shape.paint.resolved(m_text, m_muted), m_fontFamily);

@@ -1,0 +1,259 @@
+// The account's equipment: the items with their own fields, and kit sets, named groups of
+// items that the dive editor applies at once.
+#include "accounts.h"
+#include "dives.h"
+#include "fields.h"
+#include "router.h"
+#include "service.h"
+
+#include <nlohmann/json.hpp>
+
+namespace localservice {
+
+namespace {
+
+// Keys the service works out itself; a body cannot set them.
+const char *const derivedItemKeys[] = {"id",
+                                       "media",
+                                       "dive_count",
+                                       "dives_since_service",
+                                       "dives_until_service",
+                                       "next_service_on",
+                                       "service_due",
+                                       "service_due_reason",
+                                       "service_log_count"};
+
+// An item's document: the written keys, checked for form. Values are texts, numbers,
+// flags, null, or one level of object (a gas mix).
+Json itemDoc(const Json &body) {
+    const Fields f(body);
+    Json doc = Json::object();
+    doc["name"] = f.text("name", 200).trimmed().toStdString();
+    if (body.size() > 80) throw HttpError(422, QStringLiteral("Too many fields"));
+    for (auto it = body.begin(); it != body.end(); ++it) {
+        const std::string &key = it.key();
+        if (key == "name" || key.size() > 64) continue;
+        bool derived = false;
+        for (const char *d : derivedItemKeys)
+            derived = derived || key == d;
+        if (derived) continue;
+        const Json &v = it.value();
+        if (v.is_string() && v.get_ref<const std::string &>().size() > 4000)
+            throw HttpError(422, QStringLiteral("\"%1\" is too long").arg(QString::fromStdString(key)));
+        if (v.is_object()) {
+            for (const auto &inner : v.items())
+                if (inner.value().is_structured())
+                    throw HttpError(
+                        422, QStringLiteral("\"%1\" must be a flat object").arg(QString::fromStdString(key)));
+        } else if (v.is_array()) {
+            throw HttpError(422,
+                            QStringLiteral("\"%1\" must not be a list").arg(QString::fromStdString(key)));
+        }
+        if (v.is_null()) continue;
+        doc[key] = v;
+    }
+    return doc;
+}
+
+Json itemJson(Service &s, const QString &userId, const QString &id, const QString &docText) {
+    Json out = Json::object();
+    out["id"] = id.toStdString();
+    const Json doc = Json::parse(docText.toStdString(), nullptr, false);
+    if (doc.is_object())
+        for (auto it = doc.begin(); it != doc.end(); ++it)
+            out[it.key()] = it.value();
+    out["media"] = Json::array();
+    out["dive_count"] =
+        s.store()
+            .value(QStringLiteral("SELECT COUNT(*) FROM dives d, json_each(d.doc, '$.equipment_ids') e"
+                                  " WHERE d.user_id = ? AND e.value = ?"),
+                   {userId, id})
+            .toLongLong();
+    out["service_log_count"] = 0;
+    return out;
+}
+
+QString itemDocText(Call &c, const QString &id) {
+    const auto r = c.service.store().row(
+        QStringLiteral("SELECT doc FROM equipment WHERE id = ? AND user_id = ?"), {id, c.userId});
+    if (!r) notFound();
+    return (*r)[0].toString();
+}
+
+Reply listItems(Call &c) {
+    Json out = Json::array();
+    for (const Row &r : c.service.store().rows(
+             QStringLiteral("SELECT id, doc FROM equipment WHERE user_id = ?"
+                            " ORDER BY json_extract(doc, '$.name') COLLATE NOCASE, created_at"),
+             {c.userId}))
+        out.push_back(itemJson(c.service, c.userId, r[0].toString(), r[1].toString()));
+    return Reply::json(200, out);
+}
+
+Reply createItem(Call &c) {
+    const Json body = c.body();
+    const QString doc = QString::fromStdString(itemDoc(body).dump());
+    const QString id = newId();
+    c.service.store().exec(
+        QStringLiteral("INSERT INTO equipment (id, user_id, doc, created_at) VALUES (?, ?, ?, ?)"),
+        {id, c.userId, doc, Service::now()});
+    return Reply::json(201, itemJson(c.service, c.userId, id, doc));
+}
+
+// The client sends the whole item every time, so a field left out is one the user cleared.
+Reply patchItem(Call &c) {
+    const QString id = c.param("item");
+    itemDocText(c, id);
+    const Json body = c.body();
+    const QString doc = QString::fromStdString(itemDoc(body).dump());
+    c.service.store().exec(QStringLiteral("UPDATE equipment SET doc = ? WHERE id = ?"), {doc, id});
+    return Reply::json(200, itemJson(c.service, c.userId, id, doc));
+}
+
+QStringList idList(const QString &text) {
+    QStringList ids;
+    const Json list = Json::parse(text.toStdString(), nullptr, false);
+    if (list.is_array())
+        for (const Json &e : list)
+            if (e.is_string()) ids << QString::fromStdString(e.get<std::string>());
+    return ids;
+}
+
+QString idListText(const QStringList &ids) {
+    Json list = Json::array();
+    for (const QString &id : ids)
+        list.push_back(id.toStdString());
+    return QString::fromStdString(list.dump());
+}
+
+Reply deleteItem(Call &c) {
+    const QString id = c.param("item");
+    itemDocText(c, id);
+    Store &db = c.service.store();
+    db.write([&] {
+        // Kit sets lose the item; dives keep naming what was worn then.
+        for (const Row &r :
+             db.rows(QStringLiteral("SELECT id, equipment_ids FROM equipment_sets WHERE user_id = ?"),
+                     {c.userId})) {
+            QStringList ids = idList(r[1].toString());
+            if (ids.removeAll(id) > 0)
+                db.exec(QStringLiteral("UPDATE equipment_sets SET equipment_ids = ? WHERE id = ?"),
+                        {idListText(ids), r[0]});
+        }
+        db.exec(QStringLiteral("DELETE FROM equipment WHERE id = ?"), {id});
+    });
+    return Reply::empty(204);
+}
+
+Json kitSetJson(Service &s, const QString &userId, const Row &r, int position) {
+    const QStringList ids = idList(r[3].toString());
+    Json out = {{"id", r[0].toString().toStdString()},
+                {"name", r[1].toString().toStdString()},
+                {"is_default", r[2].toBool()},
+                {"equipment_ids", Json::array()},
+                {"items", Json::array()},
+                {"position", position}};
+    for (const QString &id : ids) {
+        out["equipment_ids"].push_back(id.toStdString());
+        const auto item = s.store().row(
+            QStringLiteral("SELECT doc FROM equipment WHERE id = ? AND user_id = ?"), {id, userId});
+        if (item) out["items"].push_back(itemJson(s, userId, id, (*item)[0].toString()));
+    }
+    return out;
+}
+
+QList<Row> kitSetRows(Service &s, const QString &userId) {
+    return s.store().rows(QStringLiteral("SELECT id, name, is_default, equipment_ids FROM equipment_sets"
+                                         " WHERE user_id = ? ORDER BY created_at, id"),
+                          {userId});
+}
+
+Json kitSetById(Service &s, const QString &userId, const QString &id) {
+    const QList<Row> rows = kitSetRows(s, userId);
+    for (int i = 0; i < int(rows.size()); ++i)
+        if (rows[i][0].toString() == id) return kitSetJson(s, userId, rows[i], i);
+    notFound();
+}
+
+Reply listKitSets(Call &c) {
+    Json out = Json::array();
+    const QList<Row> rows = kitSetRows(c.service, c.userId);
+    for (int i = 0; i < int(rows.size()); ++i)
+        out.push_back(kitSetJson(c.service, c.userId, rows[i], i));
+    return Reply::json(200, out);
+}
+
+struct KitSetInput {
+    QString name;
+    bool isDefault = false;
+    QStringList ids;
+};
+
+KitSetInput readKitSet(Call &c, const Json &body) {
+    const Fields f(body);
+    KitSetInput in;
+    in.name = f.text("name", 200).trimmed();
+    in.isDefault = f.optFlag("is_default").value_or(false);
+    in.ids = f.optTextList("equipment_ids", 200).value_or(QStringList());
+    in.ids.removeDuplicates();
+    for (const QString &id : in.ids)
+        if (!c.service.store().row(QStringLiteral("SELECT 1 FROM equipment WHERE id = ? AND user_id = ?"),
+                                   {id, c.userId}))
+            throw HttpError(422, QStringLiteral("equipment_ids"), QStringLiteral("Unknown equipment item"));
+    return in;
+}
+
+void writeKitSet(Call &c, const QString &id, const KitSetInput &in, bool create) {
+    Store &db = c.service.store();
+    db.write([&] {
+        // One default kit at most.
+        if (in.isDefault)
+            db.exec(QStringLiteral("UPDATE equipment_sets SET is_default = 0 WHERE user_id = ?"), {c.userId});
+        if (create)
+            db.exec(QStringLiteral("INSERT INTO equipment_sets (id, user_id, name, is_default, equipment_ids,"
+                                   " created_at) VALUES (?, ?, ?, ?, ?, ?)"),
+                    {id, c.userId, in.name, int(in.isDefault), idListText(in.ids), Service::now()});
+        else
+            db.exec(QStringLiteral(
+                        "UPDATE equipment_sets SET name = ?, is_default = ?, equipment_ids = ? WHERE id = ?"),
+                    {in.name, int(in.isDefault), idListText(in.ids), id});
+    });
+}
+
+Reply createKitSet(Call &c) {
+    const Json body = c.body();
+    const KitSetInput in = readKitSet(c, body);
+    const QString id = newId();
+    writeKitSet(c, id, in, true);
+    return Reply::json(201, kitSetById(c.service, c.userId, id));
+}
+
+Reply patchKitSet(Call &c) {
+    const QString id = c.param("set");
+    requireOwn(c.service, "equipment_sets", id, c.userId);
+    const Json body = c.body();
+    writeKitSet(c, id, readKitSet(c, body), false);
+    return Reply::json(200, kitSetById(c.service, c.userId, id));
+}
+
+Reply deleteKitSet(Call &c) {
+    const QString id = c.param("set");
+    requireOwn(c.service, "equipment_sets", id, c.userId);
+    c.service.store().exec(QStringLiteral("DELETE FROM equipment_sets WHERE id = ?"), {id});
+    return Reply::empty(204);
+}
+
+} // namespace
+
+void addEquipmentRoutes(Router &r) {
+    r.add("GET", QStringLiteral("/me/equipment"), listItems);
+    r.add("POST", QStringLiteral("/me/equipment"), createItem);
+    r.add("PATCH", QStringLiteral("/me/equipment/{item}"), patchItem);
+    r.add("DELETE", QStringLiteral("/me/equipment/{item}"), deleteItem);
+    r.add("GET", QStringLiteral("/me/equipment-sets"), listKitSets);
+    r.add("POST", QStringLiteral("/me/equipment-sets"), createKitSet);
+    r.add("PATCH", QStringLiteral("/me/equipment-sets/{set}"), patchKitSet);
+    r.add("DELETE", QStringLiteral("/me/equipment-sets/{set}"), deleteKitSet);
+}
+
+} // namespace localservice
