@@ -1,6 +1,6 @@
 // Stands in for the dump parser program. The vendor key picks what it does, so each test
 // scenario is one run: print a dump that tells what the program was given, print an
-// error in one of the ways a parser may, crash, or hang.
+// error in one of the ways a parser may, report its progress, crash, or hang.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +51,13 @@ int main(int argc, char **argv) {
         std::printf("{\"format\":\"pelarvinde.libdc/1\",\"program\":%s,\"args\":[%s],\"input\":%s,"
                     "\"input_bytes\":%zu,\"input_mode\":\"%s\",\"dives\":[]}\n",
                     quoted(program).c_str(), list.c_str(), quoted(input).c_str(), bytes.size(), mode);
+        return 0;
+    }
+    if (vendor == "progress") {
+        std::fputs("progress 512/1024\nreading the dump\n", stderr);
+        std::fflush(stderr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        std::puts("{\"format\":\"pelarvinde.libdc/1\",\"dives\":[]}");
         return 0;
     }
     if (vendor == "empty") return 0;

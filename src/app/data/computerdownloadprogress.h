@@ -3,8 +3,8 @@
 #include <QObject>
 #include <optional>
 
-// How far a live download has come. Nothing on this desktop downloads live, so the
-// notifier stays empty and no progress is ever shown.
+// How far reading a dive computer has come. Nothing on this desktop downloads live; the
+// dump parser program's progress reports fill it while it decodes a dump.
 struct ComputerDownloadProgress {
     qint64 bytesRead = 0;
     std::optional<qint64> bytesTotal;

@@ -1,5 +1,6 @@
 #include "data/divecomputers.h"
 
+#include "data/computerdownloadprogress.h"
 #include "data/jsonparse.h"
 #include "data/libdcdump.h"
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorosignal.h>
@@ -54,6 +56,39 @@ const QHash<QString, QStringList> &infraredModels() {
     };
     return models;
 }
+
+// The parser may tell how far it has come on its error output, one line at a time:
+// "progress <bytes read>" or "progress <bytes read>/<bytes total>". Such a line moves the
+// progress notifier and is not part of the error text.
+bool takeParserProgress(const QByteArray &line) {
+    static const QRegularExpression progress(QStringLiteral("^progress (\\d+)(?:/(\\d+))?\\s*$"));
+    const QRegularExpressionMatch m = progress.match(QString::fromLatin1(line));
+    if (!m.hasMatch()) return false;
+    ComputerDownloadProgress value;
+    value.bytesRead = m.captured(1).toLongLong();
+    if (m.hasCaptured(2)) value.bytesTotal = m.captured(2).toLongLong();
+    computerDownloadProgress().setValue(value);
+    return true;
+}
+
+// Keeps the error output apart from the progress lines in it.
+struct ParserErrorOutput {
+    QByteArray pending;
+    QByteArray kept;
+    void add(const QByteArray &bytes) {
+        pending += bytes;
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QByteArray line = pending.left(end + 1);
+            pending.remove(0, end + 1);
+            if (!takeParserProgress(line.trimmed())) kept += line;
+        }
+    }
+    QByteArray finish() {
+        if (!pending.isEmpty() && !takeParserProgress(pending.trimmed())) kept += pending;
+        pending.clear();
+        return kept;
+    }
+};
 
 } // namespace
 
@@ -110,6 +145,8 @@ QCoro::Task<LibdcFile> IoLiveComputerScanner::decodeDump(QByteArray bytes, QStri
         failure = std::current_exception();
     }
     input.remove();
+    // What the parser reported ends with its run.
+    computerDownloadProgress().setValue(std::nullopt);
     if (failure) std::rethrow_exception(failure);
 
     if (result->code != 0)
@@ -163,7 +200,11 @@ QCoro::Task<ParserResult> IoLiveComputerScanner::launchHelper(QStringList argume
 QCoro::Task<IoLiveComputerScanner::Started> IoLiveComputerScanner::run(QString program,
                                                                        QStringList arguments) {
     // Started directly, never through a shell: no argument is ever read as a command.
+    // Declared first so that it outlives the process, which may still report while it goes.
+    ParserErrorOutput errors;
     QProcess process;
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+                     [&errors, &process] { errors.add(process.readAllStandardError()); });
     process.start(program, arguments);
     // Waiting for "started" alone would sit out a long time-out when the program cannot
     // start at all; the state tells either way.
@@ -179,7 +220,8 @@ QCoro::Task<IoLiveComputerScanner::Started> IoLiveComputerScanner::run(QString p
     }
     ParserResult result;
     result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.standardError = QString::fromLocal8Bit(process.readAllStandardError());
+    errors.add(process.readAllStandardError());
+    result.standardError = QString::fromLocal8Bit(errors.finish());
     result.standardOutput = process.readAllStandardOutput();
     co_return Started{result, {}};
 }

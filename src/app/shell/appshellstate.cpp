@@ -240,6 +240,7 @@ ShellHost::ShellHost(QObject *parent)
     connect(shell, &AppShellState::moreRequested, this, [this, owner] {
         if (!owner || !m_state) return;
         MoreSheetHooks hooks;
+        connectImportSheets(hooks.import, &owner->api(), owner->session());
         QPointer<GlobeSelectionController> selection(m_state->selection());
         hooks.requestReload = [selection] {
             if (selection) selection->requestReload();

@@ -155,9 +155,9 @@ QList<DiveProfileEvent> readEvents(const Json &dive) {
 
 } // namespace
 
-QByteArray enrichLibdcDump(const QByteArray &bytes) {
-    Json root;
-    if (!parseStrict(bytes, root) || !root.is_object()) return bytes;
+namespace {
+
+QByteArray enrichParsed(const QByteArray &bytes, Json &root) {
     const auto dives = root.find("dives");
     if (dives == root.end() || !dives->is_array()) return bytes;
     try {
@@ -167,6 +167,23 @@ QByteArray enrichLibdcDump(const QByteArray &bytes) {
         return bytes;
     }
     return encode(root);
+}
+
+} // namespace
+
+QByteArray enrichLibdcDump(const QByteArray &bytes) {
+    Json root;
+    if (!parseStrict(bytes, root) || !root.is_object()) return bytes;
+    return enrichParsed(bytes, root);
+}
+
+std::optional<QByteArray> enrichIfLibdcDump(const QByteArray &bytes) {
+    Json root;
+    if (!parseStrict(bytes, root) || !root.is_object()) return std::nullopt;
+    const Json *format = member(root, "format");
+    if (!format || !format->is_string() || format->get_ref<const std::string &>() != "pelarvinde.libdc/1")
+        return std::nullopt;
+    return enrichParsed(bytes, root);
 }
 
 std::optional<DiveProfile> profileFromLibdcDump(const QByteArray &bytes, qint64 index,

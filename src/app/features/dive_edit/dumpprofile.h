@@ -15,6 +15,9 @@
 // order. Bytes that are not such a dump, or hold a wrongly typed value, come back as
 // they are: never partly filled.
 QByteArray enrichLibdcDump(const QByteArray &bytes);
+// The same in one parse for bytes that may not be a dump: none unless they are one (a
+// JSON object whose "format" is the format's tag).
+std::optional<QByteArray> enrichIfLibdcDump(const QByteArray &bytes);
 
 // The profile of the dive at `index`, labelled with `label` or else the dump's model.
 // More than 800 points are thinned to 800 evenly spread ones, keeping the first and last;

@@ -108,8 +108,28 @@ QString decodePelarvindeHtm(const QByteArray &bytes) {
     return QString::fromLatin1(bytes);
 }
 
+namespace {
+
+// Whether the bytes hold "[" + `word` + "]" in any ASCII case. The text is read as UTF-8
+// or Latin-1, both of which keep these letters as single bytes, so a file without them
+// cannot hold the headings: large dumps skip decoding.
+bool holdsBracketedWord(const QByteArray &bytes, QByteArrayView word) {
+    for (qsizetype at = bytes.indexOf('['); at >= 0; at = bytes.indexOf('[', at + 1)) {
+        if (at + word.size() + 1 >= bytes.size()) return false;
+        if (bytes.at(at + word.size() + 1) != ']') continue;
+        bool same = true;
+        for (qsizetype i = 0; i < word.size() && same; ++i)
+            same = QChar::toLower(uint(uchar(bytes.at(at + 1 + i)))) == uint(uchar(word.at(i)));
+        if (same) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool looksLikePelarvindeHtmProfile(const QByteArray &bytes) {
     if (bytes.isEmpty()) return false;
+    if (!holdsBracketedWord(bytes, "m") || !holdsBracketedWord(bytes, "sec")) return false;
     const QString text = decodePelarvindeHtm(bytes).toLower();
     return text.contains(QLatin1String("depth [m]")) && text.contains(QLatin1String("time [sec]"));
 }

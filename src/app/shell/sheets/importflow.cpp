@@ -3,6 +3,8 @@
 #include "api/errortexts.h"
 #include "api/httppelarvindeapi.h"
 #include "api/json/jsonfull.h"
+#include "features/dive_edit/computerimportsheet.h"
+#include "features/dive_edit/importpicksheet.h"
 #include "l10n/uicopy.h"
 #include "media/mediapick.h"
 #include "shell/sheets/sheetbusyoverlay.h"
@@ -13,6 +15,24 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+
+namespace {
+
+QCoro::Task<std::optional<ImportJob>> computerImportJob(HttpPelarvindeApi *api, Session session) {
+    const std::optional<ComputerImportResult> result =
+        co_await showComputerImportSheet(api, std::move(session));
+    if (!result) co_return std::nullopt;
+    co_return result->job;
+}
+
+} // namespace
+
+void connectImportSheets(ImportHooks &hooks, HttpPelarvindeApi *api, Session session) {
+    hooks.pickCandidates = [](QList<ImportCandidate> candidates) {
+        return showImportPickSheet(std::move(candidates), std::nullopt);
+    };
+    hooks.computerImport = [api, session]() { return computerImportJob(api, session); };
+}
 
 QString importKindFor(const QString &fileName) {
     const QString name = fileName.toLower();

@@ -23,6 +23,10 @@ struct ImportHooks {
     std::function<void()> requestReload; // the globe and the logbook reload
 };
 
+// Connects the hooks to the import pick sheet and the dive-computer import sheet. The
+// client must outlive every import that runs through them.
+void connectImportSheets(ImportHooks &hooks, HttpPelarvindeApi *api, Session session);
+
 // The kind the service reads a logbook file as, by the end of its name in any case.
 QString importKindFor(const QString &fileName);
 // The extensions the file dialog offers, in its order.
