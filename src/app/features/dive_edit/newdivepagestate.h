@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/records/buddyrecords.h"
 #include "api/records/divelistitem.h"
 #include "api/records/divepreview.h"
 #include "api/records/globerecords.h"
@@ -20,6 +21,7 @@
 #include <optional>
 
 class EditorStepHost;
+struct DiveDetail;
 class EditorStepper;
 class QTimer;
 
@@ -227,6 +229,8 @@ public:
 
     std::optional<QString> editorDiveId() const;
     std::optional<QString> createdDiveId() const { return m_createdDiveId; }
+    const QList<BuddyLinkItem> &buddyLinks() const { return m_buddyLinks; }
+    bool hasLinkedBuddies() const { return !m_buddyLinks.isEmpty(); }
     const nlohmann::ordered_json *loadedDive() const { return m_loadedDive.get(); }
     std::optional<double> durationSeconds() const;
 
@@ -260,12 +264,23 @@ Q_SIGNALS:
     // The editor asks its page to close, with whether something was saved.
     void closeRequested(bool saved);
     void saved(const QString &diveId);
+    // The diver chose to add a buddy instead of saving alone: the buddy field takes focus.
+    void focusBuddyRequested();
+    void dialogAnswered(const QString &answer);
 
 private:
     void installSections();
     void initFromOptions();
-    void applyStoredDive(const nlohmann::ordered_json &dive, bool isCache);
-    void applyCoreStored(const nlohmann::ordered_json &dive);
+    // Writes a stored copy into the form (inside a hydration scope); fields of `keep`
+    // (snapshot keys the diver edited) stay as they are.
+    void applyStoredDive(const DiveDetail &dive, const QStringList &keep = {});
+    void applyCoreStored(const DiveDetail &dive, const QStringList &keep);
+    void showCachedCopy();
+    [[nodiscard]] QCoro::Task<> hydrateLists(quint64 generation);
+    [[nodiscard]] QCoro::Task<> runBootstrap();
+    [[nodiscard]] QCoro::Task<> toggleHeartTask();
+    bool needsWhoCheck() const;
+    void leaveOutUnchanged(DiveDraft &draft) const;
     bool isLiveLoad(quint64 generation) const;
     void markOfflineCopy(bool offline);
     void noteServerFailure();
@@ -315,6 +330,15 @@ private:
     bool m_overlapCleared = true;
     std::optional<QString> m_overlapDiveId; // an overlap found by the last preview
     std::shared_ptr<nlohmann::ordered_json> m_loadedDive;
+    // A number a load wrote: its text then and the stored value behind it, so that a text
+    // the diver left alone saves the stored value exactly.
+    struct LoadedNumber {
+        QString text;
+        double value = 0;
+    };
+    std::optional<LoadedNumber> m_loadedDepth, m_loadedMeanDepth, m_loadedMinutes, m_loadedSi, m_loadedStop;
+    std::optional<QString> m_storedLogLevel;
+    QList<BuddyLinkItem> m_buddyLinks;
 
     // Context
     std::optional<LogbookSettings> m_logbookSettings;
