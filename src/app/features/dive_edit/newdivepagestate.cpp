@@ -1080,9 +1080,12 @@ void NewDivePageState::leaveOutUnchanged(DiveDraft &draft) const {
     for (auto it = patch.begin(); it != patch.end(); ++it) {
         const std::string &key = it.key();
         const bool known = loaded.contains(key);
-        const bool same = known ? sameJsonValue(key, loaded[key], it.value())
-                                : it.value().is_null() || (it.value().is_array() && it.value().empty()) ||
-                                      (it.value().is_string() && it->get<std::string>().empty());
+        // An absent stored key reads as null, false, empty text or an empty list.
+        const auto &value = it.value();
+        const bool same = known ? sameJsonValue(key, loaded[key], value)
+                                : value.is_null() || (value.is_boolean() && !value.get<bool>()) ||
+                                      (value.is_array() && value.empty()) ||
+                                      (value.is_string() && value.get<std::string>().empty());
         if (same) draft.untouchedKeys << QString::fromStdString(key);
     }
 }
@@ -1181,7 +1184,7 @@ QCoro::Task<std::optional<QString>> NewDivePageState::save(bool keepOpen) {
             DivePatch patch;
             patch.draft = draft;
             const DiveDetail answer = co_await m_services.api->patchDive(token, *stored, patch);
-            diveId = answer.id.isEmpty() ? *stored : answer.id;
+            diveId = *stored;
             siteId = answer.siteId;
         } else {
             const DiveListItem answer = co_await m_services.api->createDive(token, draft);

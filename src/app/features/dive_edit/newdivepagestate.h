@@ -134,7 +134,7 @@ public:
     const NewDivePageOptions &options() const { return m_options; }
 
     // HydrationEditTracking
-    bool tracksEdits() const override { return !m_options.readOnly; }
+    bool tracksEdits() const override { return !m_options.readOnly && (isEditing() || m_options.stepHost); }
     Snapshot editSnapshot() const override;
     bool editorShown() const override { return !isClosed(); }
 
