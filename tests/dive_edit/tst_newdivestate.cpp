@@ -370,6 +370,40 @@ private Q_SLOTS:
                  QStringLiteral("basic"));
     }
 
+    // Offline a new dive waits in the outbox: the editor closes with it, the logbook's
+    // list shows it pending, and it is sent once when the service is back.
+    void offlineNewDiveIsQueuedAndSentOnce() {
+        EditorFixture f;
+        f.fake.route("POST", "/dives", [](const testing::FakeRequest &r) {
+            const auto body = nlohmann::ordered_json::parse(r.body.toStdString());
+            return FakeReply::json(201,
+                                   diveJson(QString::fromStdString(body.value("id", std::string("n1")))));
+        });
+        f.fake.setReachable(false);
+        auto state = std::make_unique<NewDivePageState>(f.services(), NewDivePageOptions{});
+        state->setDepth(QStringLiteral("12"));
+        state->setMinutes(QStringLiteral("40"));
+        QSignalSpy closed(state.get(), &NewDivePageState::closeRequested);
+        auto task = state->save();
+        QTRY_COMPARE(state->dialogKey(), QStringLiteral("dive-who-check"));
+        state->answerDialog(QStringLiteral("solo"));
+        const auto id = testing::await(std::move(task));
+        QVERIFY(id.has_value());
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(closed.first().first().toBool());
+        QVERIFY(f.outbox.isPending(*id));
+        bool listed = false;
+        for (const auto &row : f.outbox.storedDives())
+            listed = listed || (row.id == *id && row.pending);
+        QVERIFY(listed);
+        QCOMPARE(f.fake.count("POST", "/dives"), 0);
+        f.fake.setReachable(true);
+        testing::await(f.api->flushOffline());
+        testing::await(f.api->flushOffline());
+        QCOMPARE(f.fake.count("POST", "/dives"), 1);
+        QVERIFY(!f.outbox.isPending(*id));
+    }
+
     // "Add a buddy" saves nothing and hands the focus to the buddy field.
     void addBuddyAnswerSavesNothing() {
         EditorFixture f;
