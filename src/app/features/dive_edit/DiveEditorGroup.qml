@@ -11,7 +11,7 @@ Rectangle {
     Layout.fillWidth: true
     implicitHeight: inner.implicitHeight + 2 * AppTheme.spaceM
     radius: AppTheme.panelRadius
-    color: AppTheme.surfaces.chipFill
+    color: AppTheme.colors.surface
     border.width: 1
     border.color: AppTheme.surfaces.panelBorder
 

@@ -14,7 +14,7 @@ Rectangle {
     Layout.fillWidth: true
     implicitHeight: column.implicitHeight + 2 * AppTheme.spaceM
     radius: AppTheme.panelRadius
-    color: AppTheme.surfaces.chipFill
+    color: AppTheme.colors.surface
     border.width: 1
     border.color: AppTheme.colors.error
 

@@ -55,6 +55,7 @@ ColumnLayout {
         checked: fold.state !== null && fold.state.imperial
         enabled: fold.state !== null && !fold.state.readOnly && !fold.state.saving
         font: AppTheme.bodyMedium
+        palette.windowText: AppTheme.colors.text
         onToggled: fold.state.imperial = checked
     }
     Switch {
@@ -64,6 +65,7 @@ ColumnLayout {
         checked: fold.state !== null && fold.state.fahrenheit
         enabled: fold.state !== null && !fold.state.readOnly && !fold.state.saving
         font: AppTheme.bodyMedium
+        palette.windowText: AppTheme.colors.text
         onToggled: fold.state.fahrenheit = checked
     }
 }

@@ -42,7 +42,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: AppTheme.surfaces.sheetFill
+        color: AppTheme.colors.background
     }
 
     ColumnLayout {
@@ -140,6 +140,7 @@ FocusScope {
                         required property var modelData
                         objectName: modelData[2]
                         Layout.fillWidth: true
+                        Layout.preferredWidth: 1
                         text: Copy.t(modelData[1])
                         selected: root.level === modelData[0]
                         enabled: !root.viewMode
@@ -175,7 +176,8 @@ FocusScope {
 
             PelarFlickable {
                 id: mediaPane
-                visible: root.wide
+                // Shown once a section puts something into it.
+                visible: root.wide && mediaPaneColumn.implicitHeight > 0
                 Layout.preferredWidth: root.leftPaneWidth
                 Layout.fillHeight: true
                 contentHeight: mediaPaneColumn.implicitHeight
@@ -199,8 +201,8 @@ FocusScope {
                 ColumnLayout {
                     id: form
                     objectName: "dive-form"
-                    x: root.wide ? 0 : AppTheme.spaceL
-                    width: body.width - (root.wide ? AppTheme.spaceL : 2 * AppTheme.spaceL)
+                    x: mediaPane.visible ? 0 : AppTheme.spaceL
+                    width: body.width - (mediaPane.visible ? AppTheme.spaceL : 2 * AppTheme.spaceL)
                     spacing: AppTheme.spaceM
 
                     Text {
@@ -302,6 +304,7 @@ FocusScope {
                                 checked: root.state !== null && root.state.repetitive
                                 enabled: root.state !== null && root.state.previewSettled
                                 font: AppTheme.bodyMedium
+                                palette.windowText: AppTheme.colors.text
                                 onToggled: root.state.repetitive = checked
                             }
                             DiveEditorField {
