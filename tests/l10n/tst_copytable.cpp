@@ -56,7 +56,9 @@ const QSet<QString> &notCopyKeys() {
         // The shell's icon names, navigation item fields and action names, and the window
         // channel's method.
         "addCircle", "addPerson", "addPin", "isCreate", "railLabel", "createHint", "newSite", "newBuddy",
-        "closeRequested"};
+        "closeRequested",
+        // The dive editor's day placeholders and the step host property of its page.
+        "dayIndex", "dayTotal", "stepHost"};
     return names;
 }
 
