@@ -58,7 +58,9 @@ const QSet<QString> &notCopyKeys() {
         "addCircle", "addPerson", "addPin", "isCreate", "railLabel", "createHint", "newSite", "newBuddy",
         "closeRequested",
         // A placeholder of the import pick sheet's count.
-        "inLog"};
+        "inLog",
+        // The dive editor's day placeholders and the step host property of its page.
+        "dayIndex", "dayTotal", "stepHost"};
     return names;
 }
 

@@ -12,6 +12,7 @@
 #include "shell/account/accountsheetstate.h"
 #include "shell/appexit.h"
 #include "shell/authenticatedhelp.h"
+#include "shell/diveeditoropening.h"
 #include "shell/globeselection.h"
 #include "shell/offlinebanner.h"
 #include "shell/sheets/moresheetstate.h"
@@ -262,6 +263,18 @@ ShellHost::ShellHost(QObject *parent)
         };
         runDetached(showAccountSheet(*navigator, std::move(deps)), "account sheet");
     });
+    // The dive editor opens from the new-dive action and from the logbook's rows.
+    QPointer<GlobeSelectionController> diveSelection(m_state->selection());
+    m_state->setActionHandler([owner, diveSelection](ShellAction action) -> QCoro::Task<bool> {
+        if (action == ShellAction::newDive) return openNewDiveFromShell(owner, diveSelection);
+        return []() -> QCoro::Task<bool> { co_return false; }();
+    });
+    QPointer<LogbookPageState> diveLogbook(m_logbook);
+    connect(m_logbook, &LogbookPageState::diveOpenRequested, this,
+            [owner, diveLogbook, diveSelection](const QString &diveId, bool readOnly) {
+                runDetached(openDiveFromLogbook(owner, diveLogbook, diveSelection, diveId, readOnly),
+                            "dive editor");
+            });
 }
 
 ShellHost::~ShellHost() = default;

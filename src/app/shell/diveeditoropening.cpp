@@ -1,0 +1,61 @@
+#include "shell/diveeditoropening.h"
+
+#include "api/httppelarvindeapi.h"
+#include "features/dive_edit/newdivepagestate.h"
+#include "features/logbook/logbookpagestate.h"
+#include "offline/offlineengine.h"
+#include "root/pelarvindeappstate.h"
+#include "shell/globeselection.h"
+#include "widgets/navigator/appnavigator.h"
+
+namespace {
+
+DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner) {
+    DiveEditorServices services;
+    services.api = &owner->api();
+    services.engine = &owner->engine();
+    services.session = [owner] { return owner ? owner->session() : Session(); };
+    services.navigator = AppNavigator::current();
+    if (services.navigator) services.snackBars = services.navigator->snackBars();
+    return services;
+}
+
+} // namespace
+
+QCoro::Task<bool> openNewDiveFromShell(QPointer<PelarvindeAppState> owner,
+                                       QPointer<GlobeSelectionController> selection) {
+    if (!owner) co_return false;
+    ShowNewDivePageOptions options;
+    if (selection && selection->site()) {
+        options.page.siteId = selection->site()->siteId;
+        options.page.siteLabel = selection->site()->label;
+    }
+    co_return co_await showNewDivePage(editorServicesOf(owner), std::move(options));
+}
+
+QCoro::Task<> openDiveFromLogbook(QPointer<PelarvindeAppState> owner, QPointer<LogbookPageState> logbook,
+                                  QPointer<GlobeSelectionController> selection, QString diveId,
+                                  bool readOnly) {
+    if (!owner || !logbook) co_return;
+    const QList<DiveListItem> visible = logbook->visibleDives();
+    ShowNewDivePageOptions options;
+    options.page.existingDiveId = diveId;
+    options.page.readOnly = readOnly;
+    options.page.stepNewestFirst = logbook->newestFirst();
+    for (const auto &row : visible)
+        if (row.id == diveId) {
+            options.page.seed = row;
+            options.page.siteId = row.siteId;
+            options.page.siteLabel = row.siteName;
+        }
+    options.page.dayPeers = visible;
+    options.stepDives = visible;
+    QPointer<LogbookPageState> rules(logbook);
+    options.stepReadOnly = [rules](const DiveListItem &row) {
+        return row.locked || (rules && rules->sharedByLabel(row).has_value());
+    };
+    const bool saved = co_await showNewDivePage(editorServicesOf(owner), std::move(options));
+    if (!saved) co_return;
+    if (logbook) logbook->reload();
+    if (selection) selection->requestReload();
+}

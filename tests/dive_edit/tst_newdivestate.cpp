@@ -1,0 +1,424 @@
+#include "api/records/divedraft.h"
+#include "features/dive_edit/newdivepagestate.h"
+#include "l10n/uicopy.h"
+#include "sheetfixture.h"
+#include "testregistry.h"
+#include "widgets/editing/editorstephost.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <nlohmann/json.hpp>
+
+using testing::FakeReply;
+using testing::SheetFixture;
+
+namespace {
+
+// 2026-01-01T00:00:00Z is where the fake clock starts.
+QByteArray diveJson(const QString &id, const QString &extra = QString()) {
+    return QStringLiteral("{\"id\":\"%1\",\"started_at\":\"2025-12-31T09:00:00Z\",\"number\":12,"
+                          "\"duration_s\":2670,\"max_depth_m\":30,\"notes\":\"Calm\",\"log_level\":\"basic\","
+                          "\"visibility\":\"private\",\"extras\":{\"dive_type\":\"shore\"}%2}")
+        .arg(id, extra)
+        .toUtf8();
+}
+
+// A stand-in for the place section: the site is missing until one is typed.
+class TestPlaceSection : public DiveEditorSection {
+public:
+    using DiveEditorSection::DiveEditorSection;
+    QString site;
+    void applyStored(const nlohmann::ordered_json &, const DiveEditorContext &) override {}
+    void addSnapshot(QMap<QString, QString> &snapshot) const override {
+        snapshot.insert(QStringLiteral("text.siteQuery"), site);
+    }
+    void writeDraft(DiveDraft &draft, const DiveEditorContext &) const override {
+        if (!site.isEmpty()) draft.siteId = QStringLiteral("s1");
+    }
+    void addMissingFields(QStringList &missing, const DiveEditorContext &) const override {
+        if (site.trimmed().isEmpty()) missing << QStringLiteral("reqSite");
+    }
+};
+
+struct EditorFixture : SheetFixture {
+    EditorFixture() {
+        fake.route("GET", "/me/logbook",
+                   FakeReply::json(200, "{\"first_dive_number\":1,\"units\":\"metric\"}"));
+        fake.route("GET", "/buddy-links", FakeReply::json(200, "[]"));
+        fake.route("GET", "/dives/preview",
+                   FakeReply::json(200, "{\"number\":7,\"day_index\":1,\"day_total\":1}"));
+        fake.route("GET", "/me/profile", FakeReply::json(200, "{\"default_log_level\":\"basic\"}"));
+        fake.route("PATCH", "/me/profile", FakeReply::json(200, "{\"default_log_level\":\"basic\"}"));
+        session.emailVerified = true;
+        // The client holds the token, so that the outbox sends what the editor queues.
+        fake.route("POST", "/auth/login",
+                   FakeReply::json(200, "{\"user\":{\"id\":\"u1\",\"email\":\"ana@example.org\"},"
+                                        "\"access_token\":\"tok\",\"refresh_token\":\"r1\"}"));
+        (void)testing::await(api->login(QStringLiteral("ana@example.org"), QStringLiteral("pw")));
+        fake.clearLog();
+    }
+    DiveEditorServices services() {
+        DiveEditorServices s;
+        s.api = api.get();
+        s.engine = &outbox;
+        s.clock = &platform.clock;
+        const Session copy = session;
+        s.session = [copy] { return copy; };
+        return s;
+    }
+    std::unique_ptr<NewDivePageState> open(NewDivePageOptions options) {
+        auto state = std::make_unique<NewDivePageState>(services(), std::move(options));
+        state->scheduleHydration();
+        return state;
+    }
+    static NewDivePageOptions stored(const QString &id) {
+        NewDivePageOptions o;
+        o.existingDiveId = id;
+        return o;
+    }
+};
+
+bool loaded(const NewDivePageState &state) {
+    return QTest::qWaitFor([&] { return !state.loading(); }, 5000);
+}
+
+nlohmann::ordered_json bodyOf(const testing::FakeRequest &request) {
+    return nlohmann::ordered_json::parse(request.body.toStdString());
+}
+
+} // namespace
+
+// The dive editor's state against the fake service: loading, edit tracking, units, saving.
+class TestNewDiveState : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // A second opening reads the detail cache: fresh within 60 s, an offline copy until
+    // the service answers up to 900 s, a new request after that.
+    void reopeningUsesTheDetailCache_data() {
+        QTest::addColumn<int>("afterSeconds");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<bool>("offlineCopyAtOnce");
+        QTest::newRow("within a minute") << 30 << 1 << false;
+        QTest::newRow("within fifteen minutes") << 120 << 2 << true;
+        QTest::newRow("later") << 1000 << 2 << false;
+    }
+    void reopeningUsesTheDetailCache() {
+        QFETCH(int, afterSeconds);
+        QFETCH(int, requests);
+        QFETCH(bool, offlineCopyAtOnce);
+        EditorFixture f;
+        f.fake.route("GET", "/dives/d1", FakeReply::json(200, diveJson("d1")));
+        {
+            auto first = f.open(EditorFixture::stored("d1"));
+            QVERIFY(loaded(*first));
+            QCOMPARE(first->depth(), QStringLiteral("30.0"));
+        }
+        f.platform.clock.advanceSecs(afterSeconds);
+        auto second = f.open(EditorFixture::stored("d1"));
+        QCOMPARE(second->storedCopyApplied(), afterSeconds <= 900);
+        QCOMPARE(second->offlineCopy(), offlineCopyAtOnce);
+        QVERIFY(loaded(*second));
+        QCOMPARE(f.fake.count("GET", "/dives/d1"), requests);
+        QVERIFY(!second->offlineCopy());
+        QVERIFY(second->storedCopyApplied());
+        QVERIFY(!second->hasUnsavedEdits());
+    }
+
+    // Unreachable: a cached copy shows as an offline copy, no copy as the load-failed
+    // panel (with its own text for a refused session), a pending row as neither.
+    void unreachableDiveShowsItsPanel_data() {
+        QTest::addColumn<bool>("cached");
+        QTest::addColumn<bool>("pendingSeed");
+        QTest::addColumn<int>("status"); // 0: not reachable
+        QTest::addColumn<bool>("offlinePanel");
+        QTest::addColumn<bool>("failedPanel");
+        QTest::addColumn<QString>("failedBody");
+        QTest::newRow("cached") << true << false << 0 << true << false << "diveLoadFailedBody";
+        QTest::newRow("not cached") << false << false << 0 << false << true << "diveLoadFailedBody";
+        QTest::newRow("session refused") << false << false << 401 << false << true << "diveLoadFailedSession";
+        QTest::newRow("pending row") << false << true << 0 << false << false << "diveLoadFailedBody";
+    }
+    void unreachableDiveShowsItsPanel() {
+        QFETCH(bool, cached);
+        QFETCH(bool, pendingSeed);
+        QFETCH(int, status);
+        QFETCH(bool, offlinePanel);
+        QFETCH(bool, failedPanel);
+        QFETCH(QString, failedBody);
+        EditorFixture f;
+        f.fake.route("GET", "/dives/d1", FakeReply::json(200, diveJson("d1")));
+        if (cached) {
+            auto first = f.open(EditorFixture::stored("d1"));
+            QVERIFY(loaded(*first));
+            f.platform.clock.advanceSecs(120);
+        }
+        if (status)
+            f.fake.route("GET", "/dives/d1", FakeReply::json(status, "{\"detail\":\"no\"}"));
+        else
+            f.fake.setReachable(false);
+        NewDivePageOptions options = EditorFixture::stored("d1");
+        if (pendingSeed) {
+            DiveListItem row;
+            row.id = QStringLiteral("d1");
+            row.pending = true;
+            options.seed = row;
+        }
+        auto state = f.open(options);
+        QVERIFY(loaded(*state));
+        QCOMPARE(state->offlineCopyShown(), offlinePanel);
+        QCOMPARE(state->loadFailed(), failedPanel);
+        QCOMPARE(state->loadFailedBodyKey(), failedBody);
+    }
+
+    // Quick steps through five dives load only the one the diver stops at.
+    void fastSteppingLoadsOnlyTheLast() {
+        EditorFixture f;
+        QVariantList ids;
+        for (int i = 1; i <= 5; ++i) {
+            const QString id = QStringLiteral("d%1").arg(i);
+            ids << id;
+            f.fake.route("GET", QStringLiteral("/dives/") + id, FakeReply::json(200, diveJson(id)));
+        }
+        EditorStepHost host(ids, 0, true);
+        std::vector<std::unique_ptr<NewDivePageState>> editors;
+        for (int i = 1; i <= 5; ++i) {
+            NewDivePageOptions options = EditorFixture::stored(QStringLiteral("d%1").arg(i));
+            options.stepHost = &host;
+            editors.push_back(f.open(options));
+            f.platform.clock.advanceMs(50);
+        }
+        f.platform.clock.advanceMs(300);
+        QVERIFY(loaded(*editors.back()));
+        QVERIFY(QTest::qWaitFor([&] { return f.fake.count("GET", "/dives/d5") == 1; }, 3000));
+        for (int i = 1; i <= 4; ++i)
+            QCOMPARE(f.fake.count("GET", QStringLiteral("/dives/d%1").arg(i)), 0);
+        QVERIFY(editors.front()->loading());
+    }
+
+    // Loads never count as edits; a number retyped in another notation is none either.
+    void editTrackingIgnoresLoadsAndNotation() {
+        EditorFixture f;
+        f.fake.route("GET", "/dives/d1", FakeReply::json(200, diveJson("d1", ",\"max_depth_m\":18")));
+        auto state = f.open(EditorFixture::stored("d1"));
+        QVERIFY(loaded(*state));
+        QVERIFY(!state->hasUnsavedEdits());
+        state->setDepth(QStringLiteral("18,0"));
+        QVERIFY(!state->hasUnsavedEdits());
+        state->setDepth(QStringLiteral(" 18 "));
+        QVERIFY(!state->hasUnsavedEdits());
+        state->setDepth(QStringLiteral("18.5"));
+        QVERIFY(state->hasUnsavedEdits());
+        // A retried load runs inside the hydration scope too.
+        state->setDepth(QStringLiteral("18"));
+        f.platform.clock.advanceSecs(61);
+        state->retryLoad();
+        QVERIFY(QTest::qWaitFor([&] { return f.fake.count("GET", "/dives/d1") == 2; }, 3000));
+        QVERIFY(loaded(*state));
+        QVERIFY(!state->hasUnsavedEdits());
+    }
+
+    // Entry units: stored metric values show in feet and whole minutes, and switching
+    // converts the texts there and back.
+    void imperialEntryConvertsTexts() {
+        EditorFixture f;
+        f.fake.route(
+            "GET", "/me/logbook",
+            FakeReply::json(200, "{\"first_dive_number\":1,\"units\":\"imperial\",\"temp_scale\":\"f\"}"));
+        f.fake.route("GET", "/dives/d1", FakeReply::json(200, diveJson("d1")));
+        auto state = f.open(EditorFixture::stored("d1"));
+        QVERIFY(loaded(*state));
+        QVERIFY(state->imperial());
+        QVERIFY(state->fahrenheit());
+        QCOMPARE(state->depth(), QStringLiteral("98.4"));
+        QCOMPARE(state->minutes(), QStringLiteral("45"));
+        QCOMPARE(state->unitsSummary(), QStringLiteral("ft · °F"));
+        state->setEntryImperial(false);
+        QCOMPARE(state->depth(), QStringLiteral("30.0"));
+        state->setEntryImperial(true);
+        QCOMPARE(state->depth(), QStringLiteral("98.4"));
+        state->setEntryImperial(false);
+        QCOMPARE(state->depth(), QStringLiteral("30.0"));
+    }
+
+    // A patch carries only what the diver changed: nothing when nothing changed (the
+    // 2,670 s and 30 m stay exact), only the notes after a notes edit.
+    void patchCarriesOnlyChanges_data() {
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("no change") << QString() << QStringList();
+        QTest::newRow("notes") << QStringLiteral("Strong current") << QStringList{QStringLiteral("notes")};
+    }
+    void patchCarriesOnlyChanges() {
+        QFETCH(QString, notes);
+        QFETCH(QStringList, keys);
+        EditorFixture f;
+        f.fake.route("GET", "/dives/d1", FakeReply::json(200, diveJson("d1", ",\"max_depth_m\":29.992")));
+        f.fake.route("PATCH", "/dives/d1", FakeReply::json(200, diveJson("d1")));
+        auto state = f.open(EditorFixture::stored("d1"));
+        QVERIFY(loaded(*state));
+        if (!notes.isEmpty()) state->setNotes(notes);
+        QSignalSpy closed(state.get(), &NewDivePageState::closeRequested);
+        const auto id = testing::await(state->save());
+        QCOMPARE(id, std::optional<QString>(QStringLiteral("d1")));
+        const auto patches = f.fake.requests("PATCH", "/dives/d1");
+        QCOMPARE(patches.size(), 1);
+        const auto body = bodyOf(patches.first());
+        QStringList sent;
+        for (auto it = body.begin(); it != body.end(); ++it)
+            sent << QString::fromStdString(it.key());
+        QVERIFY2(sent == keys, qPrintable(QString::fromStdString(body.dump())));
+        if (!notes.isEmpty()) QCOMPARE(QString::fromStdString(body["notes"].get<std::string>()), notes);
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(closed.first().first().toBool(), true);
+    }
+
+    // The save checks, each stopping before anything is written.
+    void emptyFieldsListTheMissingOnes() {
+        EditorFixture f;
+        auto state = std::make_unique<NewDivePageState>(f.services(), NewDivePageOptions{});
+        state->addSection(QStringLiteral("place"), new TestPlaceSection(state.get()));
+        auto task = state->save();
+        QTRY_COMPARE(state->dialogKey(), QStringLiteral("dive-missing-fields"));
+        const QString items = UiCopy::t(QStringLiteral("reqSite")) + QStringLiteral(", ") +
+                              UiCopy::t(QStringLiteral("reqMaxDepth")) + QLatin1Char(' ') +
+                              UiCopy::t(QStringLiteral("listAnd")) + QLatin1Char(' ') +
+                              UiCopy::t(QStringLiteral("reqDuration"));
+        QVERIFY2(state->dialogBody().contains(items), qPrintable(state->dialogBody()));
+        QVERIFY(!state->saving());
+        state->answerDialog(QStringLiteral("ok"));
+        QCOMPARE(testing::await(std::move(task)), std::nullopt);
+        QCOMPARE(f.fake.count("POST", "/dives"), 0);
+    }
+
+    void overlapStopsTheSaveUntilTheStartMoves() {
+        EditorFixture f;
+        f.fake.route("GET", "/dives/preview",
+                     FakeReply::json(200, "{\"number\":7,\"day_index\":1,\"day_total\":1,\"overlap_dive_id\":"
+                                          "\"d9\",\"overlap_number\":6}"));
+        f.fake.route("POST", "/dives", FakeReply::json(201, diveJson("n1")));
+        auto state = std::make_unique<NewDivePageState>(f.services(), NewDivePageOptions{});
+        state->setDepth(QStringLiteral("12"));
+        state->setMinutes(QStringLiteral("40"));
+        state->chooseLogLevel(QStringLiteral("advanced"));
+        auto task = state->save();
+        QTRY_COMPARE(state->dialogKey(), QStringLiteral("dive-who-check"));
+        state->answerDialog(QStringLiteral("solo"));
+        QTRY_VERIFY2(state->dialogKey() == QStringLiteral("dive-overlap"), qPrintable(state->message() + [&] {
+                         QString all;
+                         for (const auto &r : f.fake.requests())
+                             all +=
+                                 QString::fromUtf8(r.method) + QLatin1Char(' ') + r.path + QLatin1Char(';');
+                         return all;
+                     }()));
+        QVERIFY(state->dialogBody().contains(QLatin1String("6")));
+        state->answerDialog(QStringLiteral("ok"));
+        QCOMPARE(testing::await(std::move(task)), std::nullopt);
+        QCOMPARE(f.fake.count("POST", "/dives"), 0);
+        QCOMPARE(state->message(), UiCopy::t(QStringLiteral("diveOverlapTitle")));
+        // Once the start moves and the service sees no overlap, the save goes through.
+        f.fake.route("GET", "/dives/preview",
+                     FakeReply::json(200, "{\"number\":7,\"day_index\":1,\"day_total\":1}"));
+        state->setStartTime(QStringLiteral("06:30"));
+        const auto id = testing::await(state->save());
+        QVERIFY(id.has_value());
+        QCOMPARE(f.fake.count("POST", "/dives"), 1);
+    }
+
+    // A new basic dive without anyone asks who dived along; "solo" saves it and stores
+    // the level as the account's default; a second save asks nothing and creates nothing.
+    void soloAnswerSavesAndRemembersTheLevel() {
+        EditorFixture f;
+        // The service keeps the id the client chose for the new dive.
+        f.fake.route("POST", "/dives", [](const testing::FakeRequest &r) {
+            const auto body = nlohmann::ordered_json::parse(r.body.toStdString());
+            return FakeReply::json(201,
+                                   diveJson(QString::fromStdString(body.value("id", std::string("n1")))));
+        });
+        f.fake.route("PATCH", "/dives/*", FakeReply::json(200, diveJson("n1")));
+        f.fake.route("GET", "/dives/*", [](const testing::FakeRequest &r) {
+            if (r.path == QLatin1String("/dives/preview"))
+                return FakeReply::json(200, "{\"number\":7,\"day_index\":1,\"day_total\":1}");
+            return FakeReply::json(200, diveJson(r.path.section(QLatin1Char('/'), 2, 2)));
+        });
+        auto state = std::make_unique<NewDivePageState>(f.services(), NewDivePageOptions{});
+        state->setDepth(QStringLiteral("12"));
+        state->setMinutes(QStringLiteral("40"));
+        auto task = state->save(true);
+        QCOMPARE(testing::await(std::move(task)).has_value(), true); // kept open: no question
+        QCOMPARE(f.fake.count("POST", "/dives"), 1);
+        // The editor already wrote the dive: a second save patches it and creates nothing.
+        state->setNotes(QStringLiteral("Second look"));
+        const auto second = testing::await(state->save(true));
+        QVERIFY2(second.has_value(), qPrintable(state->message() + QLatin1Char(' ') +
+                                                state->createdDiveId().value_or(QString())));
+        QCOMPARE(f.fake.count("POST", "/dives"), 1);
+        QCOMPARE(f.fake.requests("PATCH", QStringLiteral("/dives/") + *second).size(), 1);
+
+        EditorFixture g;
+        g.fake.route("POST", "/dives", FakeReply::json(201, diveJson("n2")));
+        auto fresh = std::make_unique<NewDivePageState>(g.services(), NewDivePageOptions{});
+        fresh->setDepth(QStringLiteral("12"));
+        fresh->setMinutes(QStringLiteral("40"));
+        auto asked = fresh->save();
+        QTRY_COMPARE(fresh->dialogKey(), QStringLiteral("dive-who-check"));
+        fresh->answerDialog(QStringLiteral("solo"));
+        QVERIFY(testing::await(std::move(asked)).has_value());
+        QCOMPARE(g.fake.count("POST", "/dives"), 1);
+        QVERIFY(QTest::qWaitFor([&] { return g.fake.count("PATCH", "/me/profile") == 1; }, 3000));
+        const auto profile = bodyOf(g.fake.requests("PATCH", "/me/profile").first());
+        QCOMPARE(QString::fromStdString(profile["default_log_level"].get<std::string>()),
+                 QStringLiteral("basic"));
+    }
+
+    // Offline a new dive waits in the outbox: the editor closes with it, the logbook's
+    // list shows it pending, and it is sent once when the service is back.
+    void offlineNewDiveIsQueuedAndSentOnce() {
+        EditorFixture f;
+        f.fake.route("POST", "/dives", [](const testing::FakeRequest &r) {
+            const auto body = nlohmann::ordered_json::parse(r.body.toStdString());
+            return FakeReply::json(201,
+                                   diveJson(QString::fromStdString(body.value("id", std::string("n1")))));
+        });
+        f.fake.setReachable(false);
+        auto state = std::make_unique<NewDivePageState>(f.services(), NewDivePageOptions{});
+        state->setDepth(QStringLiteral("12"));
+        state->setMinutes(QStringLiteral("40"));
+        QSignalSpy closed(state.get(), &NewDivePageState::closeRequested);
+        auto task = state->save();
+        QTRY_COMPARE(state->dialogKey(), QStringLiteral("dive-who-check"));
+        state->answerDialog(QStringLiteral("solo"));
+        const auto id = testing::await(std::move(task));
+        QVERIFY(id.has_value());
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(closed.first().first().toBool());
+        QVERIFY(f.outbox.isPending(*id));
+        bool listed = false;
+        for (const auto &row : f.outbox.storedDives())
+            listed = listed || (row.id == *id && row.pending);
+        QVERIFY(listed);
+        QCOMPARE(f.fake.count("POST", "/dives"), 0);
+        f.fake.setReachable(true);
+        testing::await(f.api->flushOffline());
+        testing::await(f.api->flushOffline());
+        QCOMPARE(f.fake.count("POST", "/dives"), 1);
+        QVERIFY(!f.outbox.isPending(*id));
+    }
+
+    // "Add a buddy" saves nothing and hands the focus to the buddy field.
+    void addBuddyAnswerSavesNothing() {
+        EditorFixture f;
+        auto state = std::make_unique<NewDivePageState>(f.services(), NewDivePageOptions{});
+        state->setDepth(QStringLiteral("12"));
+        state->setMinutes(QStringLiteral("40"));
+        QSignalSpy focus(state.get(), &NewDivePageState::focusBuddyRequested);
+        auto task = state->save();
+        QTRY_COMPARE(state->dialogKey(), QStringLiteral("dive-who-check"));
+        state->answerDialog(QStringLiteral("add"));
+        QCOMPARE(testing::await(std::move(task)), std::nullopt);
+        QCOMPARE(focus.size(), 1);
+        QCOMPARE(f.fake.count("POST", "/dives"), 0);
+    }
+};
+
+PELARVINDE_TEST(TestNewDiveState)
+#include "tst_newdivestate.moc"
