@@ -183,10 +183,10 @@ private Q_SLOTS:
         editor.saved(false);
         QCOMPARE(editor.asked, QStringList{"share"});
         QCOMPARE(AskSendDiveStore(f.session.userId).load(), false);
-        // Off: the next new dive does not ask.
-        editor.asked.clear();
-        editor.saved(false);
-        QCOMPARE(editor.asked, QStringList());
+        // Off: the next new dive, in another editor, does not ask.
+        PromptEditor next(f);
+        next.saved(false);
+        QCOMPARE(next.asked, QStringList());
     }
 
     void buddiesAlreadyOnTheStoredDiveOrWithoutAccountAreNotInvited() {

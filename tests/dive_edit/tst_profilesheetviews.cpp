@@ -6,6 +6,7 @@
 #include "features/dive_edit/validaterequeststate.h"
 #include "qmlharness.h"
 #include "sheetfixture.h"
+#include "l10n/uicopy.h"
 #include "testregistry.h"
 #include "theme/themecontroller.h"
 

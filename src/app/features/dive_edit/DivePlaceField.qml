@@ -14,7 +14,7 @@ ColumnLayout {
     readonly property bool editing: field.activeFocus
     signal edited(string text)
     signal submitted()
-    signal left()
+    signal finished()
 
     spacing: 2
     Layout.fillWidth: true
@@ -50,7 +50,7 @@ ColumnLayout {
             opacity: field.enabled ? 1 : 0.5
         }
         onTextEdited: box.edited(text)
-        onActiveFocusChanged: if (!activeFocus) box.left()
+        onActiveFocusChanged: if (!activeFocus) box.finished()
         Keys.onReturnPressed: box.submitted()
         Keys.onEnterPressed: box.submitted()
     }

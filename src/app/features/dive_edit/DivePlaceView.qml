@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Window
 import Pelarvinde
 
 // The place of the dive: the site field with its suggestions and, for a typed new site,
@@ -13,12 +14,14 @@ ColumnLayout {
     spacing: AppTheme.spaceS
     Layout.fillWidth: true
 
-    Label {
-        text: Copy.t("diveLocation")
-        font: AppTheme.titleMedium
-        color: AppTheme.surfaces.textStrong
-        Accessible.ignored: true
+    // Whether the keyboard focus is inside an item (moving into the suggestions is no
+    // leaving of the field).
+    function focusWithin(item) {
+        for (let f = view.Window.activeFocusItem; f; f = f.parent)
+            if (f === item) return true
+        return false
     }
+
     DivePlaceField {
         id: siteField
         key: "dive-site"
@@ -26,8 +29,7 @@ ColumnLayout {
         text: view.place.siteQuery
         onEdited: (text) => view.place.onSiteText(text)
         onSubmitted: if (!view.place.siteChosen) view.place.confirmNewSite()
-        onLeft: if (!view.place.siteChosen && !view.place.creatingSite && text.trim().length > 0)
-                    view.place.confirmNewSite()
+        onFinished: Qt.callLater(() => { if (!view.place.siteChosen && !view.place.creatingSite && text.trim().length > 0 && !view.focusWithin(hitList)) view.place.confirmNewSite() })
     }
     Label {
         visible: view.place.placeLine.length > 0
@@ -37,6 +39,7 @@ ColumnLayout {
         color: AppTheme.surfaces.textMuted
     }
     DivePlaceChoices {
+        id: hitList
         visible: !view.place.siteChosen && !view.place.creatingSite && view.place.siteQuery.trim().length > 0
         rows: view.place.siteHitRows
         keyPrefix: "dive-site-hit-"
@@ -158,7 +161,7 @@ ColumnLayout {
                 text: view.place.latText
                 hints: Qt.ImhFormattedNumbersOnly
                 onEdited: (text) => view.place.setLatText(text)
-                onLeft: view.place.formatCoordOnBlur(true)
+                onFinished: view.place.formatCoordOnBlur(true)
             }
             DivePlaceField {
                 key: "dive-site-lon"
@@ -166,7 +169,7 @@ ColumnLayout {
                 text: view.place.lonText
                 hints: Qt.ImhFormattedNumbersOnly
                 onEdited: (text) => view.place.setLonText(text)
-                onLeft: view.place.formatCoordOnBlur(false)
+                onFinished: view.place.formatCoordOnBlur(false)
             }
         }
         PelarButton {
@@ -174,7 +177,7 @@ ColumnLayout {
             visible: view.place.gpsAvailable
             enabled: !view.place.gpsBusy
             variant: "outlined"
-            iconName: "location"
+            iconName: "place"
             text: view.place.gpsBusy ? Copy.t("gpsEllipsis") : Copy.t("diveUseGps")
             onClicked: view.place.useGps()
         }

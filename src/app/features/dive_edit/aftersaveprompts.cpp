@@ -43,6 +43,25 @@ QCoro::Task<bool> askSignOnNavigator(QString name, std::optional<QString> avatar
     co_return answer.toBool();
 }
 
+QCoro::Task<> inviteOnService(HttpPelarvindeApi *api, QString token, QString diveId, QStringList ids,
+                              bool allowMedia) {
+    co_await api->inviteDiveAdopt(token, allowMedia, ids, diveId);
+}
+
+QCoro::Task<std::optional<DiveAdoptInvite>> resendOnService(HttpPelarvindeApi *api, QString token,
+                                                            QString diveId, QString adoptId) {
+    co_return co_await api->resendDiveAdopt(token, adoptId, diveId);
+}
+
+QCoro::Task<std::optional<DiveAdoptInvite>> withdrawOnService(HttpPelarvindeApi *api, QString token,
+                                                              QString diveId, QString adoptId) {
+    co_return co_await api->withdrawDiveAdopt(token, adoptId, diveId);
+}
+
+QCoro::Task<> inviteFromRequest(QPointer<DiveAfterSavePrompts> prompts, QString diveId, QStringList ids) {
+    if (prompts) co_await prompts->maybeInviteAdopt(diveId, ids);
+}
+
 } // namespace
 
 DiveAfterSavePrompts::DiveAfterSavePrompts(DiveEditorServices services, DiveBuddySection *buddy,
@@ -59,9 +78,8 @@ DiveAfterSavePrompts::DiveAfterSavePrompts(DiveEditorServices services, DiveBudd
     if (signing) {
         // A signing request for a buddy new on the dive offers the invitation too.
         QPointer<DiveAfterSavePrompts> self(this);
-        signing->setInviteAdopt([self](QString diveId, QStringList ids) -> QCoro::Task<> {
-            if (self) co_await self->maybeInviteAdopt(diveId, ids);
-        });
+        signing->setInviteAdopt(
+            [self](QString diveId, QStringList ids) { return inviteFromRequest(self, diveId, ids); });
     }
 }
 
@@ -87,6 +105,11 @@ QCoro::Task<std::optional<QString>> DiveAfterSavePrompts::afterWrite(DiveEditorC
     m_context = context;
     if (!context.diveId) co_return std::nullopt;
     const QString diveId = *context.diveId;
+    // A dive opened from the logbook, or saved before in this editor, is no new dive.
+    const bool existedBefore =
+        m_existedBeforeSave || !context.isNew || m_savedOnce || (m_signing && m_signing->savedForRequest());
+    m_existedBeforeSave = false;
+    m_savedOnce = true;
     QPointer<DiveAfterSavePrompts> self(this);
 
     QSet<QString> *offered = m_signing ? m_signing->adoptOffered() : &m_ownOffered;
@@ -123,7 +146,7 @@ QCoro::Task<std::optional<QString>> DiveAfterSavePrompts::afterWrite(DiveEditorC
     co_await maybeAskToSign(diveId, signCandidates);
     if (!self) co_return std::nullopt;
 
-    if (!m_existedBeforeSave && m_buddy && m_buddy->hasLinkedBuddies()) co_await maybeSendToBuddies(diveId);
+    if (!existedBefore && m_buddy && m_buddy->hasLinkedBuddies()) co_await maybeSendToBuddies(diveId);
     co_return std::nullopt;
 }
 
@@ -149,16 +172,14 @@ QCoro::Task<bool> DiveAfterSavePrompts::maybeInviteAdopt(QString diveId, QString
 
         const QString token = *accessToken;
         AdoptInviteDialogState::Actions actions;
-        actions.invite = [api, token, diveId](QStringList ids, bool allowMedia) -> QCoro::Task<> {
-            co_await api->inviteDiveAdopt(token, allowMedia, ids, diveId);
+        actions.invite = [api, token, diveId](QStringList ids, bool allowMedia) {
+            return inviteOnService(api, token, diveId, ids, allowMedia);
         };
-        actions.resend = [api, token,
-                          diveId](QString adoptId) -> QCoro::Task<std::optional<DiveAdoptInvite>> {
-            co_return co_await api->resendDiveAdopt(token, adoptId, diveId);
+        actions.resend = [api, token, diveId](QString adoptId) {
+            return resendOnService(api, token, diveId, adoptId);
         };
-        actions.withdraw = [api, token,
-                            diveId](QString adoptId) -> QCoro::Task<std::optional<DiveAdoptInvite>> {
-            co_return co_await api->withdrawDiveAdopt(token, adoptId, diveId);
+        actions.withdraw = [api, token, diveId](QString adoptId) {
+            return withdrawOnService(api, token, diveId, adoptId);
         };
         auto *dialog = new AdoptInviteDialogState(chosen, sent, std::move(actions));
         QPointer<AdoptInviteDialogState> dialogAlive(dialog);
@@ -180,19 +201,19 @@ QCoro::Task<bool> DiveAfterSavePrompts::maybeInviteAdopt(QString diveId, QString
 QCoro::Task<QList<DiveAdoptInvite>> DiveAfterSavePrompts::refreshSentAdopts(QString diveId) {
     const auto accessToken = token();
     if (!accessToken || !m_services.api)
-        co_return m_context.diveId == diveId ? m_sentAdopts : QList<DiveAdoptInvite>();
+        co_return currentContext().diveId == diveId ? m_sentAdopts : QList<DiveAdoptInvite>();
     QPointer<DiveAfterSavePrompts> self(this);
     try {
         const QList<DiveAdoptInvite> list = co_await m_services.api->listSentDiveAdopts(*accessToken, diveId);
         if (!self) co_return list;
-        if (m_context.diveId == diveId) {
+        if (currentContext().diveId == diveId) {
             m_sentAdopts = list;
             Q_EMIT changed();
         }
         co_return list;
     } catch (...) {
         if (!self) co_return QList<DiveAdoptInvite>();
-        co_return m_context.diveId == diveId ? m_sentAdopts : QList<DiveAdoptInvite>();
+        co_return currentContext().diveId == diveId ? m_sentAdopts : QList<DiveAdoptInvite>();
     }
 }
 
@@ -272,8 +293,9 @@ void DiveAfterSavePrompts::shareToAdopt() {
 }
 
 QCoro::Task<> DiveAfterSavePrompts::shareToAdoptNow() {
-    if (!token() || !m_context.diveId || !m_party) co_return;
-    const QString diveId = *m_context.diveId;
+    const auto editorDive = currentContext().diveId;
+    if (!token() || !editorDive || !m_party) co_return;
+    const QString diveId = *editorDive;
     QPointer<DiveAfterSavePrompts> self(this);
     co_await m_party->reloadParty(diveId);
     if (!self || !m_party) co_return;
@@ -288,9 +310,10 @@ QCoro::Task<> DiveAfterSavePrompts::shareToAdoptNow() {
 }
 
 QCoro::Task<> DiveAfterSavePrompts::focusFromNotice(bool saving) {
-    if (!m_context.diveId || saving || !m_party) co_return;
+    const auto editorDive = currentContext().diveId;
+    if (!editorDive || saving || !m_party) co_return;
     QPointer<DiveAfterSavePrompts> self(this);
-    co_await m_party->reloadParty(*m_context.diveId);
+    co_await m_party->reloadParty(*editorDive);
     if (!self || !m_buddy) co_return;
     co_await m_buddy->refreshBuddyData();
 }

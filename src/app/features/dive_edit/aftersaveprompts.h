@@ -25,6 +25,8 @@ class DiveAfterSavePrompts : public DiveEditorSection {
     QML_UNCREATABLE("owned by the dive editor")
     Q_PROPERTY(int openAdoptCount READ openAdoptCount NOTIFY changed)
 public:
+    // Where the editor's facts come from at the moment of a call (the editor itself).
+    void setContextSource(std::function<DiveEditorContext()> source) { m_contextSource = std::move(source); }
     struct Hooks {
         // The invitation dialog, modal; completes when it closed.
         std::function<QCoro::Task<>(AdoptInviteDialogState *)> showAdoptDialog;
@@ -82,7 +84,10 @@ private:
     QPointer<DiveSigningSection> m_signing;
     Hooks m_hooks;
     DiveEditorContext m_context;
+    std::function<DiveEditorContext()> m_contextSource;
+    DiveEditorContext currentContext() const { return m_contextSource ? m_contextSource() : m_context; }
     bool m_existedBeforeSave = false;
+    bool m_savedOnce = false;
     QList<DiveAdoptInvite> m_sentAdopts;
     QSet<QString> m_ownOffered; // used when there is no signing section
 };

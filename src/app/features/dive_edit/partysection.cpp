@@ -48,9 +48,8 @@ PartySlot *DivePartySection::slotAt(int slot) const {
 }
 
 void DivePartySection::setContext(const DiveEditorContext &context) {
-    const bool wasShown = shown();
     m_context = context;
-    if (wasShown != shown()) touch();
+    touch();
 }
 
 // ---- the editor's contract ----

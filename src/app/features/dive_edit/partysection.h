@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 
 class DiveBuddySection;
 class PartySlot;
@@ -26,6 +27,8 @@ class DivePartySection : public DiveEditorSection {
     Q_PROPERTY(QVariantList slotRows READ slotRows NOTIFY changed)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
 public:
+    // Where the editor's facts come from at the moment of a call (the editor itself).
+    void setContextSource(std::function<DiveEditorContext()> source) { m_contextSource = std::move(source); }
     DivePartySection(DiveEditorServices services, DiveBuddySection *buddy, QObject *parent = nullptr);
 
     void applyStored(const nlohmann::ordered_json &dive, const DiveEditorContext &context) override;
@@ -36,7 +39,7 @@ public:
 
     // The editor's level and whether the dive exists; the slots show above "basic" only.
     void setContext(const DiveEditorContext &context);
-    bool shown() const { return m_context.logLevel != QLatin1String("basic"); }
+    bool shown() const { return currentContext().logLevel != QLatin1String("basic"); }
 
     const QList<PartySlot *> &partySlots() const { return m_slots; }
     Q_INVOKABLE void onSlotText(int slot, const QString &text);
@@ -67,6 +70,8 @@ private:
     QPointer<DiveBuddySection> m_buddy;
     QList<PartySlot *> m_slots;
     DiveEditorContext m_context;
+    std::function<DiveEditorContext()> m_contextSource;
+    DiveEditorContext currentContext() const { return m_contextSource ? m_contextSource() : m_context; }
     QList<PartyMember> m_members;
     QSet<QString> m_storedPartyIds;
     bool m_picking = false;

@@ -142,7 +142,7 @@ QCoro::Task<> DiveSigningSection::requestSign(int rowIndex) {
     const Row row = rowAt(rowIndex);
     if (row.index < 0) co_return;
     QPointer<DiveSigningSection> self(this);
-    std::optional<QString> diveId = m_context.diveId;
+    std::optional<QString> diveId = currentContext().diveId;
     std::optional<QString> buddyId = row.buddyId;
     if (buddyId && buddyId->isEmpty()) buddyId.reset();
     // Only the main buddy's row can stand for a typed, not yet created person; a slot's
@@ -153,6 +153,7 @@ QCoro::Task<> DiveSigningSection::requestSign(int rowIndex) {
         if (!m_hooks.saveKeepOpen) co_return;
         const auto saved = co_await m_hooks.saveKeepOpen();
         if (!self || !saved) co_return;
+        m_savedForRequest = true;
         diveId = saved;
         buddyId = m_buddy ? m_buddy->buddyId() : std::nullopt;
         if (buddyId && m_services.api && !m_services.api->isLocalBuddy(*buddyId) && m_party) {
@@ -172,6 +173,7 @@ QCoro::Task<> DiveSigningSection::requestSign(int rowIndex) {
         if (!m_hooks.saveKeepOpen) co_return;
         const auto saved = co_await m_hooks.saveKeepOpen();
         if (!self || !saved) co_return;
+        m_savedForRequest = true;
         diveId = saved;
         if (m_party) {
             co_await m_party->reloadParty(*diveId);

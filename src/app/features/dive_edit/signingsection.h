@@ -26,6 +26,8 @@ class DiveSigningSection : public DiveEditorSection {
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
 public:
+    // Where the editor's facts come from at the moment of a call (the editor itself).
+    void setContextSource(std::function<DiveEditorContext()> source) { m_contextSource = std::move(source); }
     struct Hooks {
         // The editor's save with the keep-open option: the dive's id, or none.
         std::function<QCoro::Task<std::optional<QString>>()> saveKeepOpen;
@@ -70,6 +72,8 @@ public:
     // Buddy ids already offered the copy invitation in this editor (shared with the
     // after-save prompts).
     QSet<QString> *adoptOffered() { return &m_adoptOffered; }
+    // A request saved the dive (keeping the editor open).
+    bool savedForRequest() const { return m_savedForRequest; }
 
 Q_SIGNALS:
     // A text for the editor's footer.
@@ -95,7 +99,10 @@ private:
     QPointer<DivePartySection> m_party;
     Hooks m_hooks;
     DiveEditorContext m_context;
+    std::function<DiveEditorContext()> m_contextSource;
+    DiveEditorContext currentContext() const { return m_contextSource ? m_contextSource() : m_context; }
     Instant m_diveStart;
     bool m_saving = false;
+    bool m_savedForRequest = false;
     QSet<QString> m_adoptOffered;
 };
