@@ -75,6 +75,9 @@ struct PromptEditor {
         prompts.setHooks(hooks);
     }
 
+    // Requests the prompts started without waiting end before the client goes.
+    ~PromptEditor() { QTest::qWait(100); }
+
     DiveEditorContext saved(bool existedBefore) {
         DiveEditorContext context;
         context.isNew = !existedBefore;

@@ -56,7 +56,13 @@ const QSet<QString> &notCopyKeys() {
         // The shell's icon names, navigation item fields and action names, and the window
         // channel's method.
         "addCircle", "addPerson", "addPin", "isCreate", "railLabel", "createHint", "newSite", "newBuddy",
-        "closeRequested"};
+        "closeRequested",
+        // Row fields and initial properties of the dive editor's place and people views
+        // (and the day-position fields of the editor's preview).
+        "agencyChoices", "avatarMediaId", "buddyCountryCode", "buddyId", "buttonKey", "certChoices",
+        "chipKey", "countryChoices", "dayIndex", "dayTotal", "inviteState", "newLabel", "personName",
+        "photoPicked", "requestState", "sentText", "siteCountryCode", "siteId", "siteLat", "siteLon",
+        "waitText"};
     return names;
 }
 
