@@ -43,6 +43,8 @@ private Q_SLOTS:
         PartySlot chosen("buddy", "l", "n");
         chosen.buddyId = QStringLiteral("b7");
         QCOMPARE(await(chosen.ensureCreated(*f.api, "tok")), QStringLiteral("b7"));
+        QCOMPARE(chosen.buddyId, QStringLiteral("b7")); // asking again keeps the chosen id
+        QCOMPARE(await(chosen.ensureCreated(*f.api, "tok")), QStringLiteral("b7"));
 
         PartySlot blank("divemaster", "l", "n");
         blank.nameField = QStringLiteral("   ");

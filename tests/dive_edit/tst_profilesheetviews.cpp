@@ -7,6 +7,7 @@
 #include "l10n/uicopy.h"
 #include "qmlharness.h"
 #include "sheetfixture.h"
+#include "l10n/uicopy.h"
 #include "testregistry.h"
 #include "theme/themecontroller.h"
 

@@ -60,7 +60,13 @@ const QSet<QString> &notCopyKeys() {
         // A placeholder of the import pick sheet's count.
         "inLog",
         // The dive editor's day placeholders and the step host property of its page.
-        "dayIndex", "dayTotal", "stepHost"};
+        "dayIndex", "dayTotal", "stepHost",
+        // Row fields and initial properties of the dive editor's place and people views
+        // (and the day-position fields of the editor's preview).
+        "agencyChoices", "avatarMediaId", "buddyCountryCode", "buddyId", "buttonKey", "certChoices",
+        "chipKey", "countryChoices", "dayIndex", "dayTotal", "inviteState", "newLabel", "personName",
+        "photoPicked", "requestState", "sentText", "siteCountryCode", "siteId", "siteLat", "siteLon",
+        "waitText"};
     return names;
 }
 

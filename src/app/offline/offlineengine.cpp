@@ -395,8 +395,11 @@ QList<JsonBox> OfflineEngine::cachedBuddyRows() const {
 
 QCoro::Task<> OfflineEngine::replaceBuddy(QString oldId, std::optional<QString> newId) {
     const auto store = m_store;
+    const QString replaced = oldId;
+    const std::optional<QString> serviceId = newId;
     co_await store->replaceBuddyId(std::move(oldId), std::move(newId));
     notify();
+    if (serviceId) Q_EMIT buddyReplaced(replaced, *serviceId);
 }
 
 QCoro::Task<> OfflineEngine::retargetDive(QString oldId, QString newId) {

@@ -94,6 +94,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A buddy created while offline now exists on the service under `newId`.
+    void buddyReplaced(const QString &oldId, const QString &newId);
 
 private:
     [[nodiscard]] QCoro::Task<std::shared_ptr<OfflineStore>> openFileStore(std::optional<QString> accountKey);

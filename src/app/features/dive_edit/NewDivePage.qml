@@ -239,7 +239,8 @@ FocusScope {
                             Layout.fillWidth: true
                         }
                         Item { objectName: "dive-slot-catalog-trip"; Layout.fillWidth: true; visible: root.extras }
-                        Item { objectName: "dive-slot-place"; Layout.fillWidth: true }
+                        Loader { objectName: "dive-slot-place"; Layout.fillWidth: true; active: root.state !== null
+                            sourceComponent: Component { DivePlaceView { place: root.state.section("place") } } }
                         RowLayout {
                             objectName: "dive-when"
                             Layout.fillWidth: true
@@ -363,9 +364,12 @@ FocusScope {
                     DiveEditorGroup {
                         objectName: "dive-buddy-group"
                         title: Copy.t("buddy")
-                        Item { objectName: "dive-slot-buddy"; Layout.fillWidth: true }
-                        Item { objectName: "dive-slot-signing"; Layout.fillWidth: true }
-                        Item { objectName: "dive-slot-party"; Layout.fillWidth: true; visible: root.extras }
+                        Loader { objectName: "dive-slot-buddy"; Layout.fillWidth: true; active: root.state !== null
+                            sourceComponent: Component { DiveBuddyView { buddy: root.state.section("buddy") } } }
+                        Loader { objectName: "dive-slot-signing"; Layout.fillWidth: true; active: root.state !== null
+                            sourceComponent: Component { DiveSigningView { signing: root.state.section("signing") } } }
+                        Loader { objectName: "dive-slot-party"; Layout.fillWidth: true; visible: root.extras; active: root.state !== null
+                            sourceComponent: Component { DivePartyView { party: root.state.section("party") } } }
                     }
 
                     ColumnLayout {

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::optional<QString> optionalEmailValue(const QString &text) {
+std::optional<QString> slotEmailValue(const QString &text) {
     static const QRegularExpression address(QStringLiteral(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)"));
     const QString trimmed = text.trimmed();
     if (!address.match(trimmed).hasMatch()) return std::nullopt;
@@ -57,12 +57,16 @@ void PartySlot::clearExtras() {
 }
 
 QCoro::Task<std::optional<QString>> PartySlot::ensureCreated(HttpPelarvindeApi &api, QString accessToken) {
-    if (buddyId) co_return buddyId;
+    if (buddyId) {
+        // A copy: GCC 12 moves out of a member named in co_return.
+        const std::optional<QString> chosen = buddyId;
+        co_return chosen;
+    }
     BuddyFields fields;
     fields.name = nameField.trimmed();
     if (fields.name.isEmpty()) co_return std::nullopt;
     if (const auto full = nonBlank(displayNameField)) fields.name = *full;
-    fields.email = optionalEmailValue(emailField);
+    fields.email = slotEmailValue(emailField);
     fields.city = nonBlank(cityField);
     if (countryCode) {
         fields.country = countryCode;

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Pelarvinde
+
+// One signing row per person of the party: the state of the signature and the button
+// that asks the person to sign. Hidden while the account cannot have dives signed.
+ColumnLayout {
+    id: view
+    objectName: "dive-signing-view"
+    required property DiveSigningSection signing
+    visible: view.signing.shown
+    spacing: AppTheme.spaceXs
+    Layout.fillWidth: true
+
+    Repeater {
+        model: view.signing.rows
+        delegate: Flow {
+            required property var modelData
+            Layout.fillWidth: true
+            spacing: AppTheme.spaceS
+            Label {
+                text: modelData.label
+                font: AppTheme.bodySmall
+                color: AppTheme.surfaces.textMuted
+                height: 40
+                verticalAlignment: Text.AlignVCenter
+            }
+            Label {
+                visible: modelData.chip.length > 0
+                objectName: modelData.chipKey
+                text: modelData.chip
+                font: AppTheme.labelMedium
+                color: AppTheme.surfaces.accent
+                height: 40
+                verticalAlignment: Text.AlignVCenter
+            }
+            PelarButton {
+                objectName: modelData.buttonKey
+                variant: "outlined"
+                
+                enabled: !view.signing.saving
+                text: Copy.t("diveAskSign")
+                onClicked: view.signing.requestSignRow(modelData.row)
+            }
+        }
+    }
+}
