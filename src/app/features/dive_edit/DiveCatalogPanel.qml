@@ -191,19 +191,10 @@ ColumnLayout {
         RowLayout {
             Layout.fillWidth: true
             spacing: AppTheme.spaceS
-            OperatorSuggestField {
+            // One field carries the key "dive-operator": the directory's when it is on.
+            Loader {
                 Layout.fillWidth: true
-                visible: panel.section.directoryEnabled
-                model: panel.section.operatorDirectoryField
-            }
-            SuggestField {
-                objectName: "suggest-operator"
-                Layout.fillWidth: true
-                visible: !panel.section.directoryEnabled
-                model: panel.section.operatorField
-                fieldKey: "dive-operator"
-                label: Copy.t("school")
-                iconName: "store"
+                sourceComponent: panel.section.directoryEnabled ? directoryField : ownField
             }
             ToolButton {
                 objectName: "dive-operator-edit"
@@ -236,6 +227,23 @@ ColumnLayout {
                 Accessible.name: Copy.t("divePrice")
                 onActivated: index => panel.section.currency = panel.section.currencies[index]
             }
+        }
+    }
+
+    Component {
+        id: directoryField
+        OperatorSuggestField {
+            model: panel.section.operatorDirectoryField
+        }
+    }
+    Component {
+        id: ownField
+        SuggestField {
+            objectName: "suggest-operator"
+            model: panel.section.operatorField
+            fieldKey: "dive-operator"
+            label: Copy.t("school")
+            iconName: "store"
         }
     }
 }
