@@ -1,3 +1,4 @@
+#include "api/json/jsonfull.h"
 #include "features/dive_edit/catalogsection.h"
 #include "qmlharness.h"
 #include "sheetfixture.h"
@@ -79,6 +80,25 @@ private Q_SLOTS:
         QCOMPARE(h.text(QStringLiteral("dive-operator-name")), QStringLiteral("Deep Blue"));
         QVERIFY(h.type(QStringLiteral("dive-price"), QStringLiteral("45")));
         QCOMPARE(section.priceText(), QStringLiteral("45"));
+    }
+
+    // A stored dive's names are in the fields when the view opens.
+    void loadedNamesShow() {
+        DiveCatalogSection section({});
+        DiveEditorContext stored = catalogViewContext(QStringLiteral("professional"));
+        stored.isNew = false;
+        stored.stored = true;
+        section.applyStored(Json::parse(R"({"id":"d1","started_at":"2026-01-01T10:00:00Z","trip_id":"t1",
+            "trip_name":"Bonaire","operator_id":"o1","operator_name":"Buddy Dive","category_id":"c1",
+            "category_name":"Reef"})"),
+                            stored);
+        QmlHarness h(QSize(900, 1000));
+        QVERIFY(h.loadData(kCatalogViewHost, {{QStringLiteral("section"), QVariant::fromValue(&section)}}));
+        h.settle();
+        QCOMPARE(h.text(QStringLiteral("dive-trip")), QStringLiteral("Bonaire"));
+        QCOMPARE(h.text(QStringLiteral("dive-category")), QStringLiteral("Reef"));
+        QCOMPARE(h.text(QStringLiteral("dive-operator")), QStringLiteral("Buddy Dive"));
+        QVERIFY(h.isShown(QStringLiteral("dive-operator-edit")));
     }
 
     void basicShowsNoTripOrOperator() {

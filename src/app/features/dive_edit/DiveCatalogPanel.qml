@@ -20,6 +20,8 @@ ColumnLayout {
         visible: panel.section.showTrip
         model: panel.section.tripField
         fieldKey: "dive-trip"
+        // The field shows only texts set after it exists; a loaded name is there before.
+        Component.onCompleted: inputText = model.text
         label: Copy.t("trip")
         iconName: "place"
     }
@@ -29,6 +31,7 @@ ColumnLayout {
         visible: panel.section.showCategory
         model: panel.section.categoryField
         fieldKey: "dive-category"
+        Component.onCompleted: inputText = model.text
         label: Copy.t("category")
         iconName: "search"
     }
@@ -177,11 +180,10 @@ ColumnLayout {
                 spacing: AppTheme.spaceXs
                 Repeater {
                     model: panel.section.nearbyChips
-                    delegate: Button {
+                    delegate: DiveConditionsChip {
                         required property var modelData
                         objectName: "dive-nearby-chip-" + modelData.id
                         text: modelData.label
-                        font: AppTheme.labelLarge
                         onClicked: panel.section.chooseNearby(modelData.id)
                     }
                 }
@@ -219,6 +221,17 @@ ColumnLayout {
                 onEdited: t => panel.section.priceText = t
             }
             ComboBox {
+                palette.button: AppTheme.surfaces.chipFill
+                palette.buttonText: AppTheme.surfaces.textStrong
+                palette.window: AppTheme.colors.surface
+                palette.windowText: AppTheme.colors.onSurface
+                palette.base: AppTheme.colors.surface
+                palette.text: AppTheme.colors.onSurface
+                palette.highlight: AppTheme.colors.primary
+                palette.highlightedText: AppTheme.colors.onPrimary
+                palette.light: AppTheme.surfaces.panelBorder
+                palette.mid: AppTheme.surfaces.panelBorder
+                palette.dark: AppTheme.surfaces.textMuted
                 objectName: "dive-currency"
                 Layout.alignment: Qt.AlignBottom
                 model: panel.section.currencies
@@ -234,6 +247,7 @@ ColumnLayout {
         id: directoryField
         OperatorSuggestField {
             model: panel.section.operatorDirectoryField
+            Component.onCompleted: inputText = model.text
         }
     }
     Component {
@@ -244,6 +258,7 @@ ColumnLayout {
             fieldKey: "dive-operator"
             label: Copy.t("school")
             iconName: "store"
+            Component.onCompleted: inputText = model.text
         }
     }
 }

@@ -24,6 +24,17 @@ ColumnLayout {
         elide: Text.ElideRight
     }
     ComboBox {
+        palette.button: AppTheme.surfaces.chipFill
+        palette.buttonText: AppTheme.surfaces.textStrong
+        palette.window: AppTheme.colors.surface
+        palette.windowText: AppTheme.colors.onSurface
+        palette.base: AppTheme.colors.surface
+        palette.text: AppTheme.colors.onSurface
+        palette.highlight: AppTheme.colors.primary
+        palette.highlightedText: AppTheme.colors.onPrimary
+        palette.light: AppTheme.surfaces.panelBorder
+        palette.mid: AppTheme.surfaces.panelBorder
+        palette.dark: AppTheme.surfaces.textMuted
         objectName: choice.key
         Layout.fillWidth: true
         Layout.minimumWidth: 120

@@ -164,13 +164,11 @@ ColumnLayout {
         spacing: AppTheme.spaceXs
         Repeater {
             model: panel.section.diveTypeChoices
-            delegate: Button {
+            delegate: DiveConditionsChip {
                 required property var modelData
                 objectName: "dive-type-" + modelData.key
                 text: modelData.label
-                checkable: true
                 checked: panel.section.diveType === modelData.key
-                font: AppTheme.labelLarge
                 onClicked: panel.section.diveType = modelData.key
             }
         }

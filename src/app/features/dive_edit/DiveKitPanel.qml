@@ -42,6 +42,17 @@ ColumnLayout {
             color: AppTheme.surfaces.textMuted
         }
         ComboBox {
+            palette.button: AppTheme.surfaces.chipFill
+            palette.buttonText: AppTheme.surfaces.textStrong
+            palette.window: AppTheme.colors.surface
+            palette.windowText: AppTheme.colors.onSurface
+            palette.base: AppTheme.colors.surface
+            palette.text: AppTheme.colors.onSurface
+            palette.highlight: AppTheme.colors.primary
+            palette.highlightedText: AppTheme.colors.onPrimary
+            palette.light: AppTheme.surfaces.panelBorder
+            palette.mid: AppTheme.surfaces.panelBorder
+            palette.dark: AppTheme.surfaces.textMuted
             id: setPick
             objectName: "dive-kit-set"
             Layout.fillWidth: true
@@ -67,13 +78,11 @@ ColumnLayout {
             spacing: AppTheme.spaceXs
             Repeater {
                 model: panel.section.kitChips
-                delegate: Button {
+                delegate: DiveConditionsChip {
                     required property var modelData
                     objectName: "dive-kit-" + modelData.id
                     text: modelData.name
-                    checkable: true
                     checked: modelData.selected
-                    font: AppTheme.labelLarge
                     onClicked: panel.section.toggleKitItem(modelData.id, !modelData.selected)
                 }
             }
@@ -147,6 +156,17 @@ ColumnLayout {
         }
     }
     ComboBox {
+        palette.button: AppTheme.surfaces.chipFill
+        palette.buttonText: AppTheme.surfaces.textStrong
+        palette.window: AppTheme.colors.surface
+        palette.windowText: AppTheme.colors.onSurface
+        palette.base: AppTheme.colors.surface
+        palette.text: AppTheme.colors.onSurface
+        palette.highlight: AppTheme.colors.primary
+        palette.highlightedText: AppTheme.colors.onPrimary
+        palette.light: AppTheme.surfaces.panelBorder
+        palette.mid: AppTheme.surfaces.panelBorder
+        palette.dark: AppTheme.surfaces.textMuted
         objectName: "dive-wetsuit"
         Layout.fillWidth: true
         visible: panel.section.suitFromKitLine === ""
@@ -162,13 +182,11 @@ ColumnLayout {
         spacing: AppTheme.spaceXs
         Repeater {
             model: panel.section.gearChips
-            delegate: Button {
+            delegate: DiveConditionsChip {
                 required property var modelData
                 objectName: "dive-gear-" + modelData.key
                 text: modelData.label
-                checkable: true
                 checked: modelData.selected
-                font: AppTheme.labelLarge
                 onClicked: panel.section.toggleGearFlag(modelData.key)
             }
         }

@@ -92,13 +92,11 @@ Rectangle {
             Repeater {
                 model: [{ key: "steel", label: Copy.t("matSteel") }, { key: "aluminium", label: Copy.t("matAluminium") },
                         { key: "carbon", label: Copy.t("matCarbon") }, { key: "other", label: Copy.t("matOther") }]
-                delegate: Button {
+                delegate: DiveConditionsChip {
                     required property var modelData
                     objectName: card.prefix + "-material-" + modelData.key
                     text: modelData.label
-                    checkable: true
                     checked: card.tank.material === modelData.key
-                    font: AppTheme.labelLarge
                     onClicked: card.tank.material = modelData.key
                 }
             }
@@ -121,13 +119,11 @@ Rectangle {
             spacing: AppTheme.spaceXs
             Repeater {
                 model: [{ key: "air", label: Copy.t("diveAir") }, { key: "nitrox", label: Copy.t("nitrox") }]
-                delegate: Button {
+                delegate: DiveConditionsChip {
                     required property var modelData
                     objectName: card.prefix + "-gas-" + modelData.key
                     text: modelData.label
-                    checkable: true
                     checked: card.tank.gas === modelData.key
-                    font: AppTheme.labelLarge
                     onClicked: card.tank.gas = modelData.key
                 }
             }
@@ -191,8 +187,7 @@ Rectangle {
                     width: parent.width - 2 * AppTheme.spaceS
                     Label {
                         text: Copy.t("modBestMixTitle")
-                        font: AppTheme.labelLarge
-                        color: AppTheme.colors.text
+                            color: AppTheme.colors.text
                     }
                     Label {
                         objectName: card.prefix + "-bestmix"
