@@ -9,3 +9,8 @@ QCoro::Task<std::optional<QString>> DiveEditorSection::afterWrite(DiveEditorCont
     Q_UNUSED(context);
     co_return std::nullopt;
 }
+
+QCoro::Task<> DiveEditorSection::loadLists(DiveEditorContext context) {
+    Q_UNUSED(context);
+    co_return;
+}

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 struct DiveDraft;
+struct DivePreview;
 class HttpPelarvindeApi;
 class OfflineEngine;
 class AppNavigator;
@@ -40,6 +41,15 @@ struct DiveEditorContext {
     bool readOnly = false;
     bool offline = false;
     std::optional<QString> diveId; // the stored or created dive
+    // Loads only: snapshot keys the diver edited before this copy arrived; a section leaves
+    // those fields as they are, so the copy goes under the diver's edits.
+    QStringList editedKeys;
+    // Filled during a save only.
+    bool keepOpen = false;              // the save leaves the editor open and asks nothing after it
+    bool storedBeforeSave = false;      // the dive existed before this save
+    std::optional<QString> savedSiteId; // the site of the written dive (the service's answer)
+    QStringList buddyIds;               // the buddies the written dive names, main buddy first
+    qint64 displayNumber = 1;           // the dive number the editor shows
 };
 
 // One section of the dive editor. The editor owns its sections for its whole life and
@@ -75,6 +85,19 @@ public:
     virtual void unitsChanged(const DiveEditorContext &from, const DiveEditorContext &to) {
         Q_UNUSED(from);
         Q_UNUSED(to);
+    }
+    // Loads the section's choice lists (sites, trips, buddies …) once the dive is in; a
+    // failure leaves them empty.
+    [[nodiscard]] virtual QCoro::Task<> loadLists(DiveEditorContext context);
+    // The log level changed (by the diver or the account's default).
+    virtual void levelChanged(const DiveEditorContext &context) { Q_UNUSED(context); }
+    // The section names someone who dived along (a chosen or typed buddy or party member);
+    // a new dive without anyone asks who dived along before it is saved.
+    virtual bool namesCompanion() const { return false; }
+    // The diver copies the previous dive's values (from the preview) into a new dive.
+    virtual void copyFromPrevious(const DivePreview &preview, const DiveEditorContext &context) {
+        Q_UNUSED(preview);
+        Q_UNUSED(context);
     }
     // Creates on the service what the diver only typed (a site, trip, person …) before the
     // dive is written; a failure throws and stops the save. Every id created is kept, so a
