@@ -10,30 +10,21 @@ ColumnLayout {
     objectName: "dive-catalog"
     required property DiveCatalogSection section
     property bool enabledInput: true
+    // The editor places the trip and category fields in its main group itself.
+    property bool withTripAndCategory: true
 
     spacing: AppTheme.spaceM
     enabled: enabledInput
 
-    SuggestField {
-        objectName: "suggest-trip"
+    DiveCatalogTripField {
         Layout.fillWidth: true
-        visible: panel.section.showTrip
-        model: panel.section.tripField
-        fieldKey: "dive-trip"
-        // The field shows only texts set after it exists; a loaded name is there before.
-        Component.onCompleted: inputText = model.text
-        label: Copy.t("trip")
-        iconName: "place"
+        visible: panel.withTripAndCategory && panel.section.showTrip
+        section: panel.section
     }
-    SuggestField {
-        objectName: "suggest-category"
+    DiveCatalogCategoryField {
         Layout.fillWidth: true
-        visible: panel.section.showCategory
-        model: panel.section.categoryField
-        fieldKey: "dive-category"
-        Component.onCompleted: inputText = model.text
-        label: Copy.t("category")
-        iconName: "search"
+        visible: panel.withTripAndCategory && panel.section.showCategory
+        section: panel.section
     }
 
     ColumnLayout {

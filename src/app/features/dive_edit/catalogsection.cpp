@@ -49,6 +49,7 @@ QString tripNameKey(const QString &name) {
 
 std::optional<NamedEntity> matchTripByName(const QList<NamedEntity> &entries, const QString &name) {
     const QString key = tripNameKey(name);
+    if (key.isEmpty()) return std::nullopt;
     for (const auto &entry : entries)
         if (tripNameKey(entry.name) == key) return entry;
     return std::nullopt;
@@ -262,7 +263,11 @@ QCoro::Task<> DiveCatalogSection::prepareWrite(DiveEditorContext context) {
 void DiveCatalogSection::writeDraft(DiveDraft &draft, const DiveEditorContext &context) const {
     draft.categoryId = resolveCategoryIdForSave(resolvedCategory(context), !context.isNew, context.logLevel);
     draft.tripId = resolvedTrip(context);
-    if (context.stored && !m_tripTouched) draft.untouchedKeys.insert(QStringLiteral("trip_id"));
+    // A stored dive's trip link stays as the service holds it unless the diver changed it.
+    if (context.stored && !m_tripTouched)
+        draft.untouchedKeys.insert(QStringLiteral("trip_id"));
+    else
+        draft.untouchedKeys.remove(QStringLiteral("trip_id"));
     draft.operatorId = resolvedOperator();
     const bool priced = !m_price.trimmed().isEmpty();
     draft.priceAmount =
@@ -271,10 +276,54 @@ void DiveCatalogSection::writeDraft(DiveDraft &draft, const DiveEditorContext &c
     draft.priceCurrency = priced ? std::optional<QString>(m_currency) : std::nullopt;
 }
 
-QCoro::Task<> DiveCatalogSection::loadLists() {
-    co_await searchOperators(QString(), std::nullopt);
-    co_await searchTrips(QString());
-    co_await searchCategories(QString());
+QCoro::Task<> DiveCatalogSection::loadLists(DiveEditorContext context) {
+    setContext(context);
+    QPointer<DiveCatalogSection> self(this);
+    // Each list on its own: one that fails leaves the others.
+    try {
+        co_await searchOperators(QString(), std::nullopt);
+    } catch (...) {
+    }
+    if (!self) co_return;
+    try {
+        co_await searchTrips(QString());
+    } catch (...) {
+    }
+    if (!self) co_return;
+    try {
+        co_await searchCategories(QString());
+    } catch (...) {
+    }
+}
+
+void DiveCatalogSection::levelChanged(const DiveEditorContext &context) {
+    setContext(context);
+    Q_EMIT changed();
+}
+
+void DiveCatalogSection::copyFromPrevious(const DivePreview &preview, const DiveEditorContext &context) {
+    setContext(context);
+    if (preview.lastCategoryName) {
+        m_categoryId = preview.lastCategoryId;
+        m_categoryQuery = *preview.lastCategoryName;
+        m_categoryField->setText(m_categoryQuery);
+        m_categoryField->setSelectedId(m_categoryId.value_or(QString()));
+    }
+    if (preview.lastTripName) {
+        m_tripId = preview.lastTripId;
+        m_tripTouched = true;
+        m_tripQuery = *preview.lastTripName;
+        m_tripField->setText(m_tripQuery);
+        m_tripField->setSelectedId(m_tripId.value_or(QString()));
+    }
+    if (preview.lastOperatorName && !preview.lastOperatorName->isEmpty()) {
+        m_operatorId = preview.lastOperatorId;
+        m_operatorLabel = preview.lastOperatorName;
+        m_newOperatorOpen = false;
+        setOperatorQueryText(*preview.lastOperatorName);
+    }
+    pushOperatorLists();
+    Q_EMIT changed();
 }
 
 QCoro::Task<> DiveCatalogSection::searchOperators(QString query, std::optional<int> generation) {

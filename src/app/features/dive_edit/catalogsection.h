@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/records/directoryrecords.h"
+#include "api/records/divepreview.h"
 #include "api/records/namedentity.h"
 #include "conditionskept.h"
 #include "editorsection.h"
@@ -66,7 +67,10 @@ public:
     [[nodiscard]] QCoro::Task<> prepareWrite(DiveEditorContext context) override;
 
     // Loading the lists: the three searches with an empty text.
-    [[nodiscard]] QCoro::Task<> loadLists();
+    [[nodiscard]] QCoro::Task<> loadLists(DiveEditorContext context) override;
+    void levelChanged(const DiveEditorContext &context) override;
+    // The previous dive's category, trip and operator.
+    void copyFromPrevious(const DivePreview &preview, const DiveEditorContext &context) override;
     [[nodiscard]] QCoro::Task<> searchOperators(QString query, std::optional<int> generation);
     [[nodiscard]] QCoro::Task<> searchTrips(QString query);
     [[nodiscard]] QCoro::Task<> searchCategories(QString query);

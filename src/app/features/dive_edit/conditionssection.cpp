@@ -314,6 +314,11 @@ void DiveConditionsSection::unitsChanged(const DiveEditorContext &from, const Di
     Q_EMIT changed();
 }
 
+void DiveConditionsSection::levelChanged(const DiveEditorContext &context) {
+    setContext(context);
+    Q_EMIT changed();
+}
+
 void DiveConditionsSection::contextChanged() {
     Q_EMIT changed();
 }

@@ -69,6 +69,7 @@ public:
     void addSnapshot(QMap<QString, QString> &snapshot) const override;
     void writeDraft(DiveDraft &draft, const DiveEditorContext &context) const override;
     void unitsChanged(const DiveEditorContext &from, const DiveEditorContext &to) override;
+    void levelChanged(const DiveEditorContext &context) override;
 
     // Where and when the dive is, for the temperature suggestions.
     void setSitePosition(std::optional<double> latitude, std::optional<double> longitude);

@@ -173,6 +173,22 @@ void DiveKitSection::unitsChanged(const DiveEditorContext &from, const DiveEdito
     Q_EMIT changed();
 }
 
+void DiveKitSection::levelChanged(const DiveEditorContext &context) {
+    setContext(context);
+    applyPendingKit();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> DiveKitSection::loadLists(DiveEditorContext context) {
+    setContext(context);
+    co_await loadKit();
+}
+
+void DiveKitSection::copyFromPrevious(const DivePreview &preview, const DiveEditorContext &context) {
+    setContext(context);
+    copyPreviousKit(preview);
+}
+
 QCoro::Task<> DiveKitSection::loadKit() {
     const Session session = m_services.session ? m_services.session() : Session{};
     if (!session.accessToken || !m_services.api) co_return;

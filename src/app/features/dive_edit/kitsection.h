@@ -50,6 +50,9 @@ public:
     void addSnapshot(QMap<QString, QString> &snapshot) const override;
     void writeDraft(DiveDraft &draft, const DiveEditorContext &context) const override;
     void unitsChanged(const DiveEditorContext &from, const DiveEditorContext &to) override;
+    void levelChanged(const DiveEditorContext &context) override;
+    [[nodiscard]] QCoro::Task<> loadLists(DiveEditorContext context) override;
+    void copyFromPrevious(const DivePreview &preview, const DiveEditorContext &context) override;
 
     // The diver's equipment and kit sets; a failed item list marks the kit unavailable.
     [[nodiscard]] QCoro::Task<> loadKit();

@@ -77,6 +77,11 @@ void DiveTanksSection::contextChanged() {
     refreshDerived();
 }
 
+void DiveTanksSection::levelChanged(const DiveEditorContext &context) {
+    setContext(context);
+    refreshDerived();
+}
+
 void DiveTanksSection::refreshDerived() {
     for (auto *draft : m_tanks)
         Q_EMIT draft->derivedChanged();

@@ -49,6 +49,7 @@ public:
     void writeDraft(DiveDraft &draft, const DiveEditorContext &context) const override;
     std::optional<QString> refusal(const DiveEditorContext &context) const override;
     void unitsChanged(const DiveEditorContext &from, const DiveEditorContext &to) override;
+    void levelChanged(const DiveEditorContext &context) override;
 
     std::optional<double> parsePressure(const QString &text) const;
     std::optional<double> tankWorkBar(const TankDraft &draft) const;
