@@ -56,7 +56,13 @@ const QSet<QString> &notCopyKeys() {
         // The shell's icon names, navigation item fields and action names, and the window
         // channel's method.
         "addCircle", "addPerson", "addPin", "isCreate", "railLabel", "createHint", "newSite", "newBuddy",
-        "closeRequested"};
+        "closeRequested",
+        // Keys of the dive editor's edit snapshot.
+        "categoryId", "tripId", "operatorId", "operatorCountryCode",
+        // Placeholder names of the editor's dive number line.
+        "dayIndex", "dayTotal",
+        // The dive editor's step host option.
+        "stepHost"};
     return names;
 }
 
