@@ -66,7 +66,9 @@ const QSet<QString> &notCopyKeys() {
         "agencyChoices", "avatarMediaId", "buddyCountryCode", "buddyId", "buttonKey", "certChoices",
         "chipKey", "countryChoices", "dayIndex", "dayTotal", "inviteState", "newLabel", "personName",
         "photoPicked", "requestState", "sentText", "siteCountryCode", "siteId", "siteLat", "siteLon",
-        "waitText"};
+        "waitText",
+        // Keys of the dive editor's edit snapshot.
+        "categoryId", "tripId", "operatorId", "operatorCountryCode"};
     return names;
 }
 

@@ -238,7 +238,16 @@ FocusScope {
                             state: root.state
                             Layout.fillWidth: true
                         }
-                        Item { objectName: "dive-slot-catalog-trip"; Layout.fillWidth: true; visible: root.extras }
+                        Loader {
+                            objectName: "dive-slot-catalog-trip"
+                            Layout.fillWidth: true
+                            visible: root.extras
+                            active: root.state !== null
+                            sourceComponent: DiveCatalogTripField {
+                                section: root.state.section("catalog")
+                                enabled: root.state.formEnabled
+                            }
+                        }
                         Loader { objectName: "dive-slot-place"; Layout.fillWidth: true; active: root.state !== null
                             sourceComponent: Component { DivePlaceView { place: root.state.section("place") } } }
                         RowLayout {
@@ -352,7 +361,16 @@ FocusScope {
                             color: AppTheme.surfaces.textMuted
                             wrapMode: Text.Wrap
                         }
-                        Item { objectName: "dive-slot-catalog-category"; Layout.fillWidth: true; visible: root.professional }
+                        Loader {
+                            objectName: "dive-slot-catalog-category"
+                            Layout.fillWidth: true
+                            visible: root.professional
+                            active: root.state !== null
+                            sourceComponent: DiveCatalogCategoryField {
+                                section: root.state.section("catalog")
+                                enabled: root.state.formEnabled
+                            }
+                        }
                     }
 
                     ColumnLayout {
@@ -400,15 +418,50 @@ FocusScope {
                         }
                     }
 
-                    Item { objectName: "dive-slot-catalog"; Layout.fillWidth: true; visible: root.extras }
-                    Item { objectName: "dive-slot-conditions"; Layout.fillWidth: true; visible: root.extras }
+                    Loader {
+                        objectName: "dive-slot-catalog"
+                        Layout.fillWidth: true
+                        visible: root.extras
+                        active: root.state !== null
+                        sourceComponent: DiveCatalogPanel {
+                            section: root.state.section("catalog")
+                            withTripAndCategory: false
+                            enabledInput: root.state.formEnabled
+                        }
+                    }
+                    Loader {
+                        objectName: "dive-slot-conditions"
+                        Layout.fillWidth: true
+                        visible: root.extras
+                        active: root.state !== null
+                        sourceComponent: DiveConditionsPanel {
+                            section: root.state.section("conditions")
+                            enabledInput: root.state.formEnabled
+                        }
+                    }
                     ColumnLayout {
                         objectName: "dive-equipment-group"
                         visible: root.extras
                         Layout.fillWidth: true
                         spacing: AppTheme.spaceM
-                        Item { objectName: "dive-slot-kit"; Layout.fillWidth: true }
-                        Item { objectName: "dive-slot-tanks"; Layout.fillWidth: true }
+                        Loader {
+                            objectName: "dive-slot-kit"
+                            Layout.fillWidth: true
+                            active: root.state !== null
+                            sourceComponent: DiveKitPanel {
+                                section: root.state.section("kit")
+                                enabledInput: root.state.formEnabled
+                            }
+                        }
+                        Loader {
+                            objectName: "dive-slot-tanks"
+                            Layout.fillWidth: true
+                            active: root.state !== null
+                            sourceComponent: DiveTanksPanel {
+                                section: root.state.section("tanks")
+                                enabledInput: root.state.formEnabled
+                            }
+                        }
                     }
                     Item { objectName: "dive-slot-sightings"; Layout.fillWidth: true; visible: root.extras }
 

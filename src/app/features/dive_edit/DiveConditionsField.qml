@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Pelarvinde
+
+// A labelled one-line field of the editor's number sections, with its unit after it.
+ColumnLayout {
+    id: field
+    property string key: ""
+    property string label: ""
+    property string suffix: ""
+    property string text: ""
+    property bool invalid: false
+    property bool numeric: true
+    property alias input: input
+    signal edited(string text)
+
+    spacing: AppTheme.spaceXs
+    Label {
+        text: field.label
+        font: AppTheme.labelMedium
+        color: field.invalid ? AppTheme.colors.error : AppTheme.colors.inputLabel
+        Layout.fillWidth: true
+        elide: Text.ElideRight
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: AppTheme.spaceXs
+        TextField {
+            id: input
+            objectName: field.key
+            Layout.fillWidth: true
+            Layout.minimumWidth: 64
+            text: field.text
+            font: AppTheme.bodyMedium
+            color: AppTheme.surfaces.textStrong
+            placeholderTextColor: AppTheme.colors.inputHint
+            inputMethodHints: field.numeric ? Qt.ImhFormattedNumbersOnly : Qt.ImhNone
+            Accessible.name: field.label
+            onTextEdited: field.edited(text)
+            background: Rectangle {
+                radius: AppTheme.controlRadius
+                color: AppTheme.surfaces.chipFill
+                border.width: input.activeFocus || field.invalid ? 2 : 1
+                border.color: field.invalid ? AppTheme.colors.error
+                                            : input.activeFocus ? AppTheme.surfaces.accent : AppTheme.surfaces.panelBorder
+            }
+        }
+        Label {
+            visible: field.suffix !== ""
+            text: field.suffix
+            font: AppTheme.bodySmall
+            color: AppTheme.surfaces.textMuted
+        }
+    }
+}
