@@ -100,5 +100,6 @@ DiveDetail DiveDetail::fromJson(const Json &json) {
     d.hasProfile = hasProfile ? *hasProfile
                               : std::any_of(d.computers.cbegin(), d.computers.cend(),
                                             [](const DiveComputerInfo &c) { return c.sampleCount > 0; });
+    d.source = JsonBox(json);
     return d;
 }

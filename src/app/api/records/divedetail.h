@@ -101,6 +101,9 @@ struct DiveDetail {
     qint64 heartCount = 0;
     bool hearted = false;
     QStringList heartNames;
+    // The answer as read, for readers of keys the fields above leave out (null when the
+    // record was not read from JSON).
+    JsonBox source;
 
     static DiveDetail fromJson(const Json &json);
     bool operator==(const DiveDetail &) const = default;

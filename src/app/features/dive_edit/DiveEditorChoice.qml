@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Pelarvinde
+
+// A selectable chip or segment of the dive editor (level, privacy, dive type).
+AbstractButton {
+    id: choice
+    property bool selected: false
+    property string subtitle: ""
+
+    checkable: false
+    implicitHeight: Math.max(36, column.implicitHeight + 2 * AppTheme.spaceS)
+    implicitWidth: column.implicitWidth + 2 * AppTheme.spaceM
+    Accessible.role: Accessible.RadioButton
+    Accessible.checked: selected
+    Accessible.name: text
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    background: Rectangle {
+        radius: AppTheme.controlRadius
+        color: choice.selected ? Qt.rgba(AppTheme.surfaces.accent.r, AppTheme.surfaces.accent.g, AppTheme.surfaces.accent.b, 0.16) : AppTheme.surfaces.chipFill
+        border.width: choice.activeFocus ? 2 : 1
+        border.color: choice.selected || choice.activeFocus ? AppTheme.surfaces.accent : AppTheme.surfaces.panelBorder
+        opacity: choice.enabled ? 1 : 0.5
+    }
+    contentItem: Item {
+        Column {
+            id: column
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, choice.width - 2 * AppTheme.spaceS)
+            spacing: 2
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, parent.width)
+                text: choice.text
+                font: AppTheme.labelLarge
+                color: choice.selected ? AppTheme.surfaces.accent : AppTheme.colors.text
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+            }
+            Text {
+                visible: choice.subtitle !== ""
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, choice.width - 2 * AppTheme.spaceS)
+                text: choice.subtitle
+                font: AppTheme.bodySmall
+                color: AppTheme.surfaces.textMuted
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+            }
+        }
+    }
+}

@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Layouts
+import Pelarvinde
+
+// A framed group of the dive editor's form, with an optional bold title.
+Rectangle {
+    id: group
+    property string title: ""
+    default property alias content: inner.data
+
+    Layout.fillWidth: true
+    implicitHeight: inner.implicitHeight + 2 * AppTheme.spaceM
+    radius: AppTheme.panelRadius
+    color: AppTheme.surfaces.chipFill
+    border.width: 1
+    border.color: AppTheme.surfaces.panelBorder
+
+    ColumnLayout {
+        id: inner
+        x: AppTheme.spaceM
+        y: AppTheme.spaceM
+        width: group.width - 2 * AppTheme.spaceM
+        spacing: AppTheme.spaceS
+        Text {
+            visible: group.title !== ""
+            Layout.fillWidth: true
+            text: group.title
+            font.family: AppTheme.fontFamily
+            font.pixelSize: AppTheme.titleSmall.pixelSize
+            font.bold: true
+            color: AppTheme.colors.text
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+    }
+}
