@@ -4,6 +4,7 @@
 #include "features/dive_edit/profiletablestate.h"
 #include "features/dive_edit/profileviewerstate.h"
 #include "features/dive_edit/validaterequeststate.h"
+#include "l10n/uicopy.h"
 #include "qmlharness.h"
 #include "sheetfixture.h"
 #include "testregistry.h"

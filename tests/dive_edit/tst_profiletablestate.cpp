@@ -1,4 +1,5 @@
 #include "features/dive_edit/profiletablestate.h"
+#include "l10n/uicopy.h"
 #include "testregistry.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,5 @@
 #include "features/dive_edit/profileviewerstate.h"
+#include "l10n/uicopy.h"
 #include "localescope.h"
 #include "sheetfixture.h"
 #include "testregistry.h"

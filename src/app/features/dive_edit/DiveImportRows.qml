@@ -7,7 +7,7 @@ import Pelarvinde
 // from a profile file.
 ColumnLayout {
     id: rows
-    required property DiveProfileSection profile
+    required property DiveProfileSectionState profile
     spacing: 0
 
     component ImportRow: ItemDelegate {

@@ -8,7 +8,7 @@ import Pelarvinde
 FocusScope {
     id: section
     objectName: "dive-media-group"
-    required property DiveMediaSection media
+    required property DiveMediaSectionState media
     property real tileWidth: 120
     property real tileHeight: 88
 

@@ -8,7 +8,7 @@ import Pelarvinde
 FocusScope {
     id: section
     objectName: "dive-profile-group"
-    required property DiveProfileSection profile
+    required property DiveProfileSectionState profile
     property real chartHeight: 180
 
     visible: profile.hasProfile

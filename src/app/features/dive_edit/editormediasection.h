@@ -109,7 +109,7 @@ private:
 // attached by reference or uploaded (through the outbox when the service is out of reach).
 class DiveMediaSection : public DiveEditorSection {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(DiveMediaSectionState)
     QML_UNCREATABLE("made by the dive editor")
     Q_PROPERTY(int total READ total NOTIFY changed)
     Q_PROPERTY(QString countLabel READ countLabel NOTIFY changed)

@@ -33,8 +33,14 @@ std::optional<QString> DiveProfileSection::existingDiveId() const {
 }
 
 void DiveProfileSection::setContext(const DiveEditorContext &context) {
+    const DiveEditorContext &c = m_context;
+    // The editor calls this on every change of its form; only a real change is news.
+    const bool same = c.imperial == context.imperial && c.fahrenheit == context.fahrenheit &&
+                      c.logLevel == context.logLevel && c.isNew == context.isNew &&
+                      c.stored == context.stored && c.readOnly == context.readOnly &&
+                      c.offline == context.offline && c.diveId == context.diveId;
     m_context = context;
-    Q_EMIT changed();
+    if (!same) Q_EMIT changed();
 }
 
 void DiveProfileSection::setSaving(bool saving) {

@@ -25,7 +25,7 @@ struct DiveComputerImport {
 // pending and attached to the dive after it is written.
 class DiveProfileSection : public DiveEditorSection {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(DiveProfileSectionState)
     QML_UNCREATABLE("made by the dive editor")
     Q_PROPERTY(bool hasProfile READ hasProfile NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)

@@ -1,4 +1,5 @@
 #include "features/dive_edit/newdivepagestate.h"
+#include "features/dive_edit/editormediainstall.h"
 
 // One line per section, in the order the editor calls them; a section not built yet is a
 // comment. Each line constructs its section with the editor as parent and adds it.
@@ -10,9 +11,7 @@ void NewDivePageState::installSections() {
     // addSection(QStringLiteral("catalog"), new DiveCatalogSection(this));
     // addSection(QStringLiteral("buddy"), new DiveBuddySection(this));
     // addSection(QStringLiteral("party"), new DivePartySection(this));
-    // addSection(QStringLiteral("media"), new DiveMediaSection(this));
-    // addSection(QStringLiteral("sightings"), new DiveSightingsSection(this));
-    // addSection(QStringLiteral("profile"), new DiveProfileSection(this));
+    installMediaSections(*this); // "media", "sightings", "profile"
     // addSection(QStringLiteral("signing"), new DiveSigningSection(this));
     // addSection(QStringLiteral("aftersave"), new AfterSaveSection(this));
 }
