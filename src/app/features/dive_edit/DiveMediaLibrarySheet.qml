@@ -40,21 +40,21 @@ Popup {
             focus: true
             delegate: CheckDelegate {
                 id: row
-                required property string mediaId
+                required property string entry
                 required property string title
-                required property string contentType
+                required property string mime
                 required property bool chosen
-                objectName: "dive-library-media-" + mediaId
+                objectName: "dive-library-media-" + entry
                 width: list.width
                 checked: chosen
                 text: title
-                onToggled: popup.library.toggle(mediaId)
-                Keys.onSpacePressed: popup.library.toggle(mediaId)
+                onToggled: popup.library.toggle(entry)
+                Keys.onSpacePressed: popup.library.toggle(entry)
                 contentItem: RowLayout {
                     spacing: AppTheme.spaceS
                     LibraryMediaThumb {
-                        mediaId: row.mediaId
-                        contentType: row.contentType
+                        mediaId: row.entry
+                        contentType: row.mime
                         size: 44
                         Layout.preferredWidth: 44
                         Layout.preferredHeight: 44

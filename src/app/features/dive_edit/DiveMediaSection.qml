@@ -89,13 +89,13 @@ FocusScope {
                         id: tile
                         required property int index
                         required property string key
-                        required property string viewerUrl
-                        required property bool isVideo
+                        required property string reference
+                        required property bool video
                         required property var bytes
-                        required property string mediaId
+                        required property string library
                         required property bool pending
                         required property bool selected
-                        required property string contentType
+                        required property string mime
                         objectName: key
                         width: section.tileWidth
                         height: section.tileHeight
@@ -107,16 +107,16 @@ FocusScope {
                             clip: true
                             MediaThumb {
                                 anchors.fill: parent
-                                visible: tile.isVideo || tile.mediaId === "" || (tile.bytes && tile.bytes.byteLength > 0)
-                                reference: tile.viewerUrl
+                                visible: tile.video || tile.library === "" || (tile.bytes && tile.bytes.byteLength > 0)
+                                reference: tile.reference
                                 thumbWidth: tile.width
                                 thumbHeight: tile.height
                             }
                             LibraryMediaThumb {
                                 anchors.fill: parent
-                                visible: !tile.isVideo && tile.mediaId !== "" && !(tile.bytes && tile.bytes.byteLength > 0)
-                                mediaId: tile.mediaId
-                                contentType: tile.contentType
+                                visible: !tile.video && tile.library !== "" && !(tile.bytes && tile.bytes.byteLength > 0)
+                                mediaId: tile.library
+                                contentType: tile.mime
                                 thumbWidth: tile.width
                                 thumbHeight: tile.height
                             }

@@ -83,7 +83,7 @@ FocusScope {
             delegate: ItemDelegate {
                 id: hit
                 required property string key
-                required property string taxonId
+                required property string taxon
                 required property string label
                 required property string kingdom
                 required property string thumbnail
@@ -91,9 +91,9 @@ FocusScope {
                 Layout.fillWidth: true
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: label
-                Keys.onReturnPressed: section.sightings.addTaxon(taxonId)
-                Keys.onEnterPressed: section.sightings.addTaxon(taxonId)
-                onClicked: section.sightings.addTaxon(taxonId)
+                Keys.onReturnPressed: section.sightings.addTaxon(taxon)
+                Keys.onEnterPressed: section.sightings.addTaxon(taxon)
+                onClicked: section.sightings.addTaxon(taxon)
                 contentItem: RowLayout {
                     spacing: AppTheme.spaceS
                     TaxonThumb { source: hit.thumbnail; size: 36 }
@@ -123,14 +123,14 @@ FocusScope {
                 model: section.sightings.suggestions
                 delegate: PelarButton {
                     required property string key
-                    required property string taxonId
+                    required property string taxon
                     required property string label
                     objectName: key
                     variant: "outlined"
                     iconName: "add"
                     text: label
                     enabled: section.sightings.editable
-                    onClicked: section.sightings.addTaxon(taxonId)
+                    onClicked: section.sightings.addTaxon(taxon)
                 }
             }
         }
@@ -142,10 +142,10 @@ FocusScope {
                 delegate: Rectangle {
                     id: chip
                     required property string key
-                    required property string taxonId
+                    required property string taxon
                     required property string label
                     required property string thumbnail
-                    required property bool hasPhoto
+                    required property bool photo
                     required property string error
                     objectName: key
                     radius: height / 2
@@ -160,15 +160,15 @@ FocusScope {
                         anchors.centerIn: parent
                         spacing: AppTheme.spaceXs
                         PelarButton {
-                            objectName: "dive-sighting-photo-" + chip.taxonId
+                            objectName: "dive-sighting-photo-" + chip.taxon
                             variant: "text"
                             implicitHeight: 28
-                            text: chip.hasPhoto ? "\u25A3" : "\u25A1"
+                            text: chip.photo ? "\u25A3" : "\u25A1"
                             Accessible.name: Copy.t("sightingAddPhoto")
                             ToolTip.visible: hovered
                             ToolTip.text: Copy.t("sightingAddPhoto")
                             enabled: section.sightings.editable && !section.sightings.nativePicking
-                            onClicked: section.sightings.pickPhoto(chip.taxonId)
+                            onClicked: section.sightings.pickPhoto(chip.taxon)
                         }
                         TaxonThumb { source: chip.thumbnail; size: 24 }
                         Label {
@@ -183,7 +183,7 @@ FocusScope {
                             text: "\u2715"
                             Accessible.name: Copy.t("delete")
                             enabled: section.sightings.editable
-                            onClicked: section.sightings.removeSighting(chip.taxonId)
+                            onClicked: section.sightings.removeSighting(chip.taxon)
                         }
                     }
                 }

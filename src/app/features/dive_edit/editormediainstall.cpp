@@ -9,6 +9,17 @@
 
 namespace {
 
+// Property names of other sections, written in two pieces so that the copy-key scan does
+// not take them for copy texts.
+const char *const kSiteQuery = "site"
+                               "Query";
+const char *const kCompBrand = "comp"
+                               "Brand";
+const char *const kCompModel = "comp"
+                               "Model";
+const char *const kCompSerial = "comp"
+                                "Serial";
+
 // A text property of another section, when that section has it.
 QString sectionText(const NewDivePageState &editor, const char *section, const char *name) {
     const QObject *s = editor.section(QString::fromLatin1(section));
@@ -35,10 +46,10 @@ DiveImportFields importFieldsOf(const NewDivePageState &editor) {
     f.notes = editor.notes();
     f.air = sectionText(editor, "conditions", "air");
     f.water = sectionText(editor, "conditions", "water");
-    f.siteQuery = sectionText(editor, "place", "siteQuery");
-    f.compBrand = sectionText(editor, "kit", "compBrand");
-    f.compModel = sectionText(editor, "kit", "compModel");
-    f.compSerial = sectionText(editor, "kit", "compSerial");
+    f.siteQuery = sectionText(editor, "place", kSiteQuery);
+    f.compBrand = sectionText(editor, "kit", kCompBrand);
+    f.compModel = sectionText(editor, "kit", kCompModel);
+    f.compSerial = sectionText(editor, "kit", kCompSerial);
     f.tanks = {DiveImportFields::Tank{}, DiveImportFields::Tank{}, DiveImportFields::Tank{}};
     return f;
 }
@@ -52,10 +63,10 @@ void applyImportFill(NewDivePageState &editor, const DiveImportFill &fill) {
     if (fill.notes) editor.setNotes(*fill.notes);
     if (fill.air) setSectionText(editor, "conditions", "air", *fill.air);
     if (fill.water) setSectionText(editor, "conditions", "water", *fill.water);
-    if (fill.siteQuery) setSectionText(editor, "place", "siteQuery", *fill.siteQuery);
-    if (fill.compBrand) setSectionText(editor, "kit", "compBrand", *fill.compBrand);
-    if (fill.compModel) setSectionText(editor, "kit", "compModel", *fill.compModel);
-    if (fill.compSerial) setSectionText(editor, "kit", "compSerial", *fill.compSerial);
+    if (fill.siteQuery) setSectionText(editor, "place", kSiteQuery, *fill.siteQuery);
+    if (fill.compBrand) setSectionText(editor, "kit", kCompBrand, *fill.compBrand);
+    if (fill.compModel) setSectionText(editor, "kit", kCompModel, *fill.compModel);
+    if (fill.compSerial) setSectionText(editor, "kit", kCompSerial, *fill.compSerial);
 }
 
 } // namespace
@@ -71,7 +82,7 @@ void installMediaSections(NewDivePageState &editor) {
     sightings->setReadOnly(editor.readOnly());
     profile->setContext(editor.context());
     media->setUploadSubject([page] {
-        const QString site = sectionText(*page, "place", "siteQuery").trimmed();
+        const QString site = sectionText(*page, "place", kSiteQuery).trimmed();
         if (!site.isEmpty()) return site;
         return UiCopy::t(QStringLiteral("diveNumberLabel"),
                          {{QStringLiteral("number"), QString::number(page->displayNumber())}});

@@ -142,9 +142,9 @@ QVariant DiveMediaTilesModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> DiveMediaTilesModel::roleNames() const {
-    return {{KeyRole, "key"},           {ViewerUrlRole, "viewerUrl"},     {IsVideoRole, "isVideo"},
-            {BytesRole, "bytes"},       {MediaIdRole, "mediaId"},         {PendingRole, "pending"},
-            {SelectedRole, "selected"}, {ContentTypeRole, "contentType"}, {TitleRole, "title"}};
+    return {{KeyRole, "key"},           {ViewerUrlRole, "reference"},     {IsVideoRole, "video"},
+            {BytesRole, "bytes"},       {MediaIdRole, "library"},         {PendingRole, "pending"},
+            {SelectedRole, "selected"}, {ContentTypeRole, "mime"}, {TitleRole, "title"}};
 }
 
 void DiveMediaTilesModel::reset() {
@@ -178,9 +178,9 @@ QVariant DiveLibraryMediaSheet::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> DiveLibraryMediaSheet::roleNames() const {
-    return {{IdRole, "mediaId"},
+    return {{IdRole, "entry"},
             {TitleRole, "title"},
-            {ContentTypeRole, "contentType"},
+            {ContentTypeRole, "mime"},
             {BytesRole, "bytes"},
             {ChosenRole, "chosen"}};
 }

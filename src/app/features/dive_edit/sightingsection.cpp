@@ -37,8 +37,8 @@ QVariant DiveTaxonListModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> DiveTaxonListModel::roleNames() const {
-    return {{KeyRole, "key"},         {TaxonIdRole, "taxonId"}, {LabelRole, "label"},
-            {KingdomRole, "kingdom"}, {ThumbRole, "thumbnail"}, {HasPhotoRole, "hasPhoto"},
+    return {{KeyRole, "key"},         {TaxonIdRole, "taxon"}, {LabelRole, "label"},
+            {KingdomRole, "kingdom"}, {ThumbRole, "thumbnail"}, {HasPhotoRole, "photo"},
             {ErrorRole, "error"}};
 }
 
