@@ -81,6 +81,7 @@ void addMediaRoutes(Router &router);
 void addImportRoutes(Router &router);
 void addClientRoutes(Router &router);
 void addExportRoutes(Router &router);
+void addTaxonRoutes(Router &router);
 void addUnservedOperations(Router &router);
 void addCatalogRoutes(Router &router);
 void addEquipmentRoutes(Router &router);

@@ -28,6 +28,7 @@ Service::Service(ServiceConfig config)
     addImportRoutes(m_router);
     addClientRoutes(m_router);
     addExportRoutes(m_router);
+    addTaxonRoutes(m_router);
     addUnservedOperations(m_router);
     addCatalogRoutes(m_router);
     addEquipmentRoutes(m_router);

@@ -130,7 +130,6 @@ const Entry entries[] = {
     {"POST", "/sites/{}/catalog-suggest", "suggestSiteForCatalog"},
     {"GET", "/sites/{}/board", "getSiteBoard"},
     {"GET", "/sites/{}/season", "getSiteSeason"},
-    {"GET", "/taxa", "searchTaxa"},
     {"GET", "/taxa/{}", "getTaxon"},
     {"GET", "/taxa/collection", "getLifeCollection"},
     {"POST", "/me/timeline/suggestions", "suggestTimelineFeed"},

@@ -225,7 +225,11 @@ FocusScope {
                             color: AppTheme.colors.text
                             wrapMode: Text.Wrap
                         }
-                        Item { objectName: "dive-slot-profile-import"; Layout.fillWidth: true }
+                        Loader {
+                            Layout.fillWidth: true
+                            active: root.state !== null && root.state.section("profile") !== null
+                            sourceComponent: DiveImportRows { profile: root.state.section("profile") }
+                        }
                         PelarButton {
                             objectName: "dive-copy-previous"
                             visible: root.state !== null && root.state.canCopyPrevious
@@ -376,7 +380,11 @@ FocusScope {
                     ColumnLayout {
                         id: narrowProfile
                         Layout.fillWidth: true
-                        Item { objectName: "dive-slot-profile"; Layout.fillWidth: true }
+                        Loader {
+                            Layout.fillWidth: true
+                            active: root.state !== null && root.state.section("profile") !== null
+                            sourceComponent: DiveProfileSection { profile: root.state.section("profile") }
+                        }
                     }
 
                     DiveEditorGroup {
@@ -393,7 +401,11 @@ FocusScope {
                     ColumnLayout {
                         id: narrowMedia
                         Layout.fillWidth: true
-                        Item { objectName: "dive-slot-media"; Layout.fillWidth: true }
+                        Loader {
+                            Layout.fillWidth: true
+                            active: root.state !== null && root.state.section("media") !== null
+                            sourceComponent: DiveMediaSection { media: root.state.section("media") }
+                        }
                     }
 
                     DiveEditorGroup {
@@ -463,7 +475,12 @@ FocusScope {
                             }
                         }
                     }
-                    Item { objectName: "dive-slot-sightings"; Layout.fillWidth: true; visible: root.extras }
+                    Loader {
+                        Layout.fillWidth: true
+                        visible: root.extras
+                        active: root.state !== null && root.state.section("sightings") !== null
+                        sourceComponent: DiveSightingSection { sightings: root.state.section("sightings") }
+                    }
 
                     DiveEditorGroup {
                         objectName: "dive-privacy"

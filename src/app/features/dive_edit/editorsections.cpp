@@ -1,3 +1,4 @@
+#include "features/dive_edit/editormediainstall.h"
 #include "features/dive_edit/newdivepagestate.h"
 
 #include "data/numberformat.h"
@@ -61,9 +62,7 @@ void NewDivePageState::installSections() {
     auto *party = new DivePartySection(m_services, buddy, this);
     party->setContextSource([this] { return context(); });
     addSection(QStringLiteral("party"), party);
-    // addSection(QStringLiteral("media"), new DiveMediaSection(this));
-    // addSection(QStringLiteral("sightings"), new DiveSightingsSection(this));
-    // addSection(QStringLiteral("profile"), new DiveProfileSection(this));
+    installMediaSections(*this); // media, sightings, profile
     auto *signing = new DiveSigningSection(m_services, buddy, party, this);
     signing->setContextSource([this] { return context(); });
     signing->setSaveKeepOpen([this]() { return save(true); });

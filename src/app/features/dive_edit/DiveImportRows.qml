@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Pelarvinde
+
+// The rows that fill the open dive from a dive computer or, at the professional level,
+// from a profile file.
+ColumnLayout {
+    id: rows
+    required property DiveProfileSectionState profile
+    spacing: 0
+
+    component ImportRow: ItemDelegate {
+        id: row
+        property string title: ""
+        property string hint: ""
+        Layout.fillWidth: true
+        focusPolicy: Qt.StrongFocus
+        Accessible.name: title
+        enabled: rows.profile.importEnabled
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        contentItem: ColumnLayout {
+            spacing: 0
+            Label {
+                Layout.fillWidth: true
+                text: row.title
+                color: AppTheme.surfaces.textStrong
+                font: AppTheme.bodyMedium
+            }
+            Label {
+                Layout.fillWidth: true
+                text: row.hint
+                color: AppTheme.surfaces.textMuted
+                font: AppTheme.bodySmall
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    ImportRow {
+        objectName: "dive-computer-import"
+        title: Copy.t("moreImportComputer")
+        hint: Copy.t("import300")
+        onClicked: rows.profile.importComputerDump()
+    }
+    ImportRow {
+        objectName: "dive-profile-file"
+        visible: rows.profile.professional
+        title: Copy.t("profileFromFile")
+        hint: Copy.t("profileFromFileHint")
+        onClicked: rows.profile.importProfileFile()
+    }
+}

@@ -1,0 +1,212 @@
+#include "features/dive_edit/editormediasection.h"
+#include "features/dive_edit/editorprofilesection.h"
+#include "features/dive_edit/sightingsection.h"
+#include "qmlharness.h"
+#include "sheetfixture.h"
+#include "testregistry.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QQuickItem>
+#include <QTemporaryDir>
+
+using namespace testing;
+
+namespace {
+
+QByteArray viewsPng(QColor colour) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// With PELARVINDE_SHOTS set to a folder, each view is also saved there as a picture.
+void saveMediaShot(QmlHarness &h, const QString &name) {
+    const QString folder = qEnvironmentVariable("PELARVINDE_SHOTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    QTest::qWait(50);
+    h.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+struct MediaShotVariant {
+    QSize size;
+    bool dark;
+    QString suffix;
+};
+
+const QList<MediaShotVariant> kMediaShotVariants{{QSize(1200, 800), false, QStringLiteral("large-light")},
+                                                 {QSize(1200, 800), true, QStringLiteral("large-dark")},
+                                                 {QSize(420, 700), false, QStringLiteral("small-light")},
+                                                 {QSize(420, 700), true, QStringLiteral("small-dark")}};
+
+DiveEditorServices servicesOf(SheetFixture &f) {
+    DiveEditorServices services;
+    services.api = f.api.get();
+    services.engine = &f.outbox;
+    services.session = [&f] { return f.session; };
+    return services;
+}
+
+// Tabs until the keyed control holds the focus; false when it never does.
+bool tabTo(QmlHarness &h, const QString &key) {
+    for (int i = 0; i < 30; ++i) {
+        if (h.focusedKey() == key) return true;
+        h.press(Qt::Key_Tab);
+    }
+    return h.focusedKey() == key;
+}
+
+const QByteArray kMediaView =
+    "import QtQuick\nimport Pelarvinde\n"
+    "Item { property var section\n"
+    " DiveMediaSection { x: 16; y: 16; width: parent.width - 32; media: section } }";
+const QByteArray kSightingView =
+    "import QtQuick\nimport Pelarvinde\n"
+    "Item { property var section\n"
+    " DiveSightingSection { x: 16; y: 16; width: parent.width - 32; sightings: section } }";
+const QByteArray kProfileView = "import QtQuick\nimport Pelarvinde\n"
+                                "Item { property var section\n"
+                                " Column { x: 16; y: 16; width: parent.width - 32; spacing: 12\n"
+                                "  DiveImportRows { width: parent.width; profile: section }\n"
+                                "  DiveProfileSection { width: parent.width; profile: section } } }";
+
+} // namespace
+
+class EditorMediaViewsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pickingSevenFilesByKeyboardFillsTheSectionAndClosesTheAddActions() {
+        SheetFixture f;
+        DiveMediaSection media(servicesOf(f));
+        QTemporaryDir dir;
+        QStringList paths;
+        const QList<QColor> colours{Qt::red,     Qt::darkCyan, Qt::yellow, Qt::blue,
+                                    Qt::magenta, Qt::green,    Qt::gray};
+        for (int i = 0; i < 7; ++i) {
+            const QString path = dir.filePath(QStringLiteral("shot%1.png").arg(i + 1));
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(viewsPng(colours[i]));
+            out.close();
+            paths << path;
+        }
+        f.platform.fileDialogs.nextOpen << paths;
+        QmlHarness h;
+        QVERIFY2(
+            h.loadData(kMediaView, {{QStringLiteral("section"), QVariant::fromValue<QObject *>(&media)}}),
+            qPrintable(h.error()));
+        QCOMPARE(h.text(QStringLiteral("dive-add-media")), QStringLiteral("0/6"));
+        QVERIFY(!h.isShown(QStringLiteral("dive-media-prev")));
+
+        QVERIFY(tabTo(h, QStringLiteral("dive-add-media")));
+        h.press(Qt::Key_Return);
+        QVERIFY(h.waitFor([&] { return media.total() == 6; }));
+        h.settle();
+        QCOMPARE(h.text(QStringLiteral("dive-add-media")), QStringLiteral("6/6"));
+        QCOMPARE(h.property(QStringLiteral("dive-add-media"), "enabled").toBool(), false);
+        QCOMPARE(h.property(QStringLiteral("dive-add-library-media"), "enabled").toBool(), false);
+        QVERIFY(h.isShown(QStringLiteral("dive-media-pending-5")));
+        QVERIFY(h.isShown(QStringLiteral("dive-media-next")));
+
+        // The arrow keys move the staged tile; Delete removes a pending one.
+        QVERIFY(tabTo(h, QStringLiteral("dive-media-strip")));
+        h.press(Qt::Key_Right);
+        h.press(Qt::Key_Right);
+        QCOMPARE(media.heroIndex(), 2);
+        h.press(Qt::Key_Delete);
+        QCOMPARE(media.total(), 5);
+        QCOMPARE(media.pendingMedia()[2].name, QStringLiteral("shot4.png"));
+        h.settle();
+        QCOMPARE(h.property(QStringLiteral("dive-add-media"), "enabled").toBool(), true);
+        for (const MediaShotVariant &v : kMediaShotVariants) {
+            QmlHarness shot(v.size, v.dark);
+            QVERIFY(shot.loadData(kMediaView,
+                                  {{QStringLiteral("section"), QVariant::fromValue<QObject *>(&media)}}));
+            shot.settle();
+            saveMediaShot(shot, QStringLiteral("dive-media-") + v.suffix);
+        }
+    }
+
+    void aSpeciesIsFoundAndAddedWithTheKeyboardAlone() {
+        SheetFixture f;
+        f.fake.route(
+            "GET", "/taxa",
+            FakeReply::json(200, "{\"items\":[{\"id\":\"t1\",\"scientific_name\":\"Chelonia mydas\","
+                                 "\"vernacular_nl\":\"Soepschildpad\"},{\"id\":\"t2\",\"scientific_name\":"
+                                 "\"Caretta caretta\"}]}"));
+        DiveSightingsSection sightings(servicesOf(f));
+        QmlHarness h;
+        QVERIFY2(h.loadData(kSightingView,
+                            {{QStringLiteral("section"), QVariant::fromValue<QObject *>(&sightings)}}),
+                 qPrintable(h.error()));
+        QVERIFY(h.type(QStringLiteral("dive-taxon-search"), QStringLiteral("turtle")));
+        QCOMPARE(f.fake.count("GET", "/taxa"), 0);
+        h.press(Qt::Key_Return);
+        QVERIFY(h.waitForShown(QStringLiteral("dive-taxon-hit-t1")));
+        QVERIFY(tabTo(h, QStringLiteral("dive-taxon-hit-t1")));
+        h.press(Qt::Key_Return);
+        QVERIFY(h.waitForShown(QStringLiteral("dive-sighting-t1")));
+        QVERIFY(!h.isShown(QStringLiteral("dive-taxon-hit-t2")));
+        QVERIFY(h.text(QStringLiteral("dive-taxon-search")).isEmpty());
+        QVERIFY(h.isShown(QStringLiteral("dive-sighting-photo-t1")));
+        for (const MediaShotVariant &v : kMediaShotVariants) {
+            QmlHarness shot(v.size, v.dark);
+            QVERIFY(shot.loadData(kSightingView,
+                                  {{QStringLiteral("section"), QVariant::fromValue<QObject *>(&sightings)}}));
+            shot.settle();
+            saveMediaShot(shot, QStringLiteral("dive-sightings-") + v.suffix);
+        }
+    }
+
+    void theProfileIsDeletedAfterAConfirmationByKeyboard() {
+        SheetFixture f;
+        DiveProfileSection profile(servicesOf(f));
+        DiveEditorContext context;
+        context.logLevel = QStringLiteral("professional");
+        profile.setContext(context);
+        QByteArray dump = "{\"format\":\"pelarvinde.libdc/1\",\"model\":\"Perdix\",\"dives\":[{\"samples\":[";
+        for (int i = 0; i <= 40; ++i) {
+            if (i) dump += ',';
+            const double depth = i == 0 || i == 40 ? 0 : 6 + 14 * std::sin(i / 40.0 * 3.14159);
+            dump += "{\"time_s\":" + QByteArray::number(i * 60) +
+                    ",\"depth_m\":" + QByteArray::number(depth) + "}";
+        }
+        dump += "]}]}";
+        profile.applyProfileOnly(dump, QStringLiteral("Perdix"));
+        QVERIFY(profile.hasProfile());
+        for (const MediaShotVariant &v : kMediaShotVariants) {
+            QmlHarness shot(v.size, v.dark);
+            QVERIFY(shot.loadData(kProfileView,
+                                  {{QStringLiteral("section"), QVariant::fromValue<QObject *>(&profile)}}));
+            shot.settle();
+            saveMediaShot(shot, QStringLiteral("dive-profile-") + v.suffix);
+        }
+        QmlHarness h;
+        QVERIFY2(
+            h.loadData(kProfileView, {{QStringLiteral("section"), QVariant::fromValue<QObject *>(&profile)}}),
+            qPrintable(h.error()));
+        QVERIFY(h.isShown(QStringLiteral("dive-profile-chart")));
+        QVERIFY(h.isShown(QStringLiteral("dive-profile-file")));
+        QVERIFY(h.isShown(QStringLiteral("dive-profile-table")));
+        QCOMPARE(h.property(QStringLiteral("dive-profile-row"), "text").isValid(), true);
+
+        QVERIFY(tabTo(h, QStringLiteral("dive-profile-delete")));
+        h.press(Qt::Key_Return);
+        QVERIFY(h.waitForShown(QStringLiteral("dive-profile-delete-confirm")));
+        saveMediaShot(h, QStringLiteral("dive-profile-delete-confirm"));
+        QVERIFY(tabTo(h, QStringLiteral("dive-profile-delete-confirm-yes")));
+        h.press(Qt::Key_Return);
+        QVERIFY(h.waitFor([&] { return !profile.hasProfile(); }));
+        QVERIFY(!profile.pendingDump());
+        QCOMPARE(f.fake.requests().size(), 0);
+    }
+};
+
+PELARVINDE_TEST(EditorMediaViewsTest)
+#include "tst_editormediaviews.moc"
