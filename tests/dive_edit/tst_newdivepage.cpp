@@ -56,6 +56,7 @@ private slots:
                  qPrintable(harness.error()));
         state.scheduleHydration();
         QTRY_VERIFY(!state.loading());
+        QVERIFY(harness.type(QStringLiteral("dive-site"), QStringLiteral("Reef")));
         QVERIFY(harness.type(QStringLiteral("dive-depth"), QStringLiteral("18")));
         QCOMPARE(state.depth(), QStringLiteral("18"));
         harness.press(Qt::Key_Tab);

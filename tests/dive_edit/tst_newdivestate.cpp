@@ -1,5 +1,6 @@
 #include "api/records/divedraft.h"
 #include "features/dive_edit/newdivepagestate.h"
+#include "features/dive_edit/placesection.h"
 #include "l10n/uicopy.h"
 #include "sheetfixture.h"
 #include "testregistry.h"
@@ -18,9 +19,28 @@ namespace {
 QByteArray diveJson(const QString &id, const QString &extra = QString()) {
     return QStringLiteral("{\"id\":\"%1\",\"started_at\":\"2025-12-31T09:00:00Z\",\"number\":12,"
                           "\"duration_s\":2670,\"max_depth_m\":30,\"notes\":\"Calm\",\"log_level\":\"basic\","
-                          "\"visibility\":\"private\",\"extras\":{\"dive_type\":\"shore\"}%2}")
+                          "\"visibility\":\"private\",\"site_id\":\"s1\",\"site_name\":\"Reef\","
+                          "\"extras\":{\"dive_type\":\"shore\"}%2}")
         .arg(id, extra)
         .toUtf8();
+}
+
+// A new dive needs a place before it can be saved.
+static void newDiveTypeSite(NewDivePageState &state) {
+    auto *place = qobject_cast<DivePlaceSection *>(state.section(QStringLiteral("place")));
+    QVERIFY(place);
+    place->setSiteQueryText(QStringLiteral("Reef"));
+}
+
+// Offline only a site the diver already has can be named: a new one is created on the service.
+static void newDiveChooseSite(NewDivePageState &state) {
+    auto *place = qobject_cast<DivePlaceSection *>(state.section(QStringLiteral("place")));
+    QVERIFY(place);
+    NamedEntity site;
+    site.id = QStringLiteral("s1");
+    site.name = QStringLiteral("Reef");
+    site.source = QStringLiteral("own");
+    place->chooseSite(site);
 }
 
 // A stand-in for the place section: the site is missing until one is typed.
@@ -45,6 +65,7 @@ struct EditorFixture : SheetFixture {
         fake.route("GET", "/me/logbook",
                    FakeReply::json(200, "{\"first_dive_number\":1,\"units\":\"metric\"}"));
         fake.route("GET", "/buddy-links", FakeReply::json(200, "[]"));
+        fake.route("POST", "/sites", FakeReply::json(201, "{\"id\":\"s1\",\"name\":\"Reef\"}"));
         fake.route("GET", "/dives/preview",
                    FakeReply::json(200, "{\"number\":7,\"day_index\":1,\"day_total\":1}"));
         fake.route("GET", "/me/profile", FakeReply::json(200, "{\"default_log_level\":\"basic\"}"));
@@ -297,6 +318,7 @@ private Q_SLOTS:
                                           "\"d9\",\"overlap_number\":6}"));
         f.fake.route("POST", "/dives", FakeReply::json(201, diveJson("n1")));
         auto state = std::make_unique<NewDivePageState>(f.services(), NewDivePageOptions{});
+        newDiveTypeSite(*state);
         state->setDepth(QStringLiteral("12"));
         state->setMinutes(QStringLiteral("40"));
         state->chooseLogLevel(QStringLiteral("advanced"));
@@ -341,6 +363,7 @@ private Q_SLOTS:
             return FakeReply::json(200, diveJson(r.path.section(QLatin1Char('/'), 2, 2)));
         });
         auto state = std::make_unique<NewDivePageState>(f.services(), NewDivePageOptions{});
+        newDiveTypeSite(*state);
         state->setDepth(QStringLiteral("12"));
         state->setMinutes(QStringLiteral("40"));
         auto task = state->save(true);
@@ -357,6 +380,7 @@ private Q_SLOTS:
         EditorFixture g;
         g.fake.route("POST", "/dives", FakeReply::json(201, diveJson("n2")));
         auto fresh = std::make_unique<NewDivePageState>(g.services(), NewDivePageOptions{});
+        newDiveTypeSite(*fresh);
         fresh->setDepth(QStringLiteral("12"));
         fresh->setMinutes(QStringLiteral("40"));
         auto asked = fresh->save();
@@ -381,6 +405,7 @@ private Q_SLOTS:
         });
         f.fake.setReachable(false);
         auto state = std::make_unique<NewDivePageState>(f.services(), NewDivePageOptions{});
+        newDiveChooseSite(*state);
         state->setDepth(QStringLiteral("12"));
         state->setMinutes(QStringLiteral("40"));
         QSignalSpy closed(state.get(), &NewDivePageState::closeRequested);
@@ -408,6 +433,7 @@ private Q_SLOTS:
     void addBuddyAnswerSavesNothing() {
         EditorFixture f;
         auto state = std::make_unique<NewDivePageState>(f.services(), NewDivePageOptions{});
+        newDiveTypeSite(*state);
         state->setDepth(QStringLiteral("12"));
         state->setMinutes(QStringLiteral("40"));
         QSignalSpy focus(state.get(), &NewDivePageState::focusBuddyRequested);

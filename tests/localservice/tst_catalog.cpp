@@ -233,6 +233,8 @@ private Q_SLOTS:
         DiveDetail after = await(api().getDive(m_token, created.id));
         QCOMPARE(after.maxDepthM, std::optional<double>(21.0));
         after.maxDepthM = before.maxDepthM;
+        // The answer as read differs by the depth alone, which the typed fields show.
+        after.source = before.source;
         QVERIFY(after == before);
 
         // Another account's catalogue is not the dive's to name.

@@ -11,6 +11,7 @@
 #include "features/dive_edit/placesection.h"
 #include "features/dive_edit/signingsection.h"
 #include "features/dive_edit/tanksection.h"
+#include "platform/detached.h"
 
 namespace {
 
@@ -50,13 +51,29 @@ void installGearSections(NewDivePageState *editor) {
     });
 }
 
+// The temperature suggestions and the schools near the dive follow the chosen place.
+void followPlace(DivePlaceSection *place, DiveConditionsSection *conditions, DiveCatalogSection *catalog) {
+    QObject::connect(place, &DivePlaceSection::positionChanged, place, [place, conditions, catalog] {
+        if (conditions) {
+            conditions->setSitePosition(place->siteLat(), place->siteLon());
+            runDetached(conditions->refreshAirTemp(), "suggesting the air temperature");
+        }
+        if (catalog)
+            catalog->setSite(place->siteId(), place->siteLat(), place->siteLon(), place->siteCountryCode(),
+                             place->siteCountry());
+    });
+}
+
 } // namespace
 
 // One line per section, in the order the editor calls them; a section not built yet is a
 // comment. Each line constructs its section with the editor as parent and adds it.
 void NewDivePageState::installSections() {
-    addSection(QStringLiteral("place"), new DivePlaceSection(m_services, this));
+    auto *place = new DivePlaceSection(m_services, this);
+    addSection(QStringLiteral("place"), place);
     installGearSections(this); // conditions, tanks, kit, catalog
+    followPlace(place, qobject_cast<DiveConditionsSection *>(section(QStringLiteral("conditions"))),
+                qobject_cast<DiveCatalogSection *>(section(QStringLiteral("catalog"))));
     auto *buddy = new DiveBuddySection(m_services, this);
     addSection(QStringLiteral("buddy"), buddy);
     auto *party = new DivePartySection(m_services, buddy, this);

@@ -118,8 +118,8 @@ void DiveKitSection::writeDraft(DiveDraft &draft, const DiveEditorContext &conte
     if (professional) {
         const QString suit = m_suit.trimmed();
         draft.suit = suit.isEmpty() ? std::nullopt : std::optional<QString>(suit);
-    } else if (context.stored && m_storedSuit && m_wetsuit == m_keptWetsuit) {
-        // A stored suit no choice names stays as the service holds it.
+    } else if (context.stored && m_stored && m_wetsuit == m_keptWetsuit) {
+        // An unchanged suit stays as the service holds it: one no choice names, or none.
         draft.suit = m_storedSuit;
     } else {
         draft.suit = m_wetsuit;
