@@ -1,9 +1,11 @@
 #pragma once
 
 #include "api/httppelarvindeapi.h"
+#include "api/records/namedentity.h"
 #include "api/records/session.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"
+#include "features/dive_edit/editorsection.h"
 #include "offline/offlineengine.h"
 #include "taskwait.h"
 
@@ -24,11 +26,30 @@ struct SheetFixture {
         session.userId = QStringLiteral("u1");
     }
 
+    // What the dive editor's sections are built with, over this fixture.
+    DiveEditorServices editorServices() {
+        DiveEditorServices services;
+        services.api = api.get();
+        services.engine = &outbox;
+        services.clock = &platform.clock;
+        Session *signedIn = &session;
+        services.session = [signedIn] { return *signedIn; };
+        return services;
+    }
+
     FakePlatform platform;
     FakeService fake;
     OfflineEngine outbox;
     std::unique_ptr<HttpPelarvindeApi> api;
     Session session;
 };
+
+inline NamedEntity namedEntity(const QString &id, const QString &name, const QString &source) {
+    NamedEntity entity;
+    entity.id = id;
+    entity.name = name;
+    entity.source = source;
+    return entity;
+}
 
 } // namespace testing

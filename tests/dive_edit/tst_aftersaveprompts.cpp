@@ -18,24 +18,6 @@ using namespace testing;
 
 namespace {
 
-NamedEntity promptEntity(const QString &id, const QString &name, const QString &source) {
-    NamedEntity entity;
-    entity.id = id;
-    entity.name = name;
-    entity.source = source;
-    return entity;
-}
-
-DiveEditorServices promptServices(SheetFixture &f) {
-    DiveEditorServices services;
-    services.api = f.api.get();
-    services.engine = &f.outbox;
-    services.clock = &f.platform.clock;
-    Session *session = &f.session;
-    services.session = [session] { return *session; };
-    return services;
-}
-
 BuddyLinkItem promptLink(const QString &peer, const QString &buddyId) {
     BuddyLinkItem link;
     link.id = QStringLiteral("l-") + peer;
@@ -50,10 +32,10 @@ BuddyLinkItem promptLink(const QString &peer, const QString &buddyId) {
 // records what was asked in order.
 struct PromptEditor {
     explicit PromptEditor(SheetFixture &f)
-        : buddy(promptServices(f))
-        , party(promptServices(f), &buddy)
-        , signing(promptServices(f), &buddy, &party)
-        , prompts(promptServices(f), &buddy, &party, &signing) {
+        : buddy(f.editorServices())
+        , party(f.editorServices(), &buddy)
+        , signing(f.editorServices(), &buddy, &party)
+        , prompts(f.editorServices(), &buddy, &party, &signing) {
         f.session.diveValidation = true;
         buddy.setBuddyLinks({promptLink("u1", "b1"), promptLink("u2", "b2")});
         DiveAfterSavePrompts::Hooks hooks;
@@ -124,11 +106,11 @@ private Q_SLOTS:
         routePromptService(f.fake);
         PromptEditor editor(f);
         await(editor.buddy.searchBuddies(QString()));
-        await(editor.buddy.selectBuddyHit(promptEntity("b1", "Bo", "buddy")));
+        await(editor.buddy.selectBuddyHit(namedEntity("b1", "Bo", "buddy")));
         editor.party.onSlotText(0, QStringLiteral("Dan"));
-        await(editor.party.selectPartyHit(0, promptEntity("b2", "Dan", "buddy")));
+        await(editor.party.selectPartyHit(0, namedEntity("b2", "Dan", "buddy")));
         editor.party.onSlotText(2, QStringLiteral("Eve"));
-        await(editor.party.selectPartyHit(2, promptEntity("b3", "Eve", "buddy")));
+        await(editor.party.selectPartyHit(2, namedEntity("b3", "Eve", "buddy")));
 
         editor.saved(false);
         QCOMPARE(editor.asked, (QStringList{"adopt:b1,b2", "sign:Bo", "share"}));
@@ -170,8 +152,8 @@ private Q_SLOTS:
         PromptEditor editor(f);
         f.session.diveValidation = validation;
         editor.sendInvites = false;
-        await(editor.buddy.selectBuddyHit(promptEntity("b1", "Bo", "buddy")));
-        await(editor.party.selectPartyHit(0, promptEntity("b2", "Dan", "buddy")));
+        await(editor.buddy.selectBuddyHit(namedEntity("b1", "Bo", "buddy")));
+        await(editor.party.selectPartyHit(0, namedEntity("b2", "Dan", "buddy")));
         editor.saved(true);
         editor.asked.removeIf([](const QString &q) { return q.startsWith("adopt:"); });
         QCOMPARE(editor.asked.join(','), expected);
@@ -204,7 +186,7 @@ private Q_SLOTS:
         context.isNew = false;
         editor.buddy.applyStored(dive, context);
         editor.party.applyStored(dive, context);
-        await(editor.party.selectPartyHit(0, promptEntity("b3", "Eve", "buddy")));
+        await(editor.party.selectPartyHit(0, namedEntity("b3", "Eve", "buddy")));
         editor.saved(true);
         QCOMPARE(editor.asked, QStringList());
     }

@@ -13,24 +13,6 @@ using namespace testing;
 
 namespace {
 
-NamedEntity buddyEntity(const QString &id, const QString &name, const QString &source) {
-    NamedEntity entity;
-    entity.id = id;
-    entity.name = name;
-    entity.source = source;
-    return entity;
-}
-
-DiveEditorServices buddyServices(SheetFixture &f) {
-    DiveEditorServices services;
-    services.api = f.api.get();
-    services.engine = &f.outbox;
-    services.clock = &f.platform.clock;
-    Session *session = &f.session;
-    services.session = [session] { return *session; };
-    return services;
-}
-
 BuddyLinkItem buddyLinkTo(const QString &peer, const QString &name) {
     BuddyLinkItem link;
     link.id = QStringLiteral("l-") + peer;
@@ -58,7 +40,7 @@ private Q_SLOTS:
             "GET", "/buddies",
             {FakeReply::json(200, R"({"items":[{"id":"b1","name":"Bo"}]})"),
              FakeReply::json(200, R"({"items":[{"id":"b1","name":"Bo"},{"id":"b7","name":"Mia"}]})")});
-        DiveBuddySection buddy(buddyServices(f));
+        DiveBuddySection buddy(f.editorServices());
         buddy.setBuddyLinks({buddyLinkTo(QStringLiteral("u9"), QStringLiteral("Mia"))});
         await(buddy.searchBuddies(QStringLiteral("mi")));
         QCOMPARE(buddy.hits().size(), 1);
@@ -73,7 +55,7 @@ private Q_SLOTS:
         QCOMPARE(created, 1);
         // Picking the same account again takes the card made for it.
         const auto again = await(buddy.resolveBuddyHit(
-            buddyEntity(QStringLiteral("link:u9"), QStringLiteral("Mia"), QStringLiteral("linked"))));
+            namedEntity(QStringLiteral("link:u9"), QStringLiteral("Mia"), QStringLiteral("linked"))));
         QCOMPARE(again->id, QStringLiteral("b7"));
         QCOMPARE(created, 1);
         DiveDraft draft;
@@ -85,10 +67,10 @@ private Q_SLOTS:
     void aFailedLinkResolutionKeepsTheFieldAndSaysWhy() {
         SheetFixture f;
         f.fake.route("POST", "/buddies", FakeReply::json(400, R"({"detail":"no"})"));
-        DiveBuddySection buddy(buddyServices(f));
+        DiveBuddySection buddy(f.editorServices());
         QSignalSpy messages(&buddy, &DiveBuddySection::message);
         await(buddy.selectBuddyHit(
-            buddyEntity(QStringLiteral("link:u9"), QStringLiteral("Mia"), QStringLiteral("linked"))));
+            namedEntity(QStringLiteral("link:u9"), QStringLiteral("Mia"), QStringLiteral("linked"))));
         QCOMPARE(buddy.buddyId(), std::nullopt);
         QCOMPARE(buddy.buddyQuery(), QString());
         QCOMPARE(messages.count(), 1);
@@ -121,8 +103,8 @@ private Q_SLOTS:
         QFETCH(QString, level);
         QFETCH(bool, refused);
         SheetFixture f;
-        DiveBuddySection buddy(buddyServices(f));
-        DivePartySection party(buddyServices(f), &buddy);
+        DiveBuddySection buddy(f.editorServices());
+        DivePartySection party(f.editorServices(), &buddy);
         buddy.onBuddyText(QStringLiteral("Bo"));
         buddy.confirmNewBuddy();
         buddy.setBuddyEmail(buddyEmail);
@@ -141,9 +123,9 @@ private Q_SLOTS:
         SheetFixture f;
         f.fake.route("GET", "/buddies",
                      FakeReply::json(200, R"({"items":[{"id":"b1","name":"Bo"},{"id":"b2","name":"Bob"}]})"));
-        DiveBuddySection buddy(buddyServices(f));
+        DiveBuddySection buddy(f.editorServices());
         await(buddy.selectBuddyHit(
-            buddyEntity(QStringLiteral("b1"), QStringLiteral("Bo"), QStringLiteral("buddy"))));
+            namedEntity(QStringLiteral("b1"), QStringLiteral("Bo"), QStringLiteral("buddy"))));
         QCOMPARE(buddy.buddyId(), QStringLiteral("b1"));
         buddy.onBuddyText(QStringLiteral("Bo ")); // any typing drops the buddy
         QCOMPARE(buddy.buddyId(), std::nullopt);
@@ -163,7 +145,7 @@ private Q_SLOTS:
         f.fake.route("POST", "/media/upload", FakeReply::json(201, R"({"id":"m1"})"));
         f.fake.route("POST", "/media/{id}/attach", FakeReply::json(200, R"({"id":"m1"})"));
         f.fake.route("PATCH", "/media/{id}", FakeReply::json(200, R"({"id":"m1"})"));
-        DiveBuddySection buddy(buddyServices(f));
+        DiveBuddySection buddy(f.editorServices());
         buddy.onBuddyText(QStringLiteral(" Bo "));
         buddy.confirmNewBuddy();
         buddy.setBuddyEmail(QStringLiteral(" bo@x.nl "));
@@ -189,7 +171,7 @@ private Q_SLOTS:
         f.fake.route("POST", "/media/upload", FakeReply::json(201, R"({"id":"m1"})"));
         f.fake.route("POST", "/media/{id}/attach", FakeReply::json(200, R"({"id":"m1"})"));
         f.fake.route("PATCH", "/media/{id}", FakeReply::json(200, R"({"id":"m1"})"));
-        DiveBuddySection buddy(buddyServices(f));
+        DiveBuddySection buddy(f.editorServices());
         buddy.onBuddyText(QStringLiteral("Bo"));
         buddy.setPhoto(
             PartyPhoto{QByteArray("jpeg"), QStringLiteral("bo.jpg"), QStringLiteral("image/jpeg")});
@@ -210,8 +192,8 @@ private Q_SLOTS:
         f.fake.route("GET", "/buddies",
                      FakeReply::json(200, R"({"items":[{"id":"b1","name":"Bo"},{"id":"b2","name":"Dan"}]})"));
         f.fake.route("POST", "/buddies", FakeReply::json(201, R"({"id":"b8","name":"Eve"})"));
-        DiveBuddySection buddy(buddyServices(f));
-        DivePartySection party(buddyServices(f), &buddy);
+        DiveBuddySection buddy(f.editorServices());
+        DivePartySection party(f.editorServices(), &buddy);
         await(buddy.searchBuddies(QString()));
         party.onSlotText(0, QStringLiteral("Da"));
         QCOMPARE(party.partySlots().at(0)->hits.size(), 1);
@@ -242,8 +224,8 @@ private Q_SLOTS:
 
     void storedPartyFillsTheSlots() {
         SheetFixture f;
-        DiveBuddySection buddy(buddyServices(f));
-        DivePartySection party(buddyServices(f), &buddy);
+        DiveBuddySection buddy(f.editorServices());
+        DivePartySection party(f.editorServices(), &buddy);
         const Json dive =
             Json::parse(R"({"id":"d1","started_at":"2026-01-01T10:00:00Z","buddy_ids":["b1","b2"],
             "buddy_names":["Bo","Dan"],"divemaster_id":"b3",

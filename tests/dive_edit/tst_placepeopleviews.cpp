@@ -17,16 +17,6 @@ using namespace testing;
 
 namespace {
 
-DiveEditorServices peopleViewServices(SheetFixture &f) {
-    DiveEditorServices services;
-    services.api = f.api.get();
-    services.engine = &f.outbox;
-    services.clock = &f.platform.clock;
-    Session *session = &f.session;
-    services.session = [session] { return *session; };
-    return services;
-}
-
 // With PELARVINDE_SHOTS set to a folder, each view is also saved there as a picture.
 void savePeopleShot(QmlHarness &h, const QString &name) {
     const QString folder = qEnvironmentVariable("PELARVINDE_SHOTS");
@@ -56,7 +46,7 @@ private Q_SLOTS:
         f.fake.route("GET", "/sites", FakeReply::json(200, R"({"items":[]})"));
         f.fake.route("GET", "/meteo/geocode", FakeReply::json(200, R"({"items":[]})"));
         f.fake.route("GET", "/meteo/reverse", FakeReply::json(200, "null"));
-        DivePlaceSection place(peopleViewServices(f));
+        DivePlaceSection place(f.editorServices());
         QmlHarness h(QSize(900, 900));
         QVERIFY2(h.loadData(peopleHost("DivePlaceView", "place"), {{"section", QVariant::fromValue(&place)}}),
                  qPrintable(h.error()));
@@ -83,7 +73,7 @@ private Q_SLOTS:
         SheetFixture f;
         f.fake.route("GET", "/buddies",
                      FakeReply::json(200, R"({"items":[{"id":"b1","name":"Bo"},{"id":"b2","name":"Dan"}]})"));
-        DiveBuddySection buddy(peopleViewServices(f));
+        DiveBuddySection buddy(f.editorServices());
         QmlHarness h(QSize(900, 700));
         QVERIFY2(h.loadData(peopleHost("DiveBuddyView", "buddy"), {{"section", QVariant::fromValue(&buddy)}}),
                  qPrintable(h.error()));
@@ -118,7 +108,7 @@ private Q_SLOTS:
                 R"({"items":[{"label":"Blue Hole, Dahab","latitude":28.57,"longitude":34.54,"country_code":"EG"}]})"));
         for (const Variant &variant : variants) {
             {
-                DivePlaceSection place(peopleViewServices(f));
+                DivePlaceSection place(f.editorServices());
                 place.onSiteText(QStringLiteral("Blue Hole"));
                 place.confirmNewSite();
                 f.platform.clock.advanceMs(280);
@@ -131,9 +121,9 @@ private Q_SLOTS:
                 savePeopleShot(h, QStringLiteral("place-") + variant.suffix);
             }
             {
-                DiveBuddySection buddy(peopleViewServices(f));
-                DivePartySection party(peopleViewServices(f), &buddy);
-                DiveSigningSection signing(peopleViewServices(f), &buddy, &party);
+                DiveBuddySection buddy(f.editorServices());
+                DivePartySection party(f.editorServices(), &buddy);
+                DiveSigningSection signing(f.editorServices(), &buddy, &party);
                 DiveEditorContext context;
                 context.logLevel = QStringLiteral("advanced");
                 party.setContext(context);

@@ -12,24 +12,6 @@ using namespace testing;
 
 namespace {
 
-NamedEntity placeEntity(const QString &id, const QString &name, const QString &source) {
-    NamedEntity entity;
-    entity.id = id;
-    entity.name = name;
-    entity.source = source;
-    return entity;
-}
-
-DiveEditorServices placeServices(SheetFixture &f) {
-    DiveEditorServices services;
-    services.api = f.api.get();
-    services.engine = &f.outbox;
-    services.clock = &f.platform.clock;
-    Session *session = &f.session;
-    services.session = [session] { return *session; };
-    return services;
-}
-
 QByteArray placeSiteHits(const QString &names) {
     QByteArray items;
     int n = 0;
@@ -95,7 +77,7 @@ private Q_SLOTS:
         QFETCH(QString, source);
         SheetFixture f;
         f.session.accessToken.reset(); // no reverse look-up in this table
-        DivePlaceSection place(placeServices(f));
+        DivePlaceSection place(f.editorServices());
         if (intoLatitude) {
             place.setLonText(otherField);
             place.setLatText(typed);
@@ -118,7 +100,7 @@ private Q_SLOTS:
     void blurFormatsOnlyNumbersOfTheAxis() {
         SheetFixture f;
         f.session.accessToken.reset();
-        DivePlaceSection place(placeServices(f));
+        DivePlaceSection place(f.editorServices());
         place.setLonText(QStringLiteral("181"));
         place.formatCoordOnBlur(false);
         QCOMPARE(place.lonText(), QStringLiteral("181"));
@@ -132,9 +114,9 @@ private Q_SLOTS:
         f.fake.route("GET", "/sites/{id}",
                      FakeReply::json(200, R"({"id":"s1","name":"Reef","latitude":1,"longitude":2})"));
         f.fake.route("GET", "/sites", FakeReply::json(200, R"({"items":[]})"));
-        DivePlaceSection place(placeServices(f));
+        DivePlaceSection place(f.editorServices());
         QSignalSpy cleared(&place, &DivePlaceSection::siteCleared);
-        NamedEntity reef = placeEntity(QStringLiteral("s1"), QStringLiteral("Reef"), QStringLiteral("own"));
+        NamedEntity reef = namedEntity(QStringLiteral("s1"), QStringLiteral("Reef"), QStringLiteral("own"));
         reef.latitude = 1;
         reef.longitude = 2;
         place.chooseSite(reef);
@@ -155,7 +137,7 @@ private Q_SLOTS:
         SheetFixture f;
         f.fake.route("GET", "/meteo/geocode", FakeReply::json(200, R"({"items":[]})"));
         f.fake.route("GET", "/sites", FakeReply::json(200, R"({"items":[]})"));
-        DivePlaceSection place(placeServices(f));
+        DivePlaceSection place(f.editorServices());
         place.onSiteText(QStringLiteral(" Blue Hole"));
         place.confirmNewSite();
         QVERIFY(place.creatingSite());
@@ -171,13 +153,13 @@ private Q_SLOTS:
     void siteSearchWaitsForTheLastKeystrokeAndMergesMarkers() {
         SheetFixture f;
         f.fake.route("GET", "/sites", FakeReply::json(200, placeSiteHits(QStringLiteral("Reef,Reef North"))));
-        DivePlaceSection place(placeServices(f));
+        DivePlaceSection place(f.editorServices());
         NamedEntity marker =
-            placeEntity(QStringLiteral("s2"), QStringLiteral("Reef North"), QStringLiteral("other"));
+            namedEntity(QStringLiteral("s2"), QStringLiteral("Reef North"), QStringLiteral("other"));
         NamedEntity other =
-            placeEntity(QStringLiteral("m9"), QStringLiteral("Old Reef"), QStringLiteral("external"));
+            namedEntity(QStringLiteral("m9"), QStringLiteral("Old Reef"), QStringLiteral("external"));
         NamedEntity far =
-            placeEntity(QStringLiteral("m8"), QStringLiteral("Wreck"), QStringLiteral("external"));
+            namedEntity(QStringLiteral("m8"), QStringLiteral("Wreck"), QStringLiteral("external"));
         place.setMarkers({marker, other, far});
         place.onSiteText(QStringLiteral("re"));
         f.platform.clock.advanceMs(100);
@@ -210,7 +192,7 @@ private Q_SLOTS:
                 200,
                 R"({"label":"EG","latitude":28.5,"longitude":34.5,"country_code":"EG","region":"Sinai"})");
         });
-        DivePlaceSection place(placeServices(f));
+        DivePlaceSection place(f.editorServices());
         place.setLatText(QStringLiteral("52.3, 4.9"));
         QVERIFY(placeWaitFor(f.fake, "GET", "/meteo/reverse", 1));
         place.setLatText(QStringLiteral("28.5, 34.5"));
@@ -228,7 +210,7 @@ private Q_SLOTS:
             "GET", "/meteo/reverse",
             FakeReply::json(200, R"({"label":"EG","latitude":28.5,"longitude":34.5,"country_code":"EG"})"));
         f.fake.route("GET", "/meteo/geocode", FakeReply::json(200, R"({"items":[]})"));
-        DivePlaceSection place(placeServices(f));
+        DivePlaceSection place(f.editorServices());
         place.onSiteText(QStringLiteral("Home reef"));
         place.confirmNewSite();
         place.setSiteCountryText(QStringLiteral("Jordan"));
@@ -257,7 +239,7 @@ private Q_SLOTS:
                 R"({"items":[{"label":"Blue Hole, Dahab","latitude":28.57,"longitude":34.54,"country_code":"EG"}]})");
         });
         f.fake.route("GET", "/sites", FakeReply::json(200, R"({"items":[]})"));
-        DivePlaceSection place(placeServices(f));
+        DivePlaceSection place(f.editorServices());
         place.onSiteText(QStringLiteral("Blue"));
         place.confirmNewSite();
         f.platform.clock.advanceMs(280);
@@ -289,7 +271,7 @@ private Q_SLOTS:
             }
             return FakeReply::json(200, R"({"items":[{"id":"d2","name":"New school"}]})");
         });
-        DivePlaceSection place(placeServices(f));
+        DivePlaceSection place(f.editorServices());
         place.setLatText(QStringLiteral("9, 9"));
         f.platform.clock.advanceMs(200);
         place.setLatText(QStringLiteral("10, 10"));
@@ -310,7 +292,7 @@ private Q_SLOTS:
         SheetFixture f;
         f.fake.route("POST", "/sites", FakeReply::json(201, R"({"id":"new1","name":"Home reef"})"));
         f.fake.route("GET", "/meteo/geocode", FakeReply::json(200, R"({"items":[]})"));
-        DivePlaceSection place(placeServices(f));
+        DivePlaceSection place(f.editorServices());
         DiveEditorContext context;
         QStringList missing;
         place.addMissingFields(missing, context);
@@ -346,8 +328,8 @@ private Q_SLOTS:
         f.fake.route("GET", "/sites/{id}",
                      FakeReply::json(200, R"({"id":"s1","name":"Reef","source":"shared"})"));
         f.fake.route("PATCH", "/sites/{id}", FakeReply::json(200, R"({"id":"s1","name":"Reef"})"));
-        DivePlaceSection place(placeServices(f));
-        place.chooseSite(placeEntity(QStringLiteral("s1"), QStringLiteral("Reef"), source));
+        DivePlaceSection place(f.editorServices());
+        place.chooseSite(namedEntity(QStringLiteral("s1"), QStringLiteral("Reef"), source));
         place.setBuddyPin(12.5, 45.25);
         QVERIFY(place.ownBuddyPin());
         await(place.afterWrite(DiveEditorContext{}));

@@ -14,30 +14,12 @@ using namespace testing;
 
 namespace {
 
-NamedEntity signingEntity(const QString &id, const QString &name, const QString &source) {
-    NamedEntity entity;
-    entity.id = id;
-    entity.name = name;
-    entity.source = source;
-    return entity;
-}
-
-DiveEditorServices signingServices(SheetFixture &f) {
-    DiveEditorServices services;
-    services.api = f.api.get();
-    services.engine = &f.outbox;
-    services.clock = &f.platform.clock;
-    Session *session = &f.session;
-    services.session = [session] { return *session; };
-    return services;
-}
-
 // The buddy, party and signing sections of one editor on a stored dive "d1".
 struct SigningEditor {
     explicit SigningEditor(SheetFixture &f)
-        : buddy(signingServices(f))
-        , party(signingServices(f), &buddy)
-        , signing(signingServices(f), &buddy, &party) {
+        : buddy(f.editorServices())
+        , party(f.editorServices(), &buddy)
+        , signing(f.editorServices(), &buddy, &party) {
         f.session.diveValidation = true;
         DiveEditorContext context;
         context.stored = true;
@@ -80,7 +62,7 @@ private Q_SLOTS:
         SheetFixture f;
         SigningEditor editor(f);
         await(editor.buddy.selectBuddyHit(
-            signingEntity(QStringLiteral("b1"), QStringLiteral("Bo"), QStringLiteral("buddy"))));
+            namedEntity(QStringLiteral("b1"), QStringLiteral("Bo"), QStringLiteral("buddy"))));
         editor.party.setPartyMembers({signingMember(QStringLiteral("b1"), QStringLiteral("buddy"))});
         await(f.outbox.queuePatch(QStringLiteral("d1"), JsonBox(Json::parse(R"({"notes":"x"})"))));
         if (offline)
@@ -126,7 +108,7 @@ private Q_SLOTS:
             "party":[{"buddy_id":"b1","role":"buddy","name":"Bo","linked_user_id":"u9","validation_status":"requested"}]})"));
         SigningEditor editor(f);
         await(editor.buddy.selectBuddyHit(
-            signingEntity(QStringLiteral("b1"), QStringLiteral("Bo"), QStringLiteral("buddy"))));
+            namedEntity(QStringLiteral("b1"), QStringLiteral("Bo"), QStringLiteral("buddy"))));
         PartyMember member = signingMember(QStringLiteral("b1"), QStringLiteral("buddy"));
         member.linkedUserId = QStringLiteral("u9");
         editor.party.setPartyMembers({member});
