@@ -1,6 +1,8 @@
 #include "api/records/divedraft.h"
+#include "features/dive_edit/editormediasection.h"
 #include "features/dive_edit/newdivepagestate.h"
 #include "features/dive_edit/placesection.h"
+#include "features/dive_edit/sightingsection.h"
 #include "l10n/uicopy.h"
 #include "sheetfixture.h"
 #include "testregistry.h"
@@ -192,6 +194,27 @@ private Q_SLOTS:
     }
 
     // Quick steps through five dives load only the one the diver stops at.
+    // A stored dive brings its photos and sightings onto the form, and neither is an edit.
+    void storedDiveBringsItsMediaAndSightings() {
+        EditorFixture f;
+        f.fake.route("GET", "/dives/d1", FakeReply::json(200, diveJson("d1")));
+        f.fake.route("GET", "/media",
+                     FakeReply::json(200, "[{\"id\":\"m1\",\"content_type\":\"image/jpeg\","
+                                          "\"scan_status\":\"clean\"}]"));
+        f.fake.route("GET", "/dives/d1/sightings",
+                     FakeReply::json(200, "[{\"id\":\"g1\",\"taxon\":{\"id\":\"t1\","
+                                          "\"scientific_name\":\"Octopus vulgaris\"}}]"));
+        auto state = f.open(EditorFixture::stored("d1"));
+        QVERIFY(loaded(*state));
+        auto *media = qobject_cast<DiveMediaSection *>(state->section(QStringLiteral("media")));
+        auto *sightings = qobject_cast<DiveSightingsSection *>(state->section(QStringLiteral("sightings")));
+        QVERIFY(media && sightings);
+        QTRY_COMPARE(media->attachedMedia().size(), 1);
+        QCOMPARE(media->attachedMedia().first().id, QStringLiteral("m1"));
+        QTRY_COMPARE(sightings->drafts().size(), 1);
+        QVERIFY(!state->hasUnsavedEdits());
+    }
+
     void fastSteppingLoadsOnlyTheLast() {
         EditorFixture f;
         QVariantList ids;

@@ -1,11 +1,16 @@
 #include "editormediainstall.h"
 
+#include "api/httppelarvindeapi.h"
+
 #include "editormediasection.h"
 #include "editorprofilesection.h"
 #include "l10n/uicopy.h"
 #include "newdivepagestate.h"
 #include "platform/detached.h"
 #include "sightingsection.h"
+
+#include <QPointer>
+#include <memory>
 
 namespace {
 
@@ -69,6 +74,27 @@ void applyImportFill(NewDivePageState &editor, const DiveImportFill &fill) {
     if (fill.compSerial) setSectionText(editor, "kit", kCompSerial, *fill.compSerial);
 }
 
+// A stored dive's photos, sightings and profiles, once its detail is on the form; what the
+// load writes is no edit.
+QCoro::Task<> loadStoredMediaAndLife(QPointer<NewDivePageState> page, QPointer<DiveMediaSection> media,
+                                     QPointer<DiveSightingsSection> sightings,
+                                     QPointer<DiveProfileSection> profile, QString diveId) {
+    if (!page || !page->services().api || !page->services().session) co_return;
+    HttpPelarvindeApi *api = page->services().api;
+    const QString token = page->services().session().accessToken.value_or(QString());
+    if (token.isEmpty()) co_return;
+    if (profile) runDetached(profile->loadProfiles(diveId), "loading the dive's profiles");
+    try {
+        const QList<DiveMediaItem> items = co_await api->listDiveMedia(token, diveId);
+        if (page && media) page->hydrate([&] { media->setAttachedMedia(items); });
+    } catch (...) {
+        // Without its list the strip stays empty; the photos are still on the service.
+    }
+    if (!page) co_return;
+    const QList<DiveSighting> stored = co_await api->listSightings(token, diveId);
+    if (page && sightings) page->hydrate([&] { sightings->setStoredSightings(stored); });
+}
+
 } // namespace
 
 void installMediaSections(NewDivePageState &editor) {
@@ -94,6 +120,15 @@ void installMediaSections(NewDivePageState &editor) {
         profile->setContext(page->context());
     };
     QObject::connect(&editor, &NewDivePageState::chromeChanged, media, follow);
+    auto loadedFor = std::make_shared<QString>();
+    QObject::connect(&editor, &NewDivePageState::chromeChanged, media,
+                     [page, media, sightings, profile, loadedFor] {
+                         const auto id = page->options().existingDiveId;
+                         if (!id || !page->storedCopyApplied() || *loadedFor == *id) return;
+                         *loadedFor = *id;
+                         runDetached(loadStoredMediaAndLife(page, media, sightings, profile, *id),
+                                     "loading the dive's media");
+                     });
     QObject::connect(&editor, &NewDivePageState::formChanged, profile, follow);
     profile->currentFields = [page] { return importFieldsOf(*page); };
     profile->applyFill = [page](const DiveImportFill &fill) { applyImportFill(*page, fill); };
