@@ -3,6 +3,7 @@
 #include "sheetfixture.h"
 #include "testregistry.h"
 
+#include <QDir>
 #include <QQuickItem>
 #include <QTest>
 
@@ -72,6 +73,32 @@ private slots:
         QTRY_COMPARE(state.dialogKey(), QString());
         QVERIFY(!state.saving());
         QCOMPARE(f.fake.count("POST", "/dives"), 0);
+    }
+
+    // With PELARVINDE_SHOTS set to a folder, the whole editor at level "advanced" is saved
+    // there, light and dark, in a large and a small window, to be looked at.
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("PELARVINDE_SHOTS");
+        if (folder.isEmpty()) QSKIP("no folder for the pictures");
+        QDir().mkpath(folder);
+        for (const bool dark : {false, true}) {
+            for (const QSize size : {QSize(1600, 1000), QSize(900, 700)}) {
+                SheetFixture f;
+                NewDivePageState state(pageServices(f), NewDivePageOptions{});
+                QmlHarness h(size, dark);
+                QVERIFY2(h.load(QStringLiteral("NewDivePage"),
+                                {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                         qPrintable(h.error()));
+                state.scheduleHydration();
+                QTRY_VERIFY(!state.loading());
+                state.chooseLogLevel(QStringLiteral("advanced"));
+                h.settle();
+                QVERIFY(
+                    h.grab().save(QStringLiteral("%1/editor-%2-%3.png")
+                                      .arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                      .arg(size.width())));
+            }
+        }
     }
 };
 
