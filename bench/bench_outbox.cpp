@@ -7,8 +7,9 @@
 // removal of every earlier write is on disk before the service answers.
 // Printed beside the times: the fsync latency of the store's disk, and the bytes the
 // process wrote (/proc/self/io) while queueing and replaying.
-// Targets: replay / plain loop at most 3; queueing per create flat (within 30 %) and
-// bytes per create alike from 100 to 5,000 creates.
+// Targets: replay / plain loop at most 3; queueing per create flat (within 30 %) and the
+// bytes written growing linearly from 100 to 5,000 creates. Each queued create waits for
+// one sync of the disk, so its time is also shown in syncs of the disk measured beside it.
 #include "api/httppelarvindeapi.h"
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
@@ -34,7 +35,14 @@ using namespace testing;
 namespace {
 
 constexpr int kRounds = 3;
+// A short queue is over in well under a second, where one slow sync of a busy disk shows;
+// more rounds give its median the same footing as the long queues'.
+int roundsFor(int dives) {
+    return dives < 1000 ? 3 * kRounds : kRounds;
+}
 constexpr int kFsyncSamples = 30;
+// A replay of thousands of writes waits on one sync each; a slow disk needs minutes.
+constexpr std::chrono::minutes kReplayLimit{10};
 
 double millis(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -167,7 +175,7 @@ public:
             bodies.push_back(json::dump(draft(i).withId(QStringLiteral("plain-%1").arg(i)).toJson()));
         // Warms the connection and the allocator.
         plainLoop(bodies);
-        for (int round = 0; round < kRounds; ++round) {
+        for (int round = 0; round < roundsFor(dives); ++round) {
             const auto t0 = std::chrono::steady_clock::now();
             plainLoop(bodies);
             plain.push_back(millis(std::chrono::steady_clock::now() - t0) / dives);
@@ -208,7 +216,7 @@ public:
             m_acknowledged = true;
             const WriteCounts r0 = writeCounts();
             t1 = std::chrono::steady_clock::now();
-            await(api.flushOffline());
+            await(api.flushOffline(), kReplayLimit);
             // The checks read the store from disk; that is the benchmark's own cost.
             replay.push_back((millis(std::chrono::steady_clock::now() - t1) - m_checking) / dives);
             replayWritten.push_back(double(writeCounts().written - r0.written) / dives);
@@ -232,7 +240,7 @@ private:
         HttpPelarvindeApiOptions options;
         options.baseUrl = m_fake.baseUrl().toString();
         HttpPelarvindeApi api(QStringLiteral("macos"), &engine, options);
-        await(sendAll(api, m_fake.baseUrl().toString() + QStringLiteral("/dives"), bodies));
+        await(sendAll(api, m_fake.baseUrl().toString() + QStringLiteral("/dives"), bodies), kReplayLimit);
         m_fake.clearLog();
     }
 
@@ -276,7 +284,8 @@ int main(int argc, char *argv[]) {
     Bench bench(home.path());
     std::vector<Figures> all;
     bool ok = true;
-    std::printf("median of %d rounds; per dive create of about 1 KB\n", kRounds);
+    std::printf("median of %d rounds (%d below 1,000 dives); per dive create of about 1 KB\n", kRounds,
+                roundsFor(1));
     std::printf("%6s %10s %10s %10s %8s %9s %12s %12s %12s\n", "dives", "queue ms", "replay ms", "plain ms",
                 "replay/", "fsync ms", "queue bytes", "queue disk", "replay bytes");
     std::printf("%6s %10s %10s %10s %8s %9s %12s %12s %12s\n", "", "", "", "", "plain", "", "written",
@@ -293,9 +302,12 @@ int main(int argc, char *argv[]) {
     if (all.size() > 1) {
         const Figures &first = all.front();
         for (const Figures &f : all)
-            std::printf("%d against %d dives: queue per dive %.2fx, queue bytes per dive %.2fx\n", f.dives,
-                        first.dives, f.queuePerDive / first.queuePerDive,
-                        f.queueWrittenPerDive / first.queueWrittenPerDive);
+            std::printf(
+                "%d against %d dives: queue per dive %.2fx (%.2fx in syncs of the disk), queue bytes per "
+                "dive %.2fx\n",
+                f.dives, first.dives, f.queuePerDive / first.queuePerDive,
+                (f.queuePerDive / f.fsync) / (first.queuePerDive / first.fsync),
+                f.queueWrittenPerDive / first.queueWrittenPerDive);
         std::printf("targets: replay/plain <= 3.00x; queue per dive within 0.70x to 1.30x\n");
     } else {
         std::printf("target: replay/plain <= 3.00x\n");
