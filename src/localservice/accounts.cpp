@@ -303,4 +303,12 @@ bool looksLikeEmail(const QString &text) {
            !t.contains(QLatin1Char(' '));
 }
 
+bool linkedAccounts(Service &service, const QString &a, const QString &b) {
+    return a != b &&
+           service.store().row(
+               QStringLiteral("SELECT 1 FROM buddy_links WHERE status = 'accepted' AND"
+                              " ((from_user = ? AND to_user = ?) OR (from_user = ? AND to_user = ?))"),
+               {a, b, b, a});
+}
+
 } // namespace localservice

@@ -65,4 +65,7 @@ std::optional<QString> consumeMailCode(Service &service, const QString &token, c
 
 bool looksLikeEmail(const QString &text);
 
+// Two accounts joined by an accepted buddy link, either way round.
+bool linkedAccounts(Service &service, const QString &a, const QString &b);
+
 } // namespace localservice

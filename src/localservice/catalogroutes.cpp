@@ -458,6 +458,166 @@ Reply adoptOperator(Call &c) {
     return Reply::json(200, Json{{"operator", op}});
 }
 
+// Trips shared with linked buddies: who may view one of the account's trips, the trips
+// others share with it, and a journal link anyone holding it may open.
+Json viewerJson(Service &s, const QString &ownerId, const QString &userId) {
+    QString name =
+        s.store()
+            .value(QStringLiteral("SELECT name FROM buddies WHERE user_id = ? AND linked_user_id = ?"
+                                  " ORDER BY created_at LIMIT 1"),
+                   {ownerId, userId})
+            .toString();
+    if (name.isEmpty()) {
+        const auto u = s.store().row(
+            QStringLiteral("SELECT display_name, first_name, last_name FROM users WHERE id = ?"), {userId});
+        if (u) {
+            name = (*u)[0].toString().trimmed();
+            if (name.isEmpty())
+                name = QStringList{(*u)[1].toString(), (*u)[2].toString()}.join(QLatin1Char(' ')).trimmed();
+        }
+    }
+    return Json{{"user_id", userId.toStdString()}, {"name", name.toStdString()}};
+}
+
+Reply listTripViewers(Call &c) {
+    const QString trip = c.param("trip");
+    groupRow(c, tripKind, trip);
+    Json items = Json::array();
+    for (const Row &r : c.service.store().rows(
+             QStringLiteral(
+                 "SELECT user_id FROM trip_viewers WHERE trip_id = ? ORDER BY created_at, user_id"),
+             {trip}))
+        items.push_back(viewerJson(c.service, c.userId, r[0].toString()));
+    return Reply::json(200, Json{{"items", items}});
+}
+
+Reply addTripViewer(Call &c) {
+    const QString trip = c.param("trip");
+    groupRow(c, tripKind, trip);
+    const Json body = c.body();
+    const QString viewer = Fields(body).text("user_id", 200);
+    // Only a buddy whose link was accepted may see the trip.
+    if (!linkedAccounts(c.service, c.userId, viewer))
+        throw HttpError(403, QStringLiteral("not_linked"),
+                        QStringLiteral("Only a linked buddy can view a trip"));
+    c.service.store().exec(
+        QStringLiteral("INSERT OR IGNORE INTO trip_viewers (trip_id, user_id, created_at) VALUES (?, ?, ?)"),
+        {trip, viewer, Service::now()});
+    return Reply::json(201, viewerJson(c.service, c.userId, viewer));
+}
+
+Reply removeTripViewer(Call &c) {
+    const QString trip = c.param("trip");
+    groupRow(c, tripKind, trip);
+    if (c.service.store().exec(QStringLiteral("DELETE FROM trip_viewers WHERE trip_id = ? AND user_id = ?"),
+                               {trip, c.param("viewer")}) == 0)
+        notFound();
+    return Reply::empty(204);
+}
+
+Reply sharedTrips(Call &c) {
+    Json items = Json::array();
+    for (const Row &r : c.service.store().rows(
+             QStringLiteral(
+                 "SELECT %1, g.user_id FROM catalog_groups g JOIN trip_viewers v ON v.trip_id = g.id"
+                 " WHERE v.user_id = ? AND g.kind = 'trip'"
+                 " ORDER BY COALESCE(g.started_on, '') DESC, g.name COLLATE NOCASE")
+                 .arg(groupColumns),
+             {c.userId})) {
+        // Shared only while the two accounts are still linked.
+        const QString owner = r[9].toString();
+        if (!linkedAccounts(c.service, c.userId, owner)) continue;
+        Json trip = groupJson(c.service, owner, r);
+        trip["owner_name"] = viewerJson(c.service, c.userId, owner)["name"];
+        items.push_back(std::move(trip));
+    }
+    return Reply::json(200, Json{{"items", items}});
+}
+
+Json journalLinkJson(Service &s, const QString &trip, const QString &title) {
+    const auto r =
+        s.store().row(QStringLiteral("SELECT id, url FROM trip_journal_links WHERE trip_id = ?"), {trip});
+    if (!r) return Json{{"active", false}};
+    return Json{{"active", true},
+                {"id", (*r)[0].toString().toStdString()},
+                {"url", (*r)[1].toString().toStdString()},
+                {"title", title.toStdString()}};
+}
+
+Reply getJournalLink(Call &c) {
+    const Row trip = groupRow(c, tripKind, c.param("trip"));
+    return Reply::json(200, journalLinkJson(c.service, c.param("trip"), trip[1].toString()));
+}
+
+// A new link replaces the old one, so a link handed out earlier stops working.
+Reply mintJournalLink(Call &c) {
+    const QString id = c.param("trip");
+    const Row trip = groupRow(c, tripKind, id);
+    const QString url = Service::baseUrl(c.request) + QStringLiteral("/journal/") + randomToken(24);
+    c.service.store().exec(
+        QStringLiteral("INSERT OR REPLACE INTO trip_journal_links (trip_id, id, url, created_at)"
+                       " VALUES (?, ?, ?, ?)"),
+        {id, newId(), url, Service::now()});
+    return Reply::json(201, journalLinkJson(c.service, id, trip[1].toString()));
+}
+
+Reply revokeJournalLink(Call &c) {
+    const QString id = c.param("trip");
+    groupRow(c, tripKind, id);
+    c.service.store().exec(QStringLiteral("DELETE FROM trip_journal_links WHERE trip_id = ?"), {id});
+    return Reply::empty(204);
+}
+
+Reply journalShared(Call &c) {
+    const QString id = c.param("trip");
+    groupRow(c, tripKind, id);
+    c.service.store().exec(QStringLiteral("UPDATE trip_journal_links SET shared_at = ? WHERE trip_id = ?"),
+                           {Service::now(), id});
+    return Reply::empty(204);
+}
+
+// A category becomes a trip of the same name: its dives without a trip are filed under
+// the new trip, and, when asked, leave the category.
+Reply convertCategory(Call &c) {
+    const QString categoryId = c.param("category");
+    const Row category = groupRow(c, categoryKind, categoryId);
+    const Json body = c.body();
+    const bool clear = Fields(body).optFlag("clear_category").value_or(false);
+    Store &db = c.service.store();
+    const QString tripId = newId();
+    int converted = 0;
+    int skipped = 0;
+    db.write([&] {
+        db.exec(
+            QStringLiteral(
+                "INSERT INTO catalog_groups (id, user_id, kind, name, created_at) VALUES (?, ?, ?, ?, ?)"),
+            {tripId, c.userId, tripKind, category[1].toString(), Service::now()});
+        for (const Row &r :
+             db.rows(QStringLiteral("SELECT id, json_extract(doc, '$.trip_id') FROM dives"
+                                    " WHERE user_id = ? AND json_extract(doc, '$.category_id') = ?"),
+                     {c.userId, categoryId})) {
+            if (!r[1].isNull() && !r[1].toString().isEmpty()) {
+                ++skipped;
+                continue;
+            }
+            db.exec(QStringLiteral(
+                        "UPDATE dives SET doc = json_set(doc, '$.trip_id', ?), updated_at = ? WHERE id = ?"),
+                    {tripId, Service::now(), r[0]});
+            if (clear)
+                db.exec(
+                    QStringLiteral("UPDATE dives SET doc = json_remove(doc, '$.category_id') WHERE id = ?"),
+                    {r[0]});
+            ++converted;
+        }
+    });
+    return Reply::json(200, Json{{"trip", groupJson(c.service, c.userId, groupRow(c, tripKind, tripId))},
+                                 {"converted", converted},
+                                 {"skipped", skipped},
+                                 {"category_id", categoryId.toStdString()},
+                                 {"category_name", category[1].toString().toStdString()},
+                                 {"clear_category", clear}});
+}
+
 } // namespace
 
 void addCatalogRoutes(Router &r) {
@@ -472,6 +632,15 @@ void addCatalogRoutes(Router &r) {
     }
     r.add("POST", QStringLiteral("/trips/{trip}/dives"), assignToTrip, {true, 1024 * 1024});
     r.add("POST", QStringLiteral("/trips/{trip}/dives/detach"), detachFromTrip, {true, 1024 * 1024});
+    r.add("GET", QStringLiteral("/trips/shared"), sharedTrips);
+    r.add("GET", QStringLiteral("/trips/{trip}/viewers"), listTripViewers);
+    r.add("POST", QStringLiteral("/trips/{trip}/viewers"), addTripViewer);
+    r.add("DELETE", QStringLiteral("/trips/{trip}/viewers/{viewer}"), removeTripViewer);
+    r.add("GET", QStringLiteral("/trips/{trip}/journal-link"), getJournalLink);
+    r.add("POST", QStringLiteral("/trips/{trip}/journal-link"), mintJournalLink, {true, 1024});
+    r.add("DELETE", QStringLiteral("/trips/{trip}/journal-link"), revokeJournalLink);
+    r.add("POST", QStringLiteral("/trips/{trip}/journal-link/shared"), journalShared, {true, 1024});
+    r.add("POST", QStringLiteral("/categories/{category}/convert-to-trip"), convertCategory);
 
     r.add("GET", QStringLiteral("/operators"), listOperators);
     r.add("POST", QStringLiteral("/operators"), createOperator);

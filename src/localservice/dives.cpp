@@ -24,7 +24,7 @@ struct Key {
 // Every key of the dive document with its form and range; unknown keys are ignored.
 const QList<Key> &diveKeys() {
     static const QList<Key> keys{
-        {"duration_s", Kind::integer, 0, 172'800},
+        {"duration_s", Kind::integer, 0, double(longestDiveS)},
         {"site_id", Kind::text, 0, 100},
         {"max_depth_m", Kind::number, 0, 400},
         {"mean_depth_m", Kind::number, 0, 400},
@@ -216,9 +216,10 @@ std::optional<QString> overlappingDive(Service &service, const QString &userId, 
     const qint64 end = startedAt + std::max<qint64>(durationS.value_or(60), 60) * 1000;
     const auto r = service.store().row(
         QStringLiteral(
-            "SELECT id FROM dives WHERE user_id = ? AND id <> ? AND started_at < ?"
+            "SELECT id FROM dives WHERE user_id = ? AND id <> ? AND started_at < ? AND started_at > ?"
             " AND started_at + MAX(COALESCE(duration_s, 60), 60) * 1000 > ? ORDER BY started_at LIMIT 1"),
-        {userId, excludeId, end, startedAt});
+        // The lower bound keeps the index scan to the dives that could reach this one.
+        {userId, excludeId, end, startedAt - longestDiveS * 1000, startedAt});
     if (!r) return std::nullopt;
     return (*r)[0].toString();
 }

@@ -11,6 +11,9 @@ namespace localservice {
 
 class Service;
 
+// The longest dive the service stores, which also bounds how far back an overlap can start.
+constexpr qint64 longestDiveS = 172'800;
+
 // A dive body as checked: the start, the document of the other written keys, and the
 // keys a change clears. References to sites and buddies must be the account's own.
 struct DiveInput {

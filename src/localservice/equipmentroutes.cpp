@@ -6,6 +6,8 @@
 #include "router.h"
 #include "service.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <nlohmann/json.hpp>
 
 namespace localservice {
@@ -69,7 +71,10 @@ Json itemJson(Service &s, const QString &userId, const QString &id, const QStrin
                                   " WHERE d.user_id = ? AND e.value = ?"),
                    {userId, id})
             .toLongLong();
-    out["service_log_count"] = 0;
+    out["service_log_count"] =
+        s.store()
+            .value(QStringLiteral("SELECT COUNT(*) FROM equipment_service_log WHERE equipment_id = ?"), {id})
+            .toLongLong();
     return out;
 }
 
@@ -243,6 +248,73 @@ Reply deleteKitSet(Call &c) {
     return Reply::empty(204);
 }
 
+// The service history of one item, newest service first.
+const QString serviceLogColumns =
+    QStringLiteral("id, equipment_id, serviced_on, what, by_whom, price, currency, notes");
+
+Json serviceLogJson(const Row &r) {
+    Json out = {{"id", r[0].toString().toStdString()},
+                {"equipment_id", r[1].toString().toStdString()},
+                {"serviced_on", r[2].toString().toStdString()}};
+    const char *texts[] = {"what", "by_whom", nullptr, "currency", "notes"};
+    for (int i = 0; i < 5; ++i)
+        if (texts[i] && !r[3 + i].isNull()) out[texts[i]] = r[3 + i].toString().toStdString();
+    if (!r[5].isNull()) out["price"] = r[5].toDouble();
+    return out;
+}
+
+Reply listServiceLog(Call &c) {
+    const QString item = c.param("item");
+    itemDocText(c, item);
+    Json out = Json::array();
+    for (const Row &r :
+         c.service.store().rows(QStringLiteral("SELECT %1 FROM equipment_service_log WHERE equipment_id = ?"
+                                               " ORDER BY serviced_on DESC, created_at DESC")
+                                    .arg(serviceLogColumns),
+                                {item}))
+        out.push_back(serviceLogJson(r));
+    return Reply::json(200, out);
+}
+
+Reply createServiceLog(Call &c) {
+    const QString item = c.param("item");
+    itemDocText(c, item);
+    const Json body = c.body();
+    const Fields f(body);
+    const QDate day = QDate::fromString(f.text("serviced_on", 32).left(10), Qt::ISODate);
+    if (!day.isValid()) f.refuse("serviced_on", "must be a day as yyyy-MM-dd");
+    // A day ahead of UTC is still today somewhere.
+    if (day > QDateTime::currentDateTimeUtc().date().addDays(1))
+        throw HttpError(422, QStringLiteral("service_date_future"),
+                        QStringLiteral("The service date lies in the future"));
+    const auto text = [&](const char *key, int max) {
+        const auto v = f.optText(key, max);
+        return orNullVariant(v && !v->trimmed().isEmpty() ? std::optional<QString>(v->trimmed())
+                                                          : std::nullopt);
+    };
+    const auto price = f.optNumber("price", 0, 1e9);
+    const QString id = newId();
+    c.service.store().exec(
+        QStringLiteral("INSERT INTO equipment_service_log (id, equipment_id, serviced_on, what,"
+                       " by_whom, price, currency, notes, created_at)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {id, item, day.toString(Qt::ISODate), text("what", 500), text("by_whom", 200),
+         price ? QVariant(*price) : QVariant(), text("currency", 8), text("notes", 4000), Service::now()});
+    const auto r = c.service.store().row(
+        QStringLiteral("SELECT %1 FROM equipment_service_log WHERE id = ?").arg(serviceLogColumns), {id});
+    return Reply::json(201, serviceLogJson(*r));
+}
+
+Reply deleteServiceLog(Call &c) {
+    const QString item = c.param("item");
+    itemDocText(c, item);
+    if (c.service.store().exec(
+            QStringLiteral("DELETE FROM equipment_service_log WHERE id = ? AND equipment_id = ?"),
+            {c.param("entry"), item}) == 0)
+        notFound();
+    return Reply::empty(204);
+}
+
 } // namespace
 
 void addEquipmentRoutes(Router &r) {
@@ -254,6 +326,9 @@ void addEquipmentRoutes(Router &r) {
     r.add("POST", QStringLiteral("/me/equipment-sets"), createKitSet);
     r.add("PATCH", QStringLiteral("/me/equipment-sets/{set}"), patchKitSet);
     r.add("DELETE", QStringLiteral("/me/equipment-sets/{set}"), deleteKitSet);
+    r.add("GET", QStringLiteral("/me/equipment/{item}/service-log"), listServiceLog);
+    r.add("POST", QStringLiteral("/me/equipment/{item}/service-log"), createServiceLog);
+    r.add("DELETE", QStringLiteral("/me/equipment/{item}/service-log/{entry}"), deleteServiceLog);
 }
 
 } // namespace localservice

@@ -1,7 +1,9 @@
 #include "libdc.h"
 
+#include "dives.h"
 #include "fields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -82,7 +84,9 @@ std::optional<Dump> readDump(const QByteArray &bytes) {
                 dive.events->push_back(out);
             }
         dive.maxDepthM = numberOf(d, "max_depth_m").value_or(round2(maxDepth));
-        dive.durationS = qint64(numberOf(d, "duration_s").value_or(double(lastT)));
+        // A figure beyond any real dive is taken as the longest one the logbook keeps.
+        dive.durationS =
+            qint64(std::clamp(numberOf(d, "duration_s").value_or(double(lastT)), 0.0, double(longestDiveS)));
         dive.meanDepthM = numberOf(d, "mean_depth_m").value_or(lastT > 0 ? round2(area / double(lastT)) : 0);
         if (const auto stop = d.find("stop_time_s"); stop != d.end() && stop->is_number_integer())
             dive.stopTimeS = stop->get<qint64>();

@@ -88,5 +88,8 @@ void addEquipmentRoutes(Router &router);
 void addAdoptRoutes(Router &router);
 void addValidationRoutes(Router &router);
 void addAccountOpsRoutes(Router &router);
+void addMeteoRoutes(Router &router);
+void addCredentialRoutes(Router &router);
+void addShareRoutes(Router &router);
 
 } // namespace localservice

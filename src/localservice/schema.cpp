@@ -178,6 +178,94 @@ const QList<QStringList> &schemaSteps() {
                 " created_at INTEGER NOT NULL)"),
             QStringLiteral("CREATE INDEX dive_validations_by_dive ON dive_validations(dive_id)"),
         },
+        {
+            // A small made-up gazetteer for the place look-ups: enough for an editor to find a
+            // place by name, and a position its country.
+            QStringLiteral("CREATE TABLE places (name TEXT NOT NULL, region TEXT NOT NULL,"
+                           " country_code TEXT NOT NULL, country TEXT NOT NULL, latitude REAL NOT NULL,"
+                           " longitude REAL NOT NULL, water TEXT NOT NULL, aliases TEXT NOT NULL)"),
+            QStringLiteral(
+                "INSERT INTO places VALUES"
+                " ('Bonaire', 'Caribbean Netherlands', 'BQ', 'Caribbean Netherlands', 12.1784, -68.2385, "
+                "'sea', 'Kralendijk'),"
+                " ('Klein Bonaire', 'Caribbean Netherlands', 'BQ', 'Caribbean Netherlands', 12.156, -68.317, "
+                "'sea', ''),"
+                " ('Willemstad', 'Curaçao', 'CW', 'Curaçao', 12.1091, -68.9316, 'sea', 'Curacao'),"
+                " ('Oranjestad', 'Aruba', 'AW', 'Aruba', 12.524, -70.027, 'sea', 'Aruba'),"
+                " ('Dahab', 'South Sinai', 'EG', 'Egypt', 28.5009, 34.5136, 'sea', ''),"
+                " ('Sharm el-Sheikh', 'South Sinai', 'EG', 'Egypt', 27.9158, 34.33, 'sea', 'Sharm'),"
+                " ('Hurghada', 'Red Sea', 'EG', 'Egypt', 27.2579, 33.8116, 'sea', ''),"
+                " ('Marsa Alam', 'Red Sea', 'EG', 'Egypt', 25.0676, 34.879, 'sea', ''),"
+                " ('Zeeland', 'Zeeland', 'NL', 'Netherlands', 51.494, 3.8497, 'sea', 'Middelburg'),"
+                " ('Zierikzee', 'Zeeland', 'NL', 'Netherlands', 51.65, 3.917, 'sea', 'Oosterschelde'),"
+                " ('Den Osse', 'Zeeland', 'NL', 'Netherlands', 51.729, 3.884, 'sea', "
+                "'Brouwershaven|Grevelingen'),"
+                " ('Vinkeveen', 'Utrecht', 'NL', 'Netherlands', 52.214, 4.927, 'fresh', 'Vinkeveense "
+                "Plassen'),"
+                " ('Vodelée', 'Namur', 'BE', 'Belgium', 50.173, 4.741, 'fresh', 'Vodelee'),"
+                " ('Hemmoor', 'Lower Saxony', 'DE', 'Germany', 53.693, 9.147, 'fresh', 'Kreidesee'),"
+                " ('Riva del Garda', 'Trentino', 'IT', 'Italy', 45.885, 10.841, 'fresh', 'Lago di "
+                "Garda|Garda'),"
+                " ('L''Estartit', 'Catalonia', 'ES', 'Spain', 42.053, 3.2, 'sea', 'Estartit|Medes'),"
+                " ('Los Cristianos', 'Canary Islands', 'ES', 'Spain', 28.05, -16.717, 'sea', 'Tenerife'),"
+                " ('Gozo', 'Gozo', 'MT', 'Malta', 36.0443, 14.2512, 'sea', ''),"
+                " ('Valletta', 'Malta', 'MT', 'Malta', 35.8989, 14.5146, 'sea', 'Malta'),"
+                " ('Larnaca', 'Larnaca', 'CY', 'Cyprus', 34.9229, 33.6233, 'sea', 'Zenobia'),"
+                " ('Vis', 'Split-Dalmatia', 'HR', 'Croatia', 43.061, 16.183, 'sea', ''),"
+                " ('Chania', 'Crete', 'GR', 'Greece', 35.5138, 24.018, 'sea', 'Crete'),"
+                " ('Marseille', 'Provence-Alpes-Côte d''Azur', 'FR', 'France', 43.2965, 5.3698, 'sea', ''),"
+                " ('Sesimbra', 'Setúbal', 'PT', 'Portugal', 38.444, -9.101, 'sea', ''),"
+                " ('Tulamben', 'Bali', 'ID', 'Indonesia', -8.276, 115.594, 'sea', 'Bali'),"
+                " ('Raja Ampat', 'Southwest Papua', 'ID', 'Indonesia', -0.5, 130.5, 'sea', ''),"
+                " ('Labuan Bajo', 'East Nusa Tenggara', 'ID', 'Indonesia', -8.4964, 119.8877, 'sea', "
+                "'Komodo'),"
+                " ('Malé', 'Kaafu', 'MV', 'Maldives', 4.1755, 73.5093, 'sea', 'Male|Maldives'),"
+                " ('Koh Tao', 'Surat Thani', 'TH', 'Thailand', 10.0956, 99.8404, 'sea', ''),"
+                " ('Moalboal', 'Cebu', 'PH', 'Philippines', 9.95, 123.4, 'sea', ''),"
+                " ('Cairns', 'Queensland', 'AU', 'Australia', -16.9186, 145.7781, 'sea', 'Great Barrier "
+                "Reef'),"
+                " ('Cozumel', 'Quintana Roo', 'MX', 'Mexico', 20.423, -86.9223, 'sea', ''),"
+                " ('Playa del Carmen', 'Quintana Roo', 'MX', 'Mexico', 20.6296, -87.0739, 'sea', 'Cenotes'),"
+                " ('Roatán', 'Bay Islands', 'HN', 'Honduras', 16.33, -86.53, 'sea', 'Roatan'),"
+                " ('Key Largo', 'Florida', 'US', 'United States', 25.0865, -80.4473, 'sea', ''),"
+                " ('Koror', 'Koror', 'PW', 'Palau', 7.3419, 134.4792, 'sea', 'Palau'),"
+                " ('Sodwana Bay', 'KwaZulu-Natal', 'ZA', 'South Africa', -27.54, 32.68, 'sea', 'Sodwana'),"
+                " ('Tofo', 'Inhambane', 'MZ', 'Mozambique', -23.85, 35.54, 'sea', ''),"
+                " ('Gulen', 'Vestland', 'NO', 'Norway', 60.98, 5.1, 'sea', ''),"
+                " ('Scapa Flow', 'Orkney', 'GB', 'United Kingdom', 58.9, -3.05, 'sea', 'Orkney'),"
+                " ('Silfra', 'Þingvellir', 'IS', 'Iceland', 64.255, -21.116, 'fresh', 'Thingvellir'),"
+                " ('Puerto Ayora', 'Galápagos', 'EC', 'Ecuador', -0.74, -90.31, 'sea', 'Galapagos')"),
+        },
+        {
+            // The service history of equipment items, trips shared with linked buddies or
+            // through a journal link, the diver's professional memberships, and shared dives
+            // and sites.
+            QStringLiteral("CREATE TABLE equipment_service_log (id TEXT PRIMARY KEY,"
+                           " equipment_id TEXT NOT NULL REFERENCES equipment(id) ON DELETE CASCADE,"
+                           " serviced_on TEXT NOT NULL, what TEXT, by_whom TEXT, price REAL, currency TEXT,"
+                           " notes TEXT, created_at INTEGER NOT NULL)"),
+            QStringLiteral(
+                "CREATE INDEX equipment_service_log_by_item ON equipment_service_log(equipment_id)"),
+            QStringLiteral("CREATE TABLE trip_viewers ("
+                           " trip_id TEXT NOT NULL REFERENCES catalog_groups(id) ON DELETE CASCADE,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " created_at INTEGER NOT NULL, PRIMARY KEY (trip_id, user_id))"),
+            QStringLiteral("CREATE INDEX trip_viewers_by_user ON trip_viewers(user_id)"),
+            QStringLiteral("CREATE TABLE trip_journal_links ("
+                           " trip_id TEXT PRIMARY KEY REFERENCES catalog_groups(id) ON DELETE CASCADE,"
+                           " id TEXT NOT NULL, url TEXT NOT NULL,"
+                           " created_at INTEGER NOT NULL, shared_at INTEGER)"),
+            QStringLiteral(
+                "CREATE TABLE professional_credentials (id TEXT PRIMARY KEY,"
+                " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                " position INTEGER NOT NULL, role TEXT NOT NULL, agency TEXT NOT NULL,"
+                " member_id TEXT NOT NULL, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE TABLE shares ("
+                           " owner_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " grantee_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " kind TEXT NOT NULL, target_id TEXT NOT NULL, created_at INTEGER NOT NULL,"
+                           " PRIMARY KEY (owner_id, grantee_id, kind, target_id))"),
+        },
     };
     return steps;
 }

@@ -35,6 +35,9 @@ Service::Service(ServiceConfig config)
     addAdoptRoutes(m_router);
     addValidationRoutes(m_router);
     addAccountOpsRoutes(m_router);
+    addMeteoRoutes(m_router);
+    addCredentialRoutes(m_router);
+    addShareRoutes(m_router);
 }
 
 Service::~Service() = default;

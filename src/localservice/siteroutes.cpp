@@ -162,6 +162,48 @@ Reply linkedDives(Call &c) {
     return Reply::json(200, Json{{"items", items}, {"other_users_dive_count", 0}, {"other_users_count", 0}});
 }
 
+// The site picker's search: the account's own sites whose name holds the text, most
+// dived first. An empty text lists them all.
+Reply searchSites(Call &c) {
+    const QString q = c.request.queryValue(QStringLiteral("q")).trimmed().left(200);
+    Json items = Json::array();
+    for (const Row &r :
+         c.service.store().rows(QStringLiteral("SELECT %1 FROM sites s WHERE s.user_id = ?"
+                                               " AND (? = '' OR instr(lower(s.name), lower(?)) > 0)"
+                                               " ORDER BY 10 DESC, s.name COLLATE NOCASE LIMIT 50")
+                                    .arg(siteColumns),
+                                {c.userId, q, q})) {
+        Json hit = place(r);
+        hit["source"] = "own";
+        hit["own_dive_count"] = r[9].toLongLong();
+        if (!r[10].isNull()) hit["last_dived_at"] = instantJson(r[10].toLongLong());
+        items.push_back(std::move(hit));
+    }
+    return Reply::json(200, Json{{"items", items}});
+}
+
+// The life seen at a site: the species logged on its dives, most often seen first.
+Reply siteLife(Call &c) {
+    siteRow(c, c.param("site"));
+    Json animals = Json::array();
+    Json plants = Json::array();
+    for (const Row &r : c.service.store().rows(
+             QStringLiteral("SELECT t.id, t.scientific_name, t.vernacular_en, t.vernacular_nl, t.kingdom,"
+                            " COUNT(DISTINCT d.id) FROM dive_sightings x JOIN dives d ON d.id = x.dive_id"
+                            " JOIN taxa t ON t.id = x.taxon_id WHERE d.user_id = ? AND d.site_id = ?"
+                            " GROUP BY t.id ORDER BY 6 DESC, t.scientific_name LIMIT 100"),
+             {c.userId, c.param("site")})) {
+        Json taxon = {{"id", r[0].toString().toStdString()},
+                      {"scientific_name", r[1].toString().toStdString()},
+                      {"kingdom", r[4].toString().toStdString()},
+                      {"score", r[5].toLongLong()}};
+        if (!r[2].isNull()) taxon["vernacular_en"] = r[2].toString().toStdString();
+        if (!r[3].isNull()) taxon["vernacular_nl"] = r[3].toString().toStdString();
+        (r[4].toString() == QLatin1String("animalia") ? animals : plants).push_back(std::move(taxon));
+    }
+    return Reply::json(200, Json{{"animals", animals}, {"plants", plants}, {"source", "own"}});
+}
+
 } // namespace
 
 void addSiteRoutes(Router &r) {
@@ -171,6 +213,8 @@ void addSiteRoutes(Router &r) {
     r.add("PATCH", QStringLiteral("/sites/{site}"), patchSite);
     r.add("DELETE", QStringLiteral("/sites/{site}"), deleteSite);
     r.add("GET", QStringLiteral("/sites/{site}/dives"), linkedDives);
+    r.add("GET", QStringLiteral("/sites"), searchSites);
+    r.add("GET", QStringLiteral("/sites/{site}/life"), siteLife);
 }
 
 } // namespace localservice

@@ -137,6 +137,13 @@ private Q_SLOTS:
                 parsed(rawRequest("GET", url(divePath + QStringLiteral("/adopts")), {}, bearer(a)));
             ids[QStringLiteral("adopt")] = QString::fromStdString(sent.at(0).at("id").get<std::string>());
         }
+        ids[QStringLiteral("entry")] =
+            idOf(rawRequest("POST",
+                            url(QStringLiteral("/me/equipment/") + ids[QStringLiteral("item")] +
+                                QStringLiteral("/service-log")),
+                            R"({"serviced_on":"2024-03-01","what":"Valve check"})", bearer(a)));
+        // Any viewer: the trip is not the second account's to share.
+        ids[QStringLiteral("viewer")] = QStringLiteral("anyone");
         // Sign-in methods this service never hands out: nobody's.
         ids[QStringLiteral("provider")] = QStringLiteral("google");
         ids[QStringLiteral("passkey")] = QStringLiteral("pk-1");
