@@ -1,5 +1,6 @@
-// Times laying out the dive profile chart for a 5,000-point profile (every line, dot and
-// label the item draws) against copying the same points into a plain vector, in one run.
+// Times building the dive profile chart's geometry for a 5,000-point profile (every line,
+// dot and label of its curves, and the selection a hover adds) against copying the same
+// points into a plain vector, in one run.
 #include "benchtiming.h"
 #include "features/dive_edit/profilechart.h"
 
@@ -53,23 +54,32 @@ int main() {
             line.emplace_back(metrics.xForTime(double(p.t)), metrics.yForDepth(p.depthM));
         sink = sink + line.back().y();
     });
-    const auto layout = [&](bool detailed) {
+    ProfileChartInput input;
+    input.profiles = {profile};
+    input.devicePixelRatio = 2;
+    // The geometry built once per input, size or scale change: every curve, dot and label.
+    const auto curves = [&](bool detailed) {
+        input.detailed = detailed;
         return medianMs(kRuns, [&] {
-            ProfileChartInput input;
-            input.profiles = {profile};
-            input.detailed = detailed;
-            input.selectedTime = 4'000;
-            const ProfileChartScene scene = profileChartScene(input, size);
+            const ProfileChartScene scene = profileChartCurves(input, size);
             sink = sink + double(scene.shapes.size());
         });
     };
-    const double plain = layout(false);
-    const double detailed = layout(true);
+    const double plain = curves(false);
+    const double detailed = curves(true);
+    // What a hover adds: the cursor line and markers, found by binary search.
+    const ProfileSampleIndex index(profile);
+    qint64 at = 0;
+    const double selection = medianMs(kRuns, [&] {
+        at = (at + 997) % 10'000;
+        sink = sink + double(profileChartSelection(metrics, at, {index}).size());
+    });
 
-    std::printf("profile chart of %lld points:\n", static_cast<long long>(profile.points.size()));
+    std::printf("profile chart of %lld points at scale 2:\n", static_cast<long long>(profile.points.size()));
     std::printf("  baseline, copying the points into a plain vector: %.3f ms\n", copy);
     std::printf("  one depth line mapped into a plain vector: %.3f ms; ratio %.2f\n", mapped, mapped / copy);
-    std::printf("  plain chart: %.3f ms; ratio %.2f (target within 5)\n", plain, plain / copy);
-    std::printf("  detailed chart with selection: %.3f ms; ratio %.2f\n", detailed, detailed / copy);
+    std::printf("  plain chart's geometry: %.3f ms; ratio %.2f (target within 5)\n", plain, plain / copy);
+    std::printf("  detailed chart's geometry: %.3f ms; ratio %.2f\n", detailed, detailed / copy);
+    std::printf("  selection over it: %.4f ms; ratio %.3f\n", selection, selection / copy);
     return 0;
 }

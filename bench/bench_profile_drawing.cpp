@@ -1,6 +1,7 @@
-// Times drawing the dive profile chart item for a 5,000-point profile (scene and strokes
-// into a picture of its size) against copying the same points into a plain vector, in one
-// run, and against the 16.7 ms of one frame at 60 Hz.
+// Times drawing the dive profile chart item for a 5,000-point profile at scale 2 (its
+// curves after a resize, the selection after a hover, the whole chart into a picture)
+// against copying the same points into a plain vector, in one run, and against the
+// 16.7 ms of one frame at 60 Hz.
 #include "benchtiming.h"
 #include "features/dive_edit/profilechartitem.h"
 
@@ -42,27 +43,43 @@ int main(int argc, char **argv) {
     item.setSize(QSizeF(1200, 360));
     item.setProfiles({profile});
     item.setDetailed(true);
+    constexpr double kRatio = 2;
+    // What a resize costs: the curves laid out and drawn into their texture again.
+    bool wide = false;
+    const double curves = medianMs(kRuns, [&] {
+        wide = !wide;
+        item.setWidth(wide ? 1201 : 1200);
+        sink = sink + item.curvesImage(kRatio).width();
+    });
+    item.setWidth(1200);
+    sink = sink + item.curvesImage(kRatio).width();
+    // What a hover costs: a new selection drawn into its own small texture over the curves.
+    const int drawnBefore = item.curveDrawings();
+    const double hover = medianMs(kRuns, [&] {
+        item.setSelectedTime(qint64(sink) % 9'000);
+        QRectF where;
+        sink = sink + item.selectionImage(kRatio, &where).width() + item.curvesImage(kRatio).width();
+    });
+    const bool hoverKeptCurves = item.curveDrawings() == drawnBefore;
+    // The whole chart stroked into a picture, as when it is printed or saved.
     QImage picture(2400, 720, QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(2);
-    const auto draw = [&](bool fresh) {
-        return medianMs(kRuns, [&] {
-            // A new selection makes the item lay the scene out again, as hovering does.
-            if (fresh) item.setSelectedTime(qint64(sink) % 9'000);
-            picture.fill(Qt::transparent);
-            QPainter painter(&picture);
-            item.paint(&painter);
-            sink = sink + 1;
-        });
-    };
-    const double repaint = draw(false);
-    const double hover = draw(true);
+    picture.setDevicePixelRatio(kRatio);
+    const double full = medianMs(kRuns, [&] {
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        item.paint(&painter);
+        sink = sink + 1;
+    });
 
     std::printf("profile chart item, %lld points at 1200x360 and scale 2:\n",
                 static_cast<long long>(profile.points.size()));
     std::printf("  baseline, copying the points into a plain vector: %.3f ms\n", copy);
-    std::printf("  repaint of a laid-out chart: %.3f ms; ratio %.1f; %.0f %% of a frame\n", repaint,
-                repaint / copy, repaint / kFrameMs * 100);
-    std::printf("  layout and paint after a hover: %.3f ms; ratio %.1f; %.0f %% of a frame\n", hover,
-                hover / copy, hover / kFrameMs * 100);
+    std::printf("  curves laid out and drawn after a resize: %.3f ms; ratio %.1f; %.0f %% of a frame\n",
+                curves, curves / copy, curves / kFrameMs * 100);
+    std::printf("  hover, selection drawn over the kept curves: %.3f ms; ratio %.1f; %.0f %% of a frame%s\n",
+                hover, hover / copy, hover / kFrameMs * 100,
+                hoverKeptCurves ? "" : " (curves were redrawn!)");
+    std::printf("  whole chart painted into a picture: %.3f ms; ratio %.1f; %.0f %% of a frame\n", full,
+                full / copy, full / kFrameMs * 100);
     return 0;
 }

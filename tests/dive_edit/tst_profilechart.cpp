@@ -319,6 +319,16 @@ private Q_SLOTS:
                                scene.metrics.yForDepth(point.depthM));
             QCOMPARE(shapesOf(scene, Role::selectionRing).first().points.first(), ring);
         }
+        // The index a hover searches: the same sample as the plain rule at every half second,
+        // so ties between two neighbours are met too.
+        const ProfileSampleIndex index(profile);
+        for (double t = -5; t <= 35; t += 0.5) {
+            const auto got = index.nearest(t);
+            QVERIFY(got);
+            const auto want = *nearestProfilePoint(profile, t);
+            QVERIFY2(got->t == want.t && got->depthM == want.depthM, qPrintable(QString::number(t)));
+        }
+        QVERIFY(!ProfileSampleIndex(DiveProfile()).nearest(3));
     }
 
     void clock_data() {

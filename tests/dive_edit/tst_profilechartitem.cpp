@@ -205,6 +205,52 @@ private Q_SLOTS:
         QCOMPARE(picked.size(), 0);
     }
 
+    // Hovering a long profile, as the viewer does it (each pick becomes the selection),
+    // draws only the selection again: the curves are neither laid out nor drawn anew, and
+    // the marker is shown on the picked sample. Other changes do redraw the curves.
+    void hoverRedrawsOnlyTheSelection() {
+        QmlHarness h(kChartGoldenSize);
+        ProfileChartItem *chart = chartIn(h);
+        QVERIFY(chart);
+        const DiveProfile dive = chartDive(5'000, 200, 60);
+        chart->setProfiles({dive});
+        chart->setSelectable(true);
+        connect(chart, &ProfileChartItem::picked, chart,
+                [chart](double seconds) { chart->setSelectedTime(qint64(seconds)); });
+        QTest::mouseMove(h.window(), QPoint(5, 5));
+        const QImage before = settledGrab(h);
+        const int layouts = chart->curveLayouts();
+        const int drawings = chart->curveDrawings();
+        QVERIFY(drawings >= 1);
+        const QRectF plot = chart->scene().metrics.plot;
+        for (const double share : {0.2, 0.35, 0.5, 0.8}) {
+            const QPoint at(int(plot.left() + plot.width() * share), int(plot.center().y()));
+            QTest::mouseMove(h.window(), at);
+            QTRY_VERIFY(chart->selectedTime().has_value());
+            const QImage shot = settledGrab(h);
+            QCOMPARE(chart->curveLayouts(), layouts);
+            QCOMPARE(chart->curveDrawings(), drawings);
+            // The marker's centre is the text colour on the picked sample.
+            const auto sample = *nearestProfilePoint(dive, double(*chart->selectedTime()));
+            const ProfileChartMetrics &m = chart->scene().metrics;
+            const QPoint centre(int(m.xForTime(double(sample.t))), int(m.yForDepth(sample.depthM)));
+            QVERIFY2(qGray(shot.pixel(centre)) < 80, qPrintable(QString::number(share)));
+            // Away from the cursor the picture is the one before the hover.
+            const int farX = share < 0.5 ? int(plot.right()) - 10 : int(plot.left()) + 10;
+            for (int y = 0; y < shot.height(); y += 7)
+                QCOMPARE(shot.pixel(farX, y), before.pixel(farX, y));
+        }
+        // Off the plot, so that no hover picks again.
+        QTest::mouseMove(h.window(), QPoint(5, 5));
+        chart->setSelectedTime(std::nullopt);
+        QCOMPARE(settledGrab(h), before);
+        QCOMPARE(chart->curveDrawings(), drawings);
+        chart->setFahrenheit(true);
+        settledGrab(h);
+        QCOMPARE(chart->curveLayouts(), layouts + 1);
+        QCOMPARE(chart->curveDrawings(), drawings + 1);
+    }
+
     // The selected sample in words, for a screen reader.
     void readoutNamesTheSelectedSample() {
         ProfileChartItem chart;

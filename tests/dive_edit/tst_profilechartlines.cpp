@@ -1,6 +1,6 @@
 // Long profiles are cut down per device-pixel column before they are stroked: what is
 // left must still reach every column's lowest and highest point, start and end where the
-// samples do, and pass through the selected sample.
+// samples do, and stay the same whatever sample is selected.
 #include "features/dive_edit/profilechart.h"
 #include "testregistry.h"
 
@@ -71,6 +71,8 @@ private Q_SLOTS:
         input.selectedTime = selected;
         const ProfileChartScene scene = profileChartScene(input, kLinesSize);
         const ProfileChartMetrics &m = scene.metrics;
+        input.selectedTime.reset();
+        const ProfileChartScene unselected = profileChartScene(input, kLinesSize);
 
         for (const LineRole role : {LineRole::depthLine, LineRole::pressureLine}) {
             QList<QPointF> full;
@@ -88,8 +90,11 @@ private Q_SLOTS:
                 QCOMPARE(drawn, full);
             QCOMPARE(drawn.first(), full.first());
             QCOMPARE(drawn.last(), full.last());
+            // A hover must not change the lines: the selected sample sits on its column.
+            QCOMPARE(lineOf(unselected, role)->points, drawn);
             const QPointF picked = full[samples / 3 + 1];
-            QVERIFY(drawn.contains(picked));
+            const auto column = byColumn(drawn, ratio).value(qint64(std::floor(picked.x() * ratio)));
+            QVERIFY(picked.y() >= column.low && picked.y() <= column.high);
             // In time order, and every column reaches as low and as high as the samples do.
             QVERIFY(std::is_sorted(drawn.cbegin(), drawn.cend(),
                                    [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); }));

@@ -94,45 +94,10 @@ QString wholeNumber(double value) {
     return formatDecimal(value, 0, false);
 }
 
-// Samples nearly always arrive in time order; then a binary search finds the nearest one,
-// which keeps events and the selection cheap on long profiles. Same answer as the scan.
-class NearestPoint {
-public:
-    explicit NearestPoint(const DiveProfile &profile)
-        : m_profile(profile)
-        , m_points(profile.points)
-        , m_ordered(std::is_sorted(m_points.cbegin(), m_points.cend(), earlier)) {}
-
-    std::optional<DiveProfilePoint> at(double seconds) const {
-        if (m_points.isEmpty()) return std::nullopt;
-        if (!m_ordered) return nearestProfilePoint(m_profile, seconds);
-        const auto begin = m_points.cbegin();
-        const auto end = m_points.cend();
-        const auto after = std::lower_bound(
-            begin, end, seconds, [](const DiveProfilePoint &p, double s) { return double(p.t) < s; });
-        std::optional<DiveProfilePoint> best;
-        if (after != end) best = *after;
-        if (after != begin) {
-            // The first of the points just before: on a tie the earlier point wins.
-            const auto before = std::lower_bound(begin, after, *std::prev(after), earlier);
-            if (!best || std::fabs(double(before->t) - seconds) <= std::fabs(double(best->t) - seconds))
-                best = *before;
-        }
-        return best;
-    }
-
-private:
-    static bool earlier(const DiveProfilePoint &a, const DiveProfilePoint &b) { return a.t < b.t; }
-
-    // Held only while one drawing step runs.
-    const DiveProfile &m_profile;
-    const QList<DiveProfilePoint> &m_points;
-    bool m_ordered;
-};
-
 // A line with more points than the screen has pixel columns is cut down, before it is
 // stroked, to the lowest and highest point of each device-pixel column, in their order;
-// the line's first and last point and any point marked exact stay as they are.
+// the line's first and last point stay as they are. A sample within a column lies on the
+// segment between that column's extremes, less than a device pixel from the drawn line.
 class ColumnReducer {
 public:
     ColumnReducer(double devicePixelRatio, qsizetype expected)
@@ -141,11 +106,11 @@ public:
     }
 
     // Points arrive left of the plot's right edge and right of 0, so truncation is floor.
-    void add(QPointF p, bool exact = false) {
+    void add(QPointF p) {
         const qint64 column = qint64(p.x() * m_scale);
         ++m_count;
         m_last = p;
-        if (m_count == 1 || exact) {
+        if (m_count == 1) {
             flush();
             put(p, m_count);
             m_column = column;
@@ -208,8 +173,7 @@ private:
 // The depth line with its area, and the tank pressure when it is drawn, in one pass over
 // the samples: this runs for every sample of long profiles on every layout.
 void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile,
-                          const QColor &color, int position, double devicePixelRatio, const qint64 *exactTime,
-                          bool withPressure) {
+                          const QColor &color, int position, double devicePixelRatio, bool withPressure) {
     if (profile.points.isEmpty()) return;
     const double left = m.plot.left();
     const double top = m.plot.top();
@@ -221,13 +185,11 @@ void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const D
     ColumnReducer depth(devicePixelRatio, profile.points.size());
     ColumnReducer pressure(devicePixelRatio, withPressure ? profile.points.size() : 0);
     for (const auto &p : profile.points) {
-        const bool exact = exactTime && p.t == *exactTime;
         const double x = left + double(p.t) * perSecond;
-        depth.add({x, top + p.depthM * perMetre}, exact);
+        depth.add({x, top + p.depthM * perMetre});
         if (withPressure && p.pressureBar)
             pressure.add(
-                {x, top + (1 - std::clamp((*p.pressureBar - m.minPressure) * perBar, 0.0, 1.0)) * height},
-                exact);
+                {x, top + (1 - std::clamp((*p.pressureBar - m.minPressure) * perBar, 0.0, 1.0)) * height});
     }
     QList<QPointF> line = depth.take();
     QList<QPointF> fill;
@@ -259,9 +221,9 @@ void drawTemperatures(SceneBuilder &b, const ProfileChartMetrics &m, const DiveP
 }
 
 void drawEvents(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile,
-                const NearestPoint &nearestOf) {
+                const ProfileSampleIndex &nearestOf) {
     for (const auto &event : profile.events) {
-        const auto nearest = nearestOf.at(double(event.t));
+        const auto nearest = nearestOf.nearest(double(event.t));
         const QPointF at(m.xForTime(double(event.t)), m.yForDepth(nearest ? nearest->depthM : 0));
         b.disc(Role::eventDot, fixed(profilechart::rose), at, 4, 0);
         const QString name = event.name.value_or(QString());
@@ -290,28 +252,6 @@ void drawTissues(SceneBuilder &b, const ProfileChartMetrics &m, const TissueLoad
                {QPointF(m.plot.left(), y), QPointF(m.plot.right(), y)}, 1, 0);
     b.label(Role::fullLoadLabel, fixed(profilechart::tissueLeading), QPointF(m.plot.left() + 4, y - 12),
             QStringLiteral("100 %M"), 9, true, 0);
-}
-
-void drawSelection(SceneBuilder &b, const ProfileChartMetrics &m, qint64 selected,
-                   const QList<std::optional<DiveProfilePoint>> &points) {
-    if (m.profiles.isEmpty()) return;
-    const double x = std::clamp(m.xForTime(double(selected)), m.plot.left(), m.plot.right());
-    b.polyline(Role::selectionLine, ink(ChartInk::text, 0.45),
-               {QPointF(x, m.plot.top()), QPointF(x, m.plot.bottom())}, 1);
-    const bool single = m.profiles.size() == 1;
-    for (qsizetype i = 0; i < m.profiles.size(); ++i) {
-        const auto &point = points[i];
-        if (!point) continue;
-        const QColor color = profileChartColor(i, m.profiles.size());
-        const QPointF at(m.xForTime(double(point->t)), m.yForDepth(point->depthM));
-        const int position = int(i);
-        b.disc(Role::selectionHalo, fixed(color, 0.25), at, 6, position);
-        b.ring(Role::selectionRing, fixed(color), at, 5, 2, position);
-        b.disc(Role::selectionDot, ink(ChartInk::text), at, 3, position);
-        if (single && point->pressureBar)
-            b.disc(Role::selectionPressureDot, fixed(profilechart::violet),
-                   QPointF(at.x(), m.yForPressure(*point->pressureBar)), 4, position);
-    }
 }
 
 } // namespace
@@ -372,7 +312,7 @@ double ProfileChartMetrics::timeAtX(double x) const {
     return std::clamp((x - plot.left()) / plot.width(), 0.0, 1.0) * timeSpan;
 }
 
-ProfileChartScene profileChartScene(const ProfileChartInput &input, QSizeF size) {
+ProfileChartScene profileChartCurves(const ProfileChartInput &input, QSizeF size) {
     ProfileChartScene scene;
     if (input.profiles.isEmpty()) return scene;
     scene.empty = false;
@@ -405,29 +345,106 @@ ProfileChartScene profileChartScene(const ProfileChartInput &input, QSizeF size)
                 wholeNumber(m.minPressure) + QStringLiteral(" bar"), labelSize);
     }
 
-    // The selected sample of each profile, which its lines pass through exactly.
-    QList<std::optional<DiveProfilePoint>> selected;
     for (qsizetype i = 0; i < m.profiles.size(); ++i) {
         const DiveProfile &profile = m.profiles[i];
-        const NearestPoint nearest(profile);
-        selected.push_back(input.selectedTime ? nearest.at(double(*input.selectedTime)) : std::nullopt);
-        const qint64 exact = selected.last() ? selected.last()->t : 0;
         const QColor color = profileChartColor(i, m.profiles.size());
-        drawDepthAndPressure(b, m, profile, color, int(i), input.devicePixelRatio,
-                             selected.last() ? &exact : nullptr, single && m.hasPressure);
+        drawDepthAndPressure(b, m, profile, color, int(i), input.devicePixelRatio, single && m.hasPressure);
         if (!single) continue;
         drawTemperatures(b, m, profile, input.detailed, input.fahrenheit);
-        drawEvents(b, m, profile, nearest);
+        if (!profile.events.isEmpty()) drawEvents(b, m, profile, ProfileSampleIndex(profile));
         if (input.detailed && profile.points.size() <= kMaxDottedPoints)
             for (const auto &p : profile.points)
                 b.disc(Role::sampleDot, fixed(color), QPointF(m.xForTime(double(p.t)), m.yForDepth(p.depthM)),
                        3, 0);
     }
     if (input.tissue && single) drawTissues(b, m, *input.tissue, input.devicePixelRatio);
-    if (input.selectedTime) drawSelection(b, m, *input.selectedTime, selected);
     return scene;
 }
 
+QList<ChartShape> profileChartSelection(const ProfileChartMetrics &m, qint64 selectedTime,
+                                        const QList<ProfileSampleIndex> &indexes) {
+    ProfileChartScene scene;
+    if (m.profiles.isEmpty()) return {};
+    SceneBuilder b(scene);
+    const double x = std::clamp(m.xForTime(double(selectedTime)), m.plot.left(), m.plot.right());
+    b.polyline(Role::selectionLine, ink(ChartInk::text, 0.45),
+               {QPointF(x, m.plot.top()), QPointF(x, m.plot.bottom())}, 1);
+    const bool single = m.profiles.size() == 1;
+    for (qsizetype i = 0; i < m.profiles.size(); ++i) {
+        const auto point = i < indexes.size()
+                               ? indexes[i].nearest(double(selectedTime))
+                               : ProfileSampleIndex(m.profiles[i]).nearest(double(selectedTime));
+        if (!point) continue;
+        const QColor color = profileChartColor(i, m.profiles.size());
+        const QPointF at(m.xForTime(double(point->t)), m.yForDepth(point->depthM));
+        const int position = int(i);
+        b.disc(Role::selectionHalo, fixed(color, 0.25), at, 6, position);
+        b.ring(Role::selectionRing, fixed(color), at, 5, 2, position);
+        b.disc(Role::selectionDot, ink(ChartInk::text), at, 3, position);
+        if (single && point->pressureBar)
+            b.disc(Role::selectionPressureDot, fixed(profilechart::violet),
+                   QPointF(at.x(), m.yForPressure(*point->pressureBar)), 4, position);
+    }
+    return std::move(scene.shapes);
+}
+
+ProfileChartScene profileChartScene(const ProfileChartInput &input, QSizeF size) {
+    ProfileChartScene scene = profileChartCurves(input, size);
+    if (!scene.empty && input.selectedTime)
+        scene.shapes.append(profileChartSelection(scene.metrics, *input.selectedTime));
+    return scene;
+}
+
+ProfileSampleIndex::ProfileSampleIndex(const DiveProfile &profile)
+    : m_points(profile.points) {
+    const auto earlier = [](const DiveProfilePoint &a, const DiveProfilePoint &b) { return a.t < b.t; };
+    if (std::is_sorted(m_points.cbegin(), m_points.cend(), earlier)) return;
+    m_order.resize(std::size_t(m_points.size()));
+    for (qsizetype i = 0; i < m_points.size(); ++i)
+        m_order[std::size_t(i)] = i;
+    std::stable_sort(m_order.begin(), m_order.end(),
+                     [this](qsizetype a, qsizetype b) { return m_points[a].t < m_points[b].t; });
+}
+
+std::optional<DiveProfilePoint> ProfileSampleIndex::nearest(double seconds) const {
+    const qsizetype n = m_points.size();
+    if (n == 0) return std::nullopt;
+    // The first rank at or after the time, and the first rank of the time just before it.
+    qsizetype lo = 0;
+    qsizetype hi = n;
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (timeAt(mid) < seconds)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const qsizetype after = lo;
+    std::optional<qsizetype> best;
+    if (after < n) best = positionAt(after);
+    if (after > 0) {
+        const double beforeTime = timeAt(after - 1);
+        qsizetype first = 0;
+        hi = after - 1;
+        while (first < hi) {
+            const qsizetype mid = first + (hi - first) / 2;
+            if (timeAt(mid) < beforeTime)
+                first = mid + 1;
+            else
+                hi = mid;
+        }
+        const qsizetype before = positionAt(first);
+        if (!best) {
+            best = before;
+        } else {
+            const double gapBefore = std::fabs(double(m_points[before].t) - seconds);
+            const double gapAfter = std::fabs(double(m_points[*best].t) - seconds);
+            // Equally near: the one stored first.
+            if (gapBefore < gapAfter || (gapBefore == gapAfter && before < *best)) best = before;
+        }
+    }
+    return m_points[*best];
+}
 QColor profileChartColor(qsizetype position, qsizetype shownCount) {
     if (shownCount <= 1) return QColor::fromRgba(profilechart::teal);
     static constexpr QRgb byPosition[] = {profilechart::teal, profilechart::amber, profilechart::violet};
@@ -448,10 +465,15 @@ double tissuePercentScale(const TissueLoadSeries &series) {
 }
 
 std::optional<qint64> pickProfileTime(const ProfileChartMetrics &metrics, QPointF position) {
+    if (metrics.profiles.isEmpty()) return std::nullopt;
+    return pickProfileTime(metrics, ProfileSampleIndex(metrics.profiles.first()), position);
+}
+
+std::optional<qint64> pickProfileTime(const ProfileChartMetrics &metrics, const ProfileSampleIndex &first,
+                                      QPointF position) {
     if (!metrics.plot.adjusted(-8, -8, 8, 8).contains(position)) return std::nullopt;
     if (metrics.profiles.isEmpty()) return std::nullopt;
-    const double seconds = std::round(metrics.timeAtX(position.x()));
-    const auto point = nearestProfilePoint(metrics.profiles.first(), seconds);
+    const auto point = first.nearest(std::round(metrics.timeAtX(position.x())));
     if (!point) return std::nullopt;
     return point->t;
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 // What the dive profile chart shows, worked out without drawing: the layout, the value to
 // pixel mappings and every line, dot and label in drawing order, so that the item on
@@ -128,6 +129,35 @@ struct ProfileChartScene {
     bool empty = true;        // no profile: show kNoProfileText instead
 };
 
+// Finds a profile's nearest sample by binary search on time; built once per profile, so
+// that pointing at a long profile costs no pass over its samples. Same answer as
+// nearestProfilePoint, ties and samples stored out of order included.
+class ProfileSampleIndex {
+public:
+    ProfileSampleIndex() = default;
+    explicit ProfileSampleIndex(const DiveProfile &profile);
+
+    std::optional<DiveProfilePoint> nearest(double seconds) const;
+    bool isEmpty() const { return m_points.isEmpty(); }
+
+private:
+    double timeAt(qsizetype rank) const {
+        return double(m_points[m_order.empty() ? rank : m_order[std::size_t(rank)]].t);
+    }
+    qsizetype positionAt(qsizetype rank) const { return m_order.empty() ? rank : m_order[std::size_t(rank)]; }
+
+    QList<DiveProfilePoint> m_points;
+    std::vector<qsizetype> m_order; // positions by time, stable; empty when stored in time order
+};
+
+// Everything the chart shows except the selection: it does not depend on the selected time,
+// so a hover leaves it as it is.
+ProfileChartScene profileChartCurves(const ProfileChartInput &input, QSizeF size);
+// The selection's cursor line and markers, drawn over the curves; `indexes` holds one
+// index per shown profile, or is empty to build them here.
+QList<ChartShape> profileChartSelection(const ProfileChartMetrics &metrics, qint64 selectedTime,
+                                        const QList<ProfileSampleIndex> &indexes = {});
+// The curves with the selection, in drawing order.
 ProfileChartScene profileChartScene(const ProfileChartInput &input, QSizeF size);
 
 QColor profileChartColor(qsizetype position, qsizetype shownCount);
@@ -139,6 +169,9 @@ double tissuePercentScale(const TissueLoadSeries &series);
 // The time of the first shown profile's sample nearest to a pointer at `position`; none
 // outside the plot grown by 8 px on every side, or without a sample.
 std::optional<qint64> pickProfileTime(const ProfileChartMetrics &metrics, QPointF position);
+// The same, with the first shown profile's index.
+std::optional<qint64> pickProfileTime(const ProfileChartMetrics &metrics, const ProfileSampleIndex &first,
+                                      QPointF position);
 
 // Nearest in time; the earlier of two equally near points. None without points.
 std::optional<DiveProfilePoint> nearestProfilePoint(const DiveProfile &profile, double seconds);

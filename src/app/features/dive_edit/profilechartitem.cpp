@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QQuickWindow>
+#include <QSGImageNode>
 #include <cmath>
 
 namespace {
@@ -60,26 +61,65 @@ void drawChartShape(QPainter &p, const ChartShape &shape, const QColor &colour, 
     }
 }
 
+// The curves' texture under the selection's.
+class ChartLayersNode : public QSGNode {
+public:
+    QSGImageNode *curves = nullptr;
+    QSGImageNode *selection = nullptr;
+};
+
+// Drawn lines reach half their width, and antialiasing one pixel more, past their points.
+QRectF chartShapeBounds(const ChartShape &shape) {
+    QRectF r;
+    for (const QPointF &p : shape.points)
+        r = r.isNull() ? QRectF(p, QSizeF(0, 0)) : r.united(QRectF(p, QSizeF(0, 0)));
+    const double reach = shape.radius + shape.width / 2 + 1;
+    return r.adjusted(-reach, -reach, reach, reach);
+}
+
+QImage chartLayerImage(QSizeF logical, double ratio) {
+    const QSize pixels(int(std::ceil(logical.width() * ratio)), int(std::ceil(logical.height() * ratio)));
+    if (pixels.isEmpty()) return QImage();
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+void putChartTexture(QQuickWindow *window, QSGImageNode *node, const QImage &image, const QRectF &rect) {
+    node->setTexture(window->createTextureFromImage(image, QQuickWindow::TextureHasAlphaChannel));
+    node->setOwnsTexture(true);
+    node->setFiltering(QSGTexture::Linear);
+    node->setRect(rect);
+    node->setSourceRect(QRectF(QPointF(0, 0), QSizeF(image.size())));
+}
+
 } // namespace
 
 ProfileChartItem::ProfileChartItem(QQuickItem *parent)
-    : QQuickPaintedItem(parent) {
+    : QQuickItem(parent) {
+    setFlag(ItemHasContents, true);
     setAntialiasing(true);
-    setFillColor(Qt::transparent);
-    setOpaquePainting(false);
+}
+
+void ProfileChartItem::curvesChanged() {
+    m_curves.reset();
+    m_indexes.clear();
+    m_curvesImage = QImage();
+    m_curvesTextureStale = true;
+    m_selectionTextureStale = true; // it follows the metrics
+    update();
 }
 
 void ProfileChartItem::changed() {
-    m_scene.reset();
-    update();
+    curvesChanged();
     Q_EMIT inputChanged();
 }
 
 void ProfileChartItem::setProfiles(const QList<DiveProfile> &profiles) {
     if (profiles == m_input.profiles) return;
     m_input.profiles = profiles;
-    m_scene.reset();
-    update();
+    curvesChanged();
     Q_EMIT profilesChanged();
     Q_EMIT readoutChanged();
 }
@@ -117,7 +157,7 @@ void ProfileChartItem::setFahrenheit(bool on) {
 void ProfileChartItem::setSelectedTime(std::optional<qint64> seconds) {
     if (seconds == m_input.selectedTime) return;
     m_input.selectedTime = seconds;
-    m_scene.reset();
+    m_selectionTextureStale = true;
     update();
     Q_EMIT selectedTimeChanged();
     Q_EMIT readoutChanged();
@@ -182,55 +222,177 @@ void ProfileChartItem::setFontFamily(const QString &family) {
     changed();
 }
 
-const ProfileChartScene &ProfileChartItem::scene() const {
-    if (!m_scene) {
+const ProfileChartScene &ProfileChartItem::curves() const {
+    if (!m_curves) {
         ProfileChartInput input = m_input;
         input.tissue = m_tissue ? &*m_tissue : nullptr;
-        m_scene = profileChartScene(input, QSizeF(width(), height()));
+        input.devicePixelRatio = m_ratio;
+        m_curves = profileChartCurves(input, QSizeF(width(), height()));
+        ++m_curveLayouts;
+        m_indexes.clear();
+        for (const DiveProfile &profile : m_curves->metrics.profiles)
+            m_indexes.push_back(ProfileSampleIndex(profile));
     }
-    return *m_scene;
+    return *m_curves;
+}
+
+// Lines are cut down per device pixel, so the curves follow the surface's pixel density.
+void ProfileChartItem::setRatio(double ratio) const {
+    if (!(ratio > 0) || ratio == m_ratio) return;
+    m_ratio = ratio;
+    m_curves.reset();
+    m_indexes.clear();
+    m_curvesImage = QImage();
+}
+
+ProfileChartScene ProfileChartItem::scene() const {
+    ProfileChartScene out = curves();
+    if (!out.empty && m_input.selectedTime)
+        out.shapes.append(profileChartSelection(out.metrics, *m_input.selectedTime, m_indexes));
+    return out;
 }
 
 QString ProfileChartItem::readout() const {
     if (!m_input.selectedTime || m_input.profiles.isEmpty()) return QString();
-    const auto &shown = scene().metrics.profiles;
-    if (shown.isEmpty()) return QString();
-    const auto point = nearestProfilePoint(shown.first(), double(*m_input.selectedTime));
+    curves();
+    if (m_indexes.isEmpty()) return QString();
+    const auto point = m_indexes.first().nearest(double(*m_input.selectedTime));
     if (!point) return QString();
     return formatProfileClock(point->t) + QStringLiteral(" · ") + formatDepth(point->depthM, false);
 }
 
-void ProfileChartItem::paint(QPainter *painter) {
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setRenderHint(QPainter::TextAntialiasing, true);
+void ProfileChartItem::drawCurves(QPainter &painter) const {
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
     if (m_input.profiles.isEmpty()) {
         QFont font;
         if (!m_fontFamily.isEmpty()) font.setFamily(m_fontFamily);
         font.setPixelSize(13);
-        painter->setFont(font);
-        painter->setPen(m_muted);
-        painter->drawText(QRectF(0, 0, width(), height()), Qt::AlignCenter, kNoProfileText);
+        painter.setFont(font);
+        painter.setPen(m_muted);
+        painter.drawText(QRectF(0, 0, width(), height()), Qt::AlignCenter, kNoProfileText);
         return;
     }
-    // Lines are cut down per device pixel, so the scene follows the surface's pixel density.
+    for (const ChartShape &shape : curves().shapes)
+        drawChartShape(painter, shape, shape.paint.resolved(m_text, m_muted), m_fontFamily);
+}
+
+void ProfileChartItem::drawSelection(QPainter &painter) const {
+    if (!m_input.selectedTime || m_input.profiles.isEmpty()) return;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (const ChartShape &shape : profileChartSelection(curves().metrics, *m_input.selectedTime, m_indexes))
+        drawChartShape(painter, shape, shape.paint.resolved(m_text, m_muted), m_fontFamily);
+}
+
+void ProfileChartItem::paint(QPainter *painter) {
     double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     if (window()) ratio = std::max(ratio, double(window()->effectiveDevicePixelRatio()));
-    if (ratio != m_input.devicePixelRatio) {
-        m_input.devicePixelRatio = ratio;
-        m_scene.reset();
+    setRatio(ratio);
+    drawCurves(*painter);
+    drawSelection(*painter);
+}
+
+QImage ProfileChartItem::curvesImage(double ratio) const {
+    setRatio(ratio);
+    if (m_curvesImage.isNull()) {
+        QImage image = chartLayerImage(QSizeF(width(), height()), m_ratio);
+        if (image.isNull()) return image;
+        QPainter painter(&image);
+        drawCurves(painter);
+        painter.end();
+        m_curvesImage = std::move(image);
+        ++m_curveDrawings;
     }
-    for (const ChartShape &shape : scene().shapes)
-        drawChartShape(*painter, shape, shape.paint.resolved(m_text, m_muted), m_fontFamily);
+    return m_curvesImage;
+}
+
+QImage ProfileChartItem::selectionImage(double ratio, QRectF *where) const {
+    setRatio(ratio);
+    if (!m_input.selectedTime || m_input.profiles.isEmpty()) return QImage();
+    const QList<ChartShape> shapes =
+        profileChartSelection(curves().metrics, *m_input.selectedTime, m_indexes);
+    QRectF bounds;
+    for (const ChartShape &shape : shapes)
+        bounds = bounds.united(chartShapeBounds(shape));
+    // Whole device pixels, so that its pixels lie on the curves' pixels.
+    const double r = m_ratio;
+    bounds = QRectF(QPointF(std::floor(bounds.left() * r) / r, std::floor(bounds.top() * r) / r),
+                    QPointF(std::ceil(bounds.right() * r) / r, std::ceil(bounds.bottom() * r) / r))
+                 .intersected(QRectF(0, 0, width(), height()));
+    QImage image = chartLayerImage(bounds.size(), r);
+    if (image.isNull()) return image;
+    QPainter painter(&image);
+    painter.translate(-bounds.topLeft());
+    for (const ChartShape &shape : shapes) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        drawChartShape(painter, shape, shape.paint.resolved(m_text, m_muted), m_fontFamily);
+    }
+    painter.end();
+    if (where) *where = bounds;
+    return image;
+}
+
+QSGNode *ProfileChartItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    auto *root = static_cast<ChartLayersNode *>(old);
+    QQuickWindow *w = window();
+    if (!root) {
+        root = new ChartLayersNode;
+        m_curvesTextureStale = m_selectionTextureStale = true;
+    }
+    if (!w || width() <= 0 || height() <= 0) {
+        delete root->curves;
+        delete root->selection;
+        root->curves = root->selection = nullptr;
+        m_curvesTextureStale = m_selectionTextureStale = true;
+        return root;
+    }
+    const double ratio = w->effectiveDevicePixelRatio();
+    if (ratio != m_ratio) {
+        setRatio(ratio);
+        m_curvesTextureStale = m_selectionTextureStale = true;
+    }
+    if (m_curvesTextureStale) {
+        m_curvesTextureStale = false;
+        const QImage image = curvesImage(ratio);
+        if (image.isNull()) {
+            delete root->curves;
+            root->curves = nullptr;
+        } else {
+            // A node joins the tree only with its texture: a renderer reads it at once.
+            const bool fresh = !root->curves;
+            if (fresh) root->curves = w->createImageNode();
+            putChartTexture(w, root->curves, image,
+                            QRectF(0, 0, image.width() / ratio, image.height() / ratio));
+            if (fresh) root->prependChildNode(root->curves);
+        }
+    }
+    if (m_selectionTextureStale) {
+        m_selectionTextureStale = false;
+        QRectF where;
+        const QImage image = selectionImage(ratio, &where);
+        if (image.isNull()) {
+            delete root->selection;
+            root->selection = nullptr;
+        } else {
+            const bool fresh = !root->selection;
+            if (fresh) root->selection = w->createImageNode();
+            putChartTexture(w, root->selection, image, where);
+            if (fresh) root->appendChildNode(root->selection);
+        }
+    }
+    return root;
 }
 
 void ProfileChartItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size()) m_scene.reset();
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) curvesChanged();
 }
 
 void ProfileChartItem::pickAt(QPointF position) {
     if (!m_selectable || m_input.profiles.isEmpty()) return;
-    const auto time = pickProfileTime(scene().metrics, position);
+    const ProfileChartMetrics &metrics = curves().metrics;
+    if (m_indexes.isEmpty()) return;
+    const auto time = pickProfileTime(metrics, m_indexes.first(), position);
     if (time) Q_EMIT picked(double(*time));
 }
 
@@ -252,7 +414,7 @@ void ProfileChartItem::mouseMoveEvent(QMouseEvent *event) {
 }
 
 void ProfileChartItem::step(int key) {
-    const auto &shown = scene().metrics.profiles;
+    const auto &shown = curves().metrics.profiles;
     if (shown.isEmpty() || shown.first().points.isEmpty()) return;
     // Stepping follows time, whatever order the samples were stored in.
     QList<qint64> times;
@@ -283,7 +445,7 @@ void ProfileChartItem::keyPressEvent(QKeyEvent *event) {
     const int key = event->key();
     if (!m_selectable || event->modifiers() & ~Qt::KeypadModifier ||
         (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Home && key != Qt::Key_End)) {
-        QQuickPaintedItem::keyPressEvent(event);
+        QQuickItem::keyPressEvent(event);
         return;
     }
     step(key);

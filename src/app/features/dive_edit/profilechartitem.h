@@ -3,16 +3,21 @@
 #include "features/dive_edit/profilechart.h"
 
 #include <QColor>
-#include <QQuickPaintedItem>
+#include <QImage>
+#include <QList>
+#include <QQuickItem>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
-// The dive profile chart on screen: strokes and fills the shapes that profileChartScene
-// works out for its size, so that the item stays sharp at any scale factor. With
-// `selectable` it reports the pointed moment (hover, press, drag) and steps through the
-// first shown profile's samples with Left/Right, Home and End.
-class ProfileChartItem : public QQuickPaintedItem {
+class QPainter;
+
+// The dive profile chart on screen, sharp at any scale factor: the curves are laid out and
+// drawn into a texture of device pixels once per input, size or scale change, and the
+// selection into a small texture of its own over them, so that a hover redraws only the
+// selection. With `selectable` it reports the pointed moment (hover, press, drag) and steps
+// through the first shown profile's samples with Left/Right, Home and End.
+class ProfileChartItem : public QQuickItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(DiveProfileChart)
     // A QList<DiveProfile>, passed through from a state; QML does not look inside.
@@ -67,10 +72,19 @@ public:
     bool empty() const { return m_input.profiles.isEmpty(); }
     QString readout() const;
 
-    // The scene as drawn at the item's current size.
-    const ProfileChartScene &scene() const;
+    // The scene as drawn at the item's current size: the curves, then the selection.
+    ProfileChartScene scene() const;
     // Draws the chart into any painter, at the item's logical size.
-    void paint(QPainter *painter) override;
+    void paint(QPainter *painter);
+    // The curves in device pixels at `ratio`, drawn again only after a change other than
+    // the selection.
+    QImage curvesImage(double ratio) const;
+    // The selection alone, in device pixels at `ratio`; `where` gets the logical rectangle
+    // it covers. A null image without a selection.
+    QImage selectionImage(double ratio, QRectF *where) const;
+    // How often the curves were laid out and drawn into a texture, for tests.
+    int curveLayouts() const { return m_curveLayouts; }
+    int curveDrawings() const { return m_curveDrawings; }
 
 Q_SIGNALS:
     void profilesChanged();
@@ -82,6 +96,7 @@ Q_SIGNALS:
     void picked(double seconds);
 
 protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *data) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void hoverMoveEvent(QHoverEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -90,8 +105,13 @@ protected:
 
 private:
     void changed();
+    void curvesChanged();
     void pickAt(QPointF position);
     void step(int key);
+    const ProfileChartScene &curves() const;
+    void setRatio(double ratio) const;
+    void drawCurves(QPainter &painter) const;
+    void drawSelection(QPainter &painter) const;
 
     ProfileChartInput m_input;
     std::optional<TissueLoadSeries> m_tissue;
@@ -99,5 +119,13 @@ private:
     QColor m_text = Qt::black;
     QColor m_muted = Qt::gray;
     QString m_fontFamily;
-    mutable std::optional<ProfileChartScene> m_scene;
+    // Laid out lazily; the scene graph reads them while the item's thread waits.
+    mutable std::optional<ProfileChartScene> m_curves;
+    mutable QList<ProfileSampleIndex> m_indexes; // one per shown profile
+    mutable double m_ratio = 1; // device pixels per logical pixel the curves were laid out for
+    mutable QImage m_curvesImage;
+    mutable int m_curveLayouts = 0;
+    mutable int m_curveDrawings = 0;
+    bool m_curvesTextureStale = true;
+    bool m_selectionTextureStale = true;
 };
