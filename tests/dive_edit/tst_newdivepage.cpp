@@ -90,9 +90,11 @@ private slots:
                                 {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
                          qPrintable(h.error()));
                 state.scheduleHydration();
-                QTRY_VERIFY(!state.loading());
+                // The pictures show the settled page: the lists' load bar is gone.
+                QTRY_VERIFY(!state.loading() && !state.listsLoading());
                 state.chooseLogLevel(QStringLiteral("advanced"));
                 h.settle();
+                QVERIFY(!h.isShown(QStringLiteral("dive-lists-loading-bar")));
                 QVERIFY(
                     h.grab().save(QStringLiteral("%1/editor-%2-%3.png")
                                       .arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light"))

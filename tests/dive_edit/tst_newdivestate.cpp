@@ -8,6 +8,8 @@
 #include "testregistry.h"
 #include "widgets/editing/editorstephost.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <nlohmann/json.hpp>
@@ -466,6 +468,123 @@ private Q_SLOTS:
         QCOMPARE(testing::await(std::move(task)), std::nullopt);
         QCOMPARE(focus.size(), 1);
         QCOMPARE(f.fake.count("POST", "/dives"), 0);
+    }
+    // A stored dive's place in its day: counted over the opener's day peers (same local
+    // day, same owner, earlier or the same instant with a smaller id), else loaded from
+    // three previews for the diver's own dive, else unknown.
+    void storedDiveKnowsItsPlaceInTheDay_data() {
+        QTest::addColumn<bool>("withPeers");
+        QTest::addColumn<QString>("seedOwner");
+        QTest::addColumn<qint64>("index");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<int>("dayPreviews");
+        QTest::newRow("peers") << true << "u1" << qint64(3) << qint64(4) << 0;
+        QTest::newRow("own, no peers") << false << "u1" << qint64(3) << qint64(5) << 3;
+        QTest::newRow("another's, no peers") << false << "u2" << qint64(0) << qint64(0) << 0;
+    }
+    void storedDiveKnowsItsPlaceInTheDay() {
+        QFETCH(bool, withPeers);
+        QFETCH(QString, seedOwner);
+        QFETCH(qint64, index);
+        QFETCH(qint64, total);
+        QFETCH(int, dayPreviews);
+        EditorFixture f;
+        f.fake.route("GET", "/dives/d1", FakeReply::json(200, diveJson("d1")));
+        const Instant start = *Instant::parseIso(QStringLiteral("2025-12-31T09:00:00Z"));
+        f.fake.route("GET", "/dives/preview", [start](const testing::FakeRequest &request) {
+            const auto at = Instant::parseIso(
+                request.query.queryItemValue(QStringLiteral("started_at"), QUrl::FullyDecoded));
+            const int number = !at ? 0 : *at == start ? 12 : *at < start ? 10 : 14;
+            return FakeReply::json(
+                200, QStringLiteral("{\"number\":%1,\"day_index\":1,\"day_total\":1}").arg(number).toUtf8());
+        });
+        const auto row = [](const char *id, const char *at, const char *owner) {
+            DiveListItem item;
+            item.id = QString::fromLatin1(id);
+            item.startedAt = *Instant::parseIso(QString::fromLatin1(at));
+            item.ownerId = QString::fromLatin1(owner);
+            return item;
+        };
+        NewDivePageOptions options = EditorFixture::stored("d1");
+        options.seed = row("d1", "2025-12-31T09:00:00Z", seedOwner.toLatin1().constData());
+        if (withPeers)
+            options.dayPeers = QList<DiveListItem>{
+                row("d1", "2025-12-31T09:00:00Z", "u1"), // the dive itself
+                row("e1", "2025-12-31T08:30:00Z", "u1"), // earlier
+                row("a0", "2025-12-31T09:00:00Z", "u1"), // same instant, smaller id
+                row("z9", "2025-12-31T09:40:00Z", "u1"), // later
+                row("o1", "2025-12-31T08:00:00Z", "u2"), // another diver's
+                row("y1", "2025-12-29T09:00:00Z", "u1"), // another day
+            };
+        auto state = f.open(options);
+        QVERIFY(loaded(*state));
+        QTRY_COMPARE(f.fake.count("GET", "/dives/preview"), 1 + dayPreviews);
+        if (dayPreviews) QTRY_VERIFY(state->dayPosition().has_value());
+        QTest::qWait(50);
+        QCOMPARE(f.fake.count("GET", "/dives/preview"), 1 + dayPreviews);
+        const auto position = state->dayPosition();
+        QCOMPARE(position.has_value(), index > 0);
+        if (position) {
+            QCOMPARE(position->first, index);
+            QCOMPARE(position->second, total);
+            QVERIFY(state->numberLine().contains(QString::number(total)));
+        }
+        // A start moved to another minute drops the loaded position until it is loaded again.
+        if (dayPreviews) {
+            state->setStartedAt(state->startedAt().addSecs(600));
+            QVERIFY(!state->dayPosition());
+            QTRY_VERIFY(state->dayPosition().has_value());
+            QCOMPARE(state->dayPosition()->first, qint64(5));
+        }
+    }
+
+    // The row's photo comes first: the form waits for it, at most 700 ms, and not at all
+    // when the photo cannot load or there is none.
+    void earlyPhotoHoldsTheFormBriefly_data() {
+        QTest::addColumn<QString>("photoUrl");
+        QTest::addColumn<int>("status"); // of the photo's answer
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("heldAtOnce");
+        QTest::addColumn<bool>("photoShown");
+        QTest::newRow("no photo") << "" << 200 << 0 << false << false;
+        QTest::newRow("photo") << "/photos/p1.png" << 200 << 0 << true << true;
+        QTest::newRow("missing photo") << "/photos/p1.png" << 404 << 0 << true << false;
+        QTest::newRow("slow photo") << "/photos/p1.png" << 200 << 1500 << true << true;
+    }
+    void earlyPhotoHoldsTheFormBriefly() {
+        QFETCH(QString, photoUrl);
+        QFETCH(int, status);
+        QFETCH(int, delayMs);
+        QFETCH(bool, heldAtOnce);
+        QFETCH(bool, photoShown);
+        EditorFixture f;
+        f.fake.route("GET", "/dives/d1", FakeReply::json(200, diveJson("d1")));
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        FakeReply photo = status == 200 ? FakeReply::text(200, png, "image/png") : FakeReply::empty(status);
+        f.fake.route("GET", "/photos/p1.png", photo.after(delayMs));
+        NewDivePageOptions options = EditorFixture::stored("d1");
+        DiveListItem seed;
+        seed.id = QStringLiteral("d1");
+        if (!photoUrl.isEmpty()) seed.photoUrl = QStringLiteral(" ") + photoUrl + QStringLiteral(" ");
+        options.seed = seed;
+        auto state = f.open(options);
+        QCOMPARE(state->formHeld(), heldAtOnce);
+        if (delayMs) {
+            QTest::qWait(100);
+            QVERIFY(state->formHeld());
+            f.platform.clock.advanceMs(700);
+            QVERIFY(!state->formHeld());
+            QVERIFY(state->heroReference().isEmpty());
+        }
+        QTRY_VERIFY(!state->formHeld());
+        QTRY_COMPARE(state->heroReference().startsWith(QLatin1String("data:")), photoShown);
+        QVERIFY(loaded(*state));
+        QVERIFY(!state->hasUnsavedEdits());
     }
 };
 

@@ -25,6 +25,9 @@ FocusScope {
         return left
     }
 
+    // A readable line length for the form when it has the window to itself.
+    readonly property real formMaxWidth: 760
+
     focus: true
     implicitWidth: 900
     implicitHeight: 700
@@ -144,7 +147,7 @@ FocusScope {
                         text: Copy.t(modelData[1])
                         selected: root.level === modelData[0]
                         enabled: !root.viewMode
-                        onClicked: root.state.chooseLogLevel(modelData[0])
+                        onClicked: root.state.logLevel = modelData[0]
                     }
                 }
             }
@@ -194,318 +197,345 @@ FocusScope {
                 id: body
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                contentHeight: form.implicitHeight + AppTheme.spaceL
+                contentHeight: bodyColumn.implicitHeight + AppTheme.spaceL
                 clip: true
-                enabled: root.state !== null && root.state.formEnabled
 
                 ColumnLayout {
-                    id: form
-                    objectName: "dive-form"
-                    x: mediaPane.visible ? 0 : AppTheme.spaceL
-                    width: body.width - (mediaPane.visible ? AppTheme.spaceL : 2 * AppTheme.spaceL)
+                    id: bodyColumn
+                    width: body.width
                     spacing: AppTheme.spaceM
 
-                    Text {
-                        objectName: "shared-dive-hint"
-                        visible: root.viewMode
+                    // Narrow windows lead with the dive's photo; wide ones show it in the media pane.
+                    RecordPhotoBanner {
+                        objectName: "dive-hero"
+                        visible: !root.wide && root.state !== null && root.state.heroReference !== ""
                         Layout.fillWidth: true
-                        text: root.state ? Copy.t("sharedDiveHint", {name: root.state.ownerName}) : ""
-                        font: AppTheme.bodyMedium
-                        color: AppTheme.surfaces.textMuted
-                        wrapMode: Text.Wrap
+                        Layout.preferredHeight: MediaViews.heroOpenHeight(root.height,
+                                                                          root.state && root.state.isEditing ? 0.6 : 0.25)
+                        photo: Component {
+                            MediaThumb { reference: root.state ? root.state.heroReference : "" }
+                        }
+                        hasPrevious: root.state !== null && root.state.heroSteps
+                        hasNext: hasPrevious
+                        onPrevious: root.state.stepHero(-1)
+                        onNext: root.state.stepHero(1)
                     }
 
-                    DiveEditorGroup {
-                        objectName: "dive-main-group"
+                    ColumnLayout {
+                        id: form
+                        objectName: "dive-form"
+                        // While the early photo loads (at most 700 ms) the form waits below it.
+                        visible: root.state !== null && !root.state.formHeld
+                        enabled: root.state !== null && root.state.formEnabled
+                        Layout.fillWidth: true
+                        Layout.maximumWidth: mediaPane.visible ? Number.POSITIVE_INFINITY : root.formMaxWidth
+                        Layout.alignment: mediaPane.visible ? Qt.AlignLeft : Qt.AlignHCenter
+                        Layout.leftMargin: mediaPane.visible ? 0 : AppTheme.spaceL
+                        Layout.rightMargin: AppTheme.spaceL
+                        spacing: AppTheme.spaceM
+
                         Text {
-                            objectName: "dive-number"
+                            objectName: "shared-dive-hint"
+                            visible: root.viewMode
                             Layout.fillWidth: true
-                            text: root.state ? root.state.numberLine : ""
-                            font: AppTheme.titleMedium
-                            color: AppTheme.colors.text
-                            wrapMode: Text.Wrap
-                        }
-                        Loader {
-                            Layout.fillWidth: true
-                            active: root.state !== null && root.state.section("profile") !== null
-                            sourceComponent: DiveImportRows { profile: root.state.section("profile") }
-                        }
-                        PelarButton {
-                            objectName: "dive-copy-previous"
-                            visible: root.state !== null && root.state.canCopyPrevious
-                            variant: "text"
-                            text: Copy.t("copyPreviousDive")
-                            enabled: root.state !== null && !root.state.saving
-                            onClicked: root.state.copyFromPrevious()
-                        }
-                        DiveEditorUnitsFold {
-                            state: root.state
-                            Layout.fillWidth: true
-                        }
-                        Loader {
-                            objectName: "dive-slot-catalog-trip"
-                            Layout.fillWidth: true
-                            visible: root.extras
-                            active: root.state !== null
-                            sourceComponent: DiveCatalogTripField {
-                                section: root.state.section("catalog")
-                                enabled: root.state.formEnabled
-                            }
-                        }
-                        Loader { objectName: "dive-slot-place"; Layout.fillWidth: true; active: root.state !== null
-                            sourceComponent: Component { DivePlaceView { place: root.state.section("place") } } }
-                        RowLayout {
-                            objectName: "dive-when"
-                            Layout.fillWidth: true
-                            spacing: AppTheme.spaceS
-                            DiveEditorField {
-                                key: "dive-date"
-                                label: Copy.t("diveDateTime")
-                                value: root.state ? Qt.formatDate(root.state.startedAt, "yyyy-MM-dd") : ""
-                                onFocusLost: root.state.setStartDate(field.text)
-                                onSubmitted: root.state.setStartDate(field.text)
-                            }
-                            DiveEditorField {
-                                key: "dive-time"
-                                Layout.preferredWidth: 120
-                                Layout.fillWidth: false
-                                label: " "
-                                value: root.state ? Qt.formatTime(root.state.startedAt, "HH:mm") : ""
-                                onFocusLost: root.state.setStartTime(field.text)
-                                onSubmitted: root.state.setStartTime(field.text)
-                            }
-                        }
-                        RowLayout {
-                            Layout.fillWidth: true
-                            spacing: AppTheme.spaceS
-                            DiveEditorField {
-                                key: "dive-depth"
-                                label: Copy.t("maxDepth") + " (" + (root.state ? root.state.depthUnit : "") + ")"
-                                value: root.state ? root.state.depth : ""
-                                onEdited: (text) => root.state.depth = text
-                                onSubmitted: root.state.saveFromView()
-                            }
-                            DiveEditorField {
-                                key: "dive-duration"
-                                label: Copy.t("durationMin")
-                                value: root.state ? root.state.minutes : ""
-                                onEdited: (text) => root.state.minutes = text
-                                onSubmitted: root.state.saveFromView()
-                            }
-                        }
-                        DiveEditorField {
-                            key: "dive-mean-depth"
-                            visible: root.professional
-                            label: Copy.t("avgDepth") + " (" + (root.state ? root.state.depthUnit : "") + ")"
-                            value: root.state ? root.state.meanDepth : ""
-                            onEdited: (text) => root.state.meanDepth = text
-                            onSubmitted: root.state.saveFromView()
-                        }
-                        DiveEditorField {
-                            key: "dive-stop"
-                            visible: root.extras
-                            label: Copy.t("stopTimeMin")
-                            value: root.state ? root.state.stop : ""
-                            onEdited: (text) => root.state.stop = text
-                            onSubmitted: root.state.saveFromView()
-                        }
-                        RowLayout {
-                            Layout.fillWidth: true
-                            spacing: AppTheme.spaceS
-                            CheckBox {
-                                objectName: "dive-repetitive"
-                                text: Copy.t("diveRepetitive")
-                                checked: root.state !== null && root.state.repetitive
-                                enabled: root.state !== null && root.state.previewSettled
-                                font: AppTheme.bodyMedium
-                                palette.windowText: AppTheme.colors.text
-                                onToggled: root.state.repetitive = checked
-                            }
-                            DiveEditorField {
-                                key: "dive-si"
-                                visible: root.state !== null && root.state.repetitive
-                                label: Copy.t("siMin")
-                                value: root.state ? root.state.si : ""
-                                onEdited: (text) => root.state.si = text
-                                onSubmitted: root.state.saveFromView()
-                            }
-                        }
-                        RowLayout {
-                            objectName: "dive-repetitive-tip"
-                            visible: root.state !== null && root.state.repetitiveTip !== ""
-                            Layout.fillWidth: true
-                            Text {
-                                Layout.fillWidth: true
-                                text: root.state ? root.state.repetitiveTip : ""
-                                font: AppTheme.bodyMedium
-                                color: AppTheme.colors.text
-                                wrapMode: Text.Wrap
-                            }
-                            PelarButton {
-                                objectName: "dive-repetitive-tip-apply"
-                                variant: "text"
-                                text: Copy.t("repetitiveSuggestApply")
-                                onClicked: root.state.applyRepetitiveTip()
-                            }
-                            PelarButton {
-                                objectName: "dive-repetitive-tip-close"
-                                variant: "text"
-                                iconName: "close"
-                                text: ""
-                                Accessible.name: Copy.t("close")
-                                onClicked: root.state.dismissRepetitiveTip()
-                            }
-                        }
-                        Text {
-                            objectName: "dive-si-no-prior"
-                            visible: root.state !== null && root.state.noPreviousDive
-                            Layout.fillWidth: true
-                            text: Copy.t("noPriorDive12h")
-                            font: AppTheme.bodySmall
+                            text: root.state ? Copy.t("sharedDiveHint", {name: root.state.ownerName}) : ""
+                            font: AppTheme.bodyMedium
                             color: AppTheme.surfaces.textMuted
                             wrapMode: Text.Wrap
                         }
-                        Loader {
-                            objectName: "dive-slot-catalog-category"
-                            Layout.fillWidth: true
-                            visible: root.professional
-                            active: root.state !== null
-                            sourceComponent: DiveCatalogCategoryField {
-                                section: root.state.section("catalog")
-                                enabled: root.state.formEnabled
+
+                        DiveEditorGroup {
+                            objectName: "dive-main-group"
+                            Text {
+                                objectName: "dive-number"
+                                Layout.fillWidth: true
+                                text: root.state ? root.state.numberLine : ""
+                                font: AppTheme.titleMedium
+                                color: AppTheme.colors.text
+                                wrapMode: Text.Wrap
                             }
-                        }
-                    }
-
-                    ColumnLayout {
-                        id: narrowProfile
-                        Layout.fillWidth: true
-                        Loader {
-                            Layout.fillWidth: true
-                            active: root.state !== null && root.state.section("profile") !== null
-                            sourceComponent: DiveProfileSection { profile: root.state.section("profile") }
-                        }
-                    }
-
-                    DiveEditorGroup {
-                        objectName: "dive-buddy-group"
-                        title: Copy.t("buddy")
-                        Loader { objectName: "dive-slot-buddy"; Layout.fillWidth: true; active: root.state !== null
-                            sourceComponent: Component { DiveBuddyView { buddy: root.state.section("buddy") } } }
-                        Loader { objectName: "dive-slot-signing"; Layout.fillWidth: true; active: root.state !== null
-                            sourceComponent: Component { DiveSigningView { signing: root.state.section("signing") } } }
-                        Loader { objectName: "dive-slot-party"; Layout.fillWidth: true; visible: root.extras; active: root.state !== null
-                            sourceComponent: Component { DivePartyView { party: root.state.section("party") } } }
-                    }
-
-                    ColumnLayout {
-                        id: narrowMedia
-                        Layout.fillWidth: true
-                        Loader {
-                            Layout.fillWidth: true
-                            active: root.state !== null && root.state.section("media") !== null
-                            sourceComponent: DiveMediaSection { media: root.state.section("media") }
-                        }
-                    }
-
-                    DiveEditorGroup {
-                        objectName: "dive-notes-group"
-                        visible: root.extras
-                        title: Copy.t("note")
-                        DiveEditorField {
-                            key: "dive-notes"
-                            multiline: true
-                            label: Copy.t("notes")
-                            value: root.state ? root.state.notes : ""
-                            onEdited: (text) => root.state.notes = text
-                        }
-                        PelarButton {
-                            objectName: "dive-marlofeen-note"
-                            visible: root.state !== null && root.state.catalogNotes !== ""
-                                     && root.state.notes.indexOf(root.state.catalogNotes) < 0
-                            variant: "tonal"
-                            iconName: "add"
-                            text: Copy.t("marlofeenNote")
-                            onClicked: root.state.appendCatalogNotes()
-                        }
-                    }
-
-                    Loader {
-                        objectName: "dive-slot-catalog"
-                        Layout.fillWidth: true
-                        visible: root.extras
-                        active: root.state !== null
-                        sourceComponent: DiveCatalogPanel {
-                            section: root.state.section("catalog")
-                            withTripAndCategory: false
-                            enabledInput: root.state.formEnabled
-                        }
-                    }
-                    Loader {
-                        objectName: "dive-slot-conditions"
-                        Layout.fillWidth: true
-                        visible: root.extras
-                        active: root.state !== null
-                        sourceComponent: DiveConditionsPanel {
-                            section: root.state.section("conditions")
-                            enabledInput: root.state.formEnabled
-                        }
-                    }
-                    ColumnLayout {
-                        objectName: "dive-equipment-group"
-                        visible: root.extras
-                        Layout.fillWidth: true
-                        spacing: AppTheme.spaceM
-                        Loader {
-                            objectName: "dive-slot-kit"
-                            Layout.fillWidth: true
-                            active: root.state !== null
-                            sourceComponent: DiveKitPanel {
-                                section: root.state.section("kit")
-                                enabledInput: root.state.formEnabled
+                            Loader {
+                                Layout.fillWidth: true
+                                active: root.state !== null && root.state.section("profile") !== null
+                                sourceComponent: DiveImportRows { profile: root.state.section("profile") }
                             }
-                        }
-                        Loader {
-                            objectName: "dive-slot-tanks"
-                            Layout.fillWidth: true
-                            active: root.state !== null
-                            sourceComponent: DiveTanksPanel {
-                                section: root.state.section("tanks")
-                                enabledInput: root.state.formEnabled
+                            PelarButton {
+                                objectName: "dive-copy-previous"
+                                visible: root.state !== null && root.state.canCopyPrevious
+                                variant: "text"
+                                text: Copy.t("copyPreviousDive")
+                                enabled: root.state !== null && !root.state.saving
+                                onClicked: root.state.copyFromPrevious()
                             }
-                        }
-                    }
-                    Loader {
-                        Layout.fillWidth: true
-                        visible: root.extras
-                        active: root.state !== null && root.state.section("sightings") !== null
-                        sourceComponent: DiveSightingSection { sightings: root.state.section("sightings") }
-                    }
-
-                    DiveEditorGroup {
-                        objectName: "dive-privacy"
-                        title: Copy.t("privacy")
-                        RowLayout {
-                            Layout.fillWidth: true
-                            spacing: AppTheme.spaceS
-                            Repeater {
-                                model: [["private", "privacyPrivate", "onlyYou", "privacy-private"],
-                                        ["buddies", "buddies", "diveLinkedBuddies", "privacy-buddies"],
-                                        ["community", "platform", "wholePelarvinde", "privacy-community"]]
-                                DiveEditorChoice {
-                                    required property var modelData
-                                    objectName: modelData[3]
+                            DiveEditorUnitsFold {
+                                state: root.state
+                                Layout.fillWidth: true
+                            }
+                            Loader {
+                                objectName: "dive-slot-catalog-trip"
+                                Layout.fillWidth: true
+                                visible: root.extras
+                                active: root.state !== null
+                                sourceComponent: DiveCatalogTripField {
+                                    section: root.state.section("catalog")
+                                    enabled: root.state.formEnabled
+                                }
+                            }
+                            Loader { objectName: "dive-slot-place"; Layout.fillWidth: true; active: root.state !== null
+                                sourceComponent: Component { DivePlaceView { place: root.state.section("place") } } }
+                            RowLayout {
+                                objectName: "dive-when"
+                                Layout.fillWidth: true
+                                spacing: AppTheme.spaceS
+                                DiveEditorField {
+                                    key: "dive-date"
+                                    label: Copy.t("diveDateTime")
+                                    value: root.state ? Qt.formatDate(root.state.startedAt, "yyyy-MM-dd") : ""
+                                    onFocusLost: root.state.setStartDate(field.text)
+                                    onSubmitted: root.state.setStartDate(field.text)
+                                }
+                                DiveEditorField {
+                                    key: "dive-time"
+                                    Layout.preferredWidth: 120
+                                    Layout.fillWidth: false
+                                    label: " "
+                                    value: root.state ? Qt.formatTime(root.state.startedAt, "HH:mm") : ""
+                                    onFocusLost: root.state.setStartTime(field.text)
+                                    onSubmitted: root.state.setStartTime(field.text)
+                                }
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                spacing: AppTheme.spaceS
+                                DiveEditorField {
+                                    key: "dive-depth"
+                                    label: Copy.t("maxDepth") + " (" + (root.state ? root.state.depthUnit : "") + ")"
+                                    value: root.state ? root.state.depth : ""
+                                    onEdited: (text) => root.state.depth = text
+                                    onSubmitted: root.state.saveFromView()
+                                }
+                                DiveEditorField {
+                                    key: "dive-duration"
+                                    label: Copy.t("durationMin")
+                                    value: root.state ? root.state.minutes : ""
+                                    onEdited: (text) => root.state.minutes = text
+                                    onSubmitted: root.state.saveFromView()
+                                }
+                            }
+                            DiveEditorField {
+                                key: "dive-mean-depth"
+                                visible: root.professional
+                                label: Copy.t("avgDepth") + " (" + (root.state ? root.state.depthUnit : "") + ")"
+                                value: root.state ? root.state.meanDepth : ""
+                                onEdited: (text) => root.state.meanDepth = text
+                                onSubmitted: root.state.saveFromView()
+                            }
+                            DiveEditorField {
+                                key: "dive-stop"
+                                visible: root.extras
+                                label: Copy.t("stopTimeMin")
+                                value: root.state ? root.state.stop : ""
+                                onEdited: (text) => root.state.stop = text
+                                onSubmitted: root.state.saveFromView()
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                spacing: AppTheme.spaceS
+                                CheckBox {
+                                    objectName: "dive-repetitive"
+                                    text: Copy.t("diveRepetitive")
+                                    checked: root.state !== null && root.state.repetitive
+                                    enabled: root.state !== null && root.state.previewSettled
+                                    font: AppTheme.bodyMedium
+                                    palette.windowText: AppTheme.colors.text
+                                    onToggled: root.state.repetitive = checked
+                                }
+                                DiveEditorField {
+                                    key: "dive-si"
+                                    visible: root.state !== null && root.state.repetitive
+                                    label: Copy.t("siMin")
+                                    value: root.state ? root.state.si : ""
+                                    onEdited: (text) => root.state.si = text
+                                    onSubmitted: root.state.saveFromView()
+                                }
+                            }
+                            RowLayout {
+                                objectName: "dive-repetitive-tip"
+                                visible: root.state !== null && root.state.repetitiveTip !== ""
+                                Layout.fillWidth: true
+                                Text {
                                     Layout.fillWidth: true
-                                    Layout.preferredWidth: 1
-                                    text: Copy.t(modelData[1])
-                                    subtitle: Copy.t(modelData[2])
-                                    selected: root.state !== null && root.state.visibility === modelData[0]
-                                    onClicked: root.state.visibility = modelData[0]
+                                    text: root.state ? root.state.repetitiveTip : ""
+                                    font: AppTheme.bodyMedium
+                                    color: AppTheme.colors.text
+                                    wrapMode: Text.Wrap
+                                }
+                                PelarButton {
+                                    objectName: "dive-repetitive-tip-apply"
+                                    variant: "text"
+                                    text: Copy.t("repetitiveSuggestApply")
+                                    onClicked: root.state.applyRepetitiveTip()
+                                }
+                                PelarButton {
+                                    objectName: "dive-repetitive-tip-close"
+                                    variant: "text"
+                                    iconName: "close"
+                                    text: ""
+                                    Accessible.name: Copy.t("close")
+                                    onClicked: root.state.dismissRepetitiveTip()
+                                }
+                            }
+                            Text {
+                                objectName: "dive-si-no-prior"
+                                visible: root.state !== null && root.state.noPreviousDive
+                                Layout.fillWidth: true
+                                text: Copy.t("noPriorDive12h")
+                                font: AppTheme.bodySmall
+                                color: AppTheme.surfaces.textMuted
+                                wrapMode: Text.Wrap
+                            }
+                            Loader {
+                                objectName: "dive-slot-catalog-category"
+                                Layout.fillWidth: true
+                                visible: root.professional
+                                active: root.state !== null
+                                sourceComponent: DiveCatalogCategoryField {
+                                    section: root.state.section("catalog")
+                                    enabled: root.state.formEnabled
                                 }
                             }
                         }
+
+                        ColumnLayout {
+                            id: narrowProfile
+                            Layout.fillWidth: true
+                            Loader {
+                                Layout.fillWidth: true
+                                active: root.state !== null && root.state.section("profile") !== null
+                                sourceComponent: DiveProfileSection { profile: root.state.section("profile") }
+                            }
+                        }
+
+                        DiveEditorGroup {
+                            objectName: "dive-buddy-group"
+                            title: Copy.t("buddy")
+                            Loader { objectName: "dive-slot-buddy"; Layout.fillWidth: true; active: root.state !== null
+                                sourceComponent: Component { DiveBuddyView { buddy: root.state.section("buddy") } } }
+                            Loader { objectName: "dive-slot-signing"; Layout.fillWidth: true; active: root.state !== null
+                                sourceComponent: Component { DiveSigningView { signing: root.state.section("signing") } } }
+                            Loader { objectName: "dive-slot-party"; Layout.fillWidth: true; visible: root.extras; active: root.state !== null
+                                sourceComponent: Component { DivePartyView { party: root.state.section("party") } } }
+                        }
+
+                        ColumnLayout {
+                            id: narrowMedia
+                            Layout.fillWidth: true
+                            Loader {
+                                Layout.fillWidth: true
+                                active: root.state !== null && root.state.section("media") !== null
+                                sourceComponent: DiveMediaSection { media: root.state.section("media") }
+                            }
+                        }
+
+                        DiveEditorGroup {
+                            objectName: "dive-notes-group"
+                            visible: root.extras
+                            title: Copy.t("note")
+                            DiveEditorField {
+                                key: "dive-notes"
+                                multiline: true
+                                label: Copy.t("notes")
+                                value: root.state ? root.state.notes : ""
+                                onEdited: (text) => root.state.notes = text
+                            }
+                            PelarButton {
+                                objectName: "dive-marlofeen-note"
+                                visible: root.state !== null && root.state.catalogNotes !== ""
+                                         && root.state.notes.indexOf(root.state.catalogNotes) < 0
+                                variant: "tonal"
+                                iconName: "add"
+                                text: Copy.t("marlofeenNote")
+                                onClicked: root.state.appendCatalogNotes()
+                            }
+                        }
+
+                        Loader {
+                            objectName: "dive-slot-catalog"
+                            Layout.fillWidth: true
+                            visible: root.extras
+                            active: root.state !== null
+                            sourceComponent: DiveCatalogPanel {
+                                section: root.state.section("catalog")
+                                withTripAndCategory: false
+                                enabledInput: root.state.formEnabled
+                            }
+                        }
+                        Loader {
+                            objectName: "dive-slot-conditions"
+                            Layout.fillWidth: true
+                            visible: root.extras
+                            active: root.state !== null
+                            sourceComponent: DiveConditionsPanel {
+                                section: root.state.section("conditions")
+                                enabledInput: root.state.formEnabled
+                            }
+                        }
+                        ColumnLayout {
+                            objectName: "dive-equipment-group"
+                            visible: root.extras
+                            Layout.fillWidth: true
+                            spacing: AppTheme.spaceM
+                            Loader {
+                                objectName: "dive-slot-kit"
+                                Layout.fillWidth: true
+                                active: root.state !== null
+                                sourceComponent: DiveKitPanel {
+                                    section: root.state.section("kit")
+                                    enabledInput: root.state.formEnabled
+                                }
+                            }
+                            Loader {
+                                objectName: "dive-slot-tanks"
+                                Layout.fillWidth: true
+                                active: root.state !== null
+                                sourceComponent: DiveTanksPanel {
+                                    section: root.state.section("tanks")
+                                    enabledInput: root.state.formEnabled
+                                }
+                            }
+                        }
+                        Loader {
+                            Layout.fillWidth: true
+                            visible: root.extras
+                            active: root.state !== null && root.state.section("sightings") !== null
+                            sourceComponent: DiveSightingSection { sightings: root.state.section("sightings") }
+                        }
+
+                        DiveEditorGroup {
+                            objectName: "dive-privacy"
+                            title: Copy.t("privacy")
+                            RowLayout {
+                                Layout.fillWidth: true
+                                spacing: AppTheme.spaceS
+                                Repeater {
+                                    model: [["private", "privacyPrivate", "onlyYou", "privacy-private"],
+                                            ["buddies", "buddies", "diveLinkedBuddies", "privacy-buddies"],
+                                            ["community", "platform", "wholePelarvinde", "privacy-community"]]
+                                    DiveEditorChoice {
+                                        required property var modelData
+                                        objectName: modelData[3]
+                                        Layout.fillWidth: true
+                                        Layout.preferredWidth: 1
+                                        text: Copy.t(modelData[1])
+                                        subtitle: Copy.t(modelData[2])
+                                        selected: root.state !== null && root.state.visibility === modelData[0]
+                                        onClicked: root.state.visibility = modelData[0]
+                                    }
+                                }
+                            }
+                        }
+                        Item { objectName: "dive-slot-aftersave"; Layout.fillWidth: true }
                     }
-                    Item { objectName: "dive-slot-aftersave"; Layout.fillWidth: true }
                 }
             }
         }

@@ -2,13 +2,17 @@
 
 #include "api/describefailure.h"
 #include "api/httppelarvindeapi.h"
+#include "api/httptransport.h"
+#include "api/media/mediaurls.h"
 #include "api/media/withtimeout.h"
 #include "api/records/apiexception.h"
 #include "api/records/divedetail.h"
 #include "api/records/divedraft.h"
+#include "api/sharedtask.h"
 #include "data/dateformat.h"
 #include "data/numberformat.h"
 #include "data/units.h"
+#include "features/dive_edit/editormediasection.h"
 #include "features/dive_edit/surfaceinterval.h"
 #include "l10n/uicopy.h"
 #include "offline/detailmemorycache.h"
@@ -23,9 +27,12 @@
 #include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/appnavigator.h"
 
+#include <QImage>
 #include <QLocale>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -69,6 +76,8 @@ NewDivePageState::NewDivePageState(DiveEditorServices services, NewDivePageOptio
     m_startedAt = QDateTime::fromMSecsSinceEpoch(editorClock(m_services).nowMs()).toLocalTime();
     m_startedAt.setTime(QTime(m_startedAt.time().hour(), m_startedAt.time().minute()));
     installSections();
+    if (auto *media = sectionNamed(QStringLiteral("media")))
+        connect(media, &DiveEditorSection::changed, this, &NewDivePageState::updateHero);
     initFromOptions();
     captureEditBaseline();
     if (m_options.stepHost) {
@@ -311,24 +320,96 @@ QString NewDivePageState::dateLine() const {
     return QLocale().toString(m_startedAt, QStringLiteral("d MMM yyyy · HH:mm"));
 }
 
+namespace {
+
+bool withinMinute(const std::optional<QDateTime> &a, const QDateTime &b) {
+    return a && std::llabs(a->secsTo(b)) < 60;
+}
+
+} // namespace
+
+bool NewDivePageState::ownDive() const {
+    const auto &seed = m_options.seed;
+    const Session session = m_services.session ? m_services.session() : Session();
+    return !seed || !seed->ownerId || !session.userId || *seed->ownerId == *session.userId;
+}
+
 qint64 NewDivePageState::displayNumber() const {
     if (isEditing() && m_storedNumber) {
-        const bool sameMinute = m_loadedStartedAt && std::llabs(m_loadedStartedAt->secsTo(m_startedAt)) < 60;
-        const auto &seed = m_options.seed;
-        const Session session = m_services.session ? m_services.session() : Session();
-        const bool own = !seed || !seed->ownerId || !session.userId || *seed->ownerId == *session.userId;
-        if (sameMinute || !own) return *m_storedNumber;
+        if (withinMinute(m_loadedStartedAt, m_startedAt) || !ownDive()) return *m_storedNumber;
     }
     return std::max<qint64>(m_preview.number, 1);
+}
+
+std::optional<QPair<qint64, qint64>> NewDivePageState::dayPosition() const {
+    if (!isEditing()) {
+        if (m_previewLoaded && m_preview.dayTotal > 0)
+            return QPair<qint64, qint64>(m_preview.dayIndex, m_preview.dayTotal);
+        return std::nullopt;
+    }
+    if (m_options.dayPeers && !m_options.dayPeers->isEmpty()) {
+        const QString id = *m_options.existingDiveId;
+        const QDate day = m_startedAt.toLocalTime().date();
+        const qint64 startMs = m_startedAt.toMSecsSinceEpoch();
+        const auto seedOwner = m_options.seed ? m_options.seed->ownerId : std::nullopt;
+        qint64 index = 1;
+        qint64 total = 1;
+        for (const DiveListItem &peer : *m_options.dayPeers) {
+            if (peer.id == id) continue;
+            const QDateTime peerStart = peer.startedAt.toLocal().toDateTime();
+            if (peerStart.date() != day) continue;
+            if (seedOwner && peer.ownerId && *seedOwner != *peer.ownerId) continue;
+            ++total;
+            const qint64 peerMs = peer.startedAt.msecs();
+            if (peerMs < startMs || (peerMs == startMs && peer.id < id)) ++index;
+        }
+        return QPair<qint64, qint64>(index, total);
+    }
+    if (m_loadedDayPosition && withinMinute(m_loadedDayPositionAt, m_startedAt)) return m_loadedDayPosition;
+    return std::nullopt;
+}
+
+QCoro::Task<> NewDivePageState::loadDayPosition(quint64 generation) {
+    if (!isEditing() || (m_options.dayPeers && !m_options.dayPeers->isEmpty()) || !ownDive()) co_return;
+    if (m_loadedDayPosition && withinMinute(m_loadedDayPositionAt, m_startedAt)) co_return;
+    const QString token = accessToken();
+    if (token.isEmpty() || !m_services.api) co_return;
+    QPointer<NewDivePageState> self(this);
+    const QDateTime start = m_startedAt;
+    const QDateTime dayStart(start.toLocalTime().date(), QTime(0, 0));
+    const QDateTime dayEnd = QDateTime(dayStart.date().addDays(1), QTime(0, 0)).addMSecs(-1);
+    const std::optional<QString> exclude = m_options.existingDiveId;
+    HttpPelarvindeApi *api = m_services.api;
+    const auto ask = [&](const QDateTime &at) {
+        return SharedTask<DivePreview>::start(
+            withTimeout(api->divePreview(token, exclude, Instant::fromDateTime(at), std::nullopt), 15s));
+    };
+    auto first = ask(dayStart);
+    auto here = ask(start);
+    auto last = ask(dayEnd);
+    qint64 nFirst = 0, nHere = 0, nLast = 0;
+    try {
+        nFirst = (co_await first.wait()).number;
+        nHere = (co_await here.wait()).number;
+        nLast = (co_await last.wait()).number;
+    } catch (...) {
+        co_return; // the position stays as it was
+    }
+    if (!self || !isLiveLoad(generation) || m_startedAt != start) co_return;
+    const qint64 index = std::clamp<qint64>(nHere - nFirst + 1, 1, 9999);
+    const qint64 total = std::clamp<qint64>(nLast - nFirst + 1, index, 9999);
+    m_loadedDayPosition = QPair<qint64, qint64>(index, total);
+    m_loadedDayPositionAt = start;
+    Q_EMIT formChanged();
 }
 
 QString NewDivePageState::numberLine() const {
     const QString number = QString::number(displayNumber());
     const QString date = formatMonthDay(m_startedAt);
-    if (m_previewLoaded && m_preview.dayTotal > 0)
+    if (const auto position = dayPosition())
         return t("diveNumberDay", {{QStringLiteral("number"), number},
-                                   {QStringLiteral("dayIndex"), QString::number(m_preview.dayIndex)},
-                                   {QStringLiteral("dayTotal"), QString::number(m_preview.dayTotal)},
+                                   {QStringLiteral("dayIndex"), QString::number(position->first)},
+                                   {QStringLiteral("dayTotal"), QString::number(position->second)},
                                    {QStringLiteral("date"), date}});
     return t("diveNumberOnDate", {{QStringLiteral("number"), number}, {QStringLiteral("date"), date}});
 }
@@ -550,6 +631,148 @@ QCoro::Task<> NewDivePageState::toggleHeartTask() {
     }
 }
 
+// ---- Hero ----------------------------------------------------------------------------
+
+namespace {
+
+std::optional<QString> heroContentId(const QString &url) {
+    static const QRegularExpression pattern(QStringLiteral("/media/([0-9a-fA-F-]{36})/content"));
+    const auto match = pattern.match(url);
+    if (!match.hasMatch() || match.captured(1).isEmpty()) return std::nullopt;
+    return match.captured(1);
+}
+
+QString trimmedOr(const std::optional<QString> &value) {
+    return value ? value->trimmed() : QString();
+}
+
+} // namespace
+
+void NewDivePageState::startHeroPhoto() {
+    if (m_heroStarted || !m_services.api) return;
+    m_heroStarted = true;
+    QString url = m_options.seed ? trimmedOr(m_options.seed->photoUrl) : QString();
+    if (url.isEmpty() && m_options.prefillFromSite && m_options.siteId) {
+        for (const GlobeMarker &marker : m_options.sites) {
+            if (marker.siteId != *m_options.siteId) continue;
+            url = trimmedOr(marker.photoUrl);
+            break;
+        }
+    }
+    if (url.isEmpty()) return;
+    const auto address = resolveRemoteUrl(url, m_services.api->baseUrl());
+    if (!address) return;
+    m_earlyHeroMediaId = heroContentId(*address);
+    if (!m_options.stepHost) {
+        m_formHeld = true;
+        const quint64 ticket = ++m_formHoldTicket;
+        QPointer<NewDivePageState> self(this);
+        editorClock(m_services).callAfter(700, this, [self, ticket] {
+            if (self && self->m_formHoldTicket == ticket) self->releaseFormHold();
+        });
+        Q_EMIT heroChanged();
+    }
+    runDetached(loadEarlyHero(*address, accessToken(), m_loadGeneration), "loading the dive's photo");
+}
+
+void NewDivePageState::releaseFormHold() {
+    ++m_formHoldTicket;
+    if (isClosed() || !m_formHeld) return;
+    m_formHeld = false;
+    Q_EMIT heroChanged();
+}
+
+QCoro::Task<> NewDivePageState::loadEarlyHero(QString url, QString token, quint64 generation) {
+    QPointer<NewDivePageState> self(this);
+    HttpPelarvindeApi *api = m_services.api;
+    std::optional<QByteArray> bytes;
+    if (m_earlyHeroMediaId && !token.isEmpty()) {
+        try {
+            bytes =
+                co_await withTimeout(api->getMediaBytes(token, *m_earlyHeroMediaId, QStringLiteral("hero")),
+                                     std::chrono::milliseconds(15s));
+        } catch (...) {
+            bytes.reset();
+        }
+        if (!self) co_return;
+    }
+    if (!bytes || bytes->isEmpty()) {
+        bytes.reset();
+        if (!m_transport) m_transport = std::make_unique<HttpTransport>();
+        HttpRequest request;
+        request.method = "GET";
+        request.url = QUrl(url);
+        request.transferTimeoutMs = 8'000;
+        // The account's token goes only to the service's own media content.
+        if (!token.isEmpty() && mediaUrlNeedsAuth(url, api->baseUrl()))
+            request.headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token.toUtf8()});
+        try {
+            const HttpResponse answer = co_await m_transport->send(request);
+            if (answer.status == 200 && !answer.body.isEmpty()) bytes = answer.body;
+        } catch (...) {
+        }
+        if (!self) co_return;
+    }
+    if (!isLiveLoad(generation)) co_return;
+    if (!bytes || QImage::fromData(*bytes).isNull()) {
+        releaseFormHold();
+        co_return;
+    }
+    m_earlyHeroBytes = *bytes;
+    updateHero();
+    // The form follows once the photo has been drawn.
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->releaseFormHold();
+    });
+}
+
+void NewDivePageState::updateHero() {
+    QString reference;
+    bool steps = false;
+    auto *media = qobject_cast<DiveMediaSection *>(sectionNamed(QStringLiteral("media")));
+    const QList<int> images = media ? media->imageIndexes() : QList<int>();
+    if (images.isEmpty()) {
+        if (!m_earlyHeroBytes.isEmpty())
+            reference = mediaDataUri(m_earlyHeroBytes, QStringLiteral("image/jpeg"));
+    } else {
+        const int hero = media->heroIndex();
+        const int shown = images.contains(hero) ? hero : images.first();
+        const bool first = shown == images.first();
+        // The early photo stands in for the item it came from until that item has bytes.
+        const auto heroBytes = [&](const std::optional<QString> &id, const QByteArray &own) {
+            if (!own.isEmpty() || m_earlyHeroBytes.isEmpty()) return own;
+            const bool same = m_earlyHeroMediaId ? id == m_earlyHeroMediaId : first;
+            return same ? m_earlyHeroBytes : own;
+        };
+        const QList<DiveMediaItem> &attached = media->attachedMedia();
+        if (shown < attached.size()) {
+            const DiveMediaItem &item = attached[shown];
+            const QByteArray bytes = heroBytes(item.id, item.previewBytes.value_or(QByteArray()));
+            reference =
+                bytes.isEmpty() ? attachedMediaViewerUrl(item) : mediaDataUri(bytes, item.contentType);
+        } else {
+            const PendingMedia &item = media->pendingMedia()[shown - attached.size()];
+            const QByteArray bytes = heroBytes(item.mediaId, item.bytes);
+            reference = bytes.isEmpty() ? pendingMediaViewerUrl(item) : mediaDataUri(bytes, item.contentType);
+        }
+        steps = images.size() >= 2;
+    }
+    if (reference == m_heroReference && steps == m_heroSteps) return;
+    m_heroReference = reference;
+    m_heroSteps = steps;
+    Q_EMIT heroChanged();
+}
+
+void NewDivePageState::stepHero(int delta) {
+    auto *media = qobject_cast<DiveMediaSection *>(sectionNamed(QStringLiteral("media")));
+    if (!media) return;
+    const QList<int> images = media->imageIndexes();
+    if (images.size() < 2) return;
+    const int at = std::max<int>(0, int(images.indexOf(media->heroIndex())));
+    const int next = int((at + delta % images.size() + images.size()) % images.size());
+    media->selectStage(images[next]);
+}
+
 // ---- Snapshot ------------------------------------------------------------------------
 
 HydrationEditTracking::Snapshot NewDivePageState::editSnapshot() const {
@@ -604,6 +827,7 @@ void NewDivePageState::showCachedCopy() {
 }
 
 void NewDivePageState::scheduleHydration() {
+    startHeroPhoto();
     showCachedCopy();
     QPointer<NewDivePageState> self(this);
     if (m_options.stepHost) {
@@ -817,6 +1041,7 @@ QCoro::Task<> NewDivePageState::hydrateCore(QString token, quint64 generation) {
         });
         Q_EMIT chromeChanged();
         Q_EMIT formChanged();
+        if (stored) runDetached(loadDayPosition(generation), "finding the dive's place in its day");
     } catch (...) {
         if (!self || !isLiveLoad(generation)) co_return;
         if (!stored) throw;
@@ -909,6 +1134,7 @@ QCoro::Task<> NewDivePageState::refreshPreview(bool derive) {
         if (derive) recalcSurfaceInterval();
         Q_EMIT chromeChanged();
         Q_EMIT formChanged();
+        runDetached(loadDayPosition(m_loadGeneration), "finding the dive's place in its day");
     } catch (...) {
         // The old preview stays.
     }

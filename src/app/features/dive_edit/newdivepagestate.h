@@ -10,6 +10,7 @@
 #include "root/screenstate.h"
 #include "widgets/editing/hydrationedittracking.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QPair>
@@ -21,6 +22,7 @@
 #include <optional>
 
 class EditorStepHost;
+class HttpTransport;
 struct DiveDetail;
 class EditorStepper;
 class QTimer;
@@ -119,6 +121,11 @@ class NewDivePageState : public ScreenState, public HydrationEditTracking {
     // "dive-who-check"; its body text.
     Q_PROPERTY(QString dialogKey READ dialogKey NOTIFY dialogChanged)
     Q_PROPERTY(QString dialogBody READ dialogBody NOTIFY dialogChanged)
+    // The hero: the picture the banner shows (a media reference, empty for none), whether it
+    // can step through several images, and whether the form waits for the early photo.
+    Q_PROPERTY(QString heroReference READ heroReference NOTIFY heroChanged)
+    Q_PROPERTY(bool heroSteps READ heroSteps NOTIFY heroChanged)
+    Q_PROPERTY(bool formHeld READ formHeld NOTIFY heroChanged)
 
 public:
     NewDivePageState(DiveEditorServices services, NewDivePageOptions options, QObject *parent = nullptr);
@@ -185,6 +192,9 @@ public:
     QString dateLine() const;
     QString numberLine() const;
     qint64 displayNumber() const;
+    // The dive's place within its day, (index, total): a new dive's from the preview, a
+    // stored dive's counted over the opener's day peers, else loaded for its start minute.
+    std::optional<QPair<qint64, qint64>> dayPosition() const;
     bool repetitive() const { return m_repetitive; }
     void setRepetitive(bool repetitive);
     bool noPreviousDive() const { return m_noPreviousDive; }
@@ -221,6 +231,14 @@ public:
     bool hearted() const { return m_hearted; }
     QString heartNamesLine() const;
     QString ownerName() const;
+
+    QString heroReference() const { return m_heroReference; }
+    bool heroSteps() const { return m_heroSteps; }
+    bool formHeld() const { return m_formHeld; }
+    const QByteArray &earlyHeroBytes() const { return m_earlyHeroBytes; }
+    std::optional<QString> earlyHeroMediaId() const { return m_earlyHeroMediaId; }
+    // Steps the hero through the dive's images, wrapping around.
+    Q_INVOKABLE void stepHero(int delta);
 
     QString dialogKey() const { return m_dialogKey; }
     QString dialogBody() const { return m_dialogBody; }
@@ -267,6 +285,7 @@ Q_SIGNALS:
     // The diver chose to add a buddy instead of saving alone: the buddy field takes focus.
     void focusBuddyRequested();
     void dialogAnswered(const QString &answer);
+    void heroChanged();
 
 private:
     void installSections();
@@ -289,8 +308,14 @@ private:
     void setSaving(bool saving);
     void setMessage(const QString &message);
     void recalcSurfaceInterval();
+    void startHeroPhoto();
+    [[nodiscard]] QCoro::Task<> loadEarlyHero(QString url, QString token, quint64 generation);
+    void releaseFormHold();
+    void updateHero();
     [[nodiscard]] QCoro::Task<> hydrateCore(QString token, quint64 generation);
     [[nodiscard]] QCoro::Task<> refreshPreview(bool derive);
+    [[nodiscard]] QCoro::Task<> loadDayPosition(quint64 generation);
+    bool ownDive() const;
     [[nodiscard]] QCoro::Task<> chooseDefaultLogLevel(quint64 generation);
     [[nodiscard]] QCoro::Task<> rememberLevel(QString level);
     [[nodiscard]] QCoro::Task<> runSave(bool keepOpen);
@@ -348,6 +373,8 @@ private:
     QDateTime m_startedAt;
     std::optional<QDateTime> m_loadedStartedAt;
     std::optional<qint64> m_storedNumber;
+    std::optional<QPair<qint64, qint64>> m_loadedDayPosition;
+    std::optional<QDateTime> m_loadedDayPositionAt; // the start it was loaded for
     QString m_minutes;
     QString m_si;
     QString m_stop;
@@ -367,6 +394,16 @@ private:
     bool m_hearted = false;
     bool m_heartBusy = false;
     QStringList m_heartNames;
+
+    // The hero
+    QByteArray m_earlyHeroBytes;
+    std::optional<QString> m_earlyHeroMediaId;
+    bool m_heroStarted = false;
+    bool m_formHeld = false;
+    quint64 m_formHoldTicket = 0;
+    QString m_heroReference;
+    bool m_heroSteps = false;
+    std::unique_ptr<HttpTransport> m_transport;
 
     // The open save-check dialog and its answer
     QString m_dialogKey;
