@@ -1,9 +1,12 @@
 #include "l10n/uicopy.h"
 #include "logbookfixture.h"
 #include "qmlharness.h"
+#include "shell/globeselection.h"
+#include "shell/logbookscroll.h"
 #include "testregistry.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -166,6 +169,58 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 1500), Q_ARG(int, 0));
         h.settle();
         QVERIFY2(v.builtRows() < 40, qPrintable(QString::number(v.builtRows())));
+    }
+
+    // The globe's dive is brought into view: a row not built yet by its index, a built
+    // one to near the top; the same dive again does not move the list.
+    void theListFollowsTheGlobe() {
+        LogbookPageView v(300);
+        GlobeSelectionController globe;
+        v.state->setGlobe(&globe);
+        QmlHarness &h = v.harness;
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-dive-d00300")));
+        auto *list = h.find(QStringLiteral("logbook-list"));
+        const auto contentY = [&] {
+            return list->property("contentY").toDouble() - list->property("originY").toDouble();
+        };
+        globe.highlightDive(QStringLiteral("d00100"), std::nullopt); // row 200, newest first
+        QVERIFY(h.waitFor([&] { return contentY() > 100 * 60; }));
+        QTest::qWait(300); // the animation ends
+        h.settle();
+
+        // A row in the middle of the view, built by now.
+        int middle = -1;
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, middle), Q_ARG(qreal, 10),
+                                  Q_ARG(qreal, list->property("contentY").toDouble() + list->height() / 2));
+        QVERIFY(middle > 0);
+        const LogbookRowModel *rows = v.state->diveRows();
+        const QString id = rows->data(rows->index(middle), rows->roleNames().key("dive_id")).toString();
+        auto *row = h.find(QStringLiteral("logbook-dive-") + id);
+        QVERIFY(row);
+        globe.highlightDive(id, std::nullopt);
+        QVERIFY(h.waitFor([&] {
+            const double top = row->mapToItem(list, QPointF(0, 0)).y();
+            return qAbs(top - list->height() * 0.12) < 2;
+        }));
+        const double settled = contentY();
+        globe.highlightDive(id, std::nullopt);
+        h.settle();
+        QCOMPARE(contentY(), settled);
+    }
+
+    // Scrolled while shown on a narrow window, the list folds the globe band; wide, it
+    // keeps it open.
+    void scrollingReportsTheFold() {
+        LogbookScrollCollapse &collapse = LogbookScrollCollapse::instance();
+        collapse.reset();
+        LogbookPageView v(300, QSize(600, 700));
+        QmlHarness &h = v.harness;
+        v.state->setShown(true);
+        auto *list = h.find(QStringLiteral("logbook-list"));
+        list->setProperty("contentY", list->property("originY").toDouble() + 600);
+        QVERIFY(h.waitFor([&] { return collapse.value() > 0; }));
+        h.window()->resize(1200, 700);
+        QVERIFY(h.waitFor([&] { return collapse.value() == 0; }));
     }
 
     void sitesTabListsTheSites() {

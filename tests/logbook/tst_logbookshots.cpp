@@ -1,6 +1,7 @@
 #include "l10n/uicopy.h"
 #include "logbookfixture.h"
 #include "qmlharness.h"
+#include "shell/globeselection.h"
 #include "testregistry.h"
 
 #include <QDir>
@@ -87,6 +88,9 @@ private Q_SLOTS:
         LogbookFixture f(0);
         fillShotLogbook(f);
         auto state = f.makeState();
+        GlobeSelectionController globe; // lights one dive up
+        state->setGlobe(&globe);
+        globe.highlightDive(QStringLiteral("s3"), std::nullopt);
         QmlHarness harness(size, dark);
         QQuickItem *root = harness.load(QStringLiteral("LogbookPage"),
                                         {{QStringLiteral("state"), QVariant::fromValue(state.get())}});

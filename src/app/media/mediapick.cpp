@@ -5,6 +5,7 @@
 #include "l10n/uicopy.h"
 #include "media/contentsniff.h"
 #include "media/mediaworkers.h"
+#include "platform/detached.h"
 #include "platform/filedialogs.h"
 #include "platform/platformservices.h"
 
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
+#include <memory>
 #include <qcoro/qcorofuture.h>
 
 namespace {
@@ -87,6 +89,27 @@ void deliver(const MediaPickNotice &notice, const MediaNoticeHandler &onNotice) 
         onNotice(notice);
     else
         Q_EMIT MediaPickNotices::instance().noticeShown(notice);
+}
+
+// Only regular, readable files that hold a photo or a video; anything else is counted.
+DroppedMedia readDropped(const QList<QUrl> &urls) {
+    DroppedMedia out;
+    for (const QUrl &url : urls) {
+        const QFileInfo info(url.isLocalFile() ? url.toLocalFile() : QString());
+        QFile file(info.filePath());
+        if (!url.isLocalFile() || !info.isFile() || !file.open(QIODevice::ReadOnly)) {
+            ++out.skipped;
+            continue;
+        }
+        const QByteArray bytes = file.readAll();
+        const auto sniffed = sniffMedia(bytes);
+        if (bytes.isEmpty() || file.error() != QFileDevice::NoError || !sniffed) {
+            ++out.skipped;
+            continue;
+        }
+        out.files << PickedImageFile{bytes, info.fileName(), pickedContentType(info.fileName(), bytes)};
+    }
+    return out;
 }
 
 } // namespace
@@ -202,4 +225,60 @@ QCoro::Task<std::optional<PlatformFile>> pickPlatformFiles(QStringList extension
     const std::optional<QStringList> paths = co_await runNativePicker<QStringList>(open);
     if (!paths || paths->isEmpty()) co_return std::nullopt;
     co_return co_await QtConcurrent::run(&mediaWorkers(), &readPlatformFile, paths->constFirst(), withData);
+}
+
+QCoro::Task<DroppedMedia> readDroppedMedia(QPointer<QObject> context, QList<QUrl> urls,
+                                           MediaNoticeHandler onNotice) {
+    DroppedMedia read = co_await QtConcurrent::run(&mediaWorkers(), &readDropped, urls);
+    auto noticed = std::make_shared<bool>(false);
+    const MediaNoticeHandler tell = [noticed, onNotice](const MediaPickNotice &notice) {
+        *noticed = true;
+        if (onNotice)
+            onNotice(notice);
+        else
+            Q_EMIT MediaPickNotices::instance().noticeShown(notice);
+    };
+    DroppedMedia out;
+    out.skipped = read.skipped;
+    if (!read.files.isEmpty()) out.files = co_await applyClientCompress(context, std::move(read.files), tell);
+    if (context && !*noticed && out.skipped > 0)
+        tell(MediaPickNotice{QStringLiteral("media-drop-skipped-note"),
+                             UiCopy::t(QStringLiteral("mediaDropSkipped")), true});
+    co_return out;
+}
+
+MediaDropReader::MediaDropReader(QObject *parent)
+    : QObject(parent) {}
+
+bool MediaDropReader::acceptsUrls(const QList<QUrl> &urls) const {
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
+}
+
+void MediaDropReader::read(const QList<QUrl> &urls) {
+    if (urls.isEmpty()) return;
+    runDetached(readInto(urls), "media drop");
+}
+
+QCoro::Task<> MediaDropReader::readInto(QList<QUrl> urls) {
+    QPointer<MediaDropReader> self(this);
+    if (++m_running == 1) Q_EMIT busyChanged();
+    const MediaNoticeHandler notice = [self](const MediaPickNotice &n) {
+        if (self) Q_EMIT self->noticeShown(n);
+    };
+    QPointer<QObject> context(this);
+    const DroppedMedia dropped = co_await readDroppedMedia(context, std::move(urls), notice);
+    if (!self) co_return;
+    if (--m_running == 0) Q_EMIT busyChanged();
+    if (dropped.files.isEmpty()) co_return;
+    QVariantList files;
+    for (const PickedImageFile &file : dropped.files)
+        files << QVariant::fromValue(file);
+    Q_EMIT filesRead(files);
+}
+
+QList<PickedImageFile> MediaDropReader::filesOf(const QVariantList &values) {
+    QList<PickedImageFile> out;
+    for (const QVariant &value : values)
+        if (value.canConvert<PickedImageFile>()) out << value.value<PickedImageFile>();
+    return out;
 }

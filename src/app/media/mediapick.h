@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -117,3 +120,41 @@ std::optional<MediaPickNotice> mediaPickNotice(const QObject *context, const QLi
 QString largeVideoWarning(const QObject *context, qint64 sizeBytes, const std::optional<StorageQuota> &quota);
 // "4.5 MB", "35 MB", "100.4 MB": decimal megabytes in the system's number locale.
 QString formatVideoMegabytes(qint64 sizeBytes);
+
+// What a drop of files onto a media stage keeps: the photos and videos that may be
+// uploaded (photos possibly re-encoded), in the order they were dropped.
+struct DroppedMedia {
+    QList<PickedImageFile> files;
+    int skipped = 0; // not a local readable file, empty, or not a photo or video
+};
+
+// Reads the dropped files off the event loop, keeps what a pick would keep, and gives
+// the one notice: the pick's own, else "media-drop-skipped-note" when files were left
+// out. The notice goes out only while `context` exists.
+[[nodiscard]] QCoro::Task<DroppedMedia> readDroppedMedia(QPointer<QObject> context, QList<QUrl> urls,
+                                                         MediaNoticeHandler onNotice);
+
+// The media stage's reader: files dropped on the stage come back as `filesRead` (a list
+// of PickedImageFile values), the notice as `noticeShown`.
+class MediaDropReader : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+public:
+    explicit MediaDropReader(QObject *parent = nullptr);
+    bool busy() const { return m_running > 0; }
+    // Whether the files can be photos or videos worth reading (local files).
+    Q_INVOKABLE bool acceptsUrls(const QList<QUrl> &urls) const;
+    Q_INVOKABLE void read(const QList<QUrl> &urls);
+
+    static QList<PickedImageFile> filesOf(const QVariantList &values);
+
+Q_SIGNALS:
+    void filesRead(const QVariantList &files);
+    void noticeShown(const MediaPickNotice &notice);
+    void busyChanged();
+
+private:
+    [[nodiscard]] QCoro::Task<> readInto(QList<QUrl> urls);
+    int m_running = 0;
+};

@@ -229,6 +229,7 @@ ShellHost::ShellHost(QObject *parent)
     logbook.clock = &platform::clock();
     logbook.session = [owner] { return owner ? owner->session() : Session(); };
     m_logbook = new LogbookPageState(std::move(logbook), this);
+    m_logbook->setGlobe(m_state->selection());
     AppShellState *shell = m_state.get();
     const auto followShown = [this, shell] {
         if (m_logbook) m_logbook->setShown(shell->logMode());

@@ -37,6 +37,32 @@ void GlobeSelectionController::requestReload() {
     Q_EMIT reloadRequested();
 }
 
+void GlobeSelectionController::highlightDive(const QString &diveId, const std::optional<QString> &siteId) {
+    const std::optional<QString> dive(diveId);
+    const bool dropSite = m_site && siteId && m_site->siteId != *siteId;
+    if (m_highlightedDive == dive && m_highlightedSite == siteId && !dropSite) return;
+    m_highlightedDive = dive;
+    m_highlightedSite = siteId;
+    if (dropSite) {
+        m_site.reset();
+        m_selected = false;
+    }
+    Q_EMIT changed();
+}
+
+void GlobeSelectionController::highlightSite(const QString &siteId) {
+    const std::optional<QString> site(siteId);
+    const bool dropSite = m_site && m_site->siteId != siteId;
+    if (m_highlightedSite == site && !m_highlightedDive && !dropSite) return;
+    m_highlightedSite = site;
+    m_highlightedDive.reset();
+    if (dropSite) {
+        m_site.reset();
+        m_selected = false;
+    }
+    Q_EMIT changed();
+}
+
 GlobeSearchController::GlobeSearchController(QObject *parent)
     : QObject(parent) {}
 

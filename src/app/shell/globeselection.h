@@ -37,6 +37,13 @@ public:
     void setLogMode(bool logMode);
     Q_INVOKABLE void requestReload();
 
+    // The dive (with its site) or the site alone that the globe lights up; highlighting
+    // drops a site selection of another site. Notifies only on a change.
+    const std::optional<QString> &highlightedDiveId() const { return m_highlightedDive; }
+    const std::optional<QString> &highlightedSiteId() const { return m_highlightedSite; }
+    void highlightDive(const QString &diveId, const std::optional<QString> &siteId);
+    void highlightSite(const QString &siteId);
+
 Q_SIGNALS:
     void changed();
     void reloadRequested();
@@ -46,6 +53,8 @@ private:
     bool m_selected = false;
     bool m_logMode = false;
     qint64 m_reloadTick = 0;
+    std::optional<QString> m_highlightedDive;
+    std::optional<QString> m_highlightedSite;
 };
 
 // Through which the shell opens the globe search; the globe's search bar follows it.

@@ -18,7 +18,7 @@ FocusScope {
 
     objectName: "logbook-page"
     clip: true
-    onCompactChanged: state.compact = compact
+    onCompactChanged: { state.compact = compact; Qt.callLater(page.reportScroll) }
     Component.onCompleted: state.compact = compact
 
     function focusSearch() {
@@ -27,6 +27,37 @@ FocusScope {
         searchField.selectAll()
     }
     function focusList() { list.forceActiveFocus() }
+
+    // The list's scrolling folds the home view's globe band on a compact window.
+    function reportScroll() {
+        if (!page.state.shown) return
+        const extent = Math.max(0, list.contentHeight - list.height)
+        page.state.reportListScroll(extent, list.contentY - list.originY,
+                                    page.Window.height > 0 ? page.Window.height : page.height, list.height)
+    }
+    // A built row goes to 12 % from the top; one not built yet is reached by its index.
+    function scrollToRow(row) {
+        if (row < 0 || row >= list.count) return
+        const item = list.itemAtIndex(row)
+        const wanted = item ? item.y - list.height * 0.12 : list.originY + row * 88
+        const top = list.originY
+        const bottom = top + Math.max(0, list.contentHeight - list.height)
+        scrollAnimation.stop()
+        scrollAnimation.to = Math.max(top, Math.min(bottom, wanted))
+        scrollAnimation.start()
+    }
+    Connections {
+        target: page.state
+        function onScrollToRowRequested(row) { Qt.callLater(page.scrollToRow, row) }
+        function onShownChanged() { Qt.callLater(page.reportScroll) }
+    }
+    NumberAnimation {
+        id: scrollAnimation
+        target: list
+        property: "contentY"
+        duration: 240
+        easing.type: Easing.OutCubic
+    }
 
     // The page's own ground, so that its panels read the same over any parent.
     Rectangle {
@@ -274,6 +305,9 @@ FocusScope {
         Keys.onEscapePressed: if (page.state.searchText !== "") page.state.clearSearch()
         onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
         onModelChanged: currentIndex = -1
+        onContentYChanged: Qt.callLater(page.reportScroll)
+        onContentHeightChanged: Qt.callLater(page.reportScroll)
+        onHeightChanged: Qt.callLater(page.reportScroll)
 
         header: Column {
             width: list.width
@@ -296,6 +330,14 @@ FocusScope {
             sourceComponent: model.kind === "header" ? headerRow
                            : model.kind === "adopt" ? adoptRow
                            : model.kind === "site" ? siteRow : diveRow
+            // Resting on a row fetches its detail ahead; leaving it first does not.
+            HoverHandler {
+                onHoveredChanged: {
+                    if (!hovered) page.state.cancelHover()
+                    else if (rowLoader.model.kind === "dive") page.state.hoverDive(rowLoader.model.dive_id)
+                    else if (rowLoader.model.kind === "site") page.state.hoverSite(rowLoader.model.site_id)
+                }
+            }
             Component {
                 id: diveRow
                 LogbookDiveRow {

@@ -6,6 +6,7 @@
 #include "data/numberformat.h"
 #include "data/units.h"
 #include "l10n/uicopy.h"
+#include "offline/detailprefetch.h"
 #include "offline/logbookprefs.h"
 #include "offline/offlineengine.h"
 #include "offline/revisioncounters.h"
@@ -13,7 +14,10 @@
 #include "platform/detached.h"
 #include "platform/platformservices.h"
 #include "platform/urlopener.h"
+#include "shell/globeselection.h"
+#include "shell/logbookscroll.h"
 
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -23,6 +27,9 @@ const QList<QByteArray> kDiveRoles = {
     "accent", "has_accent",  "badge_key",   "badge_text",   "active",     "pending",   "locked",
     "shared", "has_profile", "header_text", "header_count", "header_key", "invitation"};
 const QList<QByteArray> kSiteRoles = {"kind", "row_key", "site_id", "title", "subtitle", "active"};
+
+// Dives whose search texts one turn of the event loop builds ahead of the first keystroke.
+constexpr int kSearchPrepChunk = 250;
 
 CopyArgs countArg(const char *name, qint64 value) {
     return {{QString::fromLatin1(name), QString::number(value)}};
@@ -38,7 +45,17 @@ LogbookPageState::LogbookPageState(Services services, QObject *parent)
           [this](const LogbookRowModel::Entry &e, const QByteArray &r) { return diveRowData(e, r); }, this))
     , m_siteRows(new LogbookRowModel(
           kSiteRoles,
-          [this](const LogbookRowModel::Entry &e, const QByteArray &r) { return siteRowData(e, r); }, this)) {
+          [this](const LogbookRowModel::Entry &e, const QByteArray &r) { return siteRowData(e, r); }, this))
+    , m_searchPrep(new QTimer(this))
+    , m_hoverTimer(new QTimer(this)) {
+    m_searchPrep->setSingleShot(true);
+    m_searchPrep->setInterval(0);
+    connect(m_searchPrep, &QTimer::timeout, this, [this] {
+        if (!m_search.prepare(kSearchPrepChunk)) m_searchPrep->start();
+    });
+    m_hoverTimer->setSingleShot(true);
+    m_hoverTimer->setInterval(hoverPrefetchMs);
+    connect(m_hoverTimer, &QTimer::timeout, this, &LogbookPageState::startPrefetch);
     connect(&diveListRevision(), &RevisionCounter::changed, this, [this] { startLoad(); });
     connect(&diveTripLinksRevision(), &RevisionCounter::changed, this, [this] { startLoad(); });
     if (m_services.prefs) {
@@ -57,7 +74,9 @@ LogbookPageState::LogbookPageState(Services services, QObject *parent)
     startLoad();
 }
 
-LogbookPageState::~LogbookPageState() = default;
+LogbookPageState::~LogbookPageState() {
+    if (m_shown) LogbookScrollCollapse::instance().reset();
+}
 
 void LogbookPageState::setTipLinks(TipLinks links) {
     m_tipLinks = std::move(links);
@@ -216,6 +235,7 @@ void LogbookPageState::applyLoad(LoadResult result) {
     Q_EMIT listsChanged();
     Q_EMIT loadChanged();
     Q_EMIT tipsChanged();
+    scrollToActive();
 }
 
 QCoro::Task<> LogbookPageState::loadExtras(QString accessToken, Ticket ticket) {
@@ -294,7 +314,10 @@ QCoro::Task<> LogbookPageState::loadBuddies(QString accessToken, Ticket ticket) 
 
 void LogbookPageState::setShown(bool shown) {
     const bool becameShown = shown && !m_shown;
-    m_shown = shown;
+    if (shown != m_shown) {
+        m_shown = shown;
+        Q_EMIT shownChanged();
+    }
     if (!becameShown || m_loading) return;
     const qint64 now = m_services.clock ? m_services.clock->nowMs() : QDateTime::currentMSecsSinceEpoch();
     if (!m_loadedAtMs || now - *m_loadedAtMs > reloadAfterMs) startLoad();
@@ -304,7 +327,7 @@ void LogbookPageState::rebuildDerived() {
     const QList<DiveListItem> ownChronological = chronological(m_dives);
     m_surface = surfaceIntervals(ownChronological);
     m_running = runningDurations(ownChronological, m_catalog);
-    m_ordered = chronological(sourceDives());
+    m_ordered = m_showShared ? chronological(m_sharedDives) : ownChronological;
     if (m_newestFirst) std::reverse(m_ordered.begin(), m_ordered.end());
     // A keystroke regroups the matches; the keys do not depend on the search.
     m_orderedKeys.clear();
@@ -320,6 +343,7 @@ void LogbookPageState::rebuildDerived() {
         context.accountName = session.identityName();
     }
     m_search = LogbookDiveSearch(m_ordered, m_catalog, m_buddies, std::move(context));
+    m_searchPrep->start();
     rebuildRows();
 }
 
@@ -414,6 +438,10 @@ void LogbookPageState::toggleSort() {
     m_newestFirst = !m_newestFirst;
     Q_EMIT viewChanged();
     rebuildDerived();
+    if (m_tab == divesTab) {
+        m_scrolledTo.reset();
+        scrollToActive();
+    }
 }
 
 QString LogbookPageState::sortLabel() const {
@@ -613,7 +641,7 @@ QVariant LogbookPageState::diveRowData(const LogbookRowModel::Entry &entry, cons
         const qint64 n = catalogCount(dive.categoryId, dive.tripId);
         return n > 1 ? QString::number(n) : QString();
     }
-    if (role == "active") return m_picked == QStringLiteral("dive:") + dive.id;
+    if (role == "active") return m_globe ? isActive(dive) : m_picked == QStringLiteral("dive:") + dive.id;
     if (role == "pending")
         return dive.pending || (m_services.engine && m_services.engine->isPending(dive.id));
     if (role == "locked") return dive.locked;
@@ -634,7 +662,7 @@ QVariant LogbookPageState::siteRowData(const LogbookRowModel::Entry &entry, cons
         parts << UiCopy::diveCountLabel(site.diveCount);
         return parts.join(QStringLiteral(" · "));
     }
-    if (role == "active") return m_picked == QStringLiteral("site:") + site.id;
+    if (role == "active") return m_globe ? isActiveSite(site) : m_picked == QStringLiteral("site:") + site.id;
     return {};
 }
 
@@ -653,6 +681,8 @@ void LogbookPageState::activateRow(int row) {
     const LogbookRowModel::Entry entry = model->entries()[row];
     if (entry.kind == LogbookRowModel::siteRow) {
         pickRow(QStringLiteral("site"), m_sites[entry.index].id);
+        if (m_globe && m_sites[entry.index].latitude && m_sites[entry.index].longitude)
+            m_globe->highlightSite(m_sites[entry.index].id);
         Q_EMIT siteOpenRequested(m_sites[entry.index].id);
         return;
     }
@@ -664,7 +694,10 @@ void LogbookPageState::activateRow(int row) {
     const DiveListItem &dive = m_ordered[entry.index];
     const auto userId = m_services.session ? m_services.session().userId : std::nullopt;
     const bool shared = isSharedDive(dive, m_showShared, userId);
-    if (!shared) pickRow(QStringLiteral("dive"), dive.id);
+    if (!shared) {
+        pickRow(QStringLiteral("dive"), dive.id);
+        if (m_globe && m_globe->highlightedDiveId() != dive.id) m_globe->highlightDive(dive.id, dive.siteId);
+    }
     Q_EMIT diveOpenRequested(dive.id, shared || dive.locked);
 }
 
@@ -814,4 +847,132 @@ void LogbookPageState::openTipVideo(const QString &url) {
     const QUrl address(url.trimmed(), QUrl::StrictMode);
     if (!address.isValid() || address.scheme().isEmpty() || address.host().isEmpty()) return;
     runDetached(platform::urlOpener().openUrl(address), "logbook tip video");
+}
+
+void LogbookPageState::setGlobe(GlobeSelectionController *globe) {
+    if (globe == m_globe) return;
+    disconnect(m_globeChanged);
+    disconnect(m_globeReload);
+    m_globe = globe;
+    if (globe) {
+        m_globeTick = globe->reloadTick();
+        m_globeChanged = connect(globe, &GlobeSelectionController::changed, this, &LogbookPageState::onGlobe);
+        m_globeReload =
+            connect(globe, &GlobeSelectionController::reloadRequested, this, &LogbookPageState::onGlobe);
+    }
+    onGlobe();
+}
+
+void LogbookPageState::onGlobe() {
+    const qint64 tick = m_globe ? m_globe->reloadTick() : 0;
+    if (tick != m_globeTick) {
+        m_globeTick = tick;
+        startLoad();
+        return;
+    }
+    std::optional<QString> site, dive;
+    if (m_globe) {
+        site = m_globe->highlightedSiteId();
+        if (!site && m_globe->site()) site = m_globe->site()->siteId;
+        dive = m_globe->highlightedDiveId();
+    }
+    if (site != m_focusSite || dive != m_focusDive) {
+        m_focusSite = site;
+        m_focusDive = dive;
+        m_scrolledTo.reset();
+    }
+    m_diveRows->refresh();
+    m_siteRows->refresh();
+    scrollToActive();
+}
+
+bool LogbookPageState::isActive(const DiveListItem &dive) const {
+    if (!m_globe) return false;
+    if (const auto &highlighted = m_globe->highlightedDiveId()) return *highlighted == dive.id;
+    std::optional<QString> site = m_globe->highlightedSiteId();
+    if (!site && m_globe->site()) site = m_globe->site()->siteId;
+    return site && dive.siteId && !site->isEmpty() && *site == *dive.siteId;
+}
+
+bool LogbookPageState::isActiveSite(const UserSite &site) const {
+    if (!m_globe) return false;
+    std::optional<QString> id = m_globe->highlightedSiteId();
+    if (!id && m_globe->site()) id = m_globe->site()->siteId;
+    return id && *id == site.id;
+}
+
+std::optional<DiveListItem> LogbookPageState::activeDive() const {
+    if (!m_globe) return std::nullopt;
+    if (const auto &highlighted = m_globe->highlightedDiveId())
+        for (const int i : m_visible)
+            if (m_ordered[i].id == *highlighted) return m_ordered[i];
+    for (const int i : m_visible)
+        if (isActive(m_ordered[i])) return m_ordered[i];
+    return std::nullopt;
+}
+
+void LogbookPageState::scrollToActive() {
+    if (m_tab != divesTab) return;
+    const std::optional<DiveListItem> dive = activeDive();
+    if (!dive || m_scrolledTo == dive->id) return;
+    m_scrolledTo = dive->id;
+    const QList<LogbookRowModel::Entry> &entries = m_diveRows->entries();
+    for (int row = 0; row < entries.size(); ++row)
+        if (entries[row].kind == LogbookRowModel::diveRow && m_ordered[entries[row].index].id == dive->id) {
+            Q_EMIT scrollToRowRequested(row);
+            return;
+        }
+}
+
+void LogbookPageState::reportListScroll(double maxExtent, double offset, double windowHeight,
+                                        double viewportHeight) {
+    if (!m_shown) return;
+    LogbookScrollCollapse &collapse = LogbookScrollCollapse::instance();
+    if (m_compact)
+        collapse.report(maxExtent, offset, windowHeight, viewportHeight);
+    else if (collapse.value() != 0)
+        collapse.reset();
+}
+
+void LogbookPageState::hoverDive(const QString &diveId) {
+    if (token().isEmpty()) return;
+    const auto it = std::find_if(m_ordered.begin(), m_ordered.end(),
+                                 [&](const DiveListItem &d) { return d.id == diveId; });
+    if (it == m_ordered.end() || it->locked) return;
+    const auto userId = m_services.session ? m_services.session().userId : std::nullopt;
+    if (isSharedDive(*it, m_showShared, userId)) return;
+    cancelHover();
+    m_hoverKind = QStringLiteral("dive");
+    m_hoverId = diveId;
+    m_hoverTimer->start();
+}
+
+void LogbookPageState::hoverSite(const QString &siteId) {
+    if (token().isEmpty()) return;
+    cancelHover();
+    m_hoverKind = QStringLiteral("site");
+    m_hoverId = siteId;
+    m_hoverTimer->start();
+}
+
+void LogbookPageState::cancelHover() {
+    m_hoverTimer->stop();
+    m_hoverKind.clear();
+    m_hoverId.clear();
+}
+
+void LogbookPageState::startPrefetch() {
+    const QString kind = std::exchange(m_hoverKind, QString());
+    const QString id = std::exchange(m_hoverId, QString());
+    const QString accessToken = token();
+    if (kind.isEmpty() || accessToken.isEmpty()) return;
+    if (m_services.prefetch) {
+        m_services.prefetch(accessToken, kind, id);
+        return;
+    }
+    if (!m_services.api) return;
+    if (kind == QLatin1String("dive"))
+        runDetached(prefetchDiveDetail(accessToken, *m_services.api, id), "dive prefetch");
+    else
+        runDetached(prefetchSiteDetail(accessToken, *m_services.api, id), "site prefetch");
 }

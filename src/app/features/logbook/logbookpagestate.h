@@ -18,8 +18,10 @@
 #include <functional>
 #include <optional>
 
+class GlobeSelectionController;
 class HttpPelarvindeApi;
 class LogbookPrefs;
+class QTimer;
 class OfflineEngine;
 namespace platform {
 class Clock;
@@ -69,10 +71,12 @@ class LogbookPageState : public ScreenState {
     Q_PROPERTY(QString deleteKind READ deleteKind NOTIFY deleteChanged)
     Q_PROPERTY(QString deleteBody READ deleteBody NOTIFY deleteChanged)
     Q_PROPERTY(QString deleteTitle READ deleteTitle NOTIFY deleteChanged)
+    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
 
 public:
     static constexpr int pageSize = 200;
     static constexpr qint64 reloadAfterMs = 60'000;
+    static constexpr int hoverPrefetchMs = 220;
     enum Tab { divesTab = 0, sitesTab = 2 };
 
     struct Services {
@@ -83,6 +87,9 @@ public:
         std::function<Session()> session;
         // Whether the user has been through the spotlight deck; unset: not seen.
         std::function<bool(const QString &userId)> spotlightSeen;
+        // Warms the detail cache for a dive ("dive") or a site ("site"); unset: the
+        // client's own detail cache.
+        std::function<void(QString token, QString kind, QString id)> prefetch;
     };
     // Tip videos and their pictures.
     struct TipLinks {
@@ -165,6 +172,26 @@ public:
     void applyLoad(LoadResult result);
     // The shell shows or hides the page; shown again after a minute it reloads.
     Q_INVOKABLE void setShown(bool shown);
+    bool shown() const { return m_shown; }
+    // The globe selection that the page follows: its highlight lights rows up and keeps
+    // the active dive in view, its reload counter reloads the page. May be null.
+    void setGlobe(GlobeSelectionController *globe);
+    // Whether a dive is the one the globe lights up (its own highlight, or its site's).
+    bool isActive(const DiveListItem &dive) const;
+    bool isActiveSite(const UserSite &site) const;
+    // The first visible dive the globe lights up, if any.
+    std::optional<DiveListItem> activeDive() const;
+    // Asks the view (once per newly active dive) to bring the active dive's row into view.
+    Q_INVOKABLE void scrollToActive();
+    // The list's scrolling while shown: on a compact window it folds the home view's
+    // globe band, on a wider one the band stays open.
+    Q_INVOKABLE void reportListScroll(double maxExtent, double offset, double windowHeight,
+                                      double viewportHeight);
+    // The mouse rests on a row: its detail is fetched ahead after a short pause, unless
+    // the mouse leaves first.
+    Q_INVOKABLE void hoverDive(const QString &diveId);
+    Q_INVOKABLE void hoverSite(const QString &siteId);
+    Q_INVOKABLE void cancelHover();
     Q_INVOKABLE void toggleSort();
     Q_INVOKABLE void clearSearch() { setSearchText(QString()); }
     // A row of the visible list was chosen (Enter or a tap).
@@ -194,6 +221,9 @@ Q_SIGNALS:
     void siteOpenRequested(const QString &siteId);
     // A failure or a result the user is told in a snack bar.
     void noticeShown(const QString &text);
+    void shownChanged();
+    // The row (in `diveRows`) to bring into view; the view scrolls after the frame.
+    void scrollToRowRequested(int row);
 
 private:
     [[nodiscard]] QCoro::Task<> loadExtras(QString token, Ticket ticket);
@@ -261,4 +291,15 @@ private:
     QString m_deleteId;
     QString m_deleteBody;
     quint64 m_sitePreviewGen = 0;
+
+    QTimer *m_searchPrep; // builds the search texts a little at a time after a load
+    QTimer *m_hoverTimer; // the one pending hover prefetch
+    QString m_hoverKind, m_hoverId;
+    QPointer<GlobeSelectionController> m_globe;
+    QMetaObject::Connection m_globeChanged, m_globeReload;
+    qint64 m_globeTick = 0;
+    std::optional<QString> m_focusSite, m_focusDive;
+    std::optional<QString> m_scrolledTo;
+    void onGlobe();
+    void startPrefetch();
 };

@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <numeric>
+#include <vector>
 #include <cmath>
 
 LogbookCatalog::LogbookCatalog(QList<CatalogGroup> entries)
@@ -115,11 +117,23 @@ std::optional<QString> categoriesBeside(const QList<DiveListItem> &dives, const 
 }
 
 QList<DiveListItem> chronological(QList<DiveListItem> dives) {
-    std::stable_sort(dives.begin(), dives.end(), [](const DiveListItem &a, const DiveListItem &b) {
-        if (a.startedAt != b.startedAt) return a.startedAt < b.startedAt;
-        return a.id < b.id;
-    });
-    return dives;
+    const auto before = [&dives](qsizetype a, qsizetype b) {
+        if (dives[a].startedAt != dives[b].startedAt) return dives[a].startedAt < dives[b].startedAt;
+        return dives[a].id < dives[b].id;
+    };
+    bool sorted = true;
+    for (qsizetype i = 1; i < dives.size() && sorted; ++i)
+        sorted = !before(i, i - 1);
+    if (sorted) return dives;
+    // Sorting positions moves no records, which are large.
+    std::vector<qsizetype> order(dives.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), before);
+    QList<DiveListItem> out;
+    out.reserve(dives.size());
+    for (const qsizetype i : order)
+        out << dives[i];
+    return out;
 }
 
 QHash<QString, qint64> surfaceIntervals(const QList<DiveListItem> &dives) {
@@ -197,72 +211,81 @@ struct LogbookDiveSearch::Prepared {
 
 LogbookDiveSearch::LogbookDiveSearch(const QList<DiveListItem> &dives, const LogbookCatalog &catalog,
                                      const QList<BuddyFiche> &buddies, LogbookSearchContext context)
-    : m_context(std::move(context)) {
+    : m_dives(dives)
+    , m_catalog(catalog)
+    , m_buddies(buddies)
+    , m_instructorWord(l10n::t("validationInstructor"))
+    , m_divemasterWord(l10n::t("validationDm"))
+    , m_context(std::move(context)) {
     for (const CatalogGroup &entry : catalog.entries()) {
         const QString name = normSearchText(entry.name);
         if (!name.isEmpty()) m_catalogNames << qMakePair(name, entry.id);
     }
-    QHash<QString, const BuddyFiche *> buddyById;
-    for (const BuddyFiche &buddy : buddies)
-        if (!buddyById.contains(buddy.id)) buddyById.insert(buddy.id, &buddy);
-    const QString instructorWord = l10n::t("validationInstructor");
-    const QString divemasterWord = l10n::t("validationDm");
-    m_rows.reserve(dives.size());
-    for (const DiveListItem &dive : dives) {
-        Row row;
-        const QDateTime local = dive.startedAt.toLocal().toDateTime();
-        QStringList parts;
-        parts << dive.siteName.value_or(QString());
-        if (dive.number) parts << QString::number(*dive.number) << QStringLiteral("#%1").arg(*dive.number);
-        parts << formatDate(local) << local.toString(QStringLiteral("yyyy-MM-dd"))
-              << QString::number(local.date().year()) << dive.notes.value_or(QString());
-        const auto category = catalog.categoryNameFor(dive);
-        const auto trip = catalog.tripNameFor(dive);
-        parts << category.value_or(QString()) << trip.value_or(QString());
-        if (category) parts << QStringLiteral("categorie");
-        if (trip) parts << QStringLiteral("trip");
-        parts << dive.buddyNames;
-        for (const QString &id : dive.buddyIds)
-            for (const BuddyFiche &buddy : buddies) {
-                if (buddy.id != id) continue;
-                parts << buddy.name;
-                if (buddy.email) parts << *buddy.email;
-                if (buddy.city) parts << *buddy.city;
-            }
-        parts << dive.ownerName.value_or(QString());
-        if (isSharedDive(dive, m_context.sharedSource, m_context.userId)) parts << m_context.accountName;
-        parts << dive.instructorName.value_or(QString()) << dive.divemasterName.value_or(QString());
-        if (dive.instructorName) parts << instructorWord;
-        if (dive.divemasterName) parts << divemasterWord;
-        if (dive.maxDepthM) {
-            const QString whole = QString::number(std::llround(*dive.maxDepthM));
-            parts << whole + QStringLiteral("m") << whole + QStringLiteral(" m")
-                  << formatDepth(dive.maxDepthM, false) << formatDepth(dive.maxDepthM, true);
+}
+
+bool LogbookDiveSearch::prepare(int count) const {
+    if (m_rows.isEmpty()) m_rows.reserve(m_dives.size());
+    const qsizetype end = std::min(m_dives.size(), m_rows.size() + qsizetype(std::max(count, 0)));
+    for (qsizetype i = m_rows.size(); i < end; ++i)
+        m_rows << buildRow(m_dives[i]);
+    return prepared();
+}
+
+LogbookDiveSearch::Row LogbookDiveSearch::buildRow(const DiveListItem &dive) const {
+    Row row;
+    const QDateTime local = dive.startedAt.toLocal().toDateTime();
+    QStringList parts;
+    parts << dive.siteName.value_or(QString());
+    if (dive.number) parts << QString::number(*dive.number) << QStringLiteral("#%1").arg(*dive.number);
+    parts << formatDate(local) << local.toString(QStringLiteral("yyyy-MM-dd"))
+          << QString::number(local.date().year()) << dive.notes.value_or(QString());
+    const auto category = m_catalog.categoryNameFor(dive);
+    const auto trip = m_catalog.tripNameFor(dive);
+    parts << category.value_or(QString()) << trip.value_or(QString());
+    if (category) parts << QStringLiteral("categorie");
+    if (trip) parts << QStringLiteral("trip");
+    parts << dive.buddyNames;
+    for (const QString &id : dive.buddyIds)
+        for (const BuddyFiche &buddy : m_buddies) {
+            if (buddy.id != id) continue;
+            parts << buddy.name;
+            if (buddy.email) parts << *buddy.email;
+            if (buddy.city) parts << *buddy.city;
         }
-        if (dive.durationS) {
-            const QString minutes = QString::number(roundedMinutes(*dive.durationS));
-            parts << minutes + QStringLiteral(" min") << minutes + QStringLiteral("min");
-            row.minutes = roundedMinutes(*dive.durationS);
-        }
-        row.text = normSearchText(parts.join(QLatin1Char(' ')));
-        row.depth = dive.maxDepthM;
-        row.year = local.date().year();
-        row.country = dive.siteCountryCode.value_or(QString());
-        for (const CatalogGroup &entry : catalog.entries())
-            if (catalog.holds(entry, dive)) row.catalogIds << entry.id;
-        m_rows << row;
+    parts << dive.ownerName.value_or(QString());
+    if (isSharedDive(dive, m_context.sharedSource, m_context.userId)) parts << m_context.accountName;
+    parts << dive.instructorName.value_or(QString()) << dive.divemasterName.value_or(QString());
+    if (dive.instructorName) parts << m_instructorWord;
+    if (dive.divemasterName) parts << m_divemasterWord;
+    if (dive.maxDepthM) {
+        const QString whole = QString::number(std::llround(*dive.maxDepthM));
+        parts << whole + QStringLiteral("m") << whole + QStringLiteral(" m")
+              << formatDepth(dive.maxDepthM, false) << formatDepth(dive.maxDepthM, true);
     }
+    if (dive.durationS) {
+        const QString minutes = QString::number(roundedMinutes(*dive.durationS));
+        parts << minutes + QStringLiteral(" min") << minutes + QStringLiteral("min");
+        row.minutes = roundedMinutes(*dive.durationS);
+    }
+    row.text = normSearchText(parts.join(QLatin1Char(' ')));
+    row.depth = dive.maxDepthM;
+    row.year = local.date().year();
+    row.country = dive.siteCountryCode.value_or(QString());
+    for (const CatalogGroup &entry : m_catalog.entries())
+        if (m_catalog.holds(entry, dive)) row.catalogIds << entry.id;
+    return row;
 }
 
 QList<int> LogbookDiveSearch::filter(const QString &query) const {
     QList<int> out;
     const QString q = normSearchText(query);
-    out.reserve(m_rows.size());
+    out.reserve(m_dives.size());
     if (q.isEmpty()) {
-        for (int i = 0; i < m_rows.size(); ++i)
+        for (int i = 0; i < m_dives.size(); ++i)
             out << i;
         return out;
     }
+    prepare(int(m_dives.size()));
     Prepared prepared;
     prepared.q = q;
     prepared.depth = parseDepthQuery(q, m_context.imperial);

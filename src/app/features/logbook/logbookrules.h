@@ -81,8 +81,9 @@ struct LogbookSearchContext {
     QString accountName;
 };
 
-// The dive search over one list: each dive's text is built once, so a keystroke only
-// scans.
+// The dive search over one list. Each dive's text is built once, on first need or ahead
+// of it in small steps (`prepare`), so neither taking a load over nor a keystroke builds
+// them all.
 class LogbookDiveSearch {
 public:
     LogbookDiveSearch() = default;
@@ -91,7 +92,10 @@ public:
 
     // The indexes of the matching dives, in list order.
     QList<int> filter(const QString &query) const;
-    int size() const { return int(m_rows.size()); }
+    int size() const { return int(m_dives.size()); }
+    // Builds the texts of up to `count` more dives; whether all are built.
+    bool prepare(int count) const;
+    bool prepared() const { return m_rows.size() == m_dives.size(); }
 
 private:
     struct Row {
@@ -104,8 +108,13 @@ private:
     };
     struct Prepared;
     bool matchesPrepared(const Row &row, const Prepared &prepared) const;
+    Row buildRow(const DiveListItem &dive) const;
 
-    QList<Row> m_rows;
+    QList<DiveListItem> m_dives;
+    LogbookCatalog m_catalog;
+    QList<BuddyFiche> m_buddies;
+    QString m_instructorWord, m_divemasterWord;
+    mutable QList<Row> m_rows;                     // the first dives' texts, in list order
     QList<QPair<QString, QString>> m_catalogNames; // normalized name, entry id
     LogbookSearchContext m_context;
 };
