@@ -1,3 +1,4 @@
+#include "api/json/jsonfull.h"
 #include "features/dive_edit/adoptinvitestate.h"
 #include "features/dive_edit/buddysection.h"
 #include "features/dive_edit/partysection.h"

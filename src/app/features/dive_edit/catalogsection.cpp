@@ -139,32 +139,49 @@ bool DiveCatalogSection::showTrip() const {
 
 void DiveCatalogSection::applyStored(const nlohmann::ordered_json &dive, const DiveEditorContext &context) {
     setContext(context);
+    // A choice or text the diver edited on the offline copy stays as the diver left it.
+    const auto edited = [&context](const char *key) {
+        return context.editedKeys.contains(QLatin1String(key));
+    };
     const DiveDetail d = DiveDetail::fromJson(dive);
-    m_categoryId = d.categoryId;
-    m_tripId = d.tripId;
-    m_operatorId = d.operatorId;
-    m_tripTouched = false;
-    if (d.operatorName && !d.operatorName->isEmpty()) {
-        m_operatorLabel = d.operatorName;
-        setOperatorQueryText(*d.operatorName);
+    const bool categoryEdited = edited("categoryId") || edited("text.categoryQuery");
+    const bool tripEdited = edited("tripId") || edited("text.tripQuery");
+    const bool operatorEdited = edited("operatorId") || edited("text.operatorQuery");
+    if (!categoryEdited) m_categoryId = d.categoryId;
+    if (!tripEdited) {
+        m_tripId = d.tripId;
+        m_tripTouched = false;
     }
-    if (d.categoryName && !d.categoryName->isEmpty()) {
+    if (!operatorEdited) {
+        m_operatorId = d.operatorId;
+        if (d.operatorName && !d.operatorName->isEmpty()) {
+            m_operatorLabel = d.operatorName;
+            setOperatorQueryText(*d.operatorName);
+        }
+    }
+    if (!categoryEdited && d.categoryName && !d.categoryName->isEmpty()) {
         m_categoryQuery = *d.categoryName;
         m_categoryField->setText(m_categoryQuery);
     }
-    if (d.tripName && !d.tripName->isEmpty()) {
-        m_tripQuery = *d.tripName;
-        m_tripField->setText(m_tripQuery);
-    } else if (!d.tripId) {
-        m_tripQuery.clear();
-        m_tripField->setText(QString());
+    if (!tripEdited) {
+        if (d.tripName && !d.tripName->isEmpty()) {
+            m_tripQuery = *d.tripName;
+            m_tripField->setText(m_tripQuery);
+        } else if (!d.tripId) {
+            m_tripQuery.clear();
+            m_tripField->setText(QString());
+        }
     }
+    const bool priceShowedStored = m_keptPrice && m_keptPrice->holds(m_price);
     m_keptPrice.reset();
     if (d.priceAmount) {
-        m_price = formatInputNumber(*d.priceAmount, 2);
-        m_keptPrice = KeptNumber{m_price, d.priceAmount};
+        const QString shown = formatInputNumber(*d.priceAmount, 2);
+        if (!edited("text.price")) m_price = shown;
+        m_keptPrice = KeptNumber{shown, d.priceAmount};
+    } else if (priceShowedStored && !edited("text.price")) {
+        m_price.clear();
     }
-    if (d.priceCurrency && !d.priceCurrency->isEmpty()) m_currency = *d.priceCurrency;
+    if (d.priceCurrency && !d.priceCurrency->isEmpty() && !edited("currency")) m_currency = *d.priceCurrency;
     pushOperatorLists();
     Q_EMIT changed();
 }

@@ -152,61 +152,79 @@ std::optional<double> DiveConditionsSection::parseMetersIn(const QString &text, 
 void DiveConditionsSection::applyStored(const nlohmann::ordered_json &dive,
                                         const DiveEditorContext &context) {
     setContext(context);
+    // A field the diver edited on the offline copy keeps the diver's value; its stored
+    // value still follows the service, so the patch compares against the right copy.
+    const auto edited = [&context](const char *key) {
+        return context.editedKeys.contains(QLatin1String(key));
+    };
     const DiveDetail d = DiveDetail::fromJson(dive);
-    m_rating = d.rating ? std::optional<int>(int(*d.rating)) : std::nullopt;
+    if (!edited("rating")) m_rating = d.rating ? std::optional<int>(int(*d.rating)) : std::nullopt;
     const Json &extras = d.extras.get();
-    if (extras.is_object() && extras.contains("dive_type") && extras["dive_type"].is_string())
+    if (!edited("diveType") && extras.is_object() && extras.contains("dive_type") &&
+        extras["dive_type"].is_string())
         m_diveType = QString::fromStdString(extras["dive_type"].get<std::string>());
-    if (d.tissueModel) m_tissueModel = *d.tissueModel;
+    if (d.tissueModel && !edited("tissue")) m_tissueModel = *d.tissueModel;
 
     const bool f = context.fahrenheit;
     const bool imperial = context.imperial;
-    const auto temp = [f](QString &text, std::optional<KeptNumber> &kept, const std::optional<double> &c) {
+    const auto number = [&edited](const char *key, QString &text, std::optional<KeptNumber> &kept,
+                                  const std::optional<double> &value, const QString &shown) {
+        // A value the service no longer holds leaves a field that showed the stored one.
+        const bool showedStored = kept && kept->holds(text);
         kept.reset();
-        if (!c) return;
-        text = formatTempValue(f, *c);
-        kept = KeptNumber{text, c};
+        if (!value) {
+            if (showedStored && !edited(key)) text.clear();
+            return;
+        }
+        kept = KeptNumber{shown, value};
+        if (!edited(key)) text = shown;
     };
-    temp(m_water, m_keptWater, d.waterTempC);
-    temp(m_air, m_keptAir, d.airTempC);
-    temp(m_surface, m_keptSurface, d.surfaceTempC);
-    if (d.airTempC) m_airSuggested = false;
-    if (d.surfaceTempC) m_surfaceSuggested = false;
-    const auto length = [imperial](QString &text, std::optional<KeptNumber> &kept,
-                                   const std::optional<double> &m) {
-        kept.reset();
-        if (!m) return;
-        text = formatInputDecimal(metersToDisplay(imperial, *m), 1);
-        kept = KeptNumber{text, m};
+    const auto temp = [&](const char *key, QString &text, std::optional<KeptNumber> &kept,
+                          const std::optional<double> &c) {
+        number(key, text, kept, c, c ? formatTempValue(f, *c) : QString());
     };
-    length(m_visHor, m_keptVisHor, d.visibilityHorM);
-    length(m_visVer, m_keptVisVer, d.visibilityVerM);
-    m_keptWeight.reset();
-    if (d.weightKg) {
-        m_weight = formatInputDecimal(imperial ? *d.weightKg * kConditionsLbPerKg : *d.weightKg, 1);
-        m_keptWeight = KeptNumber{m_weight, d.weightKg};
-    }
+    temp("text.water", m_water, m_keptWater, d.waterTempC);
+    temp("text.air", m_air, m_keptAir, d.airTempC);
+    temp("text.surface", m_surface, m_keptSurface, d.surfaceTempC);
+    if (d.airTempC && !edited("text.air")) m_airSuggested = false;
+    if (d.surfaceTempC && !edited("text.surface")) m_surfaceSuggested = false;
+    const auto length = [&](const char *key, QString &text, std::optional<KeptNumber> &kept,
+                            const std::optional<double> &m) {
+        number(key, text, kept, m, m ? formatInputDecimal(metersToDisplay(imperial, *m), 1) : QString());
+    };
+    length("text.visHor", m_visHor, m_keptVisHor, d.visibilityHorM);
+    length("text.visVer", m_visVer, m_keptVisVer, d.visibilityVerM);
+    number("text.weight", m_weight, m_keptWeight, d.weightKg,
+           d.weightKg ? formatInputDecimal(imperial ? *d.weightKg * kConditionsLbPerKg : *d.weightKg, 1)
+                      : QString());
 
     // Two current options share a level; a key that already means the stored level stays.
+    const bool currentEdited = edited("current");
+    std::optional<QString> current = currentEdited ? m_keptCurrentKey : m_current;
     m_keptCurrentLevel = d.current;
     if (d.current) {
-        const auto *shown = conditionOptionByKey(currentOptions(), m_current);
+        const auto *shown = conditionOptionByKey(currentOptions(), current);
         if (!(shown && shown->level && *shown->level == *d.current)) {
-            if (const auto key = firstKeyOfLevel(currentOptions(), *d.current)) m_current = key;
+            if (const auto key = firstKeyOfLevel(currentOptions(), *d.current)) current = key;
         }
     }
-    m_keptCurrentKey = m_current;
+    m_keptCurrentKey = current;
+    if (!currentEdited) m_current = current;
 
+    const bool seaEdited = edited("sea");
+    std::optional<QString> sea = seaEdited ? m_keptSeaKey : m_sea;
     m_keptWaveLevel = d.wavesize;
     if (d.wavesize) {
-        if (const auto key = firstKeyOfLevel(seaStateOptions(), *d.wavesize)) m_sea = key;
+        if (const auto key = firstKeyOfLevel(seaStateOptions(), *d.wavesize)) sea = key;
     }
-    if (const auto key = matchConditionKey(seaStateOptions(), d.seaState)) m_sea = key;
-    m_keptSeaKey = m_sea;
-    m_weather = matchConditionKey(weatherOptions(), d.weather);
+    if (const auto key = matchConditionKey(seaStateOptions(), d.seaState)) sea = key;
+    m_keptSeaKey = sea;
+    if (!seaEdited) m_sea = sea;
+    const auto weather = matchConditionKey(weatherOptions(), d.weather);
+    if (!edited("weather")) m_weather = weather;
     m_storedSeaText = d.seaState;
     m_storedWeatherText = d.weather;
-    m_keptWeatherKey = m_weather;
+    m_keptWeatherKey = weather;
     Q_EMIT changed();
 }
 

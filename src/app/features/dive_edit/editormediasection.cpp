@@ -142,9 +142,9 @@ QVariant DiveMediaTilesModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> DiveMediaTilesModel::roleNames() const {
-    return {{KeyRole, "key"},           {ViewerUrlRole, "reference"},     {IsVideoRole, "video"},
-            {BytesRole, "bytes"},       {MediaIdRole, "library"},         {PendingRole, "pending"},
-            {SelectedRole, "selected"}, {ContentTypeRole, "mime"}, {TitleRole, "title"}};
+    return {{KeyRole, "key"},           {ViewerUrlRole, "reference"}, {IsVideoRole, "video"},
+            {BytesRole, "bytes"},       {MediaIdRole, "library"},     {PendingRole, "pending"},
+            {SelectedRole, "selected"}, {ContentTypeRole, "mime"},    {TitleRole, "title"}};
 }
 
 void DiveMediaTilesModel::reset() {
@@ -376,6 +376,16 @@ void DiveMediaSection::setNotice(std::optional<MediaPickNotice> notice) {
 void DiveMediaSection::removePending(int pendingIndex) {
     if (!editable() || pendingIndex < 0 || pendingIndex >= m_pending.size()) return;
     removeBySerial(m_pending[pendingIndex].serial);
+}
+
+void DiveMediaSection::dropSitePhotos() {
+    QList<PendingMedia> kept;
+    for (const PendingMedia &item : std::as_const(m_pending))
+        if (item.origin != QLatin1String("site")) kept << item;
+    ++m_sitePhotosGeneration;
+    if (kept.size() == m_pending.size()) return;
+    m_pending = kept;
+    touch();
 }
 
 void DiveMediaSection::appendPickedMedia(const QList<PickedImageFile> &files) {
@@ -635,13 +645,14 @@ QCoro::Task<> DiveMediaSection::inheritEntityPhotos(QString siteId) {
     const QString tok = token();
     if (tok.isEmpty() || !m_services.api) co_return;
     QPointer<DiveMediaSection> self(this);
+    const quint64 generation = ++m_sitePhotosGeneration;
     QList<DiveMediaItem> media;
     try {
         media = co_await m_services.api->listEntityMedia(tok, siteId, QStringLiteral("site"));
     } catch (...) {
         co_return;
     }
-    if (!self) co_return;
+    if (!self || generation != m_sitePhotosGeneration) co_return;
     QList<PendingMedia> kept;
     for (const PendingMedia &item : std::as_const(m_pending))
         if (item.origin != QLatin1String("site")) kept << item;

@@ -182,6 +182,8 @@ public:
     Q_INVOKABLE void pickMedia();
     Q_INVOKABLE void pickLibraryMedia();
     Q_INVOKABLE void removePending(int pendingIndex);
+    // The site they came from is no longer the dive's: its photos leave the pending list.
+    void dropSitePhotos();
     Q_INVOKABLE void deleteAttached(const QString &mediaId);
     Q_INVOKABLE void stepStage(int delta);
     Q_INVOKABLE void selectStage(int index);
@@ -225,6 +227,7 @@ private:
     QList<DiveMediaItem> m_attached;
     QList<PendingMedia> m_pending;
     quint64 m_nextSerial = 1;
+    quint64 m_sitePhotosGeneration = 0; // a dropped site stops its photos still loading
     int m_stageIndex = 0;
     bool m_stagePicked = false;
     std::optional<MediaPickNotice> m_notice;

@@ -7,6 +7,8 @@
 #include "data/libdcdump.h"
 #include "dumpprofile.h"
 #include "htmprofile.h"
+#include "importoverwritedialog.h"
+#include "importpicksheet.h"
 #include "l10n/uicopy.h"
 #include "offline/detailmemorycache.h"
 #include "platform/detached.h"
@@ -14,12 +16,36 @@
 #include <QPointer>
 #include <algorithm>
 
+namespace {
+
+// A file with several dives: the diver picks the one that belongs to this dive.
+QCoro::Task<std::optional<qint64>> pickOneImportCandidate(QList<ImportCandidate> candidates) {
+    const std::optional<QList<ImportPick>> picks = co_await showImportPickSheet(std::move(candidates), 1);
+    if (!picks || picks->isEmpty()) co_return std::nullopt;
+    co_return picks->first().index;
+}
+
+QCoro::Task<std::optional<QSet<QString>>> askProfileImportOverwrite(QList<DiveImportDiff> diffs) {
+    QList<ImportFieldDiff> rows;
+    for (const DiveImportDiff &d : diffs)
+        rows << ImportFieldDiff{d.group, d.label, d.current, d.imported};
+    co_return co_await showImportOverwriteDialog(std::move(rows));
+}
+
+} // namespace
+
 DiveProfileSection::DiveProfileSection(DiveEditorServices services, QObject *parent)
     : DiveEditorSection(parent)
     , m_services(std::move(services)) {
     pickDumpFile = [] {
         return pickPlatformFiles({QStringLiteral("json"), QStringLiteral("htm"), QStringLiteral("html")},
                                  true);
+    };
+    pickCandidate = [](QList<ImportCandidate> candidates) {
+        return pickOneImportCandidate(std::move(candidates));
+    };
+    askImportOverwrite = [](QList<DiveImportDiff> diffs) {
+        return askProfileImportOverwrite(std::move(diffs));
     };
 }
 

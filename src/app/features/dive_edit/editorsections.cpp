@@ -6,12 +6,16 @@
 #include "features/dive_edit/buddysection.h"
 #include "features/dive_edit/catalogsection.h"
 #include "features/dive_edit/conditionssection.h"
+#include "features/dive_edit/editormediasection.h"
+#include "features/dive_edit/editorprofilesection.h"
 #include "features/dive_edit/kitsection.h"
 #include "features/dive_edit/partysection.h"
 #include "features/dive_edit/placesection.h"
 #include "features/dive_edit/signingsection.h"
 #include "features/dive_edit/tanksection.h"
 #include "platform/detached.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -64,6 +68,88 @@ void followPlace(DivePlaceSection *place, DiveConditionsSection *conditions, Div
     });
 }
 
+// A new dive takes over the photos of the site the diver chooses and loses them when the
+// choice is typed away; the photos of a save that created its site are offered to it.
+void followPlaceMedia(NewDivePageState *editor, DivePlaceSection *place, DiveMediaSection *media) {
+    if (!media) return;
+    QObject::connect(place, &DivePlaceSection::siteCleared, media, &DiveMediaSection::dropSitePhotos);
+    QObject::connect(place, &DivePlaceSection::storedSiteChosen, media,
+                     [editor, media](const QString &siteId) {
+                         const DiveEditorContext c = editor->context();
+                         if (c.isNew && !c.readOnly)
+                             runDetached(media->inheritEntityPhotos(siteId), "taking over the site's photos");
+                     });
+    QObject::connect(place, &DivePlaceSection::siteCreated, media,
+                     [media](const QString &siteId) { media->setCreatedSiteId(siteId); });
+}
+
+// An import compares with and fills the fields of the other sections through their own
+// setters: the tanks, temperatures, site and computer texts, so "only empty" sees them.
+void followImportFill(DiveProfileSection *profile, DivePlaceSection *place, DiveConditionsSection *conditions,
+                      DiveTanksSection *tanks, DiveKitSection *kit) {
+    if (!profile) return;
+    QPointer<DivePlaceSection> placeP(place);
+    QPointer<DiveConditionsSection> conditionsP(conditions);
+    QPointer<DiveTanksSection> tanksP(tanks);
+    QPointer<DiveKitSection> kitP(kit);
+    const auto fields = profile->currentFields;
+    profile->currentFields = [fields, placeP, conditionsP, tanksP, kitP] {
+        DiveImportFields f = fields ? fields() : DiveImportFields{};
+        if (conditionsP) {
+            f.air = conditionsP->airText();
+            f.water = conditionsP->waterText();
+        }
+        if (placeP) f.siteQuery = placeP->siteQuery();
+        if (kitP) {
+            f.compBrand = kitP->compBrandText();
+            f.compModel = kitP->compModelText();
+            f.compSerial = kitP->compSerialText();
+        }
+        if (tanksP) {
+            f.tanks.clear();
+            for (int i = 0; i < 3; ++i) {
+                const TankDraft *t = tanksP->tank(i);
+                f.tanks << DiveImportFields::Tank{t->sizeText(), t->startText(),       t->endText(),
+                                                  t->workText(), t->descriptionText(), t->o2Text(),
+                                                  t->gas()};
+            }
+        }
+        return f;
+    };
+    const auto apply = profile->applyFill;
+    profile->applyFill = [apply, placeP, conditionsP, tanksP, kitP](const DiveImportFill &fill) {
+        if (apply) apply(fill);
+        if (conditionsP) {
+            if (fill.air) conditionsP->setAirText(*fill.air);
+            if (fill.water) conditionsP->setWaterText(*fill.water);
+        }
+        if (placeP) {
+            if (fill.siteQuery) placeP->onSiteText(*fill.siteQuery);
+            if (fill.lat && fill.lon)
+                placeP->applyCoords(*fill.lat, *fill.lon, QStringLiteral("import"), std::nullopt,
+                                    fill.coordsLabel.isEmpty() ? std::nullopt
+                                                               : std::optional<QString>(fill.coordsLabel));
+        }
+        if (kitP) {
+            if (fill.compBrand) kitP->setCompBrandText(*fill.compBrand);
+            if (fill.compModel) kitP->setCompModelText(*fill.compModel);
+            if (fill.compSerial) kitP->setCompSerialText(*fill.compSerial);
+        }
+        if (!tanksP) return;
+        for (const DiveImportTankFill &t : fill.tanks) {
+            if (t.index < 0 || t.index >= 3) continue;
+            TankDraft &draft = *tanksP->tank(t.index);
+            if (t.sizeL) tanksP->setTankSize(draft, *t.sizeL);
+            draft.setStartText(t.texts.start);
+            draft.setEndText(t.texts.end);
+            draft.setWorkText(t.texts.work);
+            draft.setDescriptionText(t.texts.description);
+            draft.setGas(t.texts.gas);
+            draft.setO2Text(t.texts.oxygen);
+        }
+    };
+}
+
 } // namespace
 
 // One line per section, in the order the editor calls them; a section not built yet is a
@@ -80,6 +166,11 @@ void NewDivePageState::installSections() {
     party->setContextSource([this] { return context(); });
     addSection(QStringLiteral("party"), party);
     installMediaSections(*this); // media, sightings, profile
+    followPlaceMedia(this, place, qobject_cast<DiveMediaSection *>(section(QStringLiteral("media"))));
+    followImportFill(qobject_cast<DiveProfileSection *>(section(QStringLiteral("profile"))), place,
+                     qobject_cast<DiveConditionsSection *>(section(QStringLiteral("conditions"))),
+                     qobject_cast<DiveTanksSection *>(section(QStringLiteral("tanks"))),
+                     qobject_cast<DiveKitSection *>(section(QStringLiteral("kit"))));
     auto *signing = new DiveSigningSection(m_services, buddy, party, this);
     signing->setContextSource([this] { return context(); });
     signing->setSaveKeepOpen([this]() { return save(true); });

@@ -61,42 +61,79 @@ const QList<QPair<QString, const char *>> &DiveKitSection::gearFlagTable() {
 
 void DiveKitSection::applyStored(const nlohmann::ordered_json &dive, const DiveEditorContext &context) {
     setContext(context);
+    // What the diver edited on the offline copy stays; the stored values it is compared
+    // against follow the service.
+    const auto edited = [&context](const char *key) {
+        return context.editedKeys.contains(QLatin1String(key));
+    };
     const DiveDetail d = DiveDetail::fromJson(dive);
     m_stored = true;
-    m_kitItemIds = d.equipmentIds;
-    m_kitTouched = false;
+    // A kit the diver picked is the diver's edit, whichever copy arrives under it.
+    if (!m_kitTouched) {
+        m_kitItemIds = d.equipmentIds;
+        m_kitSetName.reset();
+        m_pendingKit.clear();
+    }
     m_kitPrefilled = true;
-    m_kitSetName.reset();
-    m_pendingKit.clear();
 
+    const bool suitEdited = edited("wetsuit") || edited("text.suit");
+    std::optional<QString> wetsuit = m_wetsuit;
+    bool suitStored = false;
     m_storedSuit.reset();
     if (d.suit && !d.suit->isEmpty()) {
-        m_suit = *d.suit;
-        m_wetsuit = suitThicknesses().contains(*d.suit) ? d.suit : std::nullopt;
-        m_suitTouched = true;
+        suitStored = true;
+        if (!edited("text.suit")) m_suit = *d.suit;
+        wetsuit = suitThicknesses().contains(*d.suit) ? d.suit : std::nullopt;
         m_storedSuit = d.suit;
     }
-    m_gear.clear();
-    m_gearFromKit.clear();
+    QStringList gear;
+    std::optional<QString> otherGear;
     for (const auto &entry : d.gearItems) {
         if (entry.key == QLatin1String("wetsuit") && entry.value && !entry.value->isEmpty()) {
-            if (suitThicknesses().contains(*entry.value)) m_wetsuit = entry.value;
-            m_suitTouched = true;
+            if (suitThicknesses().contains(*entry.value)) wetsuit = entry.value;
+            suitStored = true;
         } else if (entry.key == QLatin1String("other") && entry.value) {
-            m_otherGear = *entry.value;
+            otherGear = *entry.value;
         } else if (!entry.value || *entry.value == QLatin1String("true")) {
-            if (!m_gear.contains(entry.key)) m_gear << entry.key;
+            if (!gear.contains(entry.key)) gear << entry.key;
         }
     }
-    m_keptWetsuit = m_wetsuit;
+    if (!suitEdited) {
+        m_wetsuit = wetsuit;
+        if (suitStored) m_suitTouched = true;
+    }
+    m_keptWetsuit = wetsuit;
+    if (!edited("gear")) {
+        m_gear = gear;
+        m_gearFromKit.clear();
+    }
+    if (otherGear && !edited("text.otherGear")) m_otherGear = *otherGear;
     if (!d.computers.isEmpty()) {
         const auto &c = d.computers.first();
-        if (c.source && !c.source->isEmpty()) m_compSource = *c.source;
-        if (c.vendor && !c.vendor->isEmpty()) m_compBrand = *c.vendor;
-        if (c.model) m_compModel = *c.model;
-        if (c.serial) m_compSerial = *c.serial;
+        if (c.source && !c.source->isEmpty() && !edited("text.compSource")) m_compSource = *c.source;
+        if (c.vendor && !c.vendor->isEmpty() && !edited("text.compBrand")) m_compBrand = *c.vendor;
+        if (c.model && !edited("text.compModel")) m_compModel = *c.model;
+        if (c.serial && !edited("text.compSerial")) m_compSerial = *c.serial;
     }
+    const bool gearEdited = suitEdited || edited("gear") || edited("text.otherGear");
+    const bool computerEdited = edited("text.compSource") || edited("text.compBrand") ||
+                                edited("text.compModel") || edited("text.compSerial");
+    m_loadedGear = gearEdited ? std::nullopt : std::optional<QString>(gearSignature());
+    m_loadedComputer = computerEdited ? std::nullopt : std::optional<QString>(computerSignature());
     Q_EMIT changed();
+}
+
+QString DiveKitSection::gearSignature() const {
+    QStringList gear = m_gear;
+    gear.sort();
+    return QStringList{m_wetsuit.value_or(QString()), m_otherGear.trimmed(), gear.join(QLatin1Char(','))}
+        .join(QLatin1Char('|'));
+}
+
+QString DiveKitSection::computerSignature() const {
+    return QStringList{m_compSource.trimmed(), m_compBrand.trimmed(), m_compModel.trimmed(),
+                       m_compSerial.trimmed()}
+        .join(QLatin1Char('|'));
 }
 
 void DiveKitSection::addSnapshot(QMap<QString, QString> &snapshot) const {
@@ -157,6 +194,14 @@ void DiveKitSection::writeDraft(DiveDraft &draft, const DiveEditorContext &conte
     if (context.stored && basic) {
         draft.untouchedKeys.insert(QStringLiteral("gear_items"));
         draft.untouchedKeys.insert(QStringLiteral("computers"));
+    }
+    // Opening and saving a stored dive never rewrites lists the diver left alone (a dive
+    // without gear would get the default suit).
+    if (context.stored && m_stored) {
+        if (m_loadedGear && *m_loadedGear == gearSignature())
+            draft.untouchedKeys.insert(QStringLiteral("gear_items"));
+        if (m_loadedComputer && *m_loadedComputer == computerSignature())
+            draft.untouchedKeys.insert(QStringLiteral("computers"));
     }
 
     draft.equipmentIds.reset();

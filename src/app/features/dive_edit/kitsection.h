@@ -154,5 +154,9 @@ private:
     // The stored suit and the choice shown for it: an unchanged choice gives it back.
     std::optional<QString> m_storedSuit;
     std::optional<QString> m_keptWetsuit;
+    // The gear and computer lists as loaded; none after an edit that arrived before them.
+    std::optional<QString> m_loadedGear, m_loadedComputer;
+    QString gearSignature() const;
+    QString computerSignature() const;
     bool m_stored = false;
 };

@@ -113,6 +113,7 @@ QCoro::Task<> DivePlaceSection::prepareWrite(DiveEditorContext context) {
     if (!self) co_return;
     m_createdSiteId = created.id;
     m_createdSiteFor = name;
+    Q_EMIT siteCreated(created.id);
 }
 
 QCoro::Task<std::optional<QString>> DivePlaceSection::afterWrite(DiveEditorContext context) {
@@ -264,6 +265,7 @@ void DivePlaceSection::chooseSite(const NamedEntity &hit) {
     touch();
     Q_EMIT positionChanged();
     runDetached(ensureSiteCoordsAndNearby(hit.id), "chosen site");
+    Q_EMIT storedSiteChosen(hit.id);
 }
 
 QCoro::Task<> DivePlaceSection::ensureSiteCoordsAndNearby(QString siteId) {

@@ -140,6 +140,10 @@ public:
 Q_SIGNALS:
     // The chosen site was dropped by typing: the photos taken over from it go too.
     void siteCleared();
+    // The diver chose a stored site: a new dive takes over its photos.
+    void storedSiteChosen(const QString &siteId);
+    // A save created the site the diver typed: the dive's photos are offered to it.
+    void siteCreated(const QString &siteId);
     // A position entered or changed: the temperature suggestion follows it.
     void positionChanged();
     // The school directory near the site answered (or was emptied).

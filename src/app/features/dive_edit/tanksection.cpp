@@ -172,14 +172,19 @@ void DiveTanksSection::fillTank(TankDraft &draft, const DiveCylinder &cylinder) 
     }
 }
 
-void DiveTanksSection::applyStoredPpo2(std::optional<double> ppo2) {
+void DiveTanksSection::applyStoredPpo2(std::optional<double> ppo2, const QSet<int> &edited) {
     for (auto *draft : m_tanks) {
+        if (edited.contains(draft->position())) continue;
         draft->setPpo2Fixed(false);
         draft->keptPpo2.reset();
     }
     if (ppo2) {
         for (auto *draft : m_tanks) {
             if (draft->gas() != QLatin1String("nitrox")) continue;
+            if (edited.contains(draft->position())) {
+                draft->keptPpo2 = KeptNumber{tankTwoDecimals(*ppo2), ppo2};
+                break;
+            }
             draft->writePpo2(tankTwoDecimals(*ppo2));
             draft->setPpo2Fixed(true);
             draft->keptPpo2 = KeptNumber{draft->ppo2Text(), ppo2};
@@ -192,7 +197,13 @@ void DiveTanksSection::applyStoredPpo2(std::optional<double> ppo2) {
 void DiveTanksSection::applyStored(const nlohmann::ordered_json &dive, const DiveEditorContext &context) {
     setContext(context);
     const DiveDetail detail = DiveDetail::fromJson(dive);
+    const bool imperial = context.imperial;
+    // A tank the diver edited on the offline copy keeps the diver's values; only the stored
+    // numbers it is compared against follow the service.
+    QSet<int> edited;
     for (auto *draft : m_tanks) {
+        const bool keep = context.editedKeys.contains(QStringLiteral("tank.%1").arg(draft->position()));
+        if (keep) edited.insert(draft->position());
         const DiveCylinder *found = nullptr;
         for (const auto &c : detail.cylinders) {
             if (c.position == draft->position()) {
@@ -205,11 +216,19 @@ void DiveTanksSection::applyStored(const nlohmann::ordered_json &dive, const Div
         draft->keptWork.reset();
         draft->keptO2.reset();
         if (!found) continue;
-        fillTank(*draft, *found);
-        if (found->startBar) draft->keptStart = KeptNumber{draft->startText(), found->startBar};
-        if (found->endBar) draft->keptEnd = KeptNumber{draft->endText(), found->endBar};
-        if (found->workPressureBar) draft->keptWork = KeptNumber{draft->workText(), found->workPressureBar};
-        if (found->o2) draft->keptO2 = KeptNumber{draft->o2Text(), *found->o2 * 100.0};
+        if (!keep) fillTank(*draft, *found);
+        const auto pressure = [&](const std::optional<double> &bar, const QString &shown) {
+            return bar ? std::optional<KeptNumber>(
+                             KeptNumber{keep ? tankPressureText(*bar, imperial) : shown, bar})
+                       : std::nullopt;
+        };
+        draft->keptStart = pressure(found->startBar, draft->startText());
+        draft->keptEnd = pressure(found->endBar, draft->endText());
+        draft->keptWork = pressure(found->workPressureBar, draft->workText());
+        if (found->o2) {
+            const QString shown = keep ? formatO2Percent(o2PercentFromFraction(*found->o2)) : draft->o2Text();
+            draft->keptO2 = KeptNumber{shown, *found->o2 * 100.0};
+        }
     }
     std::optional<double> ppo2;
     const Json &extras = detail.extras.get();
@@ -220,7 +239,7 @@ void DiveTanksSection::applyStored(const nlohmann::ordered_json &dive, const Div
         else if (v.is_string())
             ppo2 = parseLocaleNumber(QString::fromStdString(v.get<std::string>()));
     }
-    applyStoredPpo2(ppo2);
+    applyStoredPpo2(ppo2, edited);
     refreshDerived();
 }
 

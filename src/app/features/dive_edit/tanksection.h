@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QtQml/qqmlregistration.h>
 #include <array>
 #include <optional>
@@ -64,7 +65,7 @@ public:
     // Writes what the cylinder has into the draft, in the current entry units.
     void fillTank(TankDraft &draft, const DiveCylinder &cylinder);
     // The stored dive's ppO2 goes to the first nitrox tank as a fixed value.
-    void applyStoredPpo2(std::optional<double> ppo2);
+    void applyStoredPpo2(std::optional<double> ppo2, const QSet<int> &edited);
     DiveGasUsage gasUsage(bool atMeanDepth) const;
     QString modDepthText(double metres) const;
     // The maximum depth in the entry unit with its unit, or empty without a depth.
