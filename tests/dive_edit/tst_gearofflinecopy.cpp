@@ -158,6 +158,31 @@ private Q_SLOTS:
             sent << QString::fromStdString(it.key());
         QVERIFY2(sent == patchKeys, qPrintable(QString::fromStdString(body.dump())));
     }
+    // The offline copy shows at once and is laid down again once the settings and buddy
+    // links are in; what the diver typed before that stays.
+    void editBeforeTheSettingsAnswerIsKept() {
+        OfflineCopyFixture f;
+        f.fake.route("GET", "/dives/d1", FakeReply::json(200, gearDiveJson("\"water_temp_c\":20")));
+        {
+            auto first = f.open();
+            QVERIFY(QTest::qWaitFor([&] { return !first->loading(); }, 5000));
+        }
+        f.platform.clock.advanceSecs(120);
+        auto settingsGate = std::make_shared<testing::ReplyGate>();
+        FakeReply settings = FakeReply::json(200, "{\"first_dive_number\":1,\"units\":\"metric\"}");
+        settings.gate = settingsGate;
+        f.fake.route("GET", "/me/logbook", settings);
+        auto state = f.open();
+        QVERIFY(state->offlineCopy());
+        state->setNotes(QStringLiteral("typed while loading"));
+        QObject *conditions = fieldOwner(*state, QStringLiteral("conditions"));
+        QVERIFY(conditions);
+        QVERIFY(conditions->setProperty("waterText", QStringLiteral("23")));
+        settingsGate->open();
+        QVERIFY(QTest::qWaitFor([&] { return !state->loading() && !state->offlineCopy(); }, 5000));
+        QCOMPARE(state->notes(), QStringLiteral("typed while loading"));
+        QCOMPARE(conditions->property("waterText").toString(), QStringLiteral("23"));
+    }
 };
 
 PELARVINDE_TEST(GearOfflineCopyTest)

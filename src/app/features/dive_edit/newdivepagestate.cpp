@@ -994,7 +994,8 @@ QCoro::Task<> NewDivePageState::hydrateCore(QString token, quint64 generation) {
     if (diveRequest) {
         if (const auto older = cache.get(id); older && older->id == id) {
             hydrate([&] {
-                applyStoredDive(*older);
+                // Shown since the opening: what the diver typed meanwhile stays.
+                applyStoredDive(*older, unsavedKeys());
                 m_shownFromCache = true;
                 markOfflineCopy(true);
             });
