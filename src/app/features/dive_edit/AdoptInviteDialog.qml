@@ -114,6 +114,9 @@ DialogFrame {
         color: AppTheme.surfaces.textMuted
     }
     CheckBox {
+        // The box itself is drawn in the base colour: the theme's, not the light default.
+        palette.base: AppTheme.colors.surface
+        palette.text: AppTheme.colors.text
         visible: dialog.inviteState.hasInvitable
         objectName: "dive-adopt-allow-media"
         text: Copy.t("buddyMayCopyPhotos")

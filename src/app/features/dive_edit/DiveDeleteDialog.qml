@@ -22,6 +22,9 @@ DialogFrame {
         wrapMode: Text.Wrap
     }
     CheckBox {
+        // The box itself is drawn in the base colour: the theme's, not the light default.
+        palette.base: AppTheme.colors.surface
+        palette.text: AppTheme.colors.text
         id: mediaBox
         objectName: "dive-delete-media"
         Layout.fillWidth: true

@@ -30,6 +30,9 @@ DialogFrame {
             Layout.fillWidth: true
             spacing: 2
             CheckBox {
+                // The box itself is drawn in the base colour: the theme's, not the light default.
+                palette.base: AppTheme.colors.surface
+                palette.text: AppTheme.colors.text
                 id: box
                 objectName: "import-diff-group-" + groupBox.modelData.group
                 Layout.fillWidth: true

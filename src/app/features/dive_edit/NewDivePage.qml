@@ -342,6 +342,9 @@ FocusScope {
                                 Layout.fillWidth: true
                                 spacing: AppTheme.spaceS
                                 CheckBox {
+                                    // The box itself is drawn in the base colour: the theme's, not the light default.
+                                    palette.base: AppTheme.colors.surface
+                                    palette.text: AppTheme.colors.text
                                     objectName: "dive-repetitive"
                                     text: Copy.t("diveRepetitive")
                                     checked: root.state !== null && root.state.repetitive
