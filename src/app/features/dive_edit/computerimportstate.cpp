@@ -355,13 +355,7 @@ void ComputerImportSheetState::chooseDevice(const QString &hitId) {
 void ComputerImportSheetState::clearVendor() {
     if (busy()) return;
     m_vendor.reset();
-    m_model.reset();
-    m_query.clear();
-    m_hits.clear();
-    m_device.reset();
-    emit queryChanged();
-    emit listReset();
-    emit changed();
+    clearModel();
 }
 
 void ComputerImportSheetState::clearModel() {

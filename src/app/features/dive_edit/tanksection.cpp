@@ -442,11 +442,11 @@ QString TankDraft::modLine() const {
            l10n::t("modDeco") + QLatin1Char(')');
 }
 
-QString TankDraft::modWarning() const {
-    const auto p = o2Percent();
-    const auto depth = m_section->maxDepthM();
-    if (!p || *p <= 0 || !depth) return {};
-    switch (modWarningFor(*p, *depth)) {
+namespace {
+
+// The view's name of a warning's level: "limit", "high", or none.
+QString tankWarningLevel(Ppo2Warning warning) {
+    switch (warning) {
     case Ppo2Warning::aboveLimit:
         return QStringLiteral("limit");
     case Ppo2Warning::aboveRecommended:
@@ -455,6 +455,15 @@ QString TankDraft::modWarning() const {
         break;
     }
     return {};
+}
+
+} // namespace
+
+QString TankDraft::modWarning() const {
+    const auto p = o2Percent();
+    const auto depth = m_section->maxDepthM();
+    if (!p || *p <= 0 || !depth) return {};
+    return tankWarningLevel(modWarningFor(*p, *depth));
 }
 
 QString TankDraft::modWarningText() const {
@@ -500,15 +509,7 @@ std::optional<int> tankBestMix(std::optional<double> depthM) {
 
 QString TankDraft::ppo2Warning() const {
     const auto typed = tankTypedPpo2(*this, *m_section);
-    switch (ppo2WarningFor(typed)) {
-    case Ppo2Warning::aboveLimit:
-        return QStringLiteral("limit");
-    case Ppo2Warning::aboveRecommended:
-        return QStringLiteral("high");
-    case Ppo2Warning::none:
-        break;
-    }
-    return {};
+    return tankWarningLevel(ppo2WarningFor(typed));
 }
 
 QString TankDraft::ppo2WarningText() const {
