@@ -183,10 +183,15 @@ private Q_SLOTS:
         const auto contentY = [&] {
             return list->property("contentY").toDouble() - list->property("originY").toDouble();
         };
+        // The scroll eases out, so a position near the goal is not yet the end of it.
+        const auto still = [&] {
+            const double before = contentY();
+            QTest::qWait(150);
+            return contentY() == before;
+        };
         globe.highlightDive(QStringLiteral("d00100"), std::nullopt); // row 200, newest first
         QVERIFY(h.waitFor([&] { return contentY() > 100 * 60; }));
-        QTest::qWait(300); // the animation ends
-        h.settle();
+        QVERIFY(h.waitFor(still));
 
         // A row in the middle of the view, built by now.
         int middle = -1;
@@ -202,6 +207,7 @@ private Q_SLOTS:
             const double top = row->mapToItem(list, QPointF(0, 0)).y();
             return qAbs(top - list->height() * 0.12) < 2;
         }));
+        QVERIFY(h.waitFor(still));
         const double settled = contentY();
         globe.highlightDive(id, std::nullopt);
         h.settle();

@@ -74,9 +74,8 @@ QCoro::Task<> writeForever(std::shared_ptr<FileOfflineStore> store, quint32 seed
             JsonBox box(std::move(payload));
             std::optional<QByteArray> bytes;
             if (withBytes) bytes = QByteArray(4096, 'b');
-            const auto op =
-                co_await store->enqueue(target, withBytes ? OutboxKind::uploadMedia : OutboxKind::createDive,
-                                        std::move(box), std::move(bytes));
+            const OutboxKind kind = withBytes ? OutboxKind::uploadMedia : OutboxKind::createDive;
+            const auto op = co_await store->enqueue(target, kind, std::move(box), std::move(bytes));
             queued.push_back(op->id);
             say("A", op->id);
         }

@@ -144,4 +144,30 @@ QStringList taskDeclarationsWithoutNodiscard(const QString &source) {
     return missing;
 }
 
+QList<int> awaitsWithConditionals(const QString &source) {
+    // Blanks out comments and literals, keeping the line breaks so lines still count.
+    QString code = source;
+    static const QRegularExpression hidden(
+        QStringLiteral(R"re(R"\((?:.|\n)*?\)"|/\*(?:.|\n)*?\*/|//[^\n]*|"(?:\\.|[^"\\\n])*"|'(?:\\.|[^'\\\n])*')re"));
+    for (auto it = hidden.globalMatch(source); it.hasNext();) {
+        const auto m = it.next();
+        for (qsizetype i = m.capturedStart(); i < m.capturedEnd(); ++i)
+            if (code[i] != QLatin1Char('\n')) code[i] = QLatin1Char(' ');
+    }
+    QList<int> lines;
+    static const QRegularExpression await(QStringLiteral(R"(\bco_await\b)"));
+    for (auto it = await.globalMatch(code); it.hasNext();) {
+        const auto m = it.next();
+        qsizetype start = m.capturedStart();
+        while (start > 0 && !QStringLiteral(";{}").contains(code[start - 1]))
+            --start;
+        qsizetype end = code.indexOf(QLatin1Char(';'), m.capturedEnd());
+        if (end < 0) end = code.size();
+        if (!code.mid(start, end - start).contains(QLatin1Char('?'))) continue;
+        const int line = int(code.left(m.capturedStart()).count(QLatin1Char('\n'))) + 1;
+        if (lines.isEmpty() || lines.last() != line) lines << line;
+    }
+    return lines;
+}
+
 } // namespace structure

@@ -18,4 +18,9 @@ QStringList layerViolations(const QString &appRoot);
 // by their names.
 QStringList taskDeclarationsWithoutNodiscard(const QString &source);
 
+// Lines of `source` where a statement holds both `co_await` and a conditional operator.
+// GCC 12 destroys the temporary such a conditional yields twice when the statement
+// suspends, which frees shared data (a QString, a QList) still in use.
+QList<int> awaitsWithConditionals(const QString &source);
+
 } // namespace structure

@@ -167,8 +167,9 @@ QCoro::Task<> LoginPageState::runSubmit(QString email, QString password) {
     const Ticket ticket = beginAction();
     if (m_registering) {
         try {
-            co_await m_api.registerAccount(email, password,
-                                           m_joinToken.isEmpty() ? std::nullopt : std::optional(m_joinToken));
+            std::optional<QString> joinToken;
+            if (!m_joinToken.isEmpty()) joinToken = m_joinToken;
+            co_await m_api.registerAccount(email, password, joinToken);
             if (!ticket) co_return;
             setBusy(false);
             m_registering = false;

@@ -271,8 +271,8 @@ QCoro::Task<> DiveAfterSavePrompts::maybeSendToBuddies(QString diveId) {
     options.afterSave = true;
     options.askAfterSave = true;
     options.onAskAfterSaveChanged = [remembered](bool ask) { *remembered = ask; };
-    const auto picked =
-        co_await m_hooks.pickShareTargets(m_buddy ? m_buddy->links() : QList<BuddyLinkItem>(), options);
+    const QList<BuddyLinkItem> links = m_buddy->links();
+    const auto picked = co_await m_hooks.pickShareTargets(links, options);
     // The switch is stored whatever the picker answered, also when it was cancelled.
     store.save(*remembered);
     if (!self || !picked || picked->isEmpty()) co_return;

@@ -613,8 +613,9 @@ QCoro::Task<> NewDivePageState::toggleHeartTask() {
     QPointer<NewDivePageState> self(this);
     const QString diveId = *m_options.existingDiveId;
     try {
-        const HeartState answer = m_hearted ? co_await m_services.api->setDiveHeart(token, diveId)
-                                            : co_await m_services.api->clearDiveHeart(token, diveId);
+        HeartState answer;
+        if (m_hearted) answer = co_await m_services.api->setDiveHeart(token, diveId);
+        else answer = co_await m_services.api->clearDiveHeart(token, diveId);
         if (!self || self->isClosed()) co_return;
         m_heartCount = answer.heartCount;
         m_hearted = answer.hearted;
