@@ -4,6 +4,7 @@
 // "F <id>" around marking a write failed, "p <id>" and "P <id>" around marking it
 // pending again. Lines are flushed at once, so what the test reads was confirmed.
 #include "api/json/jsonfull.h"
+#include "l10n/uicopy.h"
 #include "offline/fileofflinestore.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,11 @@
 #include <QTimer>
 #include <cstdio>
 #include <deque>
+
+// The writer shows no text; the store's records name a default only for display.
+QString UiCopy::t(const QString &key, const CopyArgs &) {
+    return key;
+}
 
 namespace {
 
