@@ -241,6 +241,27 @@ private Q_SLOTS:
         QVERIFY(editors.front()->loading());
     }
 
+    // A stepped dive whose first load fails is asked again half a second later; the
+    // second answer shows it.
+    void aSteppedDiveRetriesItsLoadOnce() {
+        EditorFixture f;
+        f.fake.routeSequence(
+            "GET", "/dives/d1",
+            {FakeReply::json(503, "{\"detail\":\"busy\"}"), FakeReply::json(200, diveJson("d1"))});
+        EditorStepHost host(QVariantList{QStringLiteral("d1")}, 0, true);
+        NewDivePageOptions options = EditorFixture::stored(QStringLiteral("d1"));
+        options.stepHost = &host;
+        auto state = f.open(options);
+        f.platform.clock.advanceMs(300);
+        QVERIFY(QTest::qWaitFor([&] { return f.fake.count("GET", "/dives/d1") == 1; }, 3000));
+        QTest::qWait(50);
+        f.platform.clock.advanceMs(500);
+        QVERIFY(QTest::qWaitFor([&] { return f.fake.count("GET", "/dives/d1") == 2; }, 3000));
+        QVERIFY(loaded(*state));
+        QVERIFY(!state->loadFailed());
+        QCOMPARE(state->depth(), QStringLiteral("30.0"));
+    }
+
     // Loads never count as edits; a number retyped in another notation is none either.
     void editTrackingIgnoresLoadsAndNotation() {
         EditorFixture f;

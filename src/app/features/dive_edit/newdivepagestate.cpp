@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/detached.h"
 #include "platform/platformservices.h"
+#include "platform/signalwait.h"
 #include "root/logbookprefsscope.h"
 #include "widgets/editing/editorstephost.h"
 #include "widgets/editing/normedittext.h"
@@ -56,7 +57,7 @@ QCoro::Task<> editorSleep(const platform::Clock *clock, qint64 ms, QObject *cont
     QPointer<QObject> token = new QObject(context);
     QObject *raw = token.data();
     clock->callAfter(ms, raw, [raw] { delete raw; });
-    if (token) co_await qCoro(raw, &QObject::destroyed);
+    if (token) co_await platform::nextSignal(raw, &QObject::destroyed);
 }
 
 qint64 roundedMinutes(qint64 seconds) {
@@ -1604,7 +1605,8 @@ QCoro::Task<bool> showNewDivePage(DiveEditorServices services, ShowNewDivePageOp
         });
     }
     state->scheduleHydration();
-    const QVariant result = co_await qCoro(route, &NavigatorRoute::finished);
+    const auto emitted = co_await platform::nextSignal(route, &NavigatorRoute::finished);
+    const QVariant result = emitted ? std::get<0>(*emitted) : QVariant();
     if (host && routeGuard) host->close();
     co_return result.toBool() || *stepSaved;
 }

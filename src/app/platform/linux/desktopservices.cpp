@@ -1,5 +1,7 @@
 #include "desktopservices.h"
 
+#include "platform/signalwait.h"
+
 #include <QClipboard>
 #include <QDebug>
 #include <QFileDialog>
@@ -70,15 +72,29 @@ QCoro::Task<bool> DesktopUrlOpener::hand(QString argument) {
     co_return opened;
 }
 
+namespace {
+
+// The files of an accepted dialog, read as it finishes: the dialog deletes itself on
+// close, possibly before the waiting routine resumes.
+QCoro::Task<QStringList> chosenFiles(QPointer<QFileDialog> dialog) {
+    auto chosen = std::make_shared<QStringList>();
+    QObject::connect(dialog.data(), &QDialog::finished, dialog.data(), [dialog, chosen](int result) {
+        if (result == QDialog::Accepted && dialog) *chosen = dialog->selectedFiles();
+    });
+    dialog->open();
+    co_await platform::nextSignal(dialog.data(), &QDialog::finished);
+    co_return *chosen;
+}
+
+} // namespace
+
 QCoro::Task<QStringList> DesktopFileDialogs::openFiles(OpenOptions options) {
     QPointer dialog = new QFileDialog(nullptr, options.title, options.directory);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(options.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (!options.nameFilters.isEmpty()) dialog->setNameFilters(options.nameFilters);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    co_return result == QDialog::Accepted &&dialog ? dialog->selectedFiles() : QStringList{};
+    co_return co_await chosenFiles(dialog);
 }
 
 QCoro::Task<QString> DesktopFileDialogs::saveFile(SaveOptions options) {
@@ -88,10 +104,8 @@ QCoro::Task<QString> DesktopFileDialogs::saveFile(SaveOptions options) {
     dialog->setFileMode(QFileDialog::AnyFile);
     if (!options.nameFilters.isEmpty()) dialog->setNameFilters(options.nameFilters);
     if (!options.suggestedName.isEmpty()) dialog->selectFile(options.suggestedName);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (result != QDialog::Accepted || !dialog || dialog->selectedFiles().isEmpty()) co_return QString{};
-    co_return dialog->selectedFiles().constFirst();
+    const QStringList chosen = co_await chosenFiles(dialog);
+    co_return chosen.isEmpty() ? QString{} : chosen.constFirst();
 }
 
 QString SystemClipboard::text() const {

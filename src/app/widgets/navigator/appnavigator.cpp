@@ -1,5 +1,6 @@
 #include "widgets/navigator/appnavigator.h"
 
+#include "platform/signalwait.h"
 #include "widgets/feedback/snackbars.h"
 
 #include <QDebug>
@@ -8,7 +9,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <qcoro/qcorosignal.h>
 
 namespace {
 QPointer<AppNavigator> &currentNavigator() {
@@ -172,8 +172,8 @@ NavigatorRoute *AppNavigator::push(RouteSpec routeSpec) {
 QCoro::Task<QVariant> AppNavigator::show(RouteSpec routeSpec) {
     const QPointer<NavigatorRoute> route = push(std::move(routeSpec));
     if (!route) co_return QVariant();
-    const QVariant result = co_await qCoro(route.data(), &NavigatorRoute::finished);
-    co_return result;
+    const auto emitted = co_await platform::nextSignal(route.data(), &NavigatorRoute::finished);
+    co_return emitted ? std::get<0>(*emitted) : QVariant();
 }
 
 bool AppNavigator::back() {
