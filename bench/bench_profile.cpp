@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -32,6 +34,14 @@ DiveProfile longProfile() {
         profile.events << DiveProfileEvent{qint64(i * 2'000), QStringLiteral("info"), QStringLiteral("gas")};
     profile.sampleCount = profile.points.size();
     return profile;
+}
+
+// The machine is shared: the figures mean little without the load they were taken under.
+std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one.empty() ? std::string("unknown") : one + " " + five + " " + fifteen;
 }
 
 } // namespace
@@ -81,5 +91,6 @@ int main() {
     std::printf("  plain chart's geometry: %.3f ms; ratio %.2f (target within 5)\n", plain, plain / copy);
     std::printf("  detailed chart's geometry: %.3f ms; ratio %.2f\n", detailed, detailed / copy);
     std::printf("  selection over it: %.4f ms; ratio %.3f\n", selection, selection / copy);
+    std::printf("  load average: %s\n", loadAverage().c_str());
     return 0;
 }

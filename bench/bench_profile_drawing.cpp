@@ -1,15 +1,18 @@
 // Times drawing the dive profile chart item for a 5,000-point profile at scale 2 (its
-// curves after a resize, the selection after a hover, the whole chart into a picture)
-// against copying the same points into a plain vector, in one run, and against the
-// 16.7 ms of one frame at 60 Hz.
+// curves after a resize, with and without the tissue overlay, the selection after a hover,
+// the whole chart into a picture) against copying the same points into a plain vector, in
+// one run, and against the 16.7 ms of one frame at 60 Hz.
 #include "benchtiming.h"
 #include "features/dive_edit/profilechartitem.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -24,6 +27,14 @@ DiveProfile drawnProfile() {
     for (int i = 0; i < 5; ++i)
         profile.events << DiveProfileEvent{qint64(i * 2'000), QStringLiteral("info"), QStringLiteral("gas")};
     return profile;
+}
+
+// The machine is shared: the figures mean little without the load they were taken under.
+std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one.empty() ? std::string("unknown") : one + " " + five + " " + fifteen;
 }
 
 } // namespace
@@ -71,6 +82,24 @@ int main(int argc, char **argv) {
         sink = sink + 1;
     });
 
+    // The viewer's tissue overlay: sixteen compartment lines and the leading load over it.
+    TissueLoadSeries tissue;
+    for (const DiveProfilePoint &p : profile.points) {
+        TissueLoadSample s;
+        s.time = p.t;
+        for (int c = 0; c < kTissueCompartments; ++c)
+            s.percents[std::size_t(c)] = 40 + 50 * std::sin(double(p.t) / (900.0 + 60 * c));
+        s.leadingPercent = *std::max_element(s.percents.cbegin(), s.percents.cend());
+        tissue.samples << s;
+    }
+    item.setSelectedTime(std::nullopt);
+    item.setTissue(tissue);
+    const double withTissue = medianMs(11, [&] {
+        wide = !wide;
+        item.setWidth(wide ? 1201 : 1200);
+        sink = sink + item.curvesImage(kRatio).width();
+    });
+
     std::printf("profile chart item, %lld points at 1200x360 and scale 2:\n",
                 static_cast<long long>(profile.points.size()));
     std::printf("  baseline, copying the points into a plain vector: %.3f ms\n", copy);
@@ -81,5 +110,8 @@ int main(int argc, char **argv) {
                 hoverKeptCurves ? "" : " (curves were redrawn!)");
     std::printf("  whole chart painted into a picture: %.3f ms; ratio %.1f; %.0f %% of a frame\n", full,
                 full / copy, full / kFrameMs * 100);
+    std::printf("  curves with the tissue overlay after a resize: %.3f ms; ratio %.1f; %.0f %% of a frame\n",
+                withTissue, withTissue / copy, withTissue / kFrameMs * 100);
+    std::printf("  load average: %s\n", loadAverage().c_str());
     return 0;
 }

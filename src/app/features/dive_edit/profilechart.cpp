@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -100,9 +101,11 @@ QString wholeNumber(double value) {
 // segment between that column's extremes, less than a device pixel from the drawn line.
 class ColumnReducer {
 public:
-    ColumnReducer(double devicePixelRatio, qsizetype expected)
+    // `columns`: how many device-pixel columns the line may cross, so that one reservation
+    // holds the whole line.
+    ColumnReducer(double devicePixelRatio, qsizetype expected, qsizetype columns)
         : m_scale(devicePixelRatio > 0 ? devicePixelRatio : 1) {
-        m_out.reserve(std::min<qsizetype>(expected, 4096));
+        if (expected > 0) m_out.reserve(std::min(expected, 2 * columns + 3));
     }
 
     // Points arrive left of the plot's right edge and right of 0, so truncation is floor.
@@ -170,6 +173,12 @@ private:
     qsizetype m_emittedAt = 0;
 };
 
+// Device-pixel columns the plot spans, with one to spare at each side.
+qsizetype plotColumns(const ProfileChartMetrics &m, double devicePixelRatio) {
+    const double scale = devicePixelRatio > 0 ? devicePixelRatio : 1;
+    return qsizetype(std::ceil(m.plot.right() * scale) - std::floor(m.plot.left() * scale)) + 2;
+}
+
 // The depth line with its area, and the tank pressure when it is drawn, in one pass over
 // the samples: this runs for every sample of long profiles on every layout.
 void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile,
@@ -182,8 +191,9 @@ void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const D
     const double perMetre = height / m.depthSpan;
     const double range = m.maxPressure - m.minPressure > 1 ? m.maxPressure - m.minPressure : 1;
     const double perBar = 1 / range;
-    ColumnReducer depth(devicePixelRatio, profile.points.size());
-    ColumnReducer pressure(devicePixelRatio, withPressure ? profile.points.size() : 0);
+    const qsizetype columns = plotColumns(m, devicePixelRatio);
+    ColumnReducer depth(devicePixelRatio, profile.points.size(), columns);
+    ColumnReducer pressure(devicePixelRatio, withPressure ? profile.points.size() : 0, columns);
     for (const auto &p : profile.points) {
         const double x = left + double(p.t) * perSecond;
         depth.add({x, top + p.depthM * perMetre});
@@ -211,9 +221,12 @@ void drawTemperatures(SceneBuilder &b, const ProfileChartMetrics &m, const DiveP
                                               [](const auto &p) { return p.tempC.has_value(); });
     if (warmCount == 0) return;
     const qsizetype step = std::max<qsizetype>(1, warmCount / (detailed ? 6 : 3));
-    qsizetype seen = 0;
+    // Counting down instead of a division for every sample.
+    qsizetype untilNext = 0;
     for (const DiveProfilePoint &p : profile.points) {
-        if (!p.tempC || seen++ % step != 0) continue;
+        if (!p.tempC) continue;
+        if (untilNext-- > 0) continue;
+        untilNext = step - 1;
         const QPointF at(m.xForTime(double(p.t)) + 4, m.yForDepth(p.depthM) - 14);
         b.label(Role::temperatureLabel, fixed(profilechart::amber), at,
                 formatTempValue(fahrenheit, *p.tempC, 1) + QStringLiteral("°"), detailed ? 10 : 9, true, 0);
@@ -236,17 +249,23 @@ void drawTissues(SceneBuilder &b, const ProfileChartMetrics &m, const TissueLoad
                  double devicePixelRatio) {
     if (series.samples.size() < 2) return;
     const double scale = tissuePercentScale(series);
-    for (int c = 0; c < kTissueCompartments; ++c) {
-        ColumnReducer line(devicePixelRatio, series.samples.size());
-        for (const auto &s : series.samples)
-            line.add({m.xForTime(double(s.time)), m.yForPercentM(s.percents[std::size_t(c)], scale)});
-        b.polyline(Role::tissueLine, fixed(tissueCompartmentColor(c), 0.38), line.take(), 1, 0).compartment =
-            c;
+    // The sixteen compartments and the leading load in one pass over the samples.
+    const qsizetype columns = plotColumns(m, devicePixelRatio);
+    std::vector<ColumnReducer> lines;
+    lines.reserve(kTissueCompartments + 1);
+    for (int c = 0; c <= kTissueCompartments; ++c)
+        lines.emplace_back(devicePixelRatio, series.samples.size(), columns);
+    for (const auto &s : series.samples) {
+        const double x = m.xForTime(double(s.time));
+        for (int c = 0; c < kTissueCompartments; ++c)
+            lines[std::size_t(c)].add({x, m.yForPercentM(s.percents[std::size_t(c)], scale)});
+        lines.back().add({x, m.yForPercentM(s.leadingPercent, scale)});
     }
-    ColumnReducer leading(devicePixelRatio, series.samples.size());
-    for (const auto &s : series.samples)
-        leading.add({m.xForTime(double(s.time)), m.yForPercentM(s.leadingPercent, scale)});
-    b.polyline(Role::leadingTissueLine, fixed(profilechart::tissueLeading), leading.take(), 2.2, 0);
+    for (int c = 0; c < kTissueCompartments; ++c)
+        b.polyline(Role::tissueLine, fixed(tissueCompartmentColor(c), 0.38), lines[std::size_t(c)].take(), 1,
+                   0)
+            .compartment = c;
+    b.polyline(Role::leadingTissueLine, fixed(profilechart::tissueLeading), lines.back().take(), 2.2, 0);
     const double y = m.yForPercentM(100, scale);
     b.polyline(Role::fullLoadLine, fixed(profilechart::tissueLeading, 0.45),
                {QPointF(m.plot.left(), y), QPointF(m.plot.right(), y)}, 1, 0);
@@ -476,6 +495,83 @@ std::optional<qint64> pickProfileTime(const ProfileChartMetrics &metrics, const 
     const auto point = first.nearest(std::round(metrics.timeAtX(position.x())));
     if (!point) return std::nullopt;
     return point->t;
+}
+
+QList<QPointF> strokeOutline(const QList<QPointF> &points, double width, double devicePixelRatio) {
+    const qsizetype n = points.size();
+    if (n < 2 || !(width > 0)) return {};
+    for (qsizetype i = 1; i < n; ++i)
+        if (!(points[i].x() >= points[i - 1].x())) return {};
+    const double r = width / 2;
+    // At least two samples a logical pixel: coarser, the round ends show as corners.
+    const double ratio = std::max(2.0, devicePixelRatio);
+    const double from = points.first().x() - r;
+    const double to = points.last().x() + r;
+    // The cap tips, and the centre of every device-pixel column between them.
+    const qint64 firstColumn = qint64(std::floor(from * ratio - 0.5)) + 1;
+    const qint64 lastColumn = qint64(std::ceil(to * ratio - 0.5)) - 1;
+    const qsizetype inner = std::max<qsizetype>(0, qsizetype(lastColumn - firstColumn + 1));
+    const qsizetype count = inner + 2;
+    std::vector<double> xs(static_cast<std::size_t>(count));
+    xs.front() = from;
+    xs.back() = to;
+    for (qsizetype k = 0; k < inner; ++k)
+        xs[std::size_t(k + 1)] = (double(firstColumn + k) + 0.5) / ratio;
+    std::vector<double> top(std::size_t(count), std::numeric_limits<double>::infinity());
+    std::vector<double> bottom(std::size_t(count), -std::numeric_limits<double>::infinity());
+    const auto reach = [&](std::size_t k, double high, double low) {
+        top[k] = std::min(top[k], high);
+        bottom[k] = std::max(bottom[k], low);
+    };
+    const auto disc = [&](std::size_t k, QPointF c) {
+        const double dx = xs[k] - c.x();
+        const double h = r * r - dx * dx;
+        if (h < -1e-9) return;
+        const double dy = std::sqrt(std::max(h, 0.0));
+        reach(k, c.y() - dy, c.y() + dy);
+    };
+    // Each segment with its end discs is a capsule; the stroke is their union, and as the
+    // line runs left to right, its cut at any x is one span from the highest top to the
+    // lowest bottom.
+    for (qsizetype i = 1; i < n; ++i) {
+        const QPointF a = points[i - 1];
+        const QPointF b = points[i];
+        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+        // The upward normal of the segment; its offset lines are the capsule's flanks.
+        const double nx = length > 0 ? (b.y() - a.y()) / length * r : 0;
+        const double ny = length > 0 ? -(b.x() - a.x()) / length * r : 0;
+        const double slope = b.x() > a.x() ? (b.y() - a.y()) / (b.x() - a.x()) : 0;
+        const double lo = a.x() - r;
+        const double hi = b.x() + r;
+        qint64 c0 = std::max(firstColumn, qint64(std::ceil(lo * ratio - 0.5)));
+        const qint64 c1 = std::min(lastColumn, qint64(std::floor(hi * ratio - 0.5)));
+        const auto visit = [&](std::size_t k) {
+            disc(k, a);
+            disc(k, b);
+            if (!(b.x() > a.x())) return;
+            const double x = xs[k];
+            if (x >= a.x() + nx && x <= b.x() + nx) {
+                const double y = a.y() + ny + (x - a.x() - nx) * slope;
+                top[k] = std::min(top[k], y);
+            }
+            if (x >= a.x() - nx && x <= b.x() - nx) {
+                const double y = a.y() - ny + (x - a.x() + nx) * slope;
+                bottom[k] = std::max(bottom[k], y);
+            }
+        };
+        if (lo <= from) visit(0);
+        if (hi >= to) visit(std::size_t(count - 1));
+        for (; c0 <= c1; ++c0)
+            visit(std::size_t(c0 - firstColumn + 1));
+    }
+    QList<QPointF> out;
+    out.reserve(2 * count);
+    for (qsizetype k = 0; k < count; ++k)
+        if (std::isfinite(top[std::size_t(k)])) out.emplace_back(xs[std::size_t(k)], top[std::size_t(k)]);
+    for (qsizetype k = count - 1; k >= 0; --k)
+        if (std::isfinite(bottom[std::size_t(k)]))
+            out.emplace_back(xs[std::size_t(k)], bottom[std::size_t(k)]);
+    return out;
 }
 
 std::optional<DiveProfilePoint> nearestProfilePoint(const DiveProfile &profile, double seconds) {

@@ -173,6 +173,12 @@ std::optional<qint64> pickProfileTime(const ProfileChartMetrics &metrics, QPoint
 std::optional<qint64> pickProfileTime(const ProfileChartMetrics &metrics, const ProfileSampleIndex &first,
                                       QPointF position);
 
+// The outline of a line stroked `width` wide with round joins and caps, as one polygon
+// sampled at every device-pixel column: filling it paints what stroking paints, at a small
+// part of the cost for lines of thousands of points. Empty unless the points run left to
+// right, as a profile's lines do.
+QList<QPointF> strokeOutline(const QList<QPointF> &points, double width, double devicePixelRatio);
+
 // Nearest in time; the earlier of two equally near points. None without points.
 std::optional<DiveProfilePoint> nearestProfilePoint(const DiveProfile &profile, double seconds);
 // The events whose nearest point is at the point's time.

@@ -14,6 +14,9 @@
 
 namespace {
 
+// Lines of this many points or more are filled as their outline instead of stroked.
+constexpr qsizetype kOutlinedFrom = 256;
+
 QFont chartLabelFont(const QString &family, const ChartShape &shape) {
     QFont font;
     if (!family.isEmpty()) font.setFamily(family);
@@ -26,6 +29,19 @@ void drawChartShape(QPainter &p, const ChartShape &shape, const QColor &colour, 
     switch (shape.kind) {
     case ChartShape::Kind::polyline: {
         if (shape.points.size() < 2) return;
+        // Stroking thousands of round joins costs far more than a frame; the same outline
+        // filled costs a few milliseconds.
+        if (shape.points.size() >= kOutlinedFrom) {
+            const QTransform t = p.deviceTransform();
+            const double ratio = std::max(1.0, std::hypot(t.m11(), t.m12()));
+            const QList<QPointF> outline = strokeOutline(shape.points, shape.width, ratio);
+            if (!outline.isEmpty()) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(colour);
+                p.drawPolygon(outline.constData(), int(outline.size()), Qt::WindingFill);
+                return;
+            }
+        }
         QPen pen(colour, shape.width);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
