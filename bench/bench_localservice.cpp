@@ -1,17 +1,22 @@
 // The local service against the transport floor: 1,000 dive creates and 100 list pages
 // of 200 dives through the client, first against the local service (SQLite, a
 // transaction per write), then the same requests against the test suite's fake service
-// answering canned bodies. Target: local service / fake at most 2 for both.
+// answering canned bodies. Both sides run in turns, round after round, so a change in the
+// machine's load hits both; the target (at most 2) applies to the median of the rounds'
+// ratios. Usage: bench_localservice [--rounds N]
 #include "api/httppelarvindeapi.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"
 #include "servicerunner.h"
 #include "taskwait.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 using namespace testing;
 
@@ -20,6 +25,8 @@ namespace {
 constexpr int kCreates = 1000;
 constexpr int kPages = 100;
 constexpr int kPageSize = 200;
+constexpr int kWarmCreates = 200;
+constexpr int kWarmPages = 10;
 
 double millis(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -43,23 +50,35 @@ struct Run {
     double lists = 0;
 };
 
-Run measure(HttpPelarvindeApi &api, const QString &token) {
+Run measure(HttpPelarvindeApi &api, const QString &token, int creates, int pages) {
     Run run;
     auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kCreates; ++i)
+    for (int i = 0; i < creates; ++i)
         (void)await(api.createDive(token, draft(i), WriteRoute::direct));
     run.creates = millis(std::chrono::steady_clock::now() - t0);
     t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kPages; ++i) {
+    for (int i = 0; i < pages; ++i) {
         DiveListQuery q;
         q.limit = kPageSize;
-        q.offset = (i * kPageSize) % kCreates;
+        q.offset = (i * kPageSize) % creates;
         const DiveListResult page = await(api.listDives(token, q));
         if (page.items.size() != kPageSize)
             std::fprintf(stderr, "short page: %lld\n", qlonglong(page.items.size()));
     }
     run.lists = millis(std::chrono::steady_clock::now() - t0);
     return run;
+}
+
+QByteArray loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return "unknown";
+    return file.readAll().split(' ').mid(0, 3).join(' ');
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace
@@ -70,39 +89,70 @@ int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     FakePlatform platform;
+    int rounds = 5;
+    const QStringList args = app.arguments();
+    if (const auto at = args.indexOf(QStringLiteral("--rounds")); at >= 0 && at + 1 < args.size())
+        rounds = std::max(1, args[at + 1].toInt());
+    const QByteArray loadBefore = loadAverage();
 
     LocalService svc;
     if (!svc.start()) {
         std::fprintf(stderr, "the local service did not start\n");
         return 1;
     }
-    const QString token = signUp(svc, QStringLiteral("bench@example.org"));
     HttpPelarvindeApi::Options options;
     options.baseUrl = svc.baseUrl();
     HttpPelarvindeApi local(QStringLiteral("macos"), nullptr, options);
-    const Run service = measure(local, token);
+    // Each round gets an account of its own, so every round stores and lists the same dives.
+    const auto account = [&](const QString &name) {
+        const QString token = signUp(svc, name + QStringLiteral("@example.org"));
+        if (token.isEmpty()) {
+            std::fprintf(stderr, "signing up %s failed\n", qPrintable(name));
+            std::exit(1);
+        }
+        return token;
+    };
+    const QString warmToken = account(QStringLiteral("warm-up"));
+    (void)measure(local, warmToken, kWarmCreates, kWarmPages);
 
     // The canned bodies are the service's own answers, so both sides read the same bytes.
     const RawAnswer created =
         rawRequest("POST", QUrl(svc.baseUrl() + QStringLiteral("/dives")),
-                   R"({"started_at":"2030-01-01T08:00:00Z","number":5000,"notes":"x"})", bearer(token));
+                   R"({"started_at":"2030-01-01T08:00:00Z","number":5000,"notes":"x"})", bearer(warmToken));
     const RawAnswer page = rawRequest(
-        "GET", QUrl(svc.baseUrl() + QStringLiteral("/dives?limit=200&offset=0")), {}, bearer(token));
-    svc.stop();
-
+        "GET", QUrl(svc.baseUrl() + QStringLiteral("/dives?limit=200&offset=0")), {}, bearer(warmToken));
     FakeService fake;
     fake.start();
     fake.route("POST", "/dives", FakeReply::json(201, created.body));
     fake.route("GET", "/dives", FakeReply::json(200, page.body));
-    options.baseUrl = fake.baseUrl().toString();
-    HttpPelarvindeApi floorClient(QStringLiteral("macos"), nullptr, options);
-    const Run floor = measure(floorClient, QStringLiteral("tok"));
+    HttpPelarvindeApi::Options fakeOptions;
+    fakeOptions.baseUrl = fake.baseUrl().toString();
+    HttpPelarvindeApi floorClient(QStringLiteral("macos"), nullptr, fakeOptions);
+    (void)measure(floorClient, QStringLiteral("tok"), kWarmCreates, kWarmPages);
 
-    std::printf("dive creates: %d, list pages: %d of %d dives\n", kCreates, kPages, kPageSize);
-    std::printf("creates  local service %8.1f ms  fake %8.1f ms  ratio %.2f\n", service.creates,
-                floor.creates, service.creates / floor.creates);
-    std::printf("lists    local service %8.1f ms  fake %8.1f ms  ratio %.2f\n", service.lists, floor.lists,
-                service.lists / floor.lists);
-    std::printf("target: each ratio at most 2.00\n");
+    std::printf("dive creates: %d, list pages: %d of %d dives, %d rounds after a warm-up round\n", kCreates,
+                kPages, kPageSize, rounds);
+    std::vector<double> createRatios, listRatios;
+    for (int r = 0; r < rounds; ++r) {
+        const QString token = account(QStringLiteral("round-%1").arg(r + 1));
+        const Run service = measure(local, token, kCreates, kPages);
+        const Run floor = measure(floorClient, QStringLiteral("tok"), kCreates, kPages);
+        createRatios.push_back(service.creates / floor.creates);
+        listRatios.push_back(service.lists / floor.lists);
+        std::printf(
+            "round %d  creates %8.1f ms / fake %8.1f ms = %.2f   lists %8.1f ms / fake %8.1f ms = %.2f\n",
+            r + 1, service.creates, floor.creates, createRatios.back(), service.lists, floor.lists,
+            listRatios.back());
+        std::fflush(stdout);
+    }
+    svc.stop();
+
+    const double createMedian = median(createRatios);
+    const double listMedian = median(listRatios);
+    std::printf("load average before %s, after %s\n", loadBefore.constData(), loadAverage().constData());
+    std::printf("median ratio (the figure the target applies to): creates %.2f, lists %.2f\n", createMedian,
+                listMedian);
+    std::printf("target: each median ratio at most 2.00 -> creates %s, lists %s\n",
+                createMedian <= 2.0 ? "met" : "NOT met", listMedian <= 2.0 ? "met" : "NOT met");
     return 0;
 }

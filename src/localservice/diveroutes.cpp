@@ -45,36 +45,40 @@ Reply listDives(Call &c) {
                                     .arg(where),
                                 binds + QVariantList{limit, offset}))
         ids << r[0].toString();
-    const std::string items = diveRowsText(c.service, c.userId, ids, &c.request);
-    const std::string body = "{\"items\":" + items + ",\"total\":" + std::to_string(total) + "}";
-    return Reply{200, "application/json", QByteArray::fromStdString(body), {}};
+    QByteArray body = "{\"items\":";
+    appendDiveRowsText(c.service, c.userId, ids, &c.request, body);
+    body += ",\"total\":" + QByteArray::number(total) + '}';
+    return Reply{200, "application/json", std::move(body), {}};
 }
 
 Reply createDive(Call &c) {
     const Json body = c.body();
-    DiveInput in = readDiveBody(c.service, c.userId, body, true);
     Store &db = c.service.store();
-    QString id = in.id.value_or(newId());
-    int status = 201;
+    Reply reply;
+    // One transaction for the checks, the write and the answer read back: each statement
+    // outside one would take and drop the file's locks on its own.
     db.write([&] {
-        if (in.id) {
-            const auto owner = db.row(QStringLiteral("SELECT user_id FROM dives WHERE id = ?"), {id});
-            // The same create again, after an answer that got lost: the dive as stored.
-            if (owner && (*owner)[0].toString() == c.userId) {
-                status = 200;
-                return;
-            }
+        DiveInput in = readDiveBody(c.service, c.userId, body, true);
+        const QString id = in.id.value_or(newId());
+        int status = 201;
+        const auto owner =
+            in.id ? db.row(QStringLiteral("SELECT user_id FROM dives WHERE id = ?"), {id}) : std::nullopt;
+        // The same create again, after an answer that got lost: the dive as stored.
+        if (owner && (*owner)[0].toString() == c.userId) {
+            status = 200;
+        } else {
             if (owner) throw HttpError(422, QStringLiteral("id"), QStringLiteral("The id is taken"));
+            const Json &doc = *in.doc;
+            const std::optional<qint64> duration =
+                doc.contains("duration_s") ? std::optional<qint64>(doc["duration_s"].get<qint64>())
+                                           : std::nullopt;
+            if (const auto other = overlappingDive(c.service, c.userId, *in.startedAt, duration, id))
+                refuseOverlap(c.service, *other);
+            insertDive(c.service, c.userId, id, *in.startedAt, doc);
         }
-        const Json &doc = *in.doc;
-        const std::optional<qint64> duration = doc.contains("duration_s")
-                                                   ? std::optional<qint64>(doc["duration_s"].get<qint64>())
-                                                   : std::nullopt;
-        if (const auto other = overlappingDive(c.service, c.userId, *in.startedAt, duration, id))
-            refuseOverlap(c.service, *other);
-        insertDive(c.service, c.userId, id, *in.startedAt, doc);
+        reply = Reply::json(status, diveOf(c.service, c.userId, id, true, &c.request));
     });
-    return Reply::json(status, diveOf(c.service, c.userId, id, true, &c.request));
+    return reply;
 }
 
 Reply patchDive(Call &c) {

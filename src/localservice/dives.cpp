@@ -450,8 +450,8 @@ Json diveRows(Service &service, const QString &userId, const QStringList &ids, b
     return out;
 }
 
-std::string diveRowsText(Service &service, const QString &userId, const QStringList &ids,
-                         const Request *request) {
+void appendDiveRowsText(Service &service, const QString &userId, const QStringList &ids,
+                        const Request *request, QByteArray &out) {
     Service::KeptRows &kept = service.keptDiveRows();
     if (kept.revision != service.store().revision() || kept.rows.size() > 50'000) {
         kept.rows.clear();
@@ -460,23 +460,36 @@ std::string diveRowsText(Service &service, const QString &userId, const QStringL
     // A row names its photo by the address the client used, so that address is part of the key.
     const QString prefix =
         userId + QLatin1Char('\n') + (request ? Service::baseUrl(*request) : QString()) + QLatin1Char('\n');
+    QStringList keys;
+    keys.reserve(ids.size());
     QStringList missing;
-    for (const QString &id : ids)
-        if (!kept.rows.contains(prefix + id)) missing << id;
+    for (const QString &id : ids) {
+        keys << prefix + id;
+        if (!kept.rows.contains(keys.last())) missing << id;
+    }
     if (!missing.isEmpty()) {
         const Json built = diveRows(service, userId, missing, false, request);
         for (const Json &row : built)
-            kept.rows.insert(prefix + QString::fromStdString(row["id"].get<std::string>()), row.dump());
+            kept.rows.insert(prefix + QString::fromStdString(row["id"].get<std::string>()),
+                             QByteArray::fromStdString(row.dump()));
     }
-    std::string out = "[";
-    for (const QString &id : ids) {
-        const auto it = kept.rows.constFind(prefix + id);
+    // Sized once: growing a page of a few hundred kilobytes step by step copies it over and over.
+    QList<const QByteArray *> found;
+    found.reserve(keys.size());
+    qsizetype size = 2;
+    for (const QString &key : keys) {
+        const auto it = kept.rows.constFind(key);
         if (it == kept.rows.constEnd()) continue;
-        if (out.size() > 1) out += ',';
-        out += *it;
+        found << &*it;
+        size += it->size() + 1;
+    }
+    out.reserve(out.size() + size + 64);
+    out += '[';
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        if (i) out += ',';
+        out += *found[i];
     }
     out += ']';
-    return out;
 }
 
 Json diveOf(Service &service, const QString &userId, const QString &id, bool detail, const Request *request) {

@@ -36,9 +36,9 @@ qint64 nextDiveNumber(Service &service, const QString &userId, qint64 before);
 // The rows as the client reads them: the list form, or the detail form.
 Json diveRows(Service &service, const QString &userId, const QStringList &ids, bool detail,
               const Request *request);
-// The same list form as JSON text; rows already built since the last write are reused.
-std::string diveRowsText(Service &service, const QString &userId, const QStringList &ids,
-                         const Request *request);
+// Appends the same list form as JSON text; rows already built since the last write are reused.
+void appendDiveRowsText(Service &service, const QString &userId, const QStringList &ids,
+                        const Request *request, QByteArray &out);
 Json diveOf(Service &service, const QString &userId, const QString &id, bool detail, const Request *request);
 
 // Replaces the dive's first profile.

@@ -157,7 +157,9 @@ Reply import(Call &c) {
                 id = m.diveId;
                 const auto r = db.row(QStringLiteral("SELECT doc FROM dives WHERE id = ?"), {id});
                 Json doc = Json::parse((*r)[0].toString().toStdString(), nullptr, false);
-                for (const auto &[key, value] : diveDoc(u.dump, d).items())
+                // Named: a range over a temporary's items() would outlive the temporary.
+                const Json computer = diveDoc(u.dump, d);
+                for (const auto &[key, value] : computer.items())
                     if (key != "log_level" && key != "visibility") doc[key] = value;
                 db.exec(QStringLiteral("UPDATE dives SET started_at = ?, duration_s = ?, doc = ?, updated_at "
                                        "= ? WHERE id = ?"),

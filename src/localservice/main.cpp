@@ -8,10 +8,19 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using namespace localservice;
 
 int main(int argc, char *argv[]) {
+#ifdef __GLIBC__
+    // Answers of a few hundred kilobytes are built for each request; handing that memory
+    // back to the system after every one costs more in page faults than building them.
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pelarvinde-localservice"));
     QCommandLineParser parser;

@@ -266,6 +266,12 @@ const QList<QStringList> &schemaSteps() {
                            " kind TEXT NOT NULL, target_id TEXT NOT NULL, created_at INTEGER NOT NULL,"
                            " PRIMARY KEY (owner_id, grantee_id, kind, target_id))"),
         },
+        {
+            // In the list's own order and holding the id, so a page is read from the index
+            // alone, without sorting the account's dives or visiting their rows.
+            QStringLiteral("CREATE INDEX dives_by_user_listed ON dives(user_id, started_at DESC, id)"),
+            QStringLiteral("DROP INDEX dives_by_user"),
+        },
     };
     return steps;
 }

@@ -5,10 +5,10 @@
 #include "router.h"
 #include "store.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <memory>
-#include <string>
 
 namespace localservice {
 
@@ -44,7 +44,7 @@ public:
     // Dive rows as last sent, valid while the store's revision is the one noted.
     struct KeptRows {
         quint64 revision = 0;
-        QHash<QString, std::string> rows;
+        QHash<QString, QByteArray> rows;
     };
     KeptRows &keptDiveRows() { return m_keptDiveRows; }
 

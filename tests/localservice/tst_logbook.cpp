@@ -255,6 +255,17 @@ private Q_SLOTS:
         QVERIFY(dive.hasProfile);
         QCOMPARE(dive.computers.size(), 1);
         QCOMPARE(dive.computers[0].model, std::optional<QString>(QStringLiteral("Perdix 2")));
+
+        // Overwriting the dive it matches takes the computer's values and keeps the diver's own.
+        QCOMPARE(candidates[0].existingDiveId, std::optional<QString>(m_diveId));
+        const ImportJob again =
+            await(api().importLogbook(m_token, bytes, QStringLiteral("perdix.json"),
+                                      QStringLiteral("libdivecomputer"), QList<ImportPick>{{0, true}}));
+        QCOMPARE(again.divesCreated(), 1);
+        const DiveDetail replaced = await(api().getDive(m_token, m_diveId));
+        QCOMPARE(replaced.maxDepthM, std::optional<double>(14.0));
+        QCOMPARE(replaced.notes, std::optional<QString>(QStringLiteral("Seahorses")));
+        QCOMPARE(replaced.logLevel, QStringLiteral("advanced"));
     }
 
     void accountSettingsAndTerms() {
