@@ -9,8 +9,10 @@
 #include <QImage>
 #include <QLibrary>
 #include <QPixmap>
+#include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -75,6 +77,10 @@ int main(int argc, char *argv[]) {
                      PELARVINDE_APP_ENTRY);
         return 3;
     }
+    // Start-up (compiling the views, decoding the first pictures, the first frames) leaves
+    // many freed blocks in the allocator's pools of several threads; they go back to the system
+    // once the window has settled instead of staying resident for the whole run.
+    QTimer::singleShot(2500, &app, [] { malloc_trim(0); });
     // The library stays loaded until the process ends: QML types and resources it
     // registered are still referenced during shutdown.
     return run(&services.registry());

@@ -8,6 +8,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QWheelEvent>
 #include <memory>
 
@@ -86,6 +87,12 @@ private Q_SLOTS:
         auto *picture = view.find("atmosphere-picture");
         QTRY_COMPARE(picture->property("status").toInt(), 1); // Image.Ready: the bundled file is there
         QCOMPARE(picture->property("fillMode").toInt(), 2);    // Image.PreserveAspectCrop
+        // Decoded to cover the screen, not at the file's larger size.
+        const QSize screen = view.window->screen()->size();
+        const QSizeF decoded(picture->implicitWidth(), picture->implicitHeight());
+        QVERIFY2(decoded.width() <= screen.width() || decoded.height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(decoded.width()).arg(decoded.height())));
+        QVERIFY(decoded.width() >= screen.width() && decoded.height() >= screen.height());
         QVERIFY(QTest::qWaitForWindowExposed(view.window.get()));
         QTest::mouseClick(view.window.get(), Qt::LeftButton, {}, QPoint(200, 150));
         QCOMPARE(view.find("under")->property("clicks").toInt(), 1);

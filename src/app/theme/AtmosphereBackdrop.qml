@@ -13,13 +13,18 @@ Item {
         id: picture
         objectName: "atmosphere-picture"
         anchors.fill: parent
-        source: AppTheme.asset("shell/atmosphere.jpg")
+        // Loaded once the screen is known, so no full-size copy is decoded first.
+        source: Screen.width > 0 ? AppTheme.asset("shell/atmosphere.jpg") : ""
         fillMode: Image.PreserveAspectCrop
         smooth: true
         mipmap: false
+        // Shared by the backdrops of the root and the sign-in page.
         cache: true
         // Decoded beside the first frame, which shows the wash until the picture is there.
         asynchronous: true
+        // Decoded no larger than the screen can show, so the picture never holds more pixels
+        // than the window can cover; it changes only when the window moves to another screen.
+        sourceSize: Qt.size(Screen.width, Screen.height)
     }
 
     Rectangle {
