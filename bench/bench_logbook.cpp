@@ -1,8 +1,8 @@
 // The logbook with 10,000 dives: the time from the service's answer to the first screen
 // of rows (taking the dives over, ordering, grouping, the running figures and the search
 // texts, then the texts of the rows in view), and one search keystroke (filter, group and
-// the rows in view), each against a plain loop in the same run that copies the same rows
-// and scans their texts for the query.
+// the rows in view), each against a plain loop that copies the same rows and scans their
+// texts for the query, timed turn about in the same rounds.
 // Targets: a keystroke at most 2× that loop and under 16 ms.
 #include "api/records/divelistitem.h"
 #include "benchtiming.h"
@@ -11,15 +11,17 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QGuiApplication>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
 
 constexpr int kDives = 10'000;
-constexpr int kRuns = 15;
+constexpr int kRuns = 21;
 constexpr int kRowsInView = 14;
 
 QList<DiveListItem> benchDives() {
@@ -69,6 +71,58 @@ int plainScan(const QList<DiveListItem> &dives, const QString &query) {
     return hits;
 }
 
+// The load average over the last minute, as the kernel reports it.
+double loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    return file.readLine().split(' ').value(0).toDouble();
+}
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Both sides timed in the same rounds, turn about, so that a busy machine slows both
+// alike; the ratio is the median of the rounds' own ratios.
+struct Paired {
+    double ms = 0, baseMs = 0, ratio = 0;
+};
+
+Paired paired(int rounds, const std::function<void()> &prepare, const std::function<void()> &work,
+              const std::function<void()> &base) {
+    std::vector<double> times, baseTimes, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double ms = 0, baseMs = 0;
+        const auto timeWork = [&] {
+            prepare();
+            const auto start = std::chrono::steady_clock::now();
+            work();
+            ms = msSince(start);
+        };
+        const auto timeBase = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            base();
+            baseMs = msSince(start);
+        };
+        if (round % 2 == 0) {
+            timeWork();
+            timeBase();
+        } else {
+            timeBase();
+            timeWork();
+        }
+        times.push_back(ms);
+        baseTimes.push_back(baseMs);
+        ratios.push_back(ms / baseMs);
+    }
+    return {median(times), median(baseTimes), median(ratios)};
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -79,18 +133,19 @@ int main(int argc, char **argv) {
     LogbookPageState::Services services; // no session: the state loads nothing itself
     LogbookPageState state(services);
 
-    const double firstPageMs = bench::medianMs(kRuns, [&] {
-        LogbookPageState::LoadResult result;
-        result.own = dives;
-        result.total = dives.size();
-        state.applyLoad(std::move(result));
-        readRows(*state.diveRows());
-    });
-    const double copyMs =
-        bench::medianMs(kRuns, [&] { bench::sink = bench::sink + plainScan(dives, QString()); });
-    std::printf("dives: %d\n", kDives);
+    std::printf("dives: %d, rounds: %d, load average at the start: %.2f\n", kDives, kRuns, loadAverage());
+    const Paired firstPage = paired(
+        kRuns, [] {},
+        [&] {
+            LogbookPageState::LoadResult result;
+            result.own = dives;
+            result.total = dives.size();
+            state.applyLoad(std::move(result));
+            readRows(*state.diveRows());
+        },
+        [&] { bench::sink = bench::sink + plainScan(dives, QString()); });
     std::printf("first page after the answer: %.2f ms (plain copy and scan %.2f ms, ratio %.2f)\n",
-                firstPageMs, copyMs, firstPageMs / copyMs);
+                firstPage.ms, firstPage.baseMs, firstPage.ratio);
 
     const QStringList queries{QStringLiteral("r"),       QStringLiteral("re"),     QStringLiteral("reef"),
                               QStringLiteral("ras moh"), QStringLiteral(">= 20"),  QStringLiteral("20 m"),
@@ -98,29 +153,20 @@ int main(int argc, char **argv) {
     double worstRatio = 0;
     double worstMs = 0;
     for (const QString &q : queries) {
-        std::vector<double> times;
-        for (int run = 0; run < kRuns; ++run) {
-            state.setSearchText(q.left(q.size() - 1));
-            const auto start = std::chrono::steady_clock::now();
-            state.setSearchText(q);
-            readRows(*state.diveRows());
-            times.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        }
-        std::sort(times.begin(), times.end());
-        const double oneKeyMs = times[times.size() / 2];
-        const double baseMs =
-            bench::medianMs(kRuns, [&] { bench::sink = bench::sink + plainScan(dives, q); });
-        std::printf("keystroke \"%s\": %.2f ms (plain %.2f ms, ratio %.2f, %d rows)\n", qPrintable(q),
-                    oneKeyMs, baseMs, oneKeyMs / baseMs, [&] {
-                        state.setSearchText(q);
-                        const int n = state.diveRows()->count();
-                        state.setSearchText(QString());
-                        return n;
-                    }());
-        worstRatio = std::max(worstRatio, oneKeyMs / baseMs);
-        worstMs = std::max(worstMs, oneKeyMs);
+        const Paired key = paired(
+            kRuns, [&] { state.setSearchText(q.left(q.size() - 1)); },
+            [&] {
+                state.setSearchText(q);
+                readRows(*state.diveRows());
+            },
+            [&] { bench::sink = bench::sink + plainScan(dives, q); });
+        std::printf("keystroke \"%s\": %.2f ms (plain %.2f ms, ratio %.2f, %d rows)\n", qPrintable(q), key.ms,
+                    key.baseMs, key.ratio, state.diveRows()->count());
+        worstRatio = std::max(worstRatio, key.ratio);
+        worstMs = std::max(worstMs, key.ms);
     }
+    state.setSearchText(QString());
+    std::printf("load average at the end: %.2f\n", loadAverage());
     std::printf("worst keystroke: %.2f ms, ratio %.2f (targets: ratio <= 2, < 16 ms) %s\n", worstMs,
                 worstRatio, worstRatio <= 2.0 && worstMs < 16.0 ? "met" : "NOT met");
     return 0;

@@ -1,3 +1,4 @@
+#include "features/logbook/logbookpagestate.h"
 #include "features/logbook/logbookrules.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"
@@ -14,6 +15,15 @@ DiveListItem timedDive(const QString &id, qint64 startOffsetS, std::optional<qin
     d.startedAt = Instant::fromDateTime(kOrderBase.addSecs(startOffsetS));
     d.durationS = durationS;
     return d;
+}
+
+// One column of the page's rows, top to bottom, read as the view reads it.
+QStringList rowColumn(const LogbookRowModel &model, const QByteArray &role) {
+    const int key = model.roleNames().key(role);
+    QStringList out;
+    for (int r = 0; r < model.count(); ++r)
+        out << model.data(model.index(r), key).toString();
+    return out;
 }
 
 } // namespace
@@ -79,6 +89,64 @@ private Q_SLOTS:
     }
 
     // Runs of one key make a group; the same trip again later is a new group.
+    // The page groups what the search keeps: a run that a non-match split joins up again.
+    void thePageGroupsTheMatches_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<QStringList>("headers");
+        QTest::addColumn<int>("groups");
+        const QString d = QStringLiteral("dive");
+        const QString h = QStringLiteral("header");
+        QTest::newRow("everything") << QString() << QStringList{d, d, h, d, h, d, h, d, d}
+                                    << QStringList{"Trip A", "Trip B", "Trip A"} << 4;
+        QTest::newRow("the wreck left out")
+            << QStringLiteral("reef") << QStringList{d, d, h, d, d, d} << QStringList{"Trip A"} << 2;
+        QTest::newRow("only the wreck")
+            << QStringLiteral("wreck") << QStringList{h, d} << QStringList{"Trip B"} << 1;
+        QTest::newRow("nothing") << QStringLiteral("kelp") << QStringList{} << QStringList{} << 0;
+    }
+
+    void thePageGroupsTheMatches() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, kinds);
+        QFETCH(QStringList, headers);
+        QFETCH(int, groups);
+        // Oldest first: A, A, B, A, none, none; the page lists the newest first.
+        const QStringList trips{"ta", "ta", "tb", "ta", "", ""};
+        LogbookPageState::LoadResult load;
+        for (int i = 0; i < trips.size(); ++i) {
+            DiveListItem dive = timedDive(QStringLiteral("d%1").arg(i), i * 10000, 600);
+            dive.siteName =
+                trips[i] == QLatin1String("tb") ? QStringLiteral("Wreck") : QStringLiteral("Reef");
+            if (!trips[i].isEmpty()) {
+                dive.tripId = trips[i];
+                dive.tripName =
+                    trips[i] == QLatin1String("ta") ? QStringLiteral("Trip A") : QStringLiteral("Trip B");
+            }
+            load.own << dive;
+        }
+        load.total = load.own.size();
+        LogbookPageState state(LogbookPageState::Services{});
+        state.applyLoad(load);
+        state.setSearchText(query);
+        const LogbookRowModel &rows = *state.diveRows();
+        QCOMPARE(rowColumn(rows, "kind"), kinds);
+        QStringList shownHeaders;
+        const QStringList texts = rowColumn(rows, "header_text");
+        for (int r = 0; r < rows.count(); ++r)
+            if (kinds[r] == QLatin1String("header")) shownHeaders << texts[r];
+        QCOMPARE(shownHeaders, headers);
+        QCOMPARE(state.visibleGroups().size(), groups);
+        if (query == QLatin1String("reef")) {
+            QCOMPARE(rowColumn(rows, "header_count")[2],
+                     l10n::t("logbookNDives", {{QStringLiteral("count"), "3"}}));
+            QCOMPARE(state.visibleGroups()[1].dives.size(), 3);
+            // Choosing a header searches for its trip.
+            state.activateRow(2);
+            QCOMPARE(state.searchText(), QStringLiteral("Trip A"));
+        }
+    }
+
     void groupingByRuns() {
         CatalogGroup a;
         a.id = "ta";

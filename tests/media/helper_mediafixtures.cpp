@@ -1,6 +1,7 @@
 #include "mediafixtures.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageWriter>
 #include <QRandomGenerator>
@@ -217,7 +218,14 @@ QByteArray movieLike(qint64 size, bool quickTime) {
     return head;
 }
 
+void shareGStreamerRegistry() {
+    if (qEnvironmentVariableIsEmpty("GST_REGISTRY_1_0"))
+        qputenv("GST_REGISTRY_1_0", QFile::encodeName(QCoreApplication::applicationDirPath() +
+                                                      QStringLiteral("/gstreamer-registry.bin")));
+}
+
 QString makeMp4File(const QString &path, int seconds) {
+    shareGStreamerRegistry();
     gst_init(nullptr, nullptr);
     const QByteArray description = "videotestsrc num-buffers=" + QByteArray::number(seconds * 25) +
                                    " ! video/x-raw,width=320,height=240,framerate=25/1 ! x264enc ! h264parse "

@@ -41,6 +41,10 @@ QByteArray heicOf(const QImage &image, qint64 padTo = 0, const QByteArray &exifT
 QByteArray movieLike(qint64 size, bool quickTime = false);
 
 // A real H.264 MP4 of the given length, made by GStreamer; empty on failure.
+// Each test has a home of its own, where GStreamer would scan all its plugins again
+// (seconds on a busy machine): the tests share one registry beside their programs. Called
+// before anything starts GStreamer (Qt Multimedia starts it with its first player or sink).
+void shareGStreamerRegistry();
 QString makeMp4File(const QString &path, int seconds);
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);

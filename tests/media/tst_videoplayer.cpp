@@ -94,6 +94,8 @@ const QString remote = QStringLiteral("https://cdn.example.org/clips/m7.mp4");
 class VideoPlayerTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { shareGStreamerRegistry(); }
+
     void aBadCachedFileGivesWayToTheNetworkThenToRetry() {
         PlayerRig rig;
         rig.cache.files.insert(QStringLiteral("m7"), QStringLiteral("/cache/m7.mp4"));

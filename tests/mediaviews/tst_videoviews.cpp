@@ -97,6 +97,8 @@ const QByteArray playerView =
 class VideoViewsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { shareGStreamerRegistry(); }
+
     void aBadCachedFileGivesWayToTheNetworkThenTheRetryButton() {
         ScriptedRig rig;
         const QString remote = QStringLiteral("https://cdn.example.org/clips/m7.mp4");
@@ -168,9 +170,8 @@ private Q_SLOTS:
     }
 
     void aRealClipReachesPlayingInTheView() {
-        // Offscreen, the GStreamer player of this view hangs on some runs past the test's limit.
-        if (qEnvironmentVariableIsEmpty("PELARVINDE_REAL_CLIP_VIEW"))
-            QSKIP("set PELARVINDE_REAL_CLIP_VIEW to run");
+        // The player outlives the view, as a viewer page's state does: the view's going must
+        // leave the playback sound (it once corrupted the heap, and the crash report hung).
         QTemporaryDir dir;
         const QString mp4 = makeMp4File(dir.filePath(QStringLiteral("two-seconds.mp4")), 2);
         QVERIFY2(!mp4.isEmpty(), "GStreamer could not make the test clip");
@@ -184,7 +185,7 @@ private Q_SLOTS:
             options);
         QmlHarness harness(QSize(640, 400));
         QVERIFY(harness.loadData(playerView, {{QStringLiteral("player"), QVariant::fromValue(&player)}}));
-        QVERIFY(harness.waitFor([&] { return player.ready() || player.failed(); }, 30'000));
+        QVERIFY(harness.waitFor([&] { return player.ready() || player.failed(); }, 10'000));
         QVERIFY(player.ready());
         QVERIFY(harness.waitForShown(QStringLiteral("app-video-controls")));
         QCOMPARE(harness.text(QStringLiteral("app-video-duration")), QStringLiteral("0:02"));
@@ -192,8 +193,8 @@ private Q_SLOTS:
         auto *qt = qobject_cast<QtVideoPlayback *>(player.playback());
         QVERIFY(qt);
         QVERIFY(harness.waitFor([&] { return qt->player()->playbackState() == QMediaPlayer::PlayingState; },
-                                10'000));
-        QVERIFY(harness.waitFor([&] { return qt->positionMs() > 0; }, 10'000));
+                                5'000));
+        QVERIFY(harness.waitFor([&] { return qt->positionMs() > 0; }, 5'000));
     }
 };
 

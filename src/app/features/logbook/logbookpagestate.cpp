@@ -332,8 +332,22 @@ void LogbookPageState::rebuildDerived() {
     // A keystroke regroups the matches; the keys do not depend on the search.
     m_orderedKeys.clear();
     m_orderedKeys.reserve(m_ordered.size());
-    for (const DiveListItem &dive : m_ordered)
-        m_orderedKeys << m_catalog.catalogKey(dive);
+    m_orderedLabelled.clear();
+    m_orderedLabelled.reserve(m_ordered.size());
+    m_keyNames.clear();
+    QHash<QString, int> keyIds;
+    const QString noKey = QStringLiteral("none");
+    for (const DiveListItem &dive : m_ordered) {
+        const QString key = m_catalog.catalogKey(dive);
+        auto it = keyIds.constFind(key);
+        if (it == keyIds.constEnd()) {
+            it = keyIds.insert(key, int(m_keyNames.size()));
+            m_keyNames << key;
+        }
+        m_orderedKeys << *it;
+        m_orderedLabelled << (key != noKey &&
+                              (m_catalog.tripNameFor(dive) || m_catalog.categoryNameFor(dive)));
+    }
     LogbookSearchContext context;
     context.imperial = imperial();
     context.sharedSource = m_showShared;
@@ -349,17 +363,26 @@ void LogbookPageState::rebuildDerived() {
 
 void LogbookPageState::rebuildRows() {
     m_visible = m_search.filter(m_searchText);
-    m_groups = groupDives(m_ordered, m_visible, m_catalog, &m_orderedKeys);
+    // Grouping and the rows in one pass over the matches.
+    m_runs.clear();
     QList<LogbookRowModel::Entry> entries;
-    entries.reserve(m_adopts.size() + m_groups.size() + m_visible.size());
     if (!sourceDives().isEmpty() || !m_adopts.isEmpty()) {
+        entries.reserve(m_adopts.size() + 2 * m_visible.size());
         for (int i = 0; i < m_adopts.size(); ++i)
             entries << LogbookRowModel::Entry{LogbookRowModel::adoptRow, i};
-        for (int g = 0; g < m_groups.size(); ++g) {
-            if (m_groups[g].label) entries << LogbookRowModel::Entry{LogbookRowModel::headerRow, g};
-            for (const int dive : m_groups[g].dives)
-                entries << LogbookRowModel::Entry{LogbookRowModel::diveRow, dive};
+        int key = -1;
+        for (qsizetype v = 0; v < m_visible.size(); ++v) {
+            const int dive = m_visible[v];
+            if (m_runs.isEmpty() || m_orderedKeys[dive] != key) {
+                if (!m_runs.isEmpty()) m_runs.last().end = v;
+                key = m_orderedKeys[dive];
+                m_runs << GroupRun{v, v};
+                if (m_orderedLabelled[dive])
+                    entries << LogbookRowModel::Entry{LogbookRowModel::headerRow, int(m_runs.size() - 1)};
+            }
+            entries << LogbookRowModel::Entry{LogbookRowModel::diveRow, dive};
         }
+        if (!m_runs.isEmpty()) m_runs.last().end = m_visible.size();
     }
     m_diveRows->setEntries(std::move(entries));
 
@@ -399,8 +422,25 @@ QList<UserSite> LogbookPageState::visibleSites() const {
     return out;
 }
 
+DiveGroup LogbookPageState::groupAt(qsizetype run) const {
+    const GroupRun &span = m_runs[run];
+    const int first = m_visible[span.begin];
+    const DiveListItem &dive = m_ordered[first];
+    DiveGroup group;
+    group.dives = m_visible.mid(span.begin, span.end - span.begin);
+    group.key = m_keyNames[m_orderedKeys[first]];
+    const auto trip = m_catalog.tripNameFor(dive);
+    if (group.key != QLatin1String("none")) group.label = trip ? trip : m_catalog.categoryNameFor(dive);
+    group.trip = trip.has_value();
+    return group;
+}
+
 QList<DiveGroup> LogbookPageState::visibleGroups() const {
-    return m_groups;
+    QList<DiveGroup> groups;
+    groups.reserve(m_runs.size());
+    for (qsizetype run = 0; run < m_runs.size(); ++run)
+        groups << groupAt(run);
+    return groups;
 }
 
 void LogbookPageState::setSearchText(const QString &text) {
@@ -588,7 +628,7 @@ QVariant LogbookPageState::diveRowData(const LogbookRowModel::Entry &entry, cons
         return {};
     }
     if (entry.kind == LogbookRowModel::headerRow) {
-        const DiveGroup &group = m_groups[entry.index];
+        const DiveGroup group = groupAt(entry.index);
         if (role == "kind") return QStringLiteral("header");
         const QString keyText = group.key + QLatin1Char('-') + m_ordered[group.dives.first()].id;
         if (role == "row_key") return QStringLiteral("logbook-group-") + keyText;
@@ -687,7 +727,7 @@ void LogbookPageState::activateRow(int row) {
         return;
     }
     if (entry.kind == LogbookRowModel::headerRow) {
-        setSearchText(m_groups[entry.index].label.value_or(QString()));
+        setSearchText(groupAt(entry.index).label.value_or(QString()));
         return;
     }
     if (entry.kind != LogbookRowModel::diveRow) return;

@@ -276,13 +276,22 @@ private:
 
     // Worked out from the dives when they change.
     QList<DiveListItem> m_ordered; // the source dives in the sort order
-    QStringList m_orderedKeys;     // their catalog keys, by index
+    // Their catalog keys as positions in m_keyNames, and whether a group that starts with
+    // the dive has a header: a keystroke groups by comparing numbers.
+    QList<int> m_orderedKeys;
+    QList<bool> m_orderedLabelled;
+    QStringList m_keyNames;
     LogbookDiveSearch m_search;
     QHash<QString, qint64> m_surface;
     QHash<QString, qint64> m_running;
     // Worked out on every keystroke.
     QList<int> m_visible; // into m_ordered
-    QList<DiveGroup> m_groups;
+    // The groups as runs [begin, end) of m_visible; a group's texts are made when shown.
+    struct GroupRun {
+        qsizetype begin = 0, end = 0;
+    };
+    QList<GroupRun> m_runs;
+    DiveGroup groupAt(qsizetype run) const;
     QList<int> m_visibleSites;
     LogbookRowModel *m_diveRows;
     LogbookRowModel *m_siteRows;

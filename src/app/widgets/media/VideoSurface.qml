@@ -41,6 +41,10 @@ Item {
     }
 
     Component.onCompleted: hideTimer.restart()
+    // Qt 6.4's GStreamer backend relinks its pipeline from inside the sink's destructor,
+    // when the sink is half gone, and corrupts the heap: a playback that outlives this view
+    // is handed off the sink while the sink is still whole.
+    Component.onDestruction: if (player && player.videoSink === output.videoSink) player.videoSink = null
 
     Timer {
         id: hideTimer
