@@ -23,7 +23,6 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cstdio>
 
 using namespace testing;
 
@@ -237,12 +236,7 @@ private Q_SLOTS:
         QTest::qWait(300);
         QVERIFY(ui.click(QStringLiteral("nav-log")));
         platform.clock.advanceMs(1000); // the logbook shows once the globe band has settled
-        QVERIFY2(ui.waitShown(QStringLiteral("logbook-page")),
-                 qPrintable(QStringLiteral("page %1 slot %2")
-                                .arg(ui.find(QStringLiteral("logbook-page")) != nullptr)
-                                .arg(ui.find(QStringLiteral("logbook-slot"))
-                                         ? ui.find(QStringLiteral("logbook-slot"))->opacity()
-                                         : -1.0)));
+        QVERIFY(ui.waitShown(QStringLiteral("logbook-page")));
         const QString rowKey = QStringLiteral("logbook-dive-") + diveId;
         QVERIFY(ui.waitShown(rowKey));
         QTest::qWait(300);
@@ -262,15 +256,11 @@ private Q_SLOTS:
             platform.clock.advanceMs(100);
             QTest::qWait(20);
         }
-        if (!ui.waitShown(QStringLiteral("dive-profile-chart"))) {
-            ui.window()->grabWindow().save(QStringLiteral("/tmp/editor_shots/fail.png"));
-            QQuickItem *chart = ui.find(QStringLiteral("dive-profile-chart"));
-            QQuickItem *group = ui.find(QStringLiteral("dive-profile-group"));
-            std::fprintf(stderr, "chart %p visible %d w %f h %f group %p visible %d\n", (void *)chart,
-                         chart ? chart->isVisible() : -1, chart ? chart->width() : -1.0,
-                         chart ? chart->height() : -1.0, (void *)group, group ? group->isVisible() : -1);
-            QFAIL("no chart");
-        }
+        QVERIFY(ui.waitShown(QStringLiteral("dive-profile-chart")));
+        const QObject *profile =
+            ui.find(QStringLiteral("dive-profile-group"))->property("profile").value<QObject *>();
+        QVERIFY(profile);
+        QCOMPARE(profile->property("profileCount").toInt(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(ui.find(QStringLiteral("dive-add-media"))->property("text").toString(),
                                   QStringLiteral("2/6"), 15'000);
         QCOMPARE(ui.find(QStringLiteral("dive-site"))->property("text").toString(),
