@@ -1,6 +1,7 @@
 #include "features/dive_edit/editormediasection.h"
 #include "features/dive_edit/editorprofilesection.h"
 #include "features/dive_edit/sightingsection.h"
+#include "l10n/uicopy.h"
 #include "qmlharness.h"
 #include "sheetfixture.h"
 #include "testregistry.h"
@@ -8,7 +9,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QMimeData>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 
 using namespace testing;
@@ -76,6 +79,27 @@ const QByteArray kProfileView = "import QtQuick\nimport Pelarvinde\n"
                                 "  DiveImportRows { width: parent.width; profile: section }\n"
                                 "  DiveProfileSection { width: parent.width; profile: section } } }";
 
+// A drag of the files into the middle of the item and a drop there; whether it was taken.
+bool dropFilesOnto(QmlHarness &h, const QString &key, const QList<QUrl> &urls) {
+    QQuickItem *target = h.find(key);
+    if (!target) return false;
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(h.window(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(h.window(), &move);
+    if (!move.isAccepted()) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(h.window(), &leave);
+        return false;
+    }
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(h.window(), &drop);
+    return drop.isAccepted();
+}
+
 } // namespace
 
 class EditorMediaViewsTest : public QObject {
@@ -131,6 +155,66 @@ private Q_SLOTS:
             shot.settle();
             saveMediaShot(shot, QStringLiteral("dive-media-") + v.suffix);
         }
+    }
+
+    // Files dropped on the stage join the pending ones under the same cap as a pick; what
+    // does not fit is skipped with the drop's notice, and a read-only dive takes no drop.
+    void droppedFilesAreAddedUpToTheCap_data() {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("dropped");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<bool>("skippedNote");
+        QTest::newRow("two into an empty stage") << 0 << 2 << false << 2 << false;
+        QTest::newRow("two with one place left") << 5 << 2 << false << 6 << true;
+        QTest::newRow("one onto a full stage") << 6 << 1 << false << 6 << true;
+        QTest::newRow("read-only") << 0 << 2 << true << 0 << false;
+    }
+    void droppedFilesAreAddedUpToTheCap() {
+        QFETCH(int, before);
+        QFETCH(int, dropped);
+        QFETCH(bool, readOnly);
+        QFETCH(int, after);
+        QFETCH(bool, skippedNote);
+        SheetFixture f;
+        DiveMediaSection media(servicesOf(f));
+        QList<PickedImageFile> earlier;
+        for (int i = 0; i < before; ++i)
+            earlier << PickedImageFile{viewsPng(Qt::gray), QStringLiteral("old%1.png").arg(i),
+                                       QStringLiteral("image/png")};
+        media.appendPickedMedia(earlier);
+        media.setReadOnly(readOnly);
+        QTemporaryDir dir;
+        QList<QUrl> urls;
+        const QList<QColor> colours{Qt::red, Qt::darkCyan};
+        for (int i = 0; i < dropped; ++i) {
+            const QString path = dir.filePath(QStringLiteral("drop%1.png").arg(i + 1));
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(viewsPng(colours[i]));
+            out.close();
+            urls << QUrl::fromLocalFile(path);
+        }
+        QmlHarness h;
+        QVERIFY2(
+            h.loadData(kMediaView, {{QStringLiteral("section"), QVariant::fromValue<QObject *>(&media)}}),
+            qPrintable(h.error()));
+        h.settle();
+        QCOMPARE(dropFilesOnto(h, QStringLiteral("dive-media-stage-drop"), urls), !readOnly);
+        if (after != before) QVERIFY(h.waitFor([&] { return media.total() == after; }));
+        QTest::qWait(readOnly || after == before ? 300 : 50);
+        QCOMPARE(media.total(), after);
+        if (skippedNote) QVERIFY(h.waitFor([&] { return media.hasNotice(); }));
+        QCOMPARE(media.noticeKey(), skippedNote ? QStringLiteral("media-drop-skipped-note") : QString());
+        if (skippedNote) {
+            QCOMPARE(media.noticeMessage(), UiCopy::t(QStringLiteral("mediaDropSkipped")));
+            QVERIFY(h.waitForShown(QStringLiteral("media-drop-skipped-note")));
+        }
+        QStringList names;
+        for (const PendingMedia &item : media.pendingMedia())
+            names << item.name;
+        if (!readOnly && after > before) QCOMPARE(names.value(before), QStringLiteral("drop1.png"));
+        QCOMPARE(h.text(QStringLiteral("dive-add-media")), QStringLiteral("%1/6").arg(after));
     }
 
     void aSpeciesIsFoundAndAddedWithTheKeyboardAlone() {

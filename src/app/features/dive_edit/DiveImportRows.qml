@@ -20,6 +20,10 @@ ColumnLayout {
         enabled: rows.profile.importEnabled
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
+        background: Rectangle {
+            radius: AppTheme.controlRadius
+            color: row.hovered || row.visualFocus ? AppTheme.surfaces.chipFill : "transparent"
+        }
         contentItem: ColumnLayout {
             spacing: 0
             Label {

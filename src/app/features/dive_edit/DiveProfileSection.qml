@@ -37,6 +37,10 @@ FocusScope {
                 onClicked: section.profile.openProfileViewer()
                 Keys.onReturnPressed: section.profile.openProfileViewer()
                 Keys.onEnterPressed: section.profile.openProfileViewer()
+                background: Rectangle {
+                    radius: AppTheme.controlRadius
+                    color: row.hovered || row.visualFocus ? AppTheme.surfaces.chipFill : "transparent"
+                }
                 contentItem: ColumnLayout {
                     spacing: 0
                     Label {

@@ -404,6 +404,20 @@ void DiveMediaSection::appendPickedMedia(const QList<PickedImageFile> &files) {
     touch();
 }
 
+void DiveMediaSection::addDroppedMedia(const QVariantList &files) {
+    if (!editable()) return;
+    const QList<PickedImageFile> dropped = MediaDropReader::filesOf(files);
+    const qsizetype room = std::max<qsizetype>(0, cap - total());
+    appendPickedMedia(dropped);
+    if (dropped.size() > room)
+        setNotice(MediaPickNotice{QStringLiteral("media-drop-skipped-note"),
+                                  UiCopy::t(QStringLiteral("mediaDropSkipped")), true});
+}
+
+void DiveMediaSection::showDropNotice(const QString &key, const QString &message, bool isError) {
+    setNotice(MediaPickNotice{key, message, isError});
+}
+
 void DiveMediaSection::pickMedia() {
     runDetached(pickMediaTask(), "media pick");
 }

@@ -192,6 +192,11 @@ public:
     // Files handed over by a pick or by the drop area; beyond the cap they are dropped.
     void appendPickedMedia(const QList<PickedImageFile> &files);
     void setNotice(std::optional<MediaPickNotice> notice);
+    // Files dropped on the media stage (PickedImageFile values), kept as picked ones are;
+    // what no longer fits under the cap is skipped with the drop's notice.
+    Q_INVOKABLE void addDroppedMedia(const QVariantList &files);
+    // The notice the drop reader gave (a pick's own, or skipped files).
+    Q_INVOKABLE void showDropNotice(const QString &key, const QString &message, bool isError);
 
     [[nodiscard]] QCoro::Task<> pickMediaTask();
     [[nodiscard]] QCoro::Task<> pickLibraryMediaTask();
