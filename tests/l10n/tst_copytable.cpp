@@ -68,7 +68,9 @@ const QSet<QString> &notCopyKeys() {
         "photoPicked", "requestState", "sentText", "siteCountryCode", "siteId", "siteLat", "siteLon",
         "waitText",
         // Keys of the dive editor's edit snapshot.
-        "categoryId", "tripId", "operatorId", "operatorCountryCode"};
+        "categoryId", "tripId", "operatorId", "operatorCountryCode",
+        // Initial properties of the profile viewer and table the editor opens.
+        "viewerState", "tableState"};
     return names;
 }
 

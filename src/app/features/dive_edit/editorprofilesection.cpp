@@ -3,6 +3,7 @@
 #include "api/errortexts.h"
 #include "api/httppelarvindeapi.h"
 #include "api/json/jsonfull.h"
+#include "computerimportsheet.h"
 #include "data/fingerprintstore.h"
 #include "data/libdcdump.h"
 #include "dumpprofile.h"
@@ -12,6 +13,9 @@
 #include "l10n/uicopy.h"
 #include "offline/detailmemorycache.h"
 #include "platform/detached.h"
+#include "profiletablestate.h"
+#include "profileviewerstate.h"
+#include "widgets/navigator/appnavigator.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -34,6 +38,61 @@ QCoro::Task<std::optional<QSet<QString>>> askProfileImportOverwrite(QList<DiveIm
 
 } // namespace
 
+namespace {
+
+Session sessionOf(const DiveEditorServices &services) {
+    return services.session ? services.session() : Session();
+}
+
+// The computer import sheet for one dive: its chosen dive with the dump, or a bare profile.
+QCoro::Task<std::optional<DiveComputerImport>> showComputerImportIntoDive(DiveEditorServices services) {
+    const std::optional<ComputerImportResult> result =
+        co_await showComputerImportSheet(services.api, sessionOf(services), 1);
+    if (!result) co_return std::nullopt;
+    DiveComputerImport chosen;
+    chosen.direct = result->direct;
+    chosen.dump = result->dump;
+    chosen.candidate = result->candidate;
+    co_return chosen;
+}
+
+QCoro::Task<> showProfileViewer(DiveEditorServices services, DiveProfileViewerState::Options options) {
+    auto *state = new DiveProfileViewerState(services.api, sessionOf(services), std::move(options));
+    runDetached(state->load(), "profile viewer load");
+    RouteSpec routeSpec;
+    routeSpec.typeName = QStringLiteral("DiveProfileViewerRoute");
+    routeSpec.properties.insert(QStringLiteral("viewerState"), QVariant::fromValue(state));
+    routeSpec.ownedState = state;
+    routeSpec.look.kind = NavigatorRoute::Sheet;
+    routeSpec.look.key = QStringLiteral("dive-profile-viewer-route");
+    routeSpec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
+    routeSpec.inKeyboardSheet = true;
+    routeSpec.heightFactor = 0.82;
+    co_await showRoute(std::move(routeSpec));
+}
+
+// The table sheet; the edited profile once applied, nothing when closed otherwise.
+QCoro::Task<std::optional<DiveProfile>> showProfileTable(DiveProfile profile, bool imperial, bool fahrenheit,
+                                                         bool readOnly) {
+    auto *state = new DiveProfileTableState(std::move(profile), imperial, fahrenheit, readOnly);
+    auto outcome = std::make_shared<std::optional<DiveProfile>>();
+    QObject::connect(state, &DiveProfileTableState::applied, state,
+                     [outcome](const DiveProfile &edited) { *outcome = edited; });
+    RouteSpec routeSpec;
+    routeSpec.typeName = QStringLiteral("DiveProfileTableRoute");
+    routeSpec.properties.insert(QStringLiteral("tableState"), QVariant::fromValue(state));
+    routeSpec.ownedState = state;
+    routeSpec.look.kind = NavigatorRoute::Sheet;
+    routeSpec.look.key = QStringLiteral("dive-profile-table-route");
+    routeSpec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
+    routeSpec.inKeyboardSheet = true;
+    routeSpec.heightFactor = 0.92;
+    co_await showRoute(std::move(routeSpec));
+    co_return *outcome;
+}
+
+} // namespace
+
 DiveProfileSection::DiveProfileSection(DiveEditorServices services, QObject *parent)
     : DiveEditorSection(parent)
     , m_services(std::move(services)) {
@@ -46,6 +105,19 @@ DiveProfileSection::DiveProfileSection(DiveEditorServices services, QObject *par
     };
     askImportOverwrite = [](QList<DiveImportDiff> diffs) {
         return askProfileImportOverwrite(std::move(diffs));
+    };
+    openComputerImport = [this] { return showComputerImportIntoDive(m_services); };
+    showViewer = [this](QList<DiveProfile> profiles) {
+        DiveProfileViewerState::Options options;
+        options.diveId = existingDiveId();
+        options.profiles = std::move(profiles);
+        options.title = l10n::t("diveProfile");
+        options.fahrenheit = m_context.fahrenheit;
+        options.professional = professional();
+        runDetached(showProfileViewer(m_services, std::move(options)), "profile viewer");
+    };
+    showTable = [this](DiveProfile profile, bool readOnly) {
+        return showProfileTable(std::move(profile), m_context.imperial, m_context.fahrenheit, readOnly);
     };
 }
 

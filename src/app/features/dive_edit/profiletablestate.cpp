@@ -136,8 +136,10 @@ void DiveProfileTableState::setCell(int row, int field, const QString &text) {
     QString &slot = m_rows[row].texts[size_t(field)];
     if (slot == text) return;
     slot = text;
+    // The field already shows the text; announcing it again would rebuild the row's
+    // fields and drop the focus after every keystroke.
     const QModelIndex at = index(row);
-    Q_EMIT dataChanged(at, at, {TimeRole + field, EditedRole});
+    Q_EMIT dataChanged(at, at, {EditedRole});
 }
 
 void DiveProfileTableState::addRow() {

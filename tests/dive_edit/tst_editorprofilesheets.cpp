@@ -1,0 +1,88 @@
+#include "features/dive_edit/editorprofilesection.h"
+#include "importsheetfixture.h"
+#include "l10n/uicopy.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+
+using namespace testing;
+
+namespace {
+
+const QByteArray kOneDive =
+    "{\"format\":\"pelarvinde.libdc/1\",\"model\":\"Perdix\",\"dives\":[{\"n\":1,\"samples\":["
+    "{\"time_s\":0,\"depth_m\":0},{\"time_s\":600,\"depth_m\":18},{\"time_s\":2970,\"depth_m\":0}]}]}";
+
+struct SectionFixture : NavigatorSheetFixture {
+    SectionFixture() {
+        DiveEditorServices services;
+        services.api = api.get();
+        services.session = [this] { return session; };
+        section = std::make_unique<DiveProfileSection>(services);
+        DiveEditorContext context;
+        context.isNew = true;
+        context.logLevel = QStringLiteral("professional");
+        section->setContext(context);
+        section->applyProfileOnly(kOneDive, QStringLiteral("Perdix"));
+    }
+    std::unique_ptr<DiveProfileSection> section;
+};
+
+} // namespace
+
+// The editor's profile actions open the viewer and the table on the window's navigator.
+class EditorProfileSheetsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { UiCopy::bind(QStringLiteral("en")); }
+
+    void theViewerOpensAndCloses() {
+        SectionFixture f;
+        QmlHarness h(QSize(1200, 900));
+        QVERIFY2(h.hostNavigator(&f.navigator), qPrintable(h.error()));
+        QCOMPARE(f.section->profileCount(), 1);
+        f.section->openProfileViewer();
+        QVERIFY(h.waitForShown(QStringLiteral("dive-profile-viewer")));
+        QVERIFY(h.isShown(QStringLiteral("dive-profile-chart")));
+        QCOMPARE(f.navigator.depth(), 1);
+        QVERIFY(h.click(QStringLiteral("dive-profile-viewer-close")));
+        QVERIFY(h.waitFor([&] { return f.navigator.depth() == 0; }));
+    }
+
+    // The dive-computer row opens the import sheet; closing it leaves the profile alone.
+    void theComputerImportOpensAndCloses() {
+        SectionFixture f;
+        QmlHarness h(QSize(1200, 900));
+        QVERIFY2(h.hostNavigator(&f.navigator), qPrintable(h.error()));
+        f.section->importComputerDump();
+        QVERIFY(h.waitForShown(QStringLiteral("computer-import-close")));
+        QVERIFY(h.click(QStringLiteral("computer-import-close")));
+        QVERIFY(h.waitFor([&] { return f.navigator.depth() == 0; }));
+        QCOMPARE(f.section->profileCount(), 1);
+    }
+
+    // An applied edit comes back into the section as an edit to store; closing changes nothing.
+    void theTableHandsBackItsEdit() {
+        SectionFixture f;
+        QmlHarness h(QSize(1200, 900));
+        QVERIFY2(h.hostNavigator(&f.navigator), qPrintable(h.error()));
+        f.section->openProfileTable();
+        QVERIFY(h.waitForShown(QStringLiteral("dive-profile-table-cell-1-1")));
+        QVERIFY(h.click(QStringLiteral("dive-profile-table-close")));
+        QVERIFY(h.waitFor([&] { return f.navigator.depth() == 0; }));
+        QVERIFY(f.section->profilesToStore().isEmpty());
+        QCOMPARE(f.section->profiles().first().points.at(1).depthM, 18.0);
+
+        f.section->openProfileTable();
+        QVERIFY(h.waitForShown(QStringLiteral("dive-profile-table-cell-1-1")));
+        QVERIFY(h.type(QStringLiteral("dive-profile-table-cell-1-1"), QString()));
+        h.press(Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(h.type(QStringLiteral("dive-profile-table-cell-1-1"), QStringLiteral("21")));
+        QCOMPARE(h.text(QStringLiteral("dive-profile-table-cell-1-1")), QStringLiteral("21"));
+        QVERIFY(h.click(QStringLiteral("dive-profile-table-apply")));
+        QVERIFY(h.waitFor([&] { return f.navigator.depth() == 0; }));
+        QTRY_COMPARE(f.section->profiles().first().points.at(1).depthM, 21.0);
+    }
+};
+
+PELARVINDE_TEST(EditorProfileSheetsTest)
+#include "tst_editorprofilesheets.moc"
