@@ -34,11 +34,16 @@ void routeProvider(LoginFixture &f, QList<FakeReply> pending) {
 
 // Lets the poll pauses pass until `polls` polls were made.
 bool pollUntil(LoginFixture &f, int polls) {
+    const auto made = [&] { return f.fake.count("GET", "/auth/oidc/google/pending"); };
     for (int round = 0; round < 200; ++round) {
-        if (f.fake.count("GET", "/auth/oidc/google/pending") >= polls) return true;
+        if (made() >= polls) return true;
+        const int before = made();
         f.advance(250);
+        // A loaded machine answers slower than the clock moves: give the answer a moment,
+        // as the next poll only follows it.
+        (void)QTest::qWaitFor([&] { return made() > before; }, 50);
     }
-    return false;
+    return made() >= polls;
 }
 
 // Installs a scripted authenticator in place of the fake platform's.
