@@ -56,19 +56,26 @@ QCoro::Task<std::optional<DiveComputerImport>> showComputerImportIntoDive(DiveEd
     co_return chosen;
 }
 
+// A profile sheet in a keyboard sheet over a dimmed window, owning its state.
+RouteSpec profileSheet(const QString &typeName, const QString &stateProperty, QObject *state,
+                       const QString &key, double heightFactor) {
+    RouteSpec routeSpec;
+    routeSpec.typeName = typeName;
+    routeSpec.properties.insert(stateProperty, QVariant::fromValue(state));
+    routeSpec.ownedState = state;
+    routeSpec.look.kind = NavigatorRoute::Sheet;
+    routeSpec.look.key = key;
+    routeSpec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
+    routeSpec.inKeyboardSheet = true;
+    routeSpec.heightFactor = heightFactor;
+    return routeSpec;
+}
+
 QCoro::Task<> showProfileViewer(DiveEditorServices services, DiveProfileViewerState::Options options) {
     auto *state = new DiveProfileViewerState(services.api, sessionOf(services), std::move(options));
     runDetached(state->load(), "profile viewer load");
-    RouteSpec routeSpec;
-    routeSpec.typeName = QStringLiteral("DiveProfileViewerRoute");
-    routeSpec.properties.insert(QStringLiteral("viewerState"), QVariant::fromValue(state));
-    routeSpec.ownedState = state;
-    routeSpec.look.kind = NavigatorRoute::Sheet;
-    routeSpec.look.key = QStringLiteral("dive-profile-viewer-route");
-    routeSpec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
-    routeSpec.inKeyboardSheet = true;
-    routeSpec.heightFactor = 0.82;
-    co_await showRoute(std::move(routeSpec));
+    co_await showRoute(profileSheet(QStringLiteral("DiveProfileViewerRoute"), QStringLiteral("viewerState"),
+                                    state, QStringLiteral("dive-profile-viewer-route"), 0.82));
 }
 
 // The table sheet; the edited profile once applied, nothing when closed otherwise.
@@ -78,16 +85,8 @@ QCoro::Task<std::optional<DiveProfile>> showProfileTable(DiveProfile profile, bo
     auto outcome = std::make_shared<std::optional<DiveProfile>>();
     QObject::connect(state, &DiveProfileTableState::applied, state,
                      [outcome](const DiveProfile &edited) { *outcome = edited; });
-    RouteSpec routeSpec;
-    routeSpec.typeName = QStringLiteral("DiveProfileTableRoute");
-    routeSpec.properties.insert(QStringLiteral("tableState"), QVariant::fromValue(state));
-    routeSpec.ownedState = state;
-    routeSpec.look.kind = NavigatorRoute::Sheet;
-    routeSpec.look.key = QStringLiteral("dive-profile-table-route");
-    routeSpec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
-    routeSpec.inKeyboardSheet = true;
-    routeSpec.heightFactor = 0.92;
-    co_await showRoute(std::move(routeSpec));
+    co_await showRoute(profileSheet(QStringLiteral("DiveProfileTableRoute"), QStringLiteral("tableState"),
+                                    state, QStringLiteral("dive-profile-table-route"), 0.92));
     co_return *outcome;
 }
 
