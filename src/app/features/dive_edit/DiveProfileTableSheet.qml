@@ -37,8 +37,8 @@ Rectangle {
                 font: AppTheme.titleLarge
                 color: AppTheme.colors.text
             }
-            ToolButton {
-                palette.buttonText: AppTheme.colors.text
+            PelarButton {
+                variant: "text"
                 objectName: "dive-profile-table-close"
                 text: "✕"
                 Accessible.name: Copy.t("close")
@@ -100,11 +100,13 @@ Rectangle {
                         inputMethodHints: Qt.ImhFormattedNumbersOnly
                         validator: RegularExpressionValidator { regularExpression: /[0-9:.,\-]*/ }
                         font: AppTheme.bodyMedium
+                        palette.base: AppTheme.colors.surface
+                        palette.text: AppTheme.colors.text
                         onTextEdited: tableState.setCell(row.index, index, text)
                     }
                 }
-                ToolButton {
-                    palette.buttonText: AppTheme.colors.text
+                PelarButton {
+                    variant: "text"
                     objectName: "dive-profile-table-remove-" + row.index
                     visible: !tableState.readOnly
                     width: 36
@@ -119,7 +121,8 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             visible: !tableState.readOnly
-            Button {
+            PelarButton {
+                variant: "tonal"
                 objectName: "dive-profile-table-add"
                 text: "+ " + Copy.t("profileAddRow")
                 onClicked: {
@@ -128,10 +131,9 @@ Rectangle {
                 }
             }
             Item { Layout.fillWidth: true }
-            Button {
+            PelarButton {
                 objectName: "dive-profile-table-apply"
                 text: Copy.t("profileApplyEdits")
-                highlighted: true
                 onClicked: tableState.apply()
             }
         }
