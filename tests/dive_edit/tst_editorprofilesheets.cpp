@@ -1,7 +1,12 @@
+#include "features/dive_edit/conditionssection.h"
 #include "features/dive_edit/editorprofilesection.h"
+#include "features/dive_edit/newdivepagestate.h"
+#include "features/dive_edit/placesection.h"
+#include "features/dive_edit/tanksection.h"
 #include "importsheetfixture.h"
 #include "l10n/uicopy.h"
 #include "qmlharness.h"
+#include "sheetfixture.h"
 #include "testregistry.h"
 
 using namespace testing;
@@ -81,6 +86,50 @@ private Q_SLOTS:
         QVERIFY(h.click(QStringLiteral("dive-profile-table-apply")));
         QVERIFY(h.waitFor([&] { return f.navigator.depth() == 0; }));
         QTRY_COMPARE(f.section->profiles().first().points.at(1).depthM, 21.0);
+    }
+
+    // The editor opens the viewer titled by its site, with its tissue model and the first
+    // tank's oxygen for the overlay.
+    void theViewerTakesTheEditorsSiteAndGas_data() {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("gas");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<double>("o2");
+        QTest::newRow("site, nitrox") << "  Blue Hole "
+                                      << "nitrox"
+                                      << "ZH-L16B"
+                                      << "Blue Hole" << 0.32;
+        QTest::newRow("no site, air") << " "
+                                      << "air"
+                                      << "ZH-L16C" << UiCopy::t(QStringLiteral("diveProfile")) << 0.21;
+    }
+    void theViewerTakesTheEditorsSiteAndGas() {
+        QFETCH(QString, site);
+        QFETCH(QString, gas);
+        QFETCH(QString, model);
+        QFETCH(QString, title);
+        QFETCH(double, o2);
+        testing::SheetFixture f;
+        NewDivePageState editor(f.editorServices(), NewDivePageOptions{});
+        auto *tanks = qobject_cast<DiveTanksSection *>(editor.section(QStringLiteral("tanks")));
+        auto *conditions =
+            qobject_cast<DiveConditionsSection *>(editor.section(QStringLiteral("conditions")));
+        auto *place = qobject_cast<DivePlaceSection *>(editor.section(QStringLiteral("place")));
+        auto *profile = qobject_cast<DiveProfileSection *>(editor.section(QStringLiteral("profile")));
+        QVERIFY(tanks && conditions && place && profile);
+        place->onSiteText(site);
+        conditions->setTissueModel(model);
+        tanks->tank(0)->setGas(gas);
+        tanks->tank(0)->setO2Text(QStringLiteral("32"));
+        // A second tank is not the breathing gas the overlay starts from.
+        tanks->tank(1)->setGas(QStringLiteral("nitrox"));
+        tanks->tank(1)->setO2Text(QStringLiteral("50"));
+
+        const DiveProfileViewerState::Options options = profile->viewerOptions();
+        QCOMPARE(options.title, title);
+        QCOMPARE(options.tissueModel.value_or(QString()), model);
+        QCOMPARE(options.o2Fraction, o2);
     }
 };
 

@@ -106,13 +106,7 @@ DiveProfileSection::DiveProfileSection(DiveEditorServices services, QObject *par
         return askProfileImportOverwrite(std::move(diffs));
     };
     openComputerImport = [this] { return showComputerImportIntoDive(m_services); };
-    showViewer = [this](QList<DiveProfile> profiles) {
-        DiveProfileViewerState::Options options;
-        options.diveId = existingDiveId();
-        options.profiles = std::move(profiles);
-        options.title = l10n::t("diveProfile");
-        options.fahrenheit = m_context.fahrenheit;
-        options.professional = professional();
+    showViewer = [this](DiveProfileViewerState::Options options) {
         runDetached(showProfileViewer(m_services, std::move(options)), "profile viewer");
     };
     showTable = [this](DiveProfile profile, bool readOnly) {
@@ -239,7 +233,23 @@ QCoro::Task<> DiveProfileSection::loadProfiles(QString diveId) {
 
 void DiveProfileSection::openProfileViewer() {
     if (m_profiles.isEmpty() && !existingDiveId()) return;
-    if (showViewer) showViewer(m_profiles);
+    if (showViewer) showViewer(viewerOptions());
+}
+
+DiveProfileViewerState::Options DiveProfileSection::viewerOptions() const {
+    DiveProfileViewerState::Options options;
+    options.diveId = existingDiveId();
+    options.profiles = m_profiles;
+    const QString site = fields().siteQuery.trimmed();
+    options.title = site.isEmpty() ? l10n::t("diveProfile") : site;
+    options.fahrenheit = m_context.fahrenheit;
+    options.professional = professional();
+    if (viewerGas) {
+        const ViewerGas gas = viewerGas();
+        options.tissueModel = gas.tissueModel;
+        options.o2Fraction = gas.o2Fraction;
+    }
+    return options;
 }
 
 void DiveProfileSection::openProfileTable() {

@@ -6,6 +6,7 @@
 #include "editormediaquestion.h"
 #include "editorsection.h"
 #include "media/mediapick.h"
+#include "profileviewerstate.h"
 
 #include <QSet>
 #include <QVariant>
@@ -105,7 +106,15 @@ public:
     std::function<QCoro::Task<std::optional<qint64>>(QList<ImportCandidate>)> pickCandidate;
     std::function<QCoro::Task<std::optional<PlatformFile>>()> pickDumpFile;
     std::function<QCoro::Task<std::optional<DiveProfile>>(DiveProfile, bool readOnly)> showTable;
-    std::function<void(QList<DiveProfile>)> showViewer;
+    std::function<void(DiveProfileViewerState::Options)> showViewer;
+    // The tissue model and the first tank's oxygen fraction the viewer's overlay uses.
+    struct ViewerGas {
+        std::optional<QString> tissueModel;
+        double o2Fraction = 0.21;
+    };
+    std::function<ViewerGas()> viewerGas;
+    // What the viewer opens with: the site as its title, the editor's profiles and gas.
+    DiveProfileViewerState::Options viewerOptions() const;
 
 Q_SIGNALS:
     // What an import brings for other sections' fields (also handed to applyFill).

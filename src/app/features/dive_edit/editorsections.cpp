@@ -150,6 +150,20 @@ void followImportFill(DiveProfileSection *profile, DivePlaceSection *place, Dive
     };
 }
 
+// The profile viewer computes the tissue overlay with the editor's model and first tank.
+void followViewerGas(DiveProfileSection *profile, DiveConditionsSection *conditions,
+                     DiveTanksSection *tanks) {
+    if (!profile) return;
+    QPointer<DiveConditionsSection> conditionsP(conditions);
+    QPointer<DiveTanksSection> tanksP(tanks);
+    profile->viewerGas = [conditionsP, tanksP] {
+        DiveProfileSection::ViewerGas gas;
+        if (conditionsP) gas.tissueModel = conditionsP->tissueModel();
+        if (tanksP && tanksP->visibleTanks() > 0) gas.o2Fraction = tanksP->tankO2Fraction(*tanksP->tank(0));
+        return gas;
+    };
+}
+
 } // namespace
 
 // One line per section, in the order the editor calls them; a section not built yet is a
@@ -171,6 +185,9 @@ void NewDivePageState::installSections() {
                      qobject_cast<DiveConditionsSection *>(section(QStringLiteral("conditions"))),
                      qobject_cast<DiveTanksSection *>(section(QStringLiteral("tanks"))),
                      qobject_cast<DiveKitSection *>(section(QStringLiteral("kit"))));
+    followViewerGas(qobject_cast<DiveProfileSection *>(section(QStringLiteral("profile"))),
+                    qobject_cast<DiveConditionsSection *>(section(QStringLiteral("conditions"))),
+                    qobject_cast<DiveTanksSection *>(section(QStringLiteral("tanks"))));
     auto *signing = new DiveSigningSection(m_services, buddy, party, this);
     signing->setContextSource([this] { return context(); });
     signing->setSaveKeepOpen([this]() { return save(true); });
