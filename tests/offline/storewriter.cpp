@@ -3,6 +3,7 @@
 // stored; "d <id>" before a removal starts and "D <id>" once it is stored; "f <id>" and
 // "F <id>" around marking a write failed, "p <id>" and "P <id>" around marking it
 // pending again. Lines are flushed at once, so what the test reads was confirmed.
+// With "--serve" it forks writers on request instead (see serve()).
 #include "api/json/jsonfull.h"
 #include "l10n/uicopy.h"
 #include "offline/fileofflinestore.h"
@@ -11,7 +12,14 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 // The writer shows no text; the store's records name a default only for display.
 QString UiCopy::t(const QString &key, const CopyArgs &) {
@@ -88,9 +96,7 @@ QCoro::Task<> writeForever(std::shared_ptr<FileOfflineStore> store, quint32 seed
     }
 }
 
-} // namespace
-
-int main(int argc, char *argv[]) {
+int runWriter(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     if (argc < 4) return 2;
     auto store =
@@ -98,4 +104,50 @@ int main(int argc, char *argv[]) {
     const quint32 seed = QByteArray(argv[3]).toUInt();
     QTimer::singleShot(0, [store, seed] { (void)writeForever(store, seed); });
     return app.exec();
+}
+
+// Starting a program and loading its libraries cost more than most kills' whole run, so
+// the test keeps one server that forks each writer already loaded. Commands on standard
+// input, fields separated by tabs: "run DIR ROOT SEED OUT" forks a writer whose lines go
+// to the file OUT and answers "S <pid>"; "kill PID" kills it, reaps it, answers "K <pid>".
+// Nothing here starts a thread or a Qt application before the fork.
+int serve(char *program) {
+    char line[8192];
+    while (std::fgets(line, sizeof line, stdin)) {
+        line[std::strcspn(line, "\n")] = 0;
+        std::vector<char *> fields;
+        for (char *field = std::strtok(line, "\t"); field; field = std::strtok(nullptr, "\t"))
+            fields.push_back(field);
+        if (fields.size() == 5 && std::strcmp(fields[0], "run") == 0) {
+            const pid_t pid = fork();
+            if (pid < 0) return 3;
+            if (pid == 0) {
+                const int out = ::open(fields[4], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                const int none = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                if (out < 0 || none < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(none, STDIN_FILENO) < 0)
+                    _exit(4);
+                char *args[] = {program, fields[1], fields[2], fields[3], nullptr};
+                _exit(runWriter(4, args));
+            }
+            std::printf("S %d\n", int(pid));
+        } else if (fields.size() == 2 && std::strcmp(fields[0], "kill") == 0) {
+            const pid_t pid = pid_t(std::atoi(fields[1]));
+            if (pid <= 0) return 5;
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            std::printf("K %d\n", int(pid));
+        } else {
+            return 6;
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    if (argc == 2 && std::strcmp(argv[1], "--serve") == 0) return serve(argv[0]);
+    return runWriter(argc, argv);
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -57,30 +58,48 @@ private Q_SLOTS:
         QSet<QString> failed; // of the present ones
         int confirmedChanges = 0;
         const int iterations = run.iterations;
+        // One server forks every writer (a kill costs a fork, not a program start).
+        QProcess server;
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start(QStringLiteral(STORE_WRITER), {QStringLiteral("--serve")});
+        QVERIFY2(server.waitForStarted(5000), "the writer server did not start");
+        const auto answer = [&server](const QByteArray &command) {
+            server.write(command + '\n');
+            QElapsedTimer waited;
+            waited.start();
+            while (!server.canReadLine() && waited.elapsed() < 30000)
+                server.waitForReadyRead(100);
+            return server.readLine().trimmed();
+        };
+        const QString outPath = root.filePath(QStringLiteral("writer.out"));
+        const auto readOut = [&outPath] {
+            QFile file(outPath);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
         for (int i = 0; i < iterations; ++i) {
-            QProcess writer;
-            writer.start(QStringLiteral(STORE_WRITER),
-                         {dir, root.path(), QString::number(random.generate())});
-            QVERIFY2(writer.waitForStarted(5000), "the writer did not start");
+            QFile::remove(outPath);
+            const QByteArray started =
+                answer("run\t" + dir.toLocal8Bit() + '\t' + root.path().toLocal8Bit() + '\t' +
+                       QByteArray::number(random.generate()) + '\t' + outPath.toLocal8Bit());
+            QVERIFY2(started.startsWith("S "), "the writer did not start");
             QByteArray out;
             QElapsedTimer ready;
             ready.start();
             // Generous: a sanitized writer on a loaded machine can take many seconds to start.
             while (!out.startsWith("R") && ready.elapsed() < 30000) {
-                writer.waitForReadyRead(100);
-                out += writer.readAllStandardOutput();
+                QThread::usleep(500);
+                out = readOut();
             }
             QVERIFY2(out.startsWith("R"), "the writer did not load its store");
             // On a loaded machine a fixed delay can end before the first write; wait for one
             // confirmed change, then kill at a random moment after it.
             while (!out.contains("\nA ") && !out.contains("\nD ") && ready.elapsed() < 40000) {
-                writer.waitForReadyRead(20);
-                out += writer.readAllStandardOutput();
+                QThread::usleep(500);
+                out = readOut();
             }
             QThread::usleep(random.bounded(0, 30000));
-            writer.kill();
-            QVERIFY(writer.waitForFinished(5000));
-            out += writer.readAllStandardOutput();
+            QCOMPARE(answer("kill\t" + started.mid(2)), "K " + started.mid(2));
+            out = readOut();
 
             QSet<QString> removed;
             QSet<QString> uncertain;
@@ -139,6 +158,9 @@ private Q_SLOTS:
             present = onDisk;
             failed = failedOnDisk;
         }
+        server.closeWriteChannel();
+        QVERIFY(server.waitForFinished(5000));
+        QCOMPARE(server.exitCode(), 0);
         QVERIFY(QDir(dir).entryList({QStringLiteral("state.json.damaged-*")}).isEmpty());
         // The kills met writers that had confirmed changes, not only idle ones.
         QVERIFY(confirmedChanges >= iterations);
