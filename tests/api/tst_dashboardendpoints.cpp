@@ -53,6 +53,8 @@ private Q_SLOTS:
 
     void aFailedPictureFetchFailsTheDashboard() {
         ApiFixture f;
+        // The cache's second try follows at once; its pause is not what this test checks.
+        f.api->mediaBytesCache().retryDelay = std::chrono::milliseconds(20);
         f.fake.route("GET", "/me/dashboard", FakeReply::json(200, fullDashboard));
         f.fake.route("GET", "/media/front/content", FakeReply::drop());
         QCOMPARE(outcomeOf([&] { (void)await(f.api->getDashboard(tok)); }), QStringLiteral("transport"));

@@ -306,7 +306,9 @@ void FakeService::send(QPointer<QTcpSocket> socket, const FakeReply &reply) {
         hasLength = hasLength || h.first.compare("content-length", Qt::CaseInsensitive) == 0;
     }
     if (!hasLength) out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-    out += "Connection: keep-alive\r\n\r\n";
+    // HTTP/1.1 keeps the connection without saying so; the client reads every header byte
+    // with a system call of its own, so the answer says no more than it must.
+    out += "\r\n";
     out += reply.body;
     socket->write(out);
 }
