@@ -28,8 +28,8 @@ protected:
             delete socket;
             return;
         }
-        // The answer leaves in one write, but the client's next request on a kept-alive
-        // connection must not wait on Nagle's rule for an acknowledgement either.
+        // Without it, an answer written while the previous one is still unacknowledged
+        // waits for the client's delayed acknowledgement on a kept-alive connection.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // Connected before the HTTP server's own reader, so it sees every chunk first.
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
