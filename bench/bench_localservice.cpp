@@ -3,16 +3,20 @@
 // transaction per write), then the same requests against the test suite's fake service
 // answering canned bodies. Both sides run in turns, round after round, so a change in the
 // machine's load hits both; the target (at most 2) applies to the median of the rounds'
-// ratios. Usage: bench_localservice [--rounds N]
+// ratios. For comparison only, the same fake also answers from a thread of its own, as a
+// separate peer does: each answer then costs another thread's wake-up, which the fake in
+// the client's thread is spared. Usage: bench_localservice [--rounds N]
 #include "api/httppelarvindeapi.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"
 #include "servicerunner.h"
 #include "taskwait.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,17 +49,46 @@ DiveDraft draft(int i) {
     return d;
 }
 
+// Time on a processor and time spent runnable but waiting for one, summed over a
+// process's threads, in milliseconds (the scheduler's own accounts).
+struct CpuUse {
+    double onCpu = 0;
+    double waiting = 0;
+    CpuUse operator-(const CpuUse &o) const { return {onCpu - o.onCpu, waiting - o.waiting}; }
+};
+
+CpuUse cpuUse(qint64 pid) {
+    CpuUse use;
+    if (pid <= 0) return use;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+        if (fields.size() < 2) continue;
+        use.onCpu += fields[0].toDouble() / 1e6;
+        use.waiting += fields[1].toDouble() / 1e6;
+    }
+    return use;
+}
+
 struct Run {
     double creates = 0;
     double lists = 0;
+    CpuUse clientCreates, peerCreates;
 };
 
-Run measure(HttpPelarvindeApi &api, const QString &token, int creates, int pages) {
+// `peer` is the process answering (0 when it is this one).
+Run measure(HttpPelarvindeApi &api, const QString &token, int creates, int pages, qint64 peer = 0) {
     Run run;
+    const qint64 self = QCoreApplication::applicationPid();
+    const CpuUse client0 = cpuUse(self), peer0 = cpuUse(peer);
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < creates; ++i)
         (void)await(api.createDive(token, draft(i), WriteRoute::direct));
     run.creates = millis(std::chrono::steady_clock::now() - t0);
+    run.clientCreates = cpuUse(self) - client0;
+    run.peerCreates = cpuUse(peer) - peer0;
     t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < pages; ++i) {
         DiveListQuery q;
@@ -130,22 +163,60 @@ int main(int argc, char *argv[]) {
     HttpPelarvindeApi floorClient(QStringLiteral("macos"), nullptr, fakeOptions);
     (void)measure(floorClient, QStringLiteral("tok"), kWarmCreates, kWarmPages);
 
+    QThread fakeThread;
+    fakeThread.start();
+    QObject fakeHome;
+    fakeHome.moveToThread(&fakeThread);
+    std::unique_ptr<FakeService> apartFake;
+    QMetaObject::invokeMethod(
+        &fakeHome,
+        [&] {
+            apartFake = std::make_unique<FakeService>();
+            apartFake->start();
+            apartFake->route("POST", "/dives", FakeReply::json(201, created.body));
+            apartFake->route("GET", "/dives", FakeReply::json(200, page.body));
+        },
+        Qt::BlockingQueuedConnection);
+    HttpPelarvindeApi::Options apartOptions;
+    apartOptions.baseUrl = apartFake->baseUrl().toString();
+    HttpPelarvindeApi apartClient(QStringLiteral("macos"), nullptr, apartOptions);
+    (void)measure(apartClient, QStringLiteral("tok"), kWarmCreates, kWarmPages);
+
     std::printf("dive creates: %d, list pages: %d of %d dives, %d rounds after a warm-up round\n", kCreates,
                 kPages, kPageSize, rounds);
-    std::vector<double> createRatios, listRatios;
+    std::vector<double> createRatios, listRatios, apartCreateRatios, apartListRatios;
     for (int r = 0; r < rounds; ++r) {
         const QString token = account(QStringLiteral("round-%1").arg(r + 1));
-        const Run service = measure(local, token, kCreates, kPages);
+        const Run service = measure(local, token, kCreates, kPages, svc.processId());
         const Run floor = measure(floorClient, QStringLiteral("tok"), kCreates, kPages);
+        const Run apart = measure(apartClient, QStringLiteral("tok"), kCreates, kPages);
         createRatios.push_back(service.creates / floor.creates);
         listRatios.push_back(service.lists / floor.lists);
+        apartCreateRatios.push_back(service.creates / apart.creates);
+        apartListRatios.push_back(service.lists / apart.lists);
         std::printf(
             "round %d  creates %8.1f ms / fake %8.1f ms = %.2f   lists %8.1f ms / fake %8.1f ms = %.2f\n",
             r + 1, service.creates, floor.creates, createRatios.back(), service.lists, floor.lists,
             listRatios.back());
+        // Where a create's time goes, per create: the client process (with the fake in it for
+        // the floor), the service process, and the time their threads waited for a processor.
+        const auto perCreate = [](double ms) { return ms * 1000.0 / kCreates; };
+        std::printf("         per create, microseconds: service side: client cpu %.0f (waited %.0f), "
+                    "service cpu %.0f (waited %.0f); fake side: client+fake cpu %.0f (waited %.0f)\n",
+                    perCreate(service.clientCreates.onCpu), perCreate(service.clientCreates.waiting),
+                    perCreate(service.peerCreates.onCpu), perCreate(service.peerCreates.waiting),
+                    perCreate(floor.clientCreates.onCpu), perCreate(floor.clientCreates.waiting));
+        std::printf(
+            "         fake in a thread of its own: creates %8.1f ms (service / it = %.2f), lists %8.1f ms"
+            " (service / it = %.2f)\n",
+            apart.creates, apartCreateRatios.back(), apart.lists, apartListRatios.back());
         std::fflush(stdout);
     }
     svc.stop();
+    QMetaObject::invokeMethod(
+        &fakeHome, [&] { apartFake.reset(); }, Qt::BlockingQueuedConnection);
+    fakeThread.quit();
+    fakeThread.wait();
 
     const double createMedian = median(createRatios);
     const double listMedian = median(listRatios);
@@ -154,5 +225,8 @@ int main(int argc, char *argv[]) {
                 listMedian);
     std::printf("target: each median ratio at most 2.00 -> creates %s, lists %s\n",
                 createMedian <= 2.0 ? "met" : "NOT met", listMedian <= 2.0 ? "met" : "NOT met");
+    std::printf(
+        "for comparison, against the fake in a thread of its own: median ratio creates %.2f, lists %.2f\n",
+        median(apartCreateRatios), median(apartListRatios));
     return 0;
 }

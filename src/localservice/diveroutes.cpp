@@ -55,17 +55,16 @@ Reply createDive(Call &c) {
     const Json body = c.body();
     Store &db = c.service.store();
     Reply reply;
-    // One transaction for the checks, the write and the answer read back: each statement
-    // outside one would take and drop the file's locks on its own.
+    // One transaction for the checks and the write: each statement outside one would take
+    // and drop the file's locks on its own.
     db.write([&] {
         DiveInput in = readDiveBody(c.service, c.userId, body, true);
         const QString id = in.id.value_or(newId());
-        int status = 201;
         const auto owner =
             in.id ? db.row(QStringLiteral("SELECT user_id FROM dives WHERE id = ?"), {id}) : std::nullopt;
         // The same create again, after an answer that got lost: the dive as stored.
         if (owner && (*owner)[0].toString() == c.userId) {
-            status = 200;
+            reply = Reply::json(200, diveOf(c.service, c.userId, id, true, &c.request));
         } else {
             if (owner) throw HttpError(422, QStringLiteral("id"), QStringLiteral("The id is taken"));
             const Json &doc = *in.doc;
@@ -74,9 +73,10 @@ Reply createDive(Call &c) {
                                            : std::nullopt;
             if (const auto other = overlappingDive(c.service, c.userId, *in.startedAt, duration, id))
                 refuseOverlap(c.service, *other);
-            insertDive(c.service, c.userId, id, *in.startedAt, doc);
+            // Answered from what was written: reading the new row back costs more than the write.
+            const WrittenDive written = insertDive(c.service, c.userId, id, *in.startedAt, doc);
+            reply = Reply::json(201, newDiveOf(c.service, c.userId, written, &c.request));
         }
-        reply = Reply::json(status, diveOf(c.service, c.userId, id, true, &c.request));
     });
     return reply;
 }

@@ -249,7 +249,8 @@ qint64 nextDiveNumber(Service &service, const QString &userId, qint64 before) {
     return std::max<qint64>(1, first) + earlier;
 }
 
-void insertDive(Service &service, const QString &userId, const QString &id, qint64 startedAt, Json doc) {
+WrittenDive insertDive(Service &service, const QString &userId, const QString &id, qint64 startedAt,
+                       Json doc) {
     if (!doc.contains("number")) doc["number"] = nextDiveNumber(service, userId, startedAt);
     const qint64 now = Service::now();
     const QVariant duration = doc.contains("duration_s") ? QVariant(doc["duration_s"].get<qint64>())
@@ -260,6 +261,7 @@ void insertDive(Service &service, const QString &userId, const QString &id, qint
         QStringLiteral("INSERT INTO dives (id, user_id, started_at, duration_s, site_id, doc,"
                        " created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
         {id, userId, startedAt, duration, orNullVariant(site), QString::fromStdString(doc.dump()), now, now});
+    return {id, startedAt, std::make_shared<Json>(std::move(doc)), now};
 }
 
 void requireOwn(Service &service, const char *table, const QString &id, const QString &userId) {
@@ -268,6 +270,160 @@ void requireOwn(Service &service, const char *table, const QString &id, const QS
             {id, userId}))
         notFound();
 }
+
+namespace {
+
+// What the rows of a page share: the account's names and the satellites of its dives.
+struct DiveRowLookups {
+    QHash<QString, QString> buddyNames;
+    struct Signing {
+        QString status;
+        QVariant agency;
+        QVariant memberId;
+        QVariant answeredAt;
+    };
+    // The newest request per dive, party member and role.
+    QHash<QString, Signing> signings;
+    QHash<QString, QString> catalogueNames;
+    QHash<QString, QPair<qint64, bool>> hearts;
+    QSet<QString> profiled;
+    QHash<QString, QString> photos;
+};
+
+// One dive as stored, with its site's columns (null without a site of the account).
+struct DiveRowSource {
+    QString id;
+    qint64 startedAt = 0;
+    const Json *doc = nullptr;
+    qint64 createdAt = 0;
+    QVariant siteName, siteCountry, siteLatitude, siteLongitude;
+};
+
+void readBuddyNames(Store &db, const QString &userId, DiveRowLookups &look) {
+    for (const Row &r : db.rows(QStringLiteral("SELECT id, name FROM buddies WHERE user_id = ?"), {userId}))
+        look.buddyNames.insert(r[0].toString(), r[1].toString());
+}
+
+void readCatalogueNames(Store &db, const QString &userId, DiveRowLookups &look) {
+    for (const Row &r : db.rows(QStringLiteral("SELECT id, name FROM catalog_groups WHERE user_id = ?"
+                                               " UNION ALL SELECT id, name FROM operators WHERE user_id = ?"),
+                                {userId, userId}))
+        look.catalogueNames.insert(r[0].toString(), r[1].toString());
+}
+
+Json buildDiveRowJson(Service &service, const QString &userId, const DiveRowLookups &look,
+                      const DiveRowSource &src, bool detail, const Request *request) {
+    Store &db = service.store();
+    const QString &id = src.id;
+    const Json &doc = *src.doc;
+    const auto get = [&](const char *key) -> Json {
+        const auto it = doc.find(key);
+        return it == doc.end() ? Json(nullptr) : *it;
+    };
+    const auto nameOf = [&](const Json &buddyId) -> Json {
+        if (!buddyId.is_string()) return nullptr;
+        const auto it = look.buddyNames.find(QString::fromStdString(buddyId.get<std::string>()));
+        return it == look.buddyNames.end() ? Json(nullptr) : Json(it->toStdString());
+    };
+    Json row = Json::object();
+    row["id"] = id.toStdString();
+    row["started_at"] = instantJson(src.startedAt);
+    for (const char *key : {"number", "duration_s", "site_id"})
+        if (doc.contains(key)) row[key] = doc[key];
+    if (!src.siteName.isNull()) {
+        row["site_name"] = src.siteName.toString().toStdString();
+        if (!src.siteCountry.isNull()) row["site_country_code"] = src.siteCountry.toString().toStdString();
+        if (!src.siteLatitude.isNull()) row["site_latitude"] = src.siteLatitude.toDouble();
+        if (!src.siteLongitude.isNull()) row["site_longitude"] = src.siteLongitude.toDouble();
+    }
+    if (const auto photo = look.photos.constFind(id); photo != look.photos.constEnd() && request)
+        row["photo_url"] = (Service::baseUrl(*request) + QStringLiteral("/media/") + *photo +
+                            QStringLiteral("/content?variant=card"))
+                               .toStdString();
+    if (doc.contains("max_depth_m")) row["max_depth_m"] = doc["max_depth_m"];
+    row["has_profile"] = look.profiled.contains(id);
+    row["log_level"] = get("log_level").is_string() ? get("log_level") : Json("basic");
+    if (doc.contains("notes")) row["notes"] = doc["notes"];
+    if (doc.contains("sac_ml_min")) row["sac_ml_min"] = doc["sac_ml_min"];
+    row["visibility"] = get("visibility").is_string() ? get("visibility") : Json("private");
+    row["created_at"] = instantJson(src.createdAt);
+    row["owner_id"] = userId.toStdString();
+    const Json buddyIds = doc.contains("buddy_ids") ? doc["buddy_ids"] : Json::array();
+    Json names = Json::array();
+    Json party = Json::array();
+    for (const Json &b : buddyIds) {
+        const Json name = nameOf(b);
+        names.push_back(name.is_null() ? Json("") : name);
+        party.push_back({{"buddy_id", b}, {"role", "buddy"}, {"name", name}, {"validation_status", "none"}});
+    }
+    row["buddy_ids"] = buddyIds;
+    row["buddy_names"] = names;
+    for (const auto &[key, nameKey, role] : {std::tuple{"instructor_id", "instructor_name", "instructor"},
+                                             std::tuple{"divemaster_id", "divemaster_name", "divemaster"}}) {
+        if (!doc.contains(key)) continue;
+        row[key] = doc[key];
+        row[nameKey] = nameOf(doc[key]);
+        party.push_back({{"buddy_id", doc[key]},
+                         {"role", role},
+                         {"name", nameOf(doc[key])},
+                         {"validation_status", "none"}});
+    }
+    row["locked"] = false;
+    row["printable"] = true;
+    Json confirmedRoles = Json::array();
+    for (Json &member : party) {
+        const QString key = id + QLatin1Char('\n') +
+                            QString::fromStdString(member["buddy_id"].get<std::string>()) +
+                            QLatin1Char('\n') + QString::fromStdString(member["role"].get<std::string>());
+        const auto signing = look.signings.constFind(key);
+        if (signing == look.signings.constEnd()) continue;
+        member["validation_status"] = signing->status.toStdString();
+        if (signing->status != QLatin1String("confirmed")) continue;
+        if (!signing->agency.isNull()) member["agency"] = signing->agency.toString().toStdString();
+        if (!signing->memberId.isNull()) member["member_id"] = signing->memberId.toString().toStdString();
+        if (!signing->answeredAt.isNull())
+            member["validated_at"] = instantJson(signing->answeredAt.toLongLong());
+        if (!confirmedRoles.contains(member["role"])) confirmedRoles.push_back(member["role"]);
+    }
+    row["party"] = party;
+    row["confirmed_roles"] = confirmedRoles;
+    for (const auto &[key, nameKey] :
+         {std::pair{"category_id", "category_name"}, std::pair{"trip_id", "trip_name"},
+          std::pair{"operator_id", "operator_name"}}) {
+        if (!doc.contains(key)) continue;
+        if (detail || std::string_view(key) != "operator_id") row[key] = doc[key];
+        const auto name = look.catalogueNames.constFind(localservice::text(doc, key));
+        if (name != look.catalogueNames.constEnd() && (detail || std::string_view(key) != "operator_id"))
+            row[nameKey] = name->toStdString();
+    }
+    const auto heart = look.hearts.value(id, {0, false});
+    row["heart_count"] = heart.first;
+    row["hearted"] = heart.second;
+    if (detail) {
+        static const char *detailKeys[] = {
+            "mean_depth_m",   "rating",           "water_temp_c",     "air_temp_c",
+            "surface_temp_c", "visibility_hor_m", "visibility_ver_m", "current",
+            "weather",        "sea_state",        "wavesize",         "suit",
+            "repetitive",     "weights",          "cylinders",        "gear_items",
+            "computers",      "equipment_ids",    "operator_id",      "surface_interval_s",
+            "stop_time_s",    "price_amount",     "price_currency",   "tissue_model"};
+        for (const char *key : detailKeys)
+            if (doc.contains(key)) row[key] = doc[key];
+        row["extras"] = doc.contains("extras") ? doc["extras"] : Json::object();
+        Json heartNames = Json::array();
+        if (heart.second) {
+            const auto me =
+                db.row(QStringLiteral("SELECT COALESCE(display_name, first_name, email) FROM users"
+                                      " WHERE id = ?"),
+                       {userId});
+            if (me) heartNames.push_back(nullable((*me)[0]).is_null() ? Json("") : nullable((*me)[0]));
+        }
+        row["heart_names"] = heartNames;
+    }
+    return row;
+}
+
+} // namespace
 
 Json diveRows(Service &service, const QString &userId, const QStringList &ids, bool detail,
               const Request *request) {
@@ -278,44 +434,28 @@ Json diveRows(Service &service, const QString &userId, const QStringList &ids, b
     QVariantList binds{userId};
     for (const QString &id : ids)
         binds << id;
+    const QVariantList idBinds(binds.begin() + 1, binds.end());
 
-    QHash<QString, QString> buddyNames;
-    for (const Row &r : db.rows(QStringLiteral("SELECT id, name FROM buddies WHERE user_id = ?"), {userId}))
-        buddyNames.insert(r[0].toString(), r[1].toString());
-    struct Signing {
-        QString status;
-        QVariant agency;
-        QVariant memberId;
-        QVariant answeredAt;
-    };
-    // The newest request per dive, party member and role.
-    QHash<QString, Signing> signings;
+    DiveRowLookups look;
+    readBuddyNames(db, userId, look);
     for (const Row &r :
          db.rows(QStringLiteral("SELECT dive_id, buddy_id, role, status, agency, member_id, answered_at"
                                 " FROM dive_validations WHERE dive_id IN (%1) ORDER BY created_at")
                      .arg(marks),
-                 QVariantList(binds.begin() + 1, binds.end())))
-        signings.insert(r[0].toString() + QLatin1Char('\n') + r[1].toString() + QLatin1Char('\n') +
-                            r[2].toString(),
-                        {r[3].toString(), r[4], r[5], r[6]});
-    QHash<QString, QString> catalogueNames;
-    for (const Row &r : db.rows(QStringLiteral("SELECT id, name FROM catalog_groups WHERE user_id = ?"
-                                               " UNION ALL SELECT id, name FROM operators WHERE user_id = ?"),
-                                {userId, userId}))
-        catalogueNames.insert(r[0].toString(), r[1].toString());
-    QHash<QString, QPair<qint64, bool>> hearts;
+                 idBinds))
+        look.signings.insert(r[0].toString() + QLatin1Char('\n') + r[1].toString() + QLatin1Char('\n') +
+                                 r[2].toString(),
+                             {r[3].toString(), r[4], r[5], r[6]});
+    readCatalogueNames(db, userId, look);
     for (const Row &r : db.rows(QStringLiteral("SELECT dive_id, COUNT(*), SUM(user_id = ?) FROM dive_hearts"
                                                " WHERE dive_id IN (%1) GROUP BY dive_id")
                                     .arg(marks),
                                 binds))
-        hearts.insert(r[0].toString(), {r[1].toLongLong(), r[2].toLongLong() > 0});
-    QSet<QString> profiled;
-    for (const Row &r :
-         db.rows(QStringLiteral("SELECT DISTINCT dive_id FROM dive_profiles WHERE dive_id IN (%1)")
-                     .arg(placeholders(int(ids.size()))),
-                 QVariantList(binds.begin() + 1, binds.end())))
-        profiled.insert(r[0].toString());
-    QHash<QString, QString> photos;
+        look.hearts.insert(r[0].toString(), {r[1].toLongLong(), r[2].toLongLong() > 0});
+    for (const Row &r : db.rows(
+             QStringLiteral("SELECT DISTINCT dive_id FROM dive_profiles WHERE dive_id IN (%1)").arg(marks),
+             idBinds))
+        look.profiled.insert(r[0].toString());
     for (const Row &r : db.rows(QStringLiteral("SELECT l.entity_id, l.media_id FROM media_links l"
                                                " JOIN media m ON m.id = l.media_id WHERE m.user_id = ?"
                                                " AND l.entity_type = 'dive' AND l.entity_id IN (%1)"
@@ -323,7 +463,7 @@ Json diveRows(Service &service, const QString &userId, const QStringList &ids, b
                                                " ORDER BY l.sort_order DESC, l.created_at DESC")
                                     .arg(marks),
                                 binds))
-        photos.insert(r[0].toString(), r[1].toString());
+        look.photos.insert(r[0].toString(), r[1].toString());
 
     QHash<QString, Json> byId;
     const QList<Row> rows = db.rows(
@@ -334,120 +474,37 @@ Json diveRows(Service &service, const QString &userId, const QStringList &ids, b
             .arg(marks),
         binds);
     for (const Row &r : rows) {
-        const QString id = r[0].toString();
         const QByteArray text = r[2].toByteArray();
         const Json doc = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
-        const auto get = [&](const char *key) -> Json {
-            const auto it = doc.find(key);
-            return it == doc.end() ? Json(nullptr) : *it;
-        };
-        const auto nameOf = [&](const Json &buddyId) -> Json {
-            if (!buddyId.is_string()) return nullptr;
-            const auto it = buddyNames.find(QString::fromStdString(buddyId.get<std::string>()));
-            return it == buddyNames.end() ? Json(nullptr) : Json(it->toStdString());
-        };
-        Json row = Json::object();
-        row["id"] = id.toStdString();
-        row["started_at"] = instantJson(r[1].toLongLong());
-        for (const char *key : {"number", "duration_s", "site_id"})
-            if (doc.contains(key)) row[key] = doc[key];
-        if (!r[4].isNull()) {
-            row["site_name"] = r[4].toString().toStdString();
-            if (!r[5].isNull()) row["site_country_code"] = r[5].toString().toStdString();
-            if (!r[6].isNull()) row["site_latitude"] = r[6].toDouble();
-            if (!r[7].isNull()) row["site_longitude"] = r[7].toDouble();
-        }
-        if (photos.contains(id) && request)
-            row["photo_url"] = (Service::baseUrl(*request) + QStringLiteral("/media/") + photos[id] +
-                                QStringLiteral("/content?variant=card"))
-                                   .toStdString();
-        if (doc.contains("max_depth_m")) row["max_depth_m"] = doc["max_depth_m"];
-        row["has_profile"] = profiled.contains(id);
-        row["log_level"] = get("log_level").is_string() ? get("log_level") : Json("basic");
-        if (doc.contains("notes")) row["notes"] = doc["notes"];
-        if (doc.contains("sac_ml_min")) row["sac_ml_min"] = doc["sac_ml_min"];
-        row["visibility"] = get("visibility").is_string() ? get("visibility") : Json("private");
-        row["created_at"] = instantJson(r[3].toLongLong());
-        row["owner_id"] = userId.toStdString();
-        const Json buddyIds = doc.contains("buddy_ids") ? doc["buddy_ids"] : Json::array();
-        Json names = Json::array();
-        Json party = Json::array();
-        for (const Json &b : buddyIds) {
-            const Json name = nameOf(b);
-            names.push_back(name.is_null() ? Json("") : name);
-            party.push_back(
-                {{"buddy_id", b}, {"role", "buddy"}, {"name", name}, {"validation_status", "none"}});
-        }
-        row["buddy_ids"] = buddyIds;
-        row["buddy_names"] = names;
-        for (const auto &[key, nameKey, role] :
-             {std::tuple{"instructor_id", "instructor_name", "instructor"},
-              std::tuple{"divemaster_id", "divemaster_name", "divemaster"}}) {
-            if (!doc.contains(key)) continue;
-            row[key] = doc[key];
-            row[nameKey] = nameOf(doc[key]);
-            party.push_back({{"buddy_id", doc[key]},
-                             {"role", role},
-                             {"name", nameOf(doc[key])},
-                             {"validation_status", "none"}});
-        }
-        row["locked"] = false;
-        row["printable"] = true;
-        Json confirmedRoles = Json::array();
-        for (Json &member : party) {
-            const QString key = id + QLatin1Char('\n') +
-                                QString::fromStdString(member["buddy_id"].get<std::string>()) +
-                                QLatin1Char('\n') + QString::fromStdString(member["role"].get<std::string>());
-            const auto signing = signings.constFind(key);
-            if (signing == signings.constEnd()) continue;
-            member["validation_status"] = signing->status.toStdString();
-            if (signing->status != QLatin1String("confirmed")) continue;
-            if (!signing->agency.isNull()) member["agency"] = signing->agency.toString().toStdString();
-            if (!signing->memberId.isNull()) member["member_id"] = signing->memberId.toString().toStdString();
-            if (!signing->answeredAt.isNull())
-                member["validated_at"] = instantJson(signing->answeredAt.toLongLong());
-            if (!confirmedRoles.contains(member["role"])) confirmedRoles.push_back(member["role"]);
-        }
-        row["party"] = party;
-        row["confirmed_roles"] = confirmedRoles;
-        for (const auto &[key, nameKey] :
-             {std::pair{"category_id", "category_name"}, std::pair{"trip_id", "trip_name"},
-              std::pair{"operator_id", "operator_name"}}) {
-            if (!doc.contains(key)) continue;
-            if (detail || std::string_view(key) != "operator_id") row[key] = doc[key];
-            const auto name = catalogueNames.constFind(localservice::text(doc, key));
-            if (name != catalogueNames.constEnd() && (detail || std::string_view(key) != "operator_id"))
-                row[nameKey] = name->toStdString();
-        }
-        const auto heart = hearts.value(id, {0, false});
-        row["heart_count"] = heart.first;
-        row["hearted"] = heart.second;
-        if (detail) {
-            static const char *detailKeys[] = {
-                "mean_depth_m",   "rating",           "water_temp_c",     "air_temp_c",
-                "surface_temp_c", "visibility_hor_m", "visibility_ver_m", "current",
-                "weather",        "sea_state",        "wavesize",         "suit",
-                "repetitive",     "weights",          "cylinders",        "gear_items",
-                "computers",      "equipment_ids",    "operator_id",      "surface_interval_s",
-                "stop_time_s",    "price_amount",     "price_currency",   "tissue_model"};
-            for (const char *key : detailKeys)
-                if (doc.contains(key)) row[key] = doc[key];
-            row["extras"] = doc.contains("extras") ? doc["extras"] : Json::object();
-            Json heartNames = Json::array();
-            if (heart.second) {
-                const auto me =
-                    db.row(QStringLiteral("SELECT COALESCE(display_name, first_name, email) FROM users"
-                                          " WHERE id = ?"),
-                           {userId});
-                if (me) heartNames.push_back(nullable((*me)[0]).is_null() ? Json("") : nullable((*me)[0]));
-            }
-            row["heart_names"] = heartNames;
-        }
-        byId.insert(id, std::move(row));
+        const DiveRowSource src{
+            r[0].toString(), r[1].toLongLong(), &doc, r[3].toLongLong(), r[4], r[5], r[6], r[7]};
+        byId.insert(src.id, buildDiveRowJson(service, userId, look, src, detail, request));
     }
     for (const QString &id : ids)
         if (byId.contains(id)) out.push_back(std::move(byId[id]));
     return out;
+}
+
+Json newDiveOf(Service &service, const QString &userId, const WrittenDive &dive, const Request *request) {
+    Store &db = service.store();
+    const Json &doc = *dive.doc;
+    DiveRowLookups look;
+    if (doc.contains("buddy_ids") || doc.contains("instructor_id") || doc.contains("divemaster_id"))
+        readBuddyNames(db, userId, look);
+    if (doc.contains("category_id") || doc.contains("trip_id") || doc.contains("operator_id"))
+        readCatalogueNames(db, userId, look);
+    DiveRowSource src{dive.id, dive.startedAt, &doc, dive.createdAt, {}, {}, {}, {}};
+    if (const QString site = text(doc, "site_id"); !site.isEmpty()) {
+        if (const auto r = db.row(QStringLiteral("SELECT name, country_code, latitude, longitude FROM sites"
+                                                 " WHERE id = ? AND user_id = ?"),
+                                  {site, userId})) {
+            src.siteName = (*r)[0];
+            src.siteCountry = (*r)[1];
+            src.siteLatitude = (*r)[2];
+            src.siteLongitude = (*r)[3];
+        }
+    }
+    return buildDiveRowJson(service, userId, look, src, true, request);
 }
 
 void appendDiveRowsText(Service &service, const QString &userId, const QStringList &ids,

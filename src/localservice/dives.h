@@ -29,8 +29,17 @@ std::optional<QString> overlappingDive(Service &service, const QString &userId, 
                                        std::optional<qint64> durationS, const QString &excludeId);
 [[noreturn]] void refuseOverlap(Service &service, const QString &diveId);
 
+// A dive as just stored: enough to answer with it without reading it back.
+struct WrittenDive {
+    QString id;
+    qint64 startedAt = 0;
+    std::shared_ptr<Json> doc; // never null
+    qint64 createdAt = 0;
+};
+
 // Stores a new dive; inside the caller's transaction when there is one.
-void insertDive(Service &service, const QString &userId, const QString &id, qint64 startedAt, Json doc);
+WrittenDive insertDive(Service &service, const QString &userId, const QString &id, qint64 startedAt,
+                       Json doc);
 qint64 nextDiveNumber(Service &service, const QString &userId, qint64 before);
 
 // The rows as the client reads them: the list form, or the detail form.
@@ -40,6 +49,9 @@ Json diveRows(Service &service, const QString &userId, const QStringList &ids, b
 void appendDiveRowsText(Service &service, const QString &userId, const QStringList &ids,
                         const Request *request, QByteArray &out);
 Json diveOf(Service &service, const QString &userId, const QString &id, bool detail, const Request *request);
+// The detail form of a dive stored in this transaction, built from what was written: a new
+// dive has no hearts, signings, profiles or photos yet, so only its references are read.
+Json newDiveOf(Service &service, const QString &userId, const WrittenDive &dive, const Request *request);
 
 // Replaces the dive's first profile.
 void storeDiveProfile(Service &service, const QString &diveId, const std::optional<QString> &computerId,

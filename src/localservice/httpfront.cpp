@@ -28,6 +28,9 @@ protected:
             delete socket;
             return;
         }
+        // Without it, an answer written while the previous one is still unacknowledged
+        // waits for the client's delayed acknowledgement on a kept-alive connection.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // Connected before the HTTP server's own reader, so it sees every chunk first.
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
             const qint64 seen = socket->property("pelarvindeBytes").toLongLong() + socket->bytesAvailable();
@@ -133,9 +136,6 @@ quint16 HttpFront::start(quint16 port) {
 
 bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
     socket->setProperty("pelarvindeBytes", 0);
-    // The answer leaves in several writes (status, headers, body); with Nagle's rule the
-    // last one waits for the client's delayed acknowledgement on a kept-alive connection.
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     Request r;
     r.method = methodName(request.method());
     r.path = request.url().path(QUrl::FullyDecoded);

@@ -21,6 +21,9 @@ int main(int argc, char *argv[]) {
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
 #endif
+    // Qt's own event loop instead of GLib's: each answer's write turns the socket's write
+    // watch on and off, which GLib's loop pays for with two wake-up writes and one more pass.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pelarvinde-localservice"));
     QCommandLineParser parser;

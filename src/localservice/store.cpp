@@ -39,6 +39,9 @@ bool Store::open(const QString &file, QString *error) {
         return false;
     }
     try {
+        // Only this process opens the file while it runs: held once, the lock spares every
+        // transaction its lock calls, and the journal's index lives in memory, not a shared file.
+        rows(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
         // The journal keeps every committed transaction across a killed process.
         rows(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));

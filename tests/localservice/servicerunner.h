@@ -38,8 +38,9 @@ public:
         QStringList args{QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"),
                          m_dataDir};
         // Another build of the program may be named, such as an optimised one for timing.
-        m_process->start(qEnvironmentVariable("PELARVINDE_LOCALSERVICE", QStringLiteral(LOCALSERVICE_PROGRAM)),
-                         args + extra);
+        m_process->start(
+            qEnvironmentVariable("PELARVINDE_LOCALSERVICE", QStringLiteral(LOCALSERVICE_PROGRAM)),
+            args + extra);
         if (!m_process->waitForStarted(10'000)) return false;
         static const QRegularExpression listening(
             QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)"));
@@ -71,6 +72,7 @@ public:
         m_process.reset();
     }
     bool running() const { return m_process && m_process->state() == QProcess::Running; }
+    qint64 processId() const { return m_process ? m_process->processId() : 0; }
 
     quint16 port() const { return m_port; }
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
