@@ -136,6 +136,8 @@ class ProfileSampleIndex {
 public:
     ProfileSampleIndex() = default;
     explicit ProfileSampleIndex(const DiveProfile &profile);
+    // For a caller that already knows whether the samples are stored in time order.
+    ProfileSampleIndex(const DiveProfile &profile, bool inTimeOrder);
 
     std::optional<DiveProfilePoint> nearest(double seconds) const;
     bool isEmpty() const { return m_points.isEmpty(); }
