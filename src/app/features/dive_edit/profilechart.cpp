@@ -3,6 +3,7 @@
 #include "data/numberformat.h"
 #include "data/systemlocale.h"
 
+#include <QImage>
 #include <QLocale>
 #include <algorithm>
 #include <array>
@@ -758,14 +759,24 @@ std::optional<qint64> pickProfileTime(const ProfileChartMetrics &metrics, const 
     return point->t;
 }
 
-QList<QPointF> strokeOutline(const QList<QPointF> &points, double width, double devicePixelRatio) {
+namespace {
+
+// The cut of a stroke at the cap tips and at the centre of every device-pixel column
+// between them: xs, with the span from top to bottom there.
+struct StrokeColumns {
+    qint64 firstColumn = 0; // of xs[1]
+    std::vector<double> xs;
+    std::vector<double> top;
+    std::vector<double> bottom;
+};
+
+// Empty unless the points run left to right.
+std::optional<StrokeColumns> strokeColumns(const QList<QPointF> &points, double width, double ratio) {
     const qsizetype n = points.size();
-    if (n < 2 || !(width > 0)) return {};
+    if (n < 2 || !(width > 0) || !(ratio > 0)) return std::nullopt;
     for (qsizetype i = 1; i < n; ++i)
-        if (!(points[i].x() >= points[i - 1].x())) return {};
+        if (!(points[i].x() >= points[i - 1].x())) return std::nullopt;
     const double r = width / 2;
-    // At least two samples a logical pixel: coarser, the round ends show as corners.
-    const double ratio = std::max(2.0, devicePixelRatio);
     const double from = points.first().x() - r;
     const double to = points.last().x() + r;
     // The cap tips, and the centre of every device-pixel column between them.
@@ -825,6 +836,30 @@ QList<QPointF> strokeOutline(const QList<QPointF> &points, double width, double 
         for (; c0 <= c1; ++c0)
             visit(std::size_t(c0 - firstColumn + 1));
     }
+    return StrokeColumns{firstColumn, std::move(xs), std::move(top), std::move(bottom)};
+}
+
+// Qt's premultiplied multiply of all four channels by a / 255.
+QRgb scaledPixel(QRgb x, uint a) {
+    uint t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+} // namespace
+
+QList<QPointF> strokeOutline(const QList<QPointF> &points, double width, double devicePixelRatio) {
+    // At least two samples a logical pixel: coarser, the round ends show as corners.
+    const auto cut = strokeColumns(points, width, std::max(2.0, devicePixelRatio));
+    if (!cut) return {};
+    const std::vector<double> &xs = cut->xs;
+    const std::vector<double> &top = cut->top;
+    const std::vector<double> &bottom = cut->bottom;
+    const qsizetype count = qsizetype(xs.size());
     QList<QPointF> out;
     out.reserve(2 * count);
     for (qsizetype k = 0; k < count; ++k)
@@ -833,6 +868,40 @@ QList<QPointF> strokeOutline(const QList<QPointF> &points, double width, double 
         if (std::isfinite(bottom[std::size_t(k)]))
             out.emplace_back(xs[std::size_t(k)], bottom[std::size_t(k)]);
     return out;
+}
+
+bool paintStrokeSpans(QImage &image, const QList<QPointF> &points, double width, double ratio, QPoint offset,
+                      QRgb premultiplied) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied || image.isNull()) return false;
+    const auto cut = strokeColumns(points, width, ratio);
+    if (!cut) return false;
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int w = image.width();
+    const int h = image.height();
+    const qsizetype count = qsizetype(cut->xs.size());
+    // The cap tips lie between columns: the columns next to them hold the caps' ends.
+    for (qsizetype k = 1; k + 1 < count; ++k) {
+        const double high = cut->top[std::size_t(k)];
+        const double low = cut->bottom[std::size_t(k)];
+        if (!(high <= low)) continue;
+        const qint64 column = cut->firstColumn + (k - 1) + offset.x();
+        if (column < 0 || column >= w) continue;
+        const double y0 = high * ratio + offset.y();
+        const double y1 = low * ratio + offset.y();
+        const int from = std::max(0, int(std::floor(y0)));
+        const int to = std::min(h - 1, int(std::ceil(y1)) - 1);
+        for (int row = from; row <= to; ++row) {
+            // The share of the pixel's height the span covers.
+            const double covered = std::min(y1, row + 1.0) - std::max(y0, double(row));
+            const uint a = uint(std::lround(std::clamp(covered, 0.0, 1.0) * 255));
+            if (a == 0) continue;
+            auto *pixel = reinterpret_cast<QRgb *>(bits + row * stride) + column;
+            const QRgb source = a == 255 ? premultiplied : scaledPixel(premultiplied, a);
+            *pixel = source + scaledPixel(*pixel, 255 - qAlpha(source));
+        }
+    }
+    return true;
 }
 
 std::optional<DiveProfilePoint> nearestProfilePoint(const DiveProfile &profile, double seconds) {
