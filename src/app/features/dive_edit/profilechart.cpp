@@ -328,7 +328,7 @@ ProfileScan scanProfile(const DiveProfile &profile) {
 
 using ProfileScans = std::array<ProfileScan, kCompareLimit>;
 
-// The metrics, with what the pass over each shown profile found on the way.
+// Compare shows the first three profiles, else the one at the selected index.
 QList<DiveProfile> shownProfiles(bool compare, const QList<DiveProfile> &profiles, qsizetype selectedIndex) {
     if (compare) return profiles.mid(0, kCompareLimit);
     if (profiles.isEmpty()) return {};
@@ -376,6 +376,7 @@ ProfileChartMetrics metricsOf(QList<DiveProfile> shown, const ProfileScans &scan
     return m;
 }
 
+// The metrics, with what the pass over each shown profile found on the way.
 ProfileChartMetrics chartMetrics(bool compare, bool detailed, const QList<DiveProfile> &profiles,
                                  qsizetype selectedIndex, QSizeF size, ProfileScans &scans) {
     QList<DiveProfile> shown = shownProfiles(compare, profiles, selectedIndex);
@@ -808,7 +809,8 @@ std::optional<StrokeColumns> strokeColumns(const QList<QPointF> &points, double 
     for (qsizetype i = 1; i < n; ++i) {
         const QPointF a = points[i - 1];
         const QPointF b = points[i];
-        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+        const double length =
+            std::sqrt((b.x() - a.x()) * (b.x() - a.x()) + (b.y() - a.y()) * (b.y() - a.y()));
         // The upward normal of the segment; its offset lines are the capsule's flanks.
         const double nx = length > 0 ? (b.y() - a.y()) / length * r : 0;
         const double ny = length > 0 ? -(b.x() - a.x()) / length * r : 0;
