@@ -181,11 +181,13 @@ private:
 // line's first and last point stay as they are. A sample within a column lies on the
 // segment between that column's extremes, less than a device pixel from the drawn line.
 // The `N` lines share each sample's x, so one pass over the samples cuts them all:
-// `sample(i, ys)` returns sample i's x and puts its y on every line into `ys`. Each line
-// is written from ends[k] on, never more points than samples, and ends[k] is moved past
-// its last point. The state stays in locals, so that the writes cannot touch it.
-template <int N, typename Sample>
-void cutToColumns(qsizetype n, double devicePixelRatio, const Sample &sample,
+// `sample(i, ys)` returns sample i's x and puts its y on every line into `ys`; `xOf(i)`
+// returns the same x alone. Each line is written from ends[k] on, never more points than
+// samples, and ends[k] is moved past its last point. The state stays in locals, so that
+// the writes cannot touch it, and holds positions rather than x, so that it fits in
+// registers.
+template <int N, typename Sample, typename XOf>
+void cutToColumns(qsizetype n, double devicePixelRatio, const Sample &sample, const XOf &xOf,
                   std::array<QPointF *, N> &ends) {
     if (n <= 0) return;
     const double scale = devicePixelRatio > 0 ? devicePixelRatio : 1;
@@ -195,24 +197,21 @@ void cutToColumns(qsizetype n, double devicePixelRatio, const Sample &sample,
     for (int k = 0; k < N; ++k)
         *end[k]++ = QPointF(x, ys[k]);
     if (n > 1) {
-        double lowX[N], lowY[N], highX[N], highY[N];
+        double lowY[N], highY[N];
         qsizetype lowAt[N], highAt[N];
         const auto start = [&](qsizetype at) __attribute__((always_inline)) {
             for (int k = 0; k < N; ++k) {
-                lowX[k] = highX[k] = x;
                 lowY[k] = highY[k] = ys[k];
                 lowAt[k] = highAt[k] = at;
             }
         };
         const auto flush = [&]() __attribute__((always_inline)) {
             for (int k = 0; k < N; ++k) {
-                if (lowAt[k] <= highAt[k]) {
-                    *end[k]++ = QPointF(lowX[k], lowY[k]);
-                    if (highAt[k] != lowAt[k]) *end[k]++ = QPointF(highX[k], highY[k]);
-                } else {
-                    *end[k]++ = QPointF(highX[k], highY[k]);
-                    *end[k]++ = QPointF(lowX[k], lowY[k]);
-                }
+                const bool lowFirst = lowAt[k] <= highAt[k];
+                const qsizetype firstAt = lowFirst ? lowAt[k] : highAt[k];
+                const qsizetype secondAt = lowFirst ? highAt[k] : lowAt[k];
+                *end[k]++ = QPointF(xOf(firstAt), lowFirst ? lowY[k] : highY[k]);
+                if (secondAt != firstAt) *end[k]++ = QPointF(xOf(secondAt), lowFirst ? highY[k] : lowY[k]);
             }
         };
         // The first sample stands alone; the rest of its column starts the first run.
@@ -226,11 +225,9 @@ void cutToColumns(qsizetype n, double devicePixelRatio, const Sample &sample,
             if (c == column) {
                 for (int k = 0; k < N; ++k) {
                     if (ys[k] < lowY[k]) {
-                        lowX[k] = x;
                         lowY[k] = ys[k];
                         lowAt[k] = i;
                     } else if (ys[k] > highY[k]) {
-                        highX[k] = x;
                         highY[k] = ys[k];
                         highAt[k] = i;
                     }
@@ -438,7 +435,7 @@ void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const D
                 ys[1] = map.pressureY(*p.pressureBar);
                 return map.x(p.t);
             },
-            ends);
+            [&](qsizetype i) __attribute__((always_inline)) { return map.x(points[i].t); }, ends);
         line = lineBuffer.take(ends[0]);
         bars = barBuffer.take(ends[1]);
     } else {
@@ -449,7 +446,7 @@ void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const D
                 ys[0] = map.depthY(points[i].depthM);
                 return map.x(points[i].t);
             },
-            ends);
+            [&](qsizetype i) __attribute__((always_inline)) { return map.x(points[i].t); }, ends);
         line = lineBuffer.take(ends[0]);
         if (withPressure) {
             // Pressure at some samples only: its line joins those.
@@ -465,6 +462,7 @@ void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const D
                     ys[0] = map.pressureY(*with[std::size_t(i)]->pressureBar);
                     return map.x(with[std::size_t(i)]->t);
                 },
+                [&](qsizetype i) __attribute__((always_inline)) { return map.x(with[std::size_t(i)]->t); },
                 barEnds);
             bars = barBuffer.take(barEnds[0]);
         }
@@ -550,7 +548,7 @@ void drawTissues(SceneBuilder &b, const ProfileChartMetrics &m, const TissueLoad
             ys.back() = top + (1 - std::clamp(s.leadingPercent * perPercent, 0.0, 1.0)) * height;
             return m.plot.left() + double(s.time) * perSecond;
         },
-        ends);
+        [&](qsizetype i) { return m.plot.left() + double(samples[i].time) * perSecond; }, ends);
     for (int c = 0; c < kTissueCompartments; ++c)
         b.polyline(Role::tissueLine, fixed(tissueCompartmentColor(c), 0.38),
                    buffers[std::size_t(c)].take(ends[std::size_t(c)]), 1, 0)
