@@ -1,10 +1,14 @@
 #include "features/dive_edit/profilechart.h"
 
 #include "data/numberformat.h"
-#include "data/units.h"
+#include "data/systemlocale.h"
 
+#include <QImage>
+#include <QLocale>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -91,117 +95,378 @@ private:
     QList<ChartShape> &m_shapes;
 };
 
-QString wholeNumber(double value) {
-    return formatDecimal(value, 0, false);
-}
-
-// A line with more points than the screen has pixel columns is cut down, before it is
-// stroked, to the lowest and highest point of each device-pixel column, in their order;
-// the line's first and last point stay as they are. A sample within a column lies on the
-// segment between that column's extremes, less than a device pixel from the drawn line.
-class ColumnReducer {
+// The labels' numbers as formatDecimal writes them without grouping, with the number
+// locale looked up once per chart instead of once per label.
+class ChartNumbers {
 public:
-    // `columns`: how many device-pixel columns the line may cross, so that one reservation
-    // holds the whole line.
-    ColumnReducer(double devicePixelRatio, qsizetype expected, qsizetype columns)
-        : m_scale(devicePixelRatio > 0 ? devicePixelRatio : 1) {
-        if (expected > 0) m_out.reserve(std::min(expected, 2 * columns + 3));
+    ChartNumbers() {
+        // The last locale's symbols; its name is asked for on every chart, so that a change
+        // of the system's locale shows on the next one.
+        thread_local QString knownName;
+        thread_local QString knownPoint;
+        thread_local bool knownAscii = false;
+        const QString name = numberLocaleName();
+        if (knownName.isEmpty() || name != knownName) {
+            const QLocale locale(name);
+            knownPoint = locale.decimalPoint();
+            knownAscii = locale.zeroDigit() == QLatin1String("0");
+            knownName = name;
+        }
+        m_point = knownPoint;
+        m_ascii = knownAscii;
     }
 
-    // Points arrive left of the plot's right edge and right of 0, so truncation is floor.
-    void add(QPointF p) {
-        const qint64 column = qint64(p.x() * m_scale);
-        ++m_count;
-        m_last = p;
-        if (m_count == 1) {
-            flush();
-            put(p, m_count);
-            m_column = column;
-            return;
+    // `decimals` fraction digits, rounded half away from zero on the exact value as QLocale
+    // rounds, then `suffix`.
+    QString fixed(double value, int decimals, QStringView suffix = {}) const {
+        static constexpr double kScales[] = {1, 10, 100, 1000};
+        const bool simple = m_ascii && decimals >= 0 && decimals <= 3 && !std::signbit(value);
+        const double scale = simple ? kScales[decimals] : 1;
+        const double product = value * scale;
+        // Negative numbers keep the locale's own sign and its rule for a rounded zero.
+        if (!simple || !(product < 1e15))
+            return formatDecimal(value, decimals, false, decimals).append(suffix);
+        // What the rounded product missed, exactly, decides a near tie.
+        const double error = std::fma(value, scale, -product);
+        double whole = std::floor(product);
+        const double fromHalf = product - whole - 0.5;
+        if (error >= -fromHalf) whole += 1;
+        char digits[24];
+        int count = 0;
+        auto rest = static_cast<std::uint64_t>(whole);
+        do {
+            digits[count++] = char('0' + rest % 10);
+            rest /= 10;
+        } while (rest > 0 || count <= decimals);
+        QString out;
+        out.reserve(count + m_point.size() + suffix.size());
+        for (int i = count - 1; i >= 0; --i) {
+            if (i == decimals - 1) out += m_point;
+            out += QLatin1Char(digits[i]);
         }
-        if (column != m_column) {
-            flush();
-            m_column = column;
-        }
-        if (!m_pending) {
-            m_low = m_high = p;
-            m_lowAt = m_highAt = m_count;
-            m_pending = true;
-        } else if (p.y() < m_low.y()) {
-            m_low = p;
-            m_lowAt = m_count;
-        } else if (p.y() > m_high.y()) {
-            m_high = p;
-            m_highAt = m_count;
-        }
-    }
-
-    QList<QPointF> take() {
-        flush();
-        // The end of the line is where the samples end, not the column's extreme.
-        if (m_count > 0 && m_emittedAt != m_count) put(m_last, m_count);
-        return std::move(m_out);
+        out += suffix;
+        return out;
     }
 
 private:
-    void put(QPointF p, qsizetype at) {
-        m_out.push_back(p);
-        m_emittedAt = at;
-    }
-    void flush() {
-        if (!m_pending) return;
-        m_pending = false;
-        if (m_lowAt <= m_highAt) {
-            put(m_low, m_lowAt);
-            if (m_highAt != m_lowAt) put(m_high, m_highAt);
-        } else {
-            put(m_high, m_highAt);
-            put(m_low, m_lowAt);
-        }
-    }
-
-    double m_scale;
-    QList<QPointF> m_out;
-    qint64 m_column = 0;
-    bool m_pending = false;
-    QPointF m_low;
-    QPointF m_high;
-    qsizetype m_lowAt = 0; // 1-based positions among the added points
-    qsizetype m_highAt = 0;
-    QPointF m_last;
-    qsizetype m_count = 0;
-    qsizetype m_emittedAt = 0;
+    QString m_point;
+    bool m_ascii = false;
 };
 
-// Device-pixel columns the plot spans, with one to spare at each side.
-qsizetype plotColumns(const ProfileChartMetrics &m, double devicePixelRatio) {
-    const double scale = devicePixelRatio > 0 ? devicePixelRatio : 1;
-    return qsizetype(std::ceil(m.plot.right() * scale) - std::floor(m.plot.left() * scale)) + 2;
+// Multiplied by 9 before the division, as everywhere else temperatures are shown.
+double chartTemperature(bool fahrenheit, double celsius) {
+    return fahrenheit ? celsius * 9 / 5 + 32 : celsius;
 }
+
+// A list of points written through a plain pointer into room taken once: no check or
+// initialisation per point, for the lines of thousands of samples.
+class PointBuffer {
+public:
+    explicit PointBuffer(qsizetype room)
+        : m_data(QTypedArrayData<QPointF>::allocate(std::max<qsizetype>(room, 1))) {}
+
+    QPointF *begin() { return m_data.data(); }
+    // The points from begin() up to `end`.
+    QList<QPointF> take(const QPointF *end) {
+        m_data.size = end - m_data.data();
+        return QList<QPointF>(std::move(m_data));
+    }
+
+private:
+    QArrayDataPointer<QPointF> m_data;
+};
+
+// Lines with more points than the screen has pixel columns are cut down, before they are
+// stroked, to the lowest and highest point of each device-pixel column, in their order; a
+// line's first and last point stay as they are. A sample within a column lies on the
+// segment between that column's extremes, less than a device pixel from the drawn line.
+// The `N` lines share each sample's x, so one pass over the samples cuts them all:
+// `sample(i, ys)` returns sample i's x and puts its y on every line into `ys`; `xOf(i)`
+// returns the same x alone. Each line is written from ends[k] on, never more points than
+// samples, and ends[k] is moved past its last point. The state stays in locals, so that
+// the writes cannot touch it, and holds positions rather than x, so that it fits in
+// registers.
+template <int N, typename Sample, typename XOf>
+void cutToColumns(qsizetype n, double devicePixelRatio, const Sample &sample, const XOf &xOf,
+                  std::array<QPointF *, N> &ends) {
+    if (n <= 0) return;
+    const double scale = devicePixelRatio > 0 ? devicePixelRatio : 1;
+    std::array<QPointF *, N> end = ends;
+    std::array<double, N> ys;
+    double x = sample(0, ys);
+    for (int k = 0; k < N; ++k)
+        *end[k]++ = QPointF(x, ys[k]);
+    if (n > 1) {
+        double lowY[N], highY[N];
+        qsizetype lowAt[N], highAt[N];
+        const auto start = [&](qsizetype at) __attribute__((always_inline)) {
+            for (int k = 0; k < N; ++k) {
+                lowY[k] = highY[k] = ys[k];
+                lowAt[k] = highAt[k] = at;
+            }
+        };
+        const auto flush = [&]() __attribute__((always_inline)) {
+            for (int k = 0; k < N; ++k) {
+                const bool lowFirst = lowAt[k] <= highAt[k];
+                const qsizetype firstAt = lowFirst ? lowAt[k] : highAt[k];
+                const qsizetype secondAt = lowFirst ? highAt[k] : lowAt[k];
+                *end[k]++ = QPointF(xOf(firstAt), lowFirst ? lowY[k] : highY[k]);
+                if (secondAt != firstAt) *end[k]++ = QPointF(xOf(secondAt), lowFirst ? highY[k] : lowY[k]);
+            }
+        };
+        // The first sample stands alone; the rest of its column starts the first run.
+        // Truncation is floor for the plot's points; any other point only starts a run.
+        x = sample(1, ys);
+        qint64 column = qint64(x * scale);
+        start(1);
+        for (qsizetype i = 2; i < n; ++i) {
+            x = sample(i, ys);
+            const qint64 c = qint64(x * scale);
+            if (c == column) {
+                for (int k = 0; k < N; ++k) {
+                    if (ys[k] < lowY[k]) {
+                        lowY[k] = ys[k];
+                        lowAt[k] = i;
+                    } else if (ys[k] > highY[k]) {
+                        highY[k] = ys[k];
+                        highAt[k] = i;
+                    }
+                }
+                continue;
+            }
+            flush();
+            column = c;
+            start(i);
+        }
+        flush();
+        // A line ends where the samples end, not at the extreme of its last column.
+        x = sample(n - 1, ys);
+        for (int k = 0; k < N; ++k)
+            if (std::max(lowAt[k], highAt[k]) != n - 1) *end[k]++ = QPointF(x, ys[k]);
+    }
+    ends = end;
+}
+
+// Room for a line cut down per column: `columns` is how many device-pixel columns the line
+// crosses when its samples run left to right within the plot, else -1.
+qsizetype cutRoom(qsizetype samples, qsizetype columns) {
+    return columns >= 0 ? std::min(samples, 2 * columns + 3) : samples;
+}
+
+// Device-pixel columns the plot spans, with one to spare at each side.
+qsizetype plotColumns(const QRectF &plot, double devicePixelRatio) {
+    const double scale = devicePixelRatio > 0 ? devicePixelRatio : 1;
+    return qsizetype(std::ceil(plot.right() * scale) - std::floor(plot.left() * scale)) + 2;
+}
+
+// What one pass over a profile's samples tells before anything is mapped.
+struct ProfileScan {
+    double longest = 0; // s
+    double deepest = 0; // m
+    double lowBar = std::numeric_limits<double>::infinity();
+    double highBar = -std::numeric_limits<double>::infinity();
+    qsizetype pressures = 0; // samples with a pressure
+    qsizetype temperatures = 0;
+    bool inTimeOrder = true;
+    bool inPlot = true; // in time order from 0 on: left to right within the plot
+};
+
+// The extremes of every other sample.
+struct ScanLane {
+    double longest = 0;
+    double deepest = 0;
+    double lowBar = std::numeric_limits<double>::infinity();
+    double highBar = -std::numeric_limits<double>::infinity();
+
+    void take(const DiveProfilePoint &p) {
+        constexpr double kNone = std::numeric_limits<double>::infinity();
+        longest = std::max(longest, double(p.t));
+        deepest = std::max(deepest, p.depthM);
+        lowBar = std::min(lowBar, p.pressureBar.value_or(kNone));
+        highBar = std::max(highBar, p.pressureBar.value_or(-kNone));
+    }
+};
+
+ProfileScan scanProfile(const DiveProfile &profile) {
+    ProfileScan s;
+    const DiveProfilePoint *p = profile.points.constData();
+    const qsizetype n = profile.points.size();
+    // Two samples a step, each into extremes of its own: the comparisons of one sample need
+    // not wait for those of the one before.
+    ScanLane even;
+    ScanLane odd;
+    qsizetype pressures = 0;
+    qsizetype temperatures = 0;
+    bool ordered = true;
+    qsizetype i = 0;
+    for (; i + 1 < n; i += 2) {
+        even.take(p[i]);
+        odd.take(p[i + 1]);
+        pressures += qsizetype(p[i].pressureBar.has_value()) + qsizetype(p[i + 1].pressureBar.has_value());
+        temperatures += qsizetype(p[i].tempC.has_value()) + qsizetype(p[i + 1].tempC.has_value());
+        ordered &= (i == 0 || p[i].t >= p[i - 1].t) && p[i + 1].t >= p[i].t;
+    }
+    if (i < n) {
+        even.take(p[i]);
+        pressures += p[i].pressureBar.has_value();
+        temperatures += p[i].tempC.has_value();
+        ordered &= i == 0 || p[i].t >= p[i - 1].t;
+    }
+    s.longest = std::max(even.longest, odd.longest);
+    s.deepest = std::max(even.deepest, odd.deepest);
+    s.lowBar = std::min(even.lowBar, odd.lowBar);
+    s.highBar = std::max(even.highBar, odd.highBar);
+    s.pressures = pressures;
+    s.temperatures = temperatures;
+    s.inTimeOrder = ordered;
+    s.inPlot = ordered && (n == 0 || p[0].t >= 0);
+    return s;
+}
+
+using ProfileScans = std::array<ProfileScan, kCompareLimit>;
+
+// Compare shows the first three profiles, else the one at the selected index.
+QList<DiveProfile> shownProfiles(bool compare, const QList<DiveProfile> &profiles, qsizetype selectedIndex) {
+    if (compare) return profiles.mid(0, kCompareLimit);
+    if (profiles.isEmpty()) return {};
+    return {profiles[std::clamp<qsizetype>(selectedIndex, 0, profiles.size() - 1)]};
+}
+
+QRectF plotRect(bool compare, bool detailed, bool hasPressure, QSizeF size) {
+    const double right = !compare && hasPressure ? 44 : 12;
+    const double top = detailed ? 16 : 12;
+    const double width = std::max(size.width() - kLeftMargin - right, 8.0);
+    const double height = std::max(size.height() - top - kBottomMargin, 8.0);
+    return QRectF(kLeftMargin, top, width, height);
+}
+
+// The metrics of the shown profiles from what the pass over each found.
+ProfileChartMetrics metricsOf(QList<DiveProfile> shown, const ProfileScans &scans, bool compare,
+                              bool detailed, QSizeF size) {
+    ProfileChartMetrics m;
+    m.profiles = std::move(shown);
+    double longest = 0;
+    double deepest = 0;
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    for (qsizetype i = 0; i < m.profiles.size(); ++i) {
+        const ProfileScan &s = scans[std::size_t(i)];
+        longest = std::max(longest, s.longest);
+        deepest = std::max(deepest, s.deepest);
+        if (s.pressures == 0) continue;
+        m.hasPressure = true;
+        low = std::min(low, s.lowBar);
+        high = std::max(high, s.highBar);
+    }
+    m.timeSpan = std::max(longest, 1.0);
+    m.depthSpan = std::max(deepest, 1.0);
+    if (m.hasPressure) {
+        if (high - low < 8) {
+            // A nearly flat pressure would fill the plot's height with noise.
+            low = std::max(0.0, low - 10);
+            high += 10;
+        }
+        m.minPressure = low;
+        m.maxPressure = high;
+    }
+    m.plot = plotRect(compare, detailed, m.hasPressure, size);
+    return m;
+}
+
+// The metrics, with what the pass over each shown profile found on the way.
+ProfileChartMetrics chartMetrics(bool compare, bool detailed, const QList<DiveProfile> &profiles,
+                                 qsizetype selectedIndex, QSizeF size, ProfileScans &scans) {
+    QList<DiveProfile> shown = shownProfiles(compare, profiles, selectedIndex);
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        scans[std::size_t(i)] = scanProfile(shown[i]);
+    return metricsOf(std::move(shown), scans, compare, detailed, size);
+}
+
+// The value to pixel mappings, worked out once for every sample of a line.
+struct SampleMapping {
+    explicit SampleMapping(const ProfileChartMetrics &m)
+        : left(m.plot.left())
+        , top(m.plot.top())
+        , height(m.plot.height())
+        , perSecond(m.plot.width() / m.timeSpan)
+        , perMetre(m.plot.height() / m.depthSpan)
+        , minPressure(m.minPressure)
+        , perBar(1 / (m.maxPressure - m.minPressure > 1 ? m.maxPressure - m.minPressure : 1)) {}
+
+    double x(qint64 t) const { return left + double(t) * perSecond; }
+    double depthY(double metres) const { return top + metres * perMetre; }
+    double pressureY(double bar) const {
+        return top + (1 - std::clamp((bar - minPressure) * perBar, 0.0, 1.0)) * height;
+    }
+
+    double left;
+    double top;
+    double height;
+    double perSecond;
+    double perMetre;
+    double minPressure;
+    double perBar;
+};
 
 // The depth line with its area, and the tank pressure when it is drawn, in one pass over
 // the samples: this runs for every sample of long profiles on every layout.
 void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile,
-                          const QColor &color, int position, double devicePixelRatio, bool withPressure) {
-    if (profile.points.isEmpty()) return;
-    const double left = m.plot.left();
-    const double top = m.plot.top();
-    const double height = m.plot.height();
-    const double perSecond = m.plot.width() / m.timeSpan;
-    const double perMetre = height / m.depthSpan;
-    const double range = m.maxPressure - m.minPressure > 1 ? m.maxPressure - m.minPressure : 1;
-    const double perBar = 1 / range;
-    const qsizetype columns = plotColumns(m, devicePixelRatio);
-    ColumnReducer depth(devicePixelRatio, profile.points.size(), columns);
-    ColumnReducer pressure(devicePixelRatio, withPressure ? profile.points.size() : 0, columns);
-    for (const auto &p : profile.points) {
-        const double x = left + double(p.t) * perSecond;
-        depth.add({x, top + p.depthM * perMetre});
-        if (withPressure && p.pressureBar)
-            pressure.add(
-                {x, top + (1 - std::clamp((*p.pressureBar - m.minPressure) * perBar, 0.0, 1.0)) * height});
+                          const ProfileScan &scan, const QColor &color, int position, double devicePixelRatio,
+                          bool withPressure) {
+    const qsizetype n = profile.points.size();
+    if (n == 0) return;
+    const SampleMapping map(m);
+    const qsizetype columns = scan.inPlot ? plotColumns(m.plot, devicePixelRatio) : -1;
+    const DiveProfilePoint *points = profile.points.constData();
+    const qsizetype room = cutRoom(n, columns);
+    PointBuffer lineBuffer(room);
+    QList<QPointF> line;
+    QList<QPointF> bars;
+    if (withPressure && scan.pressures == n) {
+        // A pressure at every sample, as most computers record it: both lines share the
+        // columns.
+        PointBuffer barBuffer(room);
+        std::array<QPointF *, 2> ends{lineBuffer.begin(), barBuffer.begin()};
+        cutToColumns<2>(
+            n, devicePixelRatio,
+            [&](qsizetype i, std::array<double, 2> & ys) __attribute__((always_inline)) {
+                const DiveProfilePoint &p = points[i];
+                ys[0] = map.depthY(p.depthM);
+                ys[1] = map.pressureY(*p.pressureBar);
+                return map.x(p.t);
+            },
+            [&](qsizetype i) __attribute__((always_inline)) { return map.x(points[i].t); }, ends);
+        line = lineBuffer.take(ends[0]);
+        bars = barBuffer.take(ends[1]);
+    } else {
+        std::array<QPointF *, 1> ends{lineBuffer.begin()};
+        cutToColumns<1>(
+            n, devicePixelRatio,
+            [&](qsizetype i, std::array<double, 1> & ys) __attribute__((always_inline)) {
+                ys[0] = map.depthY(points[i].depthM);
+                return map.x(points[i].t);
+            },
+            [&](qsizetype i) __attribute__((always_inline)) { return map.x(points[i].t); }, ends);
+        line = lineBuffer.take(ends[0]);
+        if (withPressure) {
+            // Pressure at some samples only: its line joins those.
+            std::vector<const DiveProfilePoint *> with;
+            with.reserve(std::size_t(scan.pressures));
+            for (qsizetype i = 0; i < n; ++i)
+                if (points[i].pressureBar) with.push_back(&points[i]);
+            PointBuffer barBuffer(cutRoom(qsizetype(with.size()), columns));
+            std::array<QPointF *, 1> barEnds{barBuffer.begin()};
+            cutToColumns<1>(
+                qsizetype(with.size()), devicePixelRatio,
+                [&](qsizetype i, std::array<double, 1> & ys) __attribute__((always_inline)) {
+                    ys[0] = map.pressureY(*with[std::size_t(i)]->pressureBar);
+                    return map.x(with[std::size_t(i)]->t);
+                },
+                [&](qsizetype i) __attribute__((always_inline)) { return map.x(with[std::size_t(i)]->t); },
+                barEnds);
+            bars = barBuffer.take(barEnds[0]);
+        }
     }
-    QList<QPointF> line = depth.take();
     QList<QPointF> fill;
     fill.reserve(line.size() + 2);
     fill.push_back({line.first().x(), m.plot.top()});
@@ -209,27 +474,33 @@ void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const D
     fill.push_back(m.plot.topRight());
     b.area(Role::depthArea, fixed(color, 0.18), std::move(fill), position);
     b.polyline(Role::depthLine, fixed(color), std::move(line), 2, position);
-    if (!withPressure) return;
-    QList<QPointF> bars = pressure.take();
-    if (bars.size() < 2) return;
+    if (!withPressure || bars.size() < 2) return;
     b.polyline(Role::pressureLine, fixed(profilechart::violet), std::move(bars), 1.6, 0);
 }
 
 void drawTemperatures(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile,
-                      bool detailed, bool fahrenheit) {
-    const qsizetype warmCount = std::count_if(profile.points.cbegin(), profile.points.cend(),
-                                              [](const auto &p) { return p.tempC.has_value(); });
-    if (warmCount == 0) return;
-    const qsizetype step = std::max<qsizetype>(1, warmCount / (detailed ? 6 : 3));
+                      const ProfileScan &scan, const ChartNumbers &numbers, bool detailed, bool fahrenheit) {
+    if (scan.temperatures == 0) return;
+    const qsizetype step = std::max<qsizetype>(1, scan.temperatures / (detailed ? 6 : 3));
+    const auto label = [&](const DiveProfilePoint &p) {
+        const QPointF at(m.xForTime(double(p.t)) + 4, m.yForDepth(p.depthM) - 14);
+        b.label(Role::temperatureLabel, fixed(profilechart::amber), at,
+                numbers.fixed(chartTemperature(fahrenheit, *p.tempC), 1, u"°"), detailed ? 10 : 9, true, 0);
+    };
+    const qsizetype n = profile.points.size();
+    if (scan.temperatures == n) {
+        // Every sample has one: the labelled ones are every step-th, with no pass.
+        for (qsizetype i = 0; i < n; i += step)
+            label(profile.points[i]);
+        return;
+    }
     // Counting down instead of a division for every sample.
     qsizetype untilNext = 0;
     for (const DiveProfilePoint &p : profile.points) {
         if (!p.tempC) continue;
         if (untilNext-- > 0) continue;
         untilNext = step - 1;
-        const QPointF at(m.xForTime(double(p.t)) + 4, m.yForDepth(p.depthM) - 14);
-        b.label(Role::temperatureLabel, fixed(profilechart::amber), at,
-                formatTempValue(fahrenheit, *p.tempC, 1) + QStringLiteral("°"), detailed ? 10 : 9, true, 0);
+        label(p);
     }
 }
 
@@ -247,25 +518,43 @@ void drawEvents(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile
 
 void drawTissues(SceneBuilder &b, const ProfileChartMetrics &m, const TissueLoadSeries &series,
                  double devicePixelRatio) {
-    if (series.samples.size() < 2) return;
+    const qsizetype n = series.samples.size();
+    if (n < 2) return;
     const double scale = tissuePercentScale(series);
+    const double top = m.plot.top();
+    const double height = m.plot.height();
+    const double perPercent = 1 / scale;
+    const double perSecond = m.plot.width() / m.timeSpan;
     // The sixteen compartments and the leading load in one pass over the samples.
-    const qsizetype columns = plotColumns(m, devicePixelRatio);
-    std::vector<ColumnReducer> lines;
-    lines.reserve(kTissueCompartments + 1);
-    for (int c = 0; c <= kTissueCompartments; ++c)
-        lines.emplace_back(devicePixelRatio, series.samples.size(), columns);
-    for (const auto &s : series.samples) {
-        const double x = m.xForTime(double(s.time));
-        for (int c = 0; c < kTissueCompartments; ++c)
-            lines[std::size_t(c)].add({x, m.yForPercentM(s.percents[std::size_t(c)], scale)});
-        lines.back().add({x, m.yForPercentM(s.leadingPercent, scale)});
-    }
+    constexpr int kLines = kTissueCompartments + 1;
+    bool inPlot = true;
+    for (qsizetype i = 0; i < n; ++i)
+        inPlot &= series.samples[i].time >= (i > 0 ? series.samples[i - 1].time : 0);
+    inPlot &= double(series.samples.last().time) <= m.timeSpan;
+    const qsizetype room = cutRoom(n, inPlot ? plotColumns(m.plot, devicePixelRatio) : -1);
+    std::vector<PointBuffer> buffers;
+    buffers.reserve(kLines);
+    std::array<QPointF *, kLines> ends;
+    for (int k = 0; k < kLines; ++k)
+        ends[std::size_t(k)] = buffers.emplace_back(room).begin();
+    const TissueLoadSample *samples = series.samples.constData();
+    cutToColumns<kLines>(
+        n, devicePixelRatio,
+        [&](qsizetype i, std::array<double, kLines> & ys) __attribute__((always_inline)) {
+            const TissueLoadSample &s = samples[i];
+            for (int c = 0; c < kTissueCompartments; ++c)
+                ys[std::size_t(c)] =
+                    top + (1 - std::clamp(s.percents[std::size_t(c)] * perPercent, 0.0, 1.0)) * height;
+            ys.back() = top + (1 - std::clamp(s.leadingPercent * perPercent, 0.0, 1.0)) * height;
+            return m.plot.left() + double(s.time) * perSecond;
+        },
+        [&](qsizetype i) { return m.plot.left() + double(samples[i].time) * perSecond; }, ends);
     for (int c = 0; c < kTissueCompartments; ++c)
-        b.polyline(Role::tissueLine, fixed(tissueCompartmentColor(c), 0.38), lines[std::size_t(c)].take(), 1,
-                   0)
+        b.polyline(Role::tissueLine, fixed(tissueCompartmentColor(c), 0.38),
+                   buffers[std::size_t(c)].take(ends[std::size_t(c)]), 1, 0)
             .compartment = c;
-    b.polyline(Role::leadingTissueLine, fixed(profilechart::tissueLeading), lines.back().take(), 2.2, 0);
+    b.polyline(Role::leadingTissueLine, fixed(profilechart::tissueLeading), buffers.back().take(ends.back()),
+               2.2, 0);
     const double y = m.yForPercentM(100, scale);
     b.polyline(Role::fullLoadLine, fixed(profilechart::tissueLeading, 0.45),
                {QPointF(m.plot.left(), y), QPointF(m.plot.right(), y)}, 1, 0);
@@ -283,47 +572,8 @@ QColor ChartPaint::resolved(const QColor &text, const QColor &mutedText) const {
 
 ProfileChartMetrics ProfileChartMetrics::of(bool compare, bool detailed, const QList<DiveProfile> &profiles,
                                             qsizetype selectedIndex, QSizeF size) {
-    ProfileChartMetrics m;
-    if (compare) {
-        m.profiles = profiles.mid(0, kCompareLimit);
-    } else if (!profiles.isEmpty()) {
-        m.profiles = {profiles[std::clamp<qsizetype>(selectedIndex, 0, profiles.size() - 1)]};
-    }
-    double longest = 0;
-    double deepest = 0;
-    double low = 0;
-    double high = 0;
-    for (const auto &profile : m.profiles) {
-        for (const auto &p : profile.points) {
-            longest = std::max(longest, double(p.t));
-            deepest = std::max(deepest, p.depthM);
-            if (!p.pressureBar) continue;
-            if (!m.hasPressure) {
-                low = high = *p.pressureBar;
-                m.hasPressure = true;
-            } else {
-                low = std::min(low, *p.pressureBar);
-                high = std::max(high, *p.pressureBar);
-            }
-        }
-    }
-    m.timeSpan = std::max(longest, 1.0);
-    m.depthSpan = std::max(deepest, 1.0);
-    if (m.hasPressure) {
-        if (high - low < 8) {
-            // A nearly flat pressure would fill the plot's height with noise.
-            low = std::max(0.0, low - 10);
-            high += 10;
-        }
-        m.minPressure = low;
-        m.maxPressure = high;
-    }
-    const double right = !compare && m.hasPressure ? 44 : 12;
-    const double top = detailed ? 16 : 12;
-    const double width = std::max(size.width() - kLeftMargin - right, 8.0);
-    const double height = std::max(size.height() - top - kBottomMargin, 8.0);
-    m.plot = QRectF(kLeftMargin, top, width, height);
-    return m;
+    ProfileScans scans;
+    return chartMetrics(compare, detailed, profiles, selectedIndex, size, scans);
 }
 
 double ProfileChartMetrics::timeAtX(double x) const {
@@ -335,10 +585,13 @@ ProfileChartScene profileChartCurves(const ProfileChartInput &input, QSizeF size
     ProfileChartScene scene;
     if (input.profiles.isEmpty()) return scene;
     scene.empty = false;
+    ProfileScans scans;
     scene.metrics =
-        ProfileChartMetrics::of(input.compare, input.detailed, input.profiles, input.selectedIndex, size);
+        chartMetrics(input.compare, input.detailed, input.profiles, input.selectedIndex, size, scans);
     const ProfileChartMetrics &m = scene.metrics;
     const QRectF &plot = m.plot;
+    const ChartNumbers numbers;
+    scene.shapes.reserve(32);
     SceneBuilder b(scene);
 
     for (int k = 0; k <= 4; ++k) {
@@ -350,27 +603,30 @@ ProfileChartScene profileChartCurves(const ProfileChartInput &input, QSizeF size
     b.label(Role::depthLabel, ink(ChartInk::mutedText), QPointF(4, plot.top() - 2), QStringLiteral("0 m"),
             labelSize);
     b.label(Role::depthLabel, ink(ChartInk::mutedText), QPointF(4, plot.bottom() - 10),
-            wholeNumber(m.depthSpan) + QStringLiteral(" m"), labelSize);
+            numbers.fixed(m.depthSpan, 0, u" m"), labelSize);
 
     const bool single = m.profiles.size() == 1;
     if (single && m.hasPressure) {
         const double x = plot.right() + 4;
         const ChartPaint violet = fixed(profilechart::violet);
         b.label(Role::pressureLabel, violet, QPointF(x, plot.top() - 2),
-                wholeNumber(m.maxPressure) + QStringLiteral(" bar"), labelSize);
+                numbers.fixed(m.maxPressure, 0, u" bar"), labelSize);
         b.label(Role::pressureLabel, violet, QPointF(x, plot.top() + plot.height() / 2 - 6),
-                wholeNumber((m.maxPressure + m.minPressure) / 2), labelSize);
+                numbers.fixed((m.maxPressure + m.minPressure) / 2, 0), labelSize);
         b.label(Role::pressureLabel, violet, QPointF(x, plot.bottom() - 10),
-                wholeNumber(m.minPressure) + QStringLiteral(" bar"), labelSize);
+                numbers.fixed(m.minPressure, 0, u" bar"), labelSize);
     }
 
     for (qsizetype i = 0; i < m.profiles.size(); ++i) {
         const DiveProfile &profile = m.profiles[i];
+        const ProfileScan &scan = scans[std::size_t(i)];
         const QColor color = profileChartColor(i, m.profiles.size());
-        drawDepthAndPressure(b, m, profile, color, int(i), input.devicePixelRatio, single && m.hasPressure);
+        drawDepthAndPressure(b, m, profile, scan, color, int(i), input.devicePixelRatio,
+                             single && m.hasPressure);
         if (!single) continue;
-        drawTemperatures(b, m, profile, input.detailed, input.fahrenheit);
-        if (!profile.events.isEmpty()) drawEvents(b, m, profile, ProfileSampleIndex(profile));
+        drawTemperatures(b, m, profile, scan, numbers, input.detailed, input.fahrenheit);
+        if (!profile.events.isEmpty())
+            drawEvents(b, m, profile, ProfileSampleIndex(profile, scan.inTimeOrder));
         if (input.detailed && profile.points.size() <= kMaxDottedPoints)
             for (const auto &p : profile.points)
                 b.disc(Role::sampleDot, fixed(color), QPointF(m.xForTime(double(p.t)), m.yForDepth(p.depthM)),
@@ -415,9 +671,14 @@ ProfileChartScene profileChartScene(const ProfileChartInput &input, QSizeF size)
 }
 
 ProfileSampleIndex::ProfileSampleIndex(const DiveProfile &profile)
+    : ProfileSampleIndex(profile, std::is_sorted(profile.points.cbegin(), profile.points.cend(),
+                                                 [](const DiveProfilePoint &a, const DiveProfilePoint &b) {
+                                                     return a.t < b.t;
+                                                 })) {}
+
+ProfileSampleIndex::ProfileSampleIndex(const DiveProfile &profile, bool inTimeOrder)
     : m_points(profile.points) {
-    const auto earlier = [](const DiveProfilePoint &a, const DiveProfilePoint &b) { return a.t < b.t; };
-    if (std::is_sorted(m_points.cbegin(), m_points.cend(), earlier)) return;
+    if (inTimeOrder) return;
     m_order.resize(std::size_t(m_points.size()));
     for (qsizetype i = 0; i < m_points.size(); ++i)
         m_order[std::size_t(i)] = i;
@@ -497,14 +758,24 @@ std::optional<qint64> pickProfileTime(const ProfileChartMetrics &metrics, const 
     return point->t;
 }
 
-QList<QPointF> strokeOutline(const QList<QPointF> &points, double width, double devicePixelRatio) {
+namespace {
+
+// The cut of a stroke at the cap tips and at the centre of every device-pixel column
+// between them: xs, with the span from top to bottom there.
+struct StrokeColumns {
+    qint64 firstColumn = 0; // of xs[1]
+    std::vector<double> xs;
+    std::vector<double> top;
+    std::vector<double> bottom;
+};
+
+// Empty unless the points run left to right.
+std::optional<StrokeColumns> strokeColumns(const QList<QPointF> &points, double width, double ratio) {
     const qsizetype n = points.size();
-    if (n < 2 || !(width > 0)) return {};
+    if (n < 2 || !(width > 0) || !(ratio > 0)) return std::nullopt;
     for (qsizetype i = 1; i < n; ++i)
-        if (!(points[i].x() >= points[i - 1].x())) return {};
+        if (!(points[i].x() >= points[i - 1].x())) return std::nullopt;
     const double r = width / 2;
-    // At least two samples a logical pixel: coarser, the round ends show as corners.
-    const double ratio = std::max(2.0, devicePixelRatio);
     const double from = points.first().x() - r;
     const double to = points.last().x() + r;
     // The cap tips, and the centre of every device-pixel column between them.
@@ -536,7 +807,8 @@ QList<QPointF> strokeOutline(const QList<QPointF> &points, double width, double 
     for (qsizetype i = 1; i < n; ++i) {
         const QPointF a = points[i - 1];
         const QPointF b = points[i];
-        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+        const double length =
+            std::sqrt((b.x() - a.x()) * (b.x() - a.x()) + (b.y() - a.y()) * (b.y() - a.y()));
         // The upward normal of the segment; its offset lines are the capsule's flanks.
         const double nx = length > 0 ? (b.y() - a.y()) / length * r : 0;
         const double ny = length > 0 ? -(b.x() - a.x()) / length * r : 0;
@@ -564,6 +836,30 @@ QList<QPointF> strokeOutline(const QList<QPointF> &points, double width, double 
         for (; c0 <= c1; ++c0)
             visit(std::size_t(c0 - firstColumn + 1));
     }
+    return StrokeColumns{firstColumn, std::move(xs), std::move(top), std::move(bottom)};
+}
+
+// Qt's premultiplied multiply of all four channels by a / 255.
+QRgb scaledPixel(QRgb x, uint a) {
+    uint t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+} // namespace
+
+QList<QPointF> strokeOutline(const QList<QPointF> &points, double width, double devicePixelRatio) {
+    // At least two samples a logical pixel: coarser, the round ends show as corners.
+    const auto cut = strokeColumns(points, width, std::max(2.0, devicePixelRatio));
+    if (!cut) return {};
+    const std::vector<double> &xs = cut->xs;
+    const std::vector<double> &top = cut->top;
+    const std::vector<double> &bottom = cut->bottom;
+    const qsizetype count = qsizetype(xs.size());
     QList<QPointF> out;
     out.reserve(2 * count);
     for (qsizetype k = 0; k < count; ++k)
@@ -572,6 +868,40 @@ QList<QPointF> strokeOutline(const QList<QPointF> &points, double width, double 
         if (std::isfinite(bottom[std::size_t(k)]))
             out.emplace_back(xs[std::size_t(k)], bottom[std::size_t(k)]);
     return out;
+}
+
+bool paintStrokeSpans(QImage &image, const QList<QPointF> &points, double width, double ratio, QPoint offset,
+                      QRgb premultiplied) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied || image.isNull()) return false;
+    const auto cut = strokeColumns(points, width, ratio);
+    if (!cut) return false;
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int w = image.width();
+    const int h = image.height();
+    const qsizetype count = qsizetype(cut->xs.size());
+    // The cap tips lie between columns: the columns next to them hold the caps' ends.
+    for (qsizetype k = 1; k + 1 < count; ++k) {
+        const double high = cut->top[std::size_t(k)];
+        const double low = cut->bottom[std::size_t(k)];
+        if (!(high <= low)) continue;
+        const qint64 column = cut->firstColumn + (k - 1) + offset.x();
+        if (column < 0 || column >= w) continue;
+        const double y0 = high * ratio + offset.y();
+        const double y1 = low * ratio + offset.y();
+        const int from = std::max(0, int(std::floor(y0)));
+        const int to = std::min(h - 1, int(std::ceil(y1)) - 1);
+        for (int row = from; row <= to; ++row) {
+            // The share of the pixel's height the span covers.
+            const double covered = std::min(y1, row + 1.0) - std::max(y0, double(row));
+            const uint a = uint(std::lround(std::clamp(covered, 0.0, 1.0) * 255));
+            if (a == 0) continue;
+            auto *pixel = reinterpret_cast<QRgb *>(bits + row * stride) + column;
+            const QRgb source = a == 255 ? premultiplied : scaledPixel(premultiplied, a);
+            *pixel = source + scaledPixel(*pixel, 255 - qAlpha(source));
+        }
+    }
+    return true;
 }
 
 std::optional<DiveProfilePoint> nearestProfilePoint(const DiveProfile &profile, double seconds) {

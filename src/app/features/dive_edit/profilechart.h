@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <optional>
 #include <vector>
+
+class QImage;
 
 // What the dive profile chart shows, worked out without drawing: the layout, the value to
 // pixel mappings and every line, dot and label in drawing order, so that the item on
@@ -136,6 +139,8 @@ class ProfileSampleIndex {
 public:
     ProfileSampleIndex() = default;
     explicit ProfileSampleIndex(const DiveProfile &profile);
+    // For a caller that already knows whether the samples are stored in time order.
+    ProfileSampleIndex(const DiveProfile &profile, bool inTimeOrder);
 
     std::optional<DiveProfilePoint> nearest(double seconds) const;
     bool isEmpty() const { return m_points.isEmpty(); }
@@ -178,6 +183,12 @@ std::optional<qint64> pickProfileTime(const ProfileChartMetrics &metrics, const 
 // part of the cost for lines of thousands of points. Empty unless the points run left to
 // right, as a profile's lines do.
 QList<QPointF> strokeOutline(const QList<QPointF> &points, double width, double devicePixelRatio);
+// Paints the same stroke straight into an image, one antialiased span per device-pixel
+// column, at a small part of the cost of filling the outline: logical (x, y) is pixel
+// (x, y) * `ratio` + `offset`. Nothing, and false, unless the image is premultiplied ARGB
+// and the points run left to right.
+bool paintStrokeSpans(QImage &image, const QList<QPointF> &points, double width, double ratio, QPoint offset,
+                      QRgb premultiplied);
 
 // Nearest in time; the earlier of two equally near points. None without points.
 std::optional<DiveProfilePoint> nearestProfilePoint(const DiveProfile &profile, double seconds);

@@ -25,6 +25,20 @@ QFont chartLabelFont(const QString &family, const ChartShape &shape) {
     return font;
 }
 
+// The image a painter draws into when its pixels can be written directly: a plain scale
+// and whole-pixel shift, no clip, normal blending.
+QImage *spanPaintable(QPainter &p) {
+    if (!p.device() || p.device()->devType() != QInternal::Image || p.hasClipping() ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver || p.opacity() != 1)
+        return nullptr;
+    const QTransform t = p.deviceTransform();
+    if (t.type() > QTransform::TxScale || t.m11() != t.m22() || !(t.m11() > 0) ||
+        t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy()))
+        return nullptr;
+    auto *image = static_cast<QImage *>(p.device());
+    return image->format() == QImage::Format_ARGB32_Premultiplied ? image : nullptr;
+}
+
 void drawChartShape(QPainter &p, const ChartShape &shape, const QColor &colour, const QString &family) {
     switch (shape.kind) {
     case ChartShape::Kind::polyline: {
@@ -33,6 +47,12 @@ void drawChartShape(QPainter &p, const ChartShape &shape, const QColor &colour, 
         // filled costs a few milliseconds.
         if (shape.points.size() >= kOutlinedFrom) {
             const QTransform t = p.deviceTransform();
+            // Into an image at a plain scale, the spans go straight into its pixels: the
+            // sixteen tissue lines cost far less so than filled through the painter.
+            if (QImage *image = spanPaintable(p))
+                if (paintStrokeSpans(*image, shape.points, shape.width, t.m11(),
+                                     QPoint(int(t.dx()), int(t.dy())), qPremultiply(colour.rgba())))
+                    return;
             const double ratio = std::max(1.0, std::hypot(t.m11(), t.m12()));
             const QList<QPointF> outline = strokeOutline(shape.points, shape.width, ratio);
             if (!outline.isEmpty()) {
