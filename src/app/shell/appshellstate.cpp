@@ -7,6 +7,7 @@
 #include "offline/offlineengine.h"
 #include "offline/revisioncounters.h"
 #include "platform/detached.h"
+#include "platform/platformservices.h"
 #include "root/languagecontroller.h"
 #include "root/pelarvindeappstate.h"
 #include "shell/account/accountsheetstate.h"

@@ -1,7 +1,6 @@
 #include "envlocale.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace platform {
 namespace {
@@ -9,8 +8,13 @@ namespace {
 QString cleaned(QByteArray raw) {
     // "nl_NL.UTF-8@euro" → "nl_NL"
     QString value = QString::fromLocal8Bit(raw).trimmed();
-    const auto cut = value.indexOf(QRegularExpression(QStringLiteral("[.@]")));
-    if (cut >= 0) value.truncate(cut);
+    // Asked for every formatted number: a plain scan, no pattern compiled per call.
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value.at(i) == QLatin1Char('.') || value.at(i) == QLatin1Char('@')) {
+            value.truncate(i);
+            break;
+        }
+    }
     if (value.isEmpty() || value == QLatin1String("C") || value == QLatin1String("POSIX")) return {};
     return value;
 }
