@@ -1,15 +1,14 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Pelarvinde
 
-// The blurred view behind a glass panel. A file of its own, loaded by address, so that the
-// effects module and its shader compiler load only once a panel blurs, not with every view.
+// The blurred view behind a glass panel, loaded only once a panel blurs. The backdrop is
+// captured and blurred at a fraction of the panel's size and scaled up: a blur hides the lost
+// detail, every buffer shrinks by the square of the fraction, and one shader blurs and rounds
+// the corners, so a panel costs one small capture and one small layer.
 Item {
     id: layer
 
     required property Item panel
-    // The blur is drawn at a fraction of the panel's size and scaled up: a blur hides the lost
-    // detail, and every buffer of the effect chain shrinks by the square of the fraction.
     readonly property real fraction: AppTheme.panelBlurResolution
 
     clip: panel.topCornersOnly
@@ -37,24 +36,20 @@ Item {
                                        reduced.height / layer.fraction)
             }
         }
-        FastBlur {
-            id: blurred
+        ShaderEffect {
+            objectName: "glass-panel-blur-effect"
             anchors.fill: parent
-            visible: false
-            source: captured
-            radius: Math.min(64, layer.panel.blur * 2.5) * layer.fraction
-            transparentBorder: false
-        }
-        Rectangle {
-            id: mask
-            anchors.fill: parent
-            radius: layer.panel.borderRadius * layer.fraction
-            visible: false
-        }
-        OpacityMask {
-            anchors.fill: parent
-            source: blurred
-            maskSource: mask
+            property variant source: captured
+            property size texelStep: Qt.size(1 / Math.max(1, width), 1 / Math.max(1, height))
+            property size itemSize: Qt.size(width, height)
+            property real cornerRadius: Math.min(layer.panel.borderRadius * layer.fraction,
+                                                 Math.min(width, height) / 2)
+            // The taps lie this many texels apart: a Gaussian of about the panel's blur strength.
+            property real spread: Math.max(0.5, layer.panel.blur * layer.fraction / 2)
+            fragmentShader: "shaders/glassblur.frag.qsb"
+            // Blurred once into a small layer whenever the backdrop changes, not per frame.
+            layer.enabled: true
+            layer.smooth: true
         }
     }
 }
