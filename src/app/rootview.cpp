@@ -1,11 +1,14 @@
 #include "rootview.h"
 
+#include "theme/backdropimages.h"
+
 #include <QQmlApplicationEngine>
 #include <QUrl>
 
 void prepareEngine(QQmlEngine &engine) {
     // The module's files sit under the resource root.
     engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.addImageProvider(QLatin1String(BackdropImageProvider::providerId), new BackdropImageProvider);
 }
 
 bool loadRootView(QQmlApplicationEngine &engine) {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QLibrary>
 #include <QPixmap>
 #include <QTimer>
@@ -54,7 +55,13 @@ int main(int argc, char *argv[]) {
     const QDir dir(QApplication::applicationDirPath());
     const QString icon = dir.filePath(QStringLiteral("assets/brand/official-icon.png"));
     // Read as PNG by name: a reader left to guess the format loads every image plugin first.
-    if (QFileInfo::exists(icon)) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(QImage(icon, "PNG"))));
+    // Held at 256 pixels, the largest a desktop shows from a window (its launcher reads the
+    // installed icons), a quarter of the memory of the bundled size.
+    if (QFileInfo::exists(icon)) {
+        QImageReader reader(icon, "PNG");
+        reader.setScaledSize(QSize(256, 256));
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(reader.read())));
+    }
 
     platform::LinuxServices services(QStringLiteral(PELARVINDE_VERSION),
                                      QStringLiteral(PELARVINDE_BUILD_NUMBER), &links);

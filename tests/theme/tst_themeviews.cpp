@@ -116,6 +116,27 @@ private Q_SLOTS:
         QVERIFY(view.find("sheet")->findChild<QQuickItem *>(QStringLiteral("glass-panel-surface"))->clip());
     }
 
+    void glassBlurSoftensWhatLiesBehindInsideTheRoundedOutline() {
+        testing::FakePlatform fake;
+        View view("Item { id: stripes; anchors.fill: parent\n"
+                  "  Rectangle { width: 200; height: 300; color: 'black' }\n"
+                  "  Rectangle { x: 200; width: 200; height: 300; color: 'white' } }\n"
+                  "GlassPanel { objectName: 'glass'; x: 100; y: 50; width: 200; height: 200; behind: stripes;"
+                  " color: 'transparent'; blur: 12; borderRadius: 40 }");
+        QVERIFY(view.window);
+        if (!view.find("glass")->property("blurs").toBool()) QSKIP("the software renderer draws no blur");
+        QVERIFY(QTest::qWaitForWindowExposed(view.window.get()));
+        const auto gray = [&view](int x, int y) { return qGray(view.window->grabWindow().pixel(x, y)); };
+        // Next to the edge between black and white the two mix; far from it each stays itself.
+        QTRY_VERIFY2(gray(196, 150) > 25, qPrintable(QString::number(gray(196, 150))));
+        QVERIFY2(gray(204, 150) < 230, qPrintable(QString::number(gray(204, 150))));
+        QVERIFY(gray(120, 150) < 25);
+        QVERIFY(gray(280, 150) > 230);
+        // Outside the rounded corners the blur draws nothing.
+        QCOMPARE(gray(102, 52), 0);
+        QCOMPARE(gray(297, 247), 255);
+    }
+
     void wheelOverAListThatFitsScrollsTheEnclosingOne() {
         testing::FakePlatform fake;
         View view(R"(

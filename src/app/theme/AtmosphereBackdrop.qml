@@ -14,11 +14,12 @@ Item {
         objectName: "atmosphere-picture"
         anchors.fill: parent
         // Loaded once the screen is known, so no full-size copy is decoded first.
-        source: Screen.width > 0 ? AppTheme.asset("shell/atmosphere.jpg") : ""
+        source: Screen.width > 0 ? "image://backdrop/shell/atmosphere.jpg" : ""
         fillMode: Image.PreserveAspectCrop
         smooth: true
         mipmap: false
-        // Shared by the backdrops of the root and the sign-in page.
+        // Shared by the backdrops of the root and the sign-in page; its pixels live only in the
+        // texture once it is drawn.
         cache: true
         // Decoded beside the first frame, which shows the wash until the picture is there.
         asynchronous: true

@@ -53,6 +53,7 @@ class AppTheme : public QObject {
     Q_PROPERTY(int panelRadius MEMBER panelRadius CONSTANT)
     Q_PROPERTY(int controlRadius MEMBER controlRadius CONSTANT)
     Q_PROPERTY(int panelBlur MEMBER panelBlur CONSTANT)
+    Q_PROPERTY(qreal panelBlurResolution MEMBER panelBlurResolution CONSTANT)
     Q_PROPERTY(int scrollBarThickness MEMBER scrollBarThickness CONSTANT)
     Q_PROPERTY(int scrollBarRadius MEMBER scrollBarRadius CONSTANT)
     Q_PROPERTY(int shapeAnimationMs MEMBER shapeAnimationMs CONSTANT)
@@ -111,6 +112,8 @@ public:
     int panelRadius = 28;
     int controlRadius = 12;
     int panelBlur = 12;
+    // The share of a glass panel's size its blur is drawn at before it is scaled up.
+    qreal panelBlurResolution = 0.25;
     int scrollBarThickness = 10;
     int scrollBarRadius = 6;
     int shapeAnimationMs = 200;
