@@ -124,7 +124,11 @@ private Q_SLOTS:
                   "GlassPanel { objectName: 'glass'; x: 100; y: 50; width: 200; height: 200; behind: stripes;"
                   " color: 'transparent'; blur: 12; borderRadius: 40 }");
         QVERIFY(view.window);
-        if (!view.find("glass")->property("blurs").toBool()) QSKIP("the software renderer draws no blur");
+        if (!view.find("glass")->property("blurs").toBool()) {
+            // The run that draws with OpenGL must not pass by skipping.
+            if (qEnvironmentVariableIsSet("PELARVINDE_REQUIRE_GL")) QFAIL("no OpenGL: the blur was not drawn");
+            QSKIP("the software renderer draws no blur");
+        }
         QVERIFY(QTest::qWaitForWindowExposed(view.window.get()));
         const auto gray = [&view](int x, int y) { return qGray(view.window->grabWindow().pixel(x, y)); };
         // Next to the edge between black and white the two mix; far from it each stays itself.
