@@ -6,7 +6,6 @@
 #include <QQuickTextureFactory>
 #include <QQuickWindow>
 #include <QSGTexture>
-#include <QThreadPool>
 #include <memory>
 
 // The backdrop pictures: decoded just large enough to cover the window, only from the bundled
@@ -54,13 +53,14 @@ private Q_SLOTS:
 
     void letsThePixelsGoOnceTheyAreATexture() {
         BackdropImageProvider provider;
-        std::unique_ptr<QQuickImageResponse> response(
-            provider.requestImageResponse(QStringLiteral("shell/atmosphere.jpg"), QSize(800, 500)));
-        // Decoded on the shared worker threads.
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
-        QVERIFY(response->errorString().isEmpty());
-        std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
+        // Qt's reader thread loads from it whatever the item asks.
+        QCOMPARE(provider.flags() & QQmlImageProviderBase::ForceAsynchronousImageLoading,
+                 QQmlImageProviderBase::ForceAsynchronousImageLoading);
+        QSize size;
+        std::unique_ptr<QQuickTextureFactory> factory(
+            provider.requestTexture(QStringLiteral("shell/atmosphere.jpg"), &size, QSize(800, 500)));
         QVERIFY(factory);
+        QCOMPARE(size, QSize(800, 500));
         QCOMPARE(factory->textureSize(), QSize(800, 500));
         QCOMPARE(factory->image().size(), QSize(800, 500));
 
@@ -82,11 +82,9 @@ private Q_SLOTS:
 
     void aMissingPictureIsAnError() {
         BackdropImageProvider provider;
-        std::unique_ptr<QQuickImageResponse> response(
-            provider.requestImageResponse(QStringLiteral("../outside.jpg"), QSize(800, 500)));
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
-        QVERIFY(!response->errorString().isEmpty());
-        QVERIFY(!response->textureFactory());
+        QSize size;
+        QVERIFY(!provider.requestTexture(QStringLiteral("../outside.jpg"), &size, QSize(800, 500)));
+        QVERIFY(!provider.requestTexture(QStringLiteral("shell/none.jpg"), &size, QSize(800, 500)));
     }
 };
 

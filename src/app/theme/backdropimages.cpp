@@ -8,9 +8,7 @@
 #include <QMutex>
 #include <QQuickTextureFactory>
 #include <QQuickWindow>
-#include <QRunnable>
 #include <QSGTexture>
-#include <QThreadPool>
 #include <cmath>
 
 namespace {
@@ -58,40 +56,19 @@ private:
     const QColorSpace m_colorSpace;
 };
 
-class BackdropResponse : public QQuickImageResponse, public QRunnable {
-public:
-    BackdropResponse(QString path, QSize cover)
-        : m_path(std::move(path))
-        , m_cover(cover) {
-        setAutoDelete(false);
-    }
-
-    void run() override {
-        m_image = BackdropImageProvider::decodeCovering(m_path, m_cover);
-        Q_EMIT finished();
-    }
-    QQuickTextureFactory *textureFactory() const override {
-        if (m_image.isNull()) return nullptr;
-        return new ReleasingTextureFactory(m_image, m_path, m_cover);
-    }
-    QString errorString() const override {
-        if (!m_image.isNull()) return {};
-        return QStringLiteral("cannot read the picture %1").arg(m_path);
-    }
-
-private:
-    const QString m_path;
-    const QSize m_cover;
-    QImage m_image;
-};
-
 } // namespace
 
-QQuickImageResponse *BackdropImageProvider::requestImageResponse(const QString &id,
-                                                                 const QSize &requestedSize) {
-    auto *response = new BackdropResponse(pathFor(id), requestedSize);
-    QThreadPool::globalInstance()->start(response);
-    return response;
+BackdropImageProvider::BackdropImageProvider()
+    : QQuickImageProvider(QQuickImageProvider::Texture,
+                          QQmlImageProviderBase::ForceAsynchronousImageLoading) {}
+
+QQuickTextureFactory *BackdropImageProvider::requestTexture(const QString &id, QSize *size,
+                                                            const QSize &requestedSize) {
+    const QString path = pathFor(id);
+    QImage image = decodeCovering(path, requestedSize);
+    if (image.isNull()) return nullptr;
+    if (size) *size = image.size();
+    return new ReleasingTextureFactory(std::move(image), path, requestedSize);
 }
 
 QString BackdropImageProvider::pathFor(const QString &id) {
