@@ -1,6 +1,7 @@
 // Long lines are filled as their stroke's outline instead of being stroked: the picture
 // must be the one the stroke paints, whatever the line's steepness, width and scale.
 #include "features/dive_edit/profilechart.h"
+#include "strokefixture.h"
 #include "testregistry.h"
 
 #include <QImage>
@@ -11,29 +12,8 @@
 
 namespace {
 
-const QSize kOutlineCanvas(400, 160);
-
-QImage outlineCanvas(double ratio) {
-    QImage image((QSizeF(kOutlineCanvas) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::white);
-    return image;
-}
-
-QImage stroked(const QList<QPointF> &line, double width, double ratio) {
-    QImage image = outlineCanvas(ratio);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(Qt::black, width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
-    p.drawPolyline(line.constData(), int(line.size()));
-    return image;
-}
-
 QImage filled(const QList<QPointF> &outline, double ratio) {
-    QImage image = outlineCanvas(ratio);
+    QImage image = testing::strokeCanvas(ratio);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -60,23 +40,6 @@ InkDifference compareInk(const QImage &a, const QImage &b) {
     return d;
 }
 
-// A chart's line as drawn: a long jagged dive cut down per device-pixel column.
-QList<QPointF> chartLine(ChartShape::Role role, double ratio) {
-    DiveProfile dive;
-    for (int i = 0; i < 5'000; ++i) {
-        const double depth = 20 + 8 * std::sin(i / 250.0) + (i % 7 == 3 ? 2.5 : 0);
-        dive.points << DiveProfilePoint{qint64(i * 2), depth, std::nullopt,
-                                        200 - i * 0.03 + (i % 11 == 5 ? 4 : 0)};
-    }
-    ProfileChartInput input;
-    input.profiles = {dive};
-    input.devicePixelRatio = ratio;
-    const ProfileChartScene scene = profileChartCurves(input, QSizeF(kOutlineCanvas));
-    for (const ChartShape &s : scene.shapes)
-        if (s.role == role) return s.points;
-    return {};
-}
-
 } // namespace
 
 class ProfileChartOutlineTest : public QObject {
@@ -86,11 +49,14 @@ private Q_SLOTS:
         QTest::addColumn<QList<QPointF>>("line");
         QTest::addColumn<double>("width");
         QTest::addColumn<double>("ratio");
-        QTest::newRow("depth line at scale 2") << chartLine(ChartShape::Role::depthLine, 2) << 2.0 << 2.0;
-        QTest::newRow("depth line at scale 1") << chartLine(ChartShape::Role::depthLine, 1) << 2.0 << 1.0;
+        QTest::newRow("depth line at scale 2")
+            << testing::jaggedChartLine(ChartShape::Role::depthLine, 2) << 2.0 << 2.0;
+        QTest::newRow("depth line at scale 1")
+            << testing::jaggedChartLine(ChartShape::Role::depthLine, 1) << 2.0 << 1.0;
         QTest::newRow("pressure line at scale 1.5")
-            << chartLine(ChartShape::Role::pressureLine, 1.5) << 1.6 << 1.5;
-        QTest::newRow("thin line at scale 2") << chartLine(ChartShape::Role::depthLine, 2) << 1.0 << 2.0;
+            << testing::jaggedChartLine(ChartShape::Role::pressureLine, 1.5) << 1.6 << 1.5;
+        QTest::newRow("thin line at scale 2")
+            << testing::jaggedChartLine(ChartShape::Role::depthLine, 2) << 1.0 << 2.0;
         QTest::newRow("sparse steep zigzag, 2.2 px at scale 2")
             << QList<QPointF>{{10, 20}, {40, 140}, {60, 20}, {200, 150}, {260, 30}, {390, 30}} << 2.2 << 2.0;
         QTest::newRow("flat line, 8 px wide") << QList<QPointF>{{20, 80}, {380, 80}} << 8.0 << 1.0;
@@ -103,7 +69,7 @@ private Q_SLOTS:
         QFETCH(double, ratio);
         const QList<QPointF> outline = strokeOutline(line, width, ratio);
         QVERIFY(!outline.isEmpty());
-        const InkDifference d = compareInk(stroked(line, width, ratio), filled(outline, ratio));
+        const InkDifference d = compareInk(testing::qtStroked(line, width, ratio), filled(outline, ratio));
         QVERIFY(d.inked > 0);
         // Along the edges only: the antialiasing, and the sides of spikes narrower than a
         // sample column, which move by part of a pixel. A wrong side or a lost cap costs far more.
@@ -126,7 +92,7 @@ private Q_SLOTS:
     // One vertex per device-pixel column on each side: the outline of a long line is not
     // longer than the line cut down per column.
     void outlineSizeFollowsTheColumns() {
-        const QList<QPointF> line = chartLine(ChartShape::Role::depthLine, 2);
+        const QList<QPointF> line = testing::jaggedChartLine(ChartShape::Role::depthLine, 2);
         const QList<QPointF> outline = strokeOutline(line, 2, 2);
         const double columns = (line.last().x() - line.first().x() + 2) * 2;
         QVERIFY2(outline.size() <= 2 * qsizetype(columns) + 6, qPrintable(QString::number(outline.size())));

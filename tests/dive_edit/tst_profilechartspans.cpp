@@ -2,6 +2,7 @@
 // straight into its pixels: the picture must be the one Qt's stroke paints, for the chart's
 // own lines at every scale, and over what is already there.
 #include "features/dive_edit/profilechart.h"
+#include "strokefixture.h"
 #include "testregistry.h"
 
 #include <QImage>
@@ -12,29 +13,8 @@
 
 namespace {
 
-const QSize kSpanCanvas(400, 160);
-
-QImage spanCanvas(double ratio, QColor ground) {
-    QImage image((QSizeF(kSpanCanvas) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(ground);
-    return image;
-}
-
-QImage strokedBySpans(const QList<QPointF> &line, double width, double ratio, QColor ink, QColor ground) {
-    QImage image = spanCanvas(ratio, ground);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(ink, width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
-    p.drawPolyline(line.constData(), int(line.size()));
-    return image;
-}
-
 QImage paintedBySpans(const QList<QPointF> &line, double width, double ratio, QColor ink, QColor ground) {
-    QImage image = spanCanvas(ratio, ground);
+    QImage image = testing::strokeCanvas(ratio, ground);
     if (!paintStrokeSpans(image, line, width, ratio, QPoint(0, 0), qPremultiply(ink.rgba()))) return QImage();
     return image;
 }
@@ -62,31 +42,12 @@ SpanDifference spanDifference(const QImage &a, const QImage &b, QColor ground) {
 
 enum class SpanLine { depth, pressure, tissue };
 
-// The chart's lines as drawn: a long jagged dive, and a tissue load rising and falling.
+// The chart's lines as drawn, with a tissue load rising and falling.
 QList<QPointF> spanChartLine(SpanLine which, double ratio) {
-    DiveProfile dive;
-    TissueLoadSeries tissue;
-    for (int i = 0; i < 5'000; ++i) {
-        const double depth = 20 + 8 * std::sin(i / 250.0) + (i % 7 == 3 ? 2.5 : 0);
-        dive.points << DiveProfilePoint{qint64(i * 2), depth, std::nullopt,
-                                        200 - i * 0.03 + (i % 11 == 5 ? 4 : 0)};
-        TissueLoadSample s;
-        s.time = i * 2;
-        s.percents.fill(60 + 50 * std::sin(i / 700.0));
-        s.leadingPercent = s.percents[0];
-        tissue.samples << s;
-    }
-    ProfileChartInput input;
-    input.profiles = {dive};
-    input.devicePixelRatio = ratio;
-    input.tissue = &tissue;
-    const ProfileChartScene scene = profileChartCurves(input, QSizeF(kSpanCanvas));
     const ChartShape::Role role = which == SpanLine::depth      ? ChartShape::Role::depthLine
                                   : which == SpanLine::pressure ? ChartShape::Role::pressureLine
                                                                 : ChartShape::Role::leadingTissueLine;
-    for (const ChartShape &s : scene.shapes)
-        if (s.role == role) return s.points;
-    return {};
+    return testing::jaggedChartLine(role, ratio, true);
 }
 
 } // namespace
@@ -127,7 +88,7 @@ private Q_SLOTS:
         const QImage painted = paintedBySpans(line, width, ratio, ink, ground);
         QVERIFY(!painted.isNull());
         const SpanDifference d =
-            spanDifference(strokedBySpans(line, width, ratio, ink, ground), painted, ground);
+            spanDifference(testing::qtStroked(line, width, ratio, ink, ground), painted, ground);
         QVERIFY(d.inked > 0);
         // Along the edges only: the antialiasing of steep parts, which moves by part of a
         // pixel. A lost cap, a gap or a wrong blend costs far more.
@@ -139,8 +100,8 @@ private Q_SLOTS:
     // image is left out.
     void offsetShiftsThePicture() {
         const QList<QPointF> line{{-20, 30}, {100, 50}, {420, 40}};
-        QImage plain = spanCanvas(1, Qt::white);
-        QImage shifted = spanCanvas(1, Qt::white);
+        QImage plain = testing::strokeCanvas(1, Qt::white);
+        QImage shifted = testing::strokeCanvas(1, Qt::white);
         const QRgb ink = qPremultiply(QColor(Qt::black).rgba());
         QVERIFY(paintStrokeSpans(plain, line, 3, 1, QPoint(0, 0), ink));
         QVERIFY(paintStrokeSpans(shifted, line, 3, 1, QPoint(-7, 11), ink));
@@ -151,11 +112,11 @@ private Q_SLOTS:
 
     void leavesWhatItCannotPaint() {
         const QRgb ink = qPremultiply(QColor(Qt::black).rgba());
-        QImage plain = spanCanvas(1, Qt::white);
+        QImage plain = testing::strokeCanvas(1, Qt::white);
         const QImage before = plain;
         QVERIFY(!paintStrokeSpans(plain, {{10, 10}, {100, 10}, {50, 40}}, 2, 1, QPoint(), ink)); // turns back
         QVERIFY(!paintStrokeSpans(plain, {{10, 10}}, 2, 1, QPoint(), ink));
-        QImage rgb(kSpanCanvas, QImage::Format_RGB32);
+        QImage rgb(testing::kStrokeCanvas, QImage::Format_RGB32);
         rgb.fill(Qt::white);
         QVERIFY(!paintStrokeSpans(rgb, {{10, 10}, {100, 10}}, 2, 1, QPoint(), ink));
         QCOMPARE(plain, before);
