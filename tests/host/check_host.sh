@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# The real host with the real library, on an X server of its own: its window appears, a second
-# start hands its link over and ends with 0, closing the window ends the program with 0, and
-# without the library it fails cleanly. The host must not link the library.
+# The real host with the real library, on an X server of its own, in three parts that CTest
+# runs side by side (the third argument):
+#   links    its window appears and a second start hands its link over and ends with 0;
+#   closing  closing the window ends the program with 0;
+#   library  without the library, or with a broken one, it fails cleanly.
+# The host must not link the library.
 set -u
 host="$1"
 finder="$2"
-if [ -z "${PELARVINDE_CHECK_ON_XVFB:-}" ]; then
+part="${3:-}"
+case "$part" in
+  links|closing|library) ;;
+  *) echo "usage: check_host.sh HOST FINDER links|closing|library"; exit 2 ;;
+esac
+if [ -z "${PELARVINDE_CHECK_ON_XVFB:-}" ] && [ "$part" != library ]; then
   PELARVINDE_CHECK_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 fail() { echo "FAIL: $*"; [ -n "${first:-}" ] && kill "$first" 2>/dev/null; exit 1; }
@@ -21,29 +29,42 @@ unset DBUS_SESSION_BUS_ADDRESS
 
 if ldd "$host" | grep -q 'libApp\.so'; then fail "the host links libApp.so"; fi
 
-"$host" >"$work/first.log" 2>&1 &
-first=$!
-"$finder" wait Pelarvinde 30 || fail "no window appeared; the host said: $(cat "$work/first.log")"
+if [ "$part" != library ]; then
+  "$host" >"$work/first.log" 2>&1 &
+  first=$!
+  "$finder" wait Pelarvinde 30 || fail "no window appeared; the host said: $(cat "$work/first.log")"
+fi
 
-timeout 45 "$host" 'pelarvinde://auth/magic?token=abc' >"$work/second.log" 2>&1
-rc=$?
-[ "$rc" -eq 0 ] || fail "the second start exited $rc: $(cat "$work/second.log")"
-kill -0 "$first" 2>/dev/null || fail "the first host ended when the second started"
-[ "$("$finder" count Pelarvinde)" -eq 1 ] || fail "expected one window after the second start"
+if [ "$part" = links ]; then
+  timeout 45 "$host" 'pelarvinde://auth/magic?token=abc' >"$work/second.log" 2>&1
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "the second start exited $rc: $(cat "$work/second.log")"
+  kill -0 "$first" 2>/dev/null || fail "the first host ended when the second started"
+  [ "$("$finder" count Pelarvinde)" -eq 1 ] || fail "expected one window after the second start"
+  kill "$first"
+  wait "$first"
+  first=
+  echo "host link checks passed"
+  exit 0
+fi
 
-"$finder" close Pelarvinde || fail "could not ask the window to close"
-# Asked again every 5 s: on a loaded machine the first request can come while the window
-# is still settling after being raised for the second start.
-for i in $(seq 1 300); do
-  kill -0 "$first" 2>/dev/null || break
-  [ $((i % 50)) -eq 0 ] && "$finder" close Pelarvinde
-  sleep 0.1
-done
-kill -0 "$first" 2>/dev/null && fail "the host kept running after its window closed"
-wait "$first"
-rc=$?
-first=
-[ "$rc" -eq 0 ] || fail "closing the window ended the host with $rc: $(cat "$work/first.log")"
+if [ "$part" = closing ]; then
+  "$finder" close Pelarvinde || fail "could not ask the window to close"
+  # Asked again every 5 s: on a loaded machine the first request can come while the window
+  # is still settling.
+  for i in $(seq 1 300); do
+    kill -0 "$first" 2>/dev/null || break
+    [ $((i % 50)) -eq 0 ] && "$finder" close Pelarvinde
+    sleep 0.1
+  done
+  kill -0 "$first" 2>/dev/null && fail "the host kept running after its window closed"
+  wait "$first"
+  rc=$?
+  first=
+  [ "$rc" -eq 0 ] || fail "closing the window ended the host with $rc: $(cat "$work/first.log")"
+  echo "host closing checks passed"
+  exit 0
+fi
 
 # Without the library: one line on stderr and a non-zero exit.
 tmp="$work/bare"
@@ -61,4 +82,4 @@ err=$(QT_QPA_PLATFORM=offscreen "$tmp/$(basename "$host")" 2>&1 >/dev/null)
 rc=$?
 [ "$rc" -ne 0 ] || fail "the host exited 0 with a broken library"
 [ "$(printf '%s\n' "$err" | grep -c .)" -eq 1 ] || fail "expected one line on stderr, got: $err"
-echo "host checks passed"
+echo "host library checks passed"

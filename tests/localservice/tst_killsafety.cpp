@@ -32,7 +32,9 @@ private Q_SLOTS:
         QStringList created;
         int kills = 0;
         qint64 slot = 0;
-        for (int round = 0; round < 55; ++round) {
+        // At least 55 rounds, and more while too few dives have been acknowledged to check
+        // (a slow service, on a loaded machine, is killed before it acknowledges many).
+        for (int round = 0; round < 55 || (acknowledged.size() <= 55 && round < 150); ++round) {
             QVERIFY2(svc.start(), qPrintable(svc.output()));
             const QString base = svc.baseUrl();
             bool killed = false;
