@@ -181,13 +181,12 @@ private:
 // line's first and last point stay as they are. A sample within a column lies on the
 // segment between that column's extremes, less than a device pixel from the drawn line.
 // The `N` lines share each sample's x, so one pass over the samples cuts them all:
-// `sample(i, ys)` returns sample i's x and puts its y on every line into `ys`; `xOf(i)`
-// returns the same x alone. Each line is written from ends[k] on, never more points than
-// samples, and ends[k] is moved past its last point. The state stays in locals, so that
-// the writes cannot touch it, and holds positions rather than x, so that it fits in
-// registers.
-template <int N, typename Sample, typename XOf>
-void cutToColumns(qsizetype n, double devicePixelRatio, const Sample &sample, const XOf &xOf,
+// `sample(i, ys)` returns sample i's x and puts its y on every line into `ys`. Each line is
+// written from ends[k] on, never more points than samples, and ends[k] is moved past its
+// last point. A column's extremes are kept as points, so that writing them out looks
+// nothing up again.
+template <int N, typename Sample>
+void cutToColumns(qsizetype n, double devicePixelRatio, const Sample &sample,
                   std::array<QPointF *, N> &ends) {
     if (n <= 0) return;
     const double scale = devicePixelRatio > 0 ? devicePixelRatio : 1;
@@ -197,21 +196,19 @@ void cutToColumns(qsizetype n, double devicePixelRatio, const Sample &sample, co
     for (int k = 0; k < N; ++k)
         *end[k]++ = QPointF(x, ys[k]);
     if (n > 1) {
-        double lowY[N], highY[N];
+        QPointF low[N], high[N];
         qsizetype lowAt[N], highAt[N];
         const auto start = [&](qsizetype at) __attribute__((always_inline)) {
             for (int k = 0; k < N; ++k) {
-                lowY[k] = highY[k] = ys[k];
+                low[k] = high[k] = QPointF(x, ys[k]);
                 lowAt[k] = highAt[k] = at;
             }
         };
         const auto flush = [&]() __attribute__((always_inline)) {
             for (int k = 0; k < N; ++k) {
                 const bool lowFirst = lowAt[k] <= highAt[k];
-                const qsizetype firstAt = lowFirst ? lowAt[k] : highAt[k];
-                const qsizetype secondAt = lowFirst ? highAt[k] : lowAt[k];
-                *end[k]++ = QPointF(xOf(firstAt), lowFirst ? lowY[k] : highY[k]);
-                if (secondAt != firstAt) *end[k]++ = QPointF(xOf(secondAt), lowFirst ? highY[k] : lowY[k]);
+                *end[k]++ = lowFirst ? low[k] : high[k];
+                if (lowAt[k] != highAt[k]) *end[k]++ = lowFirst ? high[k] : low[k];
             }
         };
         // The first sample stands alone; the rest of its column starts the first run.
@@ -224,11 +221,11 @@ void cutToColumns(qsizetype n, double devicePixelRatio, const Sample &sample, co
             const qint64 c = qint64(x * scale);
             if (c == column) {
                 for (int k = 0; k < N; ++k) {
-                    if (ys[k] < lowY[k]) {
-                        lowY[k] = ys[k];
+                    if (ys[k] < low[k].y()) {
+                        low[k] = QPointF(x, ys[k]);
                         lowAt[k] = i;
-                    } else if (ys[k] > highY[k]) {
-                        highY[k] = ys[k];
+                    } else if (ys[k] > high[k].y()) {
+                        high[k] = QPointF(x, ys[k]);
                         highAt[k] = i;
                     }
                 }
@@ -435,7 +432,7 @@ void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const D
                 ys[1] = map.pressureY(*p.pressureBar);
                 return map.x(p.t);
             },
-            [&](qsizetype i) __attribute__((always_inline)) { return map.x(points[i].t); }, ends);
+            ends);
         line = lineBuffer.take(ends[0]);
         bars = barBuffer.take(ends[1]);
     } else {
@@ -446,7 +443,7 @@ void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const D
                 ys[0] = map.depthY(points[i].depthM);
                 return map.x(points[i].t);
             },
-            [&](qsizetype i) __attribute__((always_inline)) { return map.x(points[i].t); }, ends);
+            ends);
         line = lineBuffer.take(ends[0]);
         if (withPressure) {
             // Pressure at some samples only: its line joins those.
@@ -462,7 +459,6 @@ void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const D
                     ys[0] = map.pressureY(*with[std::size_t(i)]->pressureBar);
                     return map.x(with[std::size_t(i)]->t);
                 },
-                [&](qsizetype i) __attribute__((always_inline)) { return map.x(with[std::size_t(i)]->t); },
                 barEnds);
             bars = barBuffer.take(barEnds[0]);
         }
@@ -548,7 +544,7 @@ void drawTissues(SceneBuilder &b, const ProfileChartMetrics &m, const TissueLoad
             ys.back() = top + (1 - std::clamp(s.leadingPercent * perPercent, 0.0, 1.0)) * height;
             return m.plot.left() + double(s.time) * perSecond;
         },
-        [&](qsizetype i) { return m.plot.left() + double(samples[i].time) * perSecond; }, ends);
+        ends);
     for (int c = 0; c < kTissueCompartments; ++c)
         b.polyline(Role::tissueLine, fixed(tissueCompartmentColor(c), 0.38),
                    buffers[std::size_t(c)].take(ends[std::size_t(c)]), 1, 0)
