@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -170,6 +171,14 @@ public:
     QList<QPointF> take(const QPointF *end) {
         m_data.size = end - m_data.data();
         return QList<QPointF>(std::move(m_data));
+    }
+    // The same, and in the same memory the points between the first and the last.
+    std::pair<QList<QPointF>, QList<QPointF>> takeWithInner(const QPointF *end) {
+        m_data.size = end - m_data.data();
+        QArrayDataPointer<QPointF> inner(m_data);
+        inner.ptr += 1;
+        inner.size -= 2;
+        return {QList<QPointF>(std::move(m_data)), QList<QPointF>(std::move(inner))};
     }
 
 private:
@@ -416,14 +425,16 @@ void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const D
     const qsizetype columns = scan.inPlot ? plotColumns(m.plot, devicePixelRatio) : -1;
     const DiveProfilePoint *points = profile.points.constData();
     const qsizetype room = cutRoom(n, columns);
-    PointBuffer lineBuffer(room);
-    QList<QPointF> line;
+    // The area is the line closed along the plot's top: its points are the line's with a
+    // corner at each end, and the line shares them instead of a copy of its own.
+    PointBuffer fillBuffer(room + 2);
+    QPointF *lineEnd = fillBuffer.begin() + 1;
     QList<QPointF> bars;
     if (withPressure && scan.pressures == n) {
         // A pressure at every sample, as most computers record it: both lines share the
         // columns.
         PointBuffer barBuffer(room);
-        std::array<QPointF *, 2> ends{lineBuffer.begin(), barBuffer.begin()};
+        std::array<QPointF *, 2> ends{lineEnd, barBuffer.begin()};
         cutToColumns<2>(
             n, devicePixelRatio,
             [&](qsizetype i, std::array<double, 2> & ys) __attribute__((always_inline)) {
@@ -433,10 +444,10 @@ void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const D
                 return map.x(p.t);
             },
             ends);
-        line = lineBuffer.take(ends[0]);
+        lineEnd = ends[0];
         bars = barBuffer.take(ends[1]);
     } else {
-        std::array<QPointF *, 1> ends{lineBuffer.begin()};
+        std::array<QPointF *, 1> ends{lineEnd};
         cutToColumns<1>(
             n, devicePixelRatio,
             [&](qsizetype i, std::array<double, 1> & ys) __attribute__((always_inline)) {
@@ -444,7 +455,7 @@ void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const D
                 return map.x(points[i].t);
             },
             ends);
-        line = lineBuffer.take(ends[0]);
+        lineEnd = ends[0];
         if (withPressure) {
             // Pressure at some samples only: its line joins those.
             std::vector<const DiveProfilePoint *> with;
@@ -463,11 +474,10 @@ void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const D
             bars = barBuffer.take(barEnds[0]);
         }
     }
-    QList<QPointF> fill;
-    fill.reserve(line.size() + 2);
-    fill.push_back({line.first().x(), m.plot.top()});
-    fill.append(line);
-    fill.push_back(m.plot.topRight());
+    QPointF *fillPoints = fillBuffer.begin();
+    fillPoints[0] = QPointF(fillPoints[1].x(), m.plot.top());
+    *lineEnd++ = m.plot.topRight();
+    auto [fill, line] = fillBuffer.takeWithInner(lineEnd);
     b.area(Role::depthArea, fixed(color, 0.18), std::move(fill), position);
     b.polyline(Role::depthLine, fixed(color), std::move(line), 2, position);
     if (!withPressure || bars.size() < 2) return;
