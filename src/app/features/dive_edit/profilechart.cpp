@@ -285,11 +285,14 @@ struct ScanLane {
     double highBar = -std::numeric_limits<double>::infinity();
 
     void take(const DiveProfilePoint &p) {
-        constexpr double kNone = std::numeric_limits<double>::infinity();
         longest = std::max(longest, double(p.t));
         deepest = std::max(deepest, p.depthM);
-        lowBar = std::min(lowBar, p.pressureBar.value_or(kNone));
-        highBar = std::max(highBar, p.pressureBar.value_or(-kNone));
+        // A branch rather than a neutral value: nearly every sample has a pressure or none
+        // has, so it is taken the same way throughout.
+        if (p.pressureBar) {
+            lowBar = std::min(lowBar, *p.pressureBar);
+            highBar = std::max(highBar, *p.pressureBar);
+        }
     }
 };
 
@@ -304,19 +307,21 @@ ProfileScan scanProfile(const DiveProfile &profile) {
     qsizetype pressures = 0;
     qsizetype temperatures = 0;
     bool ordered = true;
+    qint64 before = n > 0 ? p[0].t : 0;
     qsizetype i = 0;
     for (; i + 1 < n; i += 2) {
         even.take(p[i]);
         odd.take(p[i + 1]);
         pressures += qsizetype(p[i].pressureBar.has_value()) + qsizetype(p[i + 1].pressureBar.has_value());
         temperatures += qsizetype(p[i].tempC.has_value()) + qsizetype(p[i + 1].tempC.has_value());
-        ordered &= (i == 0 || p[i].t >= p[i - 1].t) && p[i + 1].t >= p[i].t;
+        ordered &= (p[i].t >= before) & (p[i + 1].t >= p[i].t);
+        before = p[i + 1].t;
     }
     if (i < n) {
         even.take(p[i]);
         pressures += p[i].pressureBar.has_value();
         temperatures += p[i].tempC.has_value();
-        ordered &= i == 0 || p[i].t >= p[i - 1].t;
+        ordered &= p[i].t >= before;
     }
     s.longest = std::max(even.longest, odd.longest);
     s.deepest = std::max(even.deepest, odd.deepest);
