@@ -106,10 +106,14 @@ private Q_SLOTS:
                 QCOMPARE(got.value(it.key()).high, it->high);
             }
         }
-        // The area under the depth line follows the drawn line.
+        // The area under the depth line follows the drawn line, point for point.
         const ChartShape *area = lineOf(scene, LineRole::depthArea);
         QVERIFY(area);
-        QCOMPARE(area->points.size(), lineOf(scene, LineRole::depthLine)->points.size() + 2);
+        const QList<QPointF> &depthLine = lineOf(scene, LineRole::depthLine)->points;
+        QCOMPARE(area->points.size(), depthLine.size() + 2);
+        QCOMPARE(area->points.mid(1, depthLine.size()), depthLine);
+        QCOMPARE(area->points.first(), QPointF(depthLine.first().x(), scene.metrics.plot.top()));
+        QCOMPARE(area->points.last(), scene.metrics.plot.topRight());
     }
 };
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -171,6 +172,14 @@ public:
         m_data.size = end - m_data.data();
         return QList<QPointF>(std::move(m_data));
     }
+    // The same, and in the same memory the points between the first and the last.
+    std::pair<QList<QPointF>, QList<QPointF>> takeWithInner(const QPointF *end) {
+        m_data.size = end - m_data.data();
+        QArrayDataPointer<QPointF> inner(m_data);
+        inner.ptr += 1;
+        inner.size -= 2;
+        return {QList<QPointF>(std::move(m_data)), QList<QPointF>(std::move(inner))};
+    }
 
 private:
     QArrayDataPointer<QPointF> m_data;
@@ -181,13 +190,12 @@ private:
 // line's first and last point stay as they are. A sample within a column lies on the
 // segment between that column's extremes, less than a device pixel from the drawn line.
 // The `N` lines share each sample's x, so one pass over the samples cuts them all:
-// `sample(i, ys)` returns sample i's x and puts its y on every line into `ys`; `xOf(i)`
-// returns the same x alone. Each line is written from ends[k] on, never more points than
-// samples, and ends[k] is moved past its last point. The state stays in locals, so that
-// the writes cannot touch it, and holds positions rather than x, so that it fits in
-// registers.
-template <int N, typename Sample, typename XOf>
-void cutToColumns(qsizetype n, double devicePixelRatio, const Sample &sample, const XOf &xOf,
+// `sample(i, ys)` returns sample i's x and puts its y on every line into `ys`. Each line is
+// written from ends[k] on, never more points than samples, and ends[k] is moved past its
+// last point. A column's extremes are kept as points, so that writing them out looks
+// nothing up again.
+template <int N, typename Sample>
+void cutToColumns(qsizetype n, double devicePixelRatio, const Sample &sample,
                   std::array<QPointF *, N> &ends) {
     if (n <= 0) return;
     const double scale = devicePixelRatio > 0 ? devicePixelRatio : 1;
@@ -197,21 +205,19 @@ void cutToColumns(qsizetype n, double devicePixelRatio, const Sample &sample, co
     for (int k = 0; k < N; ++k)
         *end[k]++ = QPointF(x, ys[k]);
     if (n > 1) {
-        double lowY[N], highY[N];
+        QPointF low[N], high[N];
         qsizetype lowAt[N], highAt[N];
         const auto start = [&](qsizetype at) __attribute__((always_inline)) {
             for (int k = 0; k < N; ++k) {
-                lowY[k] = highY[k] = ys[k];
+                low[k] = high[k] = QPointF(x, ys[k]);
                 lowAt[k] = highAt[k] = at;
             }
         };
         const auto flush = [&]() __attribute__((always_inline)) {
             for (int k = 0; k < N; ++k) {
                 const bool lowFirst = lowAt[k] <= highAt[k];
-                const qsizetype firstAt = lowFirst ? lowAt[k] : highAt[k];
-                const qsizetype secondAt = lowFirst ? highAt[k] : lowAt[k];
-                *end[k]++ = QPointF(xOf(firstAt), lowFirst ? lowY[k] : highY[k]);
-                if (secondAt != firstAt) *end[k]++ = QPointF(xOf(secondAt), lowFirst ? highY[k] : lowY[k]);
+                *end[k]++ = lowFirst ? low[k] : high[k];
+                if (lowAt[k] != highAt[k]) *end[k]++ = lowFirst ? high[k] : low[k];
             }
         };
         // The first sample stands alone; the rest of its column starts the first run.
@@ -224,11 +230,11 @@ void cutToColumns(qsizetype n, double devicePixelRatio, const Sample &sample, co
             const qint64 c = qint64(x * scale);
             if (c == column) {
                 for (int k = 0; k < N; ++k) {
-                    if (ys[k] < lowY[k]) {
-                        lowY[k] = ys[k];
+                    if (ys[k] < low[k].y()) {
+                        low[k] = QPointF(x, ys[k]);
                         lowAt[k] = i;
-                    } else if (ys[k] > highY[k]) {
-                        highY[k] = ys[k];
+                    } else if (ys[k] > high[k].y()) {
+                        high[k] = QPointF(x, ys[k]);
                         highAt[k] = i;
                     }
                 }
@@ -279,11 +285,14 @@ struct ScanLane {
     double highBar = -std::numeric_limits<double>::infinity();
 
     void take(const DiveProfilePoint &p) {
-        constexpr double kNone = std::numeric_limits<double>::infinity();
         longest = std::max(longest, double(p.t));
         deepest = std::max(deepest, p.depthM);
-        lowBar = std::min(lowBar, p.pressureBar.value_or(kNone));
-        highBar = std::max(highBar, p.pressureBar.value_or(-kNone));
+        // A branch rather than a neutral value: nearly every sample has a pressure or none
+        // has, so it is taken the same way throughout.
+        if (p.pressureBar) {
+            lowBar = std::min(lowBar, *p.pressureBar);
+            highBar = std::max(highBar, *p.pressureBar);
+        }
     }
 };
 
@@ -298,19 +307,21 @@ ProfileScan scanProfile(const DiveProfile &profile) {
     qsizetype pressures = 0;
     qsizetype temperatures = 0;
     bool ordered = true;
+    qint64 before = n > 0 ? p[0].t : 0;
     qsizetype i = 0;
     for (; i + 1 < n; i += 2) {
         even.take(p[i]);
         odd.take(p[i + 1]);
         pressures += qsizetype(p[i].pressureBar.has_value()) + qsizetype(p[i + 1].pressureBar.has_value());
         temperatures += qsizetype(p[i].tempC.has_value()) + qsizetype(p[i + 1].tempC.has_value());
-        ordered &= (i == 0 || p[i].t >= p[i - 1].t) && p[i + 1].t >= p[i].t;
+        ordered &= (p[i].t >= before) & (p[i + 1].t >= p[i].t);
+        before = p[i + 1].t;
     }
     if (i < n) {
         even.take(p[i]);
         pressures += p[i].pressureBar.has_value();
         temperatures += p[i].tempC.has_value();
-        ordered &= i == 0 || p[i].t >= p[i - 1].t;
+        ordered &= p[i].t >= before;
     }
     s.longest = std::max(even.longest, odd.longest);
     s.deepest = std::max(even.deepest, odd.deepest);
@@ -419,14 +430,16 @@ void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const D
     const qsizetype columns = scan.inPlot ? plotColumns(m.plot, devicePixelRatio) : -1;
     const DiveProfilePoint *points = profile.points.constData();
     const qsizetype room = cutRoom(n, columns);
-    PointBuffer lineBuffer(room);
-    QList<QPointF> line;
+    // The area is the line closed along the plot's top: its points are the line's with a
+    // corner at each end, and the line shares them instead of a copy of its own.
+    PointBuffer fillBuffer(room + 2);
+    QPointF *lineEnd = fillBuffer.begin() + 1;
     QList<QPointF> bars;
     if (withPressure && scan.pressures == n) {
         // A pressure at every sample, as most computers record it: both lines share the
         // columns.
         PointBuffer barBuffer(room);
-        std::array<QPointF *, 2> ends{lineBuffer.begin(), barBuffer.begin()};
+        std::array<QPointF *, 2> ends{lineEnd, barBuffer.begin()};
         cutToColumns<2>(
             n, devicePixelRatio,
             [&](qsizetype i, std::array<double, 2> & ys) __attribute__((always_inline)) {
@@ -435,19 +448,19 @@ void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const D
                 ys[1] = map.pressureY(*p.pressureBar);
                 return map.x(p.t);
             },
-            [&](qsizetype i) __attribute__((always_inline)) { return map.x(points[i].t); }, ends);
-        line = lineBuffer.take(ends[0]);
+            ends);
+        lineEnd = ends[0];
         bars = barBuffer.take(ends[1]);
     } else {
-        std::array<QPointF *, 1> ends{lineBuffer.begin()};
+        std::array<QPointF *, 1> ends{lineEnd};
         cutToColumns<1>(
             n, devicePixelRatio,
             [&](qsizetype i, std::array<double, 1> & ys) __attribute__((always_inline)) {
                 ys[0] = map.depthY(points[i].depthM);
                 return map.x(points[i].t);
             },
-            [&](qsizetype i) __attribute__((always_inline)) { return map.x(points[i].t); }, ends);
-        line = lineBuffer.take(ends[0]);
+            ends);
+        lineEnd = ends[0];
         if (withPressure) {
             // Pressure at some samples only: its line joins those.
             std::vector<const DiveProfilePoint *> with;
@@ -462,16 +475,14 @@ void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const D
                     ys[0] = map.pressureY(*with[std::size_t(i)]->pressureBar);
                     return map.x(with[std::size_t(i)]->t);
                 },
-                [&](qsizetype i) __attribute__((always_inline)) { return map.x(with[std::size_t(i)]->t); },
                 barEnds);
             bars = barBuffer.take(barEnds[0]);
         }
     }
-    QList<QPointF> fill;
-    fill.reserve(line.size() + 2);
-    fill.push_back({line.first().x(), m.plot.top()});
-    fill.append(line);
-    fill.push_back(m.plot.topRight());
+    QPointF *fillPoints = fillBuffer.begin();
+    fillPoints[0] = QPointF(fillPoints[1].x(), m.plot.top());
+    *lineEnd++ = m.plot.topRight();
+    auto [fill, line] = fillBuffer.takeWithInner(lineEnd);
     b.area(Role::depthArea, fixed(color, 0.18), std::move(fill), position);
     b.polyline(Role::depthLine, fixed(color), std::move(line), 2, position);
     if (!withPressure || bars.size() < 2) return;
@@ -548,7 +559,7 @@ void drawTissues(SceneBuilder &b, const ProfileChartMetrics &m, const TissueLoad
             ys.back() = top + (1 - std::clamp(s.leadingPercent * perPercent, 0.0, 1.0)) * height;
             return m.plot.left() + double(s.time) * perSecond;
         },
-        [&](qsizetype i) { return m.plot.left() + double(samples[i].time) * perSecond; }, ends);
+        ends);
     for (int c = 0; c < kTissueCompartments; ++c)
         b.polyline(Role::tissueLine, fixed(tissueCompartmentColor(c), 0.38),
                    buffers[std::size_t(c)].take(ends[std::size_t(c)]), 1, 0)
