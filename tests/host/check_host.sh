@@ -50,11 +50,11 @@ fi
 
 if [ "$part" = closing ]; then
   "$finder" close Pelarvinde || fail "could not ask the window to close"
-  # Asked again every 5 s: on a loaded machine the first request can come while the window
-  # is still settling.
+  # Asked again every half second: a request that comes while the window is still settling
+  # after it appeared can go unanswered, as a desktop's close button then would.
   for i in $(seq 1 300); do
     kill -0 "$first" 2>/dev/null || break
-    [ $((i % 50)) -eq 0 ] && "$finder" close Pelarvinde
+    [ $((i % 5)) -eq 0 ] && "$finder" close Pelarvinde
     sleep 0.1
   done
   kill -0 "$first" 2>/dev/null && fail "the host kept running after its window closed"

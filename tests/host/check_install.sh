@@ -9,7 +9,7 @@ trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null || fail "the install failed"
 app="$prefix/lib/pelarvinde"
-for f in Pelarvinde libApp.so assets/shell/atmosphere.jpg assets/globe/earth-day.jpg \
+for f in Pelarvinde libApp.so libAppMedia.so assets/shell/atmosphere.jpg assets/globe/earth-day.jpg \
          assets/brand/official-wordmark.png assets/brand/official-icon.png \
          assets/print/night_ledger/IBMPlexSans-Regular.ttf assets/print/reef_folio/Fraunces-SemiBold.ttf \
          assets/print/reef_folio/cover-hero.jpg assets/print/night_ledger/page-wash.jpg \

@@ -7,7 +7,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QMediaPlayer>
 #include <QTimer>
 #include <QVideoSink>
 
@@ -44,7 +43,7 @@ public:
     void setVolume(double volume) override { m_volume = volume; }
     double volume() const override { return m_volume; }
     void setLooping(bool) override {}
-    void setVideoSink(QVideoSink *) override {}
+    void setVideoSink(QObject *) override {}
     qint64 m_position = 0;
 
 private:
@@ -247,7 +246,7 @@ private Q_SLOTS:
         QVERIFY(player.ready());
         auto *qt = qobject_cast<QtVideoPlayback *>(player.playback());
         QVERIFY(qt);
-        QTRY_COMPARE_WITH_TIMEOUT(qt->player()->playbackState(), QMediaPlayer::PlayingState, 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(qt->isPlaying(), 10'000);
         QTRY_VERIFY_WITH_TIMEOUT(frames > 0, 10'000);
         QVERIFY(std::abs(qt->durationMs() - 2000) < 200);
         QVERIFY(std::abs(qt->aspectRatio() - 4.0 / 3.0) < 0.01);

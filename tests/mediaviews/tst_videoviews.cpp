@@ -4,7 +4,6 @@
 #include "testregistry.h"
 
 #include <QFile>
-#include <QMediaPlayer>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,7 +46,7 @@ public:
     void setVolume(double) override {}
     double volume() const override { return 1; }
     void setLooping(bool) override {}
-    void setVideoSink(QVideoSink *) override {}
+    void setVideoSink(QObject *) override {}
     qint64 m_duration = 75 * 60'000 + 3'000;
     qint64 m_position = 5'000;
 
@@ -192,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(harness.click(QStringLiteral("app-video-play-pause")));
         auto *qt = qobject_cast<QtVideoPlayback *>(player.playback());
         QVERIFY(qt);
-        QVERIFY(harness.waitFor([&] { return qt->player()->playbackState() == QMediaPlayer::PlayingState; },
+        QVERIFY(harness.waitFor([&] { return qt->isPlaying(); },
                                 5'000));
         QVERIFY(harness.waitFor([&] { return qt->positionMs() > 0; }, 5'000));
     }

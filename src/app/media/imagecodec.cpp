@@ -1,13 +1,12 @@
 #include "media/imagecodec.h"
 
 #include "media/contentsniff.h"
+#include "media/mediaplugin.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTransform>
-#include <exiv2/exiv2.hpp>
-#include <libheif/heif.h>
 #include <memory>
 #include <mutex>
 
@@ -16,10 +15,6 @@ namespace {
 void initialiseCodecs() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // The XMP toolkit is not safe to start from two threads at once.
-        Exiv2::XmpParser::initialize();
-        Exiv2::enableBMFF(true);
-        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
         // Camera photos of 50 megapixels and more exceed Qt's default of 128 MiB.
         if (QImageReader::allocationLimit() < 1024) QImageReader::setAllocationLimit(1024);
     });
@@ -29,49 +24,9 @@ bool isHeif(const QString &contentType) {
     return contentType == QLatin1String("image/heic") || contentType == QLatin1String("image/heif");
 }
 
-bool keptKey(const Exiv2::Exifdatum &datum) {
-    static const char *const timeKeys[] = {
-        "Exif.Photo.DateTimeOriginal",    "Exif.Photo.DateTimeDigitized",   "Exif.Image.DateTime",
-        "Exif.Photo.SubSecTimeOriginal",  "Exif.Photo.SubSecTimeDigitized", "Exif.Photo.OffsetTimeOriginal",
-        "Exif.Photo.OffsetTimeDigitized", "Exif.Photo.OffsetTime",
-    };
-    if (datum.groupName() == "GPSInfo") return true;
-    const std::string key = datum.key();
-    for (const char *k : timeKeys)
-        if (key == k) return true;
-    return false;
-}
-
-struct HeifDeleter {
-    void operator()(heif_context *c) const { heif_context_free(c); }
-    void operator()(heif_image_handle *h) const { heif_image_handle_release(h); }
-    void operator()(heif_image *i) const { heif_image_release(i); }
-};
-
 QImage decodeHeif(const QByteArray &bytes) {
-    std::unique_ptr<heif_context, HeifDeleter> context(heif_context_alloc());
-    if (!context) return {};
-    if (heif_context_read_from_memory_without_copy(context.get(), bytes.constData(), size_t(bytes.size()),
-                                                   nullptr)
-            .code != heif_error_Ok)
-        return {};
-    heif_image_handle *rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) return {};
-    std::unique_ptr<heif_image_handle, HeifDeleter> handle(rawHandle);
-    const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
-    heif_image *rawImage = nullptr;
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
-            .code != heif_error_Ok)
-        return {};
-    std::unique_ptr<heif_image, HeifDeleter> image(rawImage);
-    int stride = 0;
-    const uint8_t *plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (!plane || width <= 0 || height <= 0) return {};
-    return QImage(plane, width, height, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888)
-        .copy();
+    const MediaPlugin *plugin = mediaPlugin();
+    return plugin ? plugin->decodeHeif(bytes) : QImage();
 }
 
 QImage decodeWithQt(const QByteArray &bytes, int orientation, int maxSide, bool &fittedByReader,
@@ -102,53 +57,16 @@ QImage decodeWithQt(const QByteArray &bytes, int orientation, int maxSide, bool 
 } // namespace
 
 ImageMetadata readImageMetadata(const QByteArray &bytes) {
-    initialiseCodecs();
-    ImageMetadata out;
-    try {
-        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(bytes.constData()),
-                                               long(bytes.size()));
-        if (!image.get()) return out;
-        image->readMetadata();
-        const Exiv2::ExifData &exif = image->exifData();
-        const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-        if (orientation != exif.end() && orientation->count() > 0) {
-            const long value = orientation->toLong();
-            if (value >= 1 && value <= 8) out.orientation = int(value);
-        }
-        Exiv2::ExifData kept;
-        for (const auto &datum : exif)
-            if (keptKey(datum)) kept.add(datum);
-        if (!kept.empty()) {
-            Exiv2::Blob blob;
-            Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, kept);
-            out.keptExif = QByteArray(reinterpret_cast<const char *>(blob.data()), qsizetype(blob.size()));
-        }
-    } catch (...) {
-        // No readable metadata: the photo is shown as stored and carries nothing over.
-    }
-    return out;
+    const MediaPlugin *plugin = mediaPlugin();
+    if (!plugin) return {};
+    PhotoMetadata read = plugin->readMetadata(bytes);
+    return ImageMetadata{read.orientation, std::move(read.keptExif)};
 }
 
 QByteArray withKeptExif(const QByteArray &encoded, const QByteArray &keptExif) {
     if (keptExif.isEmpty() || encoded.isEmpty()) return encoded;
-    initialiseCodecs();
-    try {
-        Exiv2::ExifData exif;
-        Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte *>(keptExif.constData()),
-                                  uint32_t(keptExif.size()));
-        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(encoded.constData()),
-                                               long(encoded.size()));
-        if (!image.get()) return encoded;
-        image->setExifData(exif);
-        image->writeMetadata();
-        Exiv2::BasicIo &io = image->io();
-        io.seek(0, Exiv2::BasicIo::beg);
-        const Exiv2::DataBuf written = io.read(long(io.size()));
-        if (written.size_ <= 0) return encoded;
-        return QByteArray(reinterpret_cast<const char *>(written.pData_), qsizetype(written.size_));
-    } catch (...) {
-        return encoded;
-    }
+    const MediaPlugin *plugin = mediaPlugin();
+    return plugin ? plugin->withKeptExif(encoded, keptExif) : encoded;
 }
 
 QSize fittedSize(QSize size, int maxSide) {

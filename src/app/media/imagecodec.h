@@ -6,8 +6,8 @@
 #include <QString>
 
 // Decoding and encoding of photos for upload: Qt's image readers (with the WebP and TIFF
-// plugins), libheif for HEIC and HEIF, and Exiv2 for the file's metadata. Safe to call
-// from any thread.
+// plugins), libheif for HEIC and HEIF, and Exiv2 for the file's metadata (these two from
+// the media library, media/mediaplugin.h). Safe to call from any thread.
 
 struct ImageMetadata {
     int orientation = 1; // EXIF orientation, 1 to 8

@@ -1,41 +1,26 @@
 #include "media/videoplayback.h"
 
-#include <QAudioOutput>
-#include <QMediaMetaData>
-#include <QMediaPlayer>
+#include "media/mediaplugin.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSize>
-#include <QVideoSink>
 
 QtVideoPlayback::QtVideoPlayback(QObject *parent)
-    : VideoPlayback(parent)
-    , m_player(new QMediaPlayer(this))
-    , m_audio(new QAudioOutput(this)) {
-    m_player->setAudioOutput(m_audio);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia ||
-            status == QMediaPlayer::BufferingMedia)
-            settle(Status::prepared);
-        else if (status == QMediaPlayer::InvalidMedia)
-            settle(Status::failed, m_player->errorString().isEmpty() ? QStringLiteral("invalid media")
-                                                                     : m_player->errorString());
-        Q_EMIT stateChanged();
-    });
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &text) {
-        settle(Status::failed, text.isEmpty() ? QStringLiteral("playback error") : text);
-        Q_EMIT stateChanged();
-    });
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &VideoPlayback::stateChanged);
-    connect(m_player, &QMediaPlayer::durationChanged, this, &VideoPlayback::stateChanged);
-    connect(m_player, &QMediaPlayer::positionChanged, this, &VideoPlayback::stateChanged);
-    connect(m_player, &QMediaPlayer::metaDataChanged, this, &VideoPlayback::stateChanged);
+    : VideoPlayback(parent) {
+    const MediaPlugin *plugin = mediaPlugin();
+    if (!plugin) return;
+    m_engine.reset(plugin->createVideoEngine());
+    m_engine->onPrepared = [this] { settle(Status::prepared); };
+    m_engine->onFailed = [this](QString why) { settle(Status::failed, std::move(why)); };
+    m_engine->onChanged = [this] { Q_EMIT stateChanged(); };
 }
 
 QtVideoPlayback::~QtVideoPlayback() {
-    m_player->stop();
+    if (m_engine) m_engine->stop();
     if (m_stream) m_stream->abort();
+    m_engine.reset();
 }
 
 void QtVideoPlayback::settle(Status status, QString error) {
@@ -50,8 +35,12 @@ void QtVideoPlayback::settle(Status status, QString error) {
 void QtVideoPlayback::open(QUrl source, VideoHeaders headers) {
     m_status = Status::preparing;
     m_error.clear();
+    if (!m_engine) {
+        settle(Status::failed, QStringLiteral("video playback unavailable"));
+        return;
+    }
     if (source.isLocalFile() || headers.isEmpty()) {
-        m_player->setSource(source);
+        m_engine->setSource(source);
         return;
     }
     if (!m_network) m_network = std::make_unique<QNetworkAccessManager>();
@@ -61,55 +50,54 @@ void QtVideoPlayback::open(QUrl source, VideoHeaders headers) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     m_stream = m_network->get(request);
     m_stream->setParent(this);
-    m_player->setSourceDevice(m_stream, source);
+    m_engine->setSourceDevice(m_stream, source);
 }
 
 bool QtVideoPlayback::isPlaying() const {
-    return m_player->playbackState() == QMediaPlayer::PlayingState;
+    return m_engine && m_engine->isPlaying();
 }
 
 bool QtVideoPlayback::isBuffering() const {
-    return m_player->mediaStatus() == QMediaPlayer::BufferingMedia ||
-           m_player->mediaStatus() == QMediaPlayer::StalledMedia;
+    return m_engine && m_engine->isBuffering();
 }
 
 qint64 QtVideoPlayback::durationMs() const {
-    return m_player->duration();
+    return m_engine ? m_engine->durationMs() : 0;
 }
 
 qint64 QtVideoPlayback::positionMs() const {
-    return m_player->position();
+    return m_engine ? m_engine->positionMs() : 0;
 }
 
 double QtVideoPlayback::aspectRatio() const {
-    const QSize size = m_player->metaData().value(QMediaMetaData::Resolution).toSize();
+    const QSize size = m_engine ? m_engine->resolution() : QSize();
     return size.isValid() && size.height() > 0 ? double(size.width()) / size.height() : 0.0;
 }
 
 void QtVideoPlayback::play() {
-    m_player->play();
+    if (m_engine) m_engine->play();
 }
 
 void QtVideoPlayback::pause() {
-    m_player->pause();
+    if (m_engine) m_engine->pause();
 }
 
 void QtVideoPlayback::seek(qint64 positionMs) {
-    m_player->setPosition(positionMs);
+    if (m_engine) m_engine->seek(positionMs);
 }
 
 void QtVideoPlayback::setVolume(double volume) {
-    m_audio->setVolume(float(volume));
+    if (m_engine) m_engine->setVolume(volume);
 }
 
 double QtVideoPlayback::volume() const {
-    return m_audio->volume();
+    return m_engine ? m_engine->volume() : 1.0;
 }
 
 void QtVideoPlayback::setLooping(bool looping) {
-    m_player->setLoops(looping ? QMediaPlayer::Infinite : 1);
+    if (m_engine) m_engine->setLooping(looping);
 }
 
-void QtVideoPlayback::setVideoSink(QVideoSink *sink) {
-    m_player->setVideoSink(sink);
+void QtVideoPlayback::setVideoSink(QObject *sink) {
+    if (m_engine) m_engine->setVideoSink(sink);
 }

@@ -8,11 +8,9 @@
 #include <functional>
 #include <memory>
 
-class QAudioOutput;
-class QMediaPlayer;
 class QNetworkAccessManager;
 class QNetworkReply;
-class QVideoSink;
+class VideoEngine;
 
 using VideoHeaders = QMap<QString, QString>;
 
@@ -43,7 +41,7 @@ public:
     virtual void setVolume(double volume) = 0;
     virtual double volume() const = 0;
     virtual void setLooping(bool looping) = 0;
-    virtual void setVideoSink(QVideoSink *sink) = 0;
+    virtual void setVideoSink(QObject *sink) = 0; // a QVideoSink, or null
 
 Q_SIGNALS:
     void settled(bool prepared);
@@ -52,9 +50,9 @@ Q_SIGNALS:
 
 using VideoPlaybackFactory = std::function<std::unique_ptr<VideoPlayback>()>;
 
-// Qt Multimedia (its GStreamer backend here). Request headers are sent by streaming the
-// address through the client's own request; such a stream cannot seek until the file has
-// reached the video cache.
+// Qt Multimedia (its GStreamer backend here), from the media library. Request headers are
+// sent by streaming the address through the client's own request; such a stream cannot seek
+// until the file has reached the video cache. Without the media library every opening fails.
 class QtVideoPlayback final : public VideoPlayback {
     Q_OBJECT
 public:
@@ -75,14 +73,12 @@ public:
     void setVolume(double volume) override;
     double volume() const override;
     void setLooping(bool looping) override;
-    void setVideoSink(QVideoSink *sink) override;
-    QMediaPlayer *player() const { return m_player; }
+    void setVideoSink(QObject *sink) override;
 
 private:
     void settle(Status status, QString error = {});
 
-    QMediaPlayer *m_player;
-    QAudioOutput *m_audio;
+    std::unique_ptr<VideoEngine> m_engine; // null without the media library
     std::unique_ptr<QNetworkAccessManager> m_network;
     QPointer<QNetworkReply> m_stream;
     Status m_status = Status::preparing;

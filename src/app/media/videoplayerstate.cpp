@@ -6,7 +6,6 @@
 #include "media/previewvideos.h"
 
 #include <QDebug>
-#include <QVideoSink>
 #include <qcoro/qcorosignal.h>
 
 namespace {
@@ -69,7 +68,7 @@ QObject *VideoPlayerState::videoSink() const {
 void VideoPlayerState::setVideoSink(QObject *sink) {
     if (m_sink == sink) return;
     m_sink = sink;
-    if (m_playback) m_playback->setVideoSink(qobject_cast<QVideoSink *>(sink));
+    if (m_playback) m_playback->setVideoSink(sink);
     Q_EMIT videoSinkChanged();
 }
 
@@ -207,7 +206,7 @@ QCoro::Task<> VideoPlayerState::opening(quint64 generation) {
             }
             candidate->setLooping(false);
             candidate->setVolume(m_options.muted ? 0.0 : 1.0);
-            if (m_sink) candidate->setVideoSink(qobject_cast<QVideoSink *>(m_sink.data()));
+            if (m_sink) candidate->setVideoSink(m_sink.data());
             m_playback = std::move(candidate);
             if (!fromCache && !hasBytes && !key.isEmpty() && network())
                 cache().prefetch(m_source.contentType, m_source.headers.value_or(VideoHeaders{}), key,

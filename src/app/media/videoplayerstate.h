@@ -12,7 +12,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class QVideoSink;
 
 // What the player plays: a reference (an http(s) address, a path of the service,
 // "clip.mp4", "clip.mov" or "placeholder:…"), the bytes when held locally, and the
