@@ -23,6 +23,7 @@ Item {
 
         ShaderEffectSource {
             id: captured
+            objectName: "glass-panel-blur-capture"
             anchors.fill: parent
             visible: false
             sourceItem: layer.panel.behind
