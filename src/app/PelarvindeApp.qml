@@ -88,24 +88,14 @@ ApplicationWindow {
             }
         }
     }
-    // The signed-in shell, made for the session while somebody is signed in.
+    // The signed-in shell, made for the session while somebody is signed in. Named by its
+    // file, so the shell's views are compiled at the first sign-in rather than with the
+    // window, which starts on the login page.
     Component {
         id: signedInPage
-        FocusScope {
+        Loader {
             focus: true
-            ShellHost {
-                id: shellHost
-            }
-            AppShell {
-                anchors.fill: parent
-                focus: true
-                state: shellHost.state
-                logbookComponent: Component {
-                    LogbookPage {
-                        state: shellHost.logbook
-                    }
-                }
-            }
+            source: "root/SignedInPage.qml"
         }
     }
 

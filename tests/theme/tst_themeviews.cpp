@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QWheelEvent>
+#include <QtMath>
 #include <memory>
 
 namespace {
@@ -139,6 +140,13 @@ private Q_SLOTS:
         // Outside the rounded corners the blur draws nothing.
         QCOMPARE(gray(102, 52), 0);
         QCOMPARE(gray(297, 247), 255);
+        // The backdrop is captured at the blur's reduced size, not at the panel's.
+        const auto *capture = view.find("glass-panel-blur-capture");
+        QVERIFY(capture);
+        QCOMPARE(capture->width(), 50.0);
+        const qreal dpr = view.window->effectiveDevicePixelRatio();
+        QCOMPARE(capture->property("textureSize").toSize(),
+                 QSize(qCeil(capture->width() * dpr), qCeil(capture->height() * dpr)));
     }
 
     void wheelOverAListThatFitsScrollsTheEnclosingOne() {

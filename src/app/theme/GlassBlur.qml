@@ -23,11 +23,16 @@ Item {
 
         ShaderEffectSource {
             id: captured
+            objectName: "glass-panel-blur-capture"
             anchors.fill: parent
             visible: false
             sourceItem: layer.panel.behind
             live: true
             recursive: false
+            // Captured at the reduced size too: left empty it is the size of the source
+            // rectangle, a full-size texture and depth buffer the blur samples sparsely anyway.
+            textureSize: Qt.size(Math.ceil(reduced.width * Screen.devicePixelRatio),
+                                 Math.ceil(reduced.height * Screen.devicePixelRatio))
             sourceRect: {
                 const panel = layer.panel
                 // Re-read when the panel or the backdrop moves or resizes.

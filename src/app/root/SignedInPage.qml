@@ -1,0 +1,20 @@
+import QtQuick
+import Pelarvinde
+
+// The signed-in shell over the session's state.
+FocusScope {
+    focus: true
+    ShellHost {
+        id: shellHost
+    }
+    AppShell {
+        anchors.fill: parent
+        focus: true
+        state: shellHost.state
+        logbookComponent: Component {
+            LogbookPage {
+                state: shellHost.logbook
+            }
+        }
+    }
+}
