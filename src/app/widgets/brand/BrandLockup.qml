@@ -29,9 +29,12 @@ Item {
         x: lockup.padLeft
         y: lockup.padTop
         height: lockup.wordmarkHeight
-        width: sourceSize.height > 0 ? height * sourceSize.width / sourceSize.height : height * 4
+        width: implicitHeight > 0 ? height * implicitWidth / implicitHeight : height * 4
         source: AppTheme.asset("brand/official-wordmark.png")
         fillMode: Image.PreserveAspectFit
+        // Decoded at twice the shown height (mipmapped down from there) rather than at the
+        // drawing's 1280 x 320, which stayed resident as a picture and as a texture.
+        sourceSize.height: Math.ceil(lockup.wordmarkHeight * Screen.devicePixelRatio) * 2
         smooth: true
         mipmap: true
         // Off the UI thread; until decoded, the width assumes the drawing's 4:1 shape.
