@@ -9,6 +9,8 @@
 
 const MediaPlugin *mediaPlugin() {
     static const MediaPlugin *plugin = nullptr;
+    // Never unloaded: players and decoded pictures it made may outlive any owner.
+    static QLibrary *library = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
         // Beside the code that calls it: the application library, or a test program that
@@ -18,8 +20,7 @@ const MediaPlugin *mediaPlugin() {
         const QString path = QFileInfo(QString::fromLocal8Bit(info.dli_fname))
                                  .absoluteDir()
                                  .filePath(QStringLiteral("libAppMedia.so"));
-        // Never unloaded: players and decoded pictures it made may outlive any owner.
-        auto *library = new QLibrary(path);
+        library = new QLibrary(path);
         library->setLoadHints(QLibrary::PreventUnloadHint);
         const auto entry = reinterpret_cast<PelarvindeMediaPluginEntry>(
             library->resolve(PELARVINDE_MEDIA_PLUGIN_ENTRY));
