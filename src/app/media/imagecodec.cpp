@@ -58,9 +58,7 @@ QImage decodeWithQt(const QByteArray &bytes, int orientation, int maxSide, bool 
 
 ImageMetadata readImageMetadata(const QByteArray &bytes) {
     const MediaPlugin *plugin = mediaPlugin();
-    if (!plugin) return {};
-    PhotoMetadata read = plugin->readMetadata(bytes);
-    return ImageMetadata{read.orientation, std::move(read.keptExif)};
+    return plugin ? plugin->readMetadata(bytes) : ImageMetadata{};
 }
 
 QByteArray withKeptExif(const QByteArray &encoded, const QByteArray &keptExif) {

@@ -3,7 +3,10 @@
 // The photo codecs (libheif, Exiv2) and video playback (Qt Multimedia) live in a library of
 // their own, libAppMedia.so beside the application library, loaded the first time a photo or
 // video needs them: most sessions and most test programs never start their thirty-odd
-// libraries. This header is all the two share; it names no type of the application library.
+// libraries. This header is all the two share; it names no function or class of the
+// application library, only plain types.
+
+#include "media/imagecodec.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -42,13 +45,8 @@ public:
     virtual void setVideoSink(QObject *sink) = 0; // a QVideoSink, or null
 };
 
-struct PhotoMetadata {
-    int orientation = 1;
-    QByteArray keptExif;
-};
-
 struct MediaPlugin {
-    PhotoMetadata (*readMetadata)(const QByteArray &bytes);
+    ImageMetadata (*readMetadata)(const QByteArray &bytes);
     QByteArray (*withKeptExif)(const QByteArray &encoded, const QByteArray &keptExif);
     QImage (*decodeHeif)(const QByteArray &bytes);
     VideoEngine *(*createVideoEngine)();

@@ -35,9 +35,9 @@ bool keptKey(const Exiv2::Exifdatum &datum) {
     return false;
 }
 
-PhotoMetadata readMetadata(const QByteArray &bytes) {
+ImageMetadata readMetadata(const QByteArray &bytes) {
     initialiseExiv2();
-    PhotoMetadata out;
+    ImageMetadata out;
     try {
         auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(bytes.constData()),
                                                long(bytes.size()));
