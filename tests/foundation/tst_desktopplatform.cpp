@@ -107,7 +107,11 @@ private Q_SLOTS:
 
     void urlOpeningWithoutHandlerProgram() {
         platform::DesktopUrlOpener opener(QStringLiteral("/nonexistent/xdg-open"));
+        QElapsedTimer took;
+        took.start();
         QVERIFY(!testing::await(opener.openUrl(QUrl(QStringLiteral("https://example.org")))));
+        // Told at once, not after a wait for a start that cannot come.
+        QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
     }
 
     void resumedIsTheReturnToTheForeground() {

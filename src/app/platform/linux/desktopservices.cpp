@@ -52,8 +52,11 @@ QCoro::Task<bool> DesktopUrlOpener::hand(QString argument) {
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->start();
-    const bool started = co_await qCoro(process).waitForStarted();
-    if (!started) {
+    // A program that cannot start is reported from the event loop; QCoro's wait for the
+    // start would sit out its whole time-out before it saw that.
+    while (process->state() == QProcess::Starting)
+        co_await qCoro(process, &QProcess::stateChanged);
+    if (process->state() != QProcess::Running) {
         qDebug().noquote() << "link not opened:" << m_program
                            << "could not be started:" << process->errorString();
         process->deleteLater();
