@@ -57,12 +57,6 @@ QmlHarness::~QmlHarness() {
     flushDeferredDeletes();
 }
 
-void flushDeferredDeletes() {
-    // A deletion can post another (a window's items, then their textures' providers).
-    for (int round = 0; round < 4; ++round)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 QQuickWindow *QmlHarness::window() const {
     return m_window.get();
 }

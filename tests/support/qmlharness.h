@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testregistry.h"
+
 #include <QImage>
 #include <QPointF>
 #include <QQmlEngine>
@@ -16,9 +18,6 @@ class ThemeController;
 
 namespace testing {
 
-// Deletes what waits for deleteLater now. Outside an event loop Qt never gets to those, so a
-// test's last windows and scene-graph objects would outlive the application object.
-void flushDeferredDeletes();
 // The first item with this key at or under `item` (delegates are visual children only).
 QQuickItem *findKeyedItem(QQuickItem *item, const QString &key);
 

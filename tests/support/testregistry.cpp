@@ -1,6 +1,8 @@
 #include "testregistry.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <deque>
 
@@ -25,6 +27,12 @@ Registrar::Registrar(const char *file, std::function<QObject *()> create) {
     if (stem.startsWith("tst_")) stem = stem.mid(4);
     const QByteArray &name = names().emplace_back(stem);
     registeredTests().push_back({name.constData(), std::move(create)});
+}
+
+void flushDeferredDeletes() {
+    // A deletion can post another (a window's items, then their textures' providers).
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace testing

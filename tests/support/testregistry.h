@@ -17,6 +17,10 @@ struct Registrar {
     Registrar(const char *file, std::function<QObject *()> create);
 };
 
+// Deletes what waits for deleteLater now. Outside an event loop Qt never gets to those, so a
+// test's last windows and scene-graph objects would outlive the application object.
+void flushDeferredDeletes();
+
 } // namespace testing
 
 // Registers a QtTest class under the name of the file it is defined in.

@@ -1,9 +1,15 @@
 // Runs the registered test classes of one area: all of them, or the one named by
-// "--test NAME"; the remaining arguments go to QtTest.
-#include "qmlharness.h"
+// "--test NAME"; the remaining arguments go to QtTest. The areas below the screens are
+// built without Qt Gui (PELARVINDE_TEST_WITHOUT_GUI) and run in a plain core application.
 #include "testregistry.h"
 
+#ifdef PELARVINDE_TEST_WITHOUT_GUI
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#else
 #include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
 #include <QTest>
 #include <cstdio>
 #include <cstring>
@@ -22,7 +28,7 @@ int main(int argc, char *argv[]) {
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = int(args.size());
-    QGuiApplication app(qtArgc, args.data());
+    TestApplication app(qtArgc, args.data());
 
     int failures = 0;
     bool ran = false;
