@@ -214,8 +214,9 @@ private Q_SLOTS:
     void videoRefusals() {
         ApiFixture f;
         signIn(f);
+        // Never filled: a refusal by size reads none of it.
         const auto tooLarge =
-            uploadFailure(f, QByteArray(100'000'001, 'v'), QStringLiteral("video/quicktime"));
+            uploadFailure(f, QByteArray(100'000'001, Qt::Uninitialized), QStringLiteral("video/quicktime"));
         QCOMPARE(tooLarge->message, t("errVideoTooLarge"));
         QCOMPARE(*tooLarge->statusCode, 413);
         QVERIFY(f.fake.requests().isEmpty());

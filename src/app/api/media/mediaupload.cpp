@@ -65,9 +65,12 @@ QCoro::Task<QString> HttpPelarvindeApi::uploadEntityMediaImpl(QString token, QBy
                                                               QString contentType, QString entityId,
                                                               QString entityType, QString fileName,
                                                               MediaUploadOptions options) {
+    const bool video = contentType.startsWith(QLatin1String("video/"));
+    // Refused before a hundred megabytes are hashed for a key that would never be sent.
+    if (video && bytes.size() > videoLimit) throw ApiException(t("errVideoTooLarge"), 413);
     const QString key = co_await mediaIdempotencyKey(entityType + QLatin1Char(':') + entityId, bytes);
     QString mediaId;
-    if (contentType.startsWith(QLatin1String("video/"))) {
+    if (video) {
         mediaId = co_await uploadVideoSigned(token, bytes, contentType, key);
     } else {
         const QByteArray boundary = multipartBoundary();
