@@ -4,6 +4,7 @@
 #include "taskwait.h"
 #include "testregistry.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
@@ -27,6 +28,16 @@ QStringList opened(const QTemporaryDir &dir) {
     QFile f(dir.filePath(QStringLiteral("opened")));
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Whether this process has a child that is not reaped yet.
+bool hasChildProcesses() {
+    QDirIterator tasks(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (tasks.hasNext()) {
+        QFile children(tasks.next() + QStringLiteral("/children"));
+        if (children.open(QIODevice::ReadOnly) && !children.readAll().trimmed().isEmpty()) return true;
+    }
+    return false;
 }
 
 // Sends one request to a link channel and gives its answer.
@@ -68,7 +79,7 @@ private Q_SLOTS:
         QTest::newRow("handler failed") << "https://example.org"
                                         << "exit 4" << true << false;
         QTest::newRow("handler keeps running") << "https://example.org/b"
-                                               << "sleep 5" << true << true;
+                                               << "sleep 2" << true << true;
         QTest::newRow("local file") << "file:///etc/passwd"
                                     << "exit 0" << false << false;
         QTest::newRow("own scheme") << "pelarvinde://auth/magic?token=x"
@@ -88,6 +99,10 @@ private Q_SLOTS:
         QCOMPARE(testing::await(opener.openUrl(QUrl(url))), opened);
         QCOMPARE(::opened(dir),
                  reachesHandler ? QStringList{QUrl(url).toString(QUrl::FullyEncoded)} : QStringList{});
+        // A handler left running outlives the call; its process object goes once it ends,
+        // which must happen before the test does.
+        QTRY_VERIFY_WITH_TIMEOUT(!hasChildProcesses(), 10000);
+        testing::flushDeferredDeletes();
     }
 
     void fileOpeningTakesOnlyRegularFiles() {
