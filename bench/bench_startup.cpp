@@ -3,6 +3,8 @@
 // after the start. Needs an X server with a black root window, for example
 //   xvfb-run -a -s "-screen 0 1600x1000x24 -br" build/test/bench/bench_startup [RUNS]
 // A frame counts as drawn once a pixel of the process's window is no longer black.
+// The targets apply to first starts, each with an empty cache folder; the same figures for a
+// later start, whose compiled shaders the graphics driver and Qt have kept, follow them.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -84,7 +86,8 @@ struct Sample {
     long residentKb = -1;
 };
 
-Sample measure(xcb_connection_t *c, xcb_window_t root, const QString &program) {
+// `cache`: the cache folder to start with, or empty for a new one.
+Sample measure(xcb_connection_t *c, xcb_window_t root, const QString &program, const QString &cache = {}) {
     QTemporaryDir home;
     QDir().mkpath(home.filePath(QStringLiteral("run")));
     QFile::setPermissions(home.filePath(QStringLiteral("run")),
@@ -95,7 +98,7 @@ Sample measure(xcb_connection_t *c, xcb_window_t root, const QString &program) {
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cache.isEmpty() ? home.filePath(QStringLiteral("cache")) : cache);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess process;
     process.setProcessEnvironment(env);
@@ -143,28 +146,48 @@ int main(int argc, char *argv[]) {
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 
-    std::vector<double> hostMs, baseMs, hostKb, baseKb;
+    // One cache folder per program for the later starts, filled by a start that is not counted.
+    QTemporaryDir caches;
+    const auto cacheOf = [&caches](bool host) {
+        return caches.filePath(host ? QStringLiteral("host") : QStringLiteral("minimal"));
+    };
+    struct Figures {
+        std::vector<double> ms, kb;
+    };
+    Figures first[2], later[2]; // [1]: the host
+    for (const bool host : {true, false})
+        measure(c, root, QString::fromUtf8(host ? PELARVINDE_HOST_PROGRAM : PELARVINDE_MINIMAL_WINDOW),
+                cacheOf(host));
     for (int i = 0; i < runs; ++i) {
         // Alternating, so a slower moment of the machine falls on both.
-        for (const bool host : {true, false}) {
-            const Sample s = measure(
-                c, root, QString::fromUtf8(host ? PELARVINDE_HOST_PROGRAM : PELARVINDE_MINIMAL_WINDOW));
-            if (s.firstFrameMs < 0) {
-                std::fprintf(stderr, "bench_startup: %s drew no frame\n",
-                             host ? "the host" : "the minimal window");
-                return 1;
+        for (const bool warm : {false, true}) {
+            for (const bool host : {true, false}) {
+                const Sample s =
+                    measure(c, root, QString::fromUtf8(host ? PELARVINDE_HOST_PROGRAM : PELARVINDE_MINIMAL_WINDOW),
+                            warm ? cacheOf(host) : QString());
+                if (s.firstFrameMs < 0) {
+                    std::fprintf(stderr, "bench_startup: %s drew no frame\n",
+                                 host ? "the host" : "the minimal window");
+                    return 1;
+                }
+                Figures &f = (warm ? later : first)[host];
+                f.ms.push_back(s.firstFrameMs);
+                f.kb.push_back(double(s.residentKb));
             }
-            (host ? hostMs : baseMs).push_back(s.firstFrameMs);
-            (host ? hostKb : baseKb).push_back(double(s.residentKb));
         }
     }
     xcb_disconnect(c);
 
-    const double hMs = median(hostMs), bMs = median(baseMs), hKb = median(hostKb), bKb = median(baseKb);
     std::printf("start-up, median of %d runs each\n", runs);
-    std::printf("  first frame   host %7.0f ms   minimal window %7.0f ms   ratio %.2f (target <= 1.50)\n",
-                hMs, bMs, hMs / bMs);
-    std::printf("  memory at 5 s host %7.1f MB   minimal window %7.1f MB   ratio %.2f (target <= 1.50)\n",
-                hKb / 1024, bKb / 1024, hKb / bKb);
+    const auto print = [](const char *title, const Figures *f, const char *target) {
+        const double hMs = median(f[1].ms), bMs = median(f[0].ms), hKb = median(f[1].kb), bKb = median(f[0].kb);
+        std::printf("%s\n", title);
+        std::printf("  first frame   host %7.0f ms   minimal window %7.0f ms   ratio %.2f%s\n", hMs, bMs,
+                    hMs / bMs, target);
+        std::printf("  memory at 5 s host %7.1f MB   minimal window %7.1f MB   ratio %.2f%s\n", hKb / 1024,
+                    bKb / 1024, hKb / bKb, target);
+    };
+    print("first start (empty caches):", first, " (target <= 1.50)");
+    print("later start (compiled shaders kept):", later, "");
     return 0;
 }
