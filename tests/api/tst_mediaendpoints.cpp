@@ -242,7 +242,8 @@ private Q_SLOTS:
         QCOMPARE(failure->statusCode.value_or(0), 500);
 
         f.fake.clearLog();
-        failure = apiFailure(f.api->uploadLibraryMedia(tok, QByteArray(100'000'001, 'v'),
+        // Never filled: a refusal by size reads none of it.
+        failure = apiFailure(f.api->uploadLibraryMedia(tok, QByteArray(100'000'001, Qt::Uninitialized),
                                                        QStringLiteral("video/mp4"), QStringLiteral("v.mp4")));
         QVERIFY(failure);
         QCOMPARE(failure->message, t("errVideoTooLarge"));

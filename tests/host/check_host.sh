@@ -30,6 +30,10 @@ unset DBUS_SESSION_BUS_ADDRESS
 if ldd "$host" | grep -q 'libApp\.so'; then fail "the host links libApp.so"; fi
 
 if [ "$part" != library ]; then
+  # The hand-over of links draws nothing worth checking: it is drawn by Qt Quick's own
+  # renderer, which spares it the shader compiles of the software OpenGL the suite runs on.
+  # The closing part keeps the OpenGL renderer and its render thread.
+  if [ "$part" = links ]; then export QT_QUICK_BACKEND=software; fi
   "$host" >"$work/first.log" 2>&1 &
   first=$!
   "$finder" wait Pelarvinde 30 || fail "no window appeared; the host said: $(cat "$work/first.log")"
