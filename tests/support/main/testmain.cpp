@@ -27,6 +27,11 @@ int main(int argc, char *argv[]) {
         args.push_back(argv[i]);
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef PELARVINDE_TEST_WITHOUT_GUI
+    // Those layers meet the event loop only through Qt's own calls; Qt's plain dispatcher
+    // makes a fifth fewer system calls per pass than GLib's, which the views' tests keep.
+    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+#endif
     int qtArgc = int(args.size());
     TestApplication app(qtArgc, args.data());
 
