@@ -22,6 +22,19 @@ private Q_SLOTS:
                                         << "nl_NL";
         QTest::newRow("numeric region") << "es-419"
                                         << "es_419";
+        // Names that look written so already, and those that only nearly are.
+        QTest::newRow("script, canonical") << "zh_Hans_CN"
+                                           << "zh_Hans_CN";
+        QTest::newRow("long part as it comes") << "en_US_POSIX"
+                                               << "en_US_POSIX";
+        QTest::newRow("region in lower case") << "en_us"
+                                              << "en_US";
+        QTest::newRow("script in upper case") << "sr_LATN_RS"
+                                              << "sr_Latn_RS";
+        QTest::newRow("empty part") << "nl__NL"
+                                    << "nl_NL";
+        QTest::newRow("language in upper case") << "NL_nl"
+                                                << "nl_NL";
     }
     void canonicalNames() {
         QFETCH(QString, name);

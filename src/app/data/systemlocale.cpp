@@ -35,11 +35,34 @@ QString successorRegion(const QString &code) {
     return retired.value(code, code);
 }
 
+// Whether `text`, of ASCII letters and digits in parts joined by '_', is written as
+// canonicalLocaleName writes it: the language in lower case, parts of up to three in upper
+// case, of four with only their first letter in upper case, longer ones as they come.
+bool isCanonicalAscii(QStringView text) {
+    const auto isUpper = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+    const auto isLower = [](QChar c) { return c >= u'a' && c <= u'z'; };
+    qsizetype index = 0;
+    for (QStringView part : text.tokenize(u'_')) {
+        if (part.isEmpty()) return false;
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            const QChar c = part[i];
+            if (!isUpper(c) && !isLower(c) && !(c >= u'0' && c <= u'9')) return false;
+            const bool upper = index > 0 && (part.size() <= 3 || (part.size() == 4 && i == 0));
+            const bool lower = index == 0 || (part.size() == 4 && i > 0);
+            if ((upper && isLower(c)) || (lower && isUpper(c))) return false;
+        }
+        ++index;
+    }
+    return index > 0;
+}
+
 } // namespace
 
 QString canonicalLocaleName(const QString &name) {
     QString text = name.trimmed();
     if (text == QLatin1String("C") || text == QLatin1String("POSIX")) return QStringLiteral("C");
+    // Nearly every name asked for is written so already: no pattern, no parts.
+    if (isCanonicalAscii(text)) return text;
     // Encoding and modifier of a POSIX name say nothing about formatting.
     // Compiled once: every formatted number asks for the locale's name.
     static const QRegularExpression tail(QStringLiteral("[.@]"));

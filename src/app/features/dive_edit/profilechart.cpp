@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -163,6 +164,7 @@ double chartTemperature(bool fahrenheit, double celsius) {
 // initialisation per point, for the lines of thousands of samples.
 class PointBuffer {
 public:
+    PointBuffer() = default;
     explicit PointBuffer(qsizetype room)
         : m_data(QTypedArrayData<QPointF>::allocate(std::max<qsizetype>(room, 1))) {}
 
@@ -419,6 +421,21 @@ struct SampleMapping {
     double perBar;
 };
 
+// The depth area and line from the line's points, written from the area's second point up
+// to `lineEnd`, and the pressure line when it is drawn.
+void addDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, PointBuffer &fillBuffer,
+                         QPointF *lineEnd, QList<QPointF> bars, const QColor &color, int position,
+                         bool withPressure) {
+    QPointF *fillPoints = fillBuffer.begin();
+    fillPoints[0] = QPointF(fillPoints[1].x(), m.plot.top());
+    *lineEnd++ = m.plot.topRight();
+    auto [fill, line] = fillBuffer.takeWithInner(lineEnd);
+    b.area(Role::depthArea, fixed(color, 0.18), std::move(fill), position);
+    b.polyline(Role::depthLine, fixed(color), std::move(line), 2, position);
+    if (!withPressure || bars.size() < 2) return;
+    b.polyline(Role::pressureLine, fixed(profilechart::violet), std::move(bars), 1.6, 0);
+}
+
 // The depth line with its area, and the tank pressure when it is drawn, in one pass over
 // the samples: this runs for every sample of long profiles on every layout.
 void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile,
@@ -479,14 +496,340 @@ void drawDepthAndPressure(SceneBuilder &b, const ProfileChartMetrics &m, const D
             bars = barBuffer.take(barEnds[0]);
         }
     }
-    QPointF *fillPoints = fillBuffer.begin();
-    fillPoints[0] = QPointF(fillPoints[1].x(), m.plot.top());
-    *lineEnd++ = m.plot.topRight();
-    auto [fill, line] = fillBuffer.takeWithInner(lineEnd);
-    b.area(Role::depthArea, fixed(color, 0.18), std::move(fill), position);
-    b.polyline(Role::depthLine, fixed(color), std::move(line), 2, position);
-    if (!withPressure || bars.size() < 2) return;
-    b.polyline(Role::pressureLine, fixed(profilechart::violet), std::move(bars), 1.6, 0);
+    addDepthAndPressure(b, m, fillBuffer, lineEnd, std::move(bars), color, position, withPressure);
+}
+
+// The one-pass way to the same lines. Which sample of a column is its lowest or highest
+// does not depend on how values map to the plot, as the mappings keep their order, so one
+// pass over the samples can scan them and cut the lines on their own values, and only the
+// kept points are mapped once the scan is done. The columns do depend on the plot's time
+// span and width: the pass takes the span from the last samples' times and the width from
+// whether the first sample has a pressure, which holds when every shown profile is in time
+// order from 0 on and the guess about the pressure was right. Whenever it does not, the
+// two passes of chartMetrics and drawDepthAndPressure stand in.
+
+// The passes over every sample and every kept point are built for the baseline processor
+// and again with AVX2, taken where the processor has it.
+#if defined(Q_PROCESSOR_X86_64)
+#define CHART_WITH_AVX2 __attribute__((target_clones("avx2", "default")))
+#else
+#define CHART_WITH_AVX2
+#endif
+
+// The plot's x mapping, known before the samples are scanned.
+struct TimeScale {
+    double left = 0;
+    double perSecond = 0;
+    double columnScale = 1; // device pixels per logical pixel
+
+    double x(qint64 t) const { return left + double(t) * perSecond; }
+};
+
+// One line cut to the current device-pixel column and written out as it goes, as
+// cutToColumns keeps it: from `at` on, the column's first sample while it is both its
+// least and greatest y, else the extreme found first and then the one found last.
+// kRising: y grows with the value, as depth's does; pressure's falls.
+template <bool kRising> class ColumnCut {
+public:
+    explicit ColumnCut(QPointF *first)
+        : m_at(first)
+        , m_end(first) {}
+
+    QPointF *end() const { return m_end; }
+
+    __attribute__((always_inline)) void start(double x, double value) {
+        m_at = m_end;
+        *m_at = QPointF(x, value);
+        m_end = m_at + 1;
+        m_last = Last::start;
+        m_least = m_greatest = value;
+    }
+    // Whether the sample is kept, so far.
+    __attribute__((always_inline)) bool take(double x, double value) {
+        if (above(value, m_least)) {
+            keep(x, value, Last::least);
+            m_least = value;
+            return true;
+        }
+        if (above(m_greatest, value)) {
+            keep(x, value, Last::greatest);
+            m_greatest = value;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    // What m_at[1] holds, if anything: the extreme found last.
+    enum class Last : unsigned char { start, least, greatest };
+
+    // Whether value a maps to a smaller y than b.
+    static bool above(double a, double b) { return kRising ? a < b : a > b; }
+    // The other extreme comes first: it moves there when it was the one found last.
+    __attribute__((always_inline)) void keep(double x, double value, Last found) {
+        if (m_last != found && m_last != Last::start) m_at[0] = m_at[1];
+        m_at[1] = QPointF(x, value);
+        m_end = m_at + 2;
+        m_last = found;
+    }
+
+    QPointF *m_at;
+    QPointF *m_end;
+    Last m_last = Last::start;
+    double m_least = 0; // the value with the least y
+    double m_greatest = 0;
+};
+
+// Scans a profile as scanProfile does and cuts its depth line, and with kPressure its
+// pressure line, on the way: ends[0] and ends[1] move past the points written, with their
+// values as y. False when the samples are not in time order from 0 on or, with kPressure,
+// a sample has no pressure: `time` is then not the plot's, and what was written is of no
+// use.
+template <bool kPressure>
+CHART_WITH_AVX2 bool scanAndCut(const DiveProfile &profile, const TimeScale time,
+                                std::array<QPointF *, 2> &ends, ProfileScan &scan) {
+    const DiveProfilePoint *p = profile.points.constData();
+    const qsizetype n = profile.points.size();
+    scan = ProfileScan();
+    if (n == 0) return true;
+    // Locals rather than the scan's members, so that they stay in registers.
+    double deepest = 0;
+    double lowBar = std::numeric_limits<double>::infinity();
+    double highBar = -std::numeric_limits<double>::infinity();
+    qsizetype pressures = 0;
+    qsizetype temperatures = 0;
+    // The sample's part of the scan, and its x; false if it may not be cut here. `before`
+    // is the time of the sample before, read again rather than kept, which would cost the
+    // loop a register, and 0 for the first: no sample may come earlier.
+    const auto visit = [&](const DiveProfilePoint &q, qint64 before, double &x)
+        __attribute__((always_inline)) {
+        if (q.t < before || (kPressure && !q.pressureBar)) return false;
+        deepest = std::max(deepest, q.depthM);
+        temperatures += qsizetype(q.tempC.has_value());
+        if (kPressure || q.pressureBar) {
+            lowBar = std::min(lowBar, *q.pressureBar);
+            highBar = std::max(highBar, *q.pressureBar);
+            if (!kPressure) ++pressures;
+        }
+        x = time.x(q.t);
+        return true;
+    };
+    double x = 0;
+    if (!visit(p[0], 0, x)) return false;
+    ColumnCut<true> depth(ends[0]);
+    ColumnCut<false> bars(ends[1]);
+    depth.start(x, p[0].depthM);
+    if constexpr (kPressure) bars.start(x, *p[0].pressureBar);
+    if (n > 1) {
+        // A sample beyond the last one's column comes before a later, earlier one: the
+        // check bounds what is written before that one is met.
+        const qint64 lastColumn = qint64(time.x(p[n - 1].t) * time.columnScale);
+        // The first sample stands alone; the rest of its column starts the first run.
+        if (!visit(p[1], p[0].t, x)) return false;
+        qint64 column = qint64(x * time.columnScale);
+        depth.start(x, p[1].depthM);
+        if constexpr (kPressure) bars.start(x, *p[1].pressureBar);
+        bool depthKept = true;
+        bool barKept = true;
+        for (const DiveProfilePoint *q = p + 2; q != p + n; ++q) {
+            if (!visit(*q, q[-1].t, x)) [[unlikely]]
+                return false;
+            // Read before any point is written, which the compiler cannot tell from a sample.
+            const double metres = q->depthM;
+            const double bar = kPressure ? *q->pressureBar : 0;
+            const qint64 c = qint64(x * time.columnScale);
+            if (c == column) {
+                depthKept = depth.take(x, metres);
+                if constexpr (kPressure) barKept = bars.take(x, bar);
+                continue;
+            }
+            if (c > lastColumn) return false;
+            column = c;
+            depth.start(x, metres);
+            if constexpr (kPressure) bars.start(x, bar);
+            depthKept = barKept = true;
+        }
+        // A line ends where the samples end, not at the extreme of its last column.
+        if (!depthKept) depth.start(x, p[n - 1].depthM);
+        if (kPressure && !barKept) bars.start(x, *p[n - 1].pressureBar);
+    }
+    ends[0] = depth.end();
+    if constexpr (kPressure) ends[1] = bars.end();
+    scan.longest = double(p[n - 1].t);
+    scan.deepest = deepest;
+    scan.lowBar = lowBar;
+    scan.highBar = highBar;
+    scan.pressures = kPressure ? n : pressures;
+    scan.temperatures = temperatures;
+    return true;
+}
+
+// A profile's depth line, as the area's points from the second on, and its pressure line,
+// cut in the pass, their y still values.
+struct CutLines {
+    PointBuffer fill;
+    QPointF *lineEnd = nullptr; // null without samples
+    PointBuffer bars;
+    QPointF *barsEnd = nullptr;
+};
+using ProfileCuts = std::array<CutLines, kCompareLimit>;
+
+enum class CutResult {
+    cut,     // the metrics, the scans and the lines are set
+    scanned, // the metrics and the scans are set, the lines were cut on a wrong x mapping
+    failed,  // nothing of use
+};
+
+// The metrics, with the scans and the lines of every shown profile in one pass each.
+CutResult scanAndCutShown(const ProfileChartInput &input, QSizeF size, ProfileChartMetrics &metrics,
+                          ProfileScans &scans, ProfileCuts &cuts) {
+    QList<DiveProfile> shown = shownProfiles(input.compare, input.profiles, input.selectedIndex);
+    const QList<DiveProfile> &profiles = shown; // read only, so that no list is copied
+    // The plot's width depends on whether a single profile has a pressure.
+    const bool single = profiles.size() == 1;
+    const bool withPressure =
+        single && !profiles[0].points.isEmpty() && profiles[0].points.constFirst().pressureBar;
+    double longest = 0;
+    for (const DiveProfile &profile : profiles)
+        if (!profile.points.isEmpty()) longest = std::max(longest, double(profile.points.constLast().t));
+    const QRectF plot = plotRect(input.compare, input.detailed, withPressure, size);
+    const TimeScale time{plot.left(), plot.width() / std::max(longest, 1.0),
+                         input.devicePixelRatio > 0 ? input.devicePixelRatio : 1};
+    const qsizetype columns = plotColumns(plot, input.devicePixelRatio);
+    for (qsizetype i = 0; i < profiles.size(); ++i) {
+        const qsizetype n = profiles[i].points.size();
+        ProfileScan &scan = scans[std::size_t(i)];
+        CutLines &cut = cuts[std::size_t(i)];
+        if (n == 0) {
+            scan = ProfileScan();
+            continue;
+        }
+        const qsizetype room = cutRoom(n, columns);
+        cut.fill = PointBuffer(room + 2);
+        std::array<QPointF *, 2> ends{cut.fill.begin() + 1, nullptr};
+        bool scanned;
+        if (withPressure) {
+            cut.bars = PointBuffer(room);
+            ends[1] = cut.bars.begin();
+            scanned = scanAndCut<true>(profiles[i], time, ends, scan);
+        } else {
+            scanned = scanAndCut<false>(profiles[i], time, ends, scan);
+        }
+        if (!scanned) return CutResult::failed;
+        cut.lineEnd = ends[0];
+        cut.barsEnd = ends[1];
+    }
+    metrics = metricsOf(std::move(shown), scans, input.compare, input.detailed, size);
+    if (single && metrics.hasPressure != withPressure) return CutResult::scanned;
+    for (qsizetype i = 0; i < metrics.profiles.size(); ++i) {
+        const ProfileScan &scan = scans[std::size_t(i)];
+        // An endless depth or pressure maps every other value to the same y. And of equal
+        // extremes the pass keeps the first, where scanProfile, which takes every other
+        // sample apart, may keep another: for a pressure of 0, that could be -0 instead.
+        if (!std::isfinite(scan.deepest)) return CutResult::scanned;
+        if (scan.pressures > 0 && (!std::isfinite(scan.lowBar) || !std::isfinite(scan.highBar) ||
+                                   scan.lowBar == 0 || scan.highBar == 0))
+            return CutResult::scanned;
+    }
+    // A pressure below the plot's lowest is drawn at the bottom with every other one there.
+    if (withPressure && metrics.minPressure > scans[0].lowBar) return CutResult::scanned;
+    return CutResult::cut;
+}
+
+// Points side by side, as x, y, x, y and so on: the mappings below run on several points at
+// once and leave x as it is, the plot's x being at least its left margin. Two points fill
+// the vectors most processors have, four those of the newer ones.
+typedef double TwoPoints __attribute__((vector_size(4 * sizeof(double))));
+typedef double FourPoints __attribute__((vector_size(8 * sizeof(double))));
+
+// Lanes of x and y. Set rather than returned: a vector is handed over in the registers of
+// the processor's vector unit, which differ between the functions' targets.
+template <typename Points>
+__attribute__((always_inline)) inline void setLanes(Points &points, double x, double y) {
+    for (std::size_t i = 0; i < sizeof(Points) / sizeof(double); ++i)
+        points[i] = i % 2 ? y : x;
+}
+
+// The kept depths' y, as depthY maps them.
+template <typename Points>
+__attribute__((always_inline)) inline void mapDepthsBy(QPointF *from, QPointF *to, const SampleMapping &map) {
+    Points scale, offset;
+    setLanes(scale, 1, map.perMetre);
+    setLanes(offset, 0, map.top);
+    constexpr qsizetype count = sizeof(Points) / sizeof(QPointF);
+    for (const QPointF *whole = to - (to - from) % count; from != whole; from += count) {
+        Points points;
+        std::memcpy(&points, from, sizeof points);
+        points = points * scale + offset;
+        std::memcpy(static_cast<void *>(from), &points, sizeof points);
+    }
+    for (; from != to; ++from)
+        from->ry() = map.depthY(from->y());
+}
+
+// The kept pressures' y, as pressureY maps them: without its clamp from below, which no
+// pressure here needs, the plot's lowest being at most the lowest of them.
+template <typename Points>
+__attribute__((always_inline)) inline void mapPressuresBy(QPointF *from, QPointF *to,
+                                                          const SampleMapping &map) {
+    Points lowest, scale, highest, one, sign, height, offset;
+    setLanes(lowest, 0, map.minPressure);
+    setLanes(scale, 1, map.perBar);
+    setLanes(highest, std::numeric_limits<double>::infinity(), 1);
+    // x goes through 0 - x * -1 where y goes through 1 - share * 1.
+    setLanes(one, 0, 1);
+    setLanes(sign, -1, 1);
+    setLanes(height, 1, map.height);
+    setLanes(offset, 0, map.top);
+    constexpr qsizetype count = sizeof(Points) / sizeof(QPointF);
+    for (const QPointF *whole = to - (to - from) % count; from != whole; from += count) {
+        Points points;
+        std::memcpy(&points, from, sizeof points);
+        Points share = (points - lowest) * scale;
+        share = share > highest ? highest : share;
+        points = offset + (one - share * sign) * height;
+        std::memcpy(static_cast<void *>(from), &points, sizeof points);
+    }
+    for (; from != to; ++from)
+        from->ry() = map.top + (1 - std::min((from->y() - map.minPressure) * map.perBar, 1.0)) * map.height;
+}
+
+CHART_WITH_AVX2 void mapLinesNarrow(QPointF *depths, QPointF *depthsEnd, QPointF *bars, QPointF *barsEnd,
+                                    const SampleMapping &map) {
+    mapDepthsBy<TwoPoints>(depths, depthsEnd, map);
+    mapPressuresBy<TwoPoints>(bars, barsEnd, map);
+}
+
+#if defined(Q_PROCESSOR_X86_64)
+__attribute__((target("avx512f"))) void mapLinesWide(QPointF *depths, QPointF *depthsEnd, QPointF *bars,
+                                                     QPointF *barsEnd, const SampleMapping &map) {
+    mapDepthsBy<FourPoints>(depths, depthsEnd, map);
+    mapPressuresBy<FourPoints>(bars, barsEnd, map);
+}
+#endif
+
+// The kept points' y from their values: the depths from `depths`, the pressures from `bars`.
+void mapLines(QPointF *depths, QPointF *depthsEnd, QPointF *bars, QPointF *barsEnd,
+              const SampleMapping &map) {
+#if defined(Q_PROCESSOR_X86_64)
+    // Lanes of four points need vector compares as wide, which the older vector units
+    // would do one lane at a time.
+    if (__builtin_cpu_supports("avx512f")) return mapLinesWide(depths, depthsEnd, bars, barsEnd, map);
+#endif
+    mapLinesNarrow(depths, depthsEnd, bars, barsEnd, map);
+}
+
+// The depth area and line, and the pressure line when it is drawn, from what the pass cut,
+// its values mapped to the plot.
+void drawCutLines(SceneBuilder &b, const ProfileChartMetrics &m, CutLines &cut, const QColor &color,
+                  int position, bool withPressure) {
+    if (!cut.lineEnd) return;
+    const SampleMapping map(m);
+    mapLines(cut.fill.begin() + 1, cut.lineEnd, cut.bars.begin(),
+             withPressure ? cut.barsEnd : cut.bars.begin(), map);
+    QList<QPointF> bars;
+    if (withPressure) bars = cut.bars.take(cut.barsEnd);
+    addDepthAndPressure(b, m, cut.fill, cut.lineEnd, std::move(bars), color, position, withPressure);
 }
 
 void drawTemperatures(SceneBuilder &b, const ProfileChartMetrics &m, const DiveProfile &profile,
@@ -597,8 +940,11 @@ ProfileChartScene profileChartCurves(const ProfileChartInput &input, QSizeF size
     if (input.profiles.isEmpty()) return scene;
     scene.empty = false;
     ProfileScans scans;
-    scene.metrics =
-        chartMetrics(input.compare, input.detailed, input.profiles, input.selectedIndex, size, scans);
+    ProfileCuts cuts;
+    const CutResult result = scanAndCutShown(input, size, scene.metrics, scans, cuts);
+    if (result == CutResult::failed)
+        scene.metrics =
+            chartMetrics(input.compare, input.detailed, input.profiles, input.selectedIndex, size, scans);
     const ProfileChartMetrics &m = scene.metrics;
     const QRectF &plot = m.plot;
     const ChartNumbers numbers;
@@ -632,8 +978,11 @@ ProfileChartScene profileChartCurves(const ProfileChartInput &input, QSizeF size
         const DiveProfile &profile = m.profiles[i];
         const ProfileScan &scan = scans[std::size_t(i)];
         const QColor color = profileChartColor(i, m.profiles.size());
-        drawDepthAndPressure(b, m, profile, scan, color, int(i), input.devicePixelRatio,
-                             single && m.hasPressure);
+        if (result == CutResult::cut)
+            drawCutLines(b, m, cuts[std::size_t(i)], color, int(i), single && m.hasPressure);
+        else
+            drawDepthAndPressure(b, m, profile, scan, color, int(i), input.devicePixelRatio,
+                                 single && m.hasPressure);
         if (!single) continue;
         drawTemperatures(b, m, profile, scan, numbers, input.detailed, input.fahrenheit);
         if (!profile.events.isEmpty())
