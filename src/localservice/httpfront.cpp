@@ -117,6 +117,12 @@ QByteArray reasonPhrase(int status) {
     }
 }
 
+bool asksToClose(const QByteArray &connection) {
+    for (const QByteArray &option : connection.split(','))
+        if (option.trimmed().compare("close", Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 } // namespace
 
 HttpFront::HttpFront(Service &service, QObject *parent)
@@ -161,10 +167,16 @@ bool HttpFront::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     if (!reply.contentType.isEmpty()) out += "Content-Type: " + reply.contentType + "\r\n";
     for (const auto &[name, value] : reply.headers)
         out += name + ": " + value + "\r\n";
+    // A client that asked to close reads to the end of the connection, so the end must come.
+    const bool closing = asksToClose(r.header("connection"));
+    if (closing) out += "Connection: close\r\n";
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
     out += reply.body;
     socket->write(out);
-    socket->flush();
+    if (closing)
+        socket->disconnectFromHost();
+    else
+        socket->flush();
     return true;
 }
 

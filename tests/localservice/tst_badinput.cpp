@@ -1,9 +1,11 @@
 // Refused input: malformed and mistyped bodies, bodies over a route's limit, unknown
 // routes and methods, missing or foreign tokens. Each answers a 4xx with a JSON detail,
-// the service keeps running, and nothing of a refused write is stored.
+// the service keeps running, and nothing of a refused write is stored. A connection ends when
+// its client asks.
 #include "servicerunner.h"
 #include "testregistry.h"
 
+#include <QTcpSocket>
 #include <QTest>
 #include <nlohmann/json.hpp>
 
@@ -110,6 +112,36 @@ private Q_SLOTS:
         const RawAnswer a = rawRequest("GET", QUrl(m_svc.baseUrl() + QStringLiteral("/client/update")), {},
                                        {{"Host", "evil.example:80"}});
         QCOMPARE(a.status, 421);
+    }
+
+    // A probe that reads to the end of the connection (scripts/run's) must see the end; a
+    // kept-alive connection goes on answering.
+    void aConnectionEndsOnlyWhenAsked() {
+        const QByteArray get =
+            "GET /client/update HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_svc.port()) + "\r\n";
+        QTcpSocket kept;
+        kept.connectToHost(QHostAddress::LocalHost, m_svc.port());
+        QVERIFY(kept.waitForConnected(5'000));
+        for (int i = 0; i < 2; ++i) {
+            kept.write(get + "\r\n");
+            QTRY_VERIFY_WITH_TIMEOUT(kept.bytesAvailable() > 0 && kept.peek(4096).endsWith("}"), 5'000);
+            QVERIFY(!kept.readAll().toLower().contains("connection: close"));
+        }
+        QCOMPARE(kept.state(), QAbstractSocket::ConnectedState);
+
+        for (const QByteArray &option : {QByteArray("close"), QByteArray("Keep-Alive, Close")}) {
+            QTcpSocket closing;
+            closing.connectToHost(QHostAddress::LocalHost, m_svc.port());
+            QVERIFY(closing.waitForConnected(5'000));
+            closing.write(get + "Connection: " + option + "\r\n\r\n");
+            QByteArray answer;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (answer += closing.readAll(), closing.state() == QAbstractSocket::UnconnectedState), 5'000);
+            answer += closing.readAll();
+            QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
+            QVERIFY(answer.contains("\r\nConnection: close\r\n"));
+            QVERIFY(answer.endsWith("}"));
+        }
     }
 
     void theServiceIsStillRunning() {
