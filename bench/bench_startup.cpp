@@ -98,7 +98,8 @@ Sample measure(xcb_connection_t *c, xcb_window_t root, const QString &program, c
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), cache.isEmpty() ? home.filePath(QStringLiteral("cache")) : cache);
+    env.insert(QStringLiteral("XDG_CACHE_HOME"),
+               cache.isEmpty() ? home.filePath(QStringLiteral("cache")) : cache);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess process;
     process.setProcessEnvironment(env);
@@ -154,17 +155,17 @@ int main(int argc, char *argv[]) {
     struct Figures {
         std::vector<double> ms, kb;
     };
+    const auto programOf = [](bool host) {
+        return QString::fromUtf8(host ? PELARVINDE_HOST_PROGRAM : PELARVINDE_MINIMAL_WINDOW);
+    };
     Figures first[2], later[2]; // [1]: the host
     for (const bool host : {true, false})
-        measure(c, root, QString::fromUtf8(host ? PELARVINDE_HOST_PROGRAM : PELARVINDE_MINIMAL_WINDOW),
-                cacheOf(host));
+        measure(c, root, programOf(host), cacheOf(host));
     for (int i = 0; i < runs; ++i) {
         // Alternating, so a slower moment of the machine falls on both.
         for (const bool warm : {false, true}) {
             for (const bool host : {true, false}) {
-                const Sample s =
-                    measure(c, root, QString::fromUtf8(host ? PELARVINDE_HOST_PROGRAM : PELARVINDE_MINIMAL_WINDOW),
-                            warm ? cacheOf(host) : QString());
+                const Sample s = measure(c, root, programOf(host), warm ? cacheOf(host) : QString());
                 if (s.firstFrameMs < 0) {
                     std::fprintf(stderr, "bench_startup: %s drew no frame\n",
                                  host ? "the host" : "the minimal window");
@@ -180,7 +181,8 @@ int main(int argc, char *argv[]) {
 
     std::printf("start-up, median of %d runs each\n", runs);
     const auto print = [](const char *title, const Figures *f, const char *target) {
-        const double hMs = median(f[1].ms), bMs = median(f[0].ms), hKb = median(f[1].kb), bKb = median(f[0].kb);
+        const double hMs = median(f[1].ms), bMs = median(f[0].ms), hKb = median(f[1].kb),
+                     bKb = median(f[0].kb);
         std::printf("%s\n", title);
         std::printf("  first frame   host %7.0f ms   minimal window %7.0f ms   ratio %.2f%s\n", hMs, bMs,
                     hMs / bMs, target);
