@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 using testing::await;
+using testing::ReplyGate;
 
 namespace {
 

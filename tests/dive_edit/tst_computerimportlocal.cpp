@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTest>
 
+using testing::FakePlatform;
+
 namespace {
 
 QCoro::Task<std::optional<ComputerDumpFile>> exampleDump() {

@@ -11,6 +11,7 @@
 #include <QTest>
 
 using LabelRole = ChartShape::Role;
+using testing::LocaleScope;
 
 namespace {
 
