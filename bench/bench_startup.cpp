@@ -4,11 +4,14 @@
 //   xvfb-run -a -s "-screen 0 1600x1000x24 -br" build/test/bench/bench_startup [RUNS]
 // A frame counts as drawn once a pixel of the process's window is no longer black.
 // The targets apply to first starts, each with an empty cache folder; the same figures for a
-// later start, whose compiled shaders the graphics driver and Qt have kept, follow them.
+// later start, whose compiled shaders the graphics driver and Qt have kept, follow them, and
+// then the minimal window drawing one rectangle against the bare one: what drawing anything
+// at all costs on this machine's graphics driver.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <xcb/xcb.h>
 
@@ -87,7 +90,8 @@ struct Sample {
 };
 
 // `cache`: the cache folder to start with, or empty for a new one.
-Sample measure(xcb_connection_t *c, xcb_window_t root, const QString &program, const QString &cache = {}) {
+Sample measure(xcb_connection_t *c, xcb_window_t root, const QString &program, const QString &cache = {},
+               const QStringList &arguments = {}) {
     QTemporaryDir home;
     QDir().mkpath(home.filePath(QStringLiteral("run")));
     QFile::setPermissions(home.filePath(QStringLiteral("run")),
@@ -108,7 +112,7 @@ Sample measure(xcb_connection_t *c, xcb_window_t root, const QString &program, c
 
     Sample sample;
     const auto started = Clock::now();
-    process.start(program, {});
+    process.start(program, arguments);
     if (!process.waitForStarted(10000)) return sample;
     const qint64 pid = process.processId();
     std::optional<xcb_window_t> window;
@@ -159,6 +163,7 @@ int main(int argc, char *argv[]) {
         return QString::fromUtf8(host ? PELARVINDE_HOST_PROGRAM : PELARVINDE_MINIMAL_WINDOW);
     };
     Figures first[2], later[2]; // [1]: the host
+    Figures shape[2];           // [1]: the minimal window with one rectangle
     for (const bool host : {true, false})
         measure(c, root, programOf(host), cacheOf(host));
     for (int i = 0; i < runs; ++i) {
@@ -176,20 +181,33 @@ int main(int argc, char *argv[]) {
                 f.kb.push_back(double(s.residentKb));
             }
         }
+        for (const bool drawsShape : {true, false}) {
+            const Sample s = measure(c, root, programOf(false), {},
+                                     drawsShape ? QStringList{QStringLiteral("--one-shape")} : QStringList{});
+            if (s.firstFrameMs < 0) {
+                std::fprintf(stderr, "bench_startup: the minimal window drew no frame\n");
+                return 1;
+            }
+            shape[drawsShape].ms.push_back(s.firstFrameMs);
+            shape[drawsShape].kb.push_back(double(s.residentKb));
+        }
     }
     xcb_disconnect(c);
 
     std::printf("start-up, median of %d runs each\n", runs);
-    const auto print = [](const char *title, const Figures *f, const char *target) {
+    const auto print = [](const char *title, const Figures *f, const char *target, const char *left = "host",
+                          const char *right = "minimal window") {
         const double hMs = median(f[1].ms), bMs = median(f[0].ms), hKb = median(f[1].kb),
                      bKb = median(f[0].kb);
         std::printf("%s\n", title);
-        std::printf("  first frame   host %7.0f ms   minimal window %7.0f ms   ratio %.2f%s\n", hMs, bMs,
+        std::printf("  first frame   %s %7.0f ms   %s %7.0f ms   ratio %.2f%s\n", left, hMs, right, bMs,
                     hMs / bMs, target);
-        std::printf("  memory at 5 s host %7.1f MB   minimal window %7.1f MB   ratio %.2f%s\n", hKb / 1024,
+        std::printf("  memory at 5 s %s %7.1f MB   %s %7.1f MB   ratio %.2f%s\n", left, hKb / 1024, right,
                     bKb / 1024, hKb / bKb, target);
     };
     print("first start (empty caches):", first, " (target <= 1.50)");
     print("later start (compiled shaders kept):", later, "");
+    print("reference, first start: the minimal window drawing one rectangle against the bare one:", shape, "",
+          "one rectangle", "bare");
     return 0;
 }
