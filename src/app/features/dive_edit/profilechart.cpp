@@ -767,8 +767,8 @@ __attribute__((always_inline)) inline void mapDepthsBy(QPointF *from, QPointF *t
         from->ry() = map.depthY(from->y());
 }
 
-// The kept pressures' y, as pressureY maps them: without its clamp from below, which no
-// pressure here needs, the plot's lowest being at most the lowest of them.
+// The kept pressures' y, as pressureY maps them; the vectors skip its clamp from below, which
+// no pressure here needs, the plot's lowest being at most the lowest of them.
 template <typename Points>
 __attribute__((always_inline)) inline void mapPressuresBy(QPointF *from, QPointF *to,
                                                           const SampleMapping &map) {
@@ -791,7 +791,7 @@ __attribute__((always_inline)) inline void mapPressuresBy(QPointF *from, QPointF
         std::memcpy(static_cast<void *>(from), &points, sizeof points);
     }
     for (; from != to; ++from)
-        from->ry() = map.top + (1 - std::min((from->y() - map.minPressure) * map.perBar, 1.0)) * map.height;
+        from->ry() = map.pressureY(from->y());
 }
 
 CHART_WITH_AVX2 void mapLinesNarrow(QPointF *depths, QPointF *depthsEnd, QPointF *bars, QPointF *barsEnd,
