@@ -201,6 +201,17 @@ void revokeSession(Service &service, const QString &sessionId) {
     });
 }
 
+namespace {
+
+// The switches of a real account, but for print jobs, groups and site boards: this service
+// does not serve them, so they stay off rather than lead to screens that only fail.
+Json accountFlags() {
+    return Json{{"print_logbook", false},   {"dive_validation", true}, {"operators_directory", true},
+                {"community_board", false}, {"groups", false},         {"celebrations", true}};
+}
+
+} // namespace
+
 Json userJson(Service &service, const QString &userId) {
     const auto r = service.store().row(
         QStringLiteral("SELECT id, email, email_verified, mfa_enabled, first_name, last_name, display_name,"
@@ -232,7 +243,7 @@ Json userJson(Service &service, const QString &userId) {
                 {"display_name", orNull((*r)[6])},
                 {"avatar_media_id", orNull((*r)[7])},
                 {"profile_public", (*r)[8].toBool()},
-                {"flags", Json::object()},
+                {"flags", accountFlags()},
                 {"terms_ok", (*r)[9].toInt() >= 1},
                 {"terms_current_version", 1},
                 {"storage", storage}};

@@ -1,7 +1,8 @@
 // Signing of dives. The diver asks a member of the dive's party to sign; the service hands
-// out a short-lived live code with a PIN (shown as a QR code), or mails a code. The
-// signer enters the code on their own account, sees the dive's facts and confirms or
-// declines; the diver then sees the dive signed.
+// out a short-lived live code with a PIN (shown as a QR code), mails a code, or, for a
+// buddy card tied to a linked account, puts the request in that account's open requests.
+// The signer enters the code on their own account (or answers from that list), sees the
+// dive's facts and confirms or declines; the diver then sees the dive signed.
 #include "accounts.h"
 #include "dives.h"
 #include "fields.h"
@@ -170,7 +171,8 @@ Reply requestValidation(Call &c) {
     const QString role = f.optWord("role", validationRoles).value_or(QStringLiteral("buddy"));
     const QStringList channels = f.optTextList("channels", 5).value_or(QStringList{QStringLiteral("qr")});
     for (const QString &channel : channels)
-        if (channel != QLatin1String("qr") && channel != QLatin1String("email"))
+        if (channel != QLatin1String("qr") && channel != QLatin1String("email") &&
+            channel != QLatin1String("in_app"))
             f.refuse("channels", "has an unknown channel");
     std::optional<QString> day;
     if (const auto text = f.optText("started_on", 32)) {
@@ -192,6 +194,11 @@ Reply requestValidation(Call &c) {
     const bool mail = channels.contains(QLatin1String("email"));
     if (mail && !looksLikeEmail(email))
         throw HttpError(422, QStringLiteral("no_email"), QStringLiteral("The buddy has no e-mail address"));
+    // In the app only to the account the card is tied to, while the two are still linked.
+    if (channels.contains(QLatin1String("in_app")) &&
+        ((*buddy)[1].isNull() || !linkedAccounts(c.service, c.userId, (*buddy)[1].toString())))
+        throw HttpError(422, QStringLiteral("not_linked"),
+                        QStringLiteral("The buddy has no linked Pelarvinde account"));
 
     QString id;
     int status = 200;
@@ -218,6 +225,11 @@ Reply requestValidation(Call &c) {
                 {id, diveId, c.userId, buddyId, role, orNullVariant(day), facts.hash, (*buddy)[1],
                  Service::now()});
         }
+        if (channels.contains(QLatin1String("in_app")))
+            db.exec(QStringLiteral(
+                        "UPDATE dive_validations SET validator_user_id = COALESCE(validator_user_id, ?)"
+                        " WHERE id = ?"),
+                    {(*buddy)[1], id});
         if (mail) {
             const QString code = mailToken(24);
             db.exec(QStringLiteral("UPDATE dive_validations SET email_token_hash = ?, email_expires_at = ?,"
@@ -373,7 +385,9 @@ Reply answerValidation(Call &c, bool confirm) {
 }
 
 Reply myValidations(Call &c) {
-    const QString status = c.request.queryValue(QStringLiteral("status")).trimmed();
+    QString status = c.request.queryValue(QStringLiteral("status")).trimmed();
+    // The signer's open requests are asked for as "pending"; they are stored as requested.
+    if (status == QLatin1String("pending")) status = QStringLiteral("requested");
     Json out = Json::array();
     for (const Row &r :
          validationRows(c.service, QStringLiteral("v.validator_user_id = ? AND (? = '' OR v.status = ?)"),

@@ -1,6 +1,7 @@
 // Two accounts against the local service: one asks a dive companion to sign a dive by its
 // QR code and the other enters the code and signs, through the request, code-entry and
-// confirm sheets' own state; and copies of a dive offered to a linked buddy.
+// confirm sheets' own state, or asks a linked buddy in the app; the switches an account
+// has; and copies of a dive offered to a linked buddy.
 #include "api/httppelarvindeapi.h"
 #include "api/records/apiexception.h"
 #include "features/dive_edit/confirmvalidationstate.h"
@@ -186,6 +187,75 @@ private Q_SLOTS:
         QCOMPARE(await(owner.api->listDiveValidations(owner.token(), dive))[0].status,
                  QStringLiteral("declined"));
         QCOMPARE(await(pro.api->listMyValidations(pro.token(), QStringLiteral("declined"))).size(), 1);
+    }
+
+    // Every account has the switches of the features this service serves, so the editor's
+    // signing, the operator directory and milestones are there.
+    void anAccountHasTheSwitchesOfWhatIsServed() {
+        Diver diver(m_svc, QStringLiteral("switches@example.org"));
+        QVERIFY(diver.ok);
+        for (const Session &s :
+             {diver.session, await(diver.api->refresh(diver.session.refreshToken.value_or(QString())))}) {
+            QVERIFY(s.diveValidation);
+            QVERIFY(s.operatorsDirectory);
+            QVERIFY(s.celebrations);
+            // Print jobs, groups and site boards are not served.
+            QVERIFY(!s.printLogbook);
+            QVERIFY(!s.groups);
+            QVERIFY(!s.communityBoard);
+        }
+    }
+
+    // A buddy card tied to an account is asked in the app: the request waits in that
+    // account's open requests, and the signer answers it from there.
+    void aLinkedBuddyIsAskedInTheApp() {
+        Diver owner(m_svc, QStringLiteral("inapp-owner@example.org"));
+        Diver peer(m_svc, QStringLiteral("inapp-peer@example.org"));
+        QVERIFY(owner.ok && peer.ok);
+        BuddyFields card;
+        card.name = QStringLiteral("Peer");
+        const NamedEntity linked = await(owner.api->createBuddy(owner.token(), card));
+        await(owner.api->inviteBuddy(owner.token(), QStringLiteral("inapp-peer@example.org"), linked.id));
+        const QList<BuddyLinkItem> incoming = await(peer.api->listBuddyLinks(peer.token()));
+        QCOMPARE(incoming.size(), 1);
+        QVERIFY(await(peer.api->acceptBuddyLink(peer.token(), incoming[0].id)));
+        const auto [dive, loose] =
+            diveWithCompanion(owner, july9 + 9 * 86'400'000LL, QStringLiteral("Loose"));
+        DiveDraft both;
+        both.startedAt = Instant::fromMsecs(july9 + 9 * 86'400'000LL);
+        both.durationS = 2700;
+        both.maxDepthM = 24.5;
+        both.buddyIds = {loose, linked.id};
+        DivePatch patch;
+        patch.draft = both;
+        await(owner.api->patchDive(owner.token(), dive, patch));
+
+        const QStringList inApp{QStringLiteral("in_app")};
+        const Instant day = Instant::fromMsecs(july9 + 9 * 86'400'000LL);
+        // Only a card tied to a linked account can be asked in the app.
+        const auto unlinked = refusalOf(owner.api->requestDiveValidation(owner.token(), loose, inApp, dive,
+                                                                         QStringLiteral("buddy"), day));
+        QVERIFY(unlinked);
+        QCOMPARE(unlinked->message, UiCopy::t("errValidationRequest"));
+        const DiveValidation asked = await(owner.api->requestDiveValidation(
+            owner.token(), linked.id, inApp, dive, QStringLiteral("buddy"), day));
+        QCOMPARE(asked.status, QStringLiteral("requested"));
+
+        const QList<DiveValidation> open =
+            await(peer.api->listMyValidations(peer.token(), QStringLiteral("pending")));
+        QCOMPARE(open.size(), 1);
+        QCOMPARE(open[0].id, asked.id);
+        QCOMPARE(open[0].startedOn, std::optional<QString>(QStringLiteral("2024-07-18")));
+        ConfirmValidationSheetState confirm(peer.api.get(), peer.session, open[0]);
+        await(confirm.submit(true));
+        QVERIFY2(confirm.errorText().isEmpty(), qPrintable(confirm.errorText()));
+        QVERIFY(await(peer.api->listMyValidations(peer.token(), QStringLiteral("pending"))).isEmpty());
+        const DiveDetail detail = await(owner.api->getDive(owner.token(), dive));
+        QStringList states;
+        for (const PartyMember &member : detail.party)
+            states << member.buddyId + QLatin1Char('=') + member.validationStatus;
+        QCOMPARE(states,
+                 (QStringList{loose + QStringLiteral("=none"), linked.id + QStringLiteral("=confirmed")}));
     }
 
     void aLinkedBuddyAdoptsACopy() {
