@@ -1,9 +1,12 @@
+#include "../shellsheets/sheettask.h"
 #include "features/dive_edit/confirmvalidationstate.h"
 #include "features/dive_edit/pastevalidationstate.h"
 #include "features/dive_edit/validaterequeststate.h"
 #include "l10n/uicopy.h"
+#include "qmlharness.h"
 #include "sheetfixture.h"
 #include "testregistry.h"
+#include "widgets/navigator/appnavigator.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -59,11 +62,92 @@ QString bodyText(const testing::FakeRequest &r) {
     return QString::fromUtf8(r.body);
 }
 
+// The sheets on a navigator in a window, as the signer meets them.
+struct SignerWindow {
+    SignerWindow()
+        : previous(AppNavigator::current()) {
+        AppNavigator::setCurrent(&navigator);
+        hosted = harness.hostNavigator(&navigator) != nullptr;
+    }
+    ~SignerWindow() { AppNavigator::setCurrent(previous); }
+    AppNavigator navigator;
+    AppNavigator *previous;
+    testing::QmlHarness harness{QSize(900, 900)};
+    bool hosted = false;
+};
+
+// What the service answers for a code it knows.
+FakeReply scannedReply() {
+    return FakeReply::json(
+        200, R"({"id":"v7","role":"buddy","facts_hash":"h7","started_on":"2024-07-09","site_name":"Blue Hole",
+                 "max_depth_m":24.5,"duration_min":45,"owner_name":"Ana"})");
+}
+
 } // namespace
 
 class ValidateSheetsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A code the service knows closes the code entry and opens the confirm sheet with the
+    // dive it names; confirming there signs it and ends both.
+    void aRecognisedCodeLeadsToTheConfirmSheetWhichSigns() {
+        SheetFixture f;
+        SignerWindow w;
+        QVERIFY2(w.hosted, qPrintable(w.harness.error()));
+        f.fake.route("POST", "/validations/scan", scannedReply());
+        f.fake.route("POST", "/validations/v7/confirm",
+                     FakeReply::json(200, R"({"id":"v7","role":"buddy","status":"confirmed"})"));
+        auto shown = testing::startViewTask(showPasteValidationSheet(f.api.get(), f.session));
+        QVERIFY(w.harness.waitForShown(QStringLiteral("paste-validation-token")));
+        QVERIFY(w.harness.type(QStringLiteral("paste-validation-token"),
+                               QStringLiteral("https://pelarvinde.example/v/LIVE42")));
+        QVERIFY(w.harness.type(QStringLiteral("paste-validation-pin"), QStringLiteral("123456")));
+        QVERIFY(w.harness.click(QStringLiteral("paste-validation-submit")));
+        QVERIFY(w.harness.waitForShown(QStringLiteral("confirm-validation-sheet")));
+        QVERIFY(w.harness.waitFor([&] { return !w.harness.find(QStringLiteral("paste-validation-sheet")); }));
+        QCOMPARE(w.harness.text(QStringLiteral("confirm-validation-fact-site")), QStringLiteral("Blue Hole"));
+        QCOMPARE(w.harness.text(QStringLiteral("confirm-validation-fact-duration")),
+                 QStringLiteral("45 min"));
+        QVERIFY(w.harness.type(QStringLiteral("validation-remark"), QStringLiteral("Nice")));
+        QVERIFY(w.harness.click(QStringLiteral("validation-confirm")));
+        QVERIFY(w.harness.waitFor([&] { return *shown.done; }));
+        QVERIFY(!w.harness.find(QStringLiteral("confirm-validation-sheet")));
+        const auto sent = f.fake.requests("POST", "/validations/v7/confirm");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(bodyText(sent.first()), QStringLiteral("{\"facts_hash\":\"h7\",\"remark\":\"Nice\"}"));
+    }
+
+    // Leaving either sheet signs nothing: an unknown code keeps the entry open, Escape
+    // ends it without a confirm sheet; a confirm sheet left with Escape sends nothing.
+    void leavingTheSheetsSignsNothing() {
+        SheetFixture f;
+        SignerWindow w;
+        QVERIFY2(w.hosted, qPrintable(w.harness.error()));
+        f.fake.routeSequence("POST", "/validations/scan",
+                             {FakeReply::json(404, R"({"detail":"Not found"})"), scannedReply()});
+        auto shown = testing::startViewTask(showPasteValidationSheet(f.api.get(), f.session));
+        QVERIFY(w.harness.waitForShown(QStringLiteral("paste-validation-token")));
+        QVERIFY(w.harness.type(QStringLiteral("paste-validation-token"), QStringLiteral("NOPE")));
+        QVERIFY(w.harness.click(QStringLiteral("paste-validation-submit")));
+        QVERIFY(w.harness.waitForShown(QStringLiteral("paste-validation-error")));
+        QCOMPARE(w.harness.text(QStringLiteral("paste-validation-error")), l10n::t("errScanUnknown"));
+        QVERIFY(!w.harness.find(QStringLiteral("confirm-validation-sheet")));
+        w.harness.press(Qt::Key_Escape);
+        QVERIFY(w.harness.waitFor([&] { return *shown.done; }));
+        QVERIFY(!w.harness.find(QStringLiteral("paste-validation-sheet")));
+
+        shown = testing::startViewTask(showPasteValidationSheet(f.api.get(), f.session));
+        QVERIFY(w.harness.waitForShown(QStringLiteral("paste-validation-token")));
+        QVERIFY(w.harness.type(QStringLiteral("paste-validation-token"), QStringLiteral("LIVE42")));
+        QVERIFY(w.harness.type(QStringLiteral("paste-validation-pin"), QStringLiteral("123456")));
+        w.harness.press(Qt::Key_Return);
+        QVERIFY(w.harness.waitForShown(QStringLiteral("validation-confirm")));
+        w.harness.press(Qt::Key_Escape);
+        QVERIFY(w.harness.waitFor([&] { return *shown.done; }));
+        QVERIFY(!w.harness.find(QStringLiteral("confirm-validation-sheet")));
+        QCOMPARE(f.fake.count("POST", "/validations/v7/confirm"), 0);
+    }
+
     // A pending request for the same person and role is reused; anything else gets a new
     // request by QR.
     void requestIsReusedOrPosted_data() {

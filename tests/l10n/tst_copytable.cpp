@@ -70,7 +70,9 @@ const QSet<QString> &notCopyKeys() {
         // Keys of the dive editor's edit snapshot.
         "categoryId", "tripId", "operatorId", "operatorCountryCode",
         // Initial properties of the profile viewer and table the editor opens.
-        "viewerState", "tableState"};
+        "viewerState", "tableState",
+        // Initial properties of the signer's code entry and confirm sheets.
+        "pasteState", "confirmState"};
     return names;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/appshellstate.h"
 
 #include "api/httppelarvindeapi.h"
+#include "features/dive_edit/pastevalidationstate.h"
 #include "features/logbook/logbookpagestate.h"
 #include "l10n/uicopy.h"
 #include "offline/logbookprefs.h"
@@ -31,6 +32,12 @@ constexpr int logbookArmMs = 200;
 [[nodiscard]] QCoro::Task<bool> shellBackHandled(QPointer<AppShellState> shell) {
     if (!shell) co_return false;
     co_return co_await shell->handleBack();
+}
+
+// The more sheet's code entry; signing someone else's dive changes nothing shown here.
+[[nodiscard]] QCoro::Task<bool> enterValidationCode(HttpPelarvindeApi *api, Session session) {
+    co_await showPasteValidationSheet(api, std::move(session));
+    co_return false;
 }
 } // namespace
 
@@ -253,6 +260,9 @@ ShellHost::ShellHost(QObject *parent)
             if (shellState) shellState->openHelp();
             co_return false;
         };
+        HttpPelarvindeApi *api = &owner->api();
+        const Session session = owner->session();
+        hooks.screens[MoreChoice::enterCode] = [api, session] { return enterValidationCode(api, session); };
         runDetached(showMoreSheet(&owner->api(), owner->session(), std::move(hooks)), "more sheet");
     });
     connect(shell, &AppShellState::accountRequested, this, [this, owner] {

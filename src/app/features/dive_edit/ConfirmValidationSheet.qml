@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Pelarvinde
 
@@ -8,8 +8,8 @@ import Pelarvinde
 Rectangle {
     id: sheet
     objectName: "confirm-validation-sheet"
+    property NavigatorRoute route: null
     required property ConfirmValidationSheetState confirmState
-    signal closeRequested()
 
     color: AppTheme.colors.background
     Rectangle {
@@ -20,7 +20,18 @@ Rectangle {
     implicitHeight: column.implicitHeight + 2 * AppTheme.spaceL
     Component.onCompleted: confirmState.start()
     Component.onDestruction: confirmState.closeSheet()
-    Keys.onEscapePressed: closeRequested()
+    Keys.onEscapePressed: if (route) route.dismiss()
+    // A submission under way is not left behind unanswered.
+    Binding {
+        target: sheet.route
+        property: "dismissible"
+        value: !sheet.confirmState.busy
+        when: sheet.route !== null
+    }
+    Connections {
+        target: sheet.confirmState
+        function onFinished(signedOrDeclined) { if (sheet.route) sheet.route.close(signedOrDeclined) }
+    }
 
     PelarFlickable {
         id: scroller
@@ -37,13 +48,12 @@ Rectangle {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: AppTheme.spaceM
-                Rectangle {
+                MediaPersonAvatar {
                     objectName: "confirm-validation-owner-avatar"
-                    Layout.preferredWidth: 40
-                    Layout.preferredHeight: 40
                     Layout.alignment: Qt.AlignVCenter
                     radius: 20
-                    color: AppTheme.surfaces.chipFill
+                    name: confirmState.ownerName
+                    mediaId: confirmState.ownerAvatarMediaId
                 }
                 Label {
                     Layout.fillWidth: true
@@ -98,6 +108,18 @@ Rectangle {
                     color: AppTheme.colors.text
                 }
                 ComboBox {
+                    palette.button: AppTheme.surfaces.chipFill
+                    palette.buttonText: AppTheme.surfaces.textStrong
+                    palette.window: AppTheme.colors.surface
+                    palette.windowText: AppTheme.colors.onSurface
+                    palette.base: AppTheme.colors.surface
+                    palette.text: AppTheme.colors.onSurface
+                    palette.highlight: AppTheme.colors.primary
+                    palette.highlightedText: AppTheme.colors.onPrimary
+                    palette.light: AppTheme.surfaces.panelBorder
+                    palette.mid: AppTheme.surfaces.panelBorder
+                    palette.dark: AppTheme.surfaces.textMuted
+                    font: AppTheme.bodyMedium
                     objectName: "validation-credential-pick"
                     Layout.fillWidth: true
                     visible: confirmState.credentialChoices.length > 1
@@ -112,7 +134,7 @@ Rectangle {
                     font: AppTheme.labelMedium
                     color: AppTheme.colors.inputLabel
                 }
-                TextField {
+                ValidationTextField {
                     id: agency
                     objectName: "validation-agency"
                     Layout.fillWidth: true
@@ -126,10 +148,9 @@ Rectangle {
                     visible: agency.activeFocus
                     Repeater {
                         model: confirmState.agencySuggestions.slice(0, 8)
-                        delegate: Button {
+                        delegate: PelarButton {
                             required property string modelData
-                            flat: true
-                            palette.buttonText: AppTheme.colors.textButton
+                            variant: "text"
                             text: modelData
                             onClicked: confirmState.organisation = modelData
                         }
@@ -140,7 +161,7 @@ Rectangle {
                     font: AppTheme.labelMedium
                     color: AppTheme.colors.inputLabel
                 }
-                TextField {
+                ValidationTextField {
                     objectName: "validation-member-id"
                     Layout.fillWidth: true
                     Accessible.name: Copy.t("memberId")
@@ -154,7 +175,7 @@ Rectangle {
                 font: AppTheme.labelMedium
                 color: AppTheme.colors.inputLabel
             }
-            TextField {
+            ValidationTextField {
                 objectName: "validation-remark"
                 Layout.fillWidth: true
                 Accessible.name: Copy.t("commentOptional")
@@ -173,10 +194,10 @@ Rectangle {
                 wrapMode: Text.WordWrap
             }
 
-            Button {
+            PelarButton {
                 objectName: "validation-confirm"
                 Layout.fillWidth: true
-                highlighted: true
+                variant: "filled"
                 enabled: !confirmState.busy
                 text: confirmState.busy ? "" : Copy.t("confirmingVerb")
                 BusyIndicator {
@@ -189,11 +210,10 @@ Rectangle {
                 }
                 onClicked: confirmState.confirm()
             }
-            Button {
+            PelarButton {
                 objectName: "validation-decline"
                 Layout.fillWidth: true
-                flat: true
-                palette.buttonText: AppTheme.colors.textButton
+                variant: "text"
                 enabled: !confirmState.busy
                 text: Copy.t("decline")
                 onClicked: confirmState.decline()

@@ -1,14 +1,15 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Pelarvinde
 
-// The code entry's content: the code or link, the PIN and the check.
+// The code entry's content: the code or link, the PIN and the check. A code the service
+// knows closes the sheet, and the confirm sheet follows.
 Rectangle {
     id: sheet
     objectName: "paste-validation-sheet"
+    property NavigatorRoute route: null
     required property PasteValidationSheetState pasteState
-    signal closeRequested()
 
     color: AppTheme.colors.background
     Rectangle {
@@ -18,7 +19,11 @@ Rectangle {
     }
     implicitHeight: column.implicitHeight + 2 * AppTheme.spaceL
     Component.onDestruction: pasteState.closeSheet()
-    Keys.onEscapePressed: closeRequested()
+    Keys.onEscapePressed: if (route) route.dismiss()
+    Connections {
+        target: sheet.pasteState
+        function onRecognised() { if (sheet.route) sheet.route.close(true) }
+    }
 
     ColumnLayout {
         id: column
@@ -46,7 +51,7 @@ Rectangle {
             font: AppTheme.labelMedium
             color: AppTheme.colors.inputLabel
         }
-        TextField {
+        ValidationTextField {
             id: code
             objectName: "paste-validation-token"
             Layout.fillWidth: true
@@ -63,7 +68,7 @@ Rectangle {
             font: AppTheme.labelMedium
             color: AppTheme.colors.inputLabel
         }
-        TextField {
+        ValidationTextField {
             objectName: "paste-validation-pin"
             Layout.fillWidth: true
             Accessible.name: Copy.t("pinLiveOnly")
@@ -83,10 +88,10 @@ Rectangle {
             color: AppTheme.colors.error
             wrapMode: Text.WordWrap
         }
-        Button {
+        PelarButton {
             objectName: "paste-validation-submit"
             Layout.fillWidth: true
-            highlighted: true
+            variant: "filled"
             enabled: !pasteState.busy
             text: pasteState.submitLabel
             onClicked: pasteState.submit()

@@ -6,6 +6,8 @@
 #include "features/dive_edit/validationcopy.h"
 #include "l10n/uicopy.h"
 #include "platform/detached.h"
+#include "widgets/navigator/appnavigator.h"
+#include "widgets/navigator/routeresult.h"
 
 using l10n::t;
 
@@ -39,9 +41,13 @@ ConfirmValidationSheetState::ConfirmValidationSheetState(HttpPelarvindeApi *api,
     }
 }
 
-QString ConfirmValidationSheetState::title() const {
+QString ConfirmValidationSheetState::ownerName() const {
     const QString owner = m_validation.ownerDisplayName.value_or(QString()).trimmed();
-    return QStringLiteral("Duik bevestigen van ") + (owner.isEmpty() ? QStringLiteral("Duiker") : owner);
+    return owner.isEmpty() ? QStringLiteral("Duiker") : owner;
+}
+
+QString ConfirmValidationSheetState::title() const {
+    return QStringLiteral("Duik bevestigen van ") + ownerName();
 }
 
 QVariantList ConfirmValidationSheetState::factRows() const {
@@ -198,4 +204,21 @@ void ConfirmValidationSheetState::confirm() {
 }
 void ConfirmValidationSheetState::decline() {
     runDetached(submit(false), "validation decline");
+}
+
+QCoro::Task<bool> showConfirmValidationSheet(HttpPelarvindeApi *api, Session session,
+                                             DiveValidation validation) {
+    auto *state = new ConfirmValidationSheetState(api, std::move(session), std::move(validation));
+    RouteSpec routeSpec;
+    routeSpec.typeName = QStringLiteral("ConfirmValidationSheet");
+    routeSpec.properties.insert(QStringLiteral("confirmState"), QVariant::fromValue(state));
+    routeSpec.ownedState = state;
+    routeSpec.look.kind = NavigatorRoute::Sheet;
+    routeSpec.look.key = QStringLiteral("confirm-validation-route");
+    routeSpec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
+    routeSpec.look.maxWidth = 640;
+    routeSpec.inKeyboardSheet = true;
+    routeSpec.maxHeightFactor = 0.92;
+    const QVariant answer = plainRouteResult(co_await showRoute(std::move(routeSpec)));
+    co_return answer.toBool();
 }

@@ -20,6 +20,7 @@ class ConfirmValidationSheetState : public ScreenState {
     QML_ELEMENT
     QML_UNCREATABLE("Created by the code that opens the confirm sheet")
     Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString ownerName READ ownerName CONSTANT)
     Q_PROPERTY(QString ownerAvatarMediaId READ ownerAvatarMediaId CONSTANT)
     // One map per row: "key", "label", "value".
     Q_PROPERTY(QVariantList factRows READ factRows CONSTANT)
@@ -38,6 +39,8 @@ public:
                                 QObject *parent = nullptr);
 
     QString title() const;
+    // The diver who asks, "Duiker" when the service names nobody.
+    QString ownerName() const;
     QString ownerAvatarMediaId() const { return m_validation.ownerAvatarMediaId.value_or(QString()); }
     QVariantList factRows() const;
     bool needsCredentials() const;
@@ -81,3 +84,8 @@ private:
     QString m_memberId;
     QString m_remark;
 };
+
+// The confirm sheet on the current navigator: true once the signer confirmed or declined,
+// false when it was closed otherwise. The client must outlive it.
+[[nodiscard]] QCoro::Task<bool> showConfirmValidationSheet(HttpPelarvindeApi *api, Session session,
+                                                           DiveValidation validation);

@@ -2,9 +2,15 @@
 
 #include "api/errortexts.h"
 #include "api/httppelarvindeapi.h"
+#include "features/dive_edit/confirmvalidationstate.h"
 #include "features/dive_edit/validationtoken.h"
 #include "l10n/uicopy.h"
 #include "platform/detached.h"
+#include "widgets/navigator/appnavigator.h"
+#include "widgets/navigator/routeresult.h"
+
+#include <QPointer>
+#include <memory>
 
 using l10n::t;
 
@@ -71,9 +77,34 @@ QCoro::Task<> PasteValidationSheetState::check() {
     }
     // Busy stays set while the sheet closes.
     m_result = preview->toDiveValidation();
-    Q_EMIT recognised(*m_result);
+    Q_EMIT recognised();
 }
 
 void PasteValidationSheetState::submit() {
     runDetached(check(), "validation code check");
+}
+
+QCoro::Task<> showPasteValidationSheet(HttpPelarvindeApi *api, Session session, QString initialToken) {
+    const QPointer<AppNavigator> navigator = AppNavigator::current();
+    if (!navigator) co_return;
+    auto *state = new PasteValidationSheetState(api, session, std::move(initialToken));
+    // Taken as the service answered: the state goes with its route.
+    auto recognised = std::make_shared<std::optional<DiveValidation>>();
+    QObject::connect(state, &PasteValidationSheetState::recognised, state,
+                     [state, recognised] { *recognised = state->result(); });
+    RouteSpec routeSpec;
+    routeSpec.typeName = QStringLiteral("PasteValidationSheet");
+    routeSpec.properties.insert(QStringLiteral("pasteState"), QVariant::fromValue(state));
+    routeSpec.ownedState = state;
+    routeSpec.look.kind = NavigatorRoute::Sheet;
+    routeSpec.look.key = QStringLiteral("paste-validation-route");
+    routeSpec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
+    routeSpec.look.maxWidth = 640;
+    routeSpec.inKeyboardSheet = true;
+    routeSpec.maxHeightFactor = 0.92;
+    const QVariant answer = plainRouteResult(co_await showRoute(std::move(routeSpec)));
+    if (!answer.toBool() || !*recognised || !navigator) co_return;
+    const DiveValidation validation = **recognised;
+    const bool answered = co_await showConfirmValidationSheet(api, std::move(session), validation);
+    Q_UNUSED(answered);
 }

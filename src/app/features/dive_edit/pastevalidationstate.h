@@ -41,8 +41,8 @@ public:
 Q_SIGNALS:
     void codeTextChanged();
     void pinTextChanged();
-    // The service knew the code: the sheet closes and the confirm sheet opens with this.
-    void recognised(const DiveValidation &validation);
+    // The service knew the code: the sheet closes and the confirm sheet opens with result().
+    void recognised();
 
 private:
     HttpPelarvindeApi *m_api; // owned by the root state, which outlives every sheet
@@ -51,3 +51,9 @@ private:
     QString m_pin;
     std::optional<DiveValidation> m_result;
 };
+
+// The code entry on the current navigator, pre-filled with `initialToken` when it is not
+// blank. A code the service knows closes it and opens the confirm sheet with its
+// validation; completes once both have closed. The client must outlive it.
+[[nodiscard]] QCoro::Task<> showPasteValidationSheet(HttpPelarvindeApi *api, Session session,
+                                                     QString initialToken = QString());
