@@ -1,11 +1,16 @@
+#include "../shellsheets/sheettask.h"
 #include "api/json/jsonfull.h"
 #include "features/dive_edit/buddysection.h"
+#include "features/dive_edit/newdivepagestate.h"
 #include "features/dive_edit/partysection.h"
 #include "features/dive_edit/partyslot.h"
 #include "features/dive_edit/signingsection.h"
 #include "l10n/uicopy.h"
+#include "qmlharness.h"
 #include "sheetfixture.h"
 #include "testregistry.h"
+#include "widgets/feedback/snackbars.h"
+#include "widgets/navigator/appnavigator.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -19,7 +24,7 @@ struct SigningEditor {
     explicit SigningEditor(SheetFixture &f)
         : buddy(f.editorServices())
         , party(f.editorServices(), &buddy)
-        , signing(f.editorServices(), &buddy, &party) {
+        , signing(withSnackBars(f.editorServices(), &snackBars), &buddy, &party) {
         f.session.diveValidation = true;
         DiveEditorContext context;
         context.stored = true;
@@ -28,9 +33,28 @@ struct SigningEditor {
         signing.setContext(context);
         signing.setDiveStart(Instant::fromMsecs(1'767'261'600'000)); // 2026-01-01 10:00 UTC
     }
+    static DiveEditorServices withSnackBars(DiveEditorServices services, SnackBars *bars) {
+        services.snackBars = bars;
+        return services;
+    }
+    SnackBars snackBars;
     DiveBuddySection buddy;
     DivePartySection party;
     DiveSigningSection signing;
+};
+
+// A navigator hosted in a window, current while it lives.
+struct HostedNavigator {
+    HostedNavigator()
+        : previous(AppNavigator::current()) {
+        AppNavigator::setCurrent(&navigator);
+        hosted = harness.hostNavigator(&navigator) != nullptr;
+    }
+    ~HostedNavigator() { AppNavigator::setCurrent(previous); }
+    AppNavigator navigator;
+    AppNavigator *previous;
+    QmlHarness harness{QSize(900, 900)};
+    bool hosted = false;
 };
 
 PartyMember signingMember(const QString &buddyId, const QString &role,
@@ -112,7 +136,6 @@ private Q_SLOTS:
         PartyMember member = signingMember(QStringLiteral("b1"), QStringLiteral("buddy"));
         member.linkedUserId = QStringLiteral("u9");
         editor.party.setPartyMembers({member});
-        QSignalSpy snacks(&editor.signing, &DiveSigningSection::snack);
         await(editor.signing.requestSign(0));
         QCOMPARE(f.fake.count("POST", "/dives/d1/validations"), 1);
         const Json sent =
@@ -120,8 +143,8 @@ private Q_SLOTS:
         QCOMPARE(sent.value("buddy_id", ""), "b1");
         QCOMPARE(sent.value("role", ""), "buddy");
         QVERIFY(sent["channels"] == Json::parse(R"(["in_app"])"));
-        QCOMPARE(snacks.count(), 1);
-        QCOMPARE(snacks.first().first().toString(), UiCopy::t("validationRequested", {{"who", "Bo"}}));
+        QVERIFY(editor.snackBars.shown());
+        QCOMPARE(editor.snackBars.text(), UiCopy::t("validationRequested", {{"who", "Bo"}}));
         // The chip shows the state the service reports now.
         QVERIFY(!editor.signing.rows().first().toMap().value("chip").toString().isEmpty());
     }
@@ -152,6 +175,50 @@ private Q_SLOTS:
         QCOMPARE(opened->email, QStringLiteral("dan@x.nl"));
         QCOMPARE(opened->personName, QStringLiteral("Dan"));
         QCOMPARE(f.fake.count("POST", "/dives/d1/validations"), 0);
+    }
+
+    // The request sheet's notes (the live code copied, an e-mail sent) reach the snack bar
+    // of the window it is shown in.
+    void theRequestSheetsNotesReachTheSnackBar() {
+        SheetFixture f;
+        HostedNavigator w;
+        QVERIFY2(w.hosted, qPrintable(w.harness.error()));
+        f.fake.route(
+            "GET", "/dives/d1/validations",
+            FakeReply::json(200, R"([{"id":"v1","buddy_id":"b3","role":"buddy","status":"requested"}])"));
+        f.fake.route("GET", "/dives/d1/validations/v1/qr",
+                     FakeReply::json(200,
+                                     "{\"url\":\"https://pelarvinde.example/v/LIVE42\",\"pin\":\"123456\","
+                                     "\"live_expires_at\":\"2026-01-01T00:10:00Z\"}"));
+        f.fake.route("GET", "/dives/{id}",
+                     FakeReply::json(200, R"({"id":"d1","started_at":"2026-01-01T10:00:00Z"})"));
+        SigningEditor editor(f);
+        auto shown = testing::startViewTask(editor.signing.openValidate(
+            QStringLiteral("b3"), QStringLiteral("d1"), QStringLiteral("Dan"), QStringLiteral("buddy")));
+        QVERIFY(w.harness.waitForShown(QStringLiteral("validation-copy-token")));
+        QVERIFY(w.harness.click(QStringLiteral("validation-copy-token")));
+        QCOMPARE(f.platform.clipboard.text(), QStringLiteral("LIVE42"));
+        QVERIFY(w.navigator.snackBars()->shown());
+        QCOMPARE(w.navigator.snackBars()->text(), QStringLiteral("Live-code gekopieerd."));
+        w.harness.press(Qt::Key_Escape);
+        QVERIFY(w.harness.waitFor([&] { return *shown.done; }));
+    }
+
+    // Why a request stopped shows in the editor's footer.
+    void aStoppedRequestSaysWhyInTheFooter() {
+        SheetFixture f;
+        f.session.diveValidation = true;
+        NewDivePageState state(f.editorServices(), NewDivePageOptions{});
+        QmlHarness harness(QSize(1280, 900));
+        QVERIFY2(harness.load(QStringLiteral("NewDivePage"),
+                              {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(harness.error()));
+        QVERIFY(harness.waitForShown(QStringLiteral("party-validate-buddy-none")));
+        QVERIFY(!harness.isShown(QStringLiteral("dive-save-error")));
+        harness.find(QStringLiteral("party-validate-buddy-none"))->forceActiveFocus();
+        harness.press(Qt::Key_Return);
+        QVERIFY(harness.waitForShown(QStringLiteral("dive-save-error")));
+        QCOMPARE(harness.text(QStringLiteral("dive-save-error")), UiCopy::t("pickBuddyFirst"));
     }
 
     void withTheSwitchOffNothingIsShown() {

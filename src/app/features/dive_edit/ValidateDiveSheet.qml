@@ -1,18 +1,16 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Pelarvinde
 
-// The request sheet's content: who is asked, the hint, the e-mail and join-code channels
-// and the code block (QR code, live code with its countdown, PIN, renewal).
+// The request sheet's content: who is asked, the hint, the e-mail channel and the code
+// block (QR code, live code with its countdown, PIN, renewal). The join code for a person
+// without an account follows once the join-code sheet exists.
 Rectangle {
     id: sheet
     objectName: "validate-dive-sheet"
     required property ValidateDiveSheetState requestState
     signal closeRequested()
-    signal joinCodeRequested()
-    // A short message for the sheet's snack bar.
-    signal message(string text)
 
     color: AppTheme.colors.background
     Rectangle {
@@ -24,10 +22,6 @@ Rectangle {
     Component.onCompleted: requestState.start()
     Component.onDestruction: requestState.closeSheet()
     Keys.onEscapePressed: closeRequested()
-    Connections {
-        target: sheet.requestState
-        function onSnack(text) { sheet.message(text) }
-    }
 
     PelarFlickable {
         id: scroller
@@ -45,19 +39,12 @@ Rectangle {
                 id: header
                 Layout.fillWidth: true
                 spacing: AppTheme.spaceM
-                Rectangle {
+                PersonAvatar {
                     id: avatar
                     objectName: "validate-dive-buddy-avatar"
-                    width: 40
-                    height: 40
                     radius: 20
-                    color: AppTheme.surfaces.chipFill
-                    Text {
-                        anchors.centerIn: parent
-                        text: requestState.personName.length > 0 ? requestState.personName.charAt(0).toUpperCase() : "?"
-                        font: AppTheme.titleMedium
-                        color: AppTheme.colors.text
-                    }
+                    name: requestState.personName
+                    bytes: requestState.personPhoto
                 }
                 Label {
                     width: header.width - avatar.width - header.spacing
@@ -86,38 +73,23 @@ Rectangle {
                 color: AppTheme.colors.error
                 wrapMode: Text.WordWrap
             }
-            Button {
+            PelarButton {
                 objectName: "validation-qr-retry"
+                variant: "outlined"
                 visible: requestState.codeFailed
                 enabled: !requestState.busy
                 text: Copy.t("retry")
                 onClicked: requestState.retryCodeLoad()
             }
 
-            Button {
+            PelarButton {
                 objectName: "validation-send-email"
                 Layout.fillWidth: true
+                variant: "outlined"
                 visible: requestState.emailButtonShown
                 enabled: !requestState.busy
-                flat: true
-                palette.buttonText: AppTheme.colors.textButton
                 text: "✉ " + requestState.emailButtonLabel
                 onClicked: requestState.requestEmail()
-            }
-
-            Label {
-                Layout.fillWidth: true
-                text: Copy.t("noAccountScan")
-                font: AppTheme.bodySmall
-                color: AppTheme.surfaces.textMuted
-                wrapMode: Text.WordWrap
-            }
-            Button {
-                objectName: "validate-join-qr"
-                enabled: !requestState.busy
-                highlighted: true
-                text: Copy.t("showScan")
-                onClicked: sheet.joinCodeRequested()
             }
 
             BusyIndicator {
@@ -179,19 +151,17 @@ Rectangle {
                         font.pixelSize: AppTheme.titleMedium.pixelSize
                         color: AppTheme.colors.text
                     }
-                    Button {
+                    PelarButton {
                         objectName: "validation-copy-token"
-                        flat: true
-                        palette.buttonText: AppTheme.colors.textButton
+                        variant: "text"
                         text: Copy.t("copyLiveCode")
                         onClicked: requestState.copyLiveCode()
                     }
                 }
-                Button {
+                PelarButton {
                     objectName: "validation-show-pin"
                     Layout.alignment: Qt.AlignHCenter
-                    flat: true
-                    palette.buttonText: AppTheme.colors.textButton
+                    variant: "text"
                     enabled: requestState.pin !== ""
                     text: requestState.pinShown ? Copy.t("hidePin") : Copy.t("showPin")
                     onClicked: requestState.togglePin()
@@ -208,10 +178,10 @@ Rectangle {
                     font.letterSpacing: 8
                     color: AppTheme.colors.text
                 }
-                Button {
+                PelarButton {
                     objectName: "validation-refresh"
                     Layout.alignment: Qt.AlignHCenter
-                    highlighted: true
+                    variant: "filled"
                     enabled: !requestState.busy
                     text: Copy.t("renewCode")
                     onClicked: requestState.renewCode()

@@ -191,6 +191,15 @@ void NewDivePageState::installSections() {
     auto *signing = new DiveSigningSection(m_services, buddy, party, this);
     signing->setContextSource([this] { return context(); });
     signing->setSaveKeepOpen([this]() { return save(true); });
+    // A request is made for the dive's day and waits for a running save.
+    const auto followSigning = [this, signing] {
+        signing->setDiveStart(Instant::fromDateTime(startedAt()));
+        signing->setSaving(saving());
+    };
+    connect(this, &NewDivePageState::formChanged, signing, followSigning);
+    connect(this, &NewDivePageState::chromeChanged, signing, followSigning);
+    followSigning();
+    connect(signing, &DiveSigningSection::message, this, &NewDivePageState::setMessage);
     addSection(QStringLiteral("signing"), signing);
     auto *afterSave = new DiveAfterSavePrompts(m_services, buddy, party, signing, this);
     afterSave->setContextSource([this] { return context(); });

@@ -10,6 +10,7 @@
 #include "partyslot.h"
 #include "platform/detached.h"
 #include "validationcopy.h"
+#include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/appnavigator.h"
 
 #include <QDate>
@@ -20,14 +21,21 @@ namespace {
 // The request sheet on the current navigator; the editor goes on once it closed.
 QCoro::Task<> showRequestSheetOnNavigator(HttpPelarvindeApi *api, Session session,
                                           ValidateDiveSheetState::Inputs inputs) {
+    AppNavigator *navigator = AppNavigator::current();
+    if (!navigator) co_return;
     RouteSpec routeSpec;
     routeSpec.typeName = QStringLiteral("DiveSigningRequestSheet");
     auto *state = new ValidateDiveSheetState(api, std::move(session), std::move(inputs));
+    QObject::connect(state, &ValidateDiveSheetState::snack, navigator->snackBars(),
+                     [snackBars = navigator->snackBars()](const QString &text) { snackBars->show(text); });
     routeSpec.properties.insert(QStringLiteral("requestState"), QVariant::fromValue(state));
     routeSpec.ownedState = state;
     routeSpec.look.kind = NavigatorRoute::Sheet;
     routeSpec.look.key = QStringLiteral("validate-dive-sheet-route");
     routeSpec.look.barrierColor = QColor::fromRgba(0x73000000);
+    routeSpec.look.maxWidth = 640;
+    routeSpec.inKeyboardSheet = true;
+    routeSpec.maxHeightFactor = 0.92;
     co_await showRoute(std::move(routeSpec));
 }
 
@@ -253,7 +261,9 @@ QCoro::Task<> DiveSigningSection::requestLinkedSign(QString buddyId, QString div
         co_await m_party->reloadParty(diveId);
         if (!self) co_return;
     }
-    Q_EMIT snack(UiCopy::t(QStringLiteral("validationRequested"), {{QStringLiteral("who"), label}}));
+    if (m_services.snackBars)
+        m_services.snackBars->show(
+            UiCopy::t(QStringLiteral("validationRequested"), {{QStringLiteral("who"), label}}));
 }
 
 std::optional<QString> DiveSigningSection::emailForBuddy(const QString &buddyId) const {

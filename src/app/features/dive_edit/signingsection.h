@@ -76,10 +76,8 @@ public:
     bool savedForRequest() const { return m_savedForRequest; }
 
 Q_SIGNALS:
-    // A text for the editor's footer.
+    // Why a request stopped, for the editor's footer.
     void message(const QString &text);
-    // A short note for the snack bar.
-    void snack(const QString &text);
 
 private:
     struct Row {

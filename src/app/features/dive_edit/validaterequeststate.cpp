@@ -85,7 +85,7 @@ QString ValidateDiveSheetState::emailCountdownText() const {
 void ValidateDiveSheetState::tick() {
     if (isClosed()) return;
     m_nowMs = platform::clock().nowMs();
-    Q_EMIT ticked();
+    Q_EMIT countdownsChanged();
     m_ticker.start(1000);
 }
 
@@ -99,7 +99,7 @@ void ValidateDiveSheetState::setCode(std::optional<ValidationQr> code) {
     else if (!codeShown())
         m_brightness.reset();
     Q_EMIT codeChanged();
-    Q_EMIT ticked();
+    Q_EMIT countdownsChanged();
 }
 
 QCoro::Task<bool> ValidateDiveSheetState::loadCode(QString token) {
@@ -240,7 +240,7 @@ QCoro::Task<> ValidateDiveSheetState::sendEmail() {
     m_validation = answer;
     Q_EMIT validationChanged();
     Q_EMIT codeChanged();
-    Q_EMIT ticked();
+    Q_EMIT countdownsChanged();
     Q_EMIT snack(t("validationEmailSent",
                    {{QStringLiteral("email"), maskedEmail().value_or(t("validationYourBuddy"))}}));
 }

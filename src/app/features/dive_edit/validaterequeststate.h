@@ -24,6 +24,7 @@ class ValidateDiveSheetState : public ScreenState {
     QML_UNCREATABLE("Created by the code that opens the request sheet")
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString personName READ personName CONSTANT)
+    Q_PROPERTY(QByteArray personPhoto READ personPhoto CONSTANT)
     Q_PROPERTY(QString hint READ hint CONSTANT)
     Q_PROPERTY(bool emailButtonShown READ emailButtonShown NOTIFY validationChanged)
     Q_PROPERTY(QString emailButtonLabel READ emailButtonLabel NOTIFY validationChanged)
@@ -35,8 +36,8 @@ class ValidateDiveSheetState : public ScreenState {
     Q_PROPERTY(QString liveToken READ liveToken NOTIFY codeChanged)
     Q_PROPERTY(QString pin READ pin NOTIFY codeChanged)
     Q_PROPERTY(bool pinShown READ pinShown NOTIFY codeChanged)
-    Q_PROPERTY(QString liveCountdownText READ liveCountdownText NOTIFY ticked)
-    Q_PROPERTY(QString emailCountdownText READ emailCountdownText NOTIFY ticked)
+    Q_PROPERTY(QString liveCountdownText READ liveCountdownText NOTIFY countdownsChanged)
+    Q_PROPERTY(QString emailCountdownText READ emailCountdownText NOTIFY countdownsChanged)
 
 public:
     struct Inputs {
@@ -91,7 +92,8 @@ public:
 Q_SIGNALS:
     void validationChanged();
     void codeChanged();
-    void ticked();
+    void countdownsChanged();
+    // A short note for the snack bar (an e-mail sent, the live code copied).
     void snack(const QString &text);
 
 private:
