@@ -6,6 +6,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QQuickItem>
 
 using namespace testing;
@@ -72,6 +74,128 @@ private Q_SLOTS:
         QCOMPARE(harness.focusedKey(), QStringLiteral("account-last-name"));
         harness.press(Qt::Key_Escape);
         QCOMPARE(f.closes, 1);
+    }
+
+    void theDiversPhotoShowsInTheAvatar() {
+        AccountFixture f;
+        QImage photo(8, 8, QImage::Format_RGB32);
+        photo.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "PNG");
+        f.session.avatarMediaId = QStringLiteral("m1");
+        f.session.avatarBytes = png;
+        f.fake.route("GET", "/me/profile", FakeReply::json(500, "{}"));
+        auto &s = f.open();
+        QmlHarness harness;
+        QVERIFY(loadAccountSheet(harness, s));
+        harness.settle();
+        QQuickItem *avatar = harness.find(QStringLiteral("account-avatar"));
+        QVERIFY(avatar);
+        QCOMPARE(avatar->width(), 56.0);
+        QQuickItem *picture = findKeyedItem(avatar, QStringLiteral("person-avatar-photo"));
+        QVERIFY(picture && picture->isVisible());
+        QVERIFY(harness.waitFor([&] { return picture->property("status").toInt() == 1; })); // Image.Ready
+        QVERIFY(!findKeyedItem(avatar, QStringLiteral("person-avatar-initial"))->isVisible());
+        QVERIFY(harness.isShown(QStringLiteral("account-avatar-remove")));
+    }
+
+    void withoutAPhotoTheAvatarShowsTheInitial() {
+        AccountFixture f;
+        auto &s = f.open();
+        QmlHarness harness;
+        QVERIFY(loadAccountSheet(harness, s));
+        harness.settle();
+        QQuickItem *avatar = harness.find(QStringLiteral("account-avatar"));
+        QVERIFY(avatar);
+        QQuickItem *initial = findKeyedItem(avatar, QStringLiteral("person-avatar-initial"));
+        QVERIFY(initial && initial->isVisible());
+        QCOMPARE(initial->property("text").toString(), QStringLiteral("A"));
+    }
+
+    void aPhotoThatCannotBeUsedIsToldInTheSheet() {
+        AccountFixture f;
+        QTemporaryDir dir;
+        QFile scan(dir.filePath(QStringLiteral("scan.jpg")));
+        QVERIFY(scan.open(QIODevice::WriteOnly));
+        scan.write("not a picture at all");
+        scan.close();
+        f.platform.fileDialogs.nextOpen << QStringList{scan.fileName()};
+        auto &s = f.open();
+        QmlHarness harness;
+        QVERIFY(loadAccountSheet(harness, s));
+        harness.settle();
+        QVERIFY(harness.click(QStringLiteral("account-avatar-pick")));
+        QVERIFY(harness.waitForShown(QStringLiteral("media-unsupported-note")));
+        QVERIFY(harness.text(QStringLiteral("snack-bar-text")).contains(QStringLiteral("scan.jpg")));
+        QCOMPARE(f.fake.count("POST", "/media/upload"), 0);
+        QVERIFY(harness.waitFor([&] { return !s.busy(); }));
+    }
+
+    void theSectionsAreDrawnWithTheAppsOwnIcons() {
+        AccountFixture f;
+        auto &s = f.open();
+        QmlHarness harness;
+        QVERIFY(loadAccountSheet(harness, s));
+        harness.settle();
+        // Every section frame shows a drawn icon that exists in the set, none a character.
+        QList<QQuickItem *> pending{harness.root()};
+        int icons = 0;
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeFirst();
+            if (item->objectName() == QLatin1String("account-section-icon")) {
+                const QString name = item->property("name").toString();
+                QVERIFY2(item->property("strokes").toMap().contains(name), qPrintable(name));
+                ++icons;
+            }
+            pending << item->childItems();
+        }
+        QCOMPARE(icons, 13); // every framed section, the milestones' (hidden here) included
+    }
+
+    void theSwitchesShowTheirStateInTheThemesColours_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void theSwitchesShowTheirStateInTheThemesColours() {
+        QFETCH(bool, dark);
+        AccountFixture f;
+        auto &s = f.open();
+        QmlHarness harness(QSize(800, 900), dark);
+        QVERIFY(loadAccountSheet(harness, s));
+        harness.settle();
+        // Analytics is on, the public profile off.
+        QQuickItem *on = findKeyedItem(harness.find(QStringLiteral("account-product-analytics")),
+                                       QStringLiteral("switch-track"));
+        QQuickItem *off = findKeyedItem(harness.find(QStringLiteral("account-profile-public")),
+                                        QStringLiteral("switch-track"));
+        QVERIFY(on && off);
+        QCOMPARE(on->property("color").value<QColor>(), QColor::fromRgba(0xFF14B8A6));
+        // On reads brighter than off in either appearance: the track beside each knob,
+        // each scrolled into view.
+        QQuickItem *flick = harness.find(QStringLiteral("account-scroll"));
+        QQuickItem *content = flick->property("contentItem").value<QQuickItem *>();
+        const auto trackAt = [&](QQuickItem *track, double fraction) {
+            flick->setProperty("contentY", track->mapToItem(content, QPointF(0, 0)).y() - 200);
+            harness.settle();
+            const QImage shot = harness.grab();
+            const QPointF p = track->mapToScene(QPointF(track->width() * fraction, track->height() / 2));
+            return shot.pixelColor(p.toPoint());
+        };
+        const QColor onTrack = trackAt(on, 0.2);
+        const QColor offTrack = trackAt(off, 0.8);
+        const QString shown = onTrack.name() + QLatin1Char(' ') + offTrack.name();
+        // On is the accent, off a neutral track; in the dark appearance on is the lighter.
+        QVERIFY2(std::abs(onTrack.hslHue() - QColor::fromRgba(0xFF14B8A6).hslHue()) < 8 &&
+                     onTrack.hslSaturationF() > 0.6,
+                 qPrintable(shown));
+        const QColor accent = QColor::fromRgba(0xFF14B8A6);
+        QVERIFY2(std::abs(offTrack.red() - accent.red()) + std::abs(offTrack.green() - accent.green()) +
+                         std::abs(offTrack.blue() - accent.blue()) > 150,
+                 qPrintable(shown));
+        if (dark) QVERIFY2(onTrack.lightnessF() > offTrack.lightnessF() + 0.1, qPrintable(shown));
     }
 
     void twoFactorSetupShowsTheCodeWithFullBrightness() {

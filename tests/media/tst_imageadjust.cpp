@@ -71,6 +71,56 @@ private Q_SLOTS:
         QCOMPARE(await(decodeUiImage(heicOf(cornerImage(QSize(64, 48))))).size(), QSize(64, 48));
     }
 
+    void handlesUnderAPress_data() {
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<int>("handle");
+        // The frame from (100, 100) to (300, 250).
+        QTest::newRow("22 px from the top left corner") << QPointF(100 + 22, 100) << int(CropHandle::nw);
+        QTest::newRow("diagonally in reach") << QPointF(100 - 15, 100 - 15) << int(CropHandle::nw);
+        QTest::newRow("top right") << QPointF(300, 100) << int(CropHandle::ne);
+        QTest::newRow("bottom left") << QPointF(110, 240) << int(CropHandle::sw);
+        QTest::newRow("bottom right") << QPointF(290, 245) << int(CropHandle::se);
+        QTest::newRow("23 px from a corner, inside") << QPointF(100 + 23, 100) << int(CropHandle::move);
+        QTest::newRow("8 px outside an edge") << QPointF(92, 175) << int(CropHandle::move);
+        QTest::newRow("9 px outside an edge") << QPointF(91, 175) << int(CropHandle::none);
+        QTest::newRow("far off") << QPointF(10, 10) << int(CropHandle::none);
+    }
+    void handlesUnderAPress() {
+        QFETCH(QPointF, at);
+        QFETCH(int, handle);
+        const QRectF frame(QPointF(100, 100), QPointF(300, 250));
+        QCOMPARE(int(cropHandleAt(frame, at)), handle);
+    }
+
+    void draggedFramesKeepTheirLeastSizeAndStayInside() {
+        // A corner dragged past the opposite one stops 0.08 short in both directions.
+        const CropFractions whole;
+        const CropFractions squeezed = dragCropFrame(whole, CropHandle::nw, QPointF(1.5, 1.5));
+        QCOMPARE(squeezed.left, 1 - 0.08);
+        QCOMPARE(squeezed.top, 1 - 0.08);
+        QCOMPARE(squeezed.right, 1.0);
+        const CropFractions small{0.2, 0.3, 0.4, 0.5};
+        const CropFractions pulled = dragCropFrame(small, CropHandle::se, QPointF(-1, -1));
+        QVERIFY(qFuzzyCompare(pulled.right, 0.28));
+        QVERIFY(qFuzzyCompare(pulled.bottom, 0.38));
+        // The whole frame pushed past an edge stops at it, its size unchanged.
+        const CropFractions moved = dragCropFrame(small, CropHandle::move, QPointF(-0.5, 0.9));
+        QCOMPARE(moved.left, 0.0);
+        QVERIFY(qFuzzyCompare(moved.right, 0.2));
+        QCOMPARE(moved.bottom, 1.0);
+        QVERIFY(qFuzzyCompare(moved.top, 0.8));
+        QCOMPARE(dragCropFrame(small, CropHandle::none, QPointF(0.1, 0.1)), small);
+    }
+
+    void thePhotoFitsTheStageWhole() {
+        QCOMPARE(fittedPhotoRect(QSizeF(400, 300), QSizeF(4000, 1000)), QRectF(0, 100, 400, 100));
+        QCOMPARE(fittedPhotoRect(QSizeF(400, 300), QSizeF(1000, 3000)), QRectF(150, 0, 100, 300));
+        QVERIFY(fittedPhotoRect(QSizeF(0, 300), QSizeF(10, 10)).isEmpty());
+        QVERIFY(fittedPhotoRect(QSizeF(400, 300), QSizeF()).isEmpty());
+        QCOMPARE(cropFrameOnStage(QRectF(0, 100, 400, 100), CropFractions{0.25, 0.5, 0.75, 1}),
+                 QRectF(100, 150, 200, 50));
+    }
+
     void pngNames_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("png");

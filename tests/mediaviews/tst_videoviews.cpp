@@ -1,8 +1,10 @@
+#include "l10n/uicopy.h"
 #include "media/videoplayerstate.h"
 #include "mediafixtures.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QQuickItem>
 #include <QTemporaryDir>
@@ -12,6 +14,11 @@
 using namespace testing;
 
 namespace {
+
+QString spokenName(QQuickItem *item) {
+    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return face ? face->text(QAccessible::Name) : QString();
+}
 
 // A playback whose preparation the test scripts: it succeeds unless its source is listed
 // as failing, answering on the next turn of the event loop.
@@ -149,6 +156,19 @@ private Q_SLOTS:
         // Paused, they stay.
         QTest::qWait(3300);
         QVERIFY(harness.isShown(QStringLiteral("app-video-controls")));
+        // Each control is announced by what it does; the play button by what it does now.
+        const auto spoken = [&](const char *key) { return spokenName(harness.find(QString::fromLatin1(key))); };
+        QCOMPARE(spoken("app-video-play-pause"), UiCopy::t("videoPlay"));
+        QCOMPARE(spoken("app-video-seek"), UiCopy::t("videoSeek"));
+        QCOMPARE(spoken("app-video-fullscreen"), UiCopy::t("videoFullscreen"));
+        harness.press(Qt::Key_Space);
+        QCOMPARE(spoken("app-video-play-pause"), UiCopy::t("videoPause"));
+        harness.press(Qt::Key_Space);
+        QVERIFY(harness.click(QStringLiteral("app-video-fullscreen")));
+        QVERIFY(harness.waitForShown(QStringLiteral("app-video-fullscreen-close")));
+        QCOMPARE(spoken("app-video-fullscreen-close"), UiCopy::t("close"));
+        QVERIFY(harness.click(QStringLiteral("app-video-fullscreen-close")));
+        QVERIFY(harness.waitFor([&] { return !harness.isShown(QStringLiteral("app-video-fullscreen-close")); }));
         // From the end, play starts from the beginning.
         auto *scripted = static_cast<ViewScriptedPlayback *>(player.playback());
         scripted->seek(scripted->m_duration);

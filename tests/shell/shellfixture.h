@@ -43,8 +43,13 @@ struct ShellFixture {
         deps.onSignOut = [outs] { ++*outs; };
         QString *code = &languageCode;
         deps.languageCode = [code] { return *code; };
-        return std::make_unique<AppShellState>(std::move(deps));
+        auto state = std::make_unique<AppShellState>(std::move(deps));
+        // Every creation screen, none of which saves; tests that need less offer less.
+        state->setActionHandler(notSaved,
+                                {ShellAction::newDive, ShellAction::newSite, ShellAction::newBuddy});
+        return state;
     }
+    static QCoro::Task<bool> notSaved(ShellAction) { co_return false; }
 
     // Counts the platform's quit instead of ending the test.
     void countLeaves() {

@@ -12,7 +12,10 @@
 #include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/appnavigator.h"
 
+#include <QDir>
 #include <QQuickItem>
+#include <cmath>
+#include <cstdlib>
 
 using namespace testing;
 
@@ -207,6 +210,89 @@ private Q_SLOTS:
         QCOMPARE(navigator.depth(), 1);
         QVERIFY(harness.click("outbox-issues-close"));
         QVERIFY(harness.waitFor([&] { return navigator.depth() == 0; }));
+    }
+
+    void theIssuesSheetStandsOnItsOwnSurface_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void theIssuesSheetStandsOnItsOwnSurface() {
+        QFETCH(bool, dark);
+        FakePlatform platform;
+        OfflineEngine engine;
+        (void)await(engine.queueCreate(outboxDraft(3)));
+        QHash<QString, QString> reasons;
+        await(engine.flush([&reasons](OutboxOpRef op) { return refuseWith(&reasons, std::move(op)); }));
+        AppNavigator navigator;
+        QmlHarness harness(QSize(900, 700), dark);
+        QVERIFY(harness.hostNavigator(&navigator));
+        runDetached(showOutboxIssuesSheet(&engine), "test sheet");
+        QVERIFY(harness.waitForShown("outbox-issues-sheet"));
+        harness.settle();
+        const QQuickItem *sheet = harness.find("outbox-issues-sheet");
+        const QRectF box = sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height()));
+        const QImage shot = harness.grab();
+        // Just inside the sheet's corner, where no text is, and the barrier beside it.
+        const QColor inside = shot.pixelColor(int(box.left()) + 4, int(box.top()) + 4);
+        const QColor beside = shot.pixelColor(int(box.left()) - 20, int(box.top()) + 4);
+        const QColor surface = harness.property("outbox-issues-surface", "color").value<QColor>();
+        QVERIFY(surface.isValid());
+        QCOMPARE(surface.alpha(), 255);
+        const auto distance = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        QVERIFY2(distance(inside, beside) > 60, qPrintable(inside.name() + QLatin1Char(' ') + beside.name()));
+
+        // The discard button's text reads on its red.
+        const QString discard = QStringLiteral("outbox-issue-discard-") + engine.failedOps().first()->id;
+        const QColor ink = harness.property(discard, "foreground").value<QColor>();
+        const QColor red = harness.find(discard)->property("background").value<QQuickItem *>()->property("color").value<QColor>();
+        const auto luminance = [](const QColor &c) {
+            const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const double lighter = std::max(luminance(ink), luminance(red));
+        const double darker = std::min(luminance(ink), luminance(red));
+        QVERIFY2((lighter + 0.05) / (darker + 0.05) >= 4.5, qPrintable(ink.name() + QLatin1Char(' ') + red.name()));
+    }
+
+    // Pictures of the issues sheet with a snack bar over it: PELARVINDE_SHOTS names the folder.
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("PELARVINDE_SHOTS");
+        if (folder.isEmpty()) QSKIP("no folder for the pictures");
+        QDir().mkpath(folder);
+        for (const bool dark : {false, true}) {
+            for (const QSize size : {QSize(1280, 860), QSize(480, 760)}) {
+                FakePlatform platform;
+                OfflineEngine engine;
+                const DiveListItem dive = await(engine.queueCreate(outboxDraft(12)));
+                DiveListItem withSite = dive;
+                withSite.siteName = QStringLiteral("Blue Hole");
+                await(engine.upsertDive(withSite));
+                (void)await(engine.queueCreateBuddy(JsonBox(Json{{"name", "Ann"}})));
+                QHash<QString, QString> reasons;
+                reasons.insert(dive.id, QStringLiteral("The dive overlaps another one."));
+                await(engine.flush([&reasons](OutboxOpRef op) { return refuseWith(&reasons, std::move(op)); }));
+                AppNavigator navigator;
+                QmlHarness harness(size, dark);
+                QVERIFY(harness.hostNavigator(
+                    &navigator, "Rectangle { anchors.fill: parent; color: AppTheme.colors.background }"));
+                runDetached(showOutboxIssuesSheet(&engine), "test sheet");
+                QVERIFY(harness.waitForShown("outbox-issues-sheet"));
+                showSnackBar(QStringLiteral("Upload failed"), UiCopy::t(QStringLiteral("retry")), [] {});
+                QVERIFY(harness.waitForShown("snack-bar-action"));
+                harness.settle();
+                QTest::qWait(400);
+                harness.grab().save(QStringLiteral("%1/outbox-issues-%2-%3x%4.png")
+                                        .arg(folder, dark ? "dark" : "light")
+                                        .arg(size.width())
+                                        .arg(size.height()));
+                navigator.snackBars()->dismiss();
+                QVERIFY(harness.click("outbox-issues-close"));
+                QVERIFY(harness.waitFor([&] { return navigator.depth() == 0; }));
+            }
+        }
     }
 
     void anUploadFailureOffersARetryUnlessTheAccountIsFull() {

@@ -1,8 +1,10 @@
 #include "api/records/apiexception.h"
+#include "l10n/uicopy.h"
 #include "shell/globeselection.h"
 #include "shellfixture.h"
 #include "shellview.h"
 
+#include <QBuffer>
 #include <QKeyEvent>
 #include <QQuickWindow>
 
@@ -58,6 +60,80 @@ private Q_SLOTS:
             QVERIFY(!harness.find("shell-rail"));
             QVERIFY(harness.isShown("top-more"));
             QVERIFY(harness.isShown("nav-new-buddy"));
+        }
+    }
+
+    void onlyTheCreationEntriesWhoseScreenExistsAreOffered_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("rail") << 1200;
+        QTest::newRow("bottom bar") << 900;
+    }
+    void onlyTheCreationEntriesWhoseScreenExistsAreOffered() {
+        QFETCH(int, width);
+        ShellFixture f;
+        auto state = f.make();
+        QList<ShellAction> opened;
+        bool saves = false;
+        state->setActionHandler(
+            [&opened, &saves](ShellAction action) { return recordShellAction(&opened, &saves, action); },
+            {ShellAction::newDive});
+        AppNavigator navigator;
+        QmlHarness harness(QSize(width, 800));
+        QVERIFY(showShell(harness, navigator, *state));
+        harness.settle();
+        QVERIFY(harness.isShown("nav-new-dive"));
+        QVERIFY(!harness.find("nav-new-site"));
+        QVERIFY(!harness.find("nav-new-buddy"));
+        QVERIFY(harness.isShown("nav-log"));
+        QVERIFY(harness.isShown(width >= 1100 ? "nav-more" : "top-more"));
+        QVERIFY(harness.click("nav-new-dive"));
+        QTRY_COMPARE(opened, QList<ShellAction>{ShellAction::newDive});
+        // An action without its screen runs nothing, whoever asks for it.
+        state->runAction(QStringLiteral("newBuddy"));
+        QTest::qWait(20);
+        QCOMPARE(opened.size(), 1);
+    }
+
+    void theDiversPhotoShowsWhereTheAccountOpens_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("withPhoto");
+        QTest::newRow("rail, photo") << 1200 << true;
+        QTest::newRow("top bar, photo") << 900 << true;
+        QTest::newRow("rail, initial") << 1200 << false;
+    }
+    void theDiversPhotoShowsWhereTheAccountOpens() {
+        QFETCH(int, width);
+        QFETCH(bool, withPhoto);
+        ShellFixture f;
+        if (withPhoto) {
+            QImage photo(8, 8, QImage::Format_RGB32);
+            photo.fill(Qt::red);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            photo.save(&buffer, "PNG");
+            f.session.avatarMediaId = QStringLiteral("m1");
+            f.session.avatarBytes = png;
+        }
+        auto state = f.make();
+        AppNavigator navigator;
+        QmlHarness harness(QSize(width, 800));
+        QVERIFY(showShell(harness, navigator, *state));
+        harness.settle();
+        QQuickItem *avatar = harness.find("identity-avatar");
+        QVERIFY(avatar && avatar->isVisible());
+        QQuickItem *picture = findKeyedItem(avatar, QStringLiteral("person-avatar-photo"));
+        QQuickItem *initial = findKeyedItem(avatar, QStringLiteral("person-avatar-initial"));
+        QVERIFY(picture && initial);
+        QCOMPARE(initial->isVisible(), !withPhoto);
+        if (withPhoto) {
+            QVERIFY(harness.waitFor([&] { return picture->property("status").toInt() == 1; })); // Image.Ready
+            // The photo fills the circle: its centre is the picture's red.
+            const QImage shot = harness.grab();
+            const QPointF centre = avatar->mapToScene(QPointF(avatar->width() / 2, avatar->height() / 2));
+            QCOMPARE(shot.pixelColor(centre.toPoint()), QColor(Qt::red));
+        } else {
+            QCOMPARE(initial->property("text").toString(), QStringLiteral("A"));
         }
     }
 
@@ -265,6 +341,44 @@ private Q_SLOTS:
         QCOMPARE(f.leaves, 0);
     }
 
+    void theExitDialogSaysWhatWaitsToBeSent() {
+        ShellFixture f;
+        f.countLeaves();
+        const OfflineEngine *engine = &f.engine;
+        AppExit::instance().setOutboxSource([engine] { return engine; });
+        auto state = f.make();
+        AppNavigator navigator;
+        QmlHarness harness(QSize(1200, 800));
+        QVERIFY(showShell(harness, navigator, *state));
+
+        // Nothing waiting: the plain question.
+        state->back();
+        QVERIFY(harness.waitForShown("exit-app-dialog"));
+        QVERIFY(!harness.isShown("exit-app-waiting"));
+        QVERIFY(!harness.isShown("exit-app-refused"));
+        QVERIFY(harness.click("exit-app-cancel"));
+        QVERIFY(harness.waitFor([&] { return navigator.depth() == 0; }));
+
+        // One refused and two not sent yet.
+        DiveDraft draft;
+        draft.startedAt = Instant::fromMsecs(1'700'000'000'000);
+        (void)await(f.engine.queueCreate(draft));
+        await(f.engine.flush([](OutboxOpRef) -> QCoro::Task<> {
+            throw ApiException(QStringLiteral("No"), 422);
+            co_return;
+        }));
+        (void)await(f.engine.queueCreate(draft));
+        (void)await(f.engine.queueCreate(draft));
+        state->back();
+        QVERIFY(harness.waitForShown("exit-app-waiting"));
+        QCOMPARE(harness.text("exit-app-waiting"), UiCopy::t(QStringLiteral("exitAppPendingMany"), {{QStringLiteral("count"), QStringLiteral("2")}}));
+        QCOMPARE(harness.text("exit-app-refused"), UiCopy::t(QStringLiteral("exitAppFailedOne")));
+        QVERIFY(harness.click("exit-app-cancel"));
+        QVERIFY(harness.waitFor([&] { return navigator.depth() == 0; }));
+        QCOMPARE(f.leaves, 0);
+        AppExit::instance().setOutboxSource({});
+    }
+
     void theWindowClosesAtOnceOnlyWithAnEmptyOutbox() {
         ShellFixture f;
         const OfflineEngine *engine = &f.engine;
@@ -290,7 +404,8 @@ private Q_SLOTS:
         QList<ShellAction> opened;
         bool saves = false;
         state->setActionHandler(
-            [&opened, &saves](ShellAction action) { return recordShellAction(&opened, &saves, action); });
+            [&opened, &saves](ShellAction action) { return recordShellAction(&opened, &saves, action); },
+            {ShellAction::newDive, ShellAction::newSite, ShellAction::newBuddy});
         QSignalSpy reloads(state->selection(), &GlobeSelectionController::reloadRequested);
         QSignalSpy more(state.get(), &AppShellState::moreRequested);
         await(state->onAction(ShellAction::newDive));

@@ -14,6 +14,7 @@
 
 #include <QQuickItem>
 #include <QTest>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -26,6 +27,15 @@ BuddyLinkItem shareLink(const char *id, const char *status, const char *name) {
     return link;
 }
 
+// The relative luminance and contrast ratio of the web's accessibility guidelines.
+double luminance(const QColor &c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(const QColor &a, const QColor &b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 } // namespace
 
 class NavigatorViewsTest : public QObject {
@@ -155,6 +165,28 @@ private Q_SLOTS:
         QCOMPARE(retries, 1);
         QVERIFY(!navigator.snackBars()->shown());
         QVERIFY(harness.waitFor([&] { return !harness.isShown(QStringLiteral("snack-bar")); }));
+    }
+
+    void theSnackBarsActionIsReadableInBothAppearances_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void theSnackBarsActionIsReadableInBothAppearances() {
+        QFETCH(bool, dark);
+        testing::FakePlatform platform;
+        testing::QmlHarness harness(QSize(800, 600), dark);
+        AppNavigator navigator;
+        QVERIFY(harness.hostNavigator(&navigator));
+        showSnackBar(QStringLiteral("Upload failed"), QStringLiteral("Retry"), [] {});
+        QVERIFY(harness.waitForShown(QStringLiteral("snack-bar-action")));
+        const QColor bar = harness.property(QStringLiteral("snack-bar"), "color").value<QColor>();
+        const QColor action = harness.property(QStringLiteral("snack-bar-action-text"), "color").value<QColor>();
+        const QColor message = harness.property(QStringLiteral("snack-bar-text"), "color").value<QColor>();
+        QCOMPARE(harness.text(QStringLiteral("snack-bar-action-text")), QStringLiteral("Retry"));
+        // The contrast that body text needs on its background.
+        QVERIFY2(contrast(action, bar) >= 4.5, qPrintable(QString::number(contrast(action, bar))));
+        QVERIFY2(contrast(message, bar) >= 4.5, qPrintable(QString::number(contrast(message, bar))));
     }
 
     void sharePickerReturnsIdsInTickOrder() {

@@ -46,7 +46,6 @@ private Q_SLOTS:
         testing::QmlHarness harness;
         SuggestFieldState state;
         state.setCreateLabel(QStringLiteral("New trip"));
-        QSignalSpy lost(&state, &SuggestFieldState::focusLostForGood);
         QVERIFY2(harness.loadData(
                      "import QtQuick\nimport Pelarvinde\n"
                      "Item { property alias model: field.model\n"
@@ -68,16 +67,16 @@ private Q_SLOTS:
         QVERIFY(state.listShown());
         platform.clock.advanceMs(1);
         QVERIFY(!state.listShown());
-        QCOMPARE(lost.size(), 1);
+        QVERIFY(harness.waitFor([&] { return !harness.isShown(QStringLiteral("suggest-create")); }));
 
-        // Back within 180 ms: the list stays and nothing is reported.
+        // Back within 180 ms: the list stays.
         QVERIFY(harness.click(QStringLiteral("dive-trip")));
         harness.clearFocus();
         platform.clock.advanceMs(100);
         QVERIFY(harness.click(QStringLiteral("dive-trip")));
         platform.clock.advanceMs(500);
         QVERIFY(state.listShown());
-        QCOMPARE(lost.size(), 1);
+        QVERIFY(harness.waitForShown(QStringLiteral("suggest-create")));
     }
 
     void neverOffersCreateForBlankText() {
@@ -117,7 +116,9 @@ private Q_SLOTS:
         testing::QmlHarness harness;
         SuggestFieldState state;
         state.setCreateLabel(QStringLiteral("New site"));
-        QSignalSpy picked(&state, &SuggestFieldState::pickedId);
+        QStringList picked;
+        connect(&state, &SuggestFieldState::picked, &state,
+                [&picked](const NamedEntity &entry) { picked << entry.id; });
         QSignalSpy created(&state, &SuggestFieldState::createRequested);
         connect(&state, &SuggestFieldState::changed, &state, [&state](const QString &) {
             state.setSuggestions({suggestion("a", "Alpha"), suggestion("b", "Beta")});
@@ -135,8 +136,7 @@ private Q_SLOTS:
         harness.press(Qt::Key_Down);
         QCOMPARE(state.highlighted(), 1);
         harness.press(Qt::Key_Return);
-        QCOMPARE(picked.size(), 1);
-        QCOMPARE(picked.at(0).at(0).toString(), QStringLiteral("b"));
+        QCOMPARE(picked, QStringList{QStringLiteral("b")});
         QVERIFY(!state.isOpen());
         QVERIFY(harness.focusedKey() != QStringLiteral("dive-location"));
 
@@ -186,6 +186,41 @@ private Q_SLOTS:
         empty.edited(QStringLiteral("x"));
         QVERIFY(empty.listShown());
         QCOMPARE(rowKeys(empty), QStringList({QStringLiteral("suggest-create-operator")}));
+    }
+
+    void operatorHighlightStaysInTheVisibleRows() {
+        testing::FakePlatform platform;
+        testing::QmlHarness harness;
+        OperatorSuggestState state;
+        QList<NamedEntity> own;
+        for (int i = 0; i < 12; ++i)
+            own << suggestion(qPrintable(QStringLiteral("o%1").arg(i)), qPrintable(QStringLiteral("Reef %1").arg(i)));
+        state.setLists(own, {}, {});
+        QVERIFY(harness.loadData(
+            "import QtQuick\nimport Pelarvinde\nOperatorSuggestField { width: 420 }",
+            {{QStringLiteral("model"), QVariant::fromValue(static_cast<QObject *>(&state))}}));
+        QVERIFY(harness.type(QStringLiteral("dive-operator"), QStringLiteral("Re")));
+        QVERIFY(harness.waitForShown(QStringLiteral("suggest-o0")));
+        QQuickItem *list = harness.find(QStringLiteral("operator-suggest-list"));
+        QVERIFY(list);
+        QCOMPARE(list->height(), 220.0);
+        const auto rowInView = [&](const QString &key) {
+            const QQuickItem *row = harness.find(key);
+            if (!row) return false;
+            const QRectF box = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+            return box.top() >= -0.5 && box.bottom() <= list->height() + 0.5;
+        };
+        // Down to the last school, then back up to the first: the highlighted row is always in view.
+        for (int i = 0; i < 12; ++i) {
+            harness.press(Qt::Key_Down);
+            harness.settle();
+            QVERIFY2(rowInView(QStringLiteral("suggest-o%1").arg(i)), qPrintable(QString::number(i)));
+        }
+        for (int i = 10; i >= 0; --i) {
+            harness.press(Qt::Key_Up);
+            harness.settle();
+            QVERIFY2(rowInView(QStringLiteral("suggest-o%1").arg(i)), qPrintable(QString::number(i)));
+        }
     }
 
     void operatorEnterKeepsTheTextAndStopsLookupsOnce() {

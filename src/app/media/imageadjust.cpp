@@ -6,7 +6,9 @@
 #include <QFuture>
 #include <QTransform>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <qcoro/qcorofuture.h>
 #include <stdexcept>
 
@@ -79,4 +81,76 @@ QString pngFilename(const QString &name) {
     if (trimmed.isEmpty()) return QStringLiteral("photo.png");
     const auto dot = trimmed.lastIndexOf(QLatin1Char('.'));
     return (dot > 0 ? trimmed.left(dot) : trimmed) + QStringLiteral(".png");
+}
+
+QRectF fittedPhotoRect(QSizeF stage, QSizeF turnedPhoto) {
+    if (stage.width() <= 0 || stage.height() <= 0 || turnedPhoto.width() <= 0 || turnedPhoto.height() <= 0)
+        return {};
+    const QSizeF size = turnedPhoto.scaled(stage, Qt::KeepAspectRatio);
+    return {QPointF((stage.width() - size.width()) / 2, (stage.height() - size.height()) / 2), size};
+}
+
+QRectF cropFrameOnStage(const QRectF &fitted, const CropFractions &crop) {
+    return QRectF(QPointF(fitted.left() + crop.left * fitted.width(), fitted.top() + crop.top * fitted.height()),
+                  QPointF(fitted.left() + crop.right * fitted.width(),
+                          fitted.top() + crop.bottom * fitted.height()));
+}
+
+CropHandle cropHandleAt(const QRectF &frame, QPointF at) {
+    const std::pair<CropHandle, QPointF> corners[] = {{CropHandle::nw, frame.topLeft()},
+                                                      {CropHandle::ne, frame.topRight()},
+                                                      {CropHandle::sw, frame.bottomLeft()},
+                                                      {CropHandle::se, frame.bottomRight()}};
+    for (const auto &[handle, corner] : corners)
+        if (std::hypot(at.x() - corner.x(), at.y() - corner.y()) <= cropframe::cornerReach) return handle;
+    const double m = cropframe::moveMargin;
+    if (frame.adjusted(-m, -m, m, m).contains(at)) return CropHandle::move;
+    return CropHandle::none;
+}
+
+CropFractions dragCropFrame(CropFractions crop, CropHandle handle, QPointF delta) {
+    const double least = cropframe::smallest;
+    const double dx = delta.x();
+    const double dy = delta.y();
+    const auto keepLeft = [&] { crop.left = std::clamp(crop.left + dx, 0.0, crop.right - least); };
+    const auto keepRight = [&] { crop.right = std::clamp(crop.right + dx, crop.left + least, 1.0); };
+    const auto keepTop = [&] { crop.top = std::clamp(crop.top + dy, 0.0, crop.bottom - least); };
+    const auto keepBottom = [&] { crop.bottom = std::clamp(crop.bottom + dy, crop.top + least, 1.0); };
+    switch (handle) {
+    case CropHandle::none:
+        break;
+    case CropHandle::nw:
+        keepLeft();
+        keepTop();
+        break;
+    case CropHandle::ne:
+        keepRight();
+        keepTop();
+        break;
+    case CropHandle::sw:
+        keepLeft();
+        keepBottom();
+        break;
+    case CropHandle::se:
+        keepRight();
+        keepBottom();
+        break;
+    case CropHandle::move: {
+        CropFractions moved{crop.left + dx, crop.top + dy, crop.right + dx, crop.bottom + dy};
+        const auto shift = [](double &low, double &high) {
+            if (low < 0) {
+                high -= low;
+                low = 0;
+            } else if (high > 1) {
+                low -= high - 1;
+                high = 1;
+            }
+        };
+        shift(moved.left, moved.right);
+        shift(moved.top, moved.bottom);
+        crop = moved;
+        break;
+    }
+    }
+    return crop;
 }

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -13,6 +16,27 @@ struct CropFractions {
     double bottom = 1;
     bool operator==(const CropFractions &) const = default;
 };
+
+// What a drag on the stage moves: nothing, the whole frame, or one corner.
+enum class CropHandle { none, move, nw, ne, sw, se };
+
+namespace cropframe {
+constexpr double smallest = 0.08;   // of the turned photo's width and height
+constexpr double cornerReach = 22;  // px, inclusive
+constexpr double moveMargin = 8;    // px around the frame
+constexpr double leastStage = 8;    // px: a smaller stage takes no drags
+} // namespace cropframe
+
+// The turned photo fitted whole into the stage and centred; empty when either has no size.
+QRectF fittedPhotoRect(QSizeF stage, QSizeF turnedPhoto);
+// The crop frame on the stage.
+QRectF cropFrameOnStage(const QRectF &fitted, const CropFractions &crop);
+// The handle under a press: the first corner in reach (nw, ne, sw, se), else the frame
+// when the press lies within it grown by the margin, else none.
+CropHandle cropHandleAt(const QRectF &frame, QPointF at);
+// The crop after a drag step of `delta` (fractions of the fitted width and height):
+// corners keep the smallest size, the frame keeps its size and stays inside.
+CropFractions dragCropFrame(CropFractions crop, CropHandle handle, QPointF delta);
 
 // The photo turned clockwise by quarter turns (taken modulo 4); zero turns give the
 // image itself.

@@ -6,6 +6,9 @@ import Pelarvinde
 DialogFrame {
     id: dialog
     property NavigatorRoute route: null
+    // Writes of the outbox not sent yet, and those the service refused.
+    property int waiting: 0
+    property int refused: 0
 
     objectName: "exit-app-dialog"
     title: Copy.t("exitAppTitle")
@@ -13,6 +16,26 @@ DialogFrame {
     Text {
         Layout.fillWidth: true
         text: Copy.t("exitAppBody")
+        color: AppTheme.surfaces.textStrong
+        font: AppTheme.bodyMedium
+        wrapMode: Text.Wrap
+    }
+    Text {
+        objectName: "exit-app-waiting"
+        visible: dialog.waiting > 0
+        Layout.fillWidth: true
+        text: dialog.waiting === 1 ? Copy.t("exitAppPendingOne")
+                                   : Copy.t("exitAppPendingMany", {count: dialog.waiting})
+        color: AppTheme.surfaces.textStrong
+        font: AppTheme.bodyMedium
+        wrapMode: Text.Wrap
+    }
+    Text {
+        objectName: "exit-app-refused"
+        visible: dialog.refused > 0
+        Layout.fillWidth: true
+        text: dialog.refused === 1 ? Copy.t("exitAppFailedOne")
+                                   : Copy.t("exitAppFailedMany", {count: dialog.refused})
         color: AppTheme.surfaces.textStrong
         font: AppTheme.bodyMedium
         wrapMode: Text.Wrap

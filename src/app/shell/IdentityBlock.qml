@@ -7,7 +7,7 @@ import Pelarvinde
 Item {
     id: block
     property string name: ""
-    property string initials: "?"
+    property var photo: undefined
     property bool compact: false
     property bool showName: true
     signal tapped()
@@ -43,23 +43,11 @@ Item {
         }
         contentItem: RowLayout {
             spacing: 10
-            Rectangle {
+            PersonAvatar {
                 objectName: "identity-avatar"
-                readonly property real radiusSize: block.compact ? 16 : 20
-                Layout.preferredWidth: 2 * radiusSize
-                Layout.preferredHeight: 2 * radiusSize
-                radius: radiusSize
-                color: ShellMetrics.selectedFill
-                border.width: 1
-                border.color: ShellMetrics.accent
-                Text {
-                    anchors.centerIn: parent
-                    text: block.initials
-                    color: AppTheme.surfaces.textStrong
-                    font.family: AppTheme.fontFamily
-                    font.pixelSize: block.compact ? 13 : 15
-                    font.weight: Font.DemiBold
-                }
+                radius: block.compact ? 16 : 20
+                name: block.name
+                bytes: block.photo
             }
             ColumnLayout {
                 visible: block.showName

@@ -3,13 +3,20 @@ import QtQuick.Layouts
 import Pelarvinde
 
 // The queued writes the service refused: what each was and why, to try again or discard.
-Item {
+Rectangle {
     id: sheet
     required property OutboxIssuesState state
     property NavigatorRoute route: null
 
+    objectName: "outbox-issues-surface"
     implicitWidth: 560
     implicitHeight: list.contentHeight
+    // The sheet's own surface over the barrier, as the other sheets have.
+    color: AppTheme.colors.background
+    Rectangle {
+        anchors.fill: parent
+        color: AppTheme.surfaces.sheetFill
+    }
 
     PelarFlickable {
         id: list
@@ -107,6 +114,7 @@ Item {
                             PelarButton {
                                 objectName: "outbox-issue-discard-" + card.modelData.id
                                 variant: "filled"
+                                ink: AppTheme.colors.onError
                                 text: Copy.t("outboxDiscard")
                                 background: Rectangle {
                                     radius: AppTheme.controlRadius

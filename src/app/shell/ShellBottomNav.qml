@@ -26,7 +26,7 @@ Item {
             anchors.fill: parent
             spacing: 0
             Repeater {
-                model: ShellMetrics.primaryNav(Copy.language)
+                model: ShellMetrics.primaryNav(Copy.language, nav.state.offeredActions)
                 delegate: AbstractButton {
                     id: item
                     required property var modelData

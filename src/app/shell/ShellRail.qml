@@ -54,7 +54,7 @@ GlassPanel {
             interactive: true
             boundsBehavior: Flickable.DragOverBounds
             keyNavigationEnabled: false
-            model: ShellMetrics.railNav(Copy.language)
+            model: ShellMetrics.railNav(Copy.language, rail.state.offeredActions)
             delegate: ItemDelegate {
                 id: tile
                 required property var modelData
@@ -117,7 +117,7 @@ GlassPanel {
             objectName: "identity-block"
             Layout.fillWidth: true
             name: rail.state.identityName
-            initials: rail.state.identityInitials
+            photo: rail.state.identityPhoto
             compact: false
             showName: true
             onTapped: rail.state.openAccount()

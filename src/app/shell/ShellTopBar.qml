@@ -43,7 +43,7 @@ Item {
         IdentityBlock {
             objectName: "top-identity"
             name: bar.state.identityName
-            initials: bar.state.identityInitials
+            photo: bar.state.identityPhoto
             compact: true
             showName: bar.roomy
             onTapped: bar.state.openAccount()

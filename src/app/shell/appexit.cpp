@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QQmlEngine>
+#include <algorithm>
 
 namespace {
 [[nodiscard]] QCoro::Task<QVariant> windowCall(QPointer<AppExit> exit, QString method, QVariant arguments) {
@@ -48,6 +49,12 @@ QCoro::Task<bool> AppExit::showDialog() {
     routeSpec.look.key = QStringLiteral("exit-app-dialog");
     routeSpec.look.barrierColor = QColor::fromRgba(0x73000000);
     routeSpec.look.barrierDismissible = false;
+    // The dialog says what leaving keeps waiting: writes not sent yet, and refused ones.
+    if (const OfflineEngine *engine = outbox()) {
+        const int refused = engine->hasFailed() ? int(engine->failedOps().size()) : 0;
+        routeSpec.properties.insert(QStringLiteral("waiting"), std::max(0, engine->pendingCount() - refused));
+        routeSpec.properties.insert(QStringLiteral("refused"), refused);
+    }
     const QVariant shown = co_await navigator->show(std::move(routeSpec));
     const QVariant answer = plainRouteResult(shown);
     co_return answer.typeId() == QMetaType::Bool &&answer.toBool();
@@ -114,12 +121,14 @@ QCoro::Task<QVariant> AppExit::handleWindowCall(QString method, QVariant) {
     co_return QVariant();
 }
 
+const OfflineEngine *AppExit::outbox() const {
+    if (m_outbox) return m_outbox();
+    if (const PelarvindeAppState *root = PelarvindeAppState::current()) return &root->engine();
+    return nullptr;
+}
+
 bool AppExit::closeNeedsConfirm() const {
-    const OfflineEngine *engine = nullptr;
-    if (m_outbox)
-        engine = m_outbox();
-    else if (const PelarvindeAppState *root = PelarvindeAppState::current())
-        engine = &root->engine();
+    const OfflineEngine *engine = outbox();
     return engine && (engine->hasPending() || engine->hasFailed());
 }
 

@@ -60,7 +60,8 @@ private:
     struct Pending;
     explicit AppExit(QObject *parent = nullptr);
     ~AppExit() override;
-    [[nodiscard]] static QCoro::Task<bool> showDialog();
+    [[nodiscard]] QCoro::Task<bool> showDialog();
+    const OfflineEngine *outbox() const;
     [[nodiscard]] QCoro::Task<> closeRequested();
 
     // The open dialog's answer, shared by every request while it is open.

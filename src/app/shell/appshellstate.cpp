@@ -4,6 +4,7 @@
 #include "features/dive_edit/pastevalidationstate.h"
 #include "features/logbook/logbookpagestate.h"
 #include "l10n/uicopy.h"
+#include "media/mediapick.h"
 #include "offline/logbookprefs.h"
 #include "offline/offlineengine.h"
 #include "offline/revisioncounters.h"
@@ -52,6 +53,12 @@ AppShellState::AppShellState(AppShellDeps deps, QObject *parent)
     QCoreApplication::instance()->installEventFilter(this);
     RevisionCounter *revision = m_deps.diveListRevision ? m_deps.diveListRevision : &diveListRevision();
     connect(revision, &RevisionCounter::changed, this, [this] { m_selection->requestReload(); });
+    // A pick whose screen takes no notice of its own is told in the window's snack bar,
+    // under the notice's key.
+    connect(&MediaPickNotices::instance(), &MediaPickNotices::noticeShown, this, [](const MediaPickNotice &notice) {
+        if (AppNavigator *navigator = AppNavigator::current())
+            navigator->snackBars()->showFor(notice.message, SnackBars::plainMs, notice.key);
+    });
 }
 
 AppShellState::~AppShellState() {
@@ -77,13 +84,8 @@ QString AppShellState::identityName() const {
     return session().identityName();
 }
 
-QString AppShellState::identityInitials() const {
-    QString initials;
-    for (const QString &part : identityName().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        initials += part.front().toUpper();
-        if (initials.size() == 2) break;
-    }
-    return initials.isEmpty() ? QStringLiteral("?") : initials;
+QByteArray AppShellState::identityPhoto() const {
+    return session().avatarBytes.value_or(QByteArray());
 }
 
 void AppShellState::setReduceMotion(bool reduceMotion) {
@@ -146,6 +148,23 @@ void AppShellState::select(ShellDestination destination) {
     }
 }
 
+void AppShellState::setActionHandler(ActionHandler handler, QList<ShellAction> offered) {
+    m_actionHandler = std::move(handler);
+    m_offered = std::move(offered);
+    Q_EMIT offeredActionsChanged();
+}
+
+bool AppShellState::offers(ShellAction action) const {
+    return action == ShellAction::more || (m_actionHandler && m_offered.contains(action));
+}
+
+QStringList AppShellState::offeredActions() const {
+    QStringList names;
+    for (ShellAction action : {ShellAction::newDive, ShellAction::newSite, ShellAction::newBuddy, ShellAction::more})
+        if (offers(action)) names << shellActionName(action);
+    return names;
+}
+
 void AppShellState::runAction(const QString &action) {
     if (const auto chosen = shellActionFromName(action)) runDetached(onAction(*chosen), "shell action");
 }
@@ -155,7 +174,7 @@ QCoro::Task<> AppShellState::onAction(ShellAction action) {
         Q_EMIT moreRequested();
         co_return;
     }
-    if (!m_actionHandler) co_return;
+    if (!offers(action)) co_return;
     QPointer<AppShellState> self(this);
     const bool saved = co_await m_actionHandler(action);
     if (saved && self) self->m_selection->requestReload();
@@ -175,17 +194,18 @@ QCoro::Task<> AppShellState::openHelpFlow() {
     QString language = m_deps.languageCode ? m_deps.languageCode() : QString();
     if (language.isEmpty()) language = QStringLiteral("nl");
     QPointer<AppShellState> self(this);
+    std::exception_ptr failure;
     try {
         co_await openAuthenticatedHelp(token, m_deps.api, language);
     } catch (const std::exception &error) {
         qDebug().noquote() << "shell openHelp failed: " << error.what();
-        if (self) showSnackBar(l10n::t("helpOpenFailed"));
+        failure = std::current_exception();
     }
+    if (failure && self) showSnackBar(helpFailureText(failure));
 }
 
 void AppShellState::openGlobeSearch() {
     m_search->open();
-    Q_EMIT globeSearchOpened();
 }
 
 void AppShellState::clearSelection() {
@@ -277,10 +297,13 @@ ShellHost::ShellHost(QObject *parent)
     });
     // The dive editor opens from the new-dive action and from the logbook's rows.
     QPointer<GlobeSelectionController> diveSelection(m_state->selection());
-    m_state->setActionHandler([owner, diveSelection](ShellAction action) -> QCoro::Task<bool> {
-        if (action == ShellAction::newDive) return openNewDiveFromShell(owner, diveSelection);
-        return []() -> QCoro::Task<bool> { co_return false; }();
-    });
+    // The site and buddy editors do not exist yet: their entries stay hidden.
+    m_state->setActionHandler(
+        [owner, diveSelection](ShellAction action) -> QCoro::Task<bool> {
+            if (action == ShellAction::newDive) return openNewDiveFromShell(owner, diveSelection);
+            return []() -> QCoro::Task<bool> { co_return false; }();
+        },
+        {ShellAction::newDive});
     QPointer<LogbookPageState> diveLogbook(m_logbook);
     connect(m_logbook, &LogbookPageState::diveOpenRequested, this,
             [owner, diveLogbook, diveSelection](const QString &diveId, bool readOnly) {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
@@ -59,7 +60,9 @@ class AppShellState : public QObject {
     Q_PROPERTY(OfflineBannerModel *banner READ banner CONSTANT)
     Q_PROPERTY(LogbookPrefs *logbookPrefs READ logbookPrefs NOTIFY logbookPrefsChanged)
     Q_PROPERTY(QString identityName READ identityName NOTIFY sessionChanged)
-    Q_PROPERTY(QString identityInitials READ identityInitials NOTIFY sessionChanged)
+    Q_PROPERTY(QByteArray identityPhoto READ identityPhoto NOTIFY sessionChanged)
+    // The actions of the rail and the bars whose screens exist ("newDive", …; "more" always).
+    Q_PROPERTY(QStringList offeredActions READ offeredActions NOTIFY offeredActionsChanged)
 public:
     // Until the editors and sheets land, an action opens through this hook; it completes
     // with whether the opened screen saved.
@@ -86,9 +89,14 @@ public:
     bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool reduceMotion);
     QString identityName() const;
-    QString identityInitials() const;
+    // The diver's photo as the session holds it; empty for none.
+    QByteArray identityPhoto() const;
 
-    void setActionHandler(ActionHandler handler) { m_actionHandler = std::move(handler); }
+    // The creation actions that open a screen, and the handler that opens them; the rail
+    // and the bars offer only these.
+    void setActionHandler(ActionHandler handler, QList<ShellAction> offered);
+    QStringList offeredActions() const;
+    bool offers(ShellAction action) const;
 
     // The view showed its first frame: the after-sign-in sequence starts (once).
     Q_INVOKABLE void shown();
@@ -100,6 +108,8 @@ public:
     Q_INVOKABLE void openAccount();
     Q_INVOKABLE void openHelp();
     [[nodiscard]] QCoro::Task<> openHelpFlow();
+    // Ctrl+K and Command+K: asks the search controller to open; inert until the globe's
+    // search bar listens to it.
     Q_INVOKABLE void openGlobeSearch();
     // Escape: clears the globe selection.
     Q_INVOKABLE void clearSelection();
@@ -118,10 +128,10 @@ Q_SIGNALS:
     void reduceMotionChanged();
     void sessionChanged();
     void logbookPrefsChanged();
+    void offeredActionsChanged();
     // The seams to the sheets built elsewhere: the more sheet and the account sheet.
     void moreRequested();
     void accountRequested();
-    void globeSearchOpened();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -135,6 +145,7 @@ private:
     std::unique_ptr<GlobeSearchController> m_search;
     std::unique_ptr<OfflineBannerModel> m_banner;
     ActionHandler m_actionHandler;
+    QList<ShellAction> m_offered;
     ShellDestination m_destination = ShellDestination::globe;
     bool m_logVisited = false;
     int m_logScrollTick = 0;

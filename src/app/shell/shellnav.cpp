@@ -186,15 +186,15 @@ QString ShellMetrics::breakpoint(double width) const {
     return breakpointName(shellBreakpointFor(width));
 }
 
-QVariantList ShellMetrics::primaryNav(const QString &language) const {
+QVariantList ShellMetrics::primaryNav(const QString &language, const QStringList &offered) const {
     QVariantList items;
     for (const ShellNavItem &item : shellPrimaryNav(tableFor(language)))
-        items << navItemMap(item);
+        if (!item.action || offered.contains(shellActionName(*item.action))) items << navItemMap(item);
     return items;
 }
 
-QVariantList ShellMetrics::railNav(const QString &language) const {
-    QVariantList items = primaryNav(language);
+QVariantList ShellMetrics::railNav(const QString &language, const QStringList &offered) const {
+    QVariantList items = primaryNav(language, offered);
     items << navItemMap(shellMoreNav(tableFor(language)));
     return items;
 }

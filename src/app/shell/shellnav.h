@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
@@ -82,8 +83,9 @@ public:
     Q_INVOKABLE bool isShort(double height) const { return shellIsShort(height); }
     // The items as maps (id, label, railLabel, icon, destination, action, isCreate) in
     // the language named; passing it makes a binding follow the language.
-    Q_INVOKABLE QVariantList primaryNav(const QString &language) const;
-    Q_INVOKABLE QVariantList railNav(const QString &language) const;
+    // Creation items whose action is not in `offered` are left out.
+    Q_INVOKABLE QVariantList primaryNav(const QString &language, const QStringList &offered) const;
+    Q_INVOKABLE QVariantList railNav(const QString &language, const QStringList &offered) const;
     Q_INVOKABLE QVariantMap padding(const QString &breakpoint) const;
     Q_INVOKABLE double sidePanelWidth(const QString &breakpoint, bool selectionShown) const;
     Q_INVOKABLE double globeBandHeight(const QString &breakpoint, bool logMode, bool selectionShown,

@@ -22,6 +22,7 @@ ThemeColors ThemeColors::forLight() {
     c.outlineVariant = argb(0xFFB0C2D0);
     c.error = argb(0xFFBA1A1A);
     c.onError = argb(0xFFFFFFFF);
+    c.inversePrimary = argb(0xFF4FDBC8);
     c.background = argb(0xFFE8F0F6);
     c.text = argb(0xFF0B1C2C);
     c.divider = argb(0x473A4E60); // 28 % of the secondary text colour
@@ -56,6 +57,7 @@ ThemeColors ThemeColors::forDark() {
     c.outlineVariant = argb(0xFF3F4947);
     c.error = argb(0xFFFFB4AB);
     c.onError = argb(0xFF690005);
+    c.inversePrimary = argb(0xFF006B5F);
     c.background = argb(0xFF0B1C2C);
     c.text = argb(0xFFDDE4E1);
     c.divider = argb(0xFF3F4947);
@@ -90,6 +92,7 @@ ThemeColors ThemeColors::lerp(const ThemeColors &o, double t) const {
     c.outlineVariant = mix(outlineVariant, o.outlineVariant);
     c.error = mix(error, o.error);
     c.onError = mix(onError, o.onError);
+    c.inversePrimary = mix(inversePrimary, o.inversePrimary);
     c.background = mix(background, o.background);
     c.text = mix(text, o.text);
     c.divider = mix(divider, o.divider);

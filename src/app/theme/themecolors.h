@@ -18,6 +18,7 @@ struct ThemeColors {
     Q_PROPERTY(QColor outlineVariant MEMBER outlineVariant)
     Q_PROPERTY(QColor error MEMBER error)
     Q_PROPERTY(QColor onError MEMBER onError)
+    Q_PROPERTY(QColor inversePrimary MEMBER inversePrimary)
     Q_PROPERTY(QColor background MEMBER background)
     Q_PROPERTY(QColor text MEMBER text)
     Q_PROPERTY(QColor divider MEMBER divider)
@@ -48,6 +49,9 @@ public:
     QColor outlineVariant;
     QColor error;
     QColor onError;
+    // The accent on an inverted surface (the snack bar's on-surface fill): bright over the
+    // light appearance's dark bar, deep over the dark appearance's light one.
+    QColor inversePrimary;
     QColor background; // behind every screen
     QColor text;       // body and display text, icons, list rows
     QColor divider;

@@ -7,7 +7,7 @@ import Pelarvinde
 Rectangle {
     id: section
     property string title: ""
-    property string icon: ""
+    property string icon: "" // a LineIcon name
     property color accent: "transparent"
     readonly property bool accented: accent.a > 0
     default property alias content: body.data
@@ -31,17 +31,23 @@ Rectangle {
         spacing: 10
         RowLayout {
             spacing: 8
-            Text {
-                Layout.alignment: Qt.AlignVCenter
-                text: section.icon
-                font.family: "DejaVu Sans"
-                font.pixelSize: 18
+            // Beside the title's first line, however the title wraps.
+            FontMetrics {
+                id: titleLine
+                font: heading.font
+            }
+            LineIcon {
+                objectName: "account-section-icon"
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: Math.max(0, (titleLine.height - size) / 2)
+                name: section.icon
+                size: 18
                 color: section.accented ? section.accent : AppTheme.surfaces.textStrong
-                Accessible.ignored: true
             }
             Text {
+                id: heading
                 Layout.fillWidth: true
-                Layout.alignment: Qt.AlignVCenter
+                Layout.alignment: Qt.AlignTop
                 text: section.title
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 15

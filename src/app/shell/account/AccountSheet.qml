@@ -92,7 +92,7 @@ FocusScope {
             AccountSection {
                 visible: sheet.state.milestonesShown
                 title: Copy.t("msShelf")
-                icon: "\u2605"
+                icon: "trophy"
                 PelarButton {
                     objectName: "account-milestones"
                     variant: "outlined"
@@ -115,7 +115,7 @@ FocusScope {
                 Keys.onReturnPressed: clicked()
                 contentItem: RowLayout {
                     spacing: AppTheme.spaceM
-                    Text { text: "?"; font.pixelSize: 20; font.bold: true; color: AppTheme.surfaces.textStrong }
+                    LineIcon { name: "help"; size: 22; color: AppTheme.surfaces.textStrong }
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
@@ -135,7 +135,7 @@ FocusScope {
 
             AccountSection {
                 title: Copy.gen.language
-                icon: "\u2637"
+                icon: "language"
                 LanguagePicker {
                     Layout.fillWidth: true
                     onLanguagePicked: (code) => sheet.state.saveAccountLanguage(code)
@@ -152,36 +152,23 @@ FocusScope {
 
             AccountSection {
                 title: Copy.t("accountNamePhoto")
-                icon: "\u263A"
+                icon: "badge"
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: AppTheme.spaceM
-                    Rectangle {
+                    PersonAvatar {
                         objectName: "account-avatar"
-                        width: 56; height: 56; radius: 28
-                        color: AppTheme.surfaces.chipFill
-                        clip: true
+                        radius: 28
+                        name: sheet.state.avatarName
+                        bytes: sheet.state.avatarBytes
                         Accessible.role: Accessible.Graphic
                         Accessible.name: sheet.state.avatarName
-                        Text {
-                            anchors.centerIn: parent
-                            visible: avatar.status !== Image.Ready
-                            text: sheet.state.avatarName.length > 0 ? sheet.state.avatarName.charAt(0).toUpperCase() : "?"
-                            font: AppTheme.titleLarge
-                            color: AppTheme.surfaces.textStrong
-                        }
-                        Image {
-                            id: avatar
-                            anchors.fill: parent
-                            source: sheet.state.avatarSource
-                            fillMode: Image.PreserveAspectCrop
-                            visible: status === Image.Ready
-                        }
                     }
                     PelarButton {
                         objectName: "account-avatar-pick"
                         Layout.fillWidth: true
                         variant: "outlined"
+                        lineIcon: "camera"
                         text: Copy.t("accountAvatar")
                         enabled: !sheet.busy
                         onClicked: sheet.state.pickAvatar()
@@ -192,6 +179,7 @@ FocusScope {
                     visible: sheet.state.hasAvatar
                     Layout.alignment: Qt.AlignRight
                     variant: "text"
+                    lineIcon: "delete"
                     text: Copy.t("accountAvatarRemove")
                     enabled: !sheet.busy
                     onClicked: sheet.state.removeAvatar()
@@ -234,13 +222,15 @@ FocusScope {
                 Layout.bottomMargin: 12
                 implicitHeight: 44
                 variant: "outlined"
+                lineIcon: "logout"
+                ink: AppTheme.surfaces.textStrong
                 text: Copy.t("signOut")
                 onClicked: sheet.state.signOut()
             }
 
             AccountSection {
                 title: Copy.t("intentPrefs")
-                icon: "\u2699"
+                icon: "tune"
                 AccountSwitchTile {
                     key: "account-ask-send-dive"
                     title: Copy.t("askSendDiveAfterSave")
@@ -260,7 +250,7 @@ FocusScope {
 
             AccountSection {
                 title: Copy.t("accountStorage")
-                icon: "\u2601"
+                icon: "cloud"
                 Text {
                     objectName: "account-storage"
                     visible: !sheet.state.storageKnown
@@ -337,7 +327,7 @@ FocusScope {
 
             AccountSection {
                 title: Copy.t("accountEmail")
-                icon: "@"
+                icon: "at"
                 Text {
                     Layout.fillWidth: true
                     text: sheet.state.hasPendingEmail
@@ -390,7 +380,7 @@ FocusScope {
             AccountSection {
                 visible: !sheet.state.emailVerified
                 title: Copy.t("accountVerifyEmail")
-                icon: "\u2709"
+                icon: "mailUnread"
                 ColumnLayout {
                     objectName: "more-verify"
                     Layout.fillWidth: true
@@ -432,7 +422,7 @@ FocusScope {
 
             AccountSection {
                 title: Copy.t("accountNotifications")
-                icon: "\u266A"
+                icon: "bell"
                 ColumnLayout {
                     objectName: "account-push-status"
                     Layout.fillWidth: true
@@ -448,7 +438,7 @@ FocusScope {
 
             AccountSection {
                 title: Copy.t("privacy")
-                icon: "\u26E8"
+                icon: "privacy"
                 AccountSwitchTile {
                     key: "account-product-analytics"
                     title: Copy.t("productAnalytics")
@@ -461,7 +451,7 @@ FocusScope {
 
             AccountSection {
                 title: Copy.t("accountMethods")
-                icon: "\u26BF"
+                icon: "key"
                 Text {
                     text: sheet.state.hasPassword ? Copy.t("accountPasswordOn") : Copy.t("accountNoPassword")
                     font: AppTheme.bodySmall
@@ -523,7 +513,7 @@ FocusScope {
 
             AccountSection {
                 title: sheet.state.hasPassword ? Copy.t("accountChangePassword") : Copy.t("accountSetPassword")
-                icon: "\u26BF"
+                icon: "lock"
                 AccountField {
                     key: "account-password-current"
                     visible: sheet.state.hasPassword && !sheet.state.resetMode
@@ -584,7 +574,7 @@ FocusScope {
 
             AccountSection {
                 title: Copy.t("accountMfa")
-                icon: "\u260E"
+                icon: "phoneLock"
                 AccountSwitchTile {
                     key: "account-mfa"
                     title: Copy.t("mfaShort")
@@ -662,7 +652,7 @@ FocusScope {
 
             AccountSection {
                 title: Copy.t("accountDanger")
-                icon: "\u26A0"
+                icon: "warning"
                 accent: sheet.state.dangerColor
                 Text {
                     text: Copy.t("accountDelete")

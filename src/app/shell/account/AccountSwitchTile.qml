@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Pelarvinde
 
@@ -36,11 +35,10 @@ RowLayout {
             wrapMode: Text.Wrap
         }
     }
-    Switch {
+    PelarSwitch {
         id: toggle
         checked: tile.checked
         enabled: tile.switchEnabled
-        focusPolicy: Qt.StrongFocus
         Accessible.name: tile.title
         onToggled: {
             const asked = checked

@@ -11,9 +11,9 @@
 #include "offline/offlinestore.h"
 #include "platform/detached.h"
 #include "platform/platformservices.h"
-#include "platform/urlopener.h"
 #include "root/languagecontroller.h"
 #include "root/pelarvindeappstate.h"
+#include "shell/authenticatedhelp.h"
 #include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/appnavigator.h"
 
@@ -43,8 +43,8 @@ bool validAccountEmail(const QString &text) {
     return pattern.match(text).hasMatch();
 }
 
-QCoro::Task<QList<PickedImageFile>> pickAccountAvatar(QPointer<QObject> context) {
-    co_return co_await pickImages(context, PickImagesOptions());
+QCoro::Task<QList<PickedImageFile>> pickAccountAvatar(QPointer<QObject> context, PickImagesOptions options) {
+    co_return co_await pickImages(std::move(context), std::move(options));
 }
 
 QCoro::Task<bool> askOnNavigator(AccountConfirm question) {
@@ -100,7 +100,11 @@ void AccountSheetState::setInput(QString &field, const QString &value) {
 void AccountSheetState::message(const QString &text) {
     m_messages << text;
     m_messenger->show(text);
-    Q_EMIT messageShown(text);
+}
+
+void AccountSheetState::pickNotice(const MediaPickNotice &notice) {
+    m_messages << notice.message;
+    m_messenger->showFor(notice.message, SnackBars::plainMs, notice.key);
 }
 
 void AccountSheetState::messageFailure(const std::exception_ptr &error) {
@@ -207,10 +211,9 @@ bool AccountSheetState::hasAvatar() const {
     return has(m_session.avatarMediaId, m_session.avatarBytes);
 }
 
-QString AccountSheetState::avatarSource() const {
+QByteArray AccountSheetState::avatarBytes() const {
     const std::optional<QByteArray> &bytes = m_profile ? m_profile->avatarBytes : m_session.avatarBytes;
-    if (!bytes || bytes->isEmpty()) return QString();
-    return QStringLiteral("data:image/*;base64,") + QString::fromLatin1(bytes->toBase64());
+    return bytes.value_or(QByteArray());
 }
 
 QString AccountSheetState::avatarName() const {
@@ -281,8 +284,16 @@ QCoro::Task<> AccountSheetState::pickAvatarTask() {
     QList<PickedImageFile> picked;
     if (m_deps.pickAvatar)
         picked = co_await m_deps.pickAvatar();
-    else
-        picked = co_await pickAccountAvatar(QPointer<QObject>(this));
+    else {
+        // A refused photo is told in the sheet, where the pick was made.
+        PickImagesOptions options;
+        QPointer<AccountSheetState> sheet(this);
+        options.onNotice = [sheet](const MediaPickNotice &notice) {
+            if (sheet) sheet->pickNotice(notice);
+        };
+        QPointer<QObject> context(this);
+        picked = co_await pickAccountAvatar(context, std::move(options));
+    }
     if (!ticket) co_return;
     if (picked.isEmpty()) {
         setBusy(false);
@@ -347,14 +358,13 @@ void AccountSheetState::openHelp() {
 
 QCoro::Task<> AccountSheetState::openHelpTask(QString accessToken, QString languageCode) {
     const Ticket ticket = beginAction();
+    std::exception_ptr failure;
     try {
-        const QUrl url = co_await m_api.mintHelpAccess(accessToken, languageCode);
-        if (!ticket) co_return;
-        (void)co_await platform::urlOpener().openUrl(url);
+        co_await openAuthenticatedHelp(accessToken, &m_api, languageCode);
     } catch (...) {
-        if (!ticket) co_return;
-        messageFailure(std::current_exception());
+        failure = std::current_exception();
     }
+    if (failure && ticket) message(helpFailureText(failure));
 }
 
 void AccountSheetState::openMilestones() {

@@ -87,7 +87,7 @@ class AccountSheetState : public ScreenState {
     Q_PROPERTY(bool emailVerified READ emailVerified NOTIFY changed)
     Q_PROPERTY(bool profilePublic READ profilePublic NOTIFY changed)
     Q_PROPERTY(bool hasAvatar READ hasAvatar NOTIFY changed)
-    Q_PROPERTY(QString avatarSource READ avatarSource NOTIFY changed)
+    Q_PROPERTY(QByteArray avatarBytes READ avatarBytes NOTIFY changed)
     Q_PROPERTY(QString avatarName READ avatarName NOTIFY inputsChanged)
     Q_PROPERTY(bool hasToken READ hasToken CONSTANT)
     Q_PROPERTY(bool milestonesShown READ milestonesShown CONSTANT)
@@ -171,7 +171,8 @@ public:
         return m_profilePublic;
     }
     bool hasAvatar() const;
-    QString avatarSource() const;
+    // The photo on show: the loaded profile's, else the session's; empty for none.
+    QByteArray avatarBytes() const;
     QString avatarName() const;
     bool hasToken() const;
     bool milestonesShown() const {
@@ -332,7 +333,6 @@ public:
 Q_SIGNALS:
     void inputsChanged();
     void changed();
-    void messageShown(const QString &text);
     // The sheet closes itself (sign-out, deletion, the sign-in after a reset).
     void closeRequested();
 
@@ -342,6 +342,7 @@ private:
         Q_EMIT changed();
     }
     void message(const QString &text);
+    void pickNotice(const MediaPickNotice &notice);
     void messageFailure(const std::exception_ptr &error);
     void report(const Session &session);
     void applyProfile(const ProfileMe &profile);

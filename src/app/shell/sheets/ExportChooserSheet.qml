@@ -43,23 +43,14 @@ Rectangle {
             subtitle: Copy.t("moreExportDataSub")
             onChosen: sheet.route.close(sheet.chooser.archiveChoice())
         }
-        CheckBox {
+        PelarCheckBox {
             id: includeBox
             objectName: "more-export-include-media"
             Layout.fillWidth: true
             Layout.leftMargin: AppTheme.spaceM
             checked: sheet.chooser !== null && sheet.chooser.includeMedia
             text: Copy.t("exportIncludeMedia")
-            Accessible.name: text
             onToggled: sheet.chooser.includeMedia = checked
-            contentItem: Text {
-                leftPadding: includeBox.indicator.width + includeBox.spacing
-                text: includeBox.text
-                color: AppTheme.colors.text
-                font: AppTheme.bodyMedium
-                verticalAlignment: Text.AlignVCenter
-                wrapMode: Text.Wrap
-            }
         }
         SheetChoiceRow {
             objectName: "more-export-media"

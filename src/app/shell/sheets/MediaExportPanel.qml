@@ -60,11 +60,10 @@ Rectangle {
                 wrapMode: Text.Wrap
             }
 
-            BusyIndicator {
+            BusyBlock {
                 objectName: "media-export-loading"
-                Layout.alignment: Qt.AlignHCenter
-                visible: sheet.panel !== null && sheet.panel.loading
-                running: visible
+                Layout.fillWidth: true
+                running: sheet.panel !== null && sheet.panel.loading
             }
 
             ColumnLayout {
@@ -84,12 +83,10 @@ Rectangle {
                     Layout.fillWidth: true
                     visible: sheet.panel !== null && sheet.panel.hasJob
                     spacing: AppTheme.spaceS
-                    BusyIndicator {
+                    BusyRing {
                         objectName: "media-export-spinner"
-                        visible: sheet.panel !== null && sheet.panel.active
-                        running: visible
-                        Layout.preferredWidth: 16
-                        Layout.preferredHeight: 16
+                        running: sheet.panel !== null && sheet.panel.active
+                        size: 16
                     }
                     Label {
                         objectName: sheet.panel ? "media-export-status-" + sheet.panel.status : ""
@@ -150,15 +147,11 @@ Rectangle {
                     color: AppTheme.colors.text
                     wrapMode: Text.Wrap
                 }
-                Label {
+                InlineError {
                     objectName: "media-export-error"
                     Layout.fillWidth: true
                     Layout.topMargin: AppTheme.spaceS
-                    visible: sheet.panel !== null && sheet.panel.error !== ""
                     text: sheet.panel ? sheet.panel.error : ""
-                    font: AppTheme.bodyMedium
-                    color: AppTheme.colors.error
-                    wrapMode: Text.Wrap
                 }
                 RowLayout {
                     Layout.topMargin: AppTheme.spaceM
@@ -174,7 +167,8 @@ Rectangle {
                     PelarButton {
                         objectName: "media-export-retry"
                         variant: "text"
-                        text: "\u21BB " + Copy.t("retry")
+                        lineIcon: "refresh"
+                        text: Copy.t("retry")
                         visible: sheet.panel !== null && sheet.panel.retryShown
                         enabled: sheet.panel !== null && !sheet.panel.starting
                         onClicked: sheet.panel.retry()

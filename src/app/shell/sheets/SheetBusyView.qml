@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Pelarvinde
 
 // The busy overlay's content: a ring and, when given, what is under way.
@@ -19,12 +18,12 @@ Item {
         spacing: AppTheme.spaceL
         Accessible.role: Accessible.AlertMessage
         Accessible.name: view.label !== "" ? Copy.t(view.label) : Copy.t("busy")
-        BusyIndicator {
+        BusyRing {
             objectName: view.spinner
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 36
-            height: 36
-            running: true
+            size: 36
+            // White over the dark barrier in either theme.
+            color: "white"
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter

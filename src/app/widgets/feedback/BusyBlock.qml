@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Pelarvinde
 
 // The busy state of a region that is loading: a ring and an optional line of text.
@@ -17,11 +16,10 @@ Item {
         id: column
         anchors.centerIn: parent
         spacing: AppTheme.spaceS
-        BusyIndicator {
+        BusyRing {
             anchors.horizontalCenter: parent.horizontalCenter
             running: block.running
-            width: 32
-            height: 32
+            size: 32
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter

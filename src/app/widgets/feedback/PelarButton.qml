@@ -3,17 +3,22 @@ import QtQuick.Controls.Basic
 import Pelarvinde
 
 // The application's button: "filled" (accent), "tonal", "outlined" or "text"; Enter and
-// Space press it when it holds the focus.
+// Space press it when it holds the focus. While busy a ring turns in place of its icon.
 Button {
     id: button
     property string variant: "filled"
     property string iconName: ""
+    // A drawn icon (LineIcon's names) instead of a symbol.
+    property string lineIcon: ""
     property bool busy: false
     property int textPixelSize: 14
     property int textWeight: Font.DemiBold
 
     readonly property color accent: AppTheme.surfaces.accent
+    // Replaces the variant's text and icon colour when set.
+    property color ink: "transparent"
     readonly property color foreground: !enabled ? AppTheme.surfaces.textMuted
+                                      : ink.a > 0 ? ink
                                       : variant === "filled" ? "white"
                                       : variant === "tonal" ? AppTheme.surfaces.textStrong
                                       : accent
@@ -36,7 +41,7 @@ Button {
         opacity: button.down ? 0.8 : 1
     }
 
-    readonly property bool markShown: busy || iconName !== ""
+    readonly property bool markShown: busy || iconName !== "" || lineIcon !== ""
 
     contentItem: Item {
         implicitWidth: (button.markShown ? 18 + AppTheme.spaceS : 0) + label.implicitWidth
@@ -44,15 +49,21 @@ Button {
         Row {
             anchors.centerIn: parent
             spacing: AppTheme.spaceS
-            BusyIndicator {
-                visible: button.busy
+            BusyRing {
                 running: button.busy
-                width: 18
-                height: 18
+                size: 18
+                color: button.foreground
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            LineIcon {
+                visible: !button.busy && button.lineIcon !== ""
+                name: button.lineIcon
+                size: 18
+                color: button.foreground
                 anchors.verticalCenter: parent.verticalCenter
             }
             PelarIcon {
-                visible: !button.busy && button.iconName !== ""
+                visible: !button.busy && button.lineIcon === "" && button.iconName !== ""
                 name: button.iconName
                 size: 18
                 color: button.foreground

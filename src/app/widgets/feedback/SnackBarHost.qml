@@ -57,9 +57,30 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: host.snackBars !== null && host.snackBars.actionLabel !== ""
                 text: host.snackBars ? host.snackBars.actionLabel : ""
-                flat: true
-                palette.buttonText: AppTheme.surfaces.accent
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: text
                 onClicked: host.snackBars.triggerAction()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                background: Rectangle {
+                    radius: AppTheme.controlRadius
+                    color: action.down || action.hovered
+                           ? Qt.rgba(action.ink.r, action.ink.g, action.ink.b, 0.16) : "transparent"
+                    border.width: action.visualFocus ? 2 : 0
+                    border.color: action.ink
+                }
+                // The accent meant for the inverted bar, readable in both appearances.
+                readonly property color ink: AppTheme.colors.inversePrimary
+                contentItem: Text {
+                    objectName: "snack-bar-action-text"
+                    text: action.text
+                    color: action.ink
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
             }
         }
     }

@@ -90,11 +90,11 @@ FocusScope {
                 size: 40
                 color: Qt.rgba(1, 1, 1, 0.7)
             }
-            Button {
+            PelarButton {
                 objectName: "app-video-retry"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "\u21BB  " + Copy.t("retry")
-                Accessible.name: Copy.t("retry")
+                lineIcon: "refresh"
+                text: Copy.t("retry")
                 onClicked: root.player.open()
             }
         }
@@ -145,6 +145,7 @@ FocusScope {
                 anchors.right: parent.right
                 anchors.margins: 8
                 symbol: "close"
+                tip: Copy.t("close")
                 onActivated: fullscreenPage.close()
             }
         }

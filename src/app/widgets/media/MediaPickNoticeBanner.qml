@@ -21,12 +21,10 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: AppTheme.spaceS
         spacing: 10
-        Text {
-            text: banner.isError ? "\u26A0" : "\u24D8"
-            font.family: "DejaVu Sans"
-            font.pixelSize: 20
+        LineIcon {
+            name: banner.isError ? "errorOutline" : "info"
+            size: 20
             color: banner.isError ? AppTheme.colors.error : AppTheme.colors.secondary
-            Accessible.ignored: true
         }
         Text {
             objectName: banner.noticeKey + "-text"

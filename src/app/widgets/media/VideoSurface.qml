@@ -107,6 +107,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: surface.playing ? "pause" : "play"
                 symbolSize: 18
+                tip: surface.playing ? Copy.t("videoPause") : Copy.t("videoPlay")
                 onActivated: surface.toggle()
             }
             Text {
@@ -122,6 +123,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: bar.width - 8 - x - durationText.width - fullscreenButton.width - 3 * 4
                 enabled: surface.duration > 0
+                Accessible.name: Copy.t("videoSeek")
                 from: 0
                 to: 1
                 onMoved: {
@@ -154,6 +156,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: surface.fullscreen ? "exitFullscreen" : "fullscreen"
                 symbolSize: 18
+                tip: surface.fullscreen ? Copy.t("videoExitFullscreen") : Copy.t("videoFullscreen")
                 onActivated: surface.fullscreenRequested()
             }
         }

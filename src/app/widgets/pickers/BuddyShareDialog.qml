@@ -22,7 +22,7 @@ DialogFrame {
     }
     Repeater {
         model: dialog.picker ? dialog.picker.rows : []
-        CheckBox {
+        PelarCheckBox {
             required property var modelData
             required property int index
             objectName: "share-target-" + modelData.peerUserId
@@ -30,41 +30,31 @@ DialogFrame {
             focus: index === 0
             checked: modelData.ticked
             text: modelData.name
-            Accessible.name: modelData.name
-            contentItem: Text {
-                leftPadding: parent.indicator.width + parent.spacing
-                text: parent.text
-                color: AppTheme.colors.text
-                font: AppTheme.bodyMedium
-                verticalAlignment: Text.AlignVCenter
-            }
             onToggled: dialog.picker.setTicked(modelData.peerUserId, checked)
         }
     }
-    Switch {
+    PelarSwitch {
         id: askSwitch
         objectName: "share-ask-after-save"
         Layout.fillWidth: true
         visible: dialog.picker !== null && dialog.picker.afterSave
         checked: dialog.picker !== null && dialog.picker.askAfterSave
-        // The text places the indicator at the start; the content item draws it.
         text: Copy.t("askSendDiveAfterSave")
-        Accessible.name: text
         contentItem: Column {
-            leftPadding: askSwitch.indicator.width + askSwitch.spacing
+            rightPadding: askSwitch.indicator.width + askSwitch.spacing
+            spacing: 2
             Text {
                 text: Copy.t("askSendDiveAfterSave")
                 color: AppTheme.colors.text
                 font: AppTheme.bodyMedium
-                width: askSwitch.width - askSwitch.indicator.width - askSwitch.spacing
+                width: askSwitch.availableWidth - askSwitch.indicator.width - askSwitch.spacing
                 wrapMode: Text.Wrap
             }
             Text {
                 text: Copy.t("askSendDiveAfterSaveSub")
                 color: AppTheme.surfaces.textMuted
-                font.family: AppTheme.fontFamily
-                font.pixelSize: 12
-                width: askSwitch.width - askSwitch.indicator.width - askSwitch.spacing
+                font: AppTheme.bodySmall
+                width: askSwitch.availableWidth - askSwitch.indicator.width - askSwitch.spacing
                 wrapMode: Text.Wrap
             }
         }

@@ -90,6 +90,22 @@ FocusScope {
                 height: Math.min(contentHeight, 220)
                 model: field.model ? field.model.rows : []
                 currentIndex: -1
+                // The keyboard highlight counts choosable rows only; the list also holds titles.
+                function rowOfChoosable(n) {
+                    const all = field.model.rows
+                    for (let i = 0; i < all.length; ++i) {
+                        if (all[i].kind === "section") continue
+                        if (n-- === 0) return i
+                    }
+                    return -1
+                }
+                Connections {
+                    target: field.model
+                    function onHighlightedChanged() {
+                        const row = list.rowOfChoosable(field.model.highlighted)
+                        if (row >= 0) list.positionViewAtIndex(row, ListView.Contain)
+                    }
+                }
                 delegate: Item {
                     id: entry
                     required property var modelData

@@ -81,7 +81,6 @@ void SuggestFieldState::pick(int index) {
     const NamedEntity entry = m_suggestions.at(index);
     closeByChoice();
     emit picked(entry);
-    emit pickedId(entry.id);
 }
 
 void SuggestFieldState::create() {

@@ -44,13 +44,12 @@ Q_SIGNALS:
     void rowsUpdated();
     void changed(const QString &text);
     void picked(const NamedEntity &entry);
-    void pickedId(const QString &id);
     void createRequested();
-    void focusLostForGood();
 
 protected:
     void onEdited(const QString &text) override { emit changed(text); }
-    void onClosedForGood() override { emit focusLostForGood(); }
+    // No owner acts on the focus leaving for good; the list just closes.
+    void onClosedForGood() override {}
     void chooseRow(int index) override;
 
 private:
