@@ -7,8 +7,8 @@
 #include "data/libdcdump.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"
-#include "features/dive_edit/computerimportstate.h"
-#include "features/dive_edit/importpickstate.h"
+#include "features/dive_edit/import/computerimportstate.h"
+#include "features/dive_edit/import/importpickstate.h"
 #include "offline/offlineengine.h"
 #include "taskwait.h"
 

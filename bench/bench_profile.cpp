@@ -2,7 +2,7 @@
 // dot and label of its curves, and the selection a hover adds) against copying the same
 // points into a plain vector, in one run.
 #include "benchtiming.h"
-#include "features/dive_edit/profilechart.h"
+#include "features/dive_edit/profile/chart/profilechart.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,7 +3,7 @@
 // the whole chart into a picture) against copying the same points into a plain vector, in
 // one run, and against the 16.7 ms of one frame at 60 Hz.
 #include "benchtiming.h"
-#include "features/dive_edit/profilechartitem.h"
+#include "features/dive_edit/profile/chart/profilechartitem.h"
 
 #include <QGuiApplication>
 #include <QImage>

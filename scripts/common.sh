@@ -5,6 +5,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # What the test trees build with: sources in batches and line tables only for debug
 # information (enough for stack traces), which makes a clean build far cheaper.
 ci_options=(-DPELARVINDE_UNITY_BUILD=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+# The optimisation of the Release build scripts/run ships (CMake's own for GCC); the plain
+# suite runs in it, with line tables added, so a fault only the optimiser shows fails there.
+release_cxx_flags="-O3 -DNDEBUG"
 
 configure_and_build() { # build-dir build-type [extra cmake args]
   local dir=$1 type=$2

@@ -84,7 +84,9 @@ ApplicationWindow {
             // Without a root state (a view rendered alone) the plain sign-in stands in.
             Component {
                 id: standIn
-                SignedOutStandIn {}
+                SignedOutStandIn {
+                    state: PelarvindeAppState !== null ? PelarvindeAppState.standIn : null
+                }
             }
         }
     }
@@ -187,7 +189,7 @@ ApplicationWindow {
         anchors.fill: parent
         z: 1000
         active: root.hasState && PelarvindeAppState.forcedUpdate
-        sourceComponent: ForceUpdateBarrier {}
+        sourceComponent: ClientUpdateForceBarrier {}
         onLoaded: item.forceActiveFocus()
     }
 }

@@ -1,11 +1,11 @@
 #include "appentry.h"
 
 #include "api/quitwork.h"
+#include "apprun.h"
 #include "data/systemlocale.h"
 #include "media/mediacaches.h"
 #include "offline/mediauploadboard.h"
 #include "platform/platformservices.h"
-#include "root/pelarvindeappstate.h"
 #include "rootview.h"
 #include "shell/appexit.h"
 #include "theme/apptheme.h"
@@ -13,7 +13,6 @@
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <cstdio>
 #include <memory>
@@ -21,11 +20,19 @@
 namespace {
 Q_LOGGING_CATEGORY(startupLog, "pelarvinde.startup", QtWarningMsg)
 
+// What must hold before the root state exists.
+PelarvindeAppState::Options preparedForRun(PelarvindeAppState::Options options) {
+    // Before the first screen: the window's close request asks through the exit dialog.
+    AppExit::instance().bindWindowCloseGuard();
+    // Formatting follows the system's locale until the root state binds the interface language.
+    QCoro::waitFor(initSystemLocale());
+    options.clearMediaCaches = [] { return clearLocalMediaCaches(); };
+    return options;
+}
+
 // Tells, on the start-up log, when the window first showed a frame, and starts what
 // waits for it.
-void reportFirstFrame(QQmlApplicationEngine &engine, PelarvindeAppState &appState) {
-    auto *window =
-        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+void reportFirstFrame(QQuickWindow *window, PelarvindeAppState &appState) {
     if (!window) return;
     auto connection = std::make_shared<QMetaObject::Connection>();
     // Queued from the render thread, so a few frames may be on their way before the disconnect.
@@ -40,6 +47,22 @@ void reportFirstFrame(QQmlApplicationEngine &engine, PelarvindeAppState &appStat
 }
 } // namespace
 
+AppRun::AppRun(PelarvindeAppState::Options options)
+    : m_state(preparedForRun(std::move(options))) {
+    installUploadConnectivity();
+    m_state.start();
+    AppTheme::useThemeController(m_engine, m_state.theme());
+    m_loaded = loadRootView(m_engine);
+    if (m_loaded) reportFirstFrame(window(), m_state);
+}
+
+AppRun::~AppRun() = default;
+
+QQuickWindow *AppRun::window() const {
+    return m_engine.rootObjects().isEmpty() ? nullptr
+                                            : qobject_cast<QQuickWindow *>(m_engine.rootObjects().first());
+}
+
 extern "C" int pelarvinde_app_run(const platform::Services *services) {
     if (!services || services->abi != platform::Services::currentAbi) {
         std::fprintf(stderr, "Pelarvinde: the host and the application library do not match\n");
@@ -52,24 +75,11 @@ extern "C" int pelarvinde_app_run(const platform::Services *services) {
     if (const char *missing = platform::firstMissing(*services))
         std::fprintf(stderr, "Pelarvinde: the host registered no %s service; it is unavailable\n", missing);
     platform::install(*services);
-    // Before the first screen: the window's close request asks through the exit dialog.
-    AppExit::instance().bindWindowCloseGuard();
-    // Formatting follows the system's locale until the root state binds the interface language.
-    QCoro::waitFor(initSystemLocale());
-
-    // Made before the views and gone after them: QML reaches it, never owns it.
-    PelarvindeAppState::Options options;
-    options.clearMediaCaches = [] { return clearLocalMediaCaches(); };
-    PelarvindeAppState appState(std::move(options));
-    installUploadConnectivity();
-    appState.start();
-    QQmlApplicationEngine engine;
-    AppTheme::useThemeController(engine, appState.theme());
-    if (!loadRootView(engine)) {
+    AppRun run;
+    if (!run.loaded()) {
         std::fprintf(stderr, "Pelarvinde: the root view could not be loaded\n");
         return 5;
     }
-    reportFirstFrame(engine, appState);
     const int code = QGuiApplication::exec();
     // Bounded: a keychain that never answers must not keep the program from ending.
     if (!finishQuitWork(5'000)) std::fprintf(stderr, "Pelarvinde: work started at quit did not finish\n");

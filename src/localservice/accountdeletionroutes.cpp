@@ -12,19 +12,6 @@ namespace localservice {
 
 namespace {
 
-// A code of the authenticator app, or an unused recovery code, of the account.
-bool deletionSecondFactorOk(Service &s, const QString &userId, const QByteArray &secret, qint64 lastStep,
-                            const QString &code) {
-    if (const auto step = acceptTotp(secret, code, Service::now(), lastStep)) {
-        s.store().exec(QStringLiteral("UPDATE users SET mfa_last_step = ? WHERE id = ?"), {*step, userId});
-        return true;
-    }
-    return s.store().exec(
-               QStringLiteral("UPDATE recovery_codes SET used_at = ? WHERE user_id = ? AND code_hash = ?"
-                              " AND used_at IS NULL"),
-               {Service::now(), userId, tokenHash(code.trimmed().toLower())}) == 1;
-}
-
 Reply requestDeletionCode(Call &c) {
     const QString email = c.service.store()
                               .value(QStringLiteral("SELECT email FROM users WHERE id = ?"), {c.userId})
@@ -33,42 +20,47 @@ Reply requestDeletionCode(Call &c) {
     return Reply::json(200, Json{{"email", email.toStdString()}});
 }
 
+Reply finishDeletion(Service &s, const QString &userId, bool mfa, const QString &mfaCode) {
+    if (mfa && (mfaCode.trimmed().isEmpty() || !checkSecondFactor(s, userId, mfaCode)))
+        throw HttpError(400, QStringLiteral("Invalid MFA code"));
+    QStringList media;
+    for (const Row &m : s.store().rows(QStringLiteral("SELECT id FROM media WHERE user_id = ?"), {userId}))
+        media << m[0].toString();
+    // The account's records go with it (the tables cascade from the user), then its files.
+    s.store().exec(QStringLiteral("DELETE FROM users WHERE id = ?"), {userId});
+    for (const QString &id : media)
+        removeMediaFiles(s, id);
+    return Reply::empty(204);
+}
+
 Reply deleteAccount(Call &c) {
     const Json body = c.body();
     const Fields f(body);
     if (f.optText("confirm", 32).value_or(QString()) != QLatin1String("DELETE"))
         throw HttpError(400, QStringLiteral("Type DELETE to confirm"));
     const QString password = f.optText("password", 256).value_or(QString());
+    const QString mfaCode = f.optText("mfa_code", 64).value_or(QString());
     const auto r = c.service.store().row(
-        QStringLiteral("SELECT password_hash, password_salt, password_rounds, mfa_enabled, mfa_secret, "
-                       "mfa_last_step FROM users WHERE id = ?"),
+        QStringLiteral("SELECT password_hash, password_salt, password_rounds, mfa_enabled FROM users WHERE id = ?"),
         {c.userId});
     if (!r) notFound();
     const PasswordHash stored{(*r)[0].toByteArray(), (*r)[1].toByteArray(), (*r)[2].toInt()};
+    const bool mfa = (*r)[3].toBool();
     if (stored.hash.isEmpty()) {
         const QString code = f.optText("email_code", 64).value_or(QString()).trimmed();
         if (code.isEmpty()) throw HttpError(400, QStringLiteral("Enter the code from the email"));
         if (consumeMailCode(c.service, code, QStringLiteral("delete")) != c.userId)
             throw HttpError(400, QStringLiteral("The delete code is wrong or has expired"));
-    } else if (!verifyPassword(password, stored)) {
-        throw HttpError(400, QStringLiteral("Current password is wrong"));
+        return finishDeletion(c.service, c.userId, mfa, mfaCode);
     }
-    if ((*r)[3].toBool()) {
-        const QString code = f.optText("mfa_code", 64).value_or(QString());
-        if (code.trimmed().isEmpty() ||
-            !deletionSecondFactorOk(c.service, c.userId, base32Decode((*r)[4].toString()),
-                                    (*r)[5].toLongLong(), code))
-            throw HttpError(400, QStringLiteral("Invalid MFA code"));
-    }
-    QStringList media;
-    for (const Row &m :
-         c.service.store().rows(QStringLiteral("SELECT id FROM media WHERE user_id = ?"), {c.userId}))
-        media << m[0].toString();
-    // The account's records go with it (the tables cascade from the user), then its files.
-    c.service.store().exec(QStringLiteral("DELETE FROM users WHERE id = ?"), {c.userId});
-    for (const QString &id : media)
-        removeMediaFiles(c.service, id);
-    return Reply::empty(204);
+    auto ok = std::make_shared<bool>(false);
+    Service *service = &c.service;
+    const QString userId = c.userId;
+    return deferTo([ok, password, stored] { *ok = verifyPassword(password, stored); },
+                   [service, ok, userId, mfa, mfaCode] {
+                       if (!*ok) throw HttpError(400, QStringLiteral("Current password is wrong"));
+                       return finishDeletion(*service, userId, mfa, mfaCode);
+                   });
 }
 
 } // namespace

@@ -14,8 +14,8 @@ namespace {
 
 constexpr qint64 helpAccessTtlMs = 10 * 60 * 1000;
 
-// The new address takes effect at once, unconfirmed; the code mailed to it confirms it
-// through the ordinary verification.
+// The account keeps its confirmed address until the code mailed to the new one is
+// followed; only then does the new one count, for signing in as for invitations.
 Reply changeEmailAddress(Call &c) {
     const Json body = c.body();
     const Fields f(body);
@@ -28,23 +28,31 @@ Reply changeEmailAddress(Call &c) {
         {c.userId});
     if (!r) notFound();
     const PasswordHash stored{(*r)[1].toByteArray(), (*r)[2].toByteArray(), (*r)[3].toInt()};
-    if (!stored.hash.isEmpty() && !verifyPassword(password, stored))
-        throw HttpError(400, QStringLiteral("Current password is wrong"));
     if ((*r)[0].toString().compare(email, Qt::CaseInsensitive) == 0)
         throw HttpError(400, QStringLiteral("This is already your email address"));
-    db.write([&] {
-        if (db.row(QStringLiteral("SELECT 1 FROM users WHERE email = ? AND id <> ?"), {email, c.userId}))
-            throw HttpError(400, QStringLiteral("This email address is already in use"));
-        db.exec(QStringLiteral("UPDATE users SET email = ?, email_verified = 0 WHERE id = ?"),
-                {email, c.userId});
-        // Codes mailed to the old address confirm nothing any more.
-        db.exec(QStringLiteral(
-                    "DELETE FROM mail_codes WHERE user_id = ? AND kind = 'verify' AND used_at IS NULL"),
-                {c.userId});
-        mailCode(c.service, c.userId, email, QStringLiteral("verify"));
-    });
-    return Reply::json(200,
-                       Json{{"user", userJson(c.service, c.userId)}, {"pending_email", email.toStdString()}});
+    auto ok = std::make_shared<bool>(stored.hash.isEmpty());
+    Service *service = &c.service;
+    const QString userId = c.userId;
+    return deferTo(
+        [ok, password, stored] {
+            if (!stored.hash.isEmpty()) *ok = verifyPassword(password, stored);
+        },
+        [service, ok, userId, email] {
+            if (!*ok) throw HttpError(400, QStringLiteral("Current password is wrong"));
+            Store &db = service->store();
+            db.write([&] {
+                if (db.row(QStringLiteral("SELECT 1 FROM users WHERE email = ? AND id <> ?"), {email, userId}))
+                    throw HttpError(400, QStringLiteral("This email address is already in use"));
+                db.exec(QStringLiteral("UPDATE users SET pending_email = ? WHERE id = ?"), {email, userId});
+                // Only the newest code confirms a change.
+                db.exec(QStringLiteral("DELETE FROM mail_codes WHERE user_id = ? AND kind = 'verify' AND"
+                                       " email IS NOT NULL AND used_at IS NULL"),
+                        {userId});
+                mailCode(*service, userId, email, QStringLiteral("verify"), true);
+            });
+            return Reply::json(200,
+                               Json{{"user", userJson(*service, userId)}, {"pending_email", email.toStdString()}});
+        });
 }
 
 Reply mintHelpLink(Call &c) {

@@ -5,21 +5,25 @@
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QUuid>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 namespace localservice {
 
 namespace {
 
-constexpr int passwordRounds = 120'000;
 constexpr int passwordBytes = 32;
-constexpr qint64 storageLimit = 5LL * 1024 * 1024 * 1024;
+constexpr int secondFactorFailureLimit = 5;
+constexpr qint64 secondFactorWindowMs = 15 * 60 * 1000;
+constexpr int recoveryCodeCount = 10;
 
 const char base32Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+
+// How long a spent or expired code is kept from being drawn again.
+constexpr qint64 mailCodeMemoryMs = 7LL * 24 * 3600 * 1000;
 
 qint64 mailTtlS(const QString &kind) {
     if (kind == QLatin1String("magic")) return 15 * 60;
@@ -28,8 +32,13 @@ qint64 mailTtlS(const QString &kind) {
 }
 
 QByteArray derive(const QString &password, const QByteArray &salt, int rounds) {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, rounds,
-                                              passwordBytes);
+    const QByteArray utf8 = password.toUtf8();
+    QByteArray out(passwordBytes, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                          int(salt.size()), rounds, EVP_sha256(), passwordBytes,
+                          reinterpret_cast<unsigned char *>(out.data())) != 1)
+        return {};
+    return out;
 }
 
 bool sameBytes(const QByteArray &a, const QByteArray &b) {
@@ -72,6 +81,10 @@ QString mailToken(int length) {
     return out;
 }
 
+QString newMailCode() {
+    return QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1'000'000), 6, 10, QLatin1Char('0'));
+}
+
 QString tokenHash(const QString &token) {
     return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
@@ -80,10 +93,10 @@ QString newId() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-PasswordHash hashPassword(const QString &password) {
+PasswordHash hashPassword(const QString &password, int rounds) {
     PasswordHash h;
     h.salt = randomBytes(16);
-    h.rounds = passwordRounds;
+    h.rounds = rounds;
     h.hash = derive(password, h.salt, h.rounds);
     return h;
 }
@@ -91,6 +104,13 @@ PasswordHash hashPassword(const QString &password) {
 bool verifyPassword(const QString &password, const PasswordHash &stored) {
     if (stored.hash.isEmpty() || stored.rounds <= 0) return false;
     return sameBytes(derive(password, stored.salt, stored.rounds), stored.hash);
+}
+
+PasswordHash absentAccountHash(int rounds) {
+    // Random, so that no password is known to match it.
+    static const QByteArray hash = randomBytes(passwordBytes);
+    static const QByteArray salt = randomBytes(16);
+    return {hash, salt, rounds};
 }
 
 std::optional<QString> passwordProblem(const QString &password) {
@@ -163,6 +183,7 @@ std::optional<qint64> acceptTotp(const QByteArray &secret, const QString &code, 
 
 Tokens openSession(Service &service, const QString &userId) {
     Store &db = service.store();
+    if (service.purgeDue()) purgeSpentTokens(service);
     const qint64 now = Service::now();
     const QString session = newId();
     Tokens t{QStringLiteral("pla_") + randomToken(), QStringLiteral("plr_") + randomToken()};
@@ -223,17 +244,16 @@ Json userJson(Service &service, const QString &userId) {
             .value(QStringLiteral("SELECT COALESCE(SUM(byte_size), 0) FROM media WHERE user_id = ?"),
                    {userId})
             .toLongLong();
-    const qint64 dives = service.store()
-                             .value(QStringLiteral("SELECT COUNT(*) FROM dives WHERE user_id = ?"), {userId})
-                             .toLongLong();
+    const qint64 dives =
+        service.store().value(QStringLiteral("SELECT dive_count FROM users WHERE id = ?"), {userId}).toLongLong();
     const qint64 db = dives * 2048;
     const qint64 used = media + db;
     Json storage = {{"used_bytes", used},
                     {"media_bytes", media},
                     {"db_bytes", db},
-                    {"limit_bytes", storageLimit},
-                    {"remaining_bytes", std::max<qint64>(0, storageLimit - used)},
-                    {"warn", used * 10 > storageLimit * 9}};
+                    {"limit_bytes", storageLimitBytes},
+                    {"remaining_bytes", std::max<qint64>(0, storageLimitBytes - used)},
+                    {"warn", used * 10 > storageLimitBytes * 9}};
     return Json{{"id", (*r)[0].toString().toStdString()},
                 {"email", (*r)[1].toString().toStdString()},
                 {"email_verified", (*r)[2].toBool()},
@@ -273,7 +293,11 @@ Json profileJson(Service &service, const QString &userId) {
 }
 
 QString createUser(Service &service, const QString &email, const QString &password, bool verified) {
-    const PasswordHash h = hashPassword(password);
+    return createUserWithHash(service, email, hashPassword(password, service.config().passwordRounds),
+                              verified);
+}
+
+QString createUserWithHash(Service &service, const QString &email, const PasswordHash &h, bool verified) {
     const QString id = newId();
     service.store().exec(
         QStringLiteral(
@@ -283,11 +307,23 @@ QString createUser(Service &service, const QString &email, const QString &passwo
     return id;
 }
 
-void mailCode(Service &service, const QString &userId, const QString &email, const QString &kind) {
-    const QString code = mailToken();
-    service.store().exec(
-        QStringLiteral("INSERT INTO mail_codes (code_hash, user_id, kind, expires_at) VALUES (?, ?, ?, ?)"),
-        {tokenHash(code), userId, kind, Service::now() + mailTtlS(kind) * 1000});
+void mailCode(Service &service, const QString &userId, const QString &email, const QString &kind,
+              bool confirmsAddress) {
+    Store &db = service.store();
+    const qint64 now = Service::now();
+    QString code;
+    db.write([&] {
+        // Six digits are few: a code is not handed out again while anyone could still hold it.
+        db.exec(QStringLiteral("DELETE FROM mail_codes WHERE expires_at < ?"),
+                {now - mailCodeMemoryMs});
+        do {
+            code = newMailCode();
+        } while (db.row(QStringLiteral("SELECT 1 FROM mail_codes WHERE code_hash = ?"), {tokenHash(code)}));
+        db.exec(QStringLiteral(
+                    "INSERT INTO mail_codes (code_hash, user_id, kind, expires_at, email) VALUES (?, ?, ?, ?, ?)"),
+                {tokenHash(code), userId, kind, now + mailTtlS(kind) * 1000,
+                 confirmsAddress ? QVariant(email.trimmed()) : QVariant(QMetaType(QMetaType::QString))});
+    });
     service.mailbox().send(email, kind, code);
 }
 
@@ -320,6 +356,149 @@ bool linkedAccounts(Service &service, const QString &a, const QString &b) {
                QStringLiteral("SELECT 1 FROM buddy_links WHERE status = 'accepted' AND"
                               " ((from_user = ? AND to_user = ?) OR (from_user = ? AND to_user = ?))"),
                {a, b, b, a});
+}
+
+namespace {
+
+QString recoveryDigest(const QByteArray &salt, const QString &code) {
+    QString plain = code.trimmed().toLower();
+    plain.remove(QLatin1Char('-')).remove(QLatin1Char(' '));
+    return QString::fromLatin1(
+        QCryptographicHash::hash(salt + plain.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+bool recoveryCodeOk(Service &s, const QString &userId, const QString &code) {
+    for (const Row &r :
+         s.store().rows(QStringLiteral("SELECT code_hash FROM recovery_codes WHERE user_id = ? AND used_at IS NULL"),
+                        {userId})) {
+        const QString stored = r[0].toString();
+        const qsizetype colon = stored.indexOf(QLatin1Char(':'));
+        // Codes of older runs are stored unsalted.
+        const bool matches =
+            colon < 0 ? stored == tokenHash(code.trimmed().toLower())
+                      : recoveryDigest(QByteArray::fromHex(stored.left(colon).toLatin1()), code) == stored.mid(colon + 1);
+        if (matches)
+            return s.store().exec(QStringLiteral("UPDATE recovery_codes SET used_at = ? WHERE user_id = ? AND"
+                                                 " code_hash = ? AND used_at IS NULL"),
+                                  {Service::now(), userId, stored}) == 1;
+    }
+    return false;
+}
+
+} // namespace
+
+bool checkSecondFactor(Service &s, const QString &userId, const QString &code) {
+    Store &db = s.store();
+    const auto r = db.row(QStringLiteral("SELECT mfa_secret, mfa_last_step, mfa_failures, mfa_failed_at FROM users"
+                                         " WHERE id = ?"),
+                          {userId});
+    if (!r) return false;
+    const qint64 now = Service::now();
+    const bool recent = !(*r)[3].isNull() && (*r)[3].toLongLong() > now - secondFactorWindowMs;
+    if (recent && (*r)[2].toInt() >= secondFactorFailureLimit) {
+        const qint64 wait = std::max<qint64>(1, ((*r)[3].toLongLong() + secondFactorWindowMs - now) / 1000);
+        throw HttpError(429, QStringLiteral("Too many wrong codes; try again in %1 minutes").arg((wait + 59) / 60));
+    }
+    bool ok = false;
+    if (const auto step = acceptTotp(openSecret(s, (*r)[0].toString()), code, now, (*r)[1].toLongLong())) {
+        db.exec(QStringLiteral("UPDATE users SET mfa_last_step = ? WHERE id = ?"), {*step, userId});
+        ok = true;
+    } else {
+        ok = recoveryCodeOk(s, userId, code);
+    }
+    if (ok)
+        db.exec(QStringLiteral("UPDATE users SET mfa_failures = 0, mfa_failed_at = NULL WHERE id = ?"), {userId});
+    else
+        db.exec(QStringLiteral("UPDATE users SET mfa_failures = ?, mfa_failed_at = ? WHERE id = ?"),
+                {recent ? (*r)[2].toInt() + 1 : 1, now, userId});
+    return ok;
+}
+
+QStringList newRecoveryCodes(Service &s, const QString &userId) {
+    Store &db = s.store();
+    QStringList codes;
+    db.write([&] {
+        db.exec(QStringLiteral("DELETE FROM recovery_codes WHERE user_id = ?"), {userId});
+        for (int i = 0; i < recoveryCodeCount; ++i) {
+            // 80 bits each, in four groups that read aloud well.
+            const QString raw = QString::fromLatin1(randomBytes(10).toHex());
+            const QString code = raw.mid(0, 5) + QLatin1Char('-') + raw.mid(5, 5) + QLatin1Char('-') +
+                                 raw.mid(10, 5) + QLatin1Char('-') + raw.mid(15, 5);
+            const QByteArray salt = randomBytes(16);
+            db.exec(QStringLiteral("INSERT INTO recovery_codes (user_id, code_hash) VALUES (?, ?)"),
+                    {userId, QString::fromLatin1(salt.toHex()) + QLatin1Char(':') + recoveryDigest(salt, code)});
+            codes << code;
+        }
+    });
+    return codes;
+}
+
+namespace {
+
+constexpr int sealNonceBytes = 12;
+constexpr int sealTagBytes = 16;
+const QLatin1String sealPrefix("s1:");
+
+} // namespace
+
+QString sealSecret(Service &s, const QByteArray &secret) {
+    const QByteArray key = s.secretKey();
+    const QByteArray nonce = randomBytes(sealNonceBytes);
+    QByteArray sealed(secret.size() + sealTagBytes, Qt::Uninitialized);
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    int written = 0;
+    int last = 0;
+    const bool ok =
+        ctx && key.size() == 32 &&
+        EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
+                           reinterpret_cast<const unsigned char *>(nonce.constData())) == 1 &&
+        EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(sealed.data()), &written,
+                          reinterpret_cast<const unsigned char *>(secret.constData()), int(secret.size())) == 1 &&
+        EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(sealed.data()) + written, &last) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, sealTagBytes, sealed.data() + secret.size()) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    if (!ok) throw HttpError(500, QStringLiteral("Internal Server Error"));
+    return sealPrefix + QString::fromLatin1((nonce + sealed).toBase64());
+}
+
+QByteArray openSecret(Service &s, const QString &stored) {
+    if (stored.isEmpty()) return {};
+    // Secrets of older runs are stored as the Base32 text the app was shown.
+    if (!stored.startsWith(sealPrefix)) return base32Decode(stored);
+    const QByteArray bytes = QByteArray::fromBase64(stored.mid(sealPrefix.size()).toLatin1());
+    if (bytes.size() < sealNonceBytes + sealTagBytes) return {};
+    const QByteArray key = s.secretKey();
+    const QByteArray nonce = bytes.left(sealNonceBytes);
+    const QByteArray body = bytes.mid(sealNonceBytes, bytes.size() - sealNonceBytes - sealTagBytes);
+    QByteArray tag = bytes.right(sealTagBytes);
+    QByteArray out(body.size(), Qt::Uninitialized);
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    int written = 0;
+    int last = 0;
+    const bool ok =
+        ctx && key.size() == 32 &&
+        EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
+                           reinterpret_cast<const unsigned char *>(nonce.constData())) == 1 &&
+        EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char *>(out.data()), &written,
+                          reinterpret_cast<const unsigned char *>(body.constData()), int(body.size())) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, sealTagBytes, tag.data()) == 1 &&
+        EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(out.data()) + written, &last) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    return ok ? out : QByteArray();
+}
+
+void purgeSpentTokens(Service &s) {
+    Store &db = s.store();
+    const qint64 now = Service::now();
+    db.write([&] {
+        db.exec(QStringLiteral("DELETE FROM access_tokens WHERE expires_at <= ?"), {now});
+        // A replaced refresh token is kept as long as an access token lives, so that one shown
+        // again soon after, by a thief or the owner, still ends the session.
+        db.exec(QStringLiteral("DELETE FROM refresh_tokens WHERE expires_at <= ? OR used_at <= ? OR session_id IN"
+                               " (SELECT id FROM sessions WHERE revoked_at IS NOT NULL)"),
+                {now, now - s.config().accessTtlS * 1000});
+        db.exec(QStringLiteral("DELETE FROM mail_codes WHERE expires_at <= ? OR used_at IS NOT NULL"), {now});
+    });
 }
 
 } // namespace localservice

@@ -10,12 +10,17 @@ namespace localservice {
 
 class Service;
 
+// What an account may store, media and dives together.
+constexpr qint64 storageLimitBytes = 5LL * 1024 * 1024 * 1024;
+
 QByteArray randomBytes(int count);
 // Random bytes as URL-safe Base64 without padding.
 QString randomToken(int bytes = 32);
-// A mailed code: letters only, since the client reads any text holding exactly six
-// digits as a six-digit code and would keep only those digits of a longer token.
+// A token for a mailed link that is never typed: letters only, since the client reads
+// any text holding exactly six digits as a six-digit code and keeps only those digits.
 QString mailToken(int length = 24);
+// The code of a sign-in, confirmation or reset mail: six digits, as the code fields ask.
+QString newMailCode();
 // The form in which tokens and codes are stored: never the token itself.
 QString tokenHash(const QString &token);
 QString newId();
@@ -25,8 +30,12 @@ struct PasswordHash {
     QByteArray salt;
     int rounds = 0;
 };
-PasswordHash hashPassword(const QString &password);
+// PBKDF2-SHA256. Slow on purpose: call it off the event loop where a client waits.
+PasswordHash hashPassword(const QString &password, int rounds);
 bool verifyPassword(const QString &password, const PasswordHash &stored);
+// A hash no password matches, checked instead of a missing account's so that an answer
+// takes as long whether or not the address has one.
+PasswordHash absentAccountHash(int rounds);
 // The refusal text of a password that may not be set, or none.
 std::optional<QString> passwordProblem(const QString &password);
 
@@ -58,12 +67,30 @@ Json signInAnswer(Service &service, const QString &userId, const Tokens &tokens)
 Json profileJson(Service &service, const QString &userId);
 
 QString createUser(Service &service, const QString &email, const QString &password, bool verified);
-// Makes a one-time mail code of the kind and "mails" it.
-void mailCode(Service &service, const QString &userId, const QString &email, const QString &kind);
+QString createUserWithHash(Service &service, const QString &email, const PasswordHash &hash, bool verified);
+// Makes a one-time mail code of the kind and "mails" it. A code that confirms a new
+// address names it; following it makes it the account's address.
+void mailCode(Service &service, const QString &userId, const QString &email, const QString &kind,
+              bool confirmsAddress = false);
 // The account whose unused, unexpired code of that kind this is; the code is used up.
 std::optional<QString> consumeMailCode(Service &service, const QString &token, const QString &kind);
 
 bool looksLikeEmail(const QString &text);
+
+// A code of the account's authenticator app (each used once) or one of its recovery codes.
+// Wrong ones are counted per account whatever the path; after a few within a quarter hour
+// every path refuses codes with 429 for a while.
+bool checkSecondFactor(Service &service, const QString &userId, const QString &code);
+// Ten fresh recovery codes for the account, replacing its old ones; stored salted.
+QStringList newRecoveryCodes(Service &service, const QString &userId);
+
+// Authenticator secrets are kept sealed with the key file of the data folder, so the
+// database file alone does not give them away.
+QString sealSecret(Service &service, const QByteArray &secret);
+QByteArray openSecret(Service &service, const QString &stored);
+
+// Drops access tokens past their time, used and expired refresh tokens and mail codes.
+void purgeSpentTokens(Service &service);
 
 // Two accounts joined by an accepted buddy link, either way round.
 bool linkedAccounts(Service &service, const QString &a, const QString &b);

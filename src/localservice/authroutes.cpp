@@ -2,6 +2,7 @@
 // the mailed codes and the second factor.
 #include "accounts.h"
 #include "fields.h"
+#include "joins.h"
 #include "router.h"
 #include "service.h"
 
@@ -41,23 +42,13 @@ std::optional<Account> accountBy(Service &s, const char *column, const QString &
     a.verified = (*r)[5].toBool();
     a.disabled = (*r)[6].toBool();
     a.mfa = (*r)[7].toBool();
-    a.mfaSecret = base32Decode((*r)[8].toString());
+    a.mfaSecret = openSecret(s, (*r)[8].toString());
     a.mfaLastStep = (*r)[9].toLongLong();
     return a;
 }
 
-// A code of the authenticator app, or one of the recovery codes once.
-bool secondFactorOk(Service &s, const Account &a, const QString &code) {
-    if (const auto step = acceptTotp(a.mfaSecret, code, Service::now(), a.mfaLastStep)) {
-        s.store().exec(QStringLiteral("UPDATE users SET mfa_last_step = ? WHERE id = ?"), {*step, a.id});
-        return true;
-    }
-    const QString normal = code.trimmed().toLower();
-    return s.store().exec(
-               QStringLiteral("UPDATE recovery_codes SET used_at = ? WHERE user_id = ? AND code_hash = ?"
-                              " AND used_at IS NULL"),
-               {Service::now(), a.id, tokenHash(normal)}) == 1;
-}
+// Wrong codes shown with one mailed link before it is void.
+constexpr int linkCodeFailureLimit = 3;
 
 Reply signedIn(Service &s, const QString &userId) {
     return Reply::json(200, signInAnswer(s, userId, openSession(s, userId)));
@@ -69,6 +60,8 @@ Reply challenge(Call &) {
         200, Json{{"magic_link", true}, {"google", false}, {"microsoft", false}, {"passkeys", false}});
 }
 
+// A taken address answers as a free one does, and the hash is made either way, so the
+// answer tells nobody whether the address has an account.
 Reply registerAccount(Call &c) {
     const Json body = c.body();
     const Fields f(body);
@@ -78,19 +71,56 @@ Reply registerAccount(Call &c) {
     const auto locale =
         f.optWord("locale", {QStringLiteral("nl"), QStringLiteral("en"), QStringLiteral("de"),
                              QStringLiteral("fr"), QStringLiteral("es"), QStringLiteral("system")});
-    (void)f.optText("join_token", 500);
+    const QString joinToken = f.optText("join_token", 500).value_or(QString()).trimmed();
     if (!looksLikeEmail(email)) throw HttpError(422, QStringLiteral("Enter a valid email address"));
     if (const auto problem = passwordProblem(password)) throw HttpError(400, *problem);
     if (terms < 1) throw HttpError(400, QStringLiteral("The terms must be accepted"));
-    Store &db = c.service.store();
-    db.write([&] {
-        if (db.row(QStringLiteral("SELECT 1 FROM users WHERE email = ?"), {email}))
-            throw HttpError(409, QStringLiteral("Could not create the account"));
-        const QString id = createUser(c.service, email, password, false);
-        if (locale) db.exec(QStringLiteral("UPDATE users SET locale = ? WHERE id = ?"), {*locale, id});
-        mailCode(c.service, id, email, QStringLiteral("verify"));
-    });
-    return Reply::json(201, Json{{"detail", "Check your mail to confirm the address"}});
+    if (auto refusal = c.service.hashingRefusal(c.request, email)) return *refusal;
+    auto hash = std::make_shared<PasswordHash>();
+    const int rounds = c.service.config().passwordRounds;
+    Service *service = &c.service;
+    return deferTo([hash, password, rounds] { *hash = hashPassword(password, rounds); },
+                   [service, hash, email, locale, joinToken] {
+                       Store &db = service->store();
+                       db.write([&] {
+                           if (db.row(QStringLiteral("SELECT 1 FROM users WHERE email = ?"), {email})) return;
+                           const QString id = createUserWithHash(*service, email, *hash, false);
+                           if (locale)
+                               db.exec(QStringLiteral("UPDATE users SET locale = ? WHERE id = ?"), {*locale, id});
+                           keepJoinForConfirmation(*service, id, joinToken);
+                           mailCode(*service, id, email, QStringLiteral("verify"));
+                       });
+                       return Reply::json(201, Json{{"detail", "Check your mail to confirm the address"}});
+                   });
+}
+
+struct LoginCheck {
+    bool passwordOk = false;
+    std::optional<PasswordHash> rehashed; // the password under today's round count
+};
+
+Reply finishLogin(Service &s, const Request &request, const QString &email, const std::optional<Account> &a,
+                  const LoginCheck &check, const QString &code) {
+    if (!a || !check.passwordOk) {
+        s.noteLoginFailure(request, email);
+        throw HttpError(401, QStringLiteral("Invalid email or password"));
+    }
+    if (check.rehashed)
+        s.store().exec(
+            QStringLiteral(
+                "UPDATE users SET password_hash = ?, password_salt = ?, password_rounds = ? WHERE id = ?"),
+            {check.rehashed->hash, check.rehashed->salt, check.rehashed->rounds, a->id});
+    if (a->disabled) throw HttpError(403, QStringLiteral("Account is disabled"));
+    if (!a->verified) throw HttpError(403, QStringLiteral("Email verification required"));
+    if (a->mfa) {
+        if (code.isEmpty()) throw HttpError(403, QStringLiteral("MFA required"));
+        if (!checkSecondFactor(s, a->id, code)) {
+            s.noteLoginFailure(request, email);
+            throw HttpError(401, QStringLiteral("Invalid MFA code"));
+        }
+    }
+    s.clearLoginFailures(request, email);
+    return signedIn(s, a->id);
 }
 
 Reply login(Call &c) {
@@ -100,24 +130,21 @@ Reply login(Call &c) {
     const QString password = f.text("password", 256);
     const QString code = f.optText("mfa_code", 64).value_or(QString());
     qint64 wait = 0;
-    if (c.service.loginBlocked(email, &wait))
+    if (c.service.loginBlocked(c.request, email, &wait))
         return Reply::json(429, Json{{"detail", "Too many sign-in attempts"}, {"retry_after_s", wait}});
-    const auto a = accountBy(c.service, "email", email);
-    if (!a || !verifyPassword(password, a->password)) {
-        c.service.noteLoginFailure(email);
-        throw HttpError(401, QStringLiteral("Invalid email or password"));
-    }
-    if (a->disabled) throw HttpError(403, QStringLiteral("Account is disabled"));
-    if (!a->verified) throw HttpError(403, QStringLiteral("Email verification required"));
-    if (a->mfa) {
-        if (code.isEmpty()) throw HttpError(403, QStringLiteral("MFA required"));
-        if (!secondFactorOk(c.service, *a, code)) {
-            c.service.noteLoginFailure(email);
-            throw HttpError(401, QStringLiteral("Invalid MFA code"));
-        }
-    }
-    c.service.clearLoginFailures(email);
-    return signedIn(c.service, a->id);
+    if (auto refusal = c.service.hashingRefusal(c.request, email)) return *refusal;
+    const int rounds = c.service.config().passwordRounds;
+    const std::optional<Account> a = accountBy(c.service, "email", email);
+    const PasswordHash stored = a ? a->password : absentAccountHash(rounds);
+    auto check = std::make_shared<LoginCheck>();
+    Service *service = &c.service;
+    const Request request = c.request;
+    return deferTo(
+        [check, password, stored, rounds] {
+            check->passwordOk = verifyPassword(password, stored);
+            if (check->passwordOk && stored.rounds < rounds) check->rehashed = hashPassword(password, rounds);
+        },
+        [service, request, email, a, check, code] { return finishLogin(*service, request, email, a, *check, code); });
 }
 
 Reply refresh(Call &c) {
@@ -192,21 +219,47 @@ Reply consumeMagic(Call &c) {
     if (a->disabled) throw HttpError(403, QStringLiteral("Account is disabled"));
     if (a->mfa) {
         if (code.isEmpty()) throw HttpError(403, QStringLiteral("MFA required"));
-        if (!secondFactorOk(s, *a, code)) throw HttpError(401, QStringLiteral("Invalid MFA code"));
+        if (!checkSecondFactor(s, a->id, code)) {
+            // A link tried with a few wrong codes is used up: guessing needs new links.
+            s.store().exec(QStringLiteral("UPDATE mail_codes SET failures = failures + 1,"
+                                          " used_at = CASE WHEN failures + 1 >= ? THEN ? ELSE used_at END"
+                                          " WHERE code_hash = ?"),
+                           {linkCodeFailureLimit, Service::now(), tokenHash(token)});
+            throw HttpError(401, QStringLiteral("Invalid MFA code"));
+        }
     }
     if (!consumeMailCode(s, token, QStringLiteral("magic")))
         throw HttpError(400, QStringLiteral("Invalid or expired link"));
     // Following the link proves the address.
     s.store().exec(QStringLiteral("UPDATE users SET email_verified = 1 WHERE id = ?"), {a->id});
+    takeUpPendingJoin(s, a->id);
     return signedIn(s, a->id);
 }
 
+// Confirms the address of a new account, or makes a changed address the account's own.
 Reply verifyEmail(Call &c) {
     const Json body = c.body();
     const QString token = Fields(body).text("token", 200);
-    const auto user = consumeMailCode(c.service, token, QStringLiteral("verify"));
+    Store &db = c.service.store();
+    const auto code = db.row(QStringLiteral("SELECT email FROM mail_codes WHERE code_hash = ? AND kind = 'verify'"
+                                            " AND used_at IS NULL AND expires_at > ?"),
+                             {tokenHash(token), Service::now()});
+    std::optional<QString> user;
+    db.write([&] {
+        user = consumeMailCode(c.service, token, QStringLiteral("verify"));
+        if (!user) return;
+        const QString address = code ? (*code)[0].toString() : QString();
+        if (address.isEmpty()) {
+            db.exec(QStringLiteral("UPDATE users SET email_verified = 1 WHERE id = ?"), {*user});
+            return;
+        }
+        if (db.row(QStringLiteral("SELECT 1 FROM users WHERE email = ? AND id <> ?"), {address, *user}))
+            throw HttpError(400, QStringLiteral("This email address is already in use"));
+        db.exec(QStringLiteral("UPDATE users SET email = ?, pending_email = NULL, email_verified = 1 WHERE id = ?"),
+                {address, *user});
+    });
     if (!user) throw HttpError(400, QStringLiteral("Invalid or expired confirmation link"));
-    c.service.store().exec(QStringLiteral("UPDATE users SET email_verified = 1 WHERE id = ?"), {*user});
+    takeUpPendingJoin(c.service, *user);
     return Reply::json(200, Json{{"email_verified", true}});
 }
 
@@ -217,27 +270,39 @@ Reply confirmReset(Call &c) {
     const QString password = f.text("password", 256);
     if (const auto problem = passwordProblem(password)) throw HttpError(400, *problem);
     Store &db = c.service.store();
-    db.write([&] {
-        const auto user = consumeMailCode(c.service, token, QStringLiteral("reset"));
-        if (!user) throw HttpError(400, QStringLiteral("Invalid or expired reset link"));
-        const PasswordHash h = hashPassword(password);
-        db.exec(QStringLiteral("UPDATE users SET password_hash = ?, password_salt = ?, password_rounds = ?,"
-                               " email_verified = 1 WHERE id = ?"),
-                {h.hash, h.salt, h.rounds, *user});
-        // Whoever knew the old password is signed out everywhere.
-        db.exec(QStringLiteral("UPDATE sessions SET revoked_at = ? WHERE user_id = ? AND revoked_at IS NULL"),
-                {Service::now(), *user});
-    });
-    return Reply::empty(204);
+    if (!db.row(QStringLiteral("SELECT 1 FROM mail_codes WHERE code_hash = ? AND kind = 'reset' AND used_at IS NULL"
+                               " AND expires_at > ?"),
+                {tokenHash(token), Service::now()}))
+        throw HttpError(400, QStringLiteral("Invalid or expired reset link"));
+    auto hash = std::make_shared<PasswordHash>();
+    const int rounds = c.service.config().passwordRounds;
+    Service *service = &c.service;
+    return deferTo([hash, password, rounds] { *hash = hashPassword(password, rounds); },
+                   [service, hash, token] {
+                       Store &db = service->store();
+                       db.write([&] {
+                           const auto user = consumeMailCode(*service, token, QStringLiteral("reset"));
+                           if (!user) throw HttpError(400, QStringLiteral("Invalid or expired reset link"));
+                           db.exec(QStringLiteral("UPDATE users SET password_hash = ?, password_salt = ?,"
+                                                  " password_rounds = ?, email_verified = 1 WHERE id = ?"),
+                                   {hash->hash, hash->salt, hash->rounds, *user});
+                           // Whoever knew the old password is signed out everywhere.
+                           db.exec(QStringLiteral("UPDATE sessions SET revoked_at = ? WHERE user_id = ? AND"
+                                                  " revoked_at IS NULL"),
+                                   {Service::now(), *user});
+                       });
+                       return Reply::empty(204);
+                   });
 }
 
 Reply setupMfa(Call &c) {
     const auto a = accountBy(c.service, "id", c.userId);
     if (!a) notFound();
     if (a->mfa) throw HttpError(409, QStringLiteral("Two-factor sign-in is already on"));
-    const QString secret = base32Encode(randomBytes(20));
+    const QByteArray raw = randomBytes(20);
+    const QString secret = base32Encode(raw);
     c.service.store().exec(QStringLiteral("UPDATE users SET mfa_secret = ? WHERE id = ?"),
-                           {secret, c.userId});
+                           {sealSecret(c.service, raw), c.userId});
     QUrlQuery q;
     q.addQueryItem(QStringLiteral("secret"), secret);
     q.addQueryItem(QStringLiteral("issuer"), QStringLiteral("Pelarvinde"));
@@ -263,16 +328,10 @@ Reply confirmMfa(Call &c) {
     Json codes = Json::array();
     Store &db = c.service.store();
     db.write([&] {
-        db.exec(QStringLiteral("UPDATE users SET mfa_enabled = 1, mfa_last_step = ? WHERE id = ?"),
+        db.exec(QStringLiteral("UPDATE users SET mfa_enabled = 1, mfa_last_step = ?, mfa_failures = 0 WHERE id = ?"),
                 {*step, c.userId});
-        db.exec(QStringLiteral("DELETE FROM recovery_codes WHERE user_id = ?"), {c.userId});
-        for (int i = 0; i < 10; ++i) {
-            const QString raw = QString::fromLatin1(randomBytes(5).toHex());
-            const QString recovery = raw.left(5) + QLatin1Char('-') + raw.mid(5);
-            db.exec(QStringLiteral("INSERT INTO recovery_codes (user_id, code_hash) VALUES (?, ?)"),
-                    {c.userId, tokenHash(recovery)});
+        for (const QString &recovery : newRecoveryCodes(c.service, c.userId))
             codes.push_back(recovery.toStdString());
-        }
     });
     return Reply::json(200, Json{{"recovery_codes", codes}});
 }
@@ -285,16 +344,23 @@ Reply disableMfa(Call &c) {
     const auto a = accountBy(c.service, "id", c.userId);
     if (!a) notFound();
     if (!a->mfa) throw HttpError(409, QStringLiteral("Two-factor sign-in is off"));
-    if (!verifyPassword(password, a->password))
-        throw HttpError(400, QStringLiteral("Current password is wrong"));
-    if (!secondFactorOk(c.service, *a, code)) throw HttpError(400, QStringLiteral("Invalid MFA code"));
-    Store &db = c.service.store();
-    db.write([&] {
-        db.exec(QStringLiteral("UPDATE users SET mfa_enabled = 0, mfa_secret = NULL WHERE id = ?"),
-                {c.userId});
-        db.exec(QStringLiteral("DELETE FROM recovery_codes WHERE user_id = ?"), {c.userId});
-    });
-    return Reply::empty(204);
+    auto ok = std::make_shared<bool>(false);
+    const PasswordHash stored = a->password;
+    Service *service = &c.service;
+    const QString userId = c.userId;
+    return deferTo([ok, password, stored] { *ok = verifyPassword(password, stored); },
+                   [service, ok, userId, code] {
+                       if (!*ok) throw HttpError(400, QStringLiteral("Current password is wrong"));
+                       if (!checkSecondFactor(*service, userId, code))
+                           throw HttpError(400, QStringLiteral("Invalid MFA code"));
+                       Store &db = service->store();
+                       db.write([&] {
+                           db.exec(QStringLiteral("UPDATE users SET mfa_enabled = 0, mfa_secret = NULL WHERE id = ?"),
+                                   {userId});
+                           db.exec(QStringLiteral("DELETE FROM recovery_codes WHERE user_id = ?"), {userId});
+                       });
+                       return Reply::empty(204);
+                   });
 }
 
 } // namespace

@@ -163,13 +163,22 @@ QString myEmail(Service &s, const QString &userId) {
     return s.store().value(QStringLiteral("SELECT email FROM users WHERE id = ?"), {userId}).toString();
 }
 
+// Invitations reach an account through its confirmed address only.
+QString confirmedEmail(Service &s, const QString &userId) {
+    return s.store()
+        .value(QStringLiteral("SELECT email FROM users WHERE id = ? AND email_verified = 1"), {userId})
+        .toString();
+}
+
 // id, from_user, to_email, to_user, buddy_id, peer_buddy_id, status, created_at
 const QString linkColumns =
     QStringLiteral("id, from_user, to_email, to_user, buddy_id, peer_buddy_id, status, created_at");
 
 Json linkJson(Service &s, const QString &userId, const Row &r) {
     const bool outgoing = r[1].toString() == userId;
-    const QVariant peer = outgoing ? r[3] : r[1];
+    // Who is behind an invited address shows only once they accepted.
+    const bool known = !outgoing || r[6].toString() == QLatin1String("accepted");
+    const QVariant peer = outgoing ? (known ? r[3] : QVariant()) : r[1];
     Json out = {{"id", r[0].toString().toStdString()},
                 {"direction", outgoing ? "outbound" : "inbound"},
                 {"status", r[6].toString().toStdString()},
@@ -200,7 +209,7 @@ std::optional<Row> linkOf(Call &c, const QString &id) {
         QStringLiteral("SELECT %1 FROM buddy_links WHERE id = ? AND (from_user = ? OR to_user = ?"
                        " OR (to_user IS NULL AND to_email = ?))")
             .arg(linkColumns),
-        {id, c.userId, c.userId, myEmail(c.service, c.userId)});
+        {id, c.userId, c.userId, confirmedEmail(c.service, c.userId)});
 }
 
 Reply invite(Call &c) {
@@ -217,7 +226,8 @@ Reply invite(Call &c) {
                               " ('pending', 'accepted')"),
                {c.userId, email}))
         throw HttpError(409, QStringLiteral("This diver is already invited"));
-    const QVariant peer = db.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {email});
+    const QVariant peer =
+        db.value(QStringLiteral("SELECT id FROM users WHERE email = ? AND email_verified = 1"), {email});
     const QString id = newId();
     db.exec(QStringLiteral("INSERT INTO buddy_links (%1) VALUES (?, ?, ?, ?, ?, NULL, 'pending', ?)")
                 .arg(linkColumns),
@@ -234,7 +244,7 @@ Reply links(Call &c) {
                  "SELECT %1 FROM buddy_links WHERE (from_user = ? OR to_user = ? OR (to_user IS NULL AND"
                  " to_email = ?)) AND (? = '' OR status = ?) ORDER BY created_at DESC")
                  .arg(linkColumns),
-             {c.userId, c.userId, myEmail(c.service, c.userId), status, status}))
+             {c.userId, c.userId, confirmedEmail(c.service, c.userId), status, status}))
         out.push_back(linkJson(c.service, c.userId, r));
     return Reply::json(200, out);
 }

@@ -36,6 +36,7 @@ Reply listCredentials(Call &c) {
 
 Reply putCredentials(Call &c) {
     const QByteArray &bytes = c.request.body;
+    requireJsonDepth(bytes);
     const Json body = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (body.is_discarded()) throw HttpError(400, QStringLiteral("The body is not JSON"));
     if (!body.is_array()) throw HttpError(422, QStringLiteral("The body must be a list of credentials"));

@@ -24,12 +24,84 @@ qint64 queryInteger(const Call &c, const char *key, qint64 fallback, qint64 min,
     return localservice::queryInteger(c.request, key, fallback, min, max);
 }
 
+// A share stands while the two accounts stay linked: unlinking ends what was shared.
+const QString sharedWithMe = QStringLiteral(
+    " FROM shares x JOIN dives d ON d.id = x.target_id AND d.user_id = x.owner_id"
+    " WHERE x.grantee_id = ? AND x.kind = 'dive' AND EXISTS (SELECT 1 FROM buddy_links l"
+    " WHERE l.status = 'accepted' AND ((l.from_user = x.owner_id AND l.to_user = x.grantee_id)"
+    " OR (l.from_user = x.grantee_id AND l.to_user = x.owner_id)))");
+
+// How the viewer knows the owner: the name of their buddy card for that account, else
+// the name the owner gave themselves.
+QString ownerNameFor(Service &s, const QString &viewerId, const QString &ownerId) {
+    const QString card =
+        s.store()
+            .value(QStringLiteral("SELECT name FROM buddies WHERE user_id = ? AND linked_user_id = ?"
+                                  " ORDER BY created_at LIMIT 1"),
+                   {viewerId, ownerId})
+            .toString()
+            .trimmed();
+    if (!card.isEmpty()) return card;
+    const auto u = s.store().row(
+        QStringLiteral("SELECT COALESCE(display_name, TRIM(COALESCE(first_name, '') || ' ' ||"
+                       " COALESCE(last_name, ''))) FROM users WHERE id = ?"),
+        {ownerId});
+    return u ? (*u)[0].toString().trimmed() : QString();
+}
+
+// The dives other accounts share with this one, newest first, each as its owner's row
+// with the owner named and the viewer's own heart.
+Json sharedDivesPage(Service &s, const QString &userId, qint64 limit, qint64 offset, const Request &request) {
+    Store &db = s.store();
+    const qint64 total = db.value(QStringLiteral("SELECT COUNT(*)") + sharedWithMe, {userId}).toLongLong();
+    const QList<Row> page = db.rows(QStringLiteral("SELECT d.id, d.user_id") + sharedWithMe +
+                                        QStringLiteral(" ORDER BY d.started_at DESC, d.id LIMIT ? OFFSET ?"),
+                                    {userId, limit, offset});
+    QHash<QString, QStringList> byOwner;
+    QStringList order;
+    for (const Row &r : page) {
+        byOwner[r[1].toString()] << r[0].toString();
+        order << r[0].toString();
+    }
+    QHash<QString, Json> rows;
+    for (auto it = byOwner.cbegin(); it != byOwner.cend(); ++it) {
+        const QString name = ownerNameFor(s, userId, it.key());
+        for (Json &row : diveRows(s, it.key(), it.value(), false, &request)) {
+            if (!name.isEmpty()) row["owner_name"] = name.toStdString();
+            rows.insert(QString::fromStdString(row["id"].get<std::string>()), std::move(row));
+        }
+    }
+    Json items = Json::array();
+    for (const QString &id : order) {
+        if (!rows.contains(id)) continue;
+        Json row = std::move(rows[id]);
+        row["hearted"] =
+            bool(db.row(QStringLiteral("SELECT 1 FROM dive_hearts WHERE dive_id = ? AND user_id = ?"),
+                        {id, userId}));
+        items.push_back(std::move(row));
+    }
+    return Json{{"items", items}, {"total", total}};
+}
+
+Reply getDive(Call &c) {
+    const QString id = c.param("dive");
+    const QString owner = readableDiveOwner(c.service, c.userId, id);
+    Json dive = diveOf(c.service, owner, id, true, &c.request);
+    if (owner != c.userId) {
+        const QString name = ownerNameFor(c.service, c.userId, owner);
+        if (!name.isEmpty()) dive["owner_name"] = name.toStdString();
+        dive["hearted"] = bool(
+            c.service.store().row(QStringLiteral("SELECT 1 FROM dive_hearts WHERE dive_id = ? AND user_id = ?"),
+                                  {id, c.userId}));
+    }
+    return Reply::json(200, dive);
+}
+
 Reply listDives(Call &c) {
     const qint64 limit = queryInteger(c, "limit", 20, 1, 500);
     const qint64 offset = queryInteger(c, "offset", 0, 0, 10'000'000);
-    // Nobody shares dives with an account of this service.
     if (c.request.queryValue(QStringLiteral("shared")) == QLatin1String("true"))
-        return Reply::json(200, Json{{"items", Json::array()}, {"total", 0}});
+        return Reply::json(200, sharedDivesPage(c.service, c.userId, limit, offset, c.request));
     QString where = QStringLiteral("user_id = ?");
     QVariantList binds{c.userId};
     if (c.request.hasQuery(QStringLiteral("site_id"))) {
@@ -59,14 +131,15 @@ Reply createDive(Call &c) {
     // and drop the file's locks on its own.
     db.write([&] {
         DiveInput in = readDiveBody(c.service, c.userId, body, true);
-        const QString id = in.id.value_or(newId());
+        QString id = in.id.value_or(newId());
         const auto owner =
             in.id ? db.row(QStringLiteral("SELECT user_id FROM dives WHERE id = ?"), {id}) : std::nullopt;
         // The same create again, after an answer that got lost: the dive as stored.
         if (owner && (*owner)[0].toString() == c.userId) {
             reply = Reply::json(200, diveOf(c.service, c.userId, id, true, &c.request));
         } else {
-            if (owner) throw HttpError(422, QStringLiteral("id"), QStringLiteral("The id is taken"));
+            // Another account's id is not told apart from a free one: the dive gets one of its own.
+            if (owner) id = newId();
             const Json &doc = *in.doc;
             const std::optional<qint64> duration =
                 doc.contains("duration_s") ? std::optional<qint64>(doc["duration_s"].get<qint64>())
@@ -74,7 +147,9 @@ Reply createDive(Call &c) {
             if (const auto other = overlappingDive(c.service, c.userId, *in.startedAt, duration, id))
                 refuseOverlap(c.service, *other);
             // Answered from what was written: reading the new row back costs more than the write.
+            const bool backDated = laterDives(c.service, c.userId, *in.startedAt, id) > 0;
             const WrittenDive written = insertDive(c.service, c.userId, id, *in.startedAt, doc);
+            if (backDated) renumberDives(c.service, c.userId);
             reply = Reply::json(201, newDiveOf(c.service, c.userId, written, &c.request));
         }
     });
@@ -115,6 +190,7 @@ Reply patchDive(Call &c) {
                     " WHERE id = ?"),
                 {start, durationValue, orNullVariant(site), QString::fromStdString(doc.dump()),
                  Service::now(), id});
+        renumberDives(c.service, c.userId);
     });
     return Reply::json(200, diveOf(c.service, c.userId, id, true, &c.request));
 }
@@ -148,7 +224,10 @@ Reply deleteDive(Call &c) {
         db.exec(QStringLiteral("DELETE FROM media_links WHERE entity_type = 'dive_sighting' AND entity_id IN"
                                " (SELECT id FROM dive_sightings WHERE dive_id = ?)"),
                 {id});
+        const qint64 start =
+            db.value(QStringLiteral("SELECT started_at FROM dives WHERE id = ?"), {id}).toLongLong();
         db.exec(QStringLiteral("DELETE FROM dives WHERE id = ?"), {id});
+        renumberDivesAfter(c.service, c.userId, start, id);
     });
     for (const QString &media : removed)
         removeMediaFiles(c.service, media);
@@ -263,7 +342,7 @@ const QString profileColumns = QStringLiteral("position, computer_id, label, poi
 
 Reply listProfiles(Call &c) {
     const QString id = c.param("dive");
-    requireOwn(c.service, "dives", id, c.userId);
+    readableDiveOwner(c.service, c.userId, id);
     Json out = Json::array();
     for (const Row &r : c.service.store().rows(
              QStringLiteral("SELECT %1 FROM dive_profiles WHERE dive_id = ? ORDER BY position")
@@ -275,7 +354,7 @@ Reply listProfiles(Call &c) {
 
 Reply getProfile(Call &c) {
     const QString id = c.param("dive");
-    requireOwn(c.service, "dives", id, c.userId);
+    readableDiveOwner(c.service, c.userId, id);
     const int limit = int(queryInteger(c, "points", 5000, 2, 100'000));
     QString sql = QStringLiteral("SELECT %1 FROM dive_profiles WHERE dive_id = ?").arg(profileColumns);
     QVariantList binds{id};
@@ -354,7 +433,7 @@ Json sightingJson(const Row &r) {
 
 Reply listSightings(Call &c) {
     const QString id = c.param("dive");
-    requireOwn(c.service, "dives", id, c.userId);
+    readableDiveOwner(c.service, c.userId, id);
     Json out = Json::array();
     for (const Row &r : c.service.store().rows(
              sightingSelect + QStringLiteral(" WHERE s.dive_id = ? ORDER BY s.created_at"), {id}))
@@ -394,7 +473,8 @@ Reply deleteSighting(Call &c) {
 
 Reply heart(Call &c, bool set) {
     const QString id = c.param("dive");
-    requireOwn(c.service, "dives", id, c.userId);
+    // Hearts are what viewers give: the owner, and linked buddies the dive is shared with.
+    readableDiveOwner(c.service, c.userId, id);
     Store &db = c.service.store();
     if (set)
         db.exec(QStringLiteral("INSERT OR IGNORE INTO dive_hearts VALUES (?, ?, ?)"),
@@ -444,13 +524,22 @@ Reply attachImport(Call &c) {
 
 } // namespace
 
+QString readableDiveOwner(Service &s, const QString &userId, const QString &diveId) {
+    const auto r = s.store().row(QStringLiteral("SELECT user_id FROM dives WHERE id = ?"), {diveId});
+    if (!r) notFound();
+    const QString owner = (*r)[0].toString();
+    if (owner == userId) return owner;
+    if (!s.store().row(QStringLiteral("SELECT 1") + sharedWithMe + QStringLiteral(" AND d.id = ?"),
+                       {userId, diveId}))
+        notFound();
+    return owner;
+}
+
 void addDiveRoutes(Router &r) {
     r.add("GET", QStringLiteral("/dives"), listDives);
     r.add("POST", QStringLiteral("/dives"), createDive, diveBody);
     r.add("GET", QStringLiteral("/dives/preview"), preview);
-    r.add("GET", QStringLiteral("/dives/{dive}"), [](Call &c) {
-        return Reply::json(200, diveOf(c.service, c.userId, c.param("dive"), true, &c.request));
-    });
+    r.add("GET", QStringLiteral("/dives/{dive}"), getDive);
     r.add("PATCH", QStringLiteral("/dives/{dive}"), patchDive, diveBody);
     r.add("DELETE", QStringLiteral("/dives/{dive}"), deleteDive);
     r.add("GET", QStringLiteral("/dives/{dive}/exclusive-media"), exclusive);

@@ -236,22 +236,55 @@ void refuseOverlap(Service &service, const QString &diveId) {
                                      : QStringLiteral("The dive overlaps dive %1").arg(number));
 }
 
-qint64 nextDiveNumber(Service &service, const QString &userId, qint64 before) {
-    const qint64 first =
-        service.store()
-            .value(QStringLiteral("SELECT first_dive_number FROM users WHERE id = ?"), {userId})
-            .toLongLong();
-    const qint64 earlier =
-        service.store()
-            .value(QStringLiteral("SELECT COUNT(*) FROM dives WHERE user_id = ? AND started_at < ?"),
-                   {userId, before})
-            .toLongLong();
-    return std::max<qint64>(1, first) + earlier;
+namespace {
+
+qint64 firstDiveNumber(Service &service, const QString &userId) {
+    return std::max<qint64>(
+        1, service.store()
+               .value(QStringLiteral("SELECT first_dive_number FROM users WHERE id = ?"), {userId})
+               .toLongLong());
+}
+
+} // namespace
+
+qint64 laterDives(Service &service, const QString &userId, qint64 startedAt, const QString &id) {
+    return service.store()
+        // Two counts, each a range of the account's index: one OR over both would scan.
+        .value(QStringLiteral("SELECT (SELECT COUNT(*) FROM dives WHERE user_id = ? AND started_at > ?)"
+                              " + (SELECT COUNT(*) FROM dives WHERE user_id = ? AND started_at = ? AND id >= ?)"),
+               {userId, startedAt, userId, startedAt, id})
+        .toLongLong();
+}
+
+qint64 nextDiveNumber(Service &service, const QString &userId, qint64 before, const QString &id) {
+    // The later dives are few for a dive logged today: counting them keeps this flat as a
+    // logbook grows, where counting the earlier ones would not.
+    const qint64 count =
+        service.store().value(QStringLiteral("SELECT dive_count FROM users WHERE id = ?"), {userId}).toLongLong();
+    return firstDiveNumber(service, userId) + count - laterDives(service, userId, before, id);
+}
+
+void renumberDives(Service &service, const QString &userId) {
+    // Only the rows whose number is off are written: after a dive added at the end, none.
+    service.store().exec(
+        QStringLiteral("UPDATE dives SET doc = json_set(doc, '$.number', r.number) FROM"
+                       " (SELECT id, ? + ROW_NUMBER() OVER (ORDER BY started_at, id) - 1 AS number"
+                       " FROM dives WHERE user_id = ?) AS r"
+                       " WHERE dives.id = r.id AND json_extract(dives.doc, '$.number') IS NOT r.number"),
+        {firstDiveNumber(service, userId), userId});
+}
+
+void renumberDivesAfter(Service &service, const QString &userId, qint64 startedAt, const QString &id) {
+    if (service.store().row(QStringLiteral("SELECT 1 FROM dives WHERE user_id = ? AND (started_at > ?"
+                                           " OR (started_at = ? AND id > ?)) LIMIT 1"),
+                            {userId, startedAt, startedAt, id}))
+        renumberDives(service, userId);
 }
 
 WrittenDive insertDive(Service &service, const QString &userId, const QString &id, qint64 startedAt,
                        Json doc) {
-    if (!doc.contains("number")) doc["number"] = nextDiveNumber(service, userId, startedAt);
+    // The place by start decides, whatever number the writer supposed.
+    doc["number"] = nextDiveNumber(service, userId, startedAt, id);
     const qint64 now = Service::now();
     const QVariant duration = doc.contains("duration_s") ? QVariant(doc["duration_s"].get<qint64>())
                                                          : QVariant(QMetaType(QMetaType::LongLong));

@@ -40,7 +40,17 @@ struct WrittenDive {
 // Stores a new dive; inside the caller's transaction when there is one.
 WrittenDive insertDive(Service &service, const QString &userId, const QString &id, qint64 startedAt,
                        Json doc);
-qint64 nextDiveNumber(Service &service, const QString &userId, qint64 before);
+// A dive's number is its place in the account's logbook by start (ties by id), counted
+// from the first dive number: the number the dive starting then gets, and the renumbering
+// that keeps every dive of the account so after a write that adds, moves or removes one.
+qint64 nextDiveNumber(Service &service, const QString &userId, qint64 before,
+                      const QString &id = QString());
+void renumberDives(Service &service, const QString &userId);
+// The same after one dive was added or removed at that place; a dive at the end, the
+// common case, moves no other number and costs one look at the index.
+void renumberDivesAfter(Service &service, const QString &userId, qint64 startedAt, const QString &id);
+// The account's dives that start after the instant (or with it, from the id on).
+qint64 laterDives(Service &service, const QString &userId, qint64 startedAt, const QString &id);
 
 // The rows as the client reads them: the list form, or the detail form.
 Json diveRows(Service &service, const QString &userId, const QStringList &ids, bool detail,
@@ -56,6 +66,10 @@ Json newDiveOf(Service &service, const QString &userId, const WrittenDive &dive,
 // Replaces the dive's first profile.
 void storeDiveProfile(Service &service, const QString &diveId, const std::optional<QString> &computerId,
                       const std::optional<QString> &label, const Json &points, const Json &events);
+
+// The owner of a dive the account may read: its own, or one a linked buddy shares with
+// it; 404 otherwise.
+QString readableDiveOwner(Service &service, const QString &userId, const QString &diveId);
 
 // 404 unless the row of `table` with that id belongs to the account.
 void requireOwn(Service &service, const char *table, const QString &id, const QString &userId);

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QtEndian>
 #include <array>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 namespace localservice {
@@ -105,11 +106,16 @@ Reply exportArchive(Call &c) {
     QStringList diveIds;
     for (const Row &row : ids)
         diveIds << row[0].toString();
-    const Json account = userJson(c.service, c.userId);
-    const Json dives = diveRows(c.service, c.userId, diveIds, true, &c.request);
-    const QByteArray zip = storedZip({{"account.json", QByteArray::fromStdString(account.dump(2))},
-                                      {"dives.json", QByteArray::fromStdString(dives.dump(2))}});
-    return Reply::bytes(zip, "application/zip");
+    auto account = std::make_shared<Json>(userJson(c.service, c.userId));
+    auto dives = std::make_shared<Json>(diveRows(c.service, c.userId, diveIds, true, &c.request));
+    auto zip = std::make_shared<QByteArray>();
+    // Writing out a large logbook takes a while; other clients are answered meanwhile.
+    return deferTo(
+        [account, dives, zip] {
+            *zip = storedZip({{"account.json", QByteArray::fromStdString(account->dump(2))},
+                              {"dives.json", QByteArray::fromStdString(dives->dump(2))}});
+        },
+        [zip] { return Reply::bytes(*zip, "application/zip"); });
 }
 
 QString exportsKey(const QString &userId) {

@@ -11,7 +11,37 @@ namespace localservice {
 Fields::Fields(const Json &object)
     : m_object(object) {}
 
+bool withinJsonDepth(const QByteArray &text) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char ch : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (ch == '\\')
+                escaped = true;
+            else if (ch == '"')
+                inString = false;
+        } else if (ch == '"') {
+            inString = true;
+        } else if (ch == '{' || ch == '[') {
+            if (++depth > kJsonMaxDepth) return false;
+        } else if ((ch == '}' || ch == ']') && depth > 0) {
+            // Clamped: a stray closer must not let as many openers through after it.
+            --depth;
+        }
+    }
+    return true;
+}
+
+void requireJsonDepth(const QByteArray &text) {
+    if (!withinJsonDepth(text))
+        throw HttpError(422, QStringLiteral("The JSON nests deeper than %1 levels").arg(kJsonMaxDepth));
+}
+
 Json Fields::parseObject(const QByteArray &body) {
+    requireJsonDepth(body);
     Json parsed = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
     if (parsed.is_discarded()) throw HttpError(400, QStringLiteral("Malformed JSON body"));
     if (!parsed.is_object()) throw HttpError(422, QStringLiteral("The body must be a JSON object"));

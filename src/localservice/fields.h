@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../common/jsondepth.h"
 #include "http.h"
 
 #include <QString>
@@ -8,6 +9,12 @@
 
 namespace localservice {
 
+// Whether the text nests objects and lists at most kJsonMaxDepth deep. Linear in the
+// bytes; whether they are JSON at all is left to the parser.
+bool withinJsonDepth(const QByteArray &text);
+// 422 when the text nests deeper.
+void requireJsonDepth(const QByteArray &text);
+
 // Typed reading of one JSON object of a request, refusing with 422 and a detail that
 // names the key. Absent and null read as none unless a value is required.
 class Fields {
@@ -15,7 +22,7 @@ public:
     explicit Fields(const Json &object);
 
     // The request body as one JSON object: 400 when it is not JSON, 422 when it is
-    // another JSON value.
+    // another JSON value or nests too deep.
     static Json parseObject(const QByteArray &body);
 
     bool has(const char *key) const;          // present, also as null

@@ -1,5 +1,6 @@
 #include "http.h"
 
+#include <QUrl>
 #include <nlohmann/json.hpp>
 
 namespace localservice {
@@ -11,19 +12,28 @@ QByteArray Request::header(const QByteArray &lowerName) const {
 }
 
 QString Request::queryValue(const QString &key) const {
-    return query.queryItemValue(key, QUrl::FullyDecoded);
+    // Form encoding sends a space as "+"; a plus sign itself comes as "%2B".
+    QByteArray raw = query.queryItemValue(key, QUrl::FullyEncoded).toUtf8();
+    raw.replace('+', "%20");
+    return QUrl::fromPercentEncoding(raw);
 }
 
 Reply Reply::json(int status, const Json &body) {
-    return {status, "application/json", QByteArray::fromStdString(body.dump()), {}};
+    return {status, "application/json", QByteArray::fromStdString(body.dump()), {}, {}};
 }
 
 Reply Reply::empty(int status) {
-    return {status, {}, {}, {}};
+    return {status, {}, {}, {}, {}};
 }
 
 Reply Reply::bytes(QByteArray body, QByteArray contentType) {
-    return {200, std::move(contentType), std::move(body), {}};
+    return {200, std::move(contentType), std::move(body), {}, {}};
+}
+
+Reply deferTo(std::function<void()> work, std::function<Reply()> then) {
+    Reply r;
+    r.deferred = std::make_shared<Deferred>(Deferred{std::move(work), std::move(then)});
+    return r;
 }
 
 Reply Reply::detail(int status, const QString &text) {

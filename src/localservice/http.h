@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <QUrlQuery>
+#include <functional>
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
 
@@ -22,6 +24,7 @@ struct Request {
     HeaderPairs headers; // names in lower case
     QByteArray body;
     QString host; // as the client addressed the service, "127.0.0.1:8787"
+    QString peer; // the client's address
 
     QByteArray header(const QByteArray &lowerName) const;
     // A query value, decoded; empty when absent.
@@ -29,11 +32,16 @@ struct Request {
     bool hasQuery(const QString &key) const { return query.hasQueryItem(key); }
 };
 
+struct Deferred;
+
 struct Reply {
     int status = 200;
     QByteArray contentType;
     QByteArray body;
     HeaderPairs headers;
+    // Set when the answer waits for work off the event loop (password hashing, packing an
+    // export); the rest of the reply is then unused.
+    std::shared_ptr<Deferred> deferred = {};
 
     static Reply json(int status, const Json &body);
     static Reply empty(int status = 204);
@@ -41,6 +49,14 @@ struct Reply {
     // The service's form of a refusal: {"detail": text}.
     static Reply detail(int status, const QString &text);
 };
+
+// Work that would hold up every other client, run on a worker thread, and what makes the
+// answer of its result back on the service's thread. `work` touches no store or service.
+struct Deferred {
+    std::function<void()> work;
+    std::function<Reply()> then;
+};
+Reply deferTo(std::function<void()> work, std::function<Reply()> then);
 
 // A refusal raised anywhere below a route; the front turns it into the answer. The
 // detail is a text or a {"code", "message"} object, as the client reads them.

@@ -31,6 +31,7 @@ Upload readUpload(const Call &c) {
     if (!file || file->data.isEmpty()) throw HttpError(422, QStringLiteral("\"file\" is required"));
     Upload u;
     u.kind = kind ? QString::fromUtf8(kind->data).trimmed() : QString();
+    requireJsonDepth(file->data);
     auto dump = readDump(file->data);
     // Logbooks of other programs are not read here.
     if (!dump)
@@ -38,6 +39,7 @@ Upload readUpload(const Call &c) {
                         QStringLiteral("Only dumps in the format pelarvinde.libdc/1 can be imported here"));
     u.dump = std::move(*dump);
     if (const FormPart *select = findPart(*parts, QStringLiteral("select"))) {
+        requireJsonDepth(select->data);
         Json picks = Json::parse(select->data.constBegin(), select->data.constEnd(), nullptr, false);
         if (!picks.is_array()) throw HttpError(422, QStringLiteral("\"select\" must be a JSON list"));
         for (const Json &p : picks) {
@@ -171,6 +173,7 @@ Reply import(Call &c) {
             storeDiveProfile(s, id, u.dump.serial, u.dump.model, *d.points, *d.events);
             ++created;
         }
+        renumberDives(s, c.userId);
         const Json stats = {{"dives_created", created},
                             {"dives_skipped", skipped},
                             {"dives_review", 0},

@@ -28,6 +28,14 @@ std::optional<double> numberOf(const Json &o, const char *key) {
     return it->get<double>();
 }
 
+// A time beyond the longest dive is read like one that is no number, so that the whole
+// seconds fit and a span between two of them cannot overflow.
+std::optional<double> timeOf(const Json &o) {
+    const auto t = numberOf(o, "time_s");
+    if (!t || !(std::abs(*t) <= double(longestDiveS))) return std::nullopt;
+    return t;
+}
+
 double round2(double v) {
     return std::round(v * 100.0) / 100.0;
 }
@@ -35,6 +43,8 @@ double round2(double v) {
 } // namespace
 
 std::optional<Dump> readDump(const QByteArray &bytes) {
+    // A dump can arrive as a text inside a request, where the request's own check does not see it.
+    if (!withinJsonDepth(bytes)) return std::nullopt;
     const Json root = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (!root.is_object() || root.value("format", Json()) != "pelarvinde.libdc/1") return std::nullopt;
     Dump dump;
@@ -55,7 +65,7 @@ std::optional<Dump> readDump(const QByteArray &bytes) {
         if (const auto s = d.find("samples"); s != d.end() && s->is_array()) {
             for (const Json &sample : *s) {
                 if (!sample.is_object()) continue;
-                const auto t = numberOf(sample, "time_s");
+                const auto t = timeOf(sample);
                 const auto depth = numberOf(sample, "depth_m");
                 if (!t || !depth) continue;
                 for (const char *key : {"temp_c", "pressure_bar"})
@@ -76,7 +86,7 @@ std::optional<Dump> readDump(const QByteArray &bytes) {
         if (const auto e = d.find("events"); e != d.end() && e->is_array())
             for (const Json &event : *e) {
                 if (!event.is_object()) continue;
-                const auto t = numberOf(event, "time_s");
+                const auto t = timeOf(event);
                 if (!t) continue;
                 Json out = {{"t", qint64(*t)},
                             {"type", textOf(event, "type").value_or("info").toStdString()}};

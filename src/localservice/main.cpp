@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <cstdio>
+#include <sys/stat.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -24,6 +25,8 @@ int main(int argc, char *argv[]) {
     // Qt's own event loop instead of GLib's: each answer's write turns the socket's write
     // watch on and off, which GLib's loop pays for with two wake-up writes and one more pass.
     qputenv("QT_NO_GLIB", "1");
+    // The database, its journal, media and keys are the user's alone.
+    ::umask(077);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pelarvinde-localservice"));
     QCommandLineParser parser;
@@ -40,14 +43,22 @@ int main(int argc, char *argv[]) {
     QCommandLineOption accessTtl(QStringLiteral("access-ttl"),
                                  QStringLiteral("Lifetime of access tokens in seconds."),
                                  QStringLiteral("seconds"), QStringLiteral("900"));
-    parser.addOptions({port, data, seed, accessTtl});
+    QCommandLineOption idle(QStringLiteral("idle-timeout"),
+                            QStringLiteral("Seconds a connection may stay idle before it is closed."),
+                            QStringLiteral("seconds"), QStringLiteral("60"));
+    QCommandLineOption connections(QStringLiteral("max-connections"),
+                                   QStringLiteral("Connections held at once; the longest idle makes room."),
+                                   QStringLiteral("count"), QStringLiteral("256"));
+    parser.addOptions({port, data, seed, accessTtl, idle, connections});
     parser.process(app);
 
     bool ok = false;
     const uint portNumber = parser.value(port).toUInt(&ok);
     const qint64 ttl = parser.value(accessTtl).toLongLong();
-    if (!ok || portNumber > 65535 || ttl < 1) {
-        std::fprintf(stderr, "pelarvinde-localservice: bad --port or --access-ttl\n");
+    const double idleS = parser.value(idle).toDouble();
+    const int maxConnections = parser.value(connections).toInt();
+    if (!ok || portNumber > 65535 || ttl < 1 || idleS <= 0 || maxConnections < 1) {
+        std::fprintf(stderr, "pelarvinde-localservice: bad --port, --access-ttl, --idle-timeout or --max-connections\n");
         return 2;
     }
     ServiceConfig config;
@@ -63,7 +74,10 @@ int main(int argc, char *argv[]) {
         const DemoAccount demo = seedDemo(service);
         std::printf("demo account: %s password: %s\n", qPrintable(demo.email), qPrintable(demo.password));
     }
-    HttpFront front(service);
+    FrontLimits limits;
+    limits.idleTimeoutMs = int(idleS * 1000);
+    limits.maxConnections = maxConnections;
+    HttpFront front(service, limits);
     const quint16 listening = front.start(quint16(portNumber));
     if (!listening) {
         std::fprintf(stderr, "pelarvinde-localservice: cannot listen on 127.0.0.1:%u\n", portNumber);

@@ -38,8 +38,8 @@ QString storeMedia(Service &service, const QString &userId, const QByteArray &by
     // The file first: a row never names bytes that are not there.
     if (!writeWhole(mediaPath(service, id), bytes))
         throw HttpError(500, QStringLiteral("Internal Server Error"));
-    QVariant width(QMetaType(QMetaType::LongLong));
-    QVariant height(QMetaType(QMetaType::LongLong));
+    QVariant width{QMetaType(QMetaType::LongLong)};
+    QVariant height{QMetaType(QMetaType::LongLong)};
     if (contentType.startsWith(QLatin1String("image/"))) {
         const QImage image = QImage::fromData(bytes);
         if (!image.isNull()) {
@@ -79,8 +79,7 @@ void requireOwnEntity(Service &service, const QString &userId, const QString &en
                                       " WHERE s.id = ? AND d.user_id = ?"),
                        {entityId, userId});
     else
-        throw HttpError(501,
-                        QStringLiteral("The local service does not keep media of %1 yet").arg(entityType));
+        throw HttpError(422, QStringLiteral("\"entity_type\" is one of dive, site, buddy and dive_sighting"));
     if (!found) notFound();
 }
 

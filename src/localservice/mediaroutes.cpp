@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <nlohmann/json.hpp>
 
 namespace localservice {
@@ -21,15 +22,47 @@ namespace {
 constexpr qint64 imageLimit = 20'000'000;
 constexpr qint64 videoLimit = 100'000'000;
 const RouteOptions imageForm{true, imageLimit + 64 * 1024};
-const RouteOptions videoBytes{false, videoLimit};
 
 QString mediaTypeOf(const QByteArray &header) {
     return QString::fromLatin1(header.split(';').first().trimmed().toLower());
 }
 
+// Only a plain type/subtype pair is kept: the type is written back as a header.
 bool acceptableType(const QString &type) {
-    return type.startsWith(QLatin1String("image/")) || type.startsWith(QLatin1String("video/"));
+    static const QRegularExpression token(QStringLiteral("^(image|video)/[a-z0-9][a-z0-9!#$&^_.+-]{0,100}$"));
+    return token.match(type).hasMatch();
 }
+
+// What the account stores in all, as its storage report counts it.
+qint64 storedBytes(Service &s, const QString &userId) {
+    const qint64 media =
+        s.store()
+            .value(QStringLiteral("SELECT COALESCE(SUM(byte_size), 0) FROM media WHERE user_id = ?"), {userId})
+            .toLongLong();
+    const qint64 dives =
+        s.store().value(QStringLiteral("SELECT dive_count FROM users WHERE id = ?"), {userId}).toLongLong();
+    return media + dives * 2048;
+}
+
+void requireRoomFor(Service &s, const QString &userId, qint64 bytes) {
+    if (storedBytes(s, userId) + bytes > storageLimitBytes)
+        throw HttpError(413, QStringLiteral("storage_quota_exceeded"),
+                        QStringLiteral("The account's storage is full"));
+}
+
+// The bytes of a video come without a session: only a request with the token of a pending
+// upload and the announced size is read.
+bool admitsBytes(Service &s, const Request &head) {
+    const QByteArray token = head.header("x-upload-token");
+    if (token.isEmpty()) return false;
+    const QStringList segments = head.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const auto r = s.store().row(QStringLiteral("SELECT byte_size FROM media WHERE id = ? AND state = 'pending'"
+                                                " AND upload_token_hash = ?"),
+                                 {segments.value(1), tokenHash(QString::fromLatin1(token))});
+    return r && head.header("content-length").toLongLong() == (*r)[0].toLongLong();
+}
+
+const RouteOptions videoBytes{false, videoLimit, true, admitsBytes};
 
 std::optional<QString> keyOf(const Call &c) {
     const QByteArray key = c.request.header("idempotency-key");
@@ -54,6 +87,7 @@ Reply upload(Call &c) {
     if (file->data.size() > imageLimit) throw HttpError(413, QStringLiteral("media_too_large"));
     if (type.startsWith(QLatin1String("image/")) && QImage::fromData(file->data).isNull())
         throw HttpError(422, QStringLiteral("The file is not an image this service can read"));
+    requireRoomFor(c.service, c.userId, file->data.size());
     const auto key = keyOf(c);
     Store &db = c.service.store();
     if (key)
@@ -73,6 +107,7 @@ Reply intent(Call &c) {
     if (!size) f.refuse("byte_size", "is required");
     if (!acceptableType(type)) throw HttpError(415, QStringLiteral("Only images and videos are kept"));
     if (size > videoLimit) throw HttpError(422, QStringLiteral("media_too_large"));
+    requireRoomFor(c.service, c.userId, size);
     const auto key = keyOf(c);
     Store &db = c.service.store();
     const QString token = randomToken();
@@ -210,9 +245,23 @@ QString variantOf(const Call &c) {
     return v;
 }
 
+// The account's own media, and the photos of a dive a linked buddy shares with it, which
+// the dive's list row and read-only page show: the media's content type.
+std::optional<Row> readableMedia(Call &c, const QString &id) {
+    return c.service.store().row(
+        QStringLiteral(
+            "SELECT content_type FROM media m WHERE m.id = ? AND m.state = 'stored' AND (m.user_id = ?"
+            " OR EXISTS (SELECT 1 FROM media_links l JOIN shares x ON x.kind = 'dive'"
+            " AND x.target_id = l.entity_id AND x.owner_id = m.user_id WHERE l.media_id = m.id"
+            " AND l.entity_type = 'dive' AND x.grantee_id = ? AND EXISTS (SELECT 1 FROM buddy_links b"
+            " WHERE b.status = 'accepted' AND ((b.from_user = x.owner_id AND b.to_user = x.grantee_id)"
+            " OR (b.from_user = x.grantee_id AND b.to_user = x.owner_id)))))"),
+        {id, c.userId, c.userId});
+}
+
 Reply url(Call &c) {
     const QString id = c.param("media");
-    requireOwnMedia(c, id);
+    if (!readableMedia(c, id)) requireOwnMedia(c, id);
     const QString v = variantOf(c);
     return Reply::json(200, Json{{"url", (Service::baseUrl(c.request) + QStringLiteral("/media/") + id +
                                           QStringLiteral("/content?variant=") + v)
@@ -221,9 +270,7 @@ Reply url(Call &c) {
 
 Reply content(Call &c) {
     const QString id = c.param("media");
-    const auto r = c.service.store().row(
-        QStringLiteral("SELECT content_type FROM media WHERE id = ? AND user_id = ? AND state = 'stored'"),
-        {id, c.userId});
+    const auto r = readableMedia(c, id);
     if (!r) notFound();
     const QString type = (*r)[0].toString();
     const QString v = variantOf(c);
@@ -254,15 +301,20 @@ Reply entityList(Call &c) {
     const QString entity = c.request.queryValue(QStringLiteral("entity_id"));
     if (type.isEmpty() || entity.isEmpty())
         throw HttpError(422, QStringLiteral("entity_type and entity_id are required"));
-    requireOwnEntity(c.service, c.userId, type, entity);
+    // A dive shared with the account shows its owner's photos.
+    QString owner = c.userId;
+    if (type == QLatin1String("dive"))
+        owner = readableDiveOwner(c.service, c.userId, entity);
+    else
+        requireOwnEntity(c.service, c.userId, type, entity);
     Json out = Json::array();
     for (const Row &r : c.service.store().rows(
              QStringLiteral(
                  "SELECT l.media_id FROM media_links l JOIN media m ON m.id = l.media_id"
                  " WHERE l.entity_type = ? AND l.entity_id = ? AND m.user_id = ? AND m.state = 'stored'"
                  " ORDER BY l.sort_order, l.created_at"),
-             {type, entity, c.userId}))
-        out.push_back(mediaJson(c.service, c.userId, r[0].toString(), c.request));
+             {type, entity, owner}))
+        out.push_back(mediaJson(c.service, owner, r[0].toString(), c.request));
     return Reply::json(200, out);
 }
 

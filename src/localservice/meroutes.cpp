@@ -1,6 +1,7 @@
 // The signed-in account itself: its user object and quota, profile, logbook settings,
 // terms, password, sign-in methods, privacy choice and avatar.
 #include "accounts.h"
+#include "dives.h"
 #include "fields.h"
 #include "router.h"
 #include "service.h"
@@ -71,7 +72,10 @@ Reply patchLogbook(Call &c) {
         changes.append({QStringLiteral("units"), *v});
     if (const auto v = f.optWord("temp_scale", {QStringLiteral("c"), QStringLiteral("f")}))
         changes.append({QStringLiteral("temp_scale"), *v});
-    setColumns(c.service, c.userId, changes);
+    c.service.store().write([&] {
+        setColumns(c.service, c.userId, changes);
+        if (f.has("first_dive_number")) renumberDives(c.service, c.userId);
+    });
     return Reply::json(200, logbookJson(c.service, c.userId));
 }
 
@@ -96,7 +100,7 @@ Reply changePassword(Call &c) {
     if (!verifyPassword(current, {(*r)[0].toByteArray(), (*r)[1].toByteArray(), (*r)[2].toInt()}))
         throw HttpError(400, QStringLiteral("Current password is wrong"));
     if (const auto problem = passwordProblem(next)) throw HttpError(400, *problem);
-    const PasswordHash h = hashPassword(next);
+    const PasswordHash h = hashPassword(next, c.service.config().passwordRounds);
     Store &db = c.service.store();
     db.write([&] {
         db.exec(

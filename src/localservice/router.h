@@ -30,6 +30,10 @@ using Handler = std::function<Reply(Call &)>;
 struct RouteOptions {
     bool signedIn = true;       // a valid bearer token, else 401
     qint64 maxBody = 64 * 1024; // larger bodies are refused with 413
+    bool rawBody = false;       // takes bytes of any type, not JSON or a form
+    // For a route without a session that takes large bodies: whether the headers alone
+    // (no body yet) show a request worth reading. None: every request is.
+    std::function<bool(Service &, const Request &)> admits = {};
 };
 
 struct Route {
@@ -91,5 +95,9 @@ void addAccountOpsRoutes(Router &router);
 void addMeteoRoutes(Router &router);
 void addCredentialRoutes(Router &router);
 void addShareRoutes(Router &router);
+void addMilestoneRoutes(Router &router);
+void addPageRoutes(Router &router);
+void addJoinRoutes(Router &router);
+void addProviderRoutes(Router &router);
 
 } // namespace localservice

@@ -272,6 +272,41 @@ const QList<QStringList> &schemaSteps() {
             QStringLiteral("CREATE INDEX dives_by_user_listed ON dives(user_id, started_at DESC, id)"),
             QStringLiteral("DROP INDEX dives_by_user"),
         },
+        {
+            // Join codes that link two accounts, kept by hash; a registration may carry one,
+            // which is taken up once the new account is confirmed.
+            QStringLiteral("CREATE TABLE join_codes (id TEXT PRIMARY KEY, token_hash TEXT NOT NULL UNIQUE,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " intent TEXT NOT NULL, dive_id TEXT, buddy_id TEXT, role TEXT,"
+                           " expires_at INTEGER NOT NULL, revoked_at INTEGER, created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX join_codes_by_user ON join_codes(user_id, created_at)"),
+            QStringLiteral("CREATE TABLE pending_joins (user_id TEXT PRIMARY KEY REFERENCES users(id)"
+                           " ON DELETE CASCADE, token TEXT NOT NULL)"),
+        },
+        {
+            // Wrong second-factor codes are counted per account and per mailed link; a new
+            // address waits for its code before it replaces the confirmed one.
+            QStringLiteral("ALTER TABLE users ADD COLUMN mfa_failures INTEGER NOT NULL DEFAULT 0"),
+            QStringLiteral("ALTER TABLE users ADD COLUMN mfa_failed_at INTEGER"),
+            QStringLiteral("ALTER TABLE users ADD COLUMN pending_email TEXT"),
+            QStringLiteral("ALTER TABLE mail_codes ADD COLUMN failures INTEGER NOT NULL DEFAULT 0"),
+            QStringLiteral("ALTER TABLE mail_codes ADD COLUMN email TEXT"),
+            QStringLiteral("CREATE INDEX access_tokens_by_expiry ON access_tokens(expires_at)"),
+        },
+        {
+            // Each account's number of dives, kept by the database itself whichever statement
+            // adds or removes one, so numbering a new dive needs no count of the older ones.
+            QStringLiteral("ALTER TABLE users ADD COLUMN dive_count INTEGER NOT NULL DEFAULT 0"),
+            QStringLiteral("UPDATE users SET dive_count = (SELECT COUNT(*) FROM dives WHERE dives.user_id = users.id)"),
+            QStringLiteral("CREATE TRIGGER dives_counted_in AFTER INSERT ON dives BEGIN"
+                           " UPDATE users SET dive_count = dive_count + 1 WHERE id = NEW.user_id; END"),
+            QStringLiteral("CREATE TRIGGER dives_counted_out AFTER DELETE ON dives BEGIN"
+                           " UPDATE users SET dive_count = dive_count - 1 WHERE id = OLD.user_id; END"),
+            QStringLiteral("CREATE TRIGGER dives_counted_moved AFTER UPDATE OF user_id ON dives"
+                           " WHEN NEW.user_id <> OLD.user_id BEGIN"
+                           " UPDATE users SET dive_count = dive_count - 1 WHERE id = OLD.user_id;"
+                           " UPDATE users SET dive_count = dive_count + 1 WHERE id = NEW.user_id; END"),
+        },
     };
     return steps;
 }

@@ -2,6 +2,7 @@
 
 #include "accounts.h"
 #include "dives.h"
+#include "milestones.h"
 #include "fields.h"
 #include "media.h"
 #include "service.h"
@@ -211,6 +212,8 @@ DemoAccount seedDemo(Service &s) {
                 diveIds << id;
             }
         }
+        renumberDives(s, userId);
+        markMilestonesTold(s, userId);
         // A few photos, of some of the later dives.
         for (int i = 0; i < 6; ++i) {
             const QString media = storeMedia(s, userId, demoPicture(rng, i), QStringLiteral("image/jpeg"),

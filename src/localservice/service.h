@@ -4,11 +4,14 @@
 #include "mailbox.h"
 #include "router.h"
 #include "store.h"
+#include "throttle.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <QLockFile>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace localservice {
 
@@ -16,6 +19,7 @@ struct ServiceConfig {
     QString dataDir;
     qint64 accessTtlS = 15 * 60;
     qint64 refreshTtlS = 30 * 24 * 3600;
+    int passwordRounds = 600'000; // PBKDF2-SHA256, as currently recommended
 };
 
 // The service without its HTTP front: state, routes and the handling of one request.
@@ -26,6 +30,12 @@ public:
 
     bool open(QString *error);
     Reply handle(const Request &request);
+    // The answer of a deferred reply once its work is done.
+    Reply finish(const Request &request, const Deferred &deferred);
+    // The refusal of a request known only by its headers, before its body is read: a body
+    // over the route's limit, one without a session where the route needs one, a foreign
+    // origin. None when the body is worth reading.
+    std::optional<Reply> screen(const Request &head, qint64 contentLength);
 
     Store &store() { return m_store; }
     Mailbox &mailbox() { return *m_mailbox; }
@@ -36,10 +46,21 @@ public:
     static QString baseUrl(const Request &request);
     static qint64 now();
 
-    // Login throttling: failures per address within the last quarter hour.
-    bool loginBlocked(const QString &email, qint64 *retryAfterS);
-    void noteLoginFailure(const QString &email);
-    void clearLoginFailures(const QString &email);
+    // Sign-in throttling: failures per client and address together within the last
+    // quarter hour, so failures from elsewhere do not lock the owner out.
+    bool loginBlocked(const Request &request, const QString &email, qint64 *retryAfterS);
+    void noteLoginFailure(const Request &request, const QString &email);
+    void clearLoginFailures(const Request &request, const QString &email);
+    // Requests that hash a password (registrations, sign-ins), per client and per address:
+    // a refusal when either made too many lately.
+    std::optional<Reply> hashingRefusal(const Request &request, const QString &email);
+    // A random text made at each start and written to the data folder, so whoever reads
+    // that folder can tell this running service from any other answering on the port.
+    QString instanceToken() const { return m_instanceToken; }
+    // The key that seals secrets in the database, kept in a file of its own (0600).
+    const QByteArray &secretKey() const { return m_secretKey; }
+    // True at most once a minute: spent tokens are swept on the way.
+    bool purgeDue();
 
     // Dive rows as last sent, valid while the store's revision is the one noted.
     struct KeptRows {
@@ -49,11 +70,19 @@ public:
     KeptRows &keptDiveRows() { return m_keptDiveRows; }
 
 private:
+    bool loadSecretKey(const QString &path, QString *error);
+
     ServiceConfig m_config;
     Store m_store;
     std::unique_ptr<Mailbox> m_mailbox;
     Router m_router;
-    QHash<QString, QList<qint64>> m_loginFailures;
+    AttemptLimiter m_loginFailures;
+    AttemptLimiter m_hashingByPeer;
+    AttemptLimiter m_hashingByAddress;
+    std::unique_ptr<QLockFile> m_lock;
+    QString m_instanceToken;
+    QByteArray m_secretKey;
+    qint64 m_lastPurge = 0;
     KeptRows m_keptDiveRows;
 };
 

@@ -42,9 +42,11 @@ bool Store::open(const QString &file, QString *error) {
         // Only this process opens the file while it runs: held once, the lock spares every
         // transaction its lock calls, and the journal's index lives in memory, not a shared file.
         rows(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
-        // The journal keeps every committed transaction across a killed process.
+        // The journal keeps every committed transaction across a killed process; syncing it
+        // at each commit keeps them across a power loss too, since the client is told a write
+        // is stored once it is committed.
         rows(QStringLiteral("PRAGMA journal_mode=WAL"));
-        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        exec(QStringLiteral("PRAGMA synchronous=FULL"));
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
         migrate();
     } catch (const std::exception &e) {

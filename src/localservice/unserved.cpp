@@ -14,7 +14,6 @@ struct Entry {
 };
 
 const Entry entries[] = {
-    {"GET", "/me/milestones", "listMilestones"},
     {"GET", "/buddies/merge-candidates", "listBuddyMergeCandidates"},
     {"POST", "/buddies/{}/merge", "mergeBuddy"},
     {"POST", "/buddies/{}/merge-dismiss", "dismissBuddyMerge"},
@@ -86,9 +85,6 @@ const Entry entries[] = {
     {"DELETE", "/me/horizon/sites/{}", "deleteHorizonSite"},
     {"POST", "/me/horizon/sites", "addHorizonSite"},
     {"DELETE", "/me/horizon/trips/{}", "deleteHorizonTrip"},
-    {"POST", "/me/join-codes", "mintJoin"},
-    {"DELETE", "/me/join-codes/{}", "revokeJoin"},
-    {"POST", "/me/join/{}/accept", "acceptJoin"},
     {"GET", "/me/notifications", "listNotifications"},
     {"POST", "/me/notifications/{}/read", "markNotificationRead"},
     {"POST", "/me/notifications/read-all", "markAllNotificationsRead"},
@@ -103,13 +99,6 @@ const Entry entries[] = {
     {"GET", "/me/print-prefs", "getPrintPrefs"},
     {"PUT", "/me/print-prefs", "putPrintPrefs"},
     {"POST", "/me/print-jobs", "createPrintJob"},
-    {"POST", "/auth/oidc/{}/start", "oidcStart"},
-    {"GET", "/auth/oidc/{}/pending", "oidcPending"},
-    {"POST", "/auth/oidc/handoff", "oidcHandoff"},
-    {"POST", "/auth/passkeys/login/options", "passkeyLoginOptions"},
-    {"POST", "/auth/passkeys/login", "passkeyLogin"},
-    {"POST", "/auth/passkeys/register/options", "passkeyRegisterOptions"},
-    {"POST", "/auth/passkeys/register", "registerPasskey"},
     {"POST", "/sites/{}/copy", "copySite"},
     {"POST", "/sites/{}/link-catalog", "linkSiteToCatalog"},
     {"POST", "/sites/{}/corrections", "suggestSiteChange"},

@@ -61,6 +61,7 @@ struct AccountFixture {
         deps.engine = engine;
         state = std::make_unique<AccountSheetState>(std::move(deps));
         QObject::connect(state.get(), &AccountSheetState::closeRequested, [this] { ++closes; });
+        state->startLoads();
         until([this] { return !state->loading(); });
         return *state;
     }

@@ -43,6 +43,7 @@ private Q_SLOTS:
             deps.session = session;
             deps.onSession = [&reported](Session s) { reported << s; };
             auto state = std::make_unique<AccountSheetState>(std::move(deps));
+            state->startLoads();
             AccountFixture::until([&] { return !state->loading(); });
             return state;
         };
@@ -99,6 +100,7 @@ private Q_SLOTS:
         deps.session = session;
         deps.onSignOut = [&signOuts] { ++signOuts; };
         AccountSheetState sheet(std::move(deps));
+        sheet.startLoads();
         AccountFixture::until([&] { return !sheet.loading(); });
         sheet.setDeleteConfirm(QStringLiteral(" delete "));
         sheet.setDeletePassword(QStringLiteral("not the password"));

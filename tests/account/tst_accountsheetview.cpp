@@ -44,6 +44,7 @@ private Q_SLOTS:
               "account-avatar-remove", "account-password-reset-code"})
             QVERIFY2(!harness.isShown(QString::fromLatin1(key)), key);
         QCOMPARE(harness.text("account-first-name"), QStringLiteral("Ana"));
+        QVERIFY(checkAccessibleNames(harness.find(QStringLiteral("account-sheet"))));
     }
 
     void savingWithABlankFirstNameTellsInTheSheet() {

@@ -1,6 +1,6 @@
 #include "accountfixture.h"
 #include "api/errortexts.h"
-#include "features/dive_edit/asksenddivestore.h"
+#include "features/dive_edit/aftersave/asksenddivestore.h"
 #include "offline/offlineengine.h"
 #include "offline/offlinestore.h"
 #include "testregistry.h"

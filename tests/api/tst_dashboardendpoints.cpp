@@ -65,7 +65,7 @@ private Q_SLOTS:
         f.fake.route("GET", "/me/stats", FakeReply::json(200, R"({"years_available":[2024,2025]})"));
         const LogbookStatsView v = await(f.api->getStats(tok, QStringLiteral("last 12m")));
         QCOMPARE(v.yearsAvailable, (QList<qint64>{2024, 2025}));
-        QCOMPARE(f.fake.requests().first().rawQuery, QByteArray("period=last+12m"));
+        QCOMPARE(f.fake.requests().first().rawQuery, QByteArray("period=last%2012m"));
     }
 
     void refusals_data() {

@@ -30,7 +30,7 @@ private Q_SLOTS:
         QTest::newRow("offset becomes UTC, microseconds cut")
             << "2025-06-01T11:00:00.123456+02:00"
             << "d 1" << qint64(2700)
-            << QByteArray("started_at=2025-06-01T09%3A00%3A00.123Z&exclude_id=d+1&duration_s=2700");
+            << QByteArray("started_at=2025-06-01T09%3A00%3A00.123Z&exclude_id=d%201&duration_s=2700");
     }
     void thePreviewQuery() {
         QFETCH(QString, start);
@@ -116,7 +116,7 @@ private Q_SLOTS:
         (void)await(f.api->getDiveProfile(tok, std::nullopt, "d1"));
         (void)await(f.api->getDiveProfile(tok, QStringLiteral("pc 2"), "d1"));
         QCOMPARE(f.fake.requests().value(0).rawQuery, QByteArray("points=5000"));
-        QCOMPARE(f.fake.requests().value(1).rawQuery, QByteArray("computer_id=pc+2&points=5000"));
+        QCOMPARE(f.fake.requests().value(1).rawQuery, QByteArray("computer_id=pc%202&points=5000"));
     }
 
     void hearts_data() {

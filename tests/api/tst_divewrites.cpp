@@ -1,3 +1,4 @@
+#include "api/describefailure.h"
 #include "api/errortexts.h"
 #include "api/json/jsonfull.h"
 #include "api/milestoneunlocks.h"
@@ -106,7 +107,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("errorStatus"); // 0: none
         QTest::addColumn<QString>("code");
         QTest::newRow("a success that is no JSON")
-            << 201 << QByteArray("<ok>") << humanizeApiError(std::runtime_error("x")) << 0 << "";
+            << 201 << QByteArray("<ok>") << describeFailure(std::runtime_error("x")) << 0 << "";
         QTest::newRow("403, storage full")
             << 403 << QByteArray(R"({"detail":"storage_quota_exceeded"})") << t("errQuota") << 403 << "";
         QTest::newRow("403") << 403 << QByteArray("{}") << t("errConfirmEmailShare") << 403 << "";

@@ -1,4 +1,5 @@
 #include "api/apibase.h"
+#include "api/describefailure.h"
 #include "api/errortexts.h"
 #include "api/httptransport.h"
 #include "api/json/jsonread.h"
@@ -180,12 +181,12 @@ private Q_SLOTS:
         setApiBaseInUse(base);
         const std::exception_ptr error = make(Failure(failure));
         QCOMPARE(isTransientNetworkError(error), transient);
-        QCOMPARE(humanizeApiError(error), text);
+        QCOMPARE(describeFailure(error), text);
         try {
             std::rethrow_exception(error);
         } catch (const std::exception &e) {
             QCOMPARE(isTransientNetworkError(e), transient);
-            QCOMPARE(humanizeApiError(e), text);
+            QCOMPARE(describeFailure(e), text);
         } catch (...) {
         }
     }

@@ -82,7 +82,7 @@ private Q_SLOTS:
             << "GET "
                "/globe/"
                "markers?bbox=1%2C2%2C3%2C4&layers=other%2Cown&density=0.5&own_bundle=2&other_bundle=5&"
-               "compact=true&cluster_id=c+7&cluster=0";
+               "compact=true&cluster_id=c%207&cluster=0";
         QTest::newRow("markers, whole density and an empty cluster id")
             << "markersWholeDensity"
             << "GET /globe/markers?bbox=1%2C2%2C3%2C4&layers=own%2Cexternal%2Cother&density=2.0";
@@ -99,7 +99,7 @@ private Q_SLOTS:
         QTest::newRow("horizon layer") << "putHorizon"
                                        << R"(PUT /me/globe-prefs {"horizon":true})";
         QTest::newRow("typed search") << "search"
-                                      << "GET /globe/search?q=blue+hole&layers=own%2Cexternal&limit=12";
+                                      << "GET /globe/search?q=blue%20hole&layers=own%2Cexternal&limit=12";
         QTest::newRow("discovery near a point")
             << "discover"
             << "GET /globe/search?q&layers=own%2Cexternal%2Cother&limit=30&lat=52.5&lon=4.0";

@@ -235,7 +235,7 @@ private Q_SLOTS:
             << "discoverGroups"
             << "GET"
             << "/groups"
-            << "q=reef+%26+wreck&offset=0&limit=20"
+            << "q=reef%20%26%20wreck&offset=0&limit=20"
             << "" << 200 << QByteArray("{\"items\":[{\"id\":\"g3\"}]}") << "groups:g3";
         row("one group") << "getGroup"
                          << "GET"

@@ -67,7 +67,7 @@ private Q_SLOTS:
         await(f.api->detachMedia(tok, QStringLiteral("trip moment"), QStringLiteral("trip"),
                                  QStringLiteral("m1")));
         const FakeRequest sent = f.fake.requests().first();
-        QCOMPARE(sent.rawQuery, QByteArray("entity_type=trip&entity_id=trip+moment"));
+        QCOMPARE(sent.rawQuery, QByteArray("entity_type=trip&entity_id=trip%20moment"));
         QVERIFY(sent.body.isEmpty());
     }
 

@@ -134,7 +134,7 @@ private Q_SLOTS:
             await(f.api->listDiveMedia(QStringLiteral("tok"), QStringLiteral("d 1")));
         const auto list = f.fake.requests("GET", "/media");
         QCOMPARE(list.size(), 1);
-        QCOMPARE(list.first().rawQuery, QByteArray("entity_type=dive&entity_id=d+1"));
+        QCOMPARE(list.first().rawQuery, QByteArray("entity_type=dive&entity_id=d%201"));
         QCOMPARE(items.size(), 4);
 
         QCOMPARE(*items[0].url, own);

@@ -70,7 +70,7 @@ private Q_SLOTS:
         QTest::newRow("site") << "site"
                               << "GET /sites/s1";
         QTest::newRow("site search, query as given") << "search"
-                                                     << "GET /sites?q=+blue+hole+";
+                                                     << "GET /sites?q=%20blue%20hole%20";
         QTest::newRow("geocode") << "geocode"
                                  << "GET /meteo/geocode?q=Dahab&count=3&country_code=eg";
         QTest::newRow("geocode, three-letter code") << "geocodeLongCode"

@@ -1,5 +1,6 @@
 #include "api/apibase.h"
 #include "api/apipath.h"
+#include "api/describefailure.h"
 #include "api/errortexts.h"
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
@@ -214,14 +215,14 @@ private Q_SLOTS:
         ApiFixture f;
         f.fake.route("GET", "/auth/oidc/{provider}/pending", FakeReply::empty(204));
         await(f.api->oidcPending("google", QString::fromUtf8("a b&c=d+é")));
-        QCOMPARE(f.fake.requests().first().rawQuery, QByteArray("state=a+b%26c%3Dd%2B%C3%A9"));
+        QCOMPARE(f.fake.requests().first().rawQuery, QByteArray("state=a%20b%26c%3Dd%2B%C3%A9"));
     }
 
     void pathAndQueryBuilding() {
         QCOMPARE(apiPath("/dives/{}/validations/{}/qr", {"d 1", "v/2"}),
                  std::optional<QString>("/dives/d%201/validations/v%2F2/qr"));
         QVERIFY(!apiPath("/dives/{}/validations/{}/qr", {"d1", ""}));
-        QCOMPARE(encodeQuery({{"q", "a b"}, {"flag", ""}, {"n", "-._~"}}), QByteArray("q=a+b&flag&n=-._~"));
+        QCOMPARE(encodeQuery({{"q", "a b"}, {"flag", ""}, {"n", "-._~"}}), QByteArray("q=a%20b&flag&n=-._~"));
     }
 
     void theBearerNeverLeavesTheBase() {
@@ -259,7 +260,7 @@ private Q_SLOTS:
         } catch (const TransportError &e) {
             QCOMPARE(e.kind(), TransportError::Kind::TimedOut);
             QVERIFY(isTransientNetworkError(e));
-            QCOMPARE(humanizeApiError(e), UiCopy::t("errorServerLocal"));
+            QCOMPARE(describeFailure(e), UiCopy::t("errorServerLocal"));
         }
         QVERIFY(clock.elapsed() < 5000);
         // Sign-in turns it into the text of a server that cannot be reached.

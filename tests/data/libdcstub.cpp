@@ -46,8 +46,10 @@ int main(int argc, char **argv) {
         std::string program = argv[0];
         program = program.substr(program.find_last_of('/') + 1);
         std::string list;
-        for (const auto &a : args)
-            list += (list.empty() ? "" : ",") + quoted(a);
+        for (const auto &a : args) {
+            if (!list.empty()) list += ',';
+            list += quoted(a);
+        }
         std::printf("{\"format\":\"pelarvinde.libdc/1\",\"program\":%s,\"args\":[%s],\"input\":%s,"
                     "\"input_bytes\":%zu,\"input_mode\":\"%s\",\"dives\":[]}\n",
                     quoted(program).c_str(), list.c_str(), quoted(input).c_str(), bytes.size(), mode);

@@ -127,6 +127,11 @@ private Q_SLOTS:
         QTest::newRow("no serial") << QByteArray(R"({"fingerprint":"ab","started_at":"x"})")
                                    << QByteArray("null") << "";
         QTest::newRow("dive not an object") << QByteArray("[]") << QByteArray("\"S\"") << "";
+        // Only a text or a number names the computer.
+        QTest::newRow("flag serial") << QByteArray(R"({"fingerprint":"ab","started_at":"x"})")
+                                     << QByteArray("true") << "";
+        QTest::newRow("list serial") << QByteArray(R"({"fingerprint":"ab","started_at":"x"})")
+                                     << QByteArray("[\"S\"]") << "";
     }
     void entriesOfADump() {
         QFETCH(QByteArray, dive);

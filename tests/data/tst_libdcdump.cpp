@@ -138,6 +138,9 @@ private Q_SLOTS:
         QCOMPARE(serial("7.0"), std::optional(QStringLiteral("7.0")));
         QCOMPARE(serial("\"  \""), std::nullopt);
         QCOMPARE(serial("null"), std::nullopt);
+        // Only a text or a number is a serial number.
+        QCOMPARE(serial("true"), std::nullopt);
+        QCOMPARE(serial("{\"n\":1}"), std::nullopt);
     }
 };
 

@@ -22,6 +22,16 @@ private Q_SLOTS:
         QTest::newRow("kept down to the minimum") << "en_US" << 18.1 << 3 << true << 2 << "18.10";
         QTest::newRow("minimum above maximum") << "en_US" << 1.26 << 1 << true << 3 << "1.3";
         QTest::newRow("negative") << "en_US" << -1234.5 << 1 << true << 0 << "-1,234.5";
+        // Locales with a minimum grouping of two leave four digits alone, but once they
+        // group, every group has three digits.
+        QTest::newRow("es millions") << "es_ES" << 1234567.25 << 2 << true << 0 << "1.234.567,25";
+        QTest::newRow("es four digits") << "es_ES" << 1234.5 << 1 << true << 0 << "1234,5";
+        QTest::newRow("es five digits") << "es_ES" << 12345.0 << 0 << true << 0 << "12.345";
+        QTest::newRow("es billions") << "es_ES" << 1234567890.0 << 0 << true << 0 << "1.234.567.890";
+        QTest::newRow("pl negative millions") << "pl_PL" << -1234567.5 << 1 << true << 0
+                                              << "-1\u00A0234\u00A0567,5";
+        QTest::newRow("es ungrouped") << "es_ES" << 1234567.0 << 0 << false << 0 << "1234567";
+        QTest::newRow("Indian groups stay") << "en_IN" << 1234567.0 << 0 << true << 0 << "12,34,567";
     }
     void formatsDecimals() {
         QFETCH(QString, locale);
@@ -165,6 +175,22 @@ private Q_SLOTS:
                                     << "IRR" << 12.5 << "IRR\u00A013";
         QTest::newRow("sudanese pound in de") << "de_DE"
                                               << "SDG" << 12.5 << "12,50\u00A0SDG";
+        // Borrowed from Japanese, the yen loses its full-width form; Japanese keeps it.
+        QTest::newRow("yen in en") << "en_US"
+                                   << "JPY" << 1234.4 << "¥1,234";
+        QTest::newRow("yen in ja") << "ja_JP"
+                                   << "JPY" << 1234.4 << "\uFFE51,234";
+        // German and Italian Swiss write the currency first, the minus after it.
+        QTest::newRow("franc in de_CH") << "de_CH"
+                                        << "CHF" << 1234.5 << "CHF\u00A01\u2019234.50";
+        QTest::newRow("franc owed in de_CH") << "de_CH"
+                                             << "CHF" << -12.5 << "CHF-12.50";
+        QTest::newRow("euro in it_CH") << "it_CH"
+                                       << "EUR" << 12.5 << "€\u00A012.50";
+        QTest::newRow("a minus that rounds away in de_CH") << "de_CH"
+                                                           << "CHF" << -0.001 << "CHF\u00A00.00";
+        QTest::newRow("franc in fr_CH stays after") << "fr_CH"
+                                                    << "CHF" << 12.5 << "12,50\u00A0CHF";
         QTest::newRow("unknown code") << "en_US"
                                       << " xyz " << 12.5 << "12.50 xyz";
         QTest::newRow("unknown code in nl") << "nl_NL"

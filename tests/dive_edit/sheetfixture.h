@@ -5,7 +5,7 @@
 #include "api/records/session.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"
-#include "features/dive_edit/editorsection.h"
+#include "features/dive_edit/editor/editorsection.h"
 #include "offline/offlineengine.h"
 #include "taskwait.h"
 

@@ -48,6 +48,7 @@ const QSet<QString> &notCopyKeys() {
         "yMMMMd",
         // Property and field names of the shared controls' views.
         "heightFactor", "maxHeightFactor", "bodyKey", "keyPrefix", "peerUserId", "ownerName", "nameOnly",
+        "choosableIndex", "entryId", "rowId", "rowIndex",
         // The passkey ceremonies' WebAuthn field names.
         "allowCredentials", "attestationObject", "authenticatorAttachment", "authenticatorData",
         "authenticatorSelection", "clientDataJSON", "clientExtensionResults", "displayName",

@@ -165,12 +165,16 @@ private Q_SLOTS:
     }
 
     // The login page cleans a pasted code; a mailed code must come through whole, or one
-    // mail in a few fails to confirm.
+    // mail in a few fails to confirm. Link tokens that are never typed come through too.
     void mailedCodesSurviveTheLoginPagesCleaning() {
+        static const QRegularExpression sixDigits(QStringLiteral("^\\d{6}$"));
         for (int i = 0; i < 2000; ++i) {
-            const QString code = localservice::mailToken();
-            QCOMPARE(code.size(), 24);
+            const QString code = localservice::newMailCode();
+            QVERIFY2(sixDigits.match(code).hasMatch(), qPrintable(code));
             QCOMPARE(normalizeEmailCode(code), code);
+            const QString token = localservice::mailToken();
+            QCOMPARE(token.size(), 24);
+            QCOMPARE(normalizeEmailCode(token), token);
         }
     }
 

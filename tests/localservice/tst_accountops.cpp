@@ -99,13 +99,15 @@ private Q_SLOTS:
             QCOMPARE(failure->message, UiCopy::t(r.copy));
         }
 
+        // The confirmed address stays the account's until the new one confirms its code.
         const EmailChange change = await(api.changeEmail(token, password, QStringLiteral("new@example.org")));
-        QCOMPARE(change.email, QStringLiteral("new@example.org"));
-        QVERIFY(!change.emailVerified);
+        QCOMPARE(change.email, QStringLiteral("old@example.org"));
+        QVERIFY(change.emailVerified);
         QCOMPARE(change.pendingEmail, QStringLiteral("new@example.org"));
         QVERIFY(!change.verificationToken);
         const EmailState unconfirmed = await(api.meEmailState(token));
-        QVERIFY(!unconfirmed.verified);
+        QCOMPARE(unconfirmed.email, std::optional<QString>(QStringLiteral("old@example.org")));
+        QVERIFY(unconfirmed.verified);
         await(api.verifyEmail(m_svc.mailCode(QStringLiteral("new@example.org"), QStringLiteral("verify"))));
         const EmailState confirmed = await(api.meEmailState(token));
         QCOMPARE(confirmed.email, std::optional<QString>(QStringLiteral("new@example.org")));

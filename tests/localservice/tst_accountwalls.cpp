@@ -142,6 +142,8 @@ private Q_SLOTS:
                             url(QStringLiteral("/me/equipment/") + ids[QStringLiteral("item")] +
                                 QStringLiteral("/service-log")),
                             R"({"serviced_on":"2024-03-01","what":"Valve check"})", bearer(a)));
+        ids[QStringLiteral("code")] =
+            idOf(rawRequest("POST", url(QStringLiteral("/me/join-codes")), R"({"intent":"buddy"})", bearer(a)));
         // Any viewer: the trip is not the second account's to share.
         ids[QStringLiteral("viewer")] = QStringLiteral("anyone");
         // Sign-in methods this service never hands out: nobody's.
@@ -157,6 +159,9 @@ private Q_SLOTS:
         static const QRegularExpression placeholder(QStringLiteral("\\{([^}]*)\\}"));
         for (const auto &route : service.router().routes()) {
             if (!route.pattern.contains(QLatin1Char('{'))) continue;
+            // A join code is made to be entered by another account, and its page is public.
+            if (route.pattern.startsWith(QLatin1String("/me/join/")) || route.pattern.startsWith(QLatin1String("/j/")))
+                continue;
             QString path = route.pattern;
             auto m = placeholder.globalMatch(route.pattern);
             while (m.hasNext()) {
@@ -228,14 +233,14 @@ private Q_SLOTS:
                        bearer(b));
         QCOMPARE(foreignBuddy.status, 400);
         QVERIFY(foreignBuddy.body.contains("buddy"));
-        // Taking the first account's dive id for a new dive does not reach it.
-        QCOMPARE(rawRequest("POST", url(QStringLiteral("/dives")),
-                            QStringLiteral(R"({"started_at":"2025-06-01T08:30:00Z","id":"%1"})")
-                                .arg(ids[QStringLiteral("dive")])
-                                .toUtf8(),
-                            bearer(b))
-                     .status,
-                 422);
+        // Taking the first account's dive id for a new dive does not reach it, nor tell it exists.
+        const RawAnswer takenId = rawRequest("POST", url(QStringLiteral("/dives")),
+                                             QStringLiteral(R"({"started_at":"2025-06-01T08:30:00Z","id":"%1"})")
+                                                 .arg(ids[QStringLiteral("dive")])
+                                                 .toUtf8(),
+                                             bearer(b));
+        QCOMPARE(takenId.status, 201);
+        QVERIFY(QString::fromStdString(parsed(takenId)["id"].get<std::string>()) != ids[QStringLiteral("dive")]);
         const json list = parsed(rawRequest(
             "GET", url(QStringLiteral("/dives?site_id=") + ids[QStringLiteral("site")]), {}, bearer(b)));
         QCOMPARE(list["total"].get<int>(), 0);

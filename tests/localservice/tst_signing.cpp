@@ -4,9 +4,9 @@
 // has; and copies of a dive offered to a linked buddy.
 #include "api/httppelarvindeapi.h"
 #include "api/records/apiexception.h"
-#include "features/dive_edit/confirmvalidationstate.h"
-#include "features/dive_edit/pastevalidationstate.h"
-#include "features/dive_edit/validaterequeststate.h"
+#include "features/dive_edit/signing/confirmvalidationstate.h"
+#include "features/dive_edit/signing/pastevalidationstate.h"
+#include "features/dive_edit/signing/validaterequeststate.h"
 #include "l10n/uicopy.h"
 #include "servicerunner.h"
 #include "taskwait.h"

@@ -5,8 +5,11 @@
 #include "fakeplatform.h"
 #include "fakeservice.h"
 #include "features/logbook/logbookpagestate.h"
+#include "media/videoplayback.h"
 #include "offline/offlineengine.h"
 #include "offline/revisioncounters.h"
+#include "offline/spotlightstore.h"
+#include "shell/logbookscreens.h"
 #include "taskwait.h"
 
 #include <QJsonArray>
@@ -75,8 +78,12 @@ struct LogbookFixture {
         services.engine = &engine;
         services.clock = &platform.clock;
         services.session = [this] { return session; };
-        services.spotlightSeen = [this](const QString &) { return spotlightSeen; };
+        if (spotlightSeen) SpotlightStore(*session.userId).mark();
+        // The screens the shell installs: the same routine.
+        installLogbookScreens(services, api.get(), services.session, {});
+        services.makeVideoPlayback = makeVideoPlayback;
         auto state = std::make_unique<LogbookPageState>(services);
+        state->start();
         waitIdle(*state);
         return state;
     }
@@ -84,7 +91,7 @@ struct LogbookFixture {
     static bool waitIdle(const LogbookPageState &state, int limitMs = 10000) {
         QElapsedTimer timer;
         timer.start();
-        while ((state.loading() || (!state.extrasLoaded() && state.loadError().isEmpty())) &&
+        while ((state.loading() || (!state.extrasLoaded() && state.errorText().isEmpty())) &&
                timer.elapsed() < limitMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return !state.loading();
@@ -102,6 +109,74 @@ struct LogbookFixture {
     int failAtOffset = -1;
     int totalOverride = -1;
     bool spotlightSeen = false;
+    std::function<std::unique_ptr<VideoPlayback>()> makeVideoPlayback;
 };
+
+// A small logbook with two trips, a category, loose dives and sites.
+inline void fillShotLogbook(LogbookFixture &f) {
+    struct Row {
+        const char *site;
+        const char *country;
+        const char *trip;
+        const char *category;
+        double depth;
+        int minutes;
+        int sac;
+    };
+    const Row rows[] = {
+        {"Thistlegorm", "EG", "t-eg", "c-wreck", 30.4, 48, 14260},
+        {"Ras Mohammed", "EG", "t-eg", nullptr, 24.0, 55, 15100},
+        {"Shark Reef", "EG", "t-eg", nullptr, 27.5, 51, 0},
+        {"Zeelandbrug", "NL", nullptr, nullptr, 14.2, 62, 0},
+        {"Gavershoek", "NL", nullptr, "c-wreck", 18.6, 70, 16300},
+        {"Blue Hole", "EG", "t-da", nullptr, 32.0, 41, 0},
+        {"Canyon", "EG", "t-da", nullptr, 29.3, 46, 13800},
+        {"Vobster Quay", "GB", nullptr, nullptr, 21.0, 38, 0},
+    };
+    const QDateTime start(QDate(2025, 10, 4), QTime(8, 30), Qt::UTC);
+    int n = 1;
+    for (const Row &row : rows) {
+        QJsonObject dive;
+        dive.insert("id", QStringLiteral("s%1").arg(n));
+        dive.insert("started_at", start.addSecs(qint64(n) * 5 * 3600).toString(Qt::ISODate));
+        dive.insert("number", 120 + n);
+        dive.insert("duration_s", row.minutes * 60);
+        dive.insert("max_depth_m", row.depth);
+        dive.insert("site_name", QString::fromUtf8(row.site));
+        dive.insert("site_country_code", QString::fromLatin1(row.country));
+        if (row.trip) dive.insert("trip_id", QString::fromLatin1(row.trip));
+        if (row.category) dive.insert("category_id", QString::fromLatin1(row.category));
+        if (row.sac) dive.insert("sac_ml_min", row.sac);
+        if (n == 4) dive.insert("locked", true);
+        if (n == 2) dive.insert("heart_count", 3);
+        if (n == 6) {
+            dive.insert("buddy_ids", QJsonArray{"b1", "b2", "b3", "b4"});
+            dive.insert("buddy_names", QJsonArray{"Ann", "Ben", "Cas", "Dee"});
+            dive.insert("confirmed_roles", QJsonArray{"instructor"});
+            dive.insert("site_latitude", 28.57);
+            dive.insert("site_longitude", 34.54);
+        }
+        if (n == 7) {
+            dive.insert("owner_id", QStringLiteral("u2"));
+            dive.insert("owner_name", QStringLiteral("Mia"));
+        }
+        f.dives.prepend(dive);
+        ++n;
+    }
+    f.fake.route("GET", "/me/dive-adopts",
+                 FakeReply::json(200, R"([{"id":"a1","from_name":"Mia","started_at":"2025-10-05T09:00:00Z",)"
+                                      R"("allow_media":true}])"));
+    f.session.diveValidation = true;
+    f.fake.route("GET", "/trips",
+                 FakeReply::json(200, "{\"items\":[{\"id\":\"t-eg\",\"name\":\"Egypt 2025\"},"
+                                      "{\"id\":\"t-da\",\"name\":\"Dahab weekend\"}]}"));
+    f.fake.route("GET", "/categories",
+                 FakeReply::json(200, "{\"items\":[{\"id\":\"c-wreck\",\"name\":\"Wrecks\"}]}"));
+    f.fake.route("GET", "/sites/mine",
+                 FakeReply::json(200,
+                                 "{\"items\":[{\"id\":\"p1\",\"name\":\"Thistlegorm\",\"region\":\"Red Sea\","
+                                 "\"dive_count\":1},{\"id\":\"p2\",\"name\":\"Zeelandbrug\",\"region\":"
+                                 "\"Oosterschelde\",\"dive_count\":1}]}"));
+}
 
 } // namespace testing

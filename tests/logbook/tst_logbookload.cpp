@@ -23,6 +23,7 @@ private Q_SLOTS:
         services.clock = &f.platform.clock;
         services.session = [&f] { return f.session; };
         LogbookPageState state(services);
+        state.start();
         QList<QPair<int, int>> progress;
         QStringList texts;
         connect(&state, &LogbookPageState::loadChanged, this, [&] {
@@ -87,11 +88,12 @@ private Q_SLOTS:
             state->reload();
             QVERIFY(LogbookFixture::waitIdle(*state));
         }
-        QVERIFY(!state->loadError().isEmpty());
+        // Over rows the failure passes in the snack bar; with none it stands in their place.
+        QCOMPARE(state->errorText().isEmpty(), loadedBefore);
         QCOMPARE(state->stale(), loadedBefore);
         QCOMPARE(state->dives().size(), loadedBefore ? 5 : 0);
         QCOMPARE(state->loadStatusKey(), loadedBefore ? QStringLiteral("logbook-load-stale") : QString());
-        QCOMPARE(state->emptyText(), loadedBefore ? QString() : state->loadError());
+        QCOMPARE(state->emptyText(), QString());
     }
 
     // Unreachable, the client answers with the outbox's copies; nothing more is asked.
@@ -205,9 +207,7 @@ private Q_SLOTS:
         });
         auto state = f.makeState();
         const QString id = state->dives().first().id;
-        state->askDeleteDive(id);
-        QCOMPARE(state->deleteKind(), QStringLiteral("dive"));
-        state->confirmDelete();
+        testing::await(state->deleteDive(id));
         QTRY_COMPARE(f.fake.count("DELETE", QStringLiteral("/dives/") + id), 1);
         QTRY_VERIFY(std::none_of(state->dives().begin(), state->dives().end(),
                                  [&](const DiveListItem &d) { return d.id == id; }));

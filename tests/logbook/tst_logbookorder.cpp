@@ -35,20 +35,23 @@ private Q_SLOTS:
 
     // The gap after the previous dive's end, in whole minutes, or none.
     void surfaceIntervals_data() {
-        QTest::addColumn<qint64>("secondStartS");
+        QTest::addColumn<qint64>("secondStartMs");
         QTest::addColumn<qint64>("expected"); // -1: none
         // The first dive runs 0 … 3600 s.
-        QTest::newRow("30 minutes after the end") << qint64(3600 + 1800) << qint64(30);
-        QTest::newRow("45 min 59 s drops the seconds") << qint64(3600 + 45 * 60 + 59) << qint64(45);
-        QTest::newRow("starts before the end: overlap") << qint64(3000) << qint64(-1);
-        QTest::newRow("exactly 12 hours") << qint64(3600 + 43200) << qint64(720);
-        QTest::newRow("a second more than 12 hours") << qint64(3600 + 43201) << qint64(-1);
+        QTest::newRow("30 minutes after the end") << qint64(3600 + 1800) * 1000 << qint64(30);
+        QTest::newRow("45 min 59 s drops the seconds") << qint64(3600 + 45 * 60 + 59) * 1000 << qint64(45);
+        QTest::newRow("starts before the end: overlap") << qint64(3000) * 1000 << qint64(-1);
+        QTest::newRow("exactly 12 hours") << qint64(3600 + 43200) * 1000 << qint64(720);
+        QTest::newRow("half a second more than 12 hours") << qint64(3600 + 43200) * 1000 + 500 << qint64(-1);
+        QTest::newRow("a second more than 12 hours") << qint64(3600 + 43201) * 1000 << qint64(-1);
+        QTest::newRow("half a second before the end") << qint64(3600) * 1000 - 500 << qint64(-1);
     }
     void surfaceIntervals() {
-        QFETCH(qint64, secondStartS);
+        QFETCH(qint64, secondStartMs);
         QFETCH(qint64, expected);
-        const QList<DiveListItem> dives =
-            chronological({timedDive("b", secondStartS, 1200), timedDive("a", 0, 3600)});
+        DiveListItem second = timedDive("b", 0, 1200);
+        second.startedAt = Instant::fromDateTime(kOrderBase.addMSecs(secondStartMs));
+        const QList<DiveListItem> dives = chronological({second, timedDive("a", 0, 3600)});
         const QHash<QString, qint64> si = ::surfaceIntervals(dives);
         QVERIFY(!si.contains("a"));
         QCOMPARE(si.contains("b") ? si.value("b") : -1, expected);

@@ -4,11 +4,19 @@
 #include "shell/globeselection.h"
 #include "shell/logbookscroll.h"
 #include "testregistry.h"
+#include "media/videoplayerstate.h"
+#include "offline/spotlightstore.h"
+#include "platform/platformservices.h"
+#include "platform/preferences.h"
+#include "widgets/feedback/snackbars.h"
+#include "widgets/navigator/appnavigator.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QDir>
 #include <QTest>
+#include <QTimer>
 
 using testing::FakeReply;
 using testing::LogbookFixture;
@@ -16,14 +24,33 @@ using testing::QmlHarness;
 
 namespace {
 
-// The page in a window over a state whose first load has ended.
+// The page in a window over a state whose first load has ended, under the navigator
+// that its dialogs and snack bars use.
 struct LogbookPageView {
-    explicit LogbookPageView(int dives, QSize size = QSize(1280, 800))
+    // `prepare` sets up the fixture before the state is made.
+    explicit LogbookPageView(int dives, QSize size = QSize(1280, 800), bool dark = false,
+                             const std::function<void(LogbookFixture &)> &prepare = {})
         : f(dives)
-        , harness(size) {
+        , harness(size, dark) {
+        previous = AppNavigator::current();
+        AppNavigator::setCurrent(&navigator);
+        if (prepare) prepare(f);
         state = f.makeState();
-        root = harness.load(QStringLiteral("LogbookPage"),
-                            {{QStringLiteral("state"), QVariant::fromValue(state.get())}});
+        root = harness.loadData("import QtQuick\nimport Pelarvinde\nNavigatorHost {\n"
+                                "    property LogbookPageState pageState\n"
+                                "    LogbookPage { anchors.fill: parent; state: pageState }\n}\n",
+                                {{QStringLiteral("navigator"), QVariant::fromValue(&navigator)},
+                                 {QStringLiteral("pageState"), QVariant::fromValue(state.get())}});
+        harness.settle();
+    }
+    ~LogbookPageView() {
+        harness.settle();
+        AppNavigator::setCurrent(previous);
+    }
+    // Loads again (after changing what the service answers) and waits for the end.
+    void reload() {
+        state->reload();
+        QVERIFY(LogbookFixture::waitIdle(*state));
         harness.settle();
     }
     // Rows the list has built delegates for.
@@ -37,10 +64,54 @@ struct LogbookPageView {
     }
 
     LogbookFixture f;
+    AppNavigator navigator;
+    AppNavigator *previous = nullptr;
     std::unique_ptr<LogbookPageState> state; // outlives the view that binds to it
     QmlHarness harness;
     QQuickItem *root = nullptr;
 };
+
+// A playback that prepares at once and records what it was asked to play.
+class TipPlayback final : public VideoPlayback {
+public:
+    explicit TipPlayback(QStringList *opened)
+        : m_opened(opened) {}
+    void open(QUrl source, VideoHeaders) override {
+        *m_opened << source.toString();
+        QTimer::singleShot(0, this, [this] {
+            m_status = Status::prepared;
+            Q_EMIT settled(true);
+        });
+    }
+    Status status() const override { return m_status; }
+    QString errorDescription() const override { return {}; }
+    bool isPlaying() const override { return m_playing; }
+    bool isBuffering() const override { return false; }
+    qint64 durationMs() const override { return 5000; }
+    qint64 positionMs() const override { return 0; }
+    double aspectRatio() const override { return 16.0 / 9.0; }
+    void play() override { m_playing = true; }
+    void pause() override { m_playing = false; }
+    void seek(qint64) override {}
+    void setVolume(double) override {}
+    double volume() const override { return 1; }
+    void setLooping(bool) override {}
+    void setVideoSink(QObject *) override {}
+
+private:
+    QStringList *m_opened;
+    Status m_status = Status::preparing;
+    bool m_playing = false;
+};
+
+// With PELARVINDE_SHOTS_DIR set, the window as it is now, to be looked at.
+void keepShot(QmlHarness &h, const QString &name) {
+    const QString folder = qEnvironmentVariable("PELARVINDE_SHOTS_DIR");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    h.settle();
+    h.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
 
 } // namespace
 
@@ -49,12 +120,30 @@ class LogbookPageTest : public QObject {
 private Q_SLOTS:
     void init() { UiCopy::bind(QStringLiteral("en")); }
 
+    // Space on a trip's header, as a tap or a screen reader's press, searches for the trip.
+    void spaceOnAGroupHeaderSearchesForIt() {
+        LogbookPageView v(0, QSize(1280, 800), false, testing::fillShotLogbook);
+        QmlHarness &h = v.harness;
+        QVERIFY2(v.root, qPrintable(h.error()));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-group-t:t-da-s7")));
+        h.find(QStringLiteral("logbook-list"))->forceActiveFocus();
+        h.settle();
+        h.press(Qt::Key_Down);
+        h.press(Qt::Key_Down); // the invitation, the newest dive, then the header
+        QCOMPARE(h.property(QStringLiteral("logbook-list"), "currentIndex").toInt(), 2);
+        h.press(Qt::Key_Space);
+        QCOMPARE(h.text(QStringLiteral("logbook-search")), QStringLiteral("Dahab weekend"));
+        QVERIFY(h.waitFor([&] { return !h.find(QStringLiteral("logbook-dive-s8")); }));
+        QVERIFY(h.isShown(QStringLiteral("logbook-dive-s7")));
+    }
+
     // Arrows move the selection, Enter opens, Ctrl+F and "/" reach the search, Escape clears it.
     void worksWithTheKeyboard() {
         LogbookPageView v(5);
         QmlHarness &h = v.harness;
         QVERIFY2(v.root, qPrintable(h.error()));
         QVERIFY(h.waitForShown(QStringLiteral("logbook-dive-d00005")));
+        QVERIFY_ACCESSIBLE_NAMES(v.root);
         QSignalSpy opened(v.state.get(), &LogbookPageState::diveOpenRequested);
         h.find(QStringLiteral("logbook-list"))->forceActiveFocus();
         h.settle();
@@ -95,6 +184,43 @@ private Q_SLOTS:
         QVERIFY(!h.isShown(QStringLiteral("logbook-empty")));
     }
 
+    // The first load's failure stands where the rows would be, with a retry; a refresh that
+    // fails over rows passes in the snack bar and leaves them, marked as not fresh.
+    void aFailedLoadShowsWhereTheDiverLooks_data() {
+        QTest::addColumn<bool>("rowsShown");
+        QTest::newRow("nothing shown yet") << false;
+        QTest::newRow("rows on the screen") << true;
+    }
+    void aFailedLoadShowsWhereTheDiverLooks() {
+        QFETCH(bool, rowsShown);
+        LogbookPageView v(3, QSize(1280, 800), false, [rowsShown](LogbookFixture &f) {
+            if (!rowsShown) f.failAtOffset = 0;
+        });
+        QmlHarness &h = v.harness;
+        const QString failure = l10n::t("errDivesLoad");
+        if (rowsShown) {
+            QVERIFY(h.waitForShown(QStringLiteral("logbook-dive-d00003")));
+            v.f.failAtOffset = 0;
+            v.reload();
+            QVERIFY(h.waitFor([&] { return h.text(QStringLiteral("snack-bar-text")) == failure; }));
+            QVERIFY(h.isShown(QStringLiteral("logbook-dive-d00003")));
+            QVERIFY(h.isShown(QStringLiteral("logbook-load-stale")));
+            QVERIFY(!h.isShown(QStringLiteral("logbook-load-error")));
+            QVERIFY_ACCESSIBLE_NAMES(v.root);
+            v.navigator.snackBars()->dismiss();
+            return;
+        }
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-load-error")));
+        QCOMPARE(h.text(QStringLiteral("logbook-load-error")), failure);
+        QVERIFY(!h.isShown(QStringLiteral("logbook-empty")));
+        QVERIFY(!h.isShown(QStringLiteral("snack-bar")));
+        QVERIFY_ACCESSIBLE_NAMES(v.root);
+        v.f.failAtOffset = -1;
+        QVERIFY(h.click(QStringLiteral("inline-error-retry")));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-dive-d00003")));
+        QVERIFY(!h.isShown(QStringLiteral("logbook-load-error")));
+    }
+
     // A partial load shows its status with a retry; the count badge sits on the selected tab.
     void statusStripAndCounts() {
         LogbookPageView v(0);
@@ -116,25 +242,346 @@ private Q_SLOTS:
         QVERIFY(!h.isShown(QStringLiteral("logbook-load-status")));
     }
 
-    void deletingADiveAsksFirst() {
+    // A dive is deleted through the dive delete dialog: it names the dive (without a site
+    // part for a dive without a site), offers the media only this dive uses, its delete
+    // button is red, and cancelling changes nothing.
+    void deletingADiveUsesTheDeleteDialog() {
         LogbookPageView v(2);
+        v.f.dives[0].remove(QStringLiteral("site_name"));
+        v.f.fake.route("GET", "/dives/{id}/exclusive-media",
+                       FakeReply::json(200, R"({"count":3,"bytes":2460000})"));
         v.f.fake.route("DELETE", "/dives/{id}", [&v](const testing::FakeRequest &request) {
             v.f.dives.removeIf(
                 [&](const QJsonObject &d) { return d.value("id").toString() == request.params.value("id"); });
-            return FakeReply::empty(204);
+            return FakeReply::json(200, R"({"deleted_media":3,"freed_bytes":2460000})");
         });
+        v.reload();
         QmlHarness &h = v.harness;
         QVERIFY(h.waitForShown(QStringLiteral("logbook-delete-d00001")));
         QVERIFY(h.click(QStringLiteral("logbook-delete-d00001")));
-        QVERIFY(h.waitForShown(QStringLiteral("logbook-delete-confirm")));
-        QVERIFY(h.click(QStringLiteral("logbook-delete-cancel")));
+        QVERIFY(h.waitForShown(QStringLiteral("dive-delete-media")));
+        const auto bodyShown = [&](const QString &text) {
+            return h.waitFor([&] {
+                auto *dialog = h.find(QStringLiteral("logbook-delete-confirm"));
+                if (!dialog) return false;
+                for (QQuickItem *item : dialog->findChildren<QQuickItem *>())
+                    if (item->property("text").toString() == text && item->isVisible()) return true;
+                return false;
+            });
+        };
+        QVERIFY(bodyShown(l10n::t("deleteDiveBodyNoSite", {{QStringLiteral("number"), QStringLiteral("1")}})));
+        keepShot(h, QStringLiteral("logbook-delete-dialog"));
+        // The destructive button is drawn in red, in either appearance.
+        auto *yes = h.find(QStringLiteral("dive-delete-confirm"));
+        QVERIFY(yes);
+        const QColor fill = yes->property("background").value<QQuickItem *>()->property("color").value<QColor>();
+        QVERIFY2(fill.red() > fill.green() + 60 && fill.red() > fill.blue() + 60, qPrintable(fill.name()));
+        QVERIFY(h.click(QStringLiteral("dive-delete-cancel")));
         QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("logbook-delete-confirm")); }));
         QCOMPARE(v.f.fake.count("DELETE", QStringLiteral("/dives/d00001")), 0);
+
+        QVERIFY(h.click(QStringLiteral("logbook-delete-d00002")));
+        QVERIFY(bodyShown(l10n::t("deleteDiveBody", {{QStringLiteral("number"), QStringLiteral("2")},
+                                                     {QStringLiteral("site"), QStringLiteral("Site 2")}})));
+        QVERIFY(h.waitForShown(QStringLiteral("dive-delete-media")));
+        QVERIFY(h.click(QStringLiteral("dive-delete-media")));
+        QVERIFY(h.click(QStringLiteral("dive-delete-confirm")));
+        QVERIFY(h.waitFor([&] { return v.f.fake.count("DELETE", QStringLiteral("/dives/d00002")) == 1; }));
+        QCOMPARE(v.f.fake.requests("DELETE", QStringLiteral("/dives/d00002")).last().query.queryItemValue(
+                     QStringLiteral("delete_media")),
+                 QStringLiteral("true"));
+        QVERIFY(h.waitForShown(QStringLiteral("dive-delete-freed")));
+        QVERIFY(h.waitFor([&] { return h.find(QStringLiteral("logbook-dive-d00002")) == nullptr; }));
+        QVERIFY(h.isShown(QStringLiteral("logbook-dive-d00001")));
+    }
+
+    // Invitations to copy a buddy's dive say who offers it and can be answered: the
+    // answer goes to the service, the invitation's buttons wait meanwhile, another
+    // invitation is not answered at the same time, and the logbook reloads.
+    void adoptionInvitationsAreAnswered() {
+        LogbookPageView v(1);
+        QList<QByteArray> invites = {
+            R"({"id":"a1","from_name":" Mia ","started_at":"2024-03-02T10:30:00Z","allow_media":true})",
+            R"({"id":"a2"})"};
+        v.f.fake.route("GET", "/me/dive-adopts", [&invites](const testing::FakeRequest &) {
+            return FakeReply::json(200, "[" + invites.join(',') + "]");
+        });
+        v.f.fake.route("POST", "/me/dive-adopts/a1/accept",
+                       FakeReply::json(200, R"({"dive_id":"d9"})").after(400));
+        v.f.fake.route("POST", "/me/dive-adopts/a2/decline", FakeReply::json(404, "{}"));
+        v.reload();
+        QmlHarness &h = v.harness;
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-adopt-a1")));
+        QCOMPARE(h.text(QStringLiteral("logbook-adopt-title-a1")),
+                 l10n::t("sharesADive", {{QStringLiteral("name"), QStringLiteral("Mia")}}));
+        QCOMPARE(h.text(QStringLiteral("logbook-adopt-title-a2")),
+                 l10n::t("sharesADive", {{QStringLiteral("name"), l10n::t("buddy")}}));
+        const QString line = h.text(QStringLiteral("logbook-adopt-line-a1"));
+        QVERIFY2(line.endsWith(QStringLiteral(" · ") + l10n::t("includesPhotos")), qPrintable(line));
+        QVERIFY2(line.contains(QStringLiteral("2024")), qPrintable(line));
+        QVERIFY(!h.isShown(QStringLiteral("logbook-adopt-line-a2"))); // nothing to say
+        QVERIFY(h.isShown(QStringLiteral("logbook-adopt-avatar-a1")));
+
+        QVERIFY(h.click(QStringLiteral("logbook-adopt-yes-a1")));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-adopt-busy")));
+        keepShot(h, QStringLiteral("logbook-adopt-busy"));
+        QVERIFY(!h.property(QStringLiteral("logbook-adopt-yes-a1"), "enabled").toBool());
+        QVERIFY(!h.property(QStringLiteral("logbook-adopt-no-a1"), "enabled").toBool());
+        QVERIFY(h.click(QStringLiteral("logbook-adopt-no-a2"))); // waits for the first
+        const int listed = v.f.fake.count("GET", QStringLiteral("/me/dive-adopts"));
+        invites.removeFirst();
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-adopt-done")));
+        QCOMPARE(h.text(QStringLiteral("snack-bar-text")),
+                 l10n::t("diveAdoptedFrom", {{QStringLiteral("name"), QStringLiteral("Mia")}}));
+        QCOMPARE(v.f.fake.count("POST", QStringLiteral("/me/dive-adopts/a2/decline")), 0);
+        QVERIFY(h.waitFor([&] { return v.f.fake.count("GET", QStringLiteral("/me/dive-adopts")) > listed; }));
+        QVERIFY(h.waitFor([&] { return h.find(QStringLiteral("logbook-adopt-a1")) == nullptr; }));
+        QVERIFY(h.property(QStringLiteral("logbook-adopt-no-a2"), "enabled").toBool());
+        v.navigator.snackBars()->dismiss();
+
+        // An invitation that is gone says so and the list follows the service.
+        QVERIFY(LogbookFixture::waitIdle(*v.state));
+        invites.clear();
+        QVERIFY(h.click(QStringLiteral("logbook-adopt-no-a2")));
+        QVERIFY(h.waitFor([&] { return h.text(QStringLiteral("snack-bar-text")) == l10n::t("errAdoptGone"); }));
+        QVERIFY(h.waitFor([&] { return h.find(QStringLiteral("logbook-adopt-a2")) == nullptr; }));
+    }
+
+    // An own dive's heart shows its count and does not react; a buddy's dive can be
+    // hearted once at a time, and a refused heart goes back with the reason shown.
+    void heartsOfOwnAndSharedDives() {
+        LogbookPageView v(2);
+        v.f.dives[0].insert(QStringLiteral("heart_count"), 1);
+        v.f.dives[1].insert(QStringLiteral("owner_id"), QStringLiteral("u2"));
+        v.f.dives[1].insert(QStringLiteral("owner_name"), QStringLiteral("Bo"));
+        v.f.fake.routeSequence("PUT", "/dives/d00002/heart",
+                               {FakeReply::json(200, R"({"heart_count":4,"hearted":true})").after(300),
+                                FakeReply::json(500, "{}")});
+        v.f.fake.route("DELETE", "/dives/d00002/heart", FakeReply::json(200, R"({"heart_count":3,"hearted":false})"));
+        v.reload();
+        QmlHarness &h = v.harness;
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-heart-d00001")));
+        QCOMPARE(h.property(QStringLiteral("logbook-heart-d00001"), "lineIcon").toString(), QStringLiteral("heartFilled"));
+        QVERIFY(!h.property(QStringLiteral("logbook-heart-d00001"), "enabled").toBool());
+        QCOMPARE(h.property(QStringLiteral("logbook-heart-d00001"), "tip").toString(),
+                 l10n::t("nHearts", {{QStringLiteral("count"), QStringLiteral("1")}}));
+        // A buddy's dive: no edit, delete or send.
+        QVERIFY(!h.isShown(QStringLiteral("logbook-edit-d00002")));
+        QVERIFY(!h.isShown(QStringLiteral("logbook-delete-d00002")));
+        QVERIFY(!h.isShown(QStringLiteral("logbook-send-d00002")));
+        QVERIFY(h.isShown(QStringLiteral("logbook-view-d00002")));
+        QCOMPARE(h.property(QStringLiteral("logbook-heart-d00002"), "lineIcon").toString(), QStringLiteral("heart"));
+        QCOMPARE(h.property(QStringLiteral("logbook-heart-d00002"), "tip").toString(), l10n::t("diveHeart"));
+
+        QVERIFY(h.click(QStringLiteral("logbook-heart-d00002")));
+        QVERIFY(h.waitFor([&] {
+            return h.property(QStringLiteral("logbook-heart-d00002"), "lineIcon").toString() == "heartFilled";
+        }));
+        QVERIFY(h.click(QStringLiteral("logbook-heart-d00002"))); // still in flight: ignored
+        QTest::qWait(600);
+        QCOMPARE(v.f.fake.count("PUT", QStringLiteral("/dives/d00002/heart")), 1);
+        QCOMPARE(v.f.fake.count("DELETE", QStringLiteral("/dives/d00002/heart")), 0);
+        QVERIFY(h.click(QStringLiteral("logbook-heart-d00002")));
+        QVERIFY(h.waitFor([&] {
+            return h.property(QStringLiteral("logbook-heart-d00002"), "lineIcon").toString() == "heart";
+        }));
+        // The icon turns before the answer comes; a click while the removal is still in
+        // flight is ignored, so click until the next heart is on its way.
+        QVERIFY(h.waitFor([&] {
+            if (v.f.fake.count("PUT", QStringLiteral("/dives/d00002/heart")) < 2)
+                h.click(QStringLiteral("logbook-heart-d00002"));
+            return v.f.fake.count("PUT", QStringLiteral("/dives/d00002/heart")) == 2;
+        }));
+        QCOMPARE(v.f.fake.count("DELETE", QStringLiteral("/dives/d00002/heart")), 1);
+        QVERIFY(h.waitForShown(QStringLiteral("snack-bar-text")));
+        QCOMPARE(h.text(QStringLiteral("snack-bar-text")), l10n::t("errHeartSave"));
+        QVERIFY(h.waitFor([&] {
+            return h.property(QStringLiteral("logbook-heart-d00002"), "lineIcon").toString() == "heart";
+        }));
+    }
+
+    // The validated seal names the roles (with the switch on), the buddy avatars stop at
+    // three, the route shows only with the site's position.
+    void rowMarksAndAvatars() {
+        LogbookPageView v(2);
+        v.f.session.diveValidation = true;
+        v.f.dives[1].insert(QStringLiteral("confirmed_roles"), QJsonArray{"instructor", "buddy"});
+        v.f.dives[1].insert(QStringLiteral("buddy_ids"), QJsonArray{"b1", "b2", "b3", "b4", "b5"});
+        v.f.dives[1].insert(QStringLiteral("buddy_names"), QJsonArray{"Ann", "Ben", "Cas", "Dee", "Eva"});
+        v.f.dives[1].insert(QStringLiteral("site_latitude"), 27.9);
+        v.f.dives[1].insert(QStringLiteral("site_longitude"), 34.3);
+        v.reload();
+        QmlHarness &h = v.harness;
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-validated-d00002")));
+        const QVariantList people = h.property(QStringLiteral("logbook-dive-buddy-d00002"), "people").toList();
+        QCOMPARE(people.size(), 3);
+        QCOMPARE(people[2].toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Cas"));
+        QVERIFY(h.isShown(QStringLiteral("logbook-dive-buddy-d00002")));
+        QVERIFY(!h.isShown(QStringLiteral("logbook-dive-buddy-d00001")));
+        QVERIFY(!h.isShown(QStringLiteral("logbook-validated-d00001")));
+        QVERIFY(h.isShown(QStringLiteral("logbook-route-d00002")));
+        QVERIFY(!h.isShown(QStringLiteral("logbook-route-d00001")));
+        const LogbookRowModel *rows = v.state->diveRows();
+        for (int r = 0; r < rows->count(); ++r)
+            if (rows->data(rows->index(r), rows->roleNames().key("dive_id")).toString() == "d00002")
+                QCOMPARE(rows->data(rows->index(r), rows->roleNames().key("validated_tip")).toString(),
+                         QStringLiteral("Rirodur: ") + l10n::t("validationInstructor") + QStringLiteral(", buddy"));
+        v.f.session.diveValidation = false;
+        v.reload();
+        QVERIFY(!h.isShown(QStringLiteral("logbook-validated-d00002")));
+    }
+
+    // The profile button opens the profile viewer for a dive with a profile; a dive is
+    // sent to the buddies chosen in the share picker.
+    void profileViewerAndSendToBuddy() {
+        LogbookPageView v(2);
+        v.f.dives[1].insert(QStringLiteral("has_profile"), true);
+        v.f.fake.route("GET", "/dives/d00002/profiles", FakeReply::json(200, "[]"));
+        v.f.fake.route("GET", "/buddy-links",
+                       FakeReply::json(200, R"([{"id":"l1","status":"accepted","peer_user_id":"p1",)"
+                                            R"("peer_display_name":"Ann"}])"));
+        v.f.fake.route("POST", "/shares", FakeReply::json(200, R"({"created":1})"));
+        v.reload();
+        QmlHarness &h = v.harness;
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-profile-d00002")));
+        QVERIFY(h.click(QStringLiteral("logbook-profile-d00002")));
+        QVERIFY(h.waitForShown(QStringLiteral("dive-profile-viewer")));
+        QVERIFY(h.click(QStringLiteral("dive-profile-viewer-close")));
+        QVERIFY(h.waitFor([&] { return v.navigator.depth() == 0; }));
+        // Without a profile the button only shows the dive: nothing opens.
+        QVERIFY(h.click(QStringLiteral("logbook-profile-d00001")));
+        h.settle();
+        QCOMPARE(v.navigator.depth(), 0);
+
+        QVERIFY(h.click(QStringLiteral("logbook-send-d00001")));
+        QVERIFY(h.waitForShown(QStringLiteral("dive-share-buddy-dialog")));
+        QCOMPARE(v.f.fake.requests("GET", QStringLiteral("/buddy-links")).last().query.queryItemValue("status"),
+                 QStringLiteral("accepted"));
+        QVERIFY(h.click(QStringLiteral("share-target-p1")));
+        QVERIFY(h.click(QStringLiteral("share-targets-send")));
+        QVERIFY(h.waitFor([&] { return v.f.fake.count("POST", QStringLiteral("/shares")) == 1; }));
+        const QByteArray body = v.f.fake.requests("POST", QStringLiteral("/shares")).last().body;
+        QVERIFY2(body.contains("d00001") && body.contains("p1"), body.constData());
+        QVERIFY(h.waitFor([&] { return h.text(QStringLiteral("snack-bar-text")) == l10n::t("sendToBuddyDone"); }));
+    }
+
+    // A narrow window folds a row's actions into its menu: an own dive's edit, delete and
+    // send; a buddy's dive only view.
+    void compactRowsFoldTheirActions() {
+        LogbookPageView v(2, QSize(600, 800));
+        v.f.dives[1].insert(QStringLiteral("owner_id"), QStringLiteral("u2"));
+        v.reload();
+        QmlHarness &h = v.harness;
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-more-d00001")));
+        QVERIFY(!h.isShown(QStringLiteral("logbook-edit-d00001")));
+        QVERIFY(!h.isShown(QStringLiteral("logbook-delete-d00001")));
+        QVERIFY(h.click(QStringLiteral("logbook-more-d00001")));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-edit-d00001")));
+        QVERIFY(h.isShown(QStringLiteral("logbook-delete-d00001")));
+        QVERIFY(h.isShown(QStringLiteral("logbook-send-d00001")));
+        QVERIFY(!h.find(QStringLiteral("logbook-view-d00001")));
         QVERIFY(h.click(QStringLiteral("logbook-delete-d00001")));
-        QVERIFY(h.waitForShown(QStringLiteral("logbook-delete-yes")));
-        QVERIFY(h.click(QStringLiteral("logbook-delete-yes")));
-        QVERIFY(h.waitFor([&] { return v.f.fake.count("DELETE", QStringLiteral("/dives/d00001")) == 1; }));
-        QVERIFY(h.waitFor([&] { return h.find(QStringLiteral("logbook-dive-d00001")) == nullptr; }));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-delete-confirm")));
+        QVERIFY(h.click(QStringLiteral("dive-delete-cancel")));
+        QVERIFY(h.waitFor([&] { return v.navigator.depth() == 0; }));
+
+        QVERIFY(h.click(QStringLiteral("logbook-more-d00002")));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-view-d00002")));
+        QVERIFY(!h.isShown(QStringLiteral("logbook-edit-d00002")));
+        QVERIFY(!h.isShown(QStringLiteral("logbook-send-d00002")));
+        h.press(Qt::Key_Escape);
+    }
+
+    // Once the user has been through the spotlight deck, the tips of an empty logbook
+    // play their video in the dialog; closing the dialog lets the player go.
+    void tipVideosPlayInTheDialog() {
+        QStringList opened;
+        LogbookPageView v(0, QSize(1280, 800), false, [&opened](LogbookFixture &f) {
+            f.spotlightSeen = true;
+            f.makeVideoPlayback = [&opened] { return std::make_unique<TipPlayback>(&opened); };
+        });
+        v.state->setTipLinks({QStringLiteral("https://example.org/first-dive.mp4"), QString(),
+                              QStringLiteral("https://example.org/add-site.mp4"), QString()});
+        QmlHarness &h = v.harness;
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-tip-card-first-dive")));
+        QVERIFY(h.isShown(QStringLiteral("logbook-tip-card-add-site")));
+        QVERIFY(h.click(QStringLiteral("logbook-tip-card-first-dive")));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-tip-video-first-dive")));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-tip-video-player")));
+        QVERIFY(h.waitFor([&] { return opened == QStringList{"https://example.org/first-dive.mp4"}; }));
+        QVERIFY(h.waitFor([&] { return v.state->tipPlayer() && v.state->tipPlayer()->ready(); }));
+        keepShot(h, QStringLiteral("logbook-tip-video"));
+        QVERIFY(h.click(QStringLiteral("logbook-tip-video-close")));
+        QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("logbook-tip-video-first-dive")); }));
+        QVERIFY(v.state->tipPlayer() == nullptr);
+    }
+
+    // The marker of the spotlight deck is kept per account; the old marker shared by
+    // every account is dropped.
+    void theSpotlightMarkerIsPerAccount() {
+        LogbookFixture f(0);
+        platform::Preferences &prefs = platform::preferences();
+        prefs.setValue(QStringLiteral("spotlight_seen_build"), 7);
+        SpotlightStore(QStringLiteral("other")).mark();
+        auto state = f.makeState();
+        QVERIFY(state->tips().isEmpty());
+        QVERIFY(!prefs.contains(QStringLiteral("spotlight_seen_build")));
+        QVERIFY(!SpotlightStore(QString()).load());
+        SpotlightStore(QStringLiteral(" u1 ")).mark();
+        QCOMPARE(SpotlightStore(QStringLiteral("u1")).load(), std::optional<qint64>(1));
+        auto next = f.makeState();
+        QCOMPARE(next->tips().size(), 2);
+        // The videos lie on the product's public site.
+        const QString video = next->tips().first().toMap().value(QStringLiteral("video_url")).toString();
+        QVERIFY2(video.startsWith(QStringLiteral("https://")) &&
+                     video.endsWith(QStringLiteral("/site-assets/assets/marketing/first-dive.mp4")),
+                 qPrintable(video));
+    }
+
+    // Choosing the logbook again scrolls it back to the top.
+    void aNewTickScrollsToTheTop() {
+        LogbookPageView v(300);
+        QmlHarness &h = v.harness;
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-dive-d00300")));
+        auto *list = h.find(QStringLiteral("logbook-list"));
+        auto *page = h.find(QStringLiteral("logbook-page"));
+        const auto offset = [&] {
+            return list->property("contentY").toDouble() - list->property("originY").toDouble();
+        };
+        list->setProperty("contentY", list->property("originY").toDouble() + 5000);
+        h.settle();
+        QVERIFY(offset() > 4000);
+        page->setProperty("scrollToTopTick", 1);
+        QVERIFY(h.waitFor([&] { return offset() == 0; }));
+        QVERIFY(h.isShown(QStringLiteral("logbook-dive-d00300")));
+    }
+
+    // The dives and the sites each keep their own order: oldest first on the dives
+    // leaves the sites A to Z.
+    void eachTabKeepsItsOwnOrder() {
+        LogbookPageView v(3);
+        v.f.fake.route("GET", "/sites/mine",
+                       FakeReply::json(200, R"({"items":[{"id":"s1","name":"Blue Hole"},{"id":"s2","name":"Zenobia"}]})"));
+        v.reload();
+        QmlHarness &h = v.harness;
+        QVERIFY(h.click(QStringLiteral("logbook-sort")));
+        QCOMPARE(h.property(QStringLiteral("logbook-sort"), "text").toString(), l10n::t("sortOldest"));
+        QVERIFY(h.click(QStringLiteral("logbook-tab-sites")));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-site-s1")));
+        QCOMPARE(h.property(QStringLiteral("logbook-sort"), "text").toString(), l10n::t("sortAZ"));
+        const auto above = [&](const char *a, const char *b) {
+            return h.find(QString::fromLatin1(a))->mapToScene(QPointF()).y() <
+                   h.find(QString::fromLatin1(b))->mapToScene(QPointF()).y();
+        };
+        QVERIFY(above("logbook-site-s1", "logbook-site-s2"));
+        QVERIFY(h.click(QStringLiteral("logbook-sort")));
+        h.settle();
+        QCOMPARE(h.property(QStringLiteral("logbook-sort"), "text").toString(), l10n::t("sortZA"));
+        QVERIFY(h.waitFor([&] { return h.find("logbook-site-s2") && above("logbook-site-s2", "logbook-site-s1"); }));
+        QVERIFY(h.click(QStringLiteral("logbook-tab-dives")));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-dive-d00001")));
+        QCOMPARE(h.property(QStringLiteral("logbook-sort"), "text").toString(), l10n::t("sortOldest"));
+        QVERIFY(above("logbook-dive-d00001", "logbook-dive-d00003"));
     }
 
     // Below 720 px the search folds into a button; at 720 it is laid out in full.
@@ -234,7 +681,7 @@ private Q_SLOTS:
         v.f.fake.route(
             "GET", "/sites/mine",
             FakeReply::json(200, "{\"items\":[{\"id\":\"s1\",\"name\":\"Blue Hole\",\"region\":\"Dahab\","
-                                 "\"dive_count\":3}]}"));
+                                 "\"dive_count\":3,\"latitude\":28.57,\"longitude\":34.54}]}"));
         v.state->reload();
         QVERIFY(LogbookFixture::waitIdle(*v.state));
         QmlHarness &h = v.harness;
@@ -242,6 +689,15 @@ private Q_SLOTS:
         QVERIFY(h.waitForShown(QStringLiteral("logbook-site-s1")));
         QCOMPARE(h.text(QStringLiteral("logbook-tab-sites-count")), QStringLiteral("1"));
         QVERIFY(!h.isShown(QStringLiteral("logbook-source")));
+        // A tap picks the site and shows it on the globe; no other screen opens.
+        GlobeSelectionController globe;
+        v.state->setGlobe(&globe);
+        QVERIFY(!h.property(QStringLiteral("logbook-site-s1"), "selected").toBool());
+        QVERIFY(h.click(QStringLiteral("logbook-site-s1")));
+        QVERIFY(h.waitFor([&] { return h.property(QStringLiteral("logbook-site-s1"), "selected").toBool(); }));
+        QCOMPARE(globe.highlightedSiteId(), std::optional<QString>(QStringLiteral("s1")));
+        QCOMPARE(v.navigator.depth(), 0);
+        v.state->setGlobe(nullptr);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "api/apibase.h"
+#include "api/connectivityfailure.h"
 #include "api/records/apiexception.h"
+#include "auth/login/attemptrace.h"
 #include "auth/login/passkeybridge.h"
 #include "auth/login/providersignin.h"
 #include "l10n/uicopy.h"
@@ -163,6 +165,20 @@ private Q_SLOTS:
         QCOMPARE(f.fake.count("POST", "/auth/oidc/handoff"), 0);
     }
 
+    // A step past its limit is a service out of reach by its type, whatever its text says.
+    void aStartThatDoesNotAnswerInTimeSaysTheServiceIsOutOfReach() {
+        LoginFixture f;
+        f.fake.route("POST", "/auth/oidc/{provider}/start", FakeReply::silent());
+        f.state->providerLogin(QStringLiteral("google"));
+        QVERIFY(LoginFixture::until([&] { return f.fake.count("POST", "/auth/oidc/google/start") == 1; }));
+        f.advance(ProviderSignInLimits::startMs + 1000, 1000);
+        QVERIFY(f.idle());
+        QCOMPARE(f.state->errorText(), t("errorServerLocal"));
+        QVERIFY(!f.state->externalPending());
+        // The outbox takes it for the same.
+        QVERIFY(isConnectivityFailure(SignInStepTimedOut()));
+    }
+
     void aProviderAskingForTheSecondFactorIsRepeatedWithTheCode() {
         LoginFixture f;
         routeProvider(f, {ticket("t-1")});
@@ -183,24 +199,31 @@ private Q_SLOTS:
 
     void passkeyCeremonyFailures_data() {
         QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<bool>("timedOut");
         QTest::addColumn<QString>("platformError");
         QTest::addColumn<bool>("holdOpen");
         QTest::addColumn<QString>("error");
-        QTest::newRow("dismissed prompt") << true << QString() << false << t("errLoginCancelled");
-        QTest::newRow("platform time-out") << false << QStringLiteral("TimeoutError: the operation timed out")
+        QTest::newRow("dismissed prompt") << true << false << QString() << false << t("errLoginCancelled");
+        QTest::newRow("platform time-out") << false << true << QStringLiteral("the operation ended")
                                            << false << t("errPasskeySlow");
+        // The platform's wording decides nothing.
+        QTest::newRow("a failure whose text names a timeout")
+            << false << false << QStringLiteral("InvalidStateError: timeout value is malformed") << false
+            << t("errPasskeyFail");
         QTest::newRow("no passkey for this service")
-            << false << QStringLiteral("NotAllowedError: no credentials") << false << t("errPasskeyFail");
-        QTest::newRow("prompt left open for 45 s") << false << QString() << true << t("errPasskeySlow");
+            << false << false << QStringLiteral("NotAllowedError: no credentials") << false << t("errPasskeyFail");
+        QTest::newRow("prompt left open for 45 s") << false << false << QString() << true << t("errPasskeySlow");
     }
     void passkeyCeremonyFailures() {
         QFETCH(bool, cancelled);
+        QFETCH(bool, timedOut);
         QFETCH(QString, platformError);
         QFETCH(bool, holdOpen);
         QFETCH(QString, error);
         LoginFixture f;
         WithPasskeys keys(f);
         keys.passkeys.next.cancelled = cancelled;
+        keys.passkeys.next.timedOut = timedOut;
         keys.passkeys.next.error = platformError;
         keys.passkeys.hold = holdOpen;
         f.state->passkeyLogin();

@@ -208,6 +208,32 @@ private Q_SLOTS:
     }
 
     // Writes the page as PNGs to $PELARVINDE_SHOTS (when set) for a look by eye.
+    // A screen reader names every control of each form by the text a person sees.
+    void everyFormNamesItsControls_data() {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("sign-in") << "sign-in";
+        QTest::newRow("registration") << "registration";
+        QTest::newRow("second factor") << "second factor";
+    }
+    void everyFormNamesItsControls() {
+        QFETCH(QString, step);
+        LoginFixture f;
+        f.fake.route("POST", "/auth/login", mfaRequired());
+        Page page(f);
+        QVERIFY2(page.root, qPrintable(page.harness.error()));
+        QmlHarness &h = page.harness;
+        if (step == QLatin1String("registration")) {
+            QVERIFY(h.click(QStringLiteral("auth-mode-toggle")));
+            QVERIFY(h.waitForShown(QStringLiteral("register-button")));
+        } else if (step == QLatin1String("second factor")) {
+            QVERIFY(h.type(QStringLiteral("email-field"), QStringLiteral("ana@example.org")));
+            QVERIFY(h.type(QStringLiteral("password-field"), QStringLiteral("pw")));
+            QVERIFY(h.click(QStringLiteral("login-button")));
+            QVERIFY(h.waitForShown(QStringLiteral("login-mfa-field")));
+        }
+        QVERIFY_ACCESSIBLE_NAMES(page.root);
+    }
+
     void screenshotsInBothThemesAndSizes() {
         const QString folder = qEnvironmentVariable("PELARVINDE_SHOTS");
         for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {

@@ -1,11 +1,13 @@
 #include "media/imagecodec.h"
 #include "media/mediacompress.h"
+#include "media/mediaworkers.h"
 #include "mediafixtures.h"
 #include "taskwait.h"
 #include "testregistry.h"
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QThreadPool>
 
 using namespace testing;
 
@@ -29,6 +31,13 @@ QImage referenceUpright(const QByteArray &jpeg) {
 class MediaCompressTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The leak check at exit stops every thread; idle pool threads left waiting out their
+    // expiry have made its tracer crash, so they end first.
+    void cleanupTestCase() {
+        mediaWorkers().waitForDone();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
     void photoSizes_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QSize>("result");

@@ -9,6 +9,7 @@
 #include "widgets/media/mediaviews.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <limits>
 #include <qcoro/qcorosignal.h>
@@ -84,6 +85,19 @@ private Q_SLOTS:
         QCOMPARE(harness.property(QStringLiteral("record-photo-banner"), "opacity").toDouble(), 0.0);
     }
 
+    // The open height follows the frame as the window grows and shrinks.
+    void theHeroFollowsTheFramesHeight() {
+        QmlHarness harness(QSize(360, 700));
+        QVERIFY2(harness.loadData(heroView), qPrintable(harness.error()));
+        harness.settle();
+        const auto heroHeight = [&] { return harness.property(QStringLiteral("record-hero"), "height").toDouble(); };
+        QCOMPARE(heroHeight(), 420.0);
+        for (const auto &[windowHeight, open] : QList<std::pair<int, double>>{{500, 300.0}, {80, 56.0}, {700, 420.0}}) {
+            harness.window()->resize(360, windowHeight);
+            QVERIFY2(harness.waitFor([&] { return heroHeight() == open; }), qPrintable(QString::number(heroHeight())));
+        }
+    }
+
     void aBannerWithoutActionsShowsNoArrows() {
         QmlHarness harness(QSize(360, 300));
         QVERIFY(harness.loadData(
@@ -119,6 +133,41 @@ private Q_SLOTS:
         gate.open();
         await(std::move(upload));
         QVERIFY(harness.waitFor([&] { return !harness.isShown(QStringLiteral("video-compress-progress")); }));
+    }
+
+    // The tile's label, which the state words, follows a change of language while it shows.
+    void theUploadLabelFollowsTheLanguage_data() {
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("before a share is known") << -1 << QString();
+        QTest::newRow("with its share") << 42 << QStringLiteral(" 42%");
+    }
+    void theUploadLabelFollowsTheLanguage() {
+        QFETCH(int, percent);
+        QFETCH(QString, suffix);
+        FakePlatform platform;
+        UiCopy::bind(QStringLiteral("en"));
+        MediaUploadBoard board(MediaUploadTimings{60'000, 10, 10});
+        UploadTileState tile(&board);
+        QmlHarness harness(QSize(400, 300));
+        QVERIFY2(harness.loadData("import QtQuick\nimport Pelarvinde\nUploadProgressTile { objectName: 'tile' }",
+                                  {{QStringLiteral("upload"), QVariant::fromValue(&tile)}}),
+                 qPrintable(harness.error()));
+        ReplyGate gate;
+        auto upload = board.trackUpload([&gate] { return heldTileUpload(&gate); }, QStringLiteral("a.jpg"));
+        QVERIFY(harness.waitForShown(QStringLiteral("media-upload-label")));
+        if (percent >= 0) board.reportPercent(percent);
+        const auto label = [&] { return harness.text(QStringLiteral("media-upload-label")); };
+        QVERIFY(harness.waitFor([&] { return label() == UiCopy::t(QStringLiteral("mediaUploading")) + suffix; }));
+        const QString english = label();
+        UiCopy::bind(QStringLiteral("nl"));
+        const QString dutch = UiCopy::t(QStringLiteral("mediaUploading")) + suffix;
+        QVERIFY(dutch != english);
+        QVERIFY2(harness.waitFor([&] { return label() == dutch; }), qPrintable(label()));
+        UiCopy::bind(QStringLiteral("en"));
+        QVERIFY(harness.waitFor([&] { return label() != dutch; }));
+        gate.open();
+        await(std::move(upload));
     }
 };
 

@@ -92,6 +92,7 @@ private Q_SLOTS:
         const Opened opened = openAdjust(cornerPhoto());
         QVERIFY(harness.waitForShown(QStringLiteral("image-adjust-canvas")));
         QVERIFY(!harness.isShown(QStringLiteral("image-adjust-loading")));
+        QVERIFY2(harness.inaccessibleItems().isEmpty(), qPrintable(harness.inaccessibleItems().join(QStringLiteral("; "))));
         ImageAdjustSheetState *state = pageState(harness);
         QVERIFY(state);
         harness.settle();

@@ -141,6 +141,7 @@ private Q_SLOTS:
         QVERIFY(harness.loadData(playerView, {{QStringLiteral("player"), QVariant::fromValue(&player)}}));
         QVERIFY(harness.waitForShown(QStringLiteral("app-video-controls")));
         QQuickItem *video = harness.find(QStringLiteral("video"));
+        QVERIFY2(harness.inaccessibleItems().isEmpty(), qPrintable(harness.inaccessibleItems().join(QStringLiteral("; "))));
         video->forceActiveFocus();
         // Space plays; the controls fade 3 s after the last interaction.
         harness.press(Qt::Key_Space);
@@ -175,6 +176,28 @@ private Q_SLOTS:
         QVERIFY(harness.click(QStringLiteral("app-video-play-pause")));
         QCOMPARE(scripted->m_position, 0);
         QVERIFY(scripted->isPlaying());
+    }
+
+    // The picture itself plays and pauses by Enter and by a screen reader's press.
+    void thePictureAnswersEnterAndItsAccessibleAction() {
+        ScriptedRig rig;
+        VideoPlayerState player(VideoSource{QStringLiteral("https://cdn.example.org/b.mp4")}, rig.options());
+        QmlHarness harness(QSize(640, 400));
+        QVERIFY(harness.loadData(playerView, {{QStringLiteral("player"), QVariant::fromValue(&player)}}));
+        QVERIFY(harness.waitForShown(QStringLiteral("app-video-controls")));
+        harness.find(QStringLiteral("video"))->forceActiveFocus();
+        harness.press(Qt::Key_Return);
+        QVERIFY(player.playback()->isPlaying());
+        harness.press(Qt::Key_Enter);
+        QVERIFY(!player.playback()->isPlaying());
+
+        QQuickItem *picture = harness.find(QStringLiteral("app-video-picture"))->parentItem();
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(picture);
+        QVERIFY(face && face->actionInterface());
+        QCOMPARE(face->text(QAccessible::Name), UiCopy::t("video"));
+        face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(player.playback()->isPlaying());
+        QCOMPARE(spokenName(harness.find(QStringLiteral("app-video-play-pause"))), UiCopy::t("videoPause"));
     }
 
     void nothingToPlayShowsThePosterWithAPlayBadge() {

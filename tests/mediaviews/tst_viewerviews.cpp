@@ -1,9 +1,11 @@
+#include "l10n/uicopy.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 #include "viewrig.h"
 #include "widgets/media/mediaviews.h"
 #include "widgets/navigator/appnavigator.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -46,6 +48,7 @@ private Q_SLOTS:
         QCOMPARE(harness.text(counter), QStringLiteral("1 / 3"));
         QVERIFY(harness.isShown(QStringLiteral("site-photo-viewer-prev")));
         QVERIFY(harness.isShown(QStringLiteral("site-photo-viewer-next")));
+        QVERIFY2(harness.inaccessibleItems().isEmpty(), qPrintable(harness.inaccessibleItems().join(QStringLiteral("; "))));
 
         // The first steps back to the last, and the last on to the first.
         harness.press(Qt::Key_Left);
@@ -195,6 +198,37 @@ private Q_SLOTS:
         QVERIFY(!viewer->zoomed());
         QVERIFY(harness.property(QStringLiteral("site-photo-viewer-pages"), "interactive").toBool());
         QCOMPARE(zoomOf(harness, 1)->scale(), 1.0);
+    }
+
+    // Without a mouse the photo zooms from the keyboard and by a screen reader's press, and
+    // is announced by what a press does.
+    void thePhotoZoomsByKeyboardAndByItsAccessibleAction() {
+        QmlHarness harness(QSize(900, 700));
+        AppNavigator navigator;
+        QVERIFY(harness.hostNavigator(&navigator));
+        openPhotoViewer(threePhotos(), 0);
+        QVERIFY(harness.waitForShown(QStringLiteral("site-photo-viewer-page-0")));
+        PhotoZoomState *zoom = zoomOf(harness, 0);
+        MediaViewerState *viewer = viewerOf(harness);
+        QVERIFY(zoom && viewer);
+        QQuickItem *page = harness.find(QStringLiteral("site-photo-viewer-page-0"));
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(page);
+        QVERIFY(face && face->actionInterface());
+        QCOMPARE(face->text(QAccessible::Name), UiCopy::t("zoomIn"));
+
+        page->forceActiveFocus();
+        for (const int key : {Qt::Key_Space, Qt::Key_Return}) {
+            harness.press(key);
+            QVERIFY(harness.waitFor([&] { return zoom->scale() == PhotoZoomState::doubleTapScale; }));
+            QCOMPARE(face->text(QAccessible::Name), UiCopy::t("zoomOut"));
+            harness.press(key);
+            QVERIFY(harness.waitFor([&] { return zoom->scale() == 1.0; }));
+        }
+        face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(harness.waitFor([&] { return zoom->scale() == PhotoZoomState::doubleTapScale && viewer->zoomed(); }));
+        // The arrows still reach the viewer from the focused photo.
+        harness.press(Qt::Key_Right);
+        QCOMPARE(viewer->index(), 1);
     }
 
     void aMouseDragTurnsThePage() {

@@ -92,6 +92,24 @@ private Q_SLOTS:
         QCOMPARE(*engine.failedOps().first()->error, QStringLiteral(" Dive refused "));
     }
 
+    void writesStillOnDiskWhenTheSessionsEngineGoesTouchNothingOfIt() {
+        FakePlatform platform;
+        auto engine = std::make_unique<OfflineEngine>();
+        await(engine->attachFileStore(QStringLiteral("gone")));
+        await(engine->queueCreate(draftFor(QStringLiteral("G"))));
+        ScriptedSender script;
+        script.delayMs = 50;
+        auto sending = engine->flush(script.sender());
+        auto sites = engine->rememberSites({jsonOf(R"({"id":"s1","name":"Reef"})")});
+        auto dives = engine->queuePatch(QStringLiteral("G"), jsonOf(R"({"notes":"y"})"));
+        engine.reset();
+        // Each ends without the engine (a sanitized run reports any touch of it).
+        await(std::move(sending));
+        await(std::move(sites));
+        await(std::move(dives));
+        QCOMPARE(script.sent, QStringList{"createDive:G"});
+    }
+
     void aFailedCreateHoldsBackItsDiveUntilItIsDiscarded() {
         FakePlatform platform;
         OfflineEngine engine;

@@ -78,6 +78,83 @@ private Q_SLOTS:
         QCOMPARE(column(model, "diveId"), (QStringList{"b", "c", "d", "a"}));
     }
 
+    // A new list is applied by its keys: the rows that went are removed, the new ones
+    // inserted, the ones that stay moved into place and the changed ones told; only a new
+    // order that moves most rows of a long list resets.
+    void appliesANewListByKeys_data() {
+        QTest::addColumn<QStringList>("before"); // "id" or "id=depth"
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<QList<int>>("changed"); // rows of `after` told to read again
+        QTest::addColumn<int>("moved");
+        const QStringList abcd{"a", "b", "c", "d"};
+        QStringList many, turned;
+        for (int i = 0; i < 2 * KeyedListModel::movesBeforeReset; ++i) {
+            many << QStringLiteral("k%1").arg(i);
+            turned.prepend(many.last());
+        }
+        QTest::newRow("the same") << abcd << abcd << false << 0 << 0 << QList<int>{} << 0;
+        QTest::newRow("one changed") << abcd << QStringList{"a", "b=7", "c", "d"} << false << 0 << 0 << QList<int>{1} << 0;
+        QTest::newRow("new on top") << abcd << QStringList{"z", "y", "a", "b", "c", "d"} << false << 0 << 2 << QList<int>{} << 0;
+        QTest::newRow("gone in between") << abcd << QStringList{"a", "d"} << false << 2 << 0 << QList<int>{} << 0;
+        QTest::newRow("in and out at once")
+            << abcd << QStringList{"a", "x", "c=3", "y"} << false << 2 << 2 << QList<int>{2} << 0;
+        QTest::newRow("from nothing") << QStringList{} << abcd << false << 0 << 4 << QList<int>{} << 0;
+        QTest::newRow("to nothing") << abcd << QStringList{} << false << 4 << 0 << QList<int>{} << 0;
+        QTest::newRow("another order") << abcd << QStringList{"b", "a", "c", "d"} << false << 0 << 0 << QList<int>{} << 1;
+        QTest::newRow("the first to the end") << abcd << QStringList{"b", "c", "d", "a=2"} << false << 0 << 0 << QList<int>{3} << 1;
+        QTest::newRow("moved, new, gone and changed")
+            << abcd << QStringList{"d", "x", "b=5", "a"} << false << 1 << 1 << QList<int>{2} << 2;
+        QTest::newRow("nothing stays") << abcd << QStringList{"w", "x"} << false << 4 << 2 << QList<int>{} << 0;
+        QTest::newRow("a long list turned round") << many << turned << true << 0 << 0 << QList<int>{} << 0;
+    }
+    void appliesANewListByKeys() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(bool, reset);
+        QFETCH(int, removed);
+        QFETCH(int, inserted);
+        QFETCH(QList<int>, changed);
+        QFETCH(int, moved);
+        const auto dives = [](const QStringList &names) {
+            QList<Dive> out;
+            for (const QString &name : names)
+                out << Dive{name.section(QLatin1Char('='), 0, 0), name.section(QLatin1Char('='), 1).toDouble(), 0};
+            return out;
+        };
+        RecordListModel<Dive> model([](const Dive &d) { return d.id; }, {idColumn(), depthColumn()});
+        model.setRecords(dives(before));
+        QAbstractItemModelTester tester(&model);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy insertions(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+        model.setRecords(dives(after));
+        // The rows read as a model given the new list afresh.
+        RecordListModel<Dive> fresh({idColumn(), depthColumn()});
+        fresh.setRecords(dives(after));
+        QCOMPARE(column(model, "diveId"), column(fresh, "diveId"));
+        QCOMPARE(column(model, "depth"), column(fresh, "depth"));
+        QCOMPARE(resets.size(), reset ? 1 : 0);
+        const auto rows = [](const QSignalSpy &spy) {
+            int n = 0;
+            for (const QList<QVariant> &args : spy)
+                n += args.at(2).toInt() - args.at(1).toInt() + 1;
+            return n;
+        };
+        QCOMPARE(rows(removals), removed);
+        QCOMPARE(rows(insertions), inserted);
+        QList<int> told;
+        for (const QList<QVariant> &args : changes)
+            for (int r = args.at(0).toModelIndex().row(); r <= args.at(1).toModelIndex().row(); ++r)
+                told << r;
+        QCOMPARE(told, changed);
+        QCOMPARE(rows(moves), moved);
+    }
+
     void aLanguageChangeRefreshesEveryRow() {
         testing::FakePlatform platform;
         RecordListModel<Dive> model({idColumn(), numberColumn()});

@@ -1,3 +1,4 @@
+#include "data/systemlocale.h"
 #include "l10n/uicopy.h"
 #include "root/languagecontroller.h"
 #include "rootfixture.h"
@@ -49,6 +50,45 @@ private Q_SLOTS:
         QTRY_VERIFY(f.state->session().storage.has_value());
         QCOMPARE(f.state->session().storage->usedBytes, 7);
         QCOMPARE(f.fake.count("GET", "/client/update"), 0);
+    }
+
+    void resumingASessionFromTheCacheAsksTheServiceToo() {
+        RootFixture f;
+        Session cached;
+        cached.refreshToken = QStringLiteral("snap-refresh");
+        cached.userId = QStringLiteral("u1");
+        cached.email = QStringLiteral("ana@example.org");
+        f.storeSession(std::nullopt, cached);
+        f.start();
+        QVERIFY(f.state->signedIn());
+        QVERIFY(!f.state->session().accessToken);
+        markChecked(f.platform.preferences, f.platform.clock.nowMs());
+        f.fake.clearLog();
+        f.platform.lifecycle.resume();
+        QTRY_COMPARE(f.fake.count("GET", "/dives"), 1);
+    }
+
+    void aChangedSystemLocaleMovesASystemChoiceAndKeepsAStoredOne_data() {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("system follows") << QStringLiteral("system") << QStringLiteral("de");
+        QTest::newRow("a choice stays") << QStringLiteral("fr") << QStringLiteral("fr");
+    }
+    void aChangedSystemLocaleMovesASystemChoiceAndKeepsAStoredOne() {
+        QFETCH(QString, choice);
+        QFETCH(QString, language);
+        RootFixture f;
+        f.platform.preferences.setValue(QStringLiteral("app_ui_language"), choice);
+        f.start();
+        QCOMPARE(f.state->language()->resolvedCode(), choice == QLatin1String("system") ? QStringLiteral("en") : choice);
+        QSignalSpy changed(f.state->language(), &LanguageController::changed);
+        f.platform.locale = platform::FixedLocale(QStringLiteral("de_DE"), true);
+        f.platform.lifecycle.localesChanged.notify();
+        QCOMPARE(UiCopy::boundLanguage(), language);
+        QCOMPARE(f.state->language()->resolvedCode(), language);
+        // Formatting goes back to the interface language, as on every rebuild.
+        QCOMPARE(formattingLocaleName(), language);
+        QCOMPARE(changed.count(), choice == QLatin1String("system") ? 1 : 0);
     }
 
     void aForcedUpdateBarsTheRestOfTheRun() {

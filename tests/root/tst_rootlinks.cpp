@@ -57,25 +57,26 @@ private Q_SLOTS:
         QVERIFY(state.pendingJoinToken().isEmpty());
     }
 
-    void aJoinResultIsToldOrOpensTheGroup_data() {
+    void aJoinResultIsTold_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("groupsOn");
         QTest::addColumn<QString>("notice");
-        QTest::addColumn<QString>("openedGroup");
-        QTest::newRow("a group with groups on")
-            << 200 << QByteArray("{\"group_id\":\"g1\"}") << true << QString() << QStringLiteral("g1");
-        QTest::newRow("a group with groups off")
-            << 200 << QByteArray("{\"group_id\":\"g1\"}") << false << QString() << QString();
+        QTest::addColumn<bool>("groupsBumped");
+        QTest::newRow("a named group") << 200 << QByteArray("{\"group_id\":\"g1\",\"group_name\":\"Reefers\"}")
+                                       << true << QStringLiteral("You joined Reefers.") << true;
+        QTest::newRow("a group without a name, groups off")
+            << 200 << QByteArray("{\"group_id\":\"g1\"}") << false << QStringLiteral("You joined the group.")
+            << true;
         QTest::newRow("refused with the service's message")
-            << 410 << QByteArray("{\"detail\":\"gone\"}") << true << QStringLiteral("?") << QString();
+            << 410 << QByteArray("{\"detail\":\"gone\"}") << true << QString() << false;
     }
-    void aJoinResultIsToldOrOpensTheGroup() {
+    void aJoinResultIsTold() {
         QFETCH(int, status);
         QFETCH(QByteArray, answer);
         QFETCH(bool, groupsOn);
         QFETCH(QString, notice);
-        QFETCH(QString, openedGroup);
+        QFETCH(bool, groupsBumped);
         RootFixture f;
         f.start();
         f.fake.route("POST", "/auth/login",
@@ -84,19 +85,14 @@ private Q_SLOTS:
         QTRY_VERIFY(f.state->signedIn());
         auto &state = *f.state;
         f.fake.route("POST", "/me/join/{token}/accept", FakeReply::json(status, answer));
-        QSignalSpy opened(&state, &PelarvindeAppState::joinedGroup);
         const qint64 groupsBefore = state.revisions().groups.value();
         state.acceptLink(rootLink("https://pelarvinde.app/j/tokG"));
         state.acceptJoinOffer();
         QTRY_COMPARE(f.fake.count("POST", "/me/join/tokG/accept"), 1);
-        if (!notice.isEmpty()) {
-            QTRY_VERIFY(!state.notice().isEmpty());
-            QVERIFY(state.pendingJoinToken().isEmpty());
-            return;
-        }
-        QTRY_COMPARE(state.revisions().groups.value(), groupsBefore + 1);
-        QCOMPARE(opened.count(), openedGroup.isEmpty() ? 0 : 1);
-        if (!openedGroup.isEmpty()) QCOMPARE(opened.first().first().toString(), openedGroup);
+        QTRY_VERIFY(!state.notice().isEmpty());
+        if (!notice.isEmpty()) QCOMPARE(state.notice(), notice);
+        QVERIFY(state.pendingJoinToken().isEmpty());
+        QCOMPARE(state.revisions().groups.value(), groupsBefore + (groupsBumped ? 1 : 0));
     }
 
     void aJoinLinkWaitsForTheNextSignIn() {

@@ -183,6 +183,35 @@ private Q_SLOTS:
         QTRY_VERIFY(f.platform.secureStorage.items.isEmpty());
         QTest::qWait(50);
         QCOMPARE(f.fake.count("POST", "/auth/logout"), 0);
+        // Nothing of the account stays in the client, though its media caches do.
+        QTRY_VERIFY(state.api().heldRefreshToken().isEmpty());
+        QCOMPARE(f.mediaCacheClears, 0);
+        // So a later request refreshes nothing.
+        f.fake.route("POST", "/auth/refresh", FakeReply::json(200, RootFixture::signInAnswer("late", "r9")));
+        try {
+            (void)testing::await(state.api().listDives(QString(), DiveListQuery()));
+        } catch (const std::exception &) {
+        }
+        QCOMPARE(f.fake.count("POST", "/auth/refresh"), 0);
+    }
+
+    void aKeychainThatCannotBeWrittenIsReportedOnce() {
+        static QStringList reports;
+        reports.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
+                                                                     const QString &message) {
+            if (message.contains(QLatin1String("keychain"))) reports << message;
+        });
+        {
+            RootFixture f;
+            f.platform.secureStorage.failWrites = true;
+            f.start();
+            f.signIn(QStringLiteral("acc1"), QStringLiteral("r1"));
+            f.state->onSessionChangedByShell(f.state->session());
+            testing::await(f.state->sessionWritesDone());
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(reports.size(), 1);
     }
 
     void theStoredSessionOutlivesTheRun() {

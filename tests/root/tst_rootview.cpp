@@ -1,3 +1,4 @@
+#include "qmlharness.h"
 #include "rootfixture.h"
 #include "rootview.h"
 #include "theme/apptheme.h"
@@ -25,6 +26,54 @@ void press(QQmlApplicationEngine &engine, const char *key) {
     QVERIFY2(button, key);
     QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
 }
+
+QQuickWindow *windowOf(QQmlApplicationEngine &engine) {
+    return qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+}
+
+// The keyed item anywhere in the window, the open popups included.
+QQuickItem *item(QQmlApplicationEngine &engine, const char *key) {
+    QQuickWindow *window = windowOf(engine);
+    return window ? testing::findKeyedItem(window->contentItem(), QString::fromLatin1(key)) : nullptr;
+}
+
+bool onScreen(QQmlApplicationEngine &engine, const char *key) {
+    const QQuickItem *found = item(engine, key);
+    return found && found->isVisible() && found->width() > 0;
+}
+
+// A mouse click in the middle of a control on screen.
+void clickOn(QQmlApplicationEngine &engine, const char *key) {
+    QTRY_VERIFY2(onScreen(engine, key), key);
+    QQuickItem *target = item(engine, key);
+    QTest::mouseClick(windowOf(engine), Qt::LeftButton, {},
+                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+}
+
+// Types into a field as the keyboard would.
+void typeInto(QQmlApplicationEngine &engine, const char *key, const QString &text) {
+    QQuickItem *field = item(engine, key);
+    QVERIFY2(field, key);
+    field->forceActiveFocus(Qt::TabFocusReason);
+    for (const QChar c : text)
+        QTest::keyClick(windowOf(engine), c.toLatin1());
+}
+
+// The root view over the root state, shown and active, from the login page on.
+struct RootWindow {
+    explicit RootWindow(RootFixture &f) {
+        auto &state = f.make();
+        AppTheme::useThemeController(engine, state.theme());
+        ready = loadRootView(engine);
+        if (!ready) return;
+        state.start();
+        windowOf(engine)->requestActivate();
+        ready = QTest::qWaitForWindowActive(windowOf(engine)) &&
+                QTest::qWaitFor([this] { return onScreen(engine, "login-page"); });
+    }
+    QQmlApplicationEngine engine;
+    bool ready = false;
+};
 
 } // namespace
 
@@ -86,6 +135,85 @@ private Q_SLOTS:
         QCOMPARE(control(engine, "update-force-body")->property("text").toString(),
                  QStringLiteral("Call support"));
         QVERIFY(!shown(engine, "update-download"));
+    }
+
+    void theJoinDialogStartsOnCancelAndAnAcceptedJoinIsShown() {
+        RootFixture f;
+        f.fake.route("POST", "/me/join/{token}/accept",
+                     FakeReply::json(200, "{\"group_id\":\"g7\",\"group_name\":\"Reefers\"}"));
+        RootWindow w(f);
+        QVERIFY(w.ready);
+        f.signIn();
+        QTRY_VERIFY(onScreen(w.engine, "app-shell"));
+        f.platform.appLinks.deliver(QUrl(QStringLiteral("https://pelarvinde.app/j/tokF")));
+        QTRY_VERIFY(shown(w.engine, "join-link-dialog"));
+        QTRY_VERIFY(item(w.engine, "join-link-cancel")->hasActiveFocus());
+        QVERIFY_ACCESSIBLE_NAMES(item(w.engine, "join-link-cancel")->window()->contentItem());
+        // Enter answers with the focused button: nothing is accepted by accident.
+        QTest::keyClick(windowOf(w.engine), Qt::Key_Return);
+        QTRY_VERIFY(!shown(w.engine, "join-link-dialog"));
+        QTest::qWait(50);
+        QCOMPARE(f.fake.count("POST", "/me/join/tokF/accept"), 0);
+
+        f.platform.appLinks.deliver(QUrl(QStringLiteral("https://pelarvinde.app/j/tokH")));
+        QTRY_VERIFY(shown(w.engine, "join-link-dialog"));
+        clickOn(w.engine, "join-link-accept");
+        QTRY_VERIFY(onScreen(w.engine, "root-notice"));
+        QCOMPARE(item(w.engine, "root-notice")->property("text").toString(), QStringLiteral("You joined Reefers."));
+        QCOMPARE(f.fake.count("POST", "/me/join/tokH/accept"), 1);
+    }
+
+    void theLoginPagesLanguageMenuKeepsTheChoice() {
+        RootFixture f;
+        {
+            RootWindow w(f);
+            QVERIFY(w.ready);
+            QCOMPARE(item(w.engine, "login-button")->property("text").toString(), QStringLiteral("Log in"));
+            clickOn(w.engine, "language-menu");
+            clickOn(w.engine, "language-de");
+            QTRY_COMPARE(item(w.engine, "login-button")->property("text").toString(), QStringLiteral("Anmelden"));
+            QCOMPARE(f.platform.preferences.value(QStringLiteral("app_ui_language")).toString(),
+                     QStringLiteral("de"));
+            // Another appearance keeps the language.
+            clickOn(w.engine, "theme-toggle");
+            QTest::qWait(50);
+            QCOMPARE(item(w.engine, "login-button")->property("text").toString(), QStringLiteral("Anmelden"));
+        }
+        f.state.reset();
+        // The next start opens in German, with German marked in the menu.
+        RootWindow again(f);
+        QVERIFY(again.ready);
+        QCOMPARE(item(again.engine, "login-button")->property("text").toString(), QStringLiteral("Anmelden"));
+        clickOn(again.engine, "language-menu");
+        QTRY_VERIFY(onScreen(again.engine, "language-de"));
+        QVERIFY(item(again.engine, "language-de")->property("checked").toBool());
+        QVERIFY(!item(again.engine, "language-system")->property("checked").toBool());
+        // Back to the system's language, which here is English.
+        clickOn(again.engine, "language-system");
+        QTRY_COMPARE(item(again.engine, "login-button")->property("text").toString(), QStringLiteral("Log in"));
+        QCOMPARE(f.platform.preferences.value(QStringLiteral("app_ui_language")).toString(),
+                 QStringLiteral("system"));
+    }
+
+    void theLoginPageOpensWithTheAddressFocusedAndAJoinLinkGoesWithTheRegistration() {
+        RootFixture f;
+        f.fake.route("POST", "/auth/register", FakeReply::json(200, "{}"));
+        RootWindow w(f);
+        QVERIFY(w.ready);
+        QTRY_VERIFY(item(w.engine, "email-field")->hasActiveFocus());
+        // The link comes while the page is already shown.
+        f.platform.appLinks.deliver(QUrl(QStringLiteral("https://pelarvinde.app/j/tokR")));
+        clickOn(w.engine, "auth-mode-toggle");
+        QTRY_VERIFY(onScreen(w.engine, "register-button"));
+        typeInto(w.engine, "email-field", QStringLiteral("new@example.org"));
+        typeInto(w.engine, "password-field", QStringLiteral("long enough pw"));
+        typeInto(w.engine, "password-confirm-field", QStringLiteral("long enough pw"));
+        clickOn(w.engine, "register-terms-check");
+        clickOn(w.engine, "register-button");
+        QTRY_COMPARE(f.fake.count("POST", "/auth/register"), 1);
+        const QByteArray body = f.fake.requests("POST", "/auth/register").first().body;
+        QVERIFY2(body.contains("\"join_token\":\"tokR\""), body.constData());
+        QVERIFY(body.contains("new@example.org"));
     }
 };
 

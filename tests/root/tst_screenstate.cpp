@@ -44,6 +44,10 @@ class NumberState : public ScreenState {
 public:
     int number = -1;
     int applied = 0;
+    int saved = -1;
+    QString label;
+
+    void retranslate() override { label = l10n::t("errDivesLoad"); }
 
     QCoro::Task<bool> loadFrom(Gate &gate) {
         return load(
@@ -54,9 +58,25 @@ public:
             },
             "errDivesLoad");
     }
+    QCoro::Task<bool> saveTo(Gate &gate) {
+        return act(gate.wait(), [this](int value) { saved = value; }, "errDivesLoad");
+    }
     QCoro::Task<bool> refresh(Gate &gate) {
         return load(waitOnly(&gate), [this] { ++applied; });
     }
+    QCoro::Task<bool> heart(Gate &gate, QString *passing) {
+        RunStyle quiet{false, "errDivesLoad", [passing](const QString &text) { *passing = text; }};
+        return act(gate.wait(), [this](int value) { saved = value; }, std::move(quiet));
+    }
+    QCoro::Task<bool> quietRefresh(Gate &gate) {
+        RunStyle quiet{false, nullptr, {}};
+        return load(gate.wait(), [this](int value) { number = value; }, std::move(quiet));
+    }
+    QCoro::Task<bool> search(Gate &gate) {
+        return load(searches, gate.wait(), [this](int value) { hits = value; });
+    }
+    int hits = -1;
+    LoadLane searches;
     bool actionTicketAliveAcrossALoad(Gate &gate) {
         const Ticket action = beginAction();
         auto running = loadFrom(gate);
@@ -146,6 +166,116 @@ private Q_SLOTS:
         state.reset();
         gate.open(5);
         QVERIFY(!testing::await(std::move(loading)));
+    }
+
+    void anActionIsNotDroppedByALoadAndKeepsTheScreenBusyUntilItEnds() {
+        testing::FakePlatform platform;
+        UiCopy::bind(QStringLiteral("en"));
+        NumberState state;
+        Gate saving, loading, failing;
+        auto save = state.saveTo(saving);
+        auto load = state.loadFrom(loading);
+        loading.open(3);
+        QVERIFY(testing::await(std::move(load)));
+        QVERIFY(state.busy());
+        saving.open(9);
+        QVERIFY(testing::await(std::move(save)));
+        QVERIFY(!state.busy());
+        QCOMPARE(state.saved, 9);
+        QCOMPARE(state.number, 3);
+
+        auto refused = state.saveTo(failing);
+        failing.fail(std::make_exception_ptr(ApiException(QString(), 500)));
+        QVERIFY(!testing::await(std::move(refused)));
+        // A refusal without a message of its own reads as the screen's fallback, never empty.
+        QCOMPARE(state.errorText(), l10n::t("errDivesLoad"));
+        QCOMPARE(state.saved, 9);
+    }
+
+    void aQuietRunLeavesBusyAloneAndAHookTakesItsFailure() {
+        testing::FakePlatform platform;
+        UiCopy::bind(QStringLiteral("en"));
+        NumberState state;
+        Gate first, heart;
+        auto failing = state.loadFrom(first);
+        first.fail(std::make_exception_ptr(ApiException(QStringLiteral("Offline"), 503)));
+        QVERIFY(!testing::await(std::move(failing)));
+        QCOMPARE(state.errorText(), QStringLiteral("Offline"));
+
+        QString passing;
+        auto liking = state.heart(heart, &passing);
+        QVERIFY(!state.busy());
+        heart.fail(std::make_exception_ptr(ApiException(QString(), 500)));
+        QVERIFY(!testing::await(std::move(liking)));
+        // The hook gets the text; the screen's own failure line stays as it was.
+        QCOMPARE(passing, l10n::t("errDivesLoad"));
+        QCOMPARE(state.errorText(), QStringLiteral("Offline"));
+
+        // A quiet load that overtakes a busy one leaves the screen idle when it ends.
+        Gate busyLoad, quietLoad;
+        auto older = state.loadFrom(busyLoad);
+        QVERIFY(state.busy());
+        auto newer = state.quietRefresh(quietLoad);
+        QVERIFY(!state.busy());
+        quietLoad.open(4);
+        QVERIFY(testing::await(std::move(newer)));
+        busyLoad.open(1);
+        QVERIFY(!testing::await(std::move(older)));
+        QVERIFY(!state.busy());
+        QCOMPARE(state.number, 4);
+    }
+
+    void aLaneDropsOnlyItsOwnOlderLoadsAndKeepsOutOfTheFailureLine() {
+        NumberState state;
+        Gate screen, olderSearch, newerSearch, failing;
+        auto loading = state.loadFrom(screen);
+        auto first = state.search(olderSearch);
+        auto second = state.search(newerSearch);
+        QVERIFY(state.busy());
+        olderSearch.open(1);
+        QVERIFY(!testing::await(std::move(first)));
+        newerSearch.open(2);
+        QVERIFY(testing::await(std::move(second)));
+        QCOMPARE(state.hits, 2);
+        // The searches neither dropped the screen's load nor ended its busy.
+        QVERIFY(state.busy());
+        screen.open(6);
+        QVERIFY(testing::await(std::move(loading)));
+        QCOMPARE(state.number, 6);
+        QVERIFY(!state.busy());
+
+        auto refused = state.search(failing);
+        failing.fail(std::make_exception_ptr(ApiException(QStringLiteral("Down"), 503)));
+        QVERIFY(!testing::await(std::move(refused)));
+        QVERIFY(state.errorText().isEmpty());
+        QCOMPARE(state.hits, 2);
+
+        Gate late, partLoad;
+        auto afterClose = state.search(late);
+        NumberState part;
+        part.setParent(&state);
+        auto partLoading = part.loadFrom(partLoad);
+        state.close();
+        late.open(9);
+        QVERIFY(!testing::await(std::move(afterClose)));
+        QCOMPARE(state.hits, 2);
+        // A state it owns closes with it.
+        partLoad.open(3);
+        QVERIFY(!testing::await(std::move(partLoading)));
+        QCOMPARE(part.applied, 0);
+        part.setParent(nullptr);
+    }
+
+    void aFormattedTextFollowsTheLanguageUntilTheScreenCloses() {
+        testing::FakePlatform platform;
+        UiCopy::bind(QStringLiteral("en"));
+        NumberState state;
+        UiCopy::bind(QStringLiteral("de"));
+        QCOMPARE(state.label, UiCopy::translate(QStringLiteral("de"), QStringLiteral("errDivesLoad")));
+        state.close();
+        UiCopy::bind(QStringLiteral("fr"));
+        QCOMPARE(state.label, UiCopy::translate(QStringLiteral("de"), QStringLiteral("errDivesLoad")));
+        UiCopy::bind(QStringLiteral("en"));
     }
 
     void anActionOutlivesNewLoadsButNotTheScreen() {

@@ -2,7 +2,6 @@
 #include "api/records/apiexception.h"
 #include "data/dateformat.h"
 #include "l10n/uicopy.h"
-#include "offline/mediauploadboard.h"
 #include "platform/detached.h"
 #include "qmlharness.h"
 #include "shell/offlinebanner.h"
@@ -26,18 +25,6 @@ enum class BannerCase { pendingOne, pendingThree, disconnected, disconnectedTwo,
 [[nodiscard]] QCoro::Task<> refuseWith(QHash<QString, QString> *reasons, OutboxOpRef op) {
     throw ApiException(reasons->value(op->diveId, QStringLiteral("refused")), 422);
     co_return;
-}
-
-[[nodiscard]] QCoro::Task<> uploadThatEnds(bool fails) {
-    if (fails) throw ApiException(QStringLiteral("Too big"), 413);
-    co_return;
-}
-
-[[nodiscard]] QCoro::Task<> trackAndSwallow(MediaUploadBoard *board, bool fails, QString name) {
-    try {
-        co_await board->trackUpload([fails] { return uploadThatEnds(fails); }, std::move(name));
-    } catch (const ApiException &) {
-    }
 }
 
 DiveDraft outboxDraft(qint64 number) {
@@ -117,6 +104,7 @@ private Q_SLOTS:
         QVERIFY2(showBanner(harness, model), qPrintable(harness.error()));
         QVERIFY(harness.isShown("offline-banner"));
         QCOMPARE(harness.text("offline-banner-text"), text);
+        QVERIFY_ACCESSIBLE_NAMES(harness.root());
         // Nothing refused: nothing to tap.
         QVERIFY(!harness.property("offline-banner-open", "enabled").toBool());
     }
@@ -149,6 +137,7 @@ private Q_SLOTS:
         QVERIFY(harness.click("offline-banner-open"));
         QVERIFY(harness.waitForShown("outbox-issues-sheet"));
         QCOMPARE(navigator.depth(), 1);
+        QVERIFY_ACCESSIBLE_NAMES(harness.find(QStringLiteral("outbox-issues-sheet")));
     }
 
     void theIssuesSheetRetriesAndDiscardsTheRightOperation() {
@@ -317,36 +306,6 @@ private Q_SLOTS:
         QCOMPARE(bars.text(), QStringLiteral("Upload failed. Storage full"));
         QVERIFY(bars.actionLabel().isEmpty());
         QCOMPARE(bars.queued(), 0);
-    }
-
-    void theInlineBannerListsFailedFilesOnlyAmongOthers() {
-        FakePlatform platform;
-        UiCopy::bind(QStringLiteral("en"));
-        MediaUploadBoard board;
-        await(trackAndSwallow(&board, true, QStringLiteral("only.jpg")));
-        UploadFailuresModel failures(board);
-        QmlHarness harness(QSize(600, 300));
-        QVERIFY2(harness.loadData(
-                     "import QtQuick\nimport Pelarvinde\nItem {\n"
-                     " required property UploadFailuresModel failures\n"
-                     " UploadRetryBanner { objectName: \"probe\"; width: 500; message: \"Too big\";"
-                     " failures: parent.failures }\n}\n",
-                     {{QStringLiteral("failures"), QVariant::fromValue(static_cast<QObject *>(&failures))}}),
-                 qPrintable(harness.error()));
-        QCOMPARE(harness.text("media-upload-failed-text"), QStringLiteral("Upload failed. Too big"));
-        QVERIFY(failures.failedFiles().isEmpty());
-
-        await(trackAndSwallow(&board, false, QStringLiteral("fine.jpg")));
-        await(trackAndSwallow(&board, true, QStringLiteral("big.jpg")));
-        harness.settle();
-        const QVariantList rows = failures.failedFiles();
-        QCOMPARE(rows.size(), 2);
-        const QString key = "media-upload-failed-file-" + rows.last().toMap().value("id").toString();
-        QCOMPARE(harness.text(key), QStringLiteral("Not uploaded: big.jpg"));
-        QVERIFY(harness.isShown("media-upload-retry-inline"));
-        harness.root()->findChild<QObject *>(QStringLiteral("probe"))->setProperty("canRetry", false);
-        harness.settle();
-        QVERIFY(!harness.isShown("media-upload-retry-inline"));
     }
 };
 

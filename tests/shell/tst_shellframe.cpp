@@ -61,6 +61,7 @@ private Q_SLOTS:
             QVERIFY(harness.isShown("top-more"));
             QVERIFY(harness.isShown("nav-new-buddy"));
         }
+        QVERIFY_ACCESSIBLE_NAMES(harness.find("app-shell"));
     }
 
     void onlyTheCreationEntriesWhoseScreenExistsAreOffered_data() {
@@ -373,6 +374,7 @@ private Q_SLOTS:
         QVERIFY(harness.waitForShown("exit-app-waiting"));
         QCOMPARE(harness.text("exit-app-waiting"), UiCopy::t(QStringLiteral("exitAppPendingMany"), {{QStringLiteral("count"), QStringLiteral("2")}}));
         QCOMPARE(harness.text("exit-app-refused"), UiCopy::t(QStringLiteral("exitAppFailedOne")));
+        QVERIFY_ACCESSIBLE_NAMES(harness.find(QStringLiteral("exit-app-dialog")));
         QVERIFY(harness.click("exit-app-cancel"));
         QVERIFY(harness.waitFor([&] { return navigator.depth() == 0; }));
         QCOMPARE(f.leaves, 0);

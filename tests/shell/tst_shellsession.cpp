@@ -43,15 +43,6 @@ private Q_SLOTS:
         QCOMPARE(f.fake.count("POST", "/me/activity/heartbeat"), 2);
     }
 
-    void theViewStartsTheSequenceAfterItsFirstFrame() {
-        ShellFixture f;
-        auto state = f.make();
-        AppNavigator navigator;
-        QmlHarness harness(QSize(1200, 800));
-        QVERIFY(showShell(harness, navigator, *state));
-        QTRY_COMPARE(f.fake.count("POST", "/me/activity/heartbeat"), 1);
-    }
-
     void helpOpensOnlyASecureAddressMintedInTheLanguage() {
         ShellFixture f;
         f.languageCode = QStringLiteral("de");

@@ -20,6 +20,25 @@ bool windowShows(QQmlApplicationEngine &engine, const char *key) {
 class ShellWindowTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The shell opened for a sign-in starts the sequence after it once, without its view's help.
+    void theShellOpenedForASignInReportsActivityOnce() {
+        RootFixture f;
+        f.fake.route("POST", "/me/activity/heartbeat", testing::FakeReply::empty(204));
+        f.fake.route("POST", "/auth/login", testing::FakeReply::json(200, RootFixture::signInAnswer("acc1", "r1")));
+        auto &state = f.make();
+        QQmlApplicationEngine engine;
+        AppTheme::useThemeController(engine, state.theme());
+        QVERIFY(loadRootView(engine));
+        state.start();
+        QTRY_VERIFY(!state.restoring());
+        QCOMPARE(f.fake.count("POST", "/me/activity/heartbeat"), 0);
+        state.signInWithPassword(QStringLiteral("ana@example.org"), QStringLiteral("pw"));
+        QTRY_VERIFY(windowShows(engine, "app-shell"));
+        QTRY_COMPARE(f.fake.count("POST", "/me/activity/heartbeat"), 1);
+        QTest::qWait(100);
+        QCOMPARE(f.fake.count("POST", "/me/activity/heartbeat"), 1);
+    }
+
     void closingTheWindowWithUnsentWorkAsks() {
         RootFixture f;
         f.fake.route("POST", "/me/activity/heartbeat", testing::FakeReply::empty(204));

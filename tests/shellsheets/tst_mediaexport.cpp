@@ -86,7 +86,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(order.at(1).body), QStringLiteral("{}"));
         QVERIFY(panel.limited());
         QVERIFY(!panel.startEnabled());
-        QCOMPARE(panel.error(), QString());
+        QCOMPARE(panel.errorText(), QString());
         QCOMPARE(panel.nextFreeText(), l10n::t("mediaExportNextFree", {{"date", "January 2, 2026"}}));
 
         f.platform.clock.advanceSecs(47 * 3600);
@@ -103,21 +103,21 @@ private Q_SLOTS:
         f.fake.route("GET", exportsPath, FakeReply::json(500, "{}"));
         MediaExportPanelState panel(f.api.get(), f.session, false);
         testing::await(panel.boot());
-        QCOMPARE(panel.error(), l10n::t("mediaExportFailed"));
+        QCOMPARE(panel.errorText(), l10n::t("mediaExportFailed"));
         QVERIFY(panel.retryShown());
         QVERIFY(!panel.pollPending());
 
         f.fake.route("GET", exportsPath, FakeReply::json(200, listing("failed")));
         panel.retry();
         QVERIFY(testing::settleUntil([&] { return panel.status() == QLatin1String("failed"); }));
-        QCOMPARE(panel.error(), QString());
+        QCOMPARE(panel.errorText(), QString());
         QVERIFY(panel.retryShown());
         QCOMPARE(f.sent("POST", exportsPath), 0);
 
         f.fake.route("POST", exportsPath, FakeReply::json(409, "{}"));
         panel.retry();
         QVERIFY(testing::settleUntil([&] { return f.sent("POST", exportsPath) == 1 && !panel.starting(); }));
-        QCOMPARE(panel.error(), l10n::t("mediaExportBusy"));
+        QCOMPARE(panel.errorText(), l10n::t("mediaExportBusy"));
     }
 
     // A listing that a newer one overtook changes nothing when it answers last.

@@ -16,7 +16,8 @@ using testing::FakeReply;
 using testing::SheetsFixture;
 
 // Pictures of every sheet for a person to look at: light and dark, a large and a small
-// window, into the folder named by PELARVINDE_SHEET_SHOTS (skipped without it).
+// window, into the folder named by PELARVINDE_SHEET_SHOTS. Without it every sheet still
+// opens and renders, so the run at twice the scale shows a sheet that no longer does.
 class SheetShotsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -30,10 +31,9 @@ private Q_SLOTS:
     }
     void grabEverySheet() {
         const QString folder = qEnvironmentVariable("PELARVINDE_SHEET_SHOTS");
-        if (folder.isEmpty()) QSKIP("PELARVINDE_SHEET_SHOTS names no folder");
         QFETCH(QSize, size);
         QFETCH(bool, dark);
-        QDir().mkpath(folder);
+        if (!folder.isEmpty()) QDir().mkpath(folder);
         const QString tag =
             QStringLiteral("%1x%2-%3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light");
         SheetsFixture f;
@@ -43,9 +43,12 @@ private Q_SLOTS:
             &f.navigator, "Rectangle { anchors.fill: parent; color: AppTheme.colors.background }"));
         const auto shoot = [&](const char *name) {
             harness.settle();
-            QTest::qWait(600);
-            QVERIFY(harness.grab().save(
-                QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(QLatin1String(name), tag))));
+            QTest::qWait(folder.isEmpty() ? 50 : 600);
+            const QImage shot = harness.grab();
+            QVERIFY(!shot.isNull());
+            if (folder.isEmpty()) return;
+            QVERIFY(
+                shot.save(QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(QLatin1String(name), tag))));
         };
 
         MoreSheetHooks hooks;

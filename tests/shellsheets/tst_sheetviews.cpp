@@ -2,6 +2,7 @@
 #include "qmlharness.h"
 #include "sheetsfixture.h"
 #include "sheettask.h"
+#include "shell/account/accountsheetstate.h"
 #include "shell/sheets/exportflow.h"
 #include "shell/sheets/importflow.h"
 #include "shell/sheets/logbooksettingssheetstate.h"
@@ -45,6 +46,45 @@ int shownRows(testing::QmlHarness &harness, const QStringList &keys) {
     return n;
 }
 
+// The sheets a test opens through their show routines.
+enum class Sheet { more, logbookSettings, exportChooser, importChooser, mediaExport, account };
+
+testing::PendingSheet openSheet(Sheet sheet, SheetsFixture &f, LogbookPrefs *prefs) {
+    switch (sheet) {
+    case Sheet::more:
+        return testing::startViewTask(showMoreSheet(f.api.get(), f.session, MoreSheetHooks{}));
+    case Sheet::logbookSettings:
+        return testing::startViewTask(showLogbookSettingsSheet({}, prefs));
+    case Sheet::exportChooser:
+        return testing::startViewTask(showExportSheet(f.api.get(), f.session));
+    case Sheet::importChooser:
+        return testing::startViewTask(showImportSheet(f.api.get(), f.session, ImportHooks{}));
+    case Sheet::mediaExport:
+        return testing::startViewTask(showMediaExportSheet(f.api.get(), f.session));
+    case Sheet::account: {
+        AccountSheetDeps deps;
+        deps.api = f.api.get();
+        deps.session = f.session;
+        return testing::startViewTask(showAccountSheet(f.navigator, std::move(deps)));
+    }
+    }
+    return {};
+}
+
+// Whether `text` is `expected` with something in place of each of its `\x01` marks.
+bool holdsAround(const QString &text, const QString &expected) {
+    const QStringList pieces = expected.split(QChar(1));
+    if (!text.startsWith(pieces.first()) || !text.endsWith(pieces.last())) return false;
+    if (pieces.size() == 1) return text == expected;
+    qsizetype at = pieces.first().size();
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        at = text.indexOf(pieces[i], at);
+        if (at < 0) return false;
+        at += pieces[i].size();
+    }
+    return true;
+}
+
 const QStringList allMoreKeys{
     "more-horizon",      "more-new-trip",  "more-spotlight",    "more-help",       "more-new-operator",
     "more-new-category", "more-new-media", "more-invite-buddy", "more-buddies",    "more-enter-code",
@@ -53,9 +93,98 @@ const QStringList allMoreKeys{
 
 } // namespace
 
+Q_DECLARE_METATYPE(Sheet)
+
 class SheetViewsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { UiCopy::bind(QStringLiteral("en")); }
+
+    // Each sheet, opened in English, reads in Dutch once the language switches while it is
+    // open: the texts of the copy table and those the sheet's state formats itself (the
+    // version line, the next free export, the storage line). Every control it shows has a
+    // name a screen reader can say.
+    void sheetTextsFollowTheLanguage_data() {
+        QTest::addColumn<Sheet>("sheet");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QString>("copyKey");
+        QTest::addColumn<QStringList>("args");
+        const QStringList none;
+        QTest::newRow("more row") << Sheet::more << "more-import-open" << QByteArray("title") << "moreImport"
+                                  << none;
+        QTest::newRow("more version line") << Sheet::more << "more-app-version" << QByteArray("text")
+                                           << "appVersion" << QStringList{"version=1.2.3", "build=45"};
+        QTest::newRow("logbook settings hint") << Sheet::logbookSettings << "logbook-first-number-hint"
+                                               << QByteArray("text") << "logbookInvalidNumber" << none;
+        QTest::newRow("export chooser box") << Sheet::exportChooser << "more-export-include-media"
+                                            << QByteArray("text") << "exportIncludeMedia" << none;
+        QTest::newRow("import chooser row")
+            << Sheet::importChooser << "more-import" << QByteArray("title") << "moreImportLog" << none;
+        QTest::newRow("media export next free")
+            << Sheet::mediaExport << "media-export-limit" << QByteArray("text") << "mediaExportNextFree"
+            << QStringList{"date"};
+        QTest::newRow("account storage line")
+            << Sheet::account << "account-storage-usage" << QByteArray("text") << "storageUsedOf"
+            << QStringList{"used", "limit"};
+    }
+    void sheetTextsFollowTheLanguage() {
+        QFETCH(Sheet, sheet);
+        QFETCH(QString, key);
+        QFETCH(QByteArray, property);
+        QFETCH(QString, copyKey);
+        QFETCH(QStringList, args);
+        UiCopy::bind(QStringLiteral("en"));
+        SheetsFixture f;
+        f.session.storage = StorageQuota{};
+        f.session.storage->usedBytes = 3'000'000;
+        f.session.storage->limitBytes = 10'000'000;
+        f.fake.route("GET", "/me/exports/media",
+                     FakeReply::json(200, R"({"items":[{"status":"ready","parts":[]}],)"
+                                          R"("next_free_at":"2099-01-02T10:00:00Z"})"));
+        auto prefs = f.loadedPrefs(R"({"first_dive_number":3,"units":"metric","temp_scale":"c"})");
+        testing::QmlHarness harness(QSize(1280, 900));
+        QVERIFY2(harness.hostNavigator(&f.navigator), qPrintable(harness.error()));
+        auto opened = openSheet(sheet, f, prefs.get());
+        QVERIFY(harness.waitForShown(key));
+
+        // Given values stand as they are; a named one is the sheet's own, read around.
+        CopyArgs values;
+        for (const QString &arg : args) {
+            const qsizetype eq = arg.indexOf(QLatin1Char('='));
+            values.append({eq < 0 ? arg : arg.left(eq), eq < 0 ? QString(QChar(1)) : arg.mid(eq + 1)});
+        }
+        const auto expected = [&](const char *language) {
+            return UiCopy::translate(QString::fromLatin1(language), copyKey, values);
+        };
+        const auto shown = [&] { return harness.property(key, property.constData()).toString(); };
+        QVERIFY2(holdsAround(shown(), expected("en")), qPrintable(shown()));
+        QVERIFY_ACCESSIBLE_NAMES(harness.root());
+        UiCopy::bind(QStringLiteral("nl"));
+        QTRY_VERIFY2(holdsAround(shown(), expected("nl")), qPrintable(shown()));
+        QVERIFY(!holdsAround(shown(), expected("en")));
+
+        f.navigator.closeAll();
+        QVERIFY(harness.waitFor([&] { return *opened.done; }));
+    }
+
+    // The account sheet's opener starts its loads: the name the service keeps replaces the
+    // one the session had.
+    void theAccountSheetLoadsWhenItOpens() {
+        SheetsFixture f;
+        f.session.firstName = QStringLiteral("Ana");
+        f.fake.route("GET", "/me/profile",
+                     FakeReply::json(200, R"({"first_name":"Marit","last_name":"Zee"})"));
+        testing::QmlHarness harness(QSize(1280, 900));
+        QVERIFY2(harness.hostNavigator(&f.navigator), qPrintable(harness.error()));
+        auto opened = openSheet(Sheet::account, f, nullptr);
+        QVERIFY(harness.waitForShown(QStringLiteral("account-first-name")));
+        QTRY_COMPARE(harness.text(QStringLiteral("account-first-name")), QStringLiteral("Marit"));
+        QCOMPARE(harness.text(QStringLiteral("account-last-name")), QStringLiteral("Zee"));
+        QVERIFY(harness.click(QStringLiteral("account-close")));
+        QVERIFY(harness.waitFor([&] { return *opened.done; }));
+    }
+
     // The field refuses a leading zero, letters and an eighth digit as they are typed; an
     // empty field shows its error; the save button saves, reloads and closes.
     void logbookSettingsFieldFiltersTyping() {

@@ -38,14 +38,48 @@ QString layerName(int layer) {
     return layers().value(layer).join(QLatin1Char('/'));
 }
 
+// The folders (below the root) that the build adds to the include path, read from the
+// root's CMakeLists.txt: every folder named in a command that sets include directories.
+QStringList includeFolders(const QDir &root) {
+    QStringList folders;
+    QFile file(root.filePath(QStringLiteral("CMakeLists.txt")));
+    if (!file.open(QIODevice::ReadOnly)) return folders;
+    const QString cmake = QString::fromUtf8(file.readAll());
+    static const QRegularExpression command(QStringLiteral(R"(\b\w+\s*\(([^()]*)\))"));
+    static const QRegularExpression folder(QStringLiteral(R"(\$\{CMAKE_CURRENT_SOURCE_DIR\}/([\w./-]+))"));
+    for (auto c = command.globalMatch(cmake); c.hasNext();) {
+        const auto match = c.next();
+        if (!match.captured(0).contains(QLatin1String("include_directories"), Qt::CaseInsensitive)) continue;
+        for (auto f = folder.globalMatch(match.captured(1)); f.hasNext();) {
+            const QString name = QDir::cleanPath(f.next().captured(1));
+            if (QFileInfo(root.filePath(name)).isDir() && !folders.contains(name)) folders << name;
+        }
+    }
+    return folders;
+}
+
 // The file under the root that an include names, relative to the root; empty when it
-// names none (a system or generated header).
-QString resolveInclude(const QDir &root, const QString &includer, const QString &name) {
-    const QString beside = QDir::cleanPath(QFileInfo(includer).path() + QLatin1Char('/') + name);
-    for (const QString &candidate : {beside, QDir::cleanPath(root.filePath(name))}) {
+// names none (a system or generated header). As the compiler looks: beside the including
+// file, then the root, then the include folders.
+QString resolveInclude(const QDir &root, const QStringList &folders, const QString &includer,
+                       const QString &name) {
+    QStringList candidates{QDir::cleanPath(QFileInfo(includer).path() + QLatin1Char('/') + name),
+                           QDir::cleanPath(root.filePath(name))};
+    for (const QString &folder : folders)
+        candidates << QDir::cleanPath(root.filePath(folder + QLatin1Char('/') + name));
+    for (const QString &candidate : candidates) {
         const QString relative = root.relativeFilePath(candidate);
         if (!relative.startsWith(QStringLiteral("..")) && QFileInfo(candidate).isFile()) return relative;
     }
+    return {};
+}
+
+// The room of a file of the screens' layer: "feature <name>" for a file under
+// features/<name>/, "the shell" under shell/, empty for others.
+QString roomOf(const QString &relative) {
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    if (parts.size() > 2 && parts[0] == QLatin1String("features")) return QStringLiteral("feature ") + parts[1];
+    if (parts.size() > 1 && parts[0] == QLatin1String("shell")) return QStringLiteral("the shell");
     return {};
 }
 
@@ -74,6 +108,7 @@ QStringList layerViolations(const QString &appRoot) {
     static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s*["<]([^">]+)[">])"),
                                             QRegularExpression::MultilineOption);
     const QDir root(appRoot);
+    const QStringList folders = includeFolders(root);
     QStringList problems;
     for (const QString &folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         if (layerOf(folder) < 0) problems << QStringLiteral("%1/ belongs to no layer").arg(folder);
@@ -93,16 +128,25 @@ QStringList layerViolations(const QString &appRoot) {
         const QString source = QString::fromUtf8(file.readAll());
         for (auto m = include.globalMatch(source); m.hasNext();) {
             const auto match = m.next();
-            const QString target = resolveInclude(root, path, match.captured(1));
+            const QString target = resolveInclude(root, folders, path, match.captured(1));
             if (target.isEmpty()) continue;
             const int to = layerOfPath(target);
+            const auto lineNo = source.left(match.capturedStart()).count(QLatin1Char('\n')) + 1;
             if (to > from) {
-                const auto lineNo = source.left(match.capturedStart()).count(QLatin1Char('\n')) + 1;
                 problems << QStringLiteral("%1:%2 includes %3, from %4 layer up to %5 layer")
                                 .arg(relative)
                                 .arg(lineNo)
                                 .arg(target, layerName(from), layerName(to));
+                continue;
             }
+            // A feature reaches neither the shell nor another feature: the shell installs
+            // what it needs through interfaces below.
+            const QString fromRoom = roomOf(relative), toRoom = roomOf(target);
+            if (fromRoom.startsWith(QLatin1String("feature ")) && !toRoom.isEmpty() && toRoom != fromRoom)
+                problems << QStringLiteral("%1:%2 includes %3, from %4 into %5")
+                                .arg(relative)
+                                .arg(lineNo)
+                                .arg(target, fromRoom, toRoom);
         }
     }
     problems.sort();

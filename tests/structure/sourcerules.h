@@ -10,8 +10,10 @@ namespace structure {
 int layerOf(const QString &topFolder);
 int entryLayer();
 
-// Every `#include` in the tree under `appRoot` that names a header of a higher layer,
-// and every folder that no layer names, one line each.
+// Every `#include` in the tree under `appRoot` that names a header of a higher layer or,
+// from a feature, a header of the shell or of another feature, and every folder that no
+// layer names, one line each. Quoted names are looked up beside the file, at the root and
+// in the include folders that the root's CMakeLists.txt names.
 QStringList layerViolations(const QString &appRoot);
 
 // Declarations in `source` of functions that return a QCoro::Task without [[nodiscard]],

@@ -33,8 +33,10 @@ Files soundTree() {
         {"theme/theme.h", "#include \"root/appstate.h\"\n"},
         {"widgets/avatar.h", "#include \"root/appstate.h\"\n#include \"media/viewer.h\"\n"},
         {"media/viewer.h", "#include \"widgets/avatar.h\"\n"},
-        {"features/logbook/page.h", "#include \"widgets/avatar.h\"\n#include \"shell/frame.h\"\n"},
-        {"shell/frame.h", "#include \"features/logbook/page.h\"\n"},
+        {"features/logbook/page.h", "#include \"widgets/avatar.h\"\n#include \"row.h\"\n"},
+        {"features/logbook/row.h", "#include \"root/appstate.h\"\n"},
+        {"features/editor/page.h", "#include \"../../widgets/avatar.h\"\n"},
+        {"shell/frame.h", "#include \"features/logbook/page.h\"\n#include \"features/editor/page.h\"\n"},
         {"appentry.cpp", "#include \"shell/frame.h\"\n#include \"rootview.h\"\n"},
         {"rootview.h", "#pragma once\n"},
     };
@@ -87,6 +89,15 @@ private Q_SLOTS:
             << "root/appstate.cpp:1 includes widgets/avatar.h, from auth/theme/updates/location/root layer "
                "up "
                "to widgets/media layer";
+        QTest::newRow("a feature includes the shell")
+            << "features/logbook/state.cpp"
+            << "#include \"features/logbook/page.h\"\n#include \"shell/frame.h\"\n"
+            << "features/logbook/state.cpp:2 includes shell/frame.h, from feature logbook into the shell";
+        QTest::newRow("a feature includes another feature")
+            << "features/logbook/state.cpp"
+            << "#include \"../editor/page.h\"\n"
+            << "features/logbook/state.cpp:1 includes features/editor/page.h, from feature logbook into "
+               "feature editor";
         QTest::newRow("a folder without a layer") << "misc/helper.h"
                                                   << "#include \"api/client.h\"\n"
                                                   << "misc/ belongs to no layer";
@@ -100,6 +111,28 @@ private Q_SLOTS:
         files << qMakePair(path, text);
         QVERIFY(writeTree(dir, files));
         QCOMPARE(structure::layerViolations(dir.path()), QStringList{problem});
+    }
+
+    // A bare name is looked up as the compiler does: beside the file first, then in the
+    // folders the build adds to the include path.
+    void bareNamesResolveThroughTheIncludeFolders() {
+        QTemporaryDir dir;
+        Files files = soundTree();
+        files << qMakePair(QStringLiteral("CMakeLists.txt"),
+                           QStringLiteral("add_library(App SHARED ${sources})\n"
+                                          "target_include_directories(App PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/shell\n"
+                                          "  ${CMAKE_CURRENT_SOURCE_DIR}/offline)\n"
+                                          "set(other ${CMAKE_CURRENT_SOURCE_DIR}/api)\n"))
+              << qMakePair(QStringLiteral("features/logbook/state.cpp"),
+                           QStringLiteral("#include \"row.h\"\n#include \"frame.h\"\n#include \"engine.h\"\n"))
+              << qMakePair(QStringLiteral("data/format.cpp"), QStringLiteral("#include \"engine.h\"\n"))
+              << qMakePair(QStringLiteral("data/readers.cpp"), QStringLiteral("#include \"client.h\"\n"));
+        QVERIFY(writeTree(dir, files));
+        // "client.h" lies in api/, which names no include folder: not found, not counted.
+        QCOMPARE(structure::layerViolations(dir.path()),
+                 (QStringList{"data/format.cpp:1 includes offline/engine.h, from data layer up to offline layer",
+                              "features/logbook/state.cpp:2 includes shell/frame.h, from feature logbook into "
+                              "the shell"}));
     }
 
     void commentedIncludesAreNotIncludes() {

@@ -38,7 +38,7 @@ public:
 };
 
 // Links as the platform would hand them: a launch link, and `deliver` for later ones.
-class ScriptedAppLinks final : public platform::AppLinks {
+class ScriptedAppLinks final : public platform::AppLinksHub {
 public:
     std::optional<QUrl> initialLink() override { return launchLink; }
     std::optional<QUrl> launchLink;

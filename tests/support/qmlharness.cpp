@@ -5,11 +5,13 @@
 #include "theme/themecontroller.h"
 #include "widgets/navigator/appnavigator.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -24,7 +26,62 @@ bool shownOnScreen(const QQuickItem *item) {
     return true;
 }
 
+bool takesKeyboardFocus(QQuickItem *item) {
+    if (item->activeFocusOnTab()) return true;
+    if (!item->inherits("QQuickControl")) return false;
+    const QVariant policy = item->property("focusPolicy");
+    return policy.isValid() && (policy.toInt() & Qt::TabFocus) != 0;
+}
+
+QString describeItem(QQuickItem *item) {
+    QString key;
+    for (QQuickItem *at = item; at && key.isEmpty(); at = at->parentItem()) key = at->objectName();
+    const QString type = QString::fromLatin1(item->metaObject()->className());
+    if (key.isEmpty()) return type;
+    return item->objectName().isEmpty() ? type + QStringLiteral(" in \"") + key + QLatin1Char('"')
+                                        : QLatin1Char('"') + key + QStringLiteral("\" (") + type + QLatin1Char(')');
+}
+
+void collectInaccessible(QQuickItem *item, QStringList &out) {
+    if (!item->isVisible() || item->opacity() <= 0 || !item->isEnabled()) return;
+    if (item->width() > 0 && item->height() > 0 && takesKeyboardFocus(item)) {
+        const QString name = nameAScreenReaderHears(item).trimmed();
+        if (name.isEmpty())
+            out << describeItem(item) + QStringLiteral(": no accessible name");
+        else if (name == item->objectName() || looksLikeKey(name))
+            out << describeItem(item) + QStringLiteral(": its accessible name \"") + name +
+                       QStringLiteral("\" is a key");
+    }
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) collectInaccessible(child, out);
+}
+
 } // namespace
+
+QString nameAScreenReaderHears(QQuickItem *item) {
+    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    const QString named = face ? face->text(QAccessible::Name) : QString();
+    if (!named.isEmpty() || !item || !item->inherits("QQuickAbstractButton")) return named;
+    return item->property("text").toString();
+}
+
+bool looksLikeKey(const QString &name) {
+    static const QRegularExpression kebab(QStringLiteral("^[a-z][a-z0-9]*(-[a-z0-9]+)+$"));
+    static const QRegularExpression camel(QStringLiteral("^[a-z]+([A-Z][a-z0-9]*)+$"));
+    return kebab.match(name).hasMatch() || camel.match(name).hasMatch();
+}
+
+QStringList inaccessibleItems(QQuickItem *root) {
+    QStringList out;
+    if (root) collectInaccessible(root, out);
+    return out;
+}
+
+bool checkAccessibleNames(QQuickItem *root) {
+    const QStringList faults = inaccessibleItems(root);
+    if (!faults.isEmpty()) qWarning().noquote() << "Not named for a screen reader:" << faults.join(QStringLiteral("; "));
+    return faults.isEmpty();
+}
 
 QQuickItem *findKeyedItem(QQuickItem *item, const QString &key) {
     if (!item) return nullptr;
@@ -158,6 +215,10 @@ void QmlHarness::press(int key, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(m_window.get(), static_cast<Qt::Key>(key), modifiers);
 }
 
+QStringList QmlHarness::inaccessibleItems() const {
+    return testing::inaccessibleItems(m_window->contentItem());
+}
+
 QString QmlHarness::focusedKey() const {
     for (QQuickItem *at = m_window->activeFocusItem(); at; at = at->parentItem())
         if (!at->objectName().isEmpty()) return at->objectName();
@@ -179,7 +240,10 @@ bool QmlHarness::waitForShown(const QString &key, int limitMs) {
 }
 
 QImage QmlHarness::grab() {
-    return m_window->grabWindow();
+    // The grab is in device pixels; at a scale above 1 it says so, as a screen's would.
+    QImage shot = m_window->grabWindow();
+    shot.setDevicePixelRatio(m_window->effectiveDevicePixelRatio());
+    return shot;
 }
 
 } // namespace testing

@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QQmlEngine>
 #include <QSize>
+#include <QStringList>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
@@ -20,6 +21,18 @@ namespace testing {
 
 // The first item with this key at or under `item` (delegates are visual children only).
 QQuickItem *findKeyedItem(QQuickItem *item, const QString &key);
+
+// The name a screen reader hears for the item: its Accessible.name, else a button's text
+// (which Qt hands over once accessibility is on).
+QString nameAScreenReaderHears(QQuickItem *item);
+// Whether a name looks like a key rather than a text a person hears ("app-shell", "pickMemberId").
+bool looksLikeKey(const QString &name);
+// Every shown, enabled item at or under `root` that takes the keyboard focus (by Tab, or a
+// control whose focus policy takes it) yet has no accessible name, or a key for one; each
+// entry names the item and what is wrong.
+QStringList inaccessibleItems(QQuickItem *root);
+// For QVERIFY: true when inaccessibleItems finds nothing; otherwise it warns with the list.
+bool checkAccessibleNames(QQuickItem *root);
 
 // Shows one view of the application in a real (offscreen) window so that a test drives it
 // as a user would: controls are found by their key (objectName), clicked, typed into.
@@ -68,6 +81,8 @@ public:
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // The key of the item that holds the active focus, or of its nearest keyed parent.
     QString focusedKey() const;
+    // inaccessibleItems over the whole window, popups included.
+    QStringList inaccessibleItems() const;
 
     // Runs the event loop until the condition holds; false after the limit.
     bool waitFor(const std::function<bool()> &condition, int limitMs = 5000);
@@ -87,3 +102,10 @@ private:
 };
 
 } // namespace testing
+
+// Fails the running test with the items that a screen reader could not name.
+#define QVERIFY_ACCESSIBLE_NAMES(root)                                                             \
+    do {                                                                                           \
+        const QStringList inaccessible_ = testing::inaccessibleItems(root);                      \
+        QVERIFY2(inaccessible_.isEmpty(), qPrintable(inaccessible_.join(QStringLiteral("; ")))); \
+    } while (false)

@@ -203,6 +203,7 @@ private Q_SLOTS:
                                   options));
         QVERIFY(harness.waitForShown(QStringLiteral("dive-share-buddy-dialog")));
         QVERIFY(!harness.find(QStringLiteral("share-target-p")));
+        QVERIFY2(harness.inaccessibleItems().isEmpty(), qPrintable(harness.inaccessibleItems().join(QStringLiteral("; "))));
         QVERIFY(!harness.find(QStringLiteral("share-targets-send"))->isEnabled());
         for (const char *key : {"share-target-a", "share-target-b", "share-target-a", "share-target-a"})
             QVERIFY(harness.click(QString::fromLatin1(key)));
@@ -221,6 +222,28 @@ private Q_SLOTS:
         QVERIFY(harness.click(QStringLiteral("no-linked-buddies-close")));
         QVERIFY(harness.waitFor([&] { return *none.done; }));
         QVERIFY(!none.value->value());
+    }
+
+    // Ticking from the keyboard keeps the focus on the box, so the next Tab goes on from it.
+    void sharePickerTicksByKeyboardInPlace() {
+        testing::QmlHarness harness(QSize(900, 800));
+        AppNavigator navigator;
+        QVERIFY(harness.hostNavigator(&navigator));
+        auto picked = testing::startViewTask(pickBuddyShareTargets(
+            {shareLink("a", "accepted", "Ann"), shareLink("b", "accepted", "Bo")}, BuddyShareOptions()));
+        QVERIFY(harness.waitForShown(QStringLiteral("share-target-a")));
+        QQuickItem *ann = harness.find(QStringLiteral("share-target-a"));
+        ann->forceActiveFocus();
+        harness.press(Qt::Key_Space);
+        QVERIFY(harness.property(QStringLiteral("share-target-a"), "checked").toBool());
+        QCOMPARE(harness.find(QStringLiteral("share-target-a")), ann);
+        QCOMPARE(harness.focusedKey(), QStringLiteral("share-target-a"));
+        harness.press(Qt::Key_Tab);
+        QCOMPARE(harness.focusedKey(), QStringLiteral("share-target-b"));
+        harness.press(Qt::Key_Space);
+        QVERIFY(harness.click(QStringLiteral("share-targets-send")));
+        QVERIFY(harness.waitFor([&] { return *picked.done; }));
+        QCOMPARE(picked.value->value(), std::optional<QStringList>({QStringLiteral("a"), QStringLiteral("b")}));
     }
 
     void adoptSheetShowsWhatTheHitHas() {

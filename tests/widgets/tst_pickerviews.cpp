@@ -2,8 +2,10 @@
 #include "qmlharness.h"
 #include "testregistry.h"
 #include "widgets/navigator/appnavigator.h"
+#include "widgets/pickers/panelpickerstate.h"
 #include "widgets/screens/openscreens.h"
 
+#include <QAbstractItemModelTester>
 #include <QQuickItem>
 #include <QTest>
 
@@ -58,6 +60,36 @@ private Q_SLOTS:
         QVERIFY(harness.isShown(QStringLiteral("nearby-sites-list-c")));
         QVERIFY(harness.type(QStringLiteral("nearby-sites-search"), QStringLiteral("zz")));
         QVERIFY(harness.waitForShown(QStringLiteral("nearby-sites-list-empty")));
+    }
+
+    // The search narrows the list in place: a row that stays keeps its delegate, and a tap
+    // hands the owner its own row and index.
+    void panelPickerSearchKeepsTheRowsThatStay() {
+        testing::QmlHarness harness;
+        QVariantList rows;
+        for (const char *name : {"Alpha", "Beta", "Gamma", "Delta", "Alpine"})
+            rows << QVariantMap{{"id", QString::fromLatin1(name).toLower()}, {"label", name}, {"subtitle", ""}};
+        QVERIFY2(harness.loadData("import QtQuick\nimport Pelarvinde\n"
+                                  "Item { property alias rows: picker.rows; property var tappedRow; property int tappedIndex: -1\n"
+                                  " PanelPicker { id: picker; objectName: 'sites-picker'; width: 360; title: 'sites';"
+                                  " initiallyOpen: 1; searchKey: 'sites-search'; listKey: 'sites-list';"
+                                  " onTapped: (row, index) => { parent.tappedRow = row; parent.tappedIndex = index } } }",
+                                  {{QStringLiteral("rows"), rows}}),
+                 qPrintable(harness.error()));
+        auto *rules = harness.find(QStringLiteral("sites-picker"))->property("rules").value<PanelPickerState *>();
+        QVERIFY(rules);
+        QAbstractItemModelTester tester(rules->shownRows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(harness.waitForShown(QStringLiteral("sites-list-alpine")));
+        QQuickItem *alpine = harness.find(QStringLiteral("sites-list-alpine"));
+        QVERIFY2(harness.inaccessibleItems().isEmpty(), qPrintable(harness.inaccessibleItems().join(QStringLiteral("; "))));
+        QVERIFY(harness.type(QStringLiteral("sites-search"), QStringLiteral("alp")));
+        QVERIFY(harness.waitFor([&] { return !harness.find(QStringLiteral("sites-list-beta")); }));
+        QCOMPARE(rules->shownRows()->count(), 2);
+        QCOMPARE(harness.find(QStringLiteral("sites-list-alpine")), alpine);
+        QVERIFY(harness.click(QStringLiteral("sites-list-alpine")));
+        QCOMPARE(harness.root()->property("tappedIndex").toInt(), 4);
+        QCOMPARE(harness.root()->property("tappedRow").toMap().value("label").toString(), QStringLiteral("Alpine"));
+        QCOMPARE(harness.root()->property("tappedRow").toMap().value("id").toString(), QStringLiteral("alpine"));
     }
 
     void fadeUnderHeaderLetsClicksThroughAboveTheLine() {

@@ -7,6 +7,8 @@
 #include "widgets/suggest/operatorsuggeststate.h"
 #include "widgets/suggest/suggestfieldstate.h"
 
+#include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,6 +31,14 @@ DirectoryHit directorySchool(const char *id, const char *name, const char *city 
     return hit;
 }
 
+QStringList modelKeys(const QAbstractItemModel &model) {
+    const int keyRole = model.roleNames().key("key");
+    QStringList keys;
+    for (int row = 0; row < model.rowCount(); ++row)
+        keys << model.index(row, 0).data(keyRole).toString();
+    return keys;
+}
+
 QStringList rowKeys(const OperatorSuggestState &state) {
     QStringList keys;
     for (const QVariant &row : state.rows())
@@ -43,8 +53,9 @@ class SuggestViewsTest : public QObject {
 private Q_SLOTS:
     void closesAfterFocusLossUnlessRefocused() {
         testing::FakePlatform platform;
-        testing::QmlHarness harness;
+        // The state outlives its view, as the editor's sections do.
         SuggestFieldState state;
+        testing::QmlHarness harness;
         state.setCreateLabel(QStringLiteral("New trip"));
         QVERIFY2(harness.loadData(
                      "import QtQuick\nimport Pelarvinde\n"
@@ -61,6 +72,7 @@ private Q_SLOTS:
         QVERIFY(!harness.isShown(QStringLiteral("suggest-trip-list")));
         QVERIFY(harness.type(QStringLiteral("dive-trip"), QStringLiteral("R")));
         QVERIFY(harness.waitForShown(QStringLiteral("suggest-create")));
+        QVERIFY_ACCESSIBLE_NAMES(harness.find(QStringLiteral("suggest-trip")));
 
         harness.clearFocus();
         platform.clock.advanceMs(179);
@@ -113,8 +125,8 @@ private Q_SLOTS:
 
     void keyboardAloneChoosesAndCloses() {
         testing::FakePlatform platform;
-        testing::QmlHarness harness;
         SuggestFieldState state;
+        testing::QmlHarness harness;
         state.setCreateLabel(QStringLiteral("New site"));
         QStringList picked;
         connect(&state, &SuggestFieldState::picked, &state,
@@ -154,6 +166,140 @@ private Q_SLOTS:
         QCOMPARE(created.size(), 1);
     }
 
+    // Typing narrows and widens the hits; the rows change in place, so a row that stays keeps
+    // its delegate (and with it the list's scroll and highlight).
+    void hitsChangeInPlaceWhileTyping() {
+        testing::FakePlatform platform;
+        SuggestFieldState state;
+        testing::QmlHarness harness;
+        QAbstractItemModelTester tester(state.rowModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QList<NamedEntity> all{suggestion("a", "Bonaire East"), suggestion("b", "Bonaire West"),
+                                     suggestion("c", "Curacao", "catalog")};
+        connect(&state, &SuggestFieldState::changed, &state, [&](const QString &text) {
+            QList<NamedEntity> hits;
+            for (const NamedEntity &entry : all)
+                if (entry.name.contains(text, Qt::CaseInsensitive)) hits << entry;
+            state.setSuggestions(hits);
+        });
+        QVERIFY2(harness.loadData("import QtQuick\nimport Pelarvinde\n"
+                                  "SuggestField { objectName: 'suggest-site'; fieldKey: 'dive-location'; width: 400 }",
+                                  {{QStringLiteral("model"), QVariant::fromValue(static_cast<QObject *>(&state))}}),
+                 qPrintable(harness.error()));
+        QVERIFY(harness.type(QStringLiteral("dive-location"), QStringLiteral("a")));
+        QVERIFY(harness.waitForShown(QStringLiteral("suggest-c")));
+        QQuickItem *west = harness.find(QStringLiteral("suggest-b"));
+        QCOMPARE(harness.property(QStringLiteral("suggest-c"), "title").toString(), QStringLiteral("Curacao"));
+        QCOMPARE(harness.property(QStringLiteral("suggest-c"), "trailingText").toString(),
+                 UiCopy::t(QStringLiteral("siteOriginCatalog")));
+
+        QVERIFY(harness.type(QStringLiteral("dive-location"), QStringLiteral("i")));
+        QVERIFY(harness.waitFor([&] { return !harness.isShown(QStringLiteral("suggest-c")); }));
+        QCOMPARE(modelKeys(*state.rowModel()), QStringList({QStringLiteral("suggest-a"), QStringLiteral("suggest-b")}));
+        QCOMPARE(harness.find(QStringLiteral("suggest-b")), west);
+
+        // Marking the choice changes the row where it stands.
+        state.setSelectedId(QStringLiteral("b"));
+        QVERIFY(harness.waitForShown(QStringLiteral("suggest-selected-b")));
+        QCOMPARE(harness.find(QStringLiteral("suggest-b")), west);
+
+        harness.press(Qt::Key_Backspace);
+        QVERIFY(harness.waitForShown(QStringLiteral("suggest-c")));
+        QCOMPARE(modelKeys(*state.rowModel()),
+                 QStringList({QStringLiteral("suggest-a"), QStringLiteral("suggest-b"), QStringLiteral("suggest-c")}));
+        QCOMPARE(harness.find(QStringLiteral("suggest-b")), west);
+    }
+
+    // The school field's rows move between sections as the text changes; the model follows
+    // the rules' rows through every step.
+    void operatorRowsFollowTheTypingAsAModel() {
+        testing::FakePlatform platform;
+        OperatorSuggestState state;
+        QAbstractItemModelTester tester(state.rowModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        state.setCreateLabel(QStringLiteral("New school"));
+        state.setLists({suggestion("o1", "Reef Club"), suggestion("o2", "Shore Divers")},
+                       {directorySchool("n1", "Reef Point"), directorySchool("n2", "Coral Bay")},
+                       {directorySchool("s1", "Reef A"), directorySchool("s2", "Coral B")});
+        state.focusGained();
+        for (const char *typed : {"", "r", "reef", "co", "x", "reef", ""}) {
+            state.edited(QString::fromLatin1(typed));
+            QCOMPARE(modelKeys(*state.rowModel()), rowKeys(state));
+        }
+        // Lists that swap a school between sections keep the model whole too.
+        state.edited(QStringLiteral("re"));
+        state.setLists({suggestion("o1", "Reef Club")}, {directorySchool("s1", "Reef A")},
+                       {directorySchool("n1", "Reef Point")});
+        QCOMPARE(modelKeys(*state.rowModel()), rowKeys(state));
+    }
+
+    // Texts the rules put together follow the language while the list is open.
+    void textsFollowTheLanguage_data() {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QString>("copyKey");
+        QTest::newRow("a school section title") << "operator" << "operator-section-eigen" << QByteArray("text")
+                                                << "own";
+        QTest::newRow("a directory school's mark") << "operator" << "suggest-dir-n1"
+                                                   << QByteArray("trailingText") << "adoptIntoLogbook";
+        QTest::newRow("a section of nearby schools") << "operator" << "operator-section-nearby"
+                                                     << QByteArray("text") << "nearby";
+        QTest::newRow("a hit's origin") << "field" << "suggest-s1" << QByteArray("trailingText")
+                                        << "siteOriginCatalog";
+    }
+    void textsFollowTheLanguage() {
+        QFETCH(QString, view);
+        QFETCH(QString, key);
+        QFETCH(QByteArray, property);
+        QFETCH(QString, copyKey);
+        testing::FakePlatform platform;
+        UiCopy::bind(QStringLiteral("en"));
+        OperatorSuggestState school;
+        school.setLists({suggestion("o1", "Reef Club")}, {directorySchool("n1", "Reef Point")}, {});
+        SuggestFieldState site;
+        connect(&site, &SuggestFieldState::changed, &site,
+                [&site](const QString &) { site.setSuggestions({suggestion("s1", "Klein Bonaire", "catalog")}); });
+        testing::QmlHarness harness;
+        const bool operatorView = view == QLatin1String("operator");
+        QVERIFY2(harness.loadData(operatorView ? QByteArray("import QtQuick\nimport Pelarvinde\nOperatorSuggestField { width: 420 }")
+                                               : QByteArray("import QtQuick\nimport Pelarvinde\n"
+                                                            "SuggestField { fieldKey: 'dive-operator'; width: 420 }"),
+                                  {{QStringLiteral("model"), QVariant::fromValue(operatorView ? static_cast<QObject *>(&school)
+                                                                                              : static_cast<QObject *>(&site))}}),
+                 qPrintable(harness.error()));
+        QVERIFY(harness.type(QStringLiteral("dive-operator"), QStringLiteral("Re")));
+        QVERIFY(harness.waitForShown(key));
+        QCOMPARE(harness.property(key, property.constData()).toString(), UiCopy::t(copyKey));
+        UiCopy::bind(QStringLiteral("nl"));
+        const QString dutch = UiCopy::t(copyKey);
+        UiCopy::bind(QStringLiteral("en"));
+        QVERIFY(dutch != UiCopy::t(copyKey));
+        UiCopy::bind(QStringLiteral("nl"));
+        QVERIFY2(harness.waitFor([&] { return harness.property(key, property.constData()).toString() == dutch; }),
+                 qPrintable(harness.property(key, property.constData()).toString()));
+        UiCopy::bind(QStringLiteral("en"));
+    }
+
+    // A row is chosen by a screen reader's press as by a click.
+    void aRowIsPressedByItsAccessibleAction() {
+        testing::FakePlatform platform;
+        SuggestFieldState state;
+        testing::QmlHarness harness;
+        QStringList picked;
+        connect(&state, &SuggestFieldState::picked, &state, [&picked](const NamedEntity &entry) { picked << entry.id; });
+        connect(&state, &SuggestFieldState::changed, &state,
+                [&state](const QString &) { state.setSuggestions({suggestion("a", "Alpha")}); });
+        QVERIFY(harness.loadData("import QtQuick\nimport Pelarvinde\n"
+                                 "SuggestField { fieldKey: 'dive-location'; width: 400 }",
+                                 {{QStringLiteral("model"), QVariant::fromValue(static_cast<QObject *>(&state))}}));
+        QVERIFY(harness.type(QStringLiteral("dive-location"), QStringLiteral("a")));
+        QVERIFY(harness.waitForShown(QStringLiteral("suggest-a")));
+        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(harness.find(QStringLiteral("suggest-a")));
+        QVERIFY(row && row->actionInterface());
+        QCOMPARE(row->text(QAccessible::Name), QStringLiteral("Alpha"));
+        row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(picked, QStringList{QStringLiteral("a")});
+    }
+
     void operatorSectionsKeepNearbyHitsApart() {
         testing::FakePlatform platform;
         OperatorSuggestState state;
@@ -190,8 +336,8 @@ private Q_SLOTS:
 
     void operatorHighlightStaysInTheVisibleRows() {
         testing::FakePlatform platform;
-        testing::QmlHarness harness;
         OperatorSuggestState state;
+        testing::QmlHarness harness;
         QList<NamedEntity> own;
         for (int i = 0; i < 12; ++i)
             own << suggestion(qPrintable(QStringLiteral("o%1").arg(i)), qPrintable(QStringLiteral("Reef %1").arg(i)));
@@ -225,8 +371,8 @@ private Q_SLOTS:
 
     void operatorEnterKeepsTheTextAndStopsLookupsOnce() {
         testing::FakePlatform platform;
-        testing::QmlHarness harness;
         OperatorSuggestState state;
+        testing::QmlHarness harness;
         QSignalSpy stopped(&state, &OperatorSuggestState::stopLookups);
         QSignalSpy directory(&state, &OperatorSuggestState::pickedDirectory);
         state.setLists({}, {directorySchool("n1", "Reef Point")}, {});
@@ -235,6 +381,7 @@ private Q_SLOTS:
             {{QStringLiteral("model"), QVariant::fromValue(static_cast<QObject *>(&state))}}));
         QVERIFY(harness.type(QStringLiteral("dive-operator"), QStringLiteral("Ree")));
         QVERIFY(harness.waitForShown(QStringLiteral("suggest-dir-n1")));
+        QVERIFY2(harness.inaccessibleItems().isEmpty(), qPrintable(harness.inaccessibleItems().join(QStringLiteral("; "))));
         harness.press(Qt::Key_Return);
         QCOMPARE(stopped.size(), 1);
         QVERIFY(!state.isOpen());

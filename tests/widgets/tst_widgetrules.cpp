@@ -9,13 +9,64 @@
 #include "widgets/pickers/buddysharepicker.h"
 #include "widgets/pickers/panelpickerstate.h"
 #include "widgets/sheets/sheetlayout.h"
+#include "root/keyedlistmodel.h"
 #include "widgets/suggest/suggestsource.h"
 
+#include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
 #include <QTest>
 
 class WidgetRulesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A new list reaches the model as keyed changes: a row that stays is the same row (its
+    // persistent index follows it), whatever moves, arrives or leaves around it.
+    void keyedRowsKeepTheRowsThatStay_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("narrowed") << QStringList{"a", "b", "c", "d"} << QStringList{"b", "d"};
+        QTest::newRow("widened") << QStringList{"b"} << QStringList{"a", "b", "c"};
+        QTest::newRow("reversed") << QStringList{"a", "b", "c"} << QStringList{"c", "b", "a"};
+        QTest::newRow("moved, new and gone") << QStringList{"a", "b", "c"} << QStringList{"c", "x", "a", "y"};
+        QTest::newRow("emptied") << QStringList{"a", "b"} << QStringList{};
+        QTest::newRow("a key twice") << QStringList{"a", "b"} << QStringList{"b", "b", "a"};
+    }
+    void keyedRowsKeepTheRowsThatStay() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        KeyedListModel model("key", {"key", "name"});
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto rowsOf = [](const QStringList &keys, const QString &suffix) {
+            QList<QVariantMap> rows;
+            for (const QString &key : keys)
+                rows << QVariantMap{{QStringLiteral("key"), key}, {QStringLiteral("name"), key + suffix}};
+            return rows;
+        };
+        model.setRows(rowsOf(before, QStringLiteral(" old")));
+        QHash<QString, QPersistentModelIndex> kept;
+        for (int row = 0; row < model.rowCount(); ++row)
+            kept.insert(before.at(row), QPersistentModelIndex(model.index(row)));
+        int resets = 0;
+        connect(&model, &QAbstractItemModel::modelReset, this, [&resets] { ++resets; });
+        model.setRows(rowsOf(after, QStringLiteral(" new")));
+        QCOMPARE(resets, 0);
+        QCOMPARE(model.count(), after.size());
+        const int keyRole = model.roleNames().key("key");
+        const int nameRole = model.roleNames().key("name");
+        for (int row = 0; row < after.size(); ++row) {
+            QCOMPARE(model.index(row).data(keyRole).toString(), after.at(row));
+            QCOMPARE(model.index(row).data(nameRole).toString(), after.at(row) + QStringLiteral(" new"));
+        }
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+            if (!after.contains(it.key())) {
+                QVERIFY(!it.value().isValid());
+                continue;
+            }
+            QVERIFY(it.value().isValid());
+            QCOMPARE(it.value().data(keyRole).toString(), it.key());
+        }
+    }
+
     void editorSheetWidthCaps_data() {
         QTest::addColumn<double>("window");
         QTest::addColumn<double>("given");

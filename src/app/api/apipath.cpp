@@ -8,7 +8,7 @@
 namespace {
 
 QByteArray component(const QString &text) {
-    return QUrl::toPercentEncoding(text).replace("%20", "+");
+    return QUrl::toPercentEncoding(text);
 }
 
 } // namespace

@@ -70,7 +70,7 @@ QCoro::Task<QList<BuddyLinkItem>> HttpPelarvindeApi::listBuddyLinks(QString acce
                                                                     std::optional<QString> status) {
     QueryItems query;
     if (status) query << qMakePair(QStringLiteral("status"), *status);
-    const HttpResponse r = co_await authedGet(QStringLiteral("/buddy-links"), accessToken, query);
+    const HttpResponse r = co_await patientGet(QStringLiteral("/buddy-links"), accessToken, query);
     if (r.status != 200) co_return QList<BuddyLinkItem>{};
     QList<BuddyLinkItem> links = json::recordsOf<BuddyLinkItem>(json::parse(r.jsonBytes()));
     for (auto &link : links)

@@ -33,6 +33,7 @@ bool isConnectivityFailure(const std::exception &error) {
         }
         return looksLikeNetworkFailure(api->message);
     }
+    if (dynamic_cast<const TransportError *>(&error)) return true;
     return looksLikeNetworkFailure(QString::fromUtf8(error.what()));
 }
 

@@ -1,9 +1,24 @@
 #include "api/describefailure.h"
 
+#include "api/apibase.h"
 #include "api/errortexts.h"
 #include "api/records/apiexception.h"
 #include "data/divecomputers.h"
 #include "l10n/uicopy.h"
+
+#include <QUrl>
+
+namespace {
+
+// A service on this computer is one the user started, and can start again.
+QString unreachableText() {
+    const QString host = QUrl(apiBaseInUse()).host();
+    if (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost"))
+        return l10n::t("errorServerLocal");
+    return l10n::t("errorServer");
+}
+
+} // namespace
 
 QString describeFailure(const std::exception &error, const char *fallbackKey) {
     if (const auto *api = dynamic_cast<const ApiException *>(&error)) {
@@ -11,7 +26,7 @@ QString describeFailure(const std::exception &error, const char *fallbackKey) {
     } else if (const auto *computer = dynamic_cast<const DiveComputerError *>(&error)) {
         if (!computer->message.trimmed().isEmpty()) return computer->message;
     } else if (isTransientNetworkError(error)) {
-        return humanizeApiError(error);
+        return unreachableText();
     }
     return l10n::t(fallbackKey);
 }

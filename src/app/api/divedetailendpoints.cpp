@@ -1,8 +1,10 @@
 // The read side of one dive: its preview, profiles and sightings, and its heart.
+#include "api/connectivityfailure.h"
 #include "api/httppelarvindeapi.h"
 #include "api/json/jsonfull.h"
 #include "api/json/jsonlists.h"
 #include "api/json/jsonread.h"
+#include "api/localdivepreview.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 
@@ -19,10 +21,16 @@ QCoro::Task<DivePreview> HttpPelarvindeApi::divePreview(QString accessToken,
     QueryItems query{{QStringLiteral("started_at"), Instant::fromMsecs(startedAt.msecs()).toIsoUtc()}};
     if (excludeDiveId) query << qMakePair(QStringLiteral("exclude_id"), *excludeDiveId);
     if (durationS) query << qMakePair(QStringLiteral("duration_s"), QString::number(*durationS));
-    const HttpResponse r =
-        co_await authedGet(QStringLiteral("/dives/preview"), std::move(accessToken), query);
-    if (r.status != 200) throw ApiException(t("errDiveNumber"));
-    co_return DivePreview::fromJson(json::parse(r.jsonBytes()));
+    std::exception_ptr failure;
+    try {
+        const HttpResponse r = co_await patientGet(QStringLiteral("/dives/preview"), std::move(accessToken), query);
+        if (r.status != 200) throw ApiException(t("errDiveNumber"));
+        co_return DivePreview::fromJson(json::parse(r.jsonBytes()));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!m_engine || !isConnectivityFailure(failure)) std::rethrow_exception(failure);
+    co_return localDivePreview(m_engine->cachedDives(), excludeDiveId, startedAt, durationS);
 }
 
 QCoro::Task<QList<DiveProfile>> HttpPelarvindeApi::listDiveProfiles(QString accessToken, QString diveId) {

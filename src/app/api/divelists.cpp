@@ -46,7 +46,9 @@ QCoro::Task<DiveListResult> HttpPelarvindeApi::listDives(QString accessToken, Di
 
     std::exception_ptr failure;
     try {
-        const HttpResponse r = co_await authedGet(QStringLiteral("/dives"), accessToken, items);
+        AuthedRequest request{"GET", QStringLiteral("/dives"), items};
+        request.transferTimeoutMs = m_answerPatienceMs;
+        const HttpResponse r = co_await sendAuthed(accessToken, request);
         if (r.status != 200) throw ApiException(t("errDivesLoad"), r.status);
         const Json body = json::parse(r.jsonBytes());
         JsonFields f(body, "DiveList");
@@ -65,7 +67,8 @@ QCoro::Task<DiveListResult> HttpPelarvindeApi::listDives(QString accessToken, Di
         }
         qint64 added = 0;
         const QList<DiveListItem> merged = mergeCachedDives(rows, query, added);
-        co_await flushOffline();
+        // The list does not wait long for writes the service is slow to take.
+        (void)co_await flushWithin(m_answerPatienceMs);
         co_return DiveListResult{merged, total + added, false};
     } catch (...) {
         failure = std::current_exception();

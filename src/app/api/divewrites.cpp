@@ -2,6 +2,7 @@
 // deleting, the profile and the sightings.
 #include "api/apipath.h"
 #include "api/connectivityfailure.h"
+#include "api/describefailure.h"
 #include "api/errortexts.h"
 #include "api/failurerules.h"
 #include "api/httppelarvindeapi.h"
@@ -38,14 +39,22 @@ QCoro::Task<DiveListItem> HttpPelarvindeApi::createDive(QString accessToken, Div
         } catch (const ApiException &) {
             throw;
         } catch (const std::exception &e) {
-            throw ApiException(humanizeApiError(e));
+            throw ApiException(describeFailure(e));
         }
     }
 
-    const DiveListItem kept = co_await m_engine->queueCreate(draft);
+    DiveListItem kept = co_await m_engine->queueCreate(draft);
+    if (const DiveListItem named = withKnownSite(kept); named != kept) {
+        kept = named;
+        co_await m_engine->upsertDive(kept);
+    }
     std::exception_ptr failure;
     try {
-        co_await flushOffline();
+        // The dive is kept either way; the diver does not wait long for the service.
+        if (!co_await flushWithin(queuedWritePatienceMs())) {
+            if (m_engine->isPending(kept.id)) m_engine->markWaiting();
+            co_return kept;
+        }
         // Still waiting (always so offline): no need to look through every stored row.
         if (m_engine->isPending(kept.id)) co_return kept;
         // The copy the service accepted, once the replay has stored it.
@@ -64,7 +73,7 @@ QCoro::Task<DiveListItem> HttpPelarvindeApi::createDive(QString accessToken, Div
     } catch (const ApiException &) {
         throw;
     } catch (const std::exception &e) {
-        throw ApiException(humanizeApiError(e));
+        throw ApiException(describeFailure(e));
     }
 }
 
@@ -78,10 +87,11 @@ QCoro::Task<DiveDetail> HttpPelarvindeApi::patchDive(QString accessToken, QStrin
 
     if (route == WriteRoute::outbox && m_engine) {
         if (patch.draft)
-            co_await m_engine->upsertDive(m_engine->localFromDraft(patch.draft->withId(diveId), diveId));
+            co_await m_engine->upsertDive(
+                withKnownSite(m_engine->localFromDraft(patch.draft->withId(diveId), diveId)));
         co_await m_engine->queuePatch(diveId, JsonBox(body));
-        co_await flushOffline();
-        if (!m_engine->isPending(diveId)) co_return co_await getDive(accessToken, diveId);
+        const bool replayed = co_await flushWithin(queuedWritePatienceMs());
+        if (replayed && !m_engine->isPending(diveId)) co_return co_await getDive(accessToken, diveId);
         m_engine->markWaiting();
         for (const auto &row : m_engine->storedDives()) {
             if (row.id != diveId) continue;

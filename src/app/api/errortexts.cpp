@@ -2,7 +2,6 @@
 
 #include "data/numberformat.h"
 
-#include "api/apibase.h"
 #include "api/httptransport.h"
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
@@ -10,7 +9,6 @@
 #include "l10n/uicopy.h"
 
 #include <QLocale>
-#include <QUrl>
 #include <cmath>
 #include <limits>
 
@@ -76,27 +74,13 @@ bool readsAsTransientNetworkFailure(const QString &text) {
 
 bool isTransientNetworkError(const std::exception &error) {
     if (dynamic_cast<const ApiException *>(&error)) return false;
+    if (dynamic_cast<const TransportError *>(&error)) return true;
     return readsAsTransientNetworkFailure(QString::fromUtf8(error.what()));
 }
 
 bool isTransientNetworkError(const std::exception_ptr &error) {
     return withError(
         error, [](const std::exception &e) { return isTransientNetworkError(e); }, false);
-}
-
-QString humanizeApiError(const std::exception &error) {
-    if (const auto *api = dynamic_cast<const ApiException *>(&error)) return api->message;
-    if (!isTransientNetworkError(error)) return UiCopy::t(QStringLiteral("errorLoginFailed"));
-    const QString host = QUrl(apiBaseInUse()).host();
-    if (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost"))
-        return UiCopy::t(QStringLiteral("errorServerLocal"));
-    return UiCopy::t(QStringLiteral("errorServer"));
-}
-
-QString humanizeApiError(const std::exception_ptr &error) {
-    return withError(
-        error, [](const std::exception &e) { return humanizeApiError(e); },
-        UiCopy::t(QStringLiteral("errorLoginFailed")));
 }
 
 QString rateLimitWaitMessage(qint64 seconds) {

@@ -6,10 +6,6 @@
 
 struct HttpResponse;
 
-// The text to show for any failure: an ApiException's message, the server-unreachable
-// text for a failure to reach the service, else the generic sign-in failure text.
-QString humanizeApiError(const std::exception &error);
-QString humanizeApiError(const std::exception_ptr &error);
 // Whether the failure is one of not reaching the service (never true for ApiException).
 bool isTransientNetworkError(const std::exception &error);
 bool isTransientNetworkError(const std::exception_ptr &error);

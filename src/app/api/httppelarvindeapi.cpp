@@ -36,7 +36,8 @@ HttpPelarvindeApi::HttpPelarvindeApi(QString clientId, OutboxEngine *engine, Opt
     , m_http(options.network, options.transferTimeoutMs)
     , m_rotatedPersistWaitMs(options.rotatedPersistWaitMs)
     , m_avatarWaits(options.avatarWaits)
-    , m_context(std::make_unique<QObject>()) {
+    , m_context(std::make_unique<QObject>())
+    , m_answerPatienceMs(options.answerPatienceMs) {
     setApiBaseInUse(m_baseUrl);
     m_mediaBytes = std::make_unique<MediaBytesCache>();
     mediaCache = m_mediaBytes.get();
@@ -87,7 +88,7 @@ QCoro::Task<HttpResponse> HttpPelarvindeApi::sendUnauthed(QByteArray method, QSt
 }
 
 QCoro::Task<HttpResponse> HttpPelarvindeApi::sendWithToken(QString token, AuthedRequest r) {
-    HttpRequest request{r.method, url(r.path, r.query), {}, r.body, std::nullopt};
+    HttpRequest request{r.method, url(r.path, r.query), {}, r.body, r.transferTimeoutMs};
     // Built from the base address, a request cannot leave it; the check keeps the token
     // home should a path ever be given that could.
     if (sameOrigin(request.url, m_origin))

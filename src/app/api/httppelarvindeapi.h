@@ -41,6 +41,7 @@
 #include "api/records/statsrecords.h"
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -149,6 +150,9 @@ struct HttpPelarvindeApiOptions {
     int transferTimeoutMs = HttpTransport::defaultTransferTimeoutMs;
     int rotatedPersistWaitMs = 5'000; // how long a refresh waits for onSessionRotated
     AvatarWaits avatarWaits;
+    // How long a read that has an answer on this device, a probe, and a write the outbox
+    // keeps wait for the service before the device answers for it.
+    int answerPatienceMs = 3'000;
 };
 
 // The one client of the online service for the whole run: one operation per endpoint,
@@ -196,6 +200,8 @@ public:
     // Single flight: concurrent callers share one request and one outcome.
     [[nodiscard]] QCoro::Task<Session> refresh(QString refreshToken);
     void seedRefreshToken(const QString &refreshToken);
+    // Drops the held tokens and any refresh in flight, telling nobody.
+    void forgetTokens();
     // Forgets the held tokens whatever the service answers, then tells the service.
     [[nodiscard]] QCoro::Task<> logout(QString accessToken);
     [[nodiscard]] QCoro::Task<ProfileMe> getProfile(QString accessToken);
@@ -635,6 +641,8 @@ public:
     // for it, and any number of such calls make it run exactly once more.
     [[nodiscard]] QCoro::Task<> flushOffline();
     bool flushing() const { return m_flushing; }
+    // Whether the service answers at all within the patience: any answer below 500 counts.
+    [[nodiscard]] QCoro::Task<bool> probeService();
 
     // The media bytes cache once it is installed; without one every read is fetched.
     MediaBytesSource *mediaCache = nullptr;
@@ -762,6 +770,7 @@ private:
         std::optional<QByteArray> body = std::nullopt;
         bool json = false;      // carries "Content-Type: application/json"
         HttpHeaders extra = {}; // over the bearer set, replacing same names
+        std::optional<int> transferTimeoutMs = std::nullopt; // the transport's when absent
     };
 
     QUrl url(const QString &path, const QueryItems &query = {}) const;
@@ -909,6 +918,22 @@ private:
     bool m_flushAgain = false;
     bool m_flushing = false;
     std::unique_ptr<QObject> m_context;
+
+    // Answering for the service while it does not answer.
+    bool serviceUnreachable() const;
+    // A read that does not wait long: it fails at once while the service is known to be
+    // out of reach, after the patience without an answer, and then marks the outbox waiting.
+    [[nodiscard]] QCoro::Task<HttpResponse> patientGet(QString path, QString token, QueryItems query = {});
+    int queuedWritePatienceMs() const;
+    // Replays the outbox, waiting at most `ms`: true when the replay ended in that time
+    // (its failure is thrown); the replay goes on after a time-out.
+    [[nodiscard]] QCoro::Task<bool> flushWithin(int ms);
+    [[nodiscard]] QCoro::Task<bool> runFlushOffline();
+    QList<NamedEntity> localSiteHits(const QString &query) const;
+    // A queued dive row takes the name and place of its site from what this device knows.
+    DiveListItem withKnownSite(DiveListItem row) const;
+    int m_answerPatienceMs;
+    QHash<QString, NamedEntity> m_seenSites; // sites the service named lately, by id
 };
 
 // How long refreshes are held back after a refusal: the answer's "retry-after" in whole

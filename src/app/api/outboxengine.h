@@ -32,6 +32,9 @@ public:
     [[nodiscard]] virtual QCoro::Task<> flush(Sender sender) = 0;
     virtual void markOnline() = 0;
     virtual void markWaiting() = 0;
+    // Whether the service was last found out of reach: reads that this device can answer
+    // are then answered here at once, until a probe or a send reaches it again.
+    virtual bool unreachable() const { return false; }
 
     // Queueing: each completes once the write is stored.
     // A new dive under the draft's id, or a new local one; gives the pending local row.

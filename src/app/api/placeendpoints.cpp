@@ -1,6 +1,7 @@
 // Look-ups of places and of the entries the editors offer in their pickers: a site in
 // full, site search, place names to coordinates and back, a suggested air temperature,
 // operators, trips and categories, and the life seen at a site.
+#include "api/connectivityfailure.h"
 #include "api/httppelarvindeapi.h"
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
@@ -66,19 +67,38 @@ QCoro::Task<SiteDetail> HttpPelarvindeApi::getSite(QString accessToken, QString 
     if (!path) throw ApiException(t("errSiteLoad"));
     const HttpResponse r = co_await authedGet(*path, std::move(accessToken));
     if (r.status != 200) throw ApiException(t("errSiteLoad"));
-    co_return SiteDetail::fromJson(json::parse(r.jsonBytes()));
+    SiteDetail site = SiteDetail::fromJson(json::parse(r.jsonBytes()));
+    NamedEntity seen;
+    seen.id = site.id;
+    seen.name = site.name;
+    seen.source = site.source;
+    seen.countryCode = site.countryCode;
+    seen.latitude = site.latitude;
+    seen.longitude = site.longitude;
+    if (!seen.id.isEmpty() && !seen.name.isEmpty()) m_seenSites.insert(seen.id, seen);
+    co_return site;
 }
 
 QCoro::Task<QList<NamedEntity>> HttpPelarvindeApi::searchSites(QString accessToken, QString query) {
-    QueryItems items{{QStringLiteral("q"), query}};
-    const HttpResponse r = co_await authedGet(QStringLiteral("/sites"), std::move(accessToken), items);
-    if (r.status != 200) co_return QList<NamedEntity>{};
-    const Json body = json::parse(r.jsonBytes());
-    QList<NamedEntity> hits;
-    JsonFields(body, "SiteSearch")
-        .forEachObject(
-            "items", [&](const Json &item) { hits << siteHit(item); }, true);
-    co_return hits;
+    std::exception_ptr failure;
+    try {
+        const QueryItems items{{QStringLiteral("q"), query}};
+        const HttpResponse r = co_await patientGet(QStringLiteral("/sites"), std::move(accessToken), items);
+        if (r.status != 200) co_return QList<NamedEntity>{};
+        const Json body = json::parse(r.jsonBytes());
+        QList<NamedEntity> hits;
+        JsonFields(body, "SiteSearch")
+            .forEachObject(
+                "items", [&](const Json &item) { hits << siteHit(item); }, true);
+        // A dive queued on one of these shows its site by name while it waits.
+        for (const NamedEntity &hit : std::as_const(hits))
+            m_seenSites.insert(hit.id, hit);
+        co_return hits;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!m_engine || !isConnectivityFailure(failure)) std::rethrow_exception(failure);
+    co_return localSiteHits(query);
 }
 
 QCoro::Task<QList<GeoHit>> HttpPelarvindeApi::geocodePlaces(QString accessToken, QString place,

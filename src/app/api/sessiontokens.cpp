@@ -1,5 +1,6 @@
 // The account's tokens: refresh, session hand-over, password sign-in, sign-out and the
 // account's own records.
+#include "api/describefailure.h"
 #include "api/errortexts.h"
 #include "api/failurerules.h"
 #include "api/httppelarvindeapi.h"
@@ -237,14 +238,11 @@ QCoro::Task<Session> HttpPelarvindeApi::login(QString email, QString password,
     } catch (const EmailVerificationRequiredException &) {
         throw;
     } catch (const std::exception &e) {
-        throw ApiException(humanizeApiError(e));
+        throw ApiException(describeFailure(e));
     }
 }
 
-QCoro::Task<> HttpPelarvindeApi::logout(QString accessToken) {
-    const QString token = liveToken(accessToken);
-    // Forget first: whatever the service answers, or if it never does, nothing of the
-    // signed-out account may be used or refreshed again.
+void HttpPelarvindeApi::forgetTokens() {
     ++m_epoch;
     ++m_persistGeneration;
     m_heldAccessToken.clear();
@@ -253,6 +251,13 @@ QCoro::Task<> HttpPelarvindeApi::logout(QString accessToken) {
     m_refreshBackoffUntil.reset();
     m_refreshInFlight.reset();
     m_pendingRotated.reset();
+}
+
+QCoro::Task<> HttpPelarvindeApi::logout(QString accessToken) {
+    const QString token = liveToken(accessToken);
+    // Forget first: whatever the service answers, or if it never does, nothing of the
+    // signed-out account may be used or refreshed again.
+    forgetTokens();
     // Nothing of the signed-out account is shown from the caches again.
     if (mediaCache) mediaCache->clear();
     videoFileCache().clear();
@@ -303,7 +308,7 @@ QCoro::Task<std::optional<StorageQuota>> HttpPelarvindeApi::getMeLimits(QString 
 }
 
 QCoro::Task<LogbookSettings> HttpPelarvindeApi::logbookSettings(QString accessToken) {
-    const HttpResponse r = co_await authedGet(QStringLiteral("/me/logbook"), std::move(accessToken));
+    const HttpResponse r = co_await patientGet(QStringLiteral("/me/logbook"), std::move(accessToken));
     if (r.status != 200) throw ApiException(t("errLogbookSettingsLoad"));
     co_return LogbookSettings::fromJson(json::parse(r.jsonBytes()));
 }

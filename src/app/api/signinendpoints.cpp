@@ -1,4 +1,5 @@
 // Creating accounts and sessions, and the ways an account signs in.
+#include "api/describefailure.h"
 #include "api/errortexts.h"
 #include "api/failurerules.h"
 #include "api/httppelarvindeapi.h"
@@ -25,7 +26,7 @@ QString withProvider(const char *key, const QString &provider) {
     } catch (const MfaRequiredException &) {
         throw;
     } catch (const std::exception &e) {
-        throw ApiException(humanizeApiError(e));
+        throw ApiException(describeFailure(e));
     } catch (...) {
         throw ApiException(t("errorLoginFailed"));
     }

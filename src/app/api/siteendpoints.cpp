@@ -87,10 +87,20 @@ QCoro::Task<NamedEntity> HttpPelarvindeApi::createSite(QString accessToken, NewS
     putNonEmpty(body, "altitude_class", site.altitudeClass);
     json::putIf(body, "latitude", site.latitude);
     json::putIf(body, "longitude", site.longitude);
-    const HttpResponse r =
-        co_await authedPost(QStringLiteral("/sites"), std::move(accessToken), json::dump(body));
-    if (r.status != 201) throw ApiException(t("errSiteAdd"));
-    co_return siteEntity(r, QStringLiteral("own"), true);
+    // A site is made by the service alone; the outbox cannot keep one.
+    if (serviceUnreachable()) throw ApiException(t("siteNeedsService"), std::nullopt, QStringLiteral("offline"));
+    std::optional<HttpResponse> answer;
+    try {
+        answer = co_await authedPost(QStringLiteral("/sites"), std::move(accessToken), json::dump(body));
+    } catch (const std::exception &e) {
+        if (!isConnectivityFailure(e)) throw;
+        if (m_engine) m_engine->markWaiting();
+        throw ApiException(t("siteNeedsService"), std::nullopt, QStringLiteral("offline"));
+    }
+    if (answer->status != 201) throw ApiException(t("errSiteAdd"));
+    const NamedEntity created = siteEntity(*answer, QStringLiteral("own"), true);
+    m_seenSites.insert(created.id, created);
+    co_return created;
 }
 
 QCoro::Task<NamedEntity> HttpPelarvindeApi::patchSite(QString accessToken, QString siteId,

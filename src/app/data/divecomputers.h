@@ -47,6 +47,8 @@ struct ParserResult {
 class LiveComputerScanner {
 public:
     virtual ~LiveComputerScanner() = default;
+    // The links over which this platform reaches a live dive computer; none on this desktop.
+    [[nodiscard]] virtual QList<ComputerLinkKind> liveLinks() const = 0;
     [[nodiscard]] virtual QCoro::Task<QList<LiveComputerHit>> scan() = 0;
     [[nodiscard]] virtual QCoro::Task<ComputerDownload> download(LiveComputerHit hit) = 0;
     // A dump in the system's format from the raw bytes of a computer's dump file, parsed
@@ -63,6 +65,7 @@ public:
     explicit IoLiveComputerScanner(QString programDir = {},
                                    std::chrono::milliseconds parserTimeout = kParserTimeout);
 
+    [[nodiscard]] QList<ComputerLinkKind> liveLinks() const override { return {}; }
     [[nodiscard]] QCoro::Task<QList<LiveComputerHit>> scan() override;
     [[nodiscard]] QCoro::Task<ComputerDownload> download(LiveComputerHit hit) override;
     [[nodiscard]] QCoro::Task<LibdcFile> decodeDump(QByteArray bytes, QString model, QString vendorKey) override;

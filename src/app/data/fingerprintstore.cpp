@@ -62,8 +62,8 @@ std::optional<FingerprintEntry> fingerprintOfDump(const QByteArray &dump, int in
 std::optional<FingerprintEntry> fingerprintOfDump(const LibdcFile &dump, int index) {
     if (!dump.json() || !dump.json()->is_object()) return std::nullopt;
     const Json &root = *dump.json();
-    const QString serial = textAt(root, "serial").trimmed();
-    if (serial.isEmpty()) return std::nullopt;
+    const auto serial = libdcSerial(root);
+    if (!serial) return std::nullopt;
     const auto dives = root.find("dives");
     if (dives == root.end() || !dives->is_array() || index < 0 || std::size_t(index) >= dives->size())
         return std::nullopt;
@@ -74,7 +74,7 @@ std::optional<FingerprintEntry> fingerprintOfDump(const LibdcFile &dump, int ind
     if (!hexPairs.match(fingerprint).hasMatch()) return std::nullopt;
     const QString startedAt = textAt(dive, "started_at").trimmed();
     if (startedAt.isEmpty()) return std::nullopt;
-    return FingerprintEntry{serial, fingerprint, startedAt};
+    return FingerprintEntry{*serial, fingerprint, startedAt};
 }
 
 bool advancesContiguously(const QByteArray &dump, const std::optional<QString> &storedStart,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../../common/jsondepth.h"
 #include "data/jsonvalue.h"
 
 #include <QByteArray>
@@ -9,11 +10,10 @@
 // The one way a JSON text becomes a value: service answers, dump files, stored state and
 // its journal all pass here.
 
-// Deeper nesting than this is refused: copying, comparing and writing a value recurse
-// once per level, and tens of thousands of levels would overflow the stack.
-inline constexpr int kJsonMaxDepth = 256;
-// The program's own files hold values that came from outside a few levels down (a
-// queued body inside an operation inside the outbox), so they may nest a little deeper.
+// Deeper nesting than kJsonMaxDepth is refused. The program's own files hold values that
+// came from outside a few levels down (a queued body inside an operation inside the
+// outbox), so they alone may nest a little deeper: refusing one would lose the diver's
+// unsent work.
 inline constexpr int kJsonStoredMaxDepth = kJsonMaxDepth + 16;
 
 // Exactly one JSON value, nested at most `maxDepth` deep, with nothing but white space

@@ -133,6 +133,15 @@ QString libdcText(const Json &value) {
     return QString::fromStdString(value.dump());
 }
 
+std::optional<QString> libdcSerial(const Json &root) {
+    const Json *serial = root.is_object() ? member(root, "serial") : nullptr;
+    // A flag or a list names no computer.
+    if (!serial || !(serial->is_string() || serial->is_number())) return std::nullopt;
+    const QString text = libdcText(*serial).trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    return text;
+}
+
 std::optional<LibdcDump> readLibdcDump(const QByteArray &bytes) {
     return readLibdcDump(LibdcFile(bytes));
 }
@@ -143,10 +152,7 @@ std::optional<LibdcDump> readLibdcDump(const LibdcFile &file) {
     LibdcDump dump;
     if (const Json *model = member(root, "model"); model && model->is_string())
         dump.model = libdcText(*model);
-    if (const Json *serial = member(root, "serial")) {
-        const QString text = libdcText(*serial).trimmed();
-        if (!text.isEmpty()) dump.serial = text;
-    }
+    dump.serial = libdcSerial(root);
     if (const Json *dives = member(root, "dives")) {
         if (!dives->is_array()) return std::nullopt;
         dump.dives.reserve(qsizetype(dives->size()));

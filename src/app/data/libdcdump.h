@@ -45,6 +45,9 @@ bool looksLikeLibdcJson(const QByteArray &bytes);
 // A value's text form as the format reads it: a text as it is, a number in its JSON
 // form ("12345", "3.0"), null as an empty text.
 QString libdcText(const Json &value);
+// The dump's "serial" in its trimmed text form; only a text or a number is one, and a
+// blank text is none.
+std::optional<QString> libdcSerial(const Json &root);
 
 struct LibdcSample {
     qint64 timeS = 0; // fractions cut off

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -23,6 +24,27 @@ QString trimFraction(QString text, const QLocale &locale, int keep) {
     if (end == fractionStart) end = at;
     text.truncate(end);
     return text;
+}
+
+// Qt 6.4 applies a locale's minimum grouping (two digits in Spanish or Polish) to the
+// leading group alone, which keeps four digits together ("1234.567,25"). Once a number is
+// grouped at all, these locales group every three digits ("1.234.567,25").
+QString regroupLeadingDigits(const QString &text, const QString &group) {
+    if (group.isEmpty()) return text;
+    const qsizetype first = text.indexOf(group);
+    if (first < 0) return text;
+    const QList<uint> lead = QStringView(text).left(first).toUcs4();
+    const auto digits = std::count_if(lead.cbegin(), lead.cend(), [](char32_t c) { return QChar::isDigit(c); });
+    if (digits <= 3) return text;
+    QString out;
+    qsizetype left = digits;
+    for (const char32_t c : lead) {
+        const bool digit = QChar::isDigit(c);
+        if (digit && left < digits && left % 3 == 0) out += group;
+        out += QString::fromUcs4(&c, 1);
+        if (digit) --left;
+    }
+    return out.append(QStringView(text).sliced(first));
 }
 
 // Groups of three after the first; with more than two pieces also the groups of two
@@ -100,10 +122,18 @@ bool readableIn(const QString &symbol, const QLocale &locale) {
     });
 }
 
+// The full-width forms of East Asian type (￥) belong to their own locale's texts; elsewhere
+// the currency is written with the ordinary sign (¥).
+QString withoutWideForms(QString symbol) {
+    for (QChar &c : symbol)
+        if (c.decompositionTag() == QChar::Wide && c.decomposition().size() == 1) c = c.decomposition().front();
+    return symbol;
+}
+
 std::optional<CurrencyInfo> findCurrencyInfo(const QString &code, const QLocale &numberLocale) {
     // Where no fitting symbol is known the ISO code stands in, as it does in print.
     const auto info = [&](const QLocale &from) {
-        const QString symbol = from.currencySymbol();
+        const QString symbol = from == numberLocale ? from.currencySymbol() : withoutWideForms(from.currencySymbol());
         return CurrencyInfo{readableIn(symbol, numberLocale) ? symbol : code, currencyDigits(from)};
     };
     if (numberLocale.currencySymbol(QLocale::CurrencyIsoCode) == code) return info(numberLocale);
@@ -153,6 +183,13 @@ QString spacedFromDigits(QString text, const QString &symbol) {
     return text;
 }
 
+// German and Italian in Switzerland write the currency before the amount ("CHF 12.50",
+// "CHF-12.50"); Qt 6.4's data puts it after.
+bool symbolLeadsInSwitzerland(const QLocale &locale) {
+    return locale.territory() == QLocale::Switzerland &&
+           (locale.language() == QLocale::German || locale.language() == QLocale::Italian);
+}
+
 } // namespace
 
 QString formatDecimal(double value, int maxFractionDigits, bool grouping, int minFractionDigits) {
@@ -160,7 +197,8 @@ QString formatDecimal(double value, int maxFractionDigits, bool grouping, int mi
     const int minDigits = std::clamp(minFractionDigits, 0, maxDigits);
     QLocale locale = numberLocale();
     locale.setNumberOptions(grouping ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
-    const QString text = trimFraction(locale.toString(value, 'f', maxDigits), locale, minDigits);
+    QString text = trimFraction(locale.toString(value, 'f', maxDigits), locale, minDigits);
+    if (grouping) text = regroupLeadingDigits(text, locale.groupSeparator());
     // A negative value that rounds to zero is shown as zero, not as "-0.0".
     if (value < 0 && showsZero(text))
         return trimFraction(locale.toString(0.0, 'f', maxDigits), locale, minDigits);
@@ -224,8 +262,14 @@ QString formatCurrencyAmount(const std::optional<QString> &currencyCode, double 
     const QString code = currencyCode.value_or(QString()).trimmed();
     if (code.isEmpty()) return formatDecimal(amount, 2);
     const QLocale locale = numberLocale();
-    if (const auto info = currencyInfo(code.toUpper(), locale))
+    if (const auto info = currencyInfo(code.toUpper(), locale)) {
+        if (symbolLeadsInSwitzerland(locale)) {
+            const QString digits = formatDecimal(std::abs(amount), info->digits, true, info->digits);
+            const bool minus = amount < 0 && !showsZero(digits);
+            return info->symbol + (minus ? locale.negativeSign() : QStringLiteral("\u00A0")) + digits;
+        }
         return spacedFromDigits(locale.toCurrencyString(amount, info->symbol, info->digits), info->symbol);
+    }
     return formatDecimal(amount, 2, true, 2) + QLatin1Char(' ') + code;
 }
 

@@ -19,7 +19,7 @@ Button {
     background: Rectangle {
         radius: AppTheme.controlRadius
         color: "transparent"
-        border.width: 1
+        border.width: AppTheme.hairline
         border.color: button.enabled ? AppTheme.colors.outline : AppTheme.colors.outlineVariant
         opacity: button.enabled ? 1 : 0.6
     }

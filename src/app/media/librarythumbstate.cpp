@@ -4,8 +4,7 @@
 #include "api/httppelarvindeapi.h"
 #include "api/media/withtimeout.h"
 
-#include <QPointer>
-#include <qcoro/qcorotimer.h>
+#include <QTimer>
 
 namespace {
 
@@ -14,11 +13,20 @@ QCoro::Task<std::optional<QByteArray>> fetchThroughClient(HttpPelarvindeApi &api
     co_return co_await api.getMediaBytes(std::move(accessToken), std::move(mediaId), std::move(variant));
 }
 
+QCoro::Task<std::optional<QByteArray>> fetchOnce(LibraryThumbState::Fetch fetch, QString mediaId, QString variant,
+                                                 std::chrono::milliseconds limit) {
+    co_return co_await withTimeout(fetch(std::move(mediaId), std::move(variant)), limit);
+}
+
 } // namespace
 
 LibraryThumbState::LibraryThumbState(Fetch fetch, QObject *parent)
-    : QObject(parent)
-    , m_fetch(std::move(fetch)) {}
+    : ScreenState(parent)
+    , m_fetch(std::move(fetch))
+    , m_retry(new QTimer(this)) {
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this, [this] { runDetached(fetchBytes(true), "loading a library thumbnail"); });
+}
 
 LibraryThumbState::Fetch LibraryThumbState::clientFetch(HttpPelarvindeApi &api,
                                                         std::function<QString()> accessToken) {
@@ -40,7 +48,9 @@ void LibraryThumbState::setItem(Item item, QString variant) {
     m_variant = std::move(variant);
     m_bytes = m_item.bytes;
     m_ended = false;
-    ++m_fetchGeneration; // a running fetch no longer speaks for this thumbnail
+    // A running fetch, or one waiting to try again, no longer speaks for this thumbnail.
+    (void)beginLoad();
+    m_retry->stop();
     setLoading(false);
     Q_EMIT itemChanged();
     Q_EMIT bytesChanged();
@@ -61,7 +71,7 @@ void LibraryThumbState::updatePosition(bool laidOut, bool inList, double lead, d
     if (!needsBytes() || !m_hasToken || m_loading || m_ended) return;
     if (!isNearViewport(laidOut, inList, lead, extent, viewport)) return;
     setLoading(true);
-    runDetached(load(m_fetchGeneration), "loading a library thumbnail");
+    runDetached(fetchBytes(false), "loading a library thumbnail");
 }
 
 void LibraryThumbState::setLoading(bool loading) {
@@ -70,30 +80,28 @@ void LibraryThumbState::setLoading(bool loading) {
     Q_EMIT loadingChanged();
 }
 
-QCoro::Task<> LibraryThumbState::load(quint64 fetchGeneration) {
-    const QPointer<LibraryThumbState> self(this);
-    const QString mediaId = m_item.mediaId;
-    const QString variant = m_variant;
-    for (int attempt = 1; attempt <= 2; ++attempt) {
-        bool failed = false;
-        std::optional<QByteArray> answer;
-        try {
-            answer = co_await withTimeout(m_fetch(mediaId, variant), attemptTimeout);
-        } catch (...) {
-            failed = true;
+QCoro::Task<> LibraryThumbState::fetchBytes(bool retry) {
+    QCoro::Task<std::optional<QByteArray>> fetching = fetchOnce(m_fetch, m_item.mediaId, m_variant, attemptTimeout);
+    std::function<void(std::optional<QByteArray>)> take = [this](std::optional<QByteArray> answer) {
+        if (answer && !answer->isEmpty()) {
+            m_bytes = std::move(*answer);
+            Q_EMIT bytesChanged();
         }
-        if (!self || m_fetchGeneration != fetchGeneration) co_return;
-        if (!failed) {
-            if (answer && !answer->isEmpty()) {
-                m_bytes = *answer;
-                Q_EMIT bytesChanged();
-            }
-            break;
-        }
-        if (attempt == 2) break;
-        co_await QCoro::sleepFor(retryDelay);
-        if (!self || m_fetchGeneration != fetchGeneration) co_return;
-    }
+        fetchEnded();
+    };
+    // One more attempt after a pause; a thumbnail that still cannot be fetched keeps its
+    // placeholder.
+    std::function<void(const QString &)> failed = [this, retry](const QString &) {
+        if (retry)
+            fetchEnded();
+        else
+            m_retry->start(retryDelay);
+    };
+    RunStyle quiet{false, nullptr, std::move(failed)};
+    (void)co_await load(std::move(fetching), std::move(take), std::move(quiet));
+}
+
+void LibraryThumbState::fetchEnded() {
     m_ended = true;
     setLoading(false);
 }

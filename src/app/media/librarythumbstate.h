@@ -1,5 +1,7 @@
 #pragma once
 
+#include "root/screenstate.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -9,12 +11,13 @@
 #include <qcoro/qcorotask.h>
 
 class HttpPelarvindeApi;
+class QTimer;
 
 // A library thumbnail's picture: fetched only once the thumbnail comes within 300 px of
 // the visible part of its list, through the media bytes cache, 45 s per attempt and one
 // more attempt 2 s after a failure. An answer for a media id or variant the thumbnail no
 // longer shows is dropped.
-class LibraryThumbState : public QObject {
+class LibraryThumbState : public ScreenState {
     Q_OBJECT
     Q_PROPERTY(QByteArray bytes READ bytes NOTIFY bytesChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
@@ -65,8 +68,9 @@ Q_SIGNALS:
     void itemChanged();
 
 private:
-    [[nodiscard]] QCoro::Task<> load(quint64 fetchGeneration);
+    [[nodiscard]] QCoro::Task<> fetchBytes(bool retry);
     void setLoading(bool loading);
+    void fetchEnded();
 
     Fetch m_fetch;
     Item m_item;
@@ -75,5 +79,5 @@ private:
     bool m_hasToken = false;
     bool m_loading = false;
     bool m_ended = false; // a fetch ended for these fields; none again until they change
-    quint64 m_fetchGeneration = 0;
+    QTimer *m_retry; // a child
 };

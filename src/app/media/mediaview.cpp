@@ -51,9 +51,12 @@ MediaViewerState::MediaViewerState(QList<MediaViewItem> items, int initialIndex,
 
 QVariantList MediaViewerState::pages() const {
     QVariantList pages;
-    for (const MediaViewItem &item : m_items)
-        pages << QVariantMap{{QStringLiteral("url"), item.url},
-                             {QStringLiteral("video"), item.playsAsVideo()}};
+    // The players are made here, once, so that the view's bindings only read.
+    auto *self = const_cast<MediaViewerState *>(this);
+    for (int page = 0; page < m_items.size(); ++page)
+        pages << QVariantMap{{QStringLiteral("url"), m_items.at(page).url},
+                             {QStringLiteral("video"), m_items.at(page).playsAsVideo()},
+                             {QStringLiteral("player"), QVariant::fromValue(self->videoPlayer(page))}};
     return pages;
 }
 

@@ -44,7 +44,7 @@ class MediaViewerState : public QObject {
     Q_PROPERTY(bool zoomed READ zoomed NOTIFY zoomedChanged)
     Q_PROPERTY(bool swipeEnabled READ swipeEnabled NOTIFY zoomedChanged)
     Q_PROPERTY(QString counterText READ counterText NOTIFY indexChanged)
-    // Per page: {url, video}.
+    // Per page: {url, video, player (null for a photo)}.
     Q_PROPERTY(QVariantList pages READ pages CONSTANT)
 public:
     MediaViewerState(QList<MediaViewItem> items, int initialIndex, QObject *parent = nullptr);

@@ -4,7 +4,7 @@
 #include "offline/mediauploadboard.h"
 
 UploadTileState::UploadTileState(MediaUploadBoard *board, QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_board(board ? board : &mediaUploadBoard()) {
     connect(m_board, &MediaUploadBoard::statusChanged, this, &UploadTileState::changed);
     connect(m_board, &MediaUploadBoard::batchChanged, this, &UploadTileState::changed);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "root/screenstate.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -8,8 +10,9 @@ class MediaUploadBoard;
 
 // What the upload progress tile shows, from the upload board: nothing while no upload
 // runs; else the progress (or a running bar without a value), the label with its
-// percentage, the file line of a batch of more than one file, and the slow warning.
-class UploadTileState : public QObject {
+// percentage, the file line of a batch of more than one file, and the slow warning, in
+// the language in effect.
+class UploadTileState : public ScreenState {
     Q_OBJECT
     Q_PROPERTY(bool visible READ visible NOTIFY changed)
     Q_PROPERTY(bool hasPercent READ hasPercent NOTIFY changed)
@@ -32,6 +35,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+
+protected:
+    void retranslate() override { Q_EMIT changed(); }
 
 private:
     QPointer<MediaUploadBoard> m_board;

@@ -1,11 +1,22 @@
 #include "media/videoplayback.h"
 
 #include "media/mediaplugin.h"
+#include "media/videoplayerstate.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSize>
+#include <algorithm>
+
+QString VideoPlayback::positionText() const {
+    const qint64 length = std::max<qint64>(durationMs(), 0);
+    return formatVideoClock(std::clamp<qint64>(positionMs(), 0, length));
+}
+
+QString VideoPlayback::durationText() const {
+    return formatVideoClock(std::max<qint64>(durationMs(), 0));
+}
 
 QtVideoPlayback::QtVideoPlayback(QObject *parent)
     : VideoPlayback(parent) {

@@ -23,6 +23,9 @@ class VideoPlayback : public QObject {
     Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY stateChanged)
     Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY stateChanged)
     Q_PROPERTY(double aspectRatio READ aspectRatio NOTIFY stateChanged)
+    // The position (never past the end) and the length as the control bar shows them.
+    Q_PROPERTY(QString positionText READ positionText NOTIFY stateChanged)
+    Q_PROPERTY(QString durationText READ durationText NOTIFY stateChanged)
 public:
     enum class Status { preparing, prepared, failed };
     using QObject::QObject;
@@ -42,6 +45,8 @@ public:
     virtual double volume() const = 0;
     virtual void setLooping(bool looping) = 0;
     virtual void setVideoSink(QObject *sink) = 0; // a QVideoSink, or null
+    QString positionText() const;
+    QString durationText() const;
 
 Q_SIGNALS:
     void settled(bool prepared);

@@ -42,13 +42,11 @@ VideoCacheAccess runVideoCache() {
 }
 
 VideoPlayerState::VideoPlayerState(VideoSource source, Options options, QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_source(std::move(source))
     , m_options(std::move(options)) {}
 
-VideoPlayerState::~VideoPlayerState() {
-    ++m_generation;
-}
+VideoPlayerState::~VideoPlayerState() = default;
 
 QString VideoPlayerState::resolved() const {
     const QString trimmed = m_source.url.trimmed();
@@ -138,17 +136,17 @@ VideoCacheAccess VideoPlayerState::cache() const {
 }
 
 void VideoPlayerState::open() {
-    const quint64 generation = ++m_generation;
+    // An opening still under way is overtaken.
+    Ticket ticket = beginLoad();
     const bool hadPlayback = m_playback != nullptr;
     m_playback.reset();
     m_ready = m_failed = m_noSource = false;
     if (hadPlayback) Q_EMIT viewChanged();
     Q_EMIT viewChanged();
-    runDetached(opening(generation), "opening a video");
+    runDetached(opening(std::move(ticket)), "opening a video");
 }
 
-QCoro::Task<> VideoPlayerState::opening(quint64 generation) {
-    const QPointer<VideoPlayerState> self(this);
+QCoro::Task<> VideoPlayerState::opening(Ticket ticket) {
     const QString key = m_source.mediaId.value_or(QString()).trimmed();
     const bool hasBytes = m_source.bytes && !m_source.bytes->isEmpty();
     if (!hasBytes && !network()) {
@@ -161,7 +159,7 @@ QCoro::Task<> VideoPlayerState::opening(quint64 generation) {
             bool fromCache = false;
             if (hasBytes) {
                 const auto file = co_await previewVideoFile(*m_source.bytes, resolved());
-                if (!self || !current(generation)) co_return;
+                if (!ticket) co_return;
                 if (file) {
                     candidate = makePlayback();
                     candidate->open(QUrl::fromLocalFile(*file), {});
@@ -188,7 +186,7 @@ QCoro::Task<> VideoPlayerState::opening(quint64 generation) {
                 if (candidate->status() == VideoPlayback::Status::preparing) {
                     VideoPlayback *waiting = candidate.get();
                     (void)co_await qCoro(waiting, &VideoPlayback::settled, m_options.prepareTimeout);
-                    if (!self || !current(generation)) co_return;
+                    if (!ticket) co_return;
                 }
                 prepared = candidate->status() == VideoPlayback::Status::prepared &&
                            candidate->errorDescription().isEmpty();
@@ -218,7 +216,7 @@ QCoro::Task<> VideoPlayerState::opening(quint64 generation) {
         }
     } catch (const std::exception &e) {
         qWarning() << "video opening failed:" << e.what();
-        if (self && current(generation)) setView(false, true, false);
+        if (ticket) setView(false, true, false);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/videoplayback.h"
+#include "root/screenstate.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -39,7 +40,7 @@ VideoCacheAccess runVideoCache();
 // that a newer one overtook, or that ends after the player closed, releases what it made.
 // A cached file that fails is evicted and the network address is tried at once; a
 // failure after that shows the retry button.
-class VideoPlayerState : public QObject {
+class VideoPlayerState : public ScreenState {
     Q_OBJECT
     Q_PROPERTY(bool ready READ ready NOTIFY viewChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY viewChanged)
@@ -93,8 +94,7 @@ Q_SIGNALS:
     void mutedChanged();
 
 private:
-    [[nodiscard]] QCoro::Task<> opening(quint64 generation);
-    bool current(quint64 generation) const { return generation == m_generation; }
+    [[nodiscard]] QCoro::Task<> opening(Ticket ticket);
     void setView(bool ready, bool failed, bool noSource);
     std::unique_ptr<VideoPlayback> makePlayback() const;
     VideoCacheAccess cache() const;
@@ -103,7 +103,6 @@ private:
     Options m_options;
     std::unique_ptr<VideoPlayback> m_playback;
     QPointer<QObject> m_sink;
-    quint64 m_generation = 0;
     bool m_ready = false;
     bool m_failed = false;
     bool m_noSource = false;

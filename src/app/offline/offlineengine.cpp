@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/platformservices.h"
 
+#include <QPointer>
 #include <stdexcept>
 
 namespace {
@@ -80,6 +81,7 @@ QCoro::Task<> OfflineEngine::attachFileStore(std::optional<QString> accountKey) 
 }
 
 QCoro::Task<> OfflineEngine::switchFileStore(std::optional<QString> accountKey) {
+    const QPointer<OfflineEngine> self(this);
     const quint64 generation = ++m_switchGeneration;
     std::exception_ptr failure;
     std::shared_ptr<OfflineStore> opened;
@@ -88,6 +90,8 @@ QCoro::Task<> OfflineEngine::switchFileStore(std::optional<QString> accountKey) 
     } catch (...) {
         failure = std::current_exception();
     }
+    // The session's engine went while its store opened: nobody is left to tell.
+    if (!self) co_return;
     // A later switch has the last word.
     if (generation != m_switchGeneration) {
         if (failure) std::rethrow_exception(failure);
@@ -108,12 +112,15 @@ QCoro::Task<> OfflineEngine::switchFileStore(std::optional<QString> accountKey) 
 }
 
 QCoro::Task<> OfflineEngine::clearAccount() {
+    const QPointer<OfflineEngine> self(this);
     ++m_switchGeneration; // a store still opening belongs to the session that ended
     const auto store = m_store;
-    if (m_fileBacked && store->pendingCount() > 0)
+    if (m_fileBacked && store->pendingCount() > 0) {
         m_store = std::make_shared<MemoryOfflineStore>();
-    else
+    } else {
         co_await store->clear();
+        if (!self) co_return;
+    }
     m_account.reset();
     m_link = OfflineLink::online;
     m_lastError.reset();
@@ -146,6 +153,7 @@ DiveListItem OfflineEngine::localFromDraft(const DiveDraft &draft, const QString
 }
 
 QCoro::Task<DiveListItem> OfflineEngine::queueCreate(DiveDraft draft) {
+    const QPointer<OfflineEngine> self(this);
     const QString id = draft.id && !draft.id->isEmpty() ? *draft.id : uuid7();
     const DiveDraft withId = draft.withId(id);
     const DiveListItem row = localFromDraft(withId, id);
@@ -155,18 +163,22 @@ QCoro::Task<DiveListItem> OfflineEngine::queueCreate(DiveDraft draft) {
     auto queued = store->enqueue(id, OutboxKind::createDive, JsonBox(withId.toJson()), std::nullopt);
     co_await std::move(stored);
     co_await std::move(queued);
+    if (!self) co_return row;
     notify();
     co_return row;
 }
 
 QCoro::Task<> OfflineEngine::queuePatch(QString diveId, JsonBox body) {
+    const QPointer<OfflineEngine> self(this);
     const auto store = m_store;
     co_await store->enqueue(diveId, OutboxKind::patchDive, std::move(body), std::nullopt);
+    if (!self) co_return;
     notify();
 }
 
 QCoro::Task<> OfflineEngine::queueMedia(QByteArray bytes, QString contentType, QString diveId,
                                         QString fileName, std::optional<QString> title) {
+    const QPointer<OfflineEngine> self(this);
     Json payload = Json::object();
     payload["filename"] = json::from(fileName);
     payload["content_type"] = json::from(contentType);
@@ -174,29 +186,35 @@ QCoro::Task<> OfflineEngine::queueMedia(QByteArray bytes, QString contentType, Q
     if (title) payload["title"] = json::from(*title);
     const auto store = m_store;
     co_await store->enqueue(diveId, OutboxKind::uploadMedia, JsonBox(std::move(payload)), bytes);
+    if (!self) co_return;
     notify();
 }
 
 QCoro::Task<> OfflineEngine::queueImport(QByteArray bytes, QString diveId, qint64 index, QString kind) {
+    const QPointer<OfflineEngine> self(this);
     Json payload = Json::object();
     payload["index"] = index;
     payload["kind"] = json::from(kind);
     const auto store = m_store;
     co_await store->enqueue(diveId, OutboxKind::attachImport, JsonBox(std::move(payload)), bytes);
+    if (!self) co_return;
     notify();
 }
 
 QCoro::Task<QString> OfflineEngine::queueCreateBuddy(JsonBox body) {
+    const QPointer<OfflineEngine> self(this);
     const QString id = uuid7();
     Json payload = body->is_object() ? body.get() : Json::object();
     payload["id"] = json::from(id);
     const auto store = m_store;
     co_await store->enqueue(id, OutboxKind::createBuddy, JsonBox(std::move(payload)), std::nullopt);
+    if (!self) co_return id;
     notify();
     co_return id;
 }
 
 QCoro::Task<> OfflineEngine::flush(Sender sender) {
+    const QPointer<OfflineEngine> self(this);
     if (m_busy) co_return;
     m_busy = true;
     // The whole pass works on the store it started with, even if the account changes.
@@ -226,6 +244,7 @@ QCoro::Task<> OfflineEngine::flush(Sender sender) {
             } else {
                 try {
                     co_await sender(op);
+                    if (!self) co_return;
                 } catch (...) {
                     failure = std::current_exception();
                 }
@@ -234,13 +253,16 @@ QCoro::Task<> OfflineEngine::flush(Sender sender) {
                 try {
                     m_serverErrors.remove(op->id);
                     co_await store->markDone(op->id);
+                    if (!self) co_return;
                     if (op->kind == OutboxKind::uploadMedia) ++mediaSent;
                     if (op->kind == OutboxKind::patchDive) {
                         // The newer change has been accepted; older refused ones are moot.
                         for (const auto &other : store->outbox())
                             if (other->kind == OutboxKind::patchDive && other->isFailed() &&
-                                other->diveId == op->diveId)
+                                other->diveId == op->diveId) {
                                 co_await store->markDone(other->id);
+                                if (!self) co_return;
+                            }
                     }
                     if (store->failedCount() == 0 &&
                         (m_link != OfflineLink::online || store->pendingCount() > 0 || m_lastError)) {
@@ -272,6 +294,7 @@ QCoro::Task<> OfflineEngine::flush(Sender sender) {
             m_serverErrors.remove(op->id);
             const QString message = describeFailure(failure);
             co_await store->markFailed(op->id, message);
+            if (!self) co_return;
             if (op->kind == OutboxKind::createDive) blockedDives.insert(op->diveId);
             if (op->kind == OutboxKind::createBuddy) blockedBuddies.insert(op->diveId);
             m_link = OfflineLink::failed;
@@ -351,8 +374,10 @@ QList<DiveListItem> OfflineEngine::cachedDives() const {
 }
 
 QCoro::Task<> OfflineEngine::rememberDives(QList<DiveListItem> rows) {
+    const QPointer<OfflineEngine> self(this);
     const auto store = m_store;
     co_await store->replaceDives(std::move(rows));
+    if (!self) co_return;
     notify();
 }
 
@@ -362,8 +387,10 @@ QCoro::Task<> OfflineEngine::upsertDive(DiveListItem row) {
 }
 
 QCoro::Task<> OfflineEngine::rememberSites(QList<JsonBox> rows) {
+    const QPointer<OfflineEngine> self(this);
     const auto store = m_store;
     co_await store->replaceSites(std::move(rows));
+    if (!self) co_return;
     notify();
 }
 
@@ -394,17 +421,21 @@ QList<JsonBox> OfflineEngine::cachedBuddyRows() const {
 }
 
 QCoro::Task<> OfflineEngine::replaceBuddy(QString oldId, std::optional<QString> newId) {
+    const QPointer<OfflineEngine> self(this);
     const auto store = m_store;
     const QString replaced = oldId;
     const std::optional<QString> serviceId = newId;
     co_await store->replaceBuddyId(std::move(oldId), std::move(newId));
+    if (!self) co_return;
     notify();
     if (serviceId) Q_EMIT buddyReplaced(replaced, *serviceId);
 }
 
 QCoro::Task<> OfflineEngine::retargetDive(QString oldId, QString newId) {
+    const QPointer<OfflineEngine> self(this);
     const auto store = m_store;
     co_await store->retargetDiveId(std::move(oldId), std::move(newId));
+    if (!self) co_return;
     notify();
 }
 
@@ -426,14 +457,17 @@ void OfflineEngine::clearIfNoneFailed() {
 }
 
 QCoro::Task<> OfflineEngine::retryFailed(QString opId) {
+    const QPointer<OfflineEngine> self(this);
     const auto store = m_store;
     m_serverErrors.remove(opId);
     co_await store->markPending(opId);
+    if (!self) co_return;
     clearIfNoneFailed();
     notify();
 }
 
 QCoro::Task<> OfflineEngine::discardFailed(QString opId) {
+    const QPointer<OfflineEngine> self(this);
     const auto store = m_store;
     OutboxOpRef found;
     for (const auto &op : store->outbox())
@@ -443,17 +477,24 @@ QCoro::Task<> OfflineEngine::discardFailed(QString opId) {
     switch (found->kind) {
     case OutboxKind::createBuddy:
         co_await store->markDone(opId);
+        if (!self) co_return;
         co_await store->replaceBuddyId(found->diveId, std::nullopt);
+        if (!self) co_return;
         break;
     case OutboxKind::createDive: {
         const QString diveId = found->diveId;
         for (const auto &op : store->outbox())
-            if (op->diveId == diveId) co_await store->markDone(op->id);
+            if (op->diveId == diveId) {
+                co_await store->markDone(op->id);
+                if (!self) co_return;
+            }
         co_await store->removeDive(diveId);
+        if (!self) co_return;
         break;
     }
     default:
         co_await store->markDone(opId);
+        if (!self) co_return;
         break;
     }
     clearIfNoneFailed();

@@ -57,6 +57,7 @@ public:
     void markOnline() override;
     void markWaiting() override;
     void markFailed(const QString &message);
+    bool unreachable() const override { return m_link == OfflineLink::waiting; }
 
     // Questions, answered from the store.
     int pendingCount() const { return m_store->pendingCount(); }

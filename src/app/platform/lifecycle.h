@@ -11,6 +11,8 @@ public:
     // The application became active again after it had left the foreground; the first
     // activation at start does not count.
     Listeners<> resumed;
+    // The system's locale settings changed while the application runs.
+    Listeners<> localesChanged;
 };
 
 } // namespace platform

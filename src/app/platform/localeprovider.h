@@ -11,6 +11,9 @@ public:
     virtual ~LocaleProvider() = default;
     // The platform's locale name, such as "nl_NL" or "en_US".
     virtual QString platformLocaleName() const = 0;
+    // The locale whose language the system's texts are in ("de_CH"); the formatting
+    // locale where the platform does not tell them apart.
+    virtual QString messagesLocaleName() const { return platformLocaleName(); }
     // Upper-case region code of the system locale, or empty.
     virtual QString systemCountryCode() const = 0;
     virtual bool uses24HourClock() const = 0;

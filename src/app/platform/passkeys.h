@@ -11,6 +11,7 @@ public:
     struct Result {
         bool ok = false;
         bool cancelled = false;
+        bool timedOut = false; // the platform gave up waiting for the user
         QString credentialJson;
         QString error;
     };

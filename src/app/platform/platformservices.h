@@ -13,7 +13,7 @@ class PushMessaging;
 class ShareSheet;
 class Clipboard;
 class ScreenBrightness;
-class AppLinks;
+class AppLinksHub;
 class PackageInfo;
 class WindowChannel;
 class LocaleProvider;
@@ -38,7 +38,7 @@ struct Services {
     ShareSheet *shareSheet = nullptr;
     Clipboard *clipboard = nullptr;
     ScreenBrightness *brightness = nullptr;
-    AppLinks *appLinks = nullptr;
+    AppLinksHub *appLinks = nullptr;
     PackageInfo *packageInfo = nullptr;
     WindowChannel *windowChannel = nullptr;
     LocaleProvider *locale = nullptr;
@@ -87,7 +87,7 @@ inline Clipboard &clipboard() {
 inline ScreenBrightness &brightness() {
     return *services().brightness;
 }
-inline AppLinks &appLinks() {
+inline AppLinksHub &appLinksHub() {
     return *services().appLinks;
 }
 inline PackageInfo &packageInfo() {

@@ -4,7 +4,7 @@
 // the feature is unavailable; none reports success for something it did not do.
 
 #include "appearance.h"
-#include "applinks.h"
+#include "applinkshub.h"
 #include "brightness.h"
 #include "clipboard.h"
 #include "connectivity.h"
@@ -61,7 +61,7 @@ public:
     }
 };
 
-class NoAppLinks final : public AppLinks {
+class NoAppLinks final : public AppLinksHub {
 public:
     std::optional<QUrl> initialLink() override { return std::nullopt; }
 };

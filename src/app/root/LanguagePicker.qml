@@ -10,9 +10,10 @@ Item {
     property bool compact: false
     readonly property var controller: LanguageScope.controller
     readonly property string current: controller ? controller.preference : "system"
-    // The five names always in their own language.
+    // The five names always in their own language. The rows stay while the language
+    // changes; only the system row's text follows it.
     readonly property var rows: [
-        {code: "system", label: Copy.gen.languageSystem},
+        {code: "system", label: ""},
         {code: "nl", label: "Nederlands"},
         {code: "en", label: "English"},
         {code: "de", label: "Deutsch"},
@@ -52,7 +53,7 @@ Item {
                 MenuItem {
                     objectName: "language-" + modelData.code
                     height: 48
-                    text: modelData.label
+                    text: modelData.code === "system" ? Copy.gen.languageSystem : modelData.label
                     checkable: true
                     checked: picker.current === modelData.code
                     Accessible.name: text
@@ -68,37 +69,45 @@ Item {
         width: picker.width
         spacing: 0
 
+        // The heading is the section's that holds the chips.
         Label {
-            text: Copy.gen.language
-            font.family: AppTheme.bodyLarge.family
-            font.pixelSize: AppTheme.bodyLarge.pixelSize
-            font.bold: true
-            color: AppTheme.surfaces.textStrong
-        }
-        Label {
-            Layout.topMargin: 4
             Layout.fillWidth: true
             text: Copy.t("languageDeviceHint")
-            font.family: AppTheme.bodySmall.family
-            font.pointSize: 12
+            font: AppTheme.bodySmall
             color: AppTheme.surfaces.textMuted
             wrapMode: Text.WordWrap
         }
         Flow {
-            Layout.topMargin: 8
+            Layout.topMargin: AppTheme.spaceS
             Layout.fillWidth: true
-            spacing: 8
+            spacing: AppTheme.spaceS
             Repeater {
                 model: picker.rows
                 Button {
+                    id: chip
                     objectName: "language-" + modelData.code
-                    text: modelData.label
+                    text: modelData.code === "system" ? Copy.gen.languageSystem : modelData.label
                     checkable: true
                     checked: picker.current === modelData.code
                     font: AppTheme.labelLarge
                     Accessible.name: text
-                    palette.button: checked ? AppTheme.colors.filledButton : AppTheme.surfaces.chipFill
-                    palette.buttonText: checked ? AppTheme.colors.onFilledButton : AppTheme.surfaces.textStrong
+                    horizontalPadding: AppTheme.spaceM
+                    // The chosen one carries the accent's tint in either theme.
+                    background: Rectangle {
+                        implicitHeight: AppTheme.compactControlHeight
+                        radius: height / 2
+                        color: chip.checked ? AppTheme.accentTintStrong : AppTheme.surfaces.chipFill
+                        border.width: chip.visualFocus ? AppTheme.focusRing : AppTheme.hairline
+                        border.color: chip.checked || chip.visualFocus ? AppTheme.surfaces.accent
+                                                                       : AppTheme.surfaces.panelBorder
+                    }
+                    contentItem: Text {
+                        text: chip.text
+                        font: chip.font
+                        color: AppTheme.surfaces.textStrong
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
                     // A press on the chosen chip still counts as a choice.
                     onClicked: {
                         checked = Qt.binding(() => picker.current === modelData.code)

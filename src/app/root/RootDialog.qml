@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Pelarvinde
 
-// A modal question of the root state: shown while `shown` holds, answered with Enter
-// (the primary action) or Escape (the secondary one, where the dialog may be left).
+// A modal question of the root state: shown while `shown` holds, answered with Enter on
+// the focused button or Escape (the secondary action, where the dialog may be left). The
+// focus starts on the button that commits to nothing, where there is one.
 Popup {
     id: dialog
 
@@ -25,7 +26,6 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 2 * AppTheme.spaceL : 440, 440)
-    padding: AppTheme.spaceXl
     modal: true
     focus: true
     closePolicy: leavable ? (closesOutside ? Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -41,78 +41,45 @@ Popup {
         color: Qt.rgba(0, 0, 0, 0.45)
     }
 
-    background: Rectangle {
-        radius: AppTheme.panelRadius
-        color: AppTheme.colors.surface
-        border.color: AppTheme.surfaces.panelBorder
-    }
+    background: null
+    padding: 0
 
-    contentItem: FocusScope {
-        implicitHeight: column.implicitHeight
+    contentItem: DialogFrame {
+        id: frame
+        title: dialog.title
+        contentWidth: dialog.width - 2 * AppTheme.spaceXl
         focus: true
-        Accessible.role: Accessible.Dialog
-        Accessible.name: dialog.title
         Keys.onReturnPressed: dialog.primary()
         Keys.onEnterPressed: dialog.primary()
 
-        ColumnLayout {
-            id: column
-            anchors.left: parent.left
-            anchors.right: parent.right
-            spacing: AppTheme.spaceM
-
-            Label {
-                objectName: dialog.objectName + "-title"
-                Layout.fillWidth: true
-                text: dialog.title
-                font: AppTheme.titleLarge
-                color: AppTheme.surfaces.textStrong
-                wrapMode: Text.WordWrap
-            }
-            Label {
-                objectName: dialog.objectName + "-body"
-                Layout.fillWidth: true
-                text: dialog.body
-                visible: text.length > 0
-                font: AppTheme.bodyMedium
-                color: AppTheme.surfaces.textMuted
-                wrapMode: Text.WordWrap
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.topMargin: AppTheme.spaceS
-                spacing: AppTheme.spaceS
-                Item {
-                    Layout.fillWidth: true
-                }
-                Button {
-                    objectName: dialog.secondaryKey
-                    visible: dialog.secondaryText.length > 0
-                    text: dialog.secondaryText
-                    flat: true
-                    font: AppTheme.labelLarge
-                    palette.buttonText: AppTheme.colors.textButton
-                    Accessible.name: text
-                    onClicked: dialog.secondary()
-                    // The focused button answers Enter itself, so Enter on Cancel cancels.
-                    Keys.onReturnPressed: dialog.secondary()
-                    Keys.onEnterPressed: dialog.secondary()
-                }
-                Button {
-                    objectName: dialog.primaryKey
-                    visible: dialog.primaryText.length > 0
-                    text: dialog.primaryText
-                    highlighted: true
-                    focus: true
-                    font: AppTheme.labelLarge
-                    Accessible.name: text
-                    palette.button: AppTheme.colors.filledButton
-                    palette.buttonText: AppTheme.colors.onFilledButton
-                    onClicked: dialog.primary()
-                    Keys.onReturnPressed: dialog.primary()
-                    Keys.onEnterPressed: dialog.primary()
-                }
-            }
+        Text {
+            objectName: dialog.objectName + "-body"
+            Layout.fillWidth: true
+            text: dialog.body
+            visible: text.length > 0
+            font: AppTheme.bodyMedium
+            color: AppTheme.surfaces.textMuted
+            wrapMode: Text.WordWrap
         }
+
+        buttons: [
+            PelarButton {
+                objectName: dialog.secondaryKey
+                visible: dialog.secondaryText.length > 0
+                variant: "text"
+                text: dialog.secondaryText
+                focus: dialog.secondaryText.length > 0
+                // The focused button answers Enter itself, so Enter on Cancel cancels.
+                onClicked: dialog.secondary()
+            },
+            PelarButton {
+                objectName: dialog.primaryKey
+                visible: dialog.primaryText.length > 0
+                variant: "filled"
+                text: dialog.primaryText
+                focus: dialog.secondaryText.length === 0
+                onClicked: dialog.primary()
+            }
+        ]
     }
 }

@@ -14,6 +14,7 @@ FocusScope {
         logbookComponent: Component {
             LogbookPage {
                 state: shellHost.logbook
+                scrollToTopTick: shellHost.state.logScrollTick
             }
         }
     }

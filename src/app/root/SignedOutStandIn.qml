@@ -8,10 +8,11 @@ import Pelarvinde
 FocusScope {
     id: page
     objectName: "signed-out-view"
+    required property SignedOutStandInState state
 
     function submit() {
-        if (!PelarvindeAppState.signInBusy && email.text.trim().length > 0 && password.text.length > 0)
-            PelarvindeAppState.signInWithPassword(email.text, password.text)
+        if (!page.state.busy && email.text.trim().length > 0 && password.text.length > 0)
+            page.state.signIn(email.text, password.text)
     }
 
     PelarFlickable {
@@ -73,7 +74,7 @@ FocusScope {
                     font: AppTheme.bodyLarge
                     color: AppTheme.colors.text
                     placeholderTextColor: AppTheme.colors.inputHint
-                    enabled: !PelarvindeAppState.signInBusy
+                    enabled: !page.state.busy
                     KeyNavigation.tab: password
                     onAccepted: password.forceActiveFocus()
                 }
@@ -87,7 +88,7 @@ FocusScope {
                     font: AppTheme.bodyLarge
                     color: AppTheme.colors.text
                     placeholderTextColor: AppTheme.colors.inputHint
-                    enabled: !PelarvindeAppState.signInBusy
+                    enabled: !page.state.busy
                     KeyNavigation.tab: signIn
                     onAccepted: page.submit()
                 }
@@ -95,7 +96,7 @@ FocusScope {
                     objectName: "login-error"
                     Layout.fillWidth: true
                     visible: text.length > 0
-                    text: PelarvindeAppState.signInError
+                    text: page.state.errorText
                     color: AppTheme.colors.error
                     font: AppTheme.bodyMedium
                     wrapMode: Text.WordWrap
@@ -106,7 +107,7 @@ FocusScope {
                     BusyIndicator {
                         Layout.preferredWidth: signIn.height
                         Layout.preferredHeight: signIn.height
-                        running: PelarvindeAppState.signInBusy
+                        running: page.state.busy
                         visible: running
                     }
                     Item {
@@ -117,7 +118,7 @@ FocusScope {
                         objectName: "login-submit"
                         text: Copy.gen.login
                         highlighted: true
-                        enabled: !PelarvindeAppState.signInBusy
+                        enabled: !page.state.busy
                         font: AppTheme.labelLarge
                         Accessible.name: text
                         palette.button: AppTheme.colors.filledButton

@@ -1,6 +1,7 @@
 #include "root/languagecontroller.h"
 
 #include "data/systemlocale.h"
+#include "platform/localeprovider.h"
 #include "platform/platformservices.h"
 #include "platform/preferences.h"
 
@@ -75,10 +76,16 @@ void LanguageController::applyFromProfile(const QString &profileLocale) {
     Q_EMIT changed();
 }
 
+void LanguageController::systemLocaleChanged() {
+    if (m_preference == UiLanguage::system) Q_EMIT changed();
+}
+
 QString LanguageController::resolve(const std::optional<QString> &fallback) const {
     if (m_preference != UiLanguage::system) return uiLanguage::code(m_preference);
-    if (const auto name = platformLocaleName()) {
-        const QString first = name->split(QRegularExpression(QStringLiteral("[-_]"))).value(0).toLower();
+    // The language of the system's texts, which may differ from its formatting locale.
+    const QString name = platform::locale().messagesLocaleName().trimmed();
+    if (!name.isEmpty()) {
+        const QString first = name.split(QRegularExpression(QStringLiteral("[-_]"))).value(0).toLower();
         if (fiveLanguage(first)) return first;
     }
     const QString other = languagePart(fallback.value_or(QLocale::system().name()));

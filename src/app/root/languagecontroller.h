@@ -39,6 +39,8 @@ public:
     Q_INVOKABLE void choose(const QString &code) { setPreference(uiLanguage::parse(code)); }
     // The profile's language, neither stored nor counted as a choice.
     void applyFromProfile(const QString &profileLocale);
+    // The system's locale changed: a "system" choice may resolve to another language.
+    void systemLocaleChanged();
     // One of "nl", "en", "de", "fr", "es": the choice, else the system's locale name,
     // else `fallback` (else the toolkit's system locale), else English.
     QString resolve(const std::optional<QString> &fallback = std::nullopt) const;

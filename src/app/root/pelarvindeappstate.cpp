@@ -11,12 +11,14 @@
 #include "location/outsidelinks.h"
 #include "offline/logbookprefs.h"
 #include "offline/offlineengine.h"
-#include "platform/applinks.h"
+#include "offline/serviceprobe.h"
+#include "platform/applinkshub.h"
 #include "platform/detached.h"
 #include "platform/lifecycle.h"
 #include "platform/localeprovider.h"
 #include "platform/platformservices.h"
 #include "root/languagecontroller.h"
+#include "root/signedoutstandinstate.h"
 #include "theme/themecontroller.h"
 
 #include <QDebug>
@@ -27,6 +29,8 @@
 namespace {
 
 PelarvindeAppState *currentState = nullptr;
+// A keychain that cannot be written (no Secret Service) fails every write alike: told once.
+bool keychainFailureTold = false;
 
 [[nodiscard]] QCoro::Task<int> completedWrite() {
     co_return 0;
@@ -42,7 +46,8 @@ PelarvindeAppState *currentState = nullptr;
     try {
         co_await step();
     } catch (const std::exception &e) {
-        qDebug() << "a keychain write of the session failed:" << e.what();
+        if (!std::exchange(keychainFailureTold, true))
+            qDebug() << "a keychain write of the session failed, later ones are not reported:" << e.what();
     }
     co_return 0;
 }
@@ -94,14 +99,17 @@ PelarvindeAppState::PelarvindeAppState(Options options, QObject *parent)
     m_uploads.setConnectivity(platformUploadConnectivity());
     m_engine = std::make_unique<OfflineEngine>();
     m_api = std::make_unique<HttpPelarvindeApi>(options.clientId, m_engine.get(), std::move(options.api));
+    m_probe = std::make_unique<ServiceProbe>(*m_api, *m_engine, options.probePauses);
+    m_standIn = new SignedOutStandInState(*m_api, [this](Session session) { onSignedIn(std::move(session)); }, this);
     connect(this, &PelarvindeAppState::sessionChanged, this, &PelarvindeAppState::updateLoginState);
     connect(this, &PelarvindeAppState::pendingLinksChanged, this, &PelarvindeAppState::updateLoginState);
 }
 
 PelarvindeAppState::~PelarvindeAppState() {
     if (m_started) {
-        platform::appLinks().unlisten(m_linkListener);
+        platform::appLinksHub().unlisten(m_linkListener);
         platform::lifecycle().resumed.remove(m_resumeListener);
+        platform::lifecycle().localesChanged.remove(m_localeListener);
     }
     m_api->onSessionChanged = nullptr;
     m_api->onSessionRotated = nullptr;
@@ -109,6 +117,7 @@ PelarvindeAppState::~PelarvindeAppState() {
     delete m_loginState.data();
     // The settings use the client, the client uses the engine.
     m_logbookPrefs.reset();
+    m_probe.reset();
     m_api.reset();
     m_engine.reset();
     installUploadBoard(nullptr);
@@ -148,6 +157,7 @@ void PelarvindeAppState::updateLoginState() {
         return;
     }
     if (m_loginState) {
+        m_loginState->setJoinToken(pendingJoinToken());
         if (m_pendingMailKind && m_pendingMailToken)
             m_loginState->setMailLink(*m_pendingMailKind, *m_pendingMailToken);
         return;
@@ -182,6 +192,7 @@ void PelarvindeAppState::start() {
     if (m_started) return;
     m_started = true;
     m_resumeListener = platform::lifecycle().resumed.add([this] { onResumed(); });
+    m_localeListener = platform::lifecycle().localesChanged.add([this] { onLocalesChanged(); });
     syncSystemLocale();
     connect(m_theme.get(), &ThemeController::changed, this, &PelarvindeAppState::applyUiLanguage);
     m_theme->load();
@@ -196,8 +207,8 @@ void PelarvindeAppState::start() {
     // After the first turn of the event loop, so that the spinner is shown at least once.
     QTimer::singleShot(0, this, [this] { runDetached(restoreSession(), "restoring the stored session"); });
     // Links come only from the command line and the running instance's socket.
-    if (const auto launch = platform::appLinks().initialLink()) acceptLink(*launch);
-    m_linkListener = platform::appLinks().listen([this](const QUrl &link) { acceptLink(link); });
+    platform::appLinksHub().ensureStarted();
+    m_linkListener = platform::appLinksHub().listen([this](const QUrl &link) { acceptLink(link); });
 }
 
 void PelarvindeAppState::firstFrameShown() {
@@ -210,6 +221,15 @@ void PelarvindeAppState::applyUiLanguage() {
         m_language->resolve(preferred.isEmpty() ? std::nullopt : std::optional<QString>(preferred.first()));
     syncSystemLocale(code);
     UiCopy::bind(code);
+}
+
+void PelarvindeAppState::onLocalesChanged() {
+    const QStringList preferred = platform::locale().preferredLocales();
+    syncSystemLocale(preferred.isEmpty() ? std::nullopt : std::optional<QString>(preferred.first()));
+    // Then as on every rebuild: "system" may now name another language, and formatting
+    // goes back to the interface language.
+    applyUiLanguage();
+    m_language->systemLocaleChanged();
 }
 
 void PelarvindeAppState::setSession(Session session) {
@@ -284,6 +304,7 @@ void PelarvindeAppState::closeExpiryDialog() {
 }
 
 void PelarvindeAppState::returnToLogin() {
+    Q_EMIT sessionEnding();
     m_expiryShown = false;
     m_joinOffer.reset();
     m_resetOffer.reset();
@@ -296,13 +317,11 @@ void PelarvindeAppState::returnToLogin() {
 // Restore
 
 QCoro::Task<> PelarvindeAppState::attachOfflineStore(std::optional<QString> accountKey) {
-    QPointer<PelarvindeAppState> self(this);
     try {
         co_await m_engine->attachFileStore(accountKey);
     } catch (const std::exception &e) {
         qDebug().noquote() << "offline store not attached: " + QString::fromUtf8(e.what());
     }
-    (void)self;
 }
 
 QCoro::Task<> PelarvindeAppState::restoreSession() {
@@ -333,8 +352,9 @@ QCoro::Task<> PelarvindeAppState::restoreSession() {
                 co_await attachOfflineStore(accountKeyOf(*refreshed));
                 if (!self) co_return;
                 m_restoring = false;
+                bindPrefs(*refreshed);
                 setSession(*refreshed);
-                bindPrefs();
+                loadPrefs();
                 runDetached(hydrateProfile(), "loading the profile");
                 consumeJoin();
                 co_return;
@@ -373,9 +393,10 @@ QCoro::Task<> PelarvindeAppState::restoreSession() {
         co_await attachOfflineStore(accountKeyOf(start));
         if (!self) co_return;
         m_restoring = false;
+        if (start.isSignedIn()) bindPrefs(start);
         setSession(start);
         if (m_session.isSignedIn()) {
-            bindPrefs();
+            loadPrefs();
             consumeJoin();
         }
     } catch (const std::exception &e) {
@@ -386,10 +407,14 @@ QCoro::Task<> PelarvindeAppState::restoreSession() {
     }
 }
 
-void PelarvindeAppState::bindPrefs() {
-    if (!m_logbookPrefs) setLogbookPrefs(std::make_unique<LogbookPrefs>(*m_api, m_session));
-    m_logbookPrefs->setSession(m_session);
-    runDetached(m_logbookPrefs->load(), "loading the logbook settings");
+// Bound before the session is shown, so that the shell built for it finds the settings.
+void PelarvindeAppState::bindPrefs(const Session &session) {
+    if (!m_logbookPrefs) setLogbookPrefs(std::make_unique<LogbookPrefs>(*m_api, session));
+    m_logbookPrefs->setSession(session);
+}
+
+void PelarvindeAppState::loadPrefs() {
+    if (m_logbookPrefs) runDetached(m_logbookPrefs->load(), "loading the logbook settings");
 }
 
 QCoro::Task<> PelarvindeAppState::hydrateProfile() {
@@ -429,9 +454,10 @@ QCoro::Task<> PelarvindeAppState::signInFlow(Session session) {
     m_pendingMailKind.reset();
     m_pendingMailToken.reset();
     m_restoring = false;
+    bindPrefs(session);
     setSession(session);
     Q_EMIT pendingLinksChanged();
-    bindPrefs();
+    loadPrefs();
     consumeJoin();
     m_expiryShown = false;
     Q_EMIT dialogsChanged();
@@ -450,27 +476,7 @@ void PelarvindeAppState::onSessionChangedByShell(Session session) {
 }
 
 void PelarvindeAppState::signInWithPassword(const QString &email, const QString &password) {
-    if (m_signInBusy) return;
-    runDetached(passwordSignIn(email.trimmed(), password), "signing in");
-}
-
-QCoro::Task<> PelarvindeAppState::passwordSignIn(QString email, QString password) {
-    QPointer<PelarvindeAppState> self(this);
-    m_signInBusy = true;
-    m_signInError.clear();
-    Q_EMIT signInChanged();
-    std::optional<Session> session;
-    QString error;
-    try {
-        session = co_await m_api->login(email, password);
-    } catch (const std::exception &e) {
-        error = describeFailure(e);
-    }
-    if (!self) co_return;
-    m_signInBusy = false;
-    m_signInError = error;
-    Q_EMIT signInChanged();
-    if (session) onSignedIn(*session);
+    m_standIn->signIn(email, password);
 }
 
 void PelarvindeAppState::signOut() {
@@ -480,6 +486,7 @@ void PelarvindeAppState::signOut() {
 QCoro::Task<> PelarvindeAppState::signOutFlow() {
     QPointer<PelarvindeAppState> self(this);
     const std::optional<QString> token = hasAccessToken(m_session) ? m_session.accessToken : std::nullopt;
+    Q_EMIT sessionEnding();
     setLogbookPrefs(nullptr);
     m_joinOffer.reset();
     Q_EMIT dialogsChanged();
@@ -493,8 +500,13 @@ QCoro::Task<> PelarvindeAppState::signOutFlow() {
         qDebug() << "the outbox account could not be cleared:" << e.what();
     }
     if (!self) co_return;
+    if (!token) {
+        // A session restored without an access token: nothing to tell the service, but
+        // the refresh token seeded into the client must not outlive the sign-out.
+        m_api->forgetTokens();
+        co_return;
+    }
     if (m_clearMediaCaches) runDetached(clearCaches(m_clearMediaCaches), "clearing the local media caches");
-    if (!token) co_return;
     try {
         co_await m_api->logout(*token);
     } catch (...) {
@@ -505,9 +517,10 @@ QCoro::Task<> PelarvindeAppState::signOutFlow() {
 
 void PelarvindeAppState::onResumed() {
     runDetached(reloadStorageQuota(), "reloading the storage quota");
-    // Nothing is sent for nobody.
-    if (hasAccessToken(m_session) && m_session.isSignedIn())
-        runDetached(pingDiveList(*m_session.accessToken), "refreshing the connection state");
+    // Also for a session from the cache without an access token: the answer, or its
+    // failure, tells the outbox whether the service is back. Nothing is sent for nobody.
+    if (m_session.isSignedIn())
+        runDetached(pingDiveList(m_session.accessToken.value_or(QString())), "refreshing the connection state");
     runDetached(runClientUpdateCheck(false), "checking for a client update");
 }
 
@@ -634,7 +647,9 @@ QCoro::Task<> PelarvindeAppState::acceptJoinToken(QString token) {
     }
     if (accepted->groupId && !accepted->groupId->isEmpty()) {
         noteGroupsChanged();
-        if (m_session.groups) Q_EMIT joinedGroup(*accepted->groupId);
+        const QString name = accepted->groupName.value_or(QString()).trimmed();
+        setNotice(name.isEmpty() ? l10n::t("joinedGroupUnnamed")
+                                 : l10n::t("scanJoinedGroup", {{QStringLiteral("name"), name}}));
         co_return;
     }
     setNotice(l10n::t("buddyScanLinked", {{QStringLiteral("name"), accepted->peerDisplayName}}));

@@ -5,6 +5,7 @@
 #include "api/sharedtask.h"
 #include "offline/mediauploadboard.h"
 #include "offline/revisioncounters.h"
+#include "offline/serviceprobe.h"
 #include "platform/buildinfo.h"
 #include "updates/clientupdate.h"
 
@@ -23,6 +24,7 @@ class OfflineEngine;
 class QJSEngine;
 class QQmlEngine;
 class SecureSessionStore;
+class SignedOutStandInState;
 class ThemeController;
 
 struct PelarvindeAppStateOptions {
@@ -33,6 +35,7 @@ struct PelarvindeAppStateOptions {
     // Empties the local media caches at sign-out; the entry point installs it, since the
     // caches live in a layer above this one.
     std::function<QCoro::Task<>()> clearMediaCaches;
+    ServiceProbe::Pauses probePauses; // between asks whether an unreachable service answers again
 };
 
 // The root of the application, made once by the entry point before the first view and
@@ -50,6 +53,7 @@ class PelarvindeAppState : public QObject {
     Q_MOC_INCLUDE("offline/logbookprefs.h")
     Q_MOC_INCLUDE("theme/themecontroller.h")
     Q_MOC_INCLUDE("root/languagecontroller.h")
+    Q_MOC_INCLUDE("root/signedoutstandinstate.h")
     Q_PROPERTY(LogbookPrefs *logbookPrefs READ logbookPrefs NOTIFY logbookPrefsChanged)
     Q_PROPERTY(ThemeController *theme READ theme CONSTANT)
     Q_PROPERTY(LanguageController *language READ language CONSTANT)
@@ -71,9 +75,8 @@ class PelarvindeAppState : public QObject {
     Q_PROPERTY(QString forcedUpdateNotes READ forcedUpdateNotes NOTIFY dialogsChanged)
     Q_PROPERTY(bool forcedUpdateCanDownload READ forcedUpdateCanDownload NOTIFY dialogsChanged)
     Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
-    Q_PROPERTY(bool signInBusy READ signInBusy NOTIFY signInChanged)
     Q_PROPERTY(QObject *loginState READ loginState NOTIFY loginStateChanged)
-    Q_PROPERTY(QString signInError READ signInError NOTIFY signInChanged)
+    Q_PROPERTY(SignedOutStandInState *standIn READ standIn CONSTANT)
 public:
     using Options = PelarvindeAppStateOptions;
 
@@ -122,8 +125,8 @@ public:
     QString forcedUpdateNotes() const { return m_forcedUpdate ? m_forcedUpdate->notes : QString(); }
     bool forcedUpdateCanDownload() const { return m_forcedUpdate && !m_forcedUpdate->downloadUrl.isEmpty(); }
     QString notice() const { return m_notice; }
-    bool signInBusy() const { return m_signInBusy; }
-    QString signInError() const { return m_signInError; }
+    // The plain sign-in shown until the login page takes its place.
+    SignedOutStandInState *standIn() const { return m_standIn; }
     // The login page's state while the window shows it; null otherwise.
     QObject *loginState() const;
 
@@ -144,7 +147,8 @@ public:
     // Completes once every keychain write asked for so far has ended.
     [[nodiscard]] QCoro::Task<> sessionWritesDone();
 
-    Q_INVOKABLE void signInWithPassword(const QString &email, const QString &password);
+    // The plain sign-in's attempt, as its form makes it.
+    void signInWithPassword(const QString &email, const QString &password);
     Q_INVOKABLE void signOut();
     Q_INVOKABLE void closeExpiryDialog();
     Q_INVOKABLE void acceptJoinOffer();
@@ -163,10 +167,10 @@ Q_SIGNALS:
     void pendingLinksChanged();
     void dialogsChanged();
     void noticeChanged();
-    void signInChanged();
     void loginStateChanged();
-    // A join link added the account to a group whose page should open.
-    void joinedGroup(const QString &groupId);
+    // The signed-in session is about to end (sign-out, expiry): what is open over the
+    // shell closes before the login page shows.
+    void sessionEnding();
 
 private:
     struct MailLinkOffer {
@@ -177,7 +181,6 @@ private:
     [[nodiscard]] QCoro::Task<> restoreSession();
     [[nodiscard]] QCoro::Task<> signOutFlow();
     [[nodiscard]] QCoro::Task<> signInFlow(Session session);
-    [[nodiscard]] QCoro::Task<> passwordSignIn(QString email, QString password);
     [[nodiscard]] QCoro::Task<> hydrateProfile();
     [[nodiscard]] QCoro::Task<> reloadStorageQuota();
     [[nodiscard]] QCoro::Task<> pingDiveList(QString accessToken);
@@ -194,7 +197,9 @@ private:
     void onSessionExpired();
     void returnToLogin();
     void onResumed();
-    void bindPrefs();
+    void onLocalesChanged();
+    void bindPrefs(const Session &session);
+    void loadPrefs();
     void consumeJoin();
     void acceptMailUri(const QUrl &link);
     void acceptJoinUri(const QUrl &link);
@@ -210,6 +215,7 @@ private:
     MediaUploadBoard m_uploads;
     std::unique_ptr<OfflineEngine> m_engine;
     std::unique_ptr<HttpPelarvindeApi> m_api;
+    std::unique_ptr<ServiceProbe> m_probe;
     std::function<QCoro::Task<>()> m_clearMediaCaches;
     std::unique_ptr<ThemeController> m_theme;
     std::unique_ptr<LanguageController> m_language;
@@ -231,8 +237,8 @@ private:
     SharedTask<int> m_sessionWrites;
     bool m_expiryShown = false;
     QString m_notice;
-    bool m_signInBusy = false;
-    QString m_signInError;
+    SignedOutStandInState *m_standIn = nullptr; // a child
     int m_linkListener = 0;
     int m_resumeListener = 0;
+    int m_localeListener = 0;
 };

@@ -8,7 +8,7 @@ constexpr int firstRole = Qt::UserRole + 1;
 } // namespace
 
 RecordListModelBase::RecordListModelBase(QList<QByteArray> roles, QObject *parent)
-    : QAbstractListModel(parent)
+    : KeyedListModel(parent)
     , m_roles(std::move(roles))
     , m_listener(UiCopy::boundLanguageChanged().add([this] { refreshTexts(); })) {}
 

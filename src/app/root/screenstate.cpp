@@ -1,23 +1,65 @@
 #include "root/screenstate.h"
 
-ScreenState::ScreenState(QObject *parent)
-    : QObject(parent) {}
+#include "l10n/uicopy.h"
 
-ScreenState::~ScreenState() = default;
+ScreenState::ScreenState(QObject *parent)
+    : QObject(parent) {
+    m_languageListener = UiCopy::boundLanguageChanged().add([this] {
+        if (!m_closed) retranslate();
+    });
+}
+
+ScreenState::~ScreenState() {
+    UiCopy::boundLanguageChanged().remove(m_languageListener);
+}
 
 bool ScreenState::Ticket::alive() const {
     if (!m_state || m_state->m_closed) return false;
+    if (m_lane) return *m_generation == m_lane->m_generation;
     return !m_generation || *m_generation == m_state->m_generation;
 }
 
 void ScreenState::close() {
     m_closed = true;
     ++m_generation;
+    m_loading = false;
+    m_acting = 0;
     setBusy(false);
+    // The states it owns (an editor's sections) go with it.
+    for (ScreenState *part : findChildren<ScreenState *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!part->m_closed) part->close();
+}
+
+void ScreenState::started(const Ticket &ticket, bool showsBusy) {
+    // A quiet load still replaces a busy one before it: that one's end no longer counts.
+    if (ticket.m_generation && !ticket.m_lane)
+        m_loading = showsBusy;
+    else if (showsBusy)
+        ++m_acting;
+    showBusy();
+}
+
+bool ScreenState::finished(const Ticket &ticket, bool showsBusy) {
+    if (!ticket.m_state || m_closed) return false;
+    if (!ticket.m_generation || ticket.m_lane) {
+        if (showsBusy && m_acting > 0) --m_acting;
+    } else if (*ticket.m_generation == m_generation) {
+        m_loading = false;
+    }
+    showBusy();
+    return true;
+}
+
+void ScreenState::showBusy() {
+    setBusy(m_loading || m_acting > 0);
 }
 
 ScreenState::Ticket ScreenState::beginLoad() {
     return Ticket(this, ++m_generation);
+}
+
+ScreenState::Ticket ScreenState::beginLoad(LoadLane &lane) {
+    return Ticket(this, ++lane.m_generation, &lane);
 }
 
 ScreenState::Ticket ScreenState::beginAction() const {
@@ -37,5 +79,5 @@ void ScreenState::setErrorText(const QString &text) {
 }
 
 void ScreenState::showFailure(const std::exception_ptr &error, const char *fallbackKey) {
-    setErrorText(describeFailure(error, fallbackKey));
+    setErrorText(describeFailure(error, fallbackKey ? fallbackKey : m_failureKey));
 }

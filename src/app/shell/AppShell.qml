@@ -15,13 +15,19 @@ FocusScope {
     property Component selectionPanelComponent: null
     property Component logbookComponent: null
 
-    readonly property string breakpoint: ShellMetrics.breakpoint(width)
-    readonly property bool expanded: breakpoint === "expanded"
-    readonly property bool compact: breakpoint === "compact"
-    readonly property var pad: ShellMetrics.padding(breakpoint)
+    readonly property bool expanded: frameLayout.breakpoint === "expanded"
+    readonly property bool compact: frameLayout.breakpoint === "compact"
 
     focus: true
-    Accessible.name: "app-shell"
+    Accessible.role: Accessible.Pane
+    Accessible.name: "Pelarvinde"
+
+    ShellLayout {
+        id: frameLayout
+        width: shell.width
+        height: shell.Window.height
+        offered: shell.state.offeredActions
+    }
 
     Keys.onEscapePressed: state.clearSelection()
     Keys.onPressed: event => {
@@ -36,17 +42,14 @@ FocusScope {
         onClicked: shell.state.back()
     }
 
-    // The sequence after sign-in waits for the first frame.
-    Component.onCompleted: Qt.callLater(() => shell.state.shown())
-
     Item {
         id: frame
         objectName: "shell-frame"
         anchors.fill: parent
-        anchors.leftMargin: shell.pad.left
-        anchors.topMargin: shell.pad.top
-        anchors.rightMargin: shell.pad.right
-        anchors.bottomMargin: shell.pad.bottom
+        anchors.leftMargin: frameLayout.padLeft
+        anchors.topMargin: frameLayout.padTop
+        anchors.rightMargin: frameLayout.padRight
+        anchors.bottomMargin: frameLayout.padBottom
 
         // Only the frame of the current width is built.
         Loader {
@@ -56,6 +59,7 @@ FocusScope {
             height: parent.height
             sourceComponent: ShellRail {
                 state: shell.state
+                layout: frameLayout
             }
         }
 
@@ -93,7 +97,7 @@ FocusScope {
                 Layout.fillWidth: true
                 sourceComponent: ShellBottomNav {
                     state: shell.state
-                    compact: shell.compact
+                    layout: frameLayout
                 }
             }
         }

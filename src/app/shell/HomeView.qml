@@ -16,19 +16,27 @@ GlassPanel {
     property Component selectionPanelComponent: null
     property Component logbookComponent: null
 
-    readonly property string breakpoint: ShellMetrics.breakpoint(Window.width)
-    readonly property bool compact: breakpoint === "compact"
+    readonly property bool compact: homeLayout.breakpoint === "compact"
     readonly property bool logMode: state.logMode
     readonly property bool selectionShown: state.selection.hasSelection && !logMode
     readonly property bool isShort: height < 520
     readonly property bool narrow: compact || isShort
     // The side panel with its gap, and the width left to the globe.
-    readonly property real sideTaken: selectionShown ? ShellMetrics.sidePanelWidth(breakpoint, true) + (compact ? 0 : 16) : 0
+    readonly property real sideTaken: selectionShown ? homeLayout.sidePanelWidth + (compact ? 0 : 16) : 0
     readonly property real available: Math.max(0, width - sideTaken)
     readonly property real headerEstimate: isShort ? (logMode ? 52 : 56) : logMode ? 80 : (compact ? 120 : 124)
     readonly property real globeSize: Math.max(0, Math.min(available - 16, height - headerEstimate - 8))
     readonly property real searchWidth: 2 * Math.max(160, Math.min(460, 0.46 * globeSize))
-    readonly property int animationMs: ShellMetrics.animationMs(state.reduceMotion, logMode, selectionShown)
+    readonly property int animationMs: homeLayout.animationMs
+
+    ShellLayout {
+        id: homeLayout
+        width: home.Window.width
+        height: body.height
+        logMode: home.logMode
+        selectionShown: home.selectionShown
+        reduceMotion: home.state.reduceMotion
+    }
 
     borderRadius: compact ? 16 : 28
     blur: 10
@@ -97,12 +105,11 @@ GlassPanel {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            readonly property real sidePanel: home.compact ? 0 : ShellMetrics.sidePanelWidth(home.breakpoint, home.selectionShown)
+            readonly property real sidePanel: home.compact ? 0 : homeLayout.sidePanelWidth
             // In compact log mode the logbook's scrolling folds the band away.
             readonly property real fold: home.compact && home.logMode
                                          ? Math.max(0, Math.min(1, 1 - LogbookScrollCollapse.value)) : 1
-            readonly property real fullBand: ShellMetrics.globeBandHeight(home.breakpoint, home.logMode,
-                                                                          home.selectionShown, height)
+            readonly property real fullBand: homeLayout.globeBandHeight
             readonly property real bandHeight: fold * fullBand
             // A change of layout (log mode, a selection) animates the band; a resize of the
             // window does not.

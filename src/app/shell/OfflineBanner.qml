@@ -7,8 +7,8 @@ import Pelarvinde
 // refused operation a tap opens the outbox issues sheet.
 Item {
     id: banner
-    property OfflineBannerModel model: null
-    readonly property bool shown: model !== null && model.shown
+    required property OfflineBannerModel model
+    readonly property bool shown: model.shown
 
     visible: shown
     implicitHeight: shown ? strip.implicitHeight + 8 : 0
@@ -17,7 +17,7 @@ Item {
         id: strip
         objectName: "offline-banner-open"
         width: parent.width
-        enabled: banner.model !== null && banner.model.hasFailures
+        enabled: banner.model.hasFailures
         focusPolicy: enabled ? Qt.StrongFocus : Qt.NoFocus
         hoverEnabled: enabled
         padding: 10
@@ -32,7 +32,7 @@ Item {
         background: Rectangle {
             objectName: "offline-banner"
             radius: 12
-            color: banner.model !== null && banner.model.offline ? ShellMetrics.bannerOfflineFill
+            color: banner.model.offline ? ShellMetrics.bannerOfflineFill
                                                                  : ShellMetrics.bannerOnlineFill
             border.width: strip.visualFocus ? 2 : 0
             border.color: ShellMetrics.accent
@@ -41,7 +41,7 @@ Item {
             spacing: 8
             ShellIcon {
                 Layout.alignment: Qt.AlignVCenter
-                name: banner.model !== null && banner.model.offline ? "cloudOff" : "cloudUp"
+                name: banner.model.offline ? "cloudOff" : "cloudUp"
                 size: 16
                 color: ShellMetrics.accent
             }
@@ -49,18 +49,17 @@ Item {
                 id: label
                 objectName: "offline-banner-text"
                 Layout.fillWidth: true
-                text: banner.model === null ? ""
-                    : banner.model.hasFailures ? banner.model.text + "\n" + Copy.t("outboxTapToFix")
+                text: banner.model.hasFailures ? banner.model.text + "\n" + Copy.t("outboxTapToFix")
                     : banner.model.text
                 // The strip is dark or teal in either theme; its text is light in both.
-                color: banner.model !== null && banner.model.offline ? ShellMetrics.bannerText
+                color: banner.model.offline ? ShellMetrics.bannerText
                                                                      : AppTheme.surfaces.textStrong
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
             }
             ShellIcon {
-                visible: banner.model !== null && banner.model.hasFailures
+                visible: banner.model.hasFailures
                 name: "chevronRight"
                 size: 16
                 color: label.color

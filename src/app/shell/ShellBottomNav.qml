@@ -8,17 +8,19 @@ import Pelarvinde
 Item {
     id: nav
     required property AppShellState state
-    property bool compact: false
-    readonly property bool isShort: ShellMetrics.isShort(Window.height)
+    // The frame's proportions, shared with the shell.
+    required property ShellLayout layout
+    readonly property var labels: layout.navLabels
+    readonly property bool isShort: layout.isShort
 
-    implicitHeight: ShellMetrics.bottomBarGap(isShort, compact) + panel.height
+    implicitHeight: layout.bottomBarGap + panel.height
 
     GlassPanel {
         id: panel
         objectName: "shell-bottom-nav"
         anchors.bottom: parent.bottom
         width: parent.width
-        height: ShellMetrics.bottomBarHeight(nav.isShort)
+        height: nav.layout.bottomBarHeight
         borderRadius: 24
         blur: 12
 
@@ -26,7 +28,9 @@ Item {
             anchors.fill: parent
             spacing: 0
             Repeater {
-                model: ShellMetrics.primaryNav(Copy.language, nav.state.offeredActions)
+                // The texts change in place with the language: rebuilt buttons would leave
+                // the row's layout holding deleted items.
+                model: nav.layout.primaryNavItems
                 delegate: AbstractButton {
                     id: item
                     required property var modelData
@@ -42,7 +46,8 @@ Item {
                     Layout.minimumHeight: 48
                     focusPolicy: Qt.StrongFocus
                     hoverEnabled: true
-                    Accessible.name: modelData.label
+                    readonly property string label: nav.labels[modelData.id].label
+                    Accessible.name: label
                     Accessible.selected: selected
                     onClicked: {
                         if (modelData.destination !== "") nav.state.select(modelData.destination)
@@ -86,7 +91,7 @@ Item {
                         Text {
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
-                            text: item.modelData.label
+                            text: item.label
                             color: item.ink
                             font.family: AppTheme.fontFamily
                             font.pixelSize: 11

@@ -9,6 +9,9 @@ GlassPanel {
     id: rail
     objectName: "shell-rail"
     required property AppShellState state
+    // The frame's proportions, shared with the shell.
+    required property ShellLayout layout
+    readonly property var labels: layout.navLabels
 
     implicitWidth: 232
     borderRadius: 28
@@ -54,7 +57,7 @@ GlassPanel {
             interactive: true
             boundsBehavior: Flickable.DragOverBounds
             keyNavigationEnabled: false
-            model: ShellMetrics.railNav(Copy.language, rail.state.offeredActions)
+            model: rail.layout.railNavItems
             delegate: ItemDelegate {
                 id: tile
                 required property var modelData
@@ -70,7 +73,8 @@ GlassPanel {
                 leftPadding: 12
                 focusPolicy: Qt.StrongFocus
                 hoverEnabled: true
-                Accessible.name: modelData.railLabel
+                readonly property string railLabel: rail.labels[modelData.id].railLabel
+                Accessible.name: railLabel
                 Accessible.selected: selected
                 onClicked: {
                     if (modelData.destination !== "") rail.state.select(modelData.destination)
@@ -97,7 +101,7 @@ GlassPanel {
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: tile.modelData.railLabel
+                        text: tile.railLabel
                         color: tile.ink
                         font.family: AppTheme.fontFamily
                         font.pixelSize: 15

@@ -1,7 +1,7 @@
 #include "shell/appshellstate.h"
 
 #include "api/httppelarvindeapi.h"
-#include "features/dive_edit/pastevalidationstate.h"
+#include "features/dive_edit/signing/pastevalidationstate.h"
 #include "features/logbook/logbookpagestate.h"
 #include "l10n/uicopy.h"
 #include "media/mediapick.h"
@@ -17,6 +17,7 @@
 #include "shell/authenticatedhelp.h"
 #include "shell/diveeditoropening.h"
 #include "shell/globeselection.h"
+#include "shell/logbookscreens.h"
 #include "shell/offlinebanner.h"
 #include "shell/sheets/moresheetstate.h"
 #include "widgets/feedback/snackbars.h"
@@ -25,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -35,6 +37,18 @@ constexpr int logbookArmMs = 200;
     co_return co_await shell->handleBack();
 }
 
+// The help's own failure texts: the browser, or the help as a whole.
+[[nodiscard]] QCoro::Task<QString> openHelpTold(QString token, HttpPelarvindeApi *api, QString language) {
+    std::exception_ptr failure;
+    try {
+        co_await openAuthenticatedHelp(token, api, language);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "shell openHelp failed: " << error.what();
+        failure = std::current_exception();
+    }
+    co_return failure ? helpFailureText(failure) : QString();
+}
+
 // The more sheet's code entry; signing someone else's dive changes nothing shown here.
 [[nodiscard]] QCoro::Task<bool> enterValidationCode(HttpPelarvindeApi *api, Session session) {
     co_await showPasteValidationSheet(api, std::move(session));
@@ -43,7 +57,7 @@ constexpr int logbookArmMs = 200;
 } // namespace
 
 AppShellState::AppShellState(AppShellDeps deps, QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_deps(std::move(deps))
     , m_selection(std::make_unique<GlobeSelectionController>())
     , m_search(std::make_unique<GlobeSearchController>())
@@ -175,9 +189,13 @@ QCoro::Task<> AppShellState::onAction(ShellAction action) {
         co_return;
     }
     if (!offers(action)) co_return;
-    QPointer<AppShellState> self(this);
-    const bool saved = co_await m_actionHandler(action);
-    if (saved && self) self->m_selection->requestReload();
+    QCoro::Task<bool> opened = m_actionHandler(action);
+    std::function<void(bool)> reload = [this](bool saved) {
+        if (saved) m_selection->requestReload();
+    };
+    // The opened screen shows its own work; the shell only waits for it.
+    RunStyle quiet{false, nullptr, [](const QString &failure) { showSnackBar(failure); }};
+    (void)co_await act(std::move(opened), std::move(reload), std::move(quiet));
 }
 
 void AppShellState::openAccount() {
@@ -193,15 +211,12 @@ QCoro::Task<> AppShellState::openHelpFlow() {
     if (token.isEmpty() || !m_deps.api) co_return;
     QString language = m_deps.languageCode ? m_deps.languageCode() : QString();
     if (language.isEmpty()) language = QStringLiteral("nl");
-    QPointer<AppShellState> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await openAuthenticatedHelp(token, m_deps.api, language);
-    } catch (const std::exception &error) {
-        qDebug().noquote() << "shell openHelp failed: " << error.what();
-        failure = std::current_exception();
-    }
-    if (failure && self) showSnackBar(helpFailureText(failure));
+    QCoro::Task<QString> opening = openHelpTold(token, m_deps.api, language);
+    std::function<void(QString)> tell = [](QString failure) {
+        if (!failure.isEmpty()) showSnackBar(failure);
+    };
+    RunStyle quiet{false, nullptr, {}};
+    (void)co_await act(std::move(opening), std::move(tell), std::move(quiet));
 }
 
 void AppShellState::openGlobeSearch() {
@@ -256,16 +271,25 @@ ShellHost::ShellHost(QObject *parent)
     logbook.prefs = root->logbookPrefs();
     logbook.clock = &platform::clock();
     logbook.session = [owner] { return owner ? owner->session() : Session(); };
+    installLogbookScreens(logbook, &root->api(), logbook.session,
+                          [owner] { return owner ? owner->logbookPrefs() : nullptr; });
     m_logbook = new LogbookPageState(std::move(logbook), this);
     m_logbook->setGlobe(m_state->selection());
+    m_logbook->start();
+    connect(root, &PelarvindeAppState::logbookPrefsChanged, m_logbook,
+            [this, owner] { m_logbook->setPrefs(owner ? owner->logbookPrefs() : nullptr); });
+    // Whatever the session opened goes with it, before the login page shows.
+    connect(root, &PelarvindeAppState::sessionEnding, this, [] {
+        if (AppNavigator *navigator = AppNavigator::current()) navigator->closeAll();
+    });
     AppShellState *shell = m_state.get();
     const auto followShown = [this, shell] {
         if (m_logbook) m_logbook->setShown(shell->logMode());
     };
     connect(shell, &AppShellState::destinationChanged, m_logbook, followShown);
     followShown();
-    connect(m_logbook, &LogbookPageState::noticeShown, m_logbook,
-            [](const QString &text) { showSnackBar(text); });
+    // The sequence after sign-in waits until the view is up.
+    QTimer::singleShot(0, shell, &AppShellState::shown);
 
     connect(shell, &AppShellState::moreRequested, this, [this, owner] {
         if (!owner || !m_state) return;

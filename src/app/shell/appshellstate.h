@@ -2,6 +2,7 @@
 
 #include "api/records/session.h"
 #include "platform/clock.h"
+#include "root/screenstate.h"
 #include "shell/shellnav.h"
 
 #include <QObject>
@@ -41,7 +42,7 @@ struct AppShellDeps {
 // search, the actions of the rail and the bars, the keyboard shortcuts, the back action
 // and the after-sign-in sequence. Lives from the first signed-in view until the login
 // page shows again; a changed session keeps it.
-class AppShellState : public QObject {
+class AppShellState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by ShellHost for the signed-in session")
@@ -98,8 +99,8 @@ public:
     QStringList offeredActions() const;
     bool offers(ShellAction action) const;
 
-    // The view showed its first frame: the after-sign-in sequence starts (once).
-    Q_INVOKABLE void shown();
+    // The view is up: the after-sign-in sequence starts (once). Its opener calls it.
+    void shown();
     Q_INVOKABLE void select(const QString &destination);
     void select(ShellDestination destination);
     // An item's action by name ("newDive", "newSite", "newBuddy", "more").

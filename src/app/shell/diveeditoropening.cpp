@@ -1,7 +1,7 @@
 #include "shell/diveeditoropening.h"
 
 #include "api/httppelarvindeapi.h"
-#include "features/dive_edit/newdivepagestate.h"
+#include "features/dive_edit/editor/newdivepagestate.h"
 #include "features/logbook/logbookpagestate.h"
 #include "offline/offlineengine.h"
 #include "root/pelarvindeappstate.h"

@@ -1,7 +1,12 @@
 #include "shell/globeselection.h"
 
 GlobeSelectionController::GlobeSelectionController(QObject *parent)
-    : QObject(parent) {}
+    : GlobeFocus(parent) {}
+
+std::optional<QString> GlobeSelectionController::focusedSiteId() const {
+    if (m_highlightedSite) return m_highlightedSite;
+    return m_site ? std::optional<QString>(m_site->siteId) : std::nullopt;
+}
 
 void GlobeSelectionController::selectSite(SiteSelection site) {
     m_site = std::move(site);

@@ -5,6 +5,7 @@
 #include "l10n/uicopy.h"
 #include "offline/offlineengine.h"
 #include "platform/detached.h"
+#include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/appnavigator.h"
 
 #include <QVariantMap>
@@ -53,15 +54,12 @@ QString outboxSubjectLabel(const OutboxOp &op, const OfflineStore &store) {
 }
 
 OutboxIssuesState::OutboxIssuesState(OfflineEngine &engine, QObject *parent)
-    : QObject(parent)
-    , m_engine(engine)
-    , m_languageListener(UiCopy::boundLanguageChanged().add([this] { Q_EMIT changed(); })) {
+    : ScreenState(parent)
+    , m_engine(engine) {
     connect(&engine, &OfflineEngine::changed, this, &OutboxIssuesState::changed);
 }
 
-OutboxIssuesState::~OutboxIssuesState() {
-    UiCopy::boundLanguageChanged().remove(m_languageListener);
-}
+OutboxIssuesState::~OutboxIssuesState() = default;
 
 QVariantList OutboxIssuesState::issues() const {
     QVariantList rows;
@@ -79,11 +77,22 @@ QVariantList OutboxIssuesState::issues() const {
 }
 
 void OutboxIssuesState::retry(const QString &opId) {
-    runDetached(m_engine.retryFailed(opId), "outbox retry");
+    QCoro::Task<> retrying = m_engine.retryFailed(opId);
+    runDetached(perform(std::move(retrying)), "outbox retry");
 }
 
 void OutboxIssuesState::discard(const QString &opId) {
-    runDetached(m_engine.discardFailed(opId), "outbox discard");
+    QCoro::Task<> discarding = m_engine.discardFailed(opId);
+    runDetached(perform(std::move(discarding)), "outbox discard");
+}
+
+QCoro::Task<> OutboxIssuesState::perform(QCoro::Task<> work) {
+    // The rows follow the engine; only a failure is the sheet's to tell, in passing.
+    std::function<void()> done;
+    RunStyle style;
+    style.showsBusy = false;
+    style.failed = [](const QString &text) { showSnackBar(text); };
+    (void)co_await act(std::move(work), std::move(done), std::move(style));
 }
 
 QCoro::Task<> showOutboxIssuesSheet(OfflineEngine *engine) {
@@ -98,5 +107,7 @@ QCoro::Task<> showOutboxIssuesSheet(OfflineEngine *engine) {
     auto *state = new OutboxIssuesState(*engine);
     routeSpec.ownedState = state;
     routeSpec.properties.insert(QStringLiteral("state"), QVariant::fromValue<QObject *>(state));
+    const QPointer<OutboxIssuesState> watched(state);
     (void)co_await showRoute(std::move(routeSpec));
+    if (watched) watched->close();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/outboxop.h"
+#include "root/screenstate.h"
 
 #include <QObject>
 #include <QVariantList>
@@ -17,7 +18,7 @@ QString outboxKindLabel(OutboxKind kind);
 
 // The outbox issues sheet: the queued writes the service refused, each with what it was
 // and why, to try again or to throw away. Holds nothing of its own; it follows the engine.
-class OutboxIssuesState : public QObject {
+class OutboxIssuesState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("opened with showOutboxIssuesSheet")
@@ -36,8 +37,11 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // The headlines and reasons are made here.
+    void retranslate() override { Q_EMIT changed(); }
+    [[nodiscard]] QCoro::Task<> perform(QCoro::Task<> work);
+
     OfflineEngine &m_engine;
-    int m_languageListener = 0;
 };
 
 // Opens the sheet on the navigator; completes when it closes.

@@ -140,12 +140,6 @@ QString breakpointName(ShellBreakpoint breakpoint) {
     return {};
 }
 
-ShellBreakpoint breakpointFromName(const QString &name) {
-    if (name == QLatin1String("expanded")) return ShellBreakpoint::expanded;
-    if (name == QLatin1String("medium")) return ShellBreakpoint::medium;
-    return ShellBreakpoint::compact;
-}
-
 QVariantMap navItemMap(const ShellNavItem &item) {
     return {{QStringLiteral("id"), item.id},
             {QStringLiteral("label"), item.label},
@@ -182,40 +176,56 @@ QColor ShellMetrics::bannerText() const {
     return QColor(0xE8, 0xF4, 0xF2);
 }
 
-QString ShellMetrics::breakpoint(double width) const {
-    return breakpointName(shellBreakpointFor(width));
+ShellLayout::ShellLayout(QObject *parent)
+    : QObject(parent) {
+    m_languageListener = UiCopy::boundLanguageChanged().add([this] { Q_EMIT navLabelsChanged(); });
 }
 
-QVariantList ShellMetrics::primaryNav(const QString &language, const QStringList &offered) const {
+ShellLayout::~ShellLayout() {
+    UiCopy::boundLanguageChanged().remove(m_languageListener);
+}
+
+QString ShellLayout::breakpoint() const {
+    return breakpointName(shellBreakpointFor(m_width));
+}
+
+shelllayout::FramePadding ShellLayout::padding() const {
+    return shelllayout::framePadding(shellBreakpointFor(m_width));
+}
+
+double ShellLayout::sidePanelWidth() const {
+    return shelllayout::sidePanelWidth(shellBreakpointFor(m_width), m_selectionShown);
+}
+
+double ShellLayout::globeBandHeight() const {
+    return shelllayout::globeBandHeight(shellBreakpointFor(m_width), m_logMode, m_selectionShown, m_height);
+}
+
+double ShellLayout::bottomBarGap() const {
+    return shelllayout::bottomBarGap(isShort(), shellBreakpointFor(m_width) == ShellBreakpoint::compact);
+}
+
+QVariantList ShellLayout::primaryNavItems() const {
+    // English ids and icons only: the texts come from navLabels.
     QVariantList items;
-    for (const ShellNavItem &item : shellPrimaryNav(tableFor(language)))
-        if (!item.action || offered.contains(shellActionName(*item.action))) items << navItemMap(item);
+    for (const ShellNavItem &item : shellPrimaryNav(tableFor(QStringLiteral("en"))))
+        if (!item.action || m_offered.contains(shellActionName(*item.action))) items << navItemMap(item);
     return items;
 }
 
-QVariantList ShellMetrics::railNav(const QString &language, const QStringList &offered) const {
-    QVariantList items = primaryNav(language, offered);
-    items << navItemMap(shellMoreNav(tableFor(language)));
+QVariantList ShellLayout::railNavItems() const {
+    QVariantList items = primaryNavItems();
+    items << navItemMap(shellMoreNav(tableFor(QStringLiteral("en"))));
     return items;
 }
 
-QVariantMap ShellMetrics::padding(const QString &breakpoint) const {
-    const auto p = shelllayout::framePadding(breakpointFromName(breakpoint));
-    return {{QStringLiteral("left"), p.left},
-            {QStringLiteral("top"), p.top},
-            {QStringLiteral("right"), p.right},
-            {QStringLiteral("bottom"), p.bottom}};
-}
-
-double ShellMetrics::sidePanelWidth(const QString &breakpoint, bool selectionShown) const {
-    return shelllayout::sidePanelWidth(breakpointFromName(breakpoint), selectionShown);
-}
-
-double ShellMetrics::globeBandHeight(const QString &breakpoint, bool logMode, bool selectionShown,
-                                     double height) const {
-    return shelllayout::globeBandHeight(breakpointFromName(breakpoint), logMode, selectionShown, height);
-}
-
-int ShellMetrics::animationMs(bool reduceMotion, bool logMode, bool selectionShown) const {
-    return shelllayout::animationMs(reduceMotion, logMode, selectionShown);
+QVariantMap ShellLayout::navLabels() const {
+    const AppLocalizations &texts = tableFor(QString());
+    QList<ShellNavItem> items = shellPrimaryNav(texts);
+    items << shellMoreNav(texts);
+    QVariantMap labels;
+    for (const ShellNavItem &item : items)
+        labels.insert(item.id, QVariantMap{{QStringLiteral("label"), item.label},
+                                           {QStringLiteral("railLabel"), item.railLabel}});
+    return labels;
 }

@@ -46,7 +46,7 @@ Item {
             height: parent.height + panel.bottomOverhang
             radius: panel.borderRadius
             color: panel.color
-            border.width: 1
+            border.width: AppTheme.hairline
             border.color: AppTheme.surfaces.panelBorder
         }
     }

@@ -43,6 +43,22 @@ class AppTheme : public QObject {
     Q_PROPERTY(QFont labelLarge READ labelLarge CONSTANT)
     Q_PROPERTY(QFont labelMedium READ labelMedium CONSTANT)
     Q_PROPERTY(QFont labelSmall READ labelSmall CONSTANT)
+    // The weights the screens add to the scale: section headings, strong lines, badges.
+    Q_PROPERTY(QFont headingFont READ headingFont CONSTANT)
+    Q_PROPERTY(QFont strongFont READ strongFont CONSTANT)
+    Q_PROPERTY(QFont captionStrongFont READ captionStrongFont CONSTANT)
+    Q_PROPERTY(QFont badgeFont READ badgeFont CONSTANT)
+
+    // Tints and scrims over the colours in effect.
+    Q_PROPERTY(QColor accentTint READ accentTint NOTIFY colorsChanged)
+    Q_PROPERTY(QColor accentTintStrong READ accentTintStrong NOTIFY colorsChanged)
+    Q_PROPERTY(QColor errorTint READ errorTint NOTIFY colorsChanged)
+    Q_PROPERTY(QColor scrim READ scrim CONSTANT)
+    Q_PROPERTY(QColor scrimLight READ scrimLight CONSTANT)
+    Q_PROPERTY(QColor onMedia READ onMedia CONSTANT)
+    Q_PROPERTY(QColor onMediaMuted READ onMediaMuted CONSTANT)
+    // Marks over the filled accent: a filled button's text, a switch's knob.
+    Q_PROPERTY(QColor onAccent READ onAccent CONSTANT)
 
     Q_PROPERTY(int spaceXs MEMBER spaceXs CONSTANT)
     Q_PROPERTY(int spaceS MEMBER spaceS CONSTANT)
@@ -58,6 +74,35 @@ class AppTheme : public QObject {
     Q_PROPERTY(int scrollBarRadius MEMBER scrollBarRadius CONSTANT)
     Q_PROPERTY(int shapeAnimationMs MEMBER shapeAnimationMs CONSTANT)
     Q_PROPERTY(int themeAnimationMs MEMBER themeAnimationMs CONSTANT)
+
+    Q_PROPERTY(int hairline MEMBER hairline CONSTANT)
+    Q_PROPERTY(int focusRing MEMBER focusRing CONSTANT)
+    Q_PROPERTY(int smallRadius MEMBER smallRadius CONSTANT)
+    Q_PROPERTY(int mediumRadius MEMBER mediumRadius CONSTANT)
+    Q_PROPERTY(int largeRadius MEMBER largeRadius CONSTANT)
+    Q_PROPERTY(int controlHeight MEMBER controlHeight CONSTANT)
+    Q_PROPERTY(int compactControlHeight MEMBER compactControlHeight CONSTANT)
+    Q_PROPERTY(int chipHeight MEMBER chipHeight CONSTANT)
+    Q_PROPERTY(int fieldHeight MEMBER fieldHeight CONSTANT)
+    Q_PROPERTY(int denseFieldHeight MEMBER denseFieldHeight CONSTANT)
+    Q_PROPERTY(int rowHeight MEMBER rowHeight CONSTANT)
+    Q_PROPERTY(int barHeight MEMBER barHeight CONSTANT)
+    Q_PROPERTY(int iconSmall MEMBER iconSmall CONSTANT)
+    Q_PROPERTY(int iconMedium MEMBER iconMedium CONSTANT)
+    Q_PROPERTY(int iconLarge MEMBER iconLarge CONSTANT)
+    Q_PROPERTY(int iconXLarge MEMBER iconXLarge CONSTANT)
+    Q_PROPERTY(int touchTarget MEMBER touchTarget CONSTANT)
+    Q_PROPERTY(int thumbWidth MEMBER thumbWidth CONSTANT)
+    Q_PROPERTY(int thumbHeight MEMBER thumbHeight CONSTANT)
+    Q_PROPERTY(int fieldMinWidth MEMBER fieldMinWidth CONSTANT)
+    Q_PROPERTY(int fieldMaxWidth MEMBER fieldMaxWidth CONSTANT)
+    Q_PROPERTY(int dialogWidth MEMBER dialogWidth CONSTANT)
+    Q_PROPERTY(int dialogContentWidth MEMBER dialogContentWidth CONSTANT)
+    Q_PROPERTY(int snackBarWidth MEMBER snackBarWidth CONSTANT)
+    Q_PROPERTY(int narrowWidth MEMBER narrowWidth CONSTANT)
+    Q_PROPERTY(int compactWidth MEMBER compactWidth CONSTANT)
+    Q_PROPERTY(int wideWidth MEMBER wideWidth CONSTANT)
+    Q_PROPERTY(qreal disabledOpacity MEMBER disabledOpacity CONSTANT)
 
 public:
     // The engine's singleton: it follows the controller handed to the engine with
@@ -97,6 +142,19 @@ public:
     QFont labelLarge() const { return font(14, QFont::Medium); }
     QFont labelMedium() const { return font(12, QFont::Medium); }
     QFont labelSmall() const { return font(11, QFont::Medium); }
+    QFont headingFont() const { return font(15, QFont::Bold); }
+    QFont strongFont() const { return font(14, QFont::DemiBold); }
+    QFont captionStrongFont() const { return font(12, QFont::DemiBold); }
+    QFont badgeFont() const { return font(11, QFont::DemiBold); }
+
+    QColor accentTint() const { return tint(m_shown.surfaces.accent, 0.12); }
+    QColor accentTintStrong() const { return tint(m_shown.surfaces.accent, 0.28); }
+    QColor errorTint() const { return tint(m_shown.error, 0.14); }
+    QColor scrim() const { return QColor::fromRgbF(0, 0, 0, 0.45f); }
+    QColor scrimLight() const { return QColor::fromRgbF(0, 0, 0, 0.25f); }
+    QColor onMedia() const { return QColor::fromRgbF(1, 1, 1, 0.86f); }
+    QColor onMediaMuted() const { return QColor::fromRgbF(1, 1, 1, 0.7f); }
+    QColor onAccent() const { return QColor(Qt::white); }
 
     Q_INVOKABLE void toggle();
     Q_INVOKABLE QColor denserPanel(const QColor &color, double lessTransparent = 0.2) const;
@@ -119,6 +177,38 @@ public:
     int shapeAnimationMs = 200;
     int themeAnimationMs = 200;
 
+    int hairline = 1;
+    int focusRing = 2;
+    int smallRadius = 4;
+    int mediumRadius = 8;
+    int largeRadius = 16;
+    int controlHeight = 40;
+    int compactControlHeight = 32;
+    int chipHeight = 28;
+    int fieldHeight = 44;
+    int denseFieldHeight = 36;
+    int rowHeight = 56;
+    int barHeight = 48; // a snack bar's, a pinned footer's
+    int iconSmall = 16;
+    int iconMedium = 18;
+    int iconLarge = 20;
+    int iconXLarge = 24;
+    int touchTarget = 44;
+    // A picked photo's thumbnail.
+    int thumbWidth = 88;
+    int thumbHeight = 72;
+    int fieldMinWidth = 320;
+    // A form's fields and buttons stop widening here; a line of text reads no wider.
+    int fieldMaxWidth = 480;
+    int dialogWidth = 440;
+    int dialogContentWidth = 360;
+    int snackBarWidth = 560;
+    // Window widths where layouts change: one column below narrow, a side panel from wide.
+    int narrowWidth = 520;
+    int compactWidth = 720;
+    int wideWidth = 1100;
+    qreal disabledOpacity = 0.5;
+
 Q_SIGNALS:
     void darkChanged();
     void modeChanged();
@@ -127,6 +217,10 @@ Q_SIGNALS:
 
 private:
     QFont font(int pixelSize, QFont::Weight weight) const;
+    static QColor tint(QColor color, float alpha) {
+        color.setAlphaF(alpha);
+        return color;
+    }
     void follow(bool animate);
 
     QPointer<ThemeController> m_controller;

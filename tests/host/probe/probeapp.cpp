@@ -2,7 +2,7 @@
 // services hand it to the file named by PELARVINDE_PROBE_LOG, shows a window, and closes it
 // when the link "pelarvinde://probe/close" arrives.
 #include "appentry.h"
-#include "platform/applinks.h"
+#include "platform/applinkshub.h"
 #include "platform/lifecycle.h"
 #include "platform/platformservices.h"
 

@@ -3,20 +3,23 @@ import QtQuick.Controls.Basic
 import Pelarvinde
 
 // The compact language menu of the signed-out page: an icon button that opens the six
-// choices, the bound language marked.
+// choices, the stored preference marked. A choice goes through the language controller,
+// so it is kept for the next start and survives every rebuild of the window.
 ToolButton {
     id: menuButton
     objectName: "language-menu"
 
+    // Kept while the language changes; only the system row's text follows it.
     readonly property var choices: [
-        { code: "system", label: Copy.gen.languageSystem },
+        { code: "system", label: "" },
         { code: "nl", label: "Nederlands" },
         { code: "en", label: "English" },
         { code: "de", label: "Deutsch" },
         { code: "fr", label: "Français" },
         { code: "es", label: "Español" }
     ]
-    property string chosen: "system"
+    readonly property LanguageController controller: LanguageScope.controller
+    readonly property string chosen: controller ? controller.preference : "system"
 
     implicitWidth: 40
     implicitHeight: 40
@@ -35,7 +38,7 @@ ToolButton {
         border.color: AppTheme.surfaces.accent
     }
     contentItem: Label {
-        text: Copy.language.toUpperCase()
+        text: (menuButton.controller ? menuButton.controller.resolved : Copy.language).toUpperCase()
         font: AppTheme.labelLarge
         color: AppTheme.surfaces.textStrong
         horizontalAlignment: Text.AlignHCenter
@@ -55,14 +58,14 @@ ToolButton {
             MenuItem {
                 required property var modelData
                 objectName: "language-" + modelData.code
-                text: modelData.label
+                text: modelData.code === "system" ? Copy.gen.languageSystem : modelData.label
                 height: 48
                 checkable: true
                 checked: menuButton.chosen === modelData.code
-                Accessible.name: modelData.label
+                Accessible.name: text
                 onTriggered: {
-                    menuButton.chosen = modelData.code
-                    CopyBridge.bind(modelData.code === "system" ? Qt.locale().name : modelData.code)
+                    if (menuButton.controller)
+                        menuButton.controller.choose(modelData.code)
                 }
             }
         }

@@ -5,17 +5,17 @@ import Pelarvinde
 
 // The signed-out page: every way into an account. The state decides; this view shows the
 // blocks whose condition holds, top to bottom, and forwards input.
-Item {
+FocusScope {
     id: page
     objectName: "login-page"
 
     required property LoginPageState state
 
     readonly property bool busy: state.busy
-    readonly property string codeHelper: {
-        void Copy.language // follows the language
-        return state.mailCodeHelperText()
-    }
+
+    // The page opens ready for typing the address.
+    Component.onCompleted: emailField.input.focus = true
+    readonly property string codeHelper: state.mailCodeHelperText
 
     Shortcut {
         sequences: [StandardKey.Cancel]
@@ -385,11 +385,7 @@ Item {
                     LoginSectionHeading {
                         objectName: "login-section-alternatives"
                         title: Copy.gen.loginOtherMethods
-                        subtitle: {
-                            void Copy.language
-                            void page.state.showAlternatives
-                            return page.state.alternativesSubtitle()
-                        }
+                        subtitle: page.state.alternativesSubtitle
                     }
                     LoginButton {
                         objectName: "login-magic-request"

@@ -37,33 +37,20 @@ ColumnLayout {
         Accessible.ignored: true
     }
 
-    TextField {
+    PelarTextField {
         id: field
         Layout.fillWidth: true
-        activeFocusOnTab: true
-        selectByMouse: true
-        color: AppTheme.colors.text
-        placeholderTextColor: AppTheme.colors.inputHint
-        passwordCharacter: "•"
-        font.family: AppTheme.fontFamily
+        label: box.label
         font.pixelSize: box.codeDigits ? 22 : 16
         font.letterSpacing: box.codeDigits ? 4 : (box.authenticatorCode ? 2 : 0)
-        Accessible.name: box.label
         Accessible.description: box.helperText.trim()
-        background: Rectangle {
-            implicitHeight: 44
-            radius: AppTheme.controlRadius
-            color: "transparent"
-            border.width: field.activeFocus ? 2 : 1
-            border.color: field.activeFocus ? AppTheme.surfaces.accent : AppTheme.colors.outline
-            opacity: field.enabled ? 1 : 0.5
-        }
         onTextEdited: box.edited(text)
         Keys.onReturnPressed: box.submitted()
         Keys.onEnterPressed: box.submitted()
     }
 
     Label {
+        objectName: field.objectName + "-help"
         text: box.helperText.length > 0 ? box.helperText : " "
         color: box.helperText.trim().length > 0 ? box.helperColor : "transparent"
         font: AppTheme.bodySmall

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/httptransport.h"
 #include "api/sharedtask.h"
 #include "api/signinceremonies.h"
 #include "platform/clock.h"
@@ -12,11 +13,12 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-// A step of a sign-in that took longer than it may. Its text reads as a failure to reach
-// the service, which is what the user is told.
-class SignInStepTimedOut : public std::exception {
+// A step of a sign-in that took longer than it may. It is a transport failure by type,
+// so the user is told that the service could not be reached.
+class SignInStepTimedOut : public TransportError {
 public:
-    const char *what() const noexcept override { return "sign-in step timed out"; }
+    SignInStepTimedOut()
+        : TransportError(Kind::TimedOut, 0) {}
 };
 
 // The user's cancel of a sign-in attempt, as the page shows it.

@@ -1,7 +1,7 @@
 #include "auth/login/loginpagestate.h"
 
 #include "api/apibase.h"
-#include "api/errortexts.h"
+#include "api/describefailure.h"
 #include "api/httppelarvindeapi.h"
 #include "api/json/jsonfull.h"
 #include "api/records/apiexception.h"
@@ -24,6 +24,19 @@ QString passkeyChallengeOf(const Json &options) {
     const auto it = options.find("challenge");
     if (it == options.end() || !it->is_string()) throw ApiException(l10n::t("errPasskeyFail"));
     return json::text(*it);
+}
+
+// The client's passkey sign-in step by step, so that an assertion arriving after a cancel
+// is never sent; the platform's prompt itself is not closed by the cancel. `api` is the
+// page's long-lived client, passed by reference.
+QCoro::Task<Session> passkeySignIn(HttpPelarvindeApi &api, std::optional<QString> email,
+                                   std::optional<QString> mfa, QPointer<CancelSignal> cancelled) {
+    const Json options = co_await raceAttempt(api.passkeyLoginOptions(email), cancelled.data(), 0);
+    const QString challenge = passkeyChallengeOf(options);
+    if (!api.ceremonies) throw ApiException(l10n::t("errPasskeyFail"));
+    Json credential = co_await raceAttempt(api.ceremonies->performPasskeyLogin(options), cancelled.data(), 0);
+    co_return co_await raceAttempt(api.passkeyLogin(challenge, std::move(credential), mfa), cancelled.data(),
+                                   0);
 }
 
 } // namespace
@@ -49,18 +62,30 @@ LoginPageState::~LoginPageState() {
     m_mfaPassword.reset();
 }
 
+void LoginPageState::retranslate() {
+    if (m_refusalKey && errorText() == m_refusalText) refuse(m_refusalKey);
+    Q_EMIT changed();
+}
+
 void LoginPageState::setInput(QString &field, const QString &value) {
     if (field == value) return;
     field = value;
     Q_EMIT inputsChanged();
 }
 
-void LoginPageState::setInfo(const QString &text) {
-    m_info = text;
+QString LoginPageState::info() const {
+    return m_infoKey ? l10n::t(m_infoKey, m_infoArgs) : QString();
 }
 
-void LoginPageState::setError(const QString &text) {
-    setErrorText(text);
+void LoginPageState::setInfo(const char *key, CopyArgs args) {
+    m_infoKey = key;
+    m_infoArgs = std::move(args);
+}
+
+void LoginPageState::refuse(const char *key) {
+    m_refusalKey = key;
+    m_refusalText = l10n::t(key);
+    setErrorText(m_refusalText);
 }
 
 void LoginPageState::setTermsAccepted(bool accepted) {
@@ -116,16 +141,49 @@ void LoginPageState::handOver(const Session &session) {
     if (onSignedIn) onSignedIn(session);
 }
 
-QCoro::Task<> LoginPageState::loadChallenge() {
-    const Ticket ticket = beginAction();
-    try {
-        const AuthChallenge challenge = co_await m_api.authChallenge();
-        if (!ticket) co_return;
-        m_challenge = challenge;
-        Q_EMIT changed();
-    } catch (...) {
-        // The defaults stay when the service cannot tell.
+void LoginPageState::attempt(QCoro::Task<SignInStep> step, const char *what) {
+    runDetached(act(std::move(step), [this](SignInStep done) { applyStep(done); }), what);
+}
+
+void LoginPageState::applyStep(const SignInStep &step) {
+    switch (step.kind) {
+    case SignInStep::Dropped:
+        return;
+    case SignInStep::SignedIn:
+        handOver(step.session);
+        return;
+    case SignInStep::NeedsMfa:
+        m_needsMfa = true;
+        setInfo(step.infoKey);
+        break;
+    case SignInStep::NeedsVerification:
+        m_verifying = true;
+        m_needsMfa = false;
+        setInfo("confirmEmailFirst");
+        break;
+    case SignInStep::Confirmed:
+        setInfo(step.infoKey);
+        break;
+    case SignInStep::Failed:
+        m_mfaMethod.reset();
+        showFailure(step.failure);
+        setInfo();
+        break;
     }
+    m_externalPending = false;
+    Q_EMIT changed();
+}
+
+// Not the page's load: the form stays usable while the methods are asked for.
+QCoro::Task<> LoginPageState::loadChallenge() {
+    QCoro::Task<AuthChallenge> asking = m_api.authChallenge();
+    std::function<void(AuthChallenge)> take = [this](AuthChallenge challenge) {
+        m_challenge = std::move(challenge);
+        Q_EMIT changed();
+    };
+    // The defaults stay when the service cannot tell.
+    RunStyle quiet{false, nullptr, [](const QString &) {}};
+    (void)co_await act(std::move(asking), std::move(take), std::move(quiet));
 }
 
 void LoginPageState::submit() {
@@ -145,69 +203,33 @@ void LoginPageState::submit() {
     else if (!password.isEmpty())
         m_mfaPassword = password;
     if (m_registering && password != m_confirmPassword) {
-        setError(l10n::t("errPasswordsMismatch"));
+        refuse("errPasswordsMismatch");
         return;
     }
     if (m_registering && !m_termsAccepted) {
-        setError(l10n::t("errAcceptTerms"));
+        refuse("errAcceptTerms");
         return;
     }
-    setBusy(true);
-    setError(QString());
     m_alternativesCollapsed = true;
     m_magicSent = false;
     m_resetting = false;
     m_externalPending = false;
     m_mfaMethod.reset();
     Q_EMIT changed();
-    runDetached(runSubmit(email, password), "sign-in");
-}
-
-QCoro::Task<> LoginPageState::runSubmit(QString email, QString password) {
-    const Ticket ticket = beginAction();
-    if (m_registering) {
-        try {
-            std::optional<QString> joinToken;
-            if (!m_joinToken.isEmpty()) joinToken = m_joinToken;
-            co_await m_api.registerAccount(email, password, joinToken);
-            if (!ticket) co_return;
-            setBusy(false);
-            m_registering = false;
-            m_verifying = true;
-            setError(QString());
-            setInfo(l10n::t("confirmEmailSent", {{QStringLiteral("email"), email}}));
-            Q_EMIT changed();
-        } catch (...) {
-            if (!ticket) co_return;
-            setError(humanizeApiError(std::current_exception()));
-            setBusy(false);
-        }
-        co_return;
+    if (!m_registering) {
+        attempt(signInStep(m_api.login(email, password, secondFactorCode()), true), "sign-in");
+        return;
     }
-    try {
-        const Session session = co_await m_api.login(email, password, secondFactorCode());
-        if (!ticket) co_return;
-        handOver(session);
-    } catch (const EmailVerificationRequiredException &) {
-        if (!ticket) co_return;
-        setBusy(false);
-        m_verifying = true;
-        m_needsMfa = false;
-        setError(QString());
-        setInfo(l10n::t("confirmEmailFirst"));
-        Q_EMIT changed();
-    } catch (const MfaRequiredException &) {
-        if (!ticket) co_return;
-        setBusy(false);
-        m_needsMfa = true;
-        setError(QString());
-        setInfo(l10n::t("mfaEnterCode"));
-        Q_EMIT changed();
-    } catch (...) {
-        if (!ticket) co_return;
-        setError(humanizeApiError(std::current_exception()));
-        setBusy(false);
-    }
+    std::optional<QString> joinToken;
+    if (!m_joinToken.isEmpty()) joinToken = m_joinToken;
+    runDetached(act(m_api.registerAccount(email, password, joinToken),
+                    [this, email] {
+                        m_registering = false;
+                        m_verifying = true;
+                        setInfo("confirmEmailSent", {{QStringLiteral("email"), email}});
+                        Q_EMIT changed();
+                    }),
+                "registration");
 }
 
 void LoginPageState::toggleMode() {
@@ -221,15 +243,15 @@ void LoginPageState::toggleMode() {
     m_mfaMethod.reset();
     m_alternativesCollapsed = false;
     m_termsAccepted = false;
-    setError(QString());
-    if (m_registering) setInfo(QString());
+    setErrorText(QString());
+    if (m_registering) setInfo();
     Q_EMIT changed();
 }
 
 void LoginPageState::unfoldAlternatives() {
     if (busy()) return;
     m_alternativesCollapsed = false;
-    setError(QString());
+    setErrorText(QString());
     Q_EMIT changed();
 }
 
@@ -243,12 +265,11 @@ void LoginPageState::startExternalAttempt(const QString &method, const char *inf
     // The fired signal has ended every step that raced it, so it may go.
     if (m_externalCancel) m_externalCancel.release()->deleteLater();
     m_externalCancel = std::make_unique<CancelSignal>();
-    setBusy(true);
     m_externalPending = true;
     m_alternativesCollapsed = false;
     m_mfaMethod = method;
-    setError(QString());
-    setInfo(l10n::t(infoKey));
+    setErrorText(QString());
+    setInfo(infoKey);
     Q_EMIT changed();
 }
 
@@ -256,34 +277,9 @@ void LoginPageState::providerLogin(const QString &provider) {
     if (busy()) return;
     const std::optional<QString> mfa = secondFactorCode();
     startExternalAttempt(provider, "finishInBrowser");
-    runDetached(runProviderLogin(m_externalAttempt, provider, m_externalCancel.get(), mfa),
-                "provider sign-in");
-}
-
-QCoro::Task<> LoginPageState::runProviderLogin(int attempt, QString provider, CancelSignal *cancelled,
-                                               std::optional<QString> mfa) {
-    const Ticket ticket = beginAction();
-    const auto current = [&] { return ticket.alive() && m_externalAttempt == attempt; };
-    try {
-        const Session session = co_await m_api.signInWithProvider(provider, std::nullopt, cancelled, mfa);
-        if (!current()) co_return;
-        handOver(session);
-    } catch (const MfaRequiredException &) {
-        if (!current()) co_return;
-        setBusy(false);
-        m_externalPending = false;
-        m_needsMfa = true;
-        setInfo(l10n::t("mfaEnterCode"));
-        Q_EMIT changed();
-    } catch (...) {
-        if (!current()) co_return;
-        setBusy(false);
-        m_externalPending = false;
-        m_mfaMethod.reset();
-        setError(humanizeApiError(std::current_exception()));
-        setInfo(QString());
-        Q_EMIT changed();
-    }
+    QPointer<CancelSignal> cancelled(m_externalCancel.get());
+    attempt(externalSignInStep(m_api.signInWithProvider(provider, std::nullopt, cancelled, mfa), cancelled),
+            "provider sign-in");
 }
 
 void LoginPageState::cancelExternal() {
@@ -291,11 +287,10 @@ void LoginPageState::cancelExternal() {
     ++m_externalAttempt;
     fireExternalCancel();
     if (isClosed()) return;
-    setBusy(false);
     m_externalPending = false;
     m_mfaMethod.reset();
-    setInfo(QString());
-    setError(l10n::t("errLoginCancelled"));
+    setInfo();
+    refuse("errLoginCancelled");
     Q_EMIT changed();
 }
 
@@ -305,40 +300,8 @@ void LoginPageState::passkeyLogin() {
     const std::optional<QString> email = typed.isEmpty() ? std::nullopt : std::optional(typed);
     const std::optional<QString> mfa = secondFactorCode();
     startExternalAttempt(QStringLiteral("passkey"), "finishPasskey");
-    runDetached(runPasskeyLogin(m_externalAttempt, email, mfa, m_externalCancel.get()), "passkey sign-in");
-}
-
-QCoro::Task<> LoginPageState::runPasskeyLogin(int attempt, std::optional<QString> email,
-                                              std::optional<QString> mfa, CancelSignal *cancelled) {
-    const Ticket ticket = beginAction();
-    const auto current = [&] { return ticket.alive() && m_externalAttempt == attempt; };
-    try {
-        // The client's passkey sign-in step by step, so that an assertion arriving after a
-        // cancel is never sent; the platform's prompt itself is not closed by the cancel.
-        const Json options = co_await raceAttempt(m_api.passkeyLoginOptions(email), cancelled, 0);
-        const QString challenge = passkeyChallengeOf(options);
-        if (!m_api.ceremonies) throw ApiException(l10n::t("errPasskeyFail"));
-        Json credential = co_await raceAttempt(m_api.ceremonies->performPasskeyLogin(options), cancelled, 0);
-        const Session session =
-            co_await raceAttempt(m_api.passkeyLogin(challenge, std::move(credential), mfa), cancelled, 0);
-        if (!current()) co_return;
-        handOver(session);
-    } catch (const MfaRequiredException &) {
-        if (!current()) co_return;
-        setBusy(false);
-        m_externalPending = false;
-        m_needsMfa = true;
-        setInfo(l10n::t("mfaEnterCode"));
-        Q_EMIT changed();
-    } catch (...) {
-        if (!current()) co_return;
-        setBusy(false);
-        m_externalPending = false;
-        m_mfaMethod.reset();
-        setError(humanizeApiError(std::current_exception()));
-        setInfo(QString());
-        Q_EMIT changed();
-    }
+    QPointer<CancelSignal> cancelled(m_externalCancel.get());
+    attempt(externalSignInStep(passkeySignIn(m_api, email, mfa, cancelled), cancelled), "passkey sign-in");
 }
 
 void LoginPageState::openSitePage(const QString &path) {

@@ -2,6 +2,8 @@
 
 #include "api/records/authrecords.h"
 #include "api/records/session.h"
+#include "auth/login/signinstep.h"
+#include "l10n/uicopy.h"
 #include "root/screenstate.h"
 
 #include <QString>
@@ -51,6 +53,9 @@ class LoginPageState : public ScreenState {
     Q_PROPERTY(bool hasAlternatives READ hasAlternatives NOTIFY changed)
     Q_PROPERTY(bool showAlternatives READ showAlternatives NOTIFY changed)
     Q_PROPERTY(bool showUnfoldAlternatives READ showUnfoldAlternatives NOTIFY changed)
+    // Texts made here, told again when the language or the offered methods change.
+    Q_PROPERTY(QString alternativesSubtitle READ alternativesSubtitle NOTIFY changed)
+    Q_PROPERTY(QString mailCodeHelperText READ mailCodeHelperText NOTIFY changed)
 
 public:
     LoginPageState(HttpPelarvindeApi &api, std::function<void(Session)> onSignedIn, QString joinToken,
@@ -76,7 +81,8 @@ public:
     void setNewPassword(const QString &v) { setInput(m_newPassword, v); }
     void setConfirmNewPassword(const QString &v) { setInput(m_confirmNewPassword, v); }
 
-    const QString &info() const { return m_info; }
+    // The line above the form, in the bound language.
+    QString info() const;
     bool registering() const { return m_registering; }
     bool verifying() const { return m_verifying; }
     bool needsMfa() const { return m_needsMfa; }
@@ -101,11 +107,14 @@ public:
     bool showAlternatives() const;
     bool showUnfoldAlternatives() const;
     // The offered alternatives named in one line, in the bound language.
-    Q_INVOKABLE QString alternativesSubtitle() const;
-    Q_INVOKABLE QString mailCodeHelperText() const;
+    QString alternativesSubtitle() const;
+    QString mailCodeHelperText() const;
 
     // The root state hands over a mail link that came later.
     Q_INVOKABLE void setMailLink(const QString &kind, const QString &token);
+    // A join link that came while the page is shown; the next registration carries it.
+    void setJoinToken(const QString &token) { m_joinToken = token; }
+    const QString &joinToken() const { return m_joinToken; }
 
     // Actions of the controls; each ends in the lines, never in a failure.
     Q_INVOKABLE void submit();
@@ -129,9 +138,13 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void retranslate() override;
     void setInput(QString &field, const QString &value);
-    void setInfo(const QString &text);
-    void setError(const QString &text);
+    void setInfo(const char *key = nullptr, CopyArgs args = {});
+    // A refusal of the page's own, in the bound language.
+    void refuse(const char *key);
+    // The attempt has ended in `step`: the session handed over or the next step shown.
+    void applyStep(const SignInStep &step);
     std::optional<QString> secondFactorCode() const;
     QString trimmedEmail() const { return m_email.trimmed(); }
     // Hands the session over; `this` may be gone afterwards.
@@ -139,23 +152,12 @@ private:
     void applyMailLink();
     void startExternalAttempt(const QString &method, const char *infoKey);
     void fireExternalCancel();
+    // Runs an attempt that may end in a session or a next step.
+    void attempt(QCoro::Task<SignInStep> step, const char *what);
+    // Runs a request for a mail; `shown` tells the user it went.
+    void mailed(QCoro::Task<std::optional<QString>> request, std::function<void()> shown);
 
     [[nodiscard]] QCoro::Task<> loadChallenge();
-    [[nodiscard]] QCoro::Task<> runSubmit(QString email, QString password);
-    [[nodiscard]] QCoro::Task<> runRequestMagicLink(QString email);
-    [[nodiscard]] QCoro::Task<> runConsumeMagicLink(QString code, std::optional<QString> mfa);
-    [[nodiscard]] QCoro::Task<> runResendVerify(QString email);
-    [[nodiscard]] QCoro::Task<> runConfirmVerify(QString code, QString email, QString password,
-                                                 std::optional<QString> mfa);
-    [[nodiscard]] QCoro::Task<> runConfirmVerifyFromMail(QString code, QString email, QString password,
-                                                         std::optional<QString> mfa);
-    [[nodiscard]] QCoro::Task<> runRequestPasswordReset(QString email);
-    [[nodiscard]] QCoro::Task<> runConfirmPasswordReset(QString code, QString email, QString newPassword,
-                                                        std::optional<QString> mfa);
-    [[nodiscard]] QCoro::Task<> runProviderLogin(int attempt, QString provider, CancelSignal *cancelled,
-                                                 std::optional<QString> mfa);
-    [[nodiscard]] QCoro::Task<> runPasskeyLogin(int attempt, std::optional<QString> email,
-                                                std::optional<QString> mfa, CancelSignal *cancelled);
     void openSitePage(const QString &path);
 
     HttpPelarvindeApi &m_api;
@@ -166,7 +168,10 @@ private:
 
     QString m_email, m_password, m_confirmPassword, m_verifyCode, m_mfaCode, m_magicCode, m_resetCode,
         m_newPassword, m_confirmNewPassword;
-    QString m_info;
+    const char *m_infoKey = nullptr;
+    CopyArgs m_infoArgs;
+    const char *m_refusalKey = nullptr;
+    QString m_refusalText;
     bool m_registering = false;
     bool m_verifying = false;
     bool m_needsMfa = false;

@@ -56,11 +56,6 @@ Json objectOf(const QString &text) {
     return value;
 }
 
-bool readsAsTimeout(const QString &error) {
-    const QString lower = error.toLower();
-    return lower.contains(QLatin1String("timeout")) || lower.contains(QLatin1String("timed out"));
-}
-
 struct CeremonyTexts {
     const char *cancelled;
     const char *failed;
@@ -76,7 +71,7 @@ struct CeremonyTexts {
             co_await raceAttempt(std::move(ceremony), nullptr, passkeyCeremonyLimitMs);
         if (result.cancelled) throw ApiException(l10n::t(texts.cancelled));
         if (!result.ok) {
-            if (readsAsTimeout(result.error)) throw ApiException(l10n::t("errPasskeySlow"));
+            if (result.timedOut) throw ApiException(l10n::t("errPasskeySlow"));
             throw ApiException(l10n::t(texts.failed));
         }
         co_return objectOf(result.credentialJson);

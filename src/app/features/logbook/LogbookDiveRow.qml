@@ -4,34 +4,71 @@ import QtQuick.Layouts
 import Pelarvinde
 
 // One dive of the logbook: the trip or category badge, the title, the when line, the
-// running line and the trailing marks; the accent on the left edge.
+// running line and the trailing actions, on the dive's photo when it has one; the accent
+// on the left edge. The actions leave by `action` with their name ("open", "profile",
+// "heart", "route", "send", "view", "edit", "delete").
 Item {
     id: tile
     required property var row
     property bool current: false
     property bool compact: false
     property int gap: 8
+    // Whether the screens behind these actions exist.
+    property bool offersProfile: false
+    property bool offersDelete: false
     signal tapped()
     signal badgeTapped(string label)
-    signal deleteTapped()
+    signal action(string name)
 
     readonly property bool selected: current || row.active
+    readonly property string diveId: row.dive_id
+    readonly property bool own: !row.shared
+    readonly property color primaryText: frame.primaryText
+    readonly property color secondaryText: frame.secondaryText
 
     objectName: tile.row.row_key
     implicitHeight: body.implicitHeight + gap
     Accessible.role: Accessible.ListItem
     Accessible.name: tile.row.title + ", " + tile.row.when_line
+    Accessible.onPressAction: tile.tapped()
 
-    GlassPanel {
-        id: panel
+    // The entries of the compact layout's menu, in their order; made when it opens. The
+    // wide layout's buttons carry the same keys only while they show.
+    function menuEntries() {
+        const out = []
+        const id = tile.diveId
+        if (!tile.own) out.push({ value: "view", key: "logbook-view-" + id, label: "viewDive", icon: "view" })
+        if (tile.row.can_route)
+            out.push({ value: "route", key: "logbook-route-" + id, label: "directions", icon: "directions" })
+        if (tile.own) out.push({ value: "send", key: "logbook-send-" + id, label: "sendToBuddy", icon: "send" })
+        if (tile.own && tile.row.locked) {
+            out.push({ value: "view", key: "logbook-view-" + id, label: "viewDive", icon: "view" })
+            out.push({ value: "locked", key: "logbook-locked-" + id, label: "locked", icon: "lock", disabled: true })
+        } else if (tile.own) {
+            out.push({ value: "edit", key: "logbook-edit-" + id, label: "edit", icon: "edit" })
+            if (tile.offersDelete)
+                out.push({ value: "delete", key: "logbook-delete-" + id, label: "delete", icon: "delete" })
+        }
+        return out
+    }
+
+    LogbookPhotoFrame {
+        id: frame
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: body.implicitHeight
-        borderRadius: 14
-        color: tile.selected ? Qt.alpha(AppTheme.surfaces.accent, 0.10) : AppTheme.surfaces.panelFill
+        photoUrl: tile.row.photo_url
+        selected: tile.selected
+        accent: tile.row.has_accent ? tile.row.accent : "transparent"
+    }
+    Rectangle {
+        anchors.fill: frame
+        radius: 14
+        visible: tile.selected
+        color: Qt.alpha(AppTheme.surfaces.accent, 0.10)
     }
     Rectangle {
         visible: tile.row.has_accent
-        anchors { left: panel.left; top: panel.top; bottom: panel.bottom }
+        anchors { left: frame.left; top: frame.top; bottom: frame.bottom }
         anchors.topMargin: 6
         anchors.bottomMargin: 6
         width: 4
@@ -39,7 +76,7 @@ Item {
         color: tile.row.accent
     }
     Rectangle {
-        anchors.fill: panel
+        anchors.fill: frame
         radius: 14
         color: "transparent"
         border.width: tile.current ? 2 : 0
@@ -47,9 +84,25 @@ Item {
     }
 
     MouseArea {
-        anchors.fill: panel
+        anchors.fill: frame
         cursorShape: Qt.PointingHandCursor
         onClicked: tile.tapped()
+    }
+
+    component RowAction: PelarButton {
+        required property string name
+        property string tip: ""
+        variant: "text"
+        text: ""
+        implicitHeight: 32
+        leftPadding: 6
+        rightPadding: 6
+        focusPolicy: Qt.NoFocus
+        ink: tile.secondaryText
+        Accessible.name: tip
+        ToolTip.visible: hovered && tip !== ""
+        ToolTip.text: tip
+        onClicked: tile.action(name)
     }
 
     ColumnLayout {
@@ -81,7 +134,7 @@ Item {
                 elide: Text.ElideRight
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
-                color: AppTheme.surfaces.textStrong
+                color: tile.primaryText
             }
             MouseArea {
                 anchors.fill: parent
@@ -93,96 +146,212 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             spacing: AppTheme.spaceM
+            // With a profile it opens the viewer; without one it shows the dive on the globe.
             Rectangle {
-                objectName: "logbook-profile-" + tile.row.dive_id
+                id: profileButton
+                objectName: "logbook-profile-" + tile.diveId
+                readonly property string tip: tile.row.has_profile ? Copy.t("diveProfile") : tile.row.title
                 Layout.preferredWidth: 36
                 Layout.preferredHeight: 36
                 radius: 18
                 color: Qt.alpha(AppTheme.surfaces.accent, tile.selected ? 0.28 : 0.16)
-                Text {
+                Accessible.role: Accessible.Button
+                Accessible.name: tip
+                Accessible.onPressAction: tile.action("profile")
+                LineIcon {
                     anchors.centerIn: parent
-                    text: tile.row.has_profile ? "\u2248" : "\u2693"
-                    font.family: "DejaVu Sans"
-                    font.pixelSize: 18
+                    name: tile.row.has_profile ? "profile" : "diver"
+                    size: 20
                     color: AppTheme.surfaces.accent
                 }
+                MouseArea {
+                    id: profileMouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: tile.action("profile")
+                }
+                ToolTip.visible: profileMouse.containsMouse && tile.row.has_profile && tile.offersProfile
+                ToolTip.text: tip
             }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Text {
+                PelarText {
                     Layout.fillWidth: true
+                    role: "heading"
                     text: tile.row.title
-                    font.pixelSize: 15
-                    font.weight: Font.DemiBold
-                    color: AppTheme.surfaces.textStrong
+                    color: tile.primaryText
                     maximumLineCount: 2
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
                 }
-                Text {
-                    objectName: "logbook-dive-when-" + tile.row.dive_id
+                PelarText {
+                    objectName: "logbook-dive-when-" + tile.diveId
                     Layout.fillWidth: true
+                    role: "caption"
                     text: tile.row.when_line
-                    font.pixelSize: 12
-                    color: AppTheme.surfaces.textMuted
+                    color: tile.secondaryText
                     maximumLineCount: tile.compact || tile.row.shared_by !== "" ? 2 : 1
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
                 }
                 Text {
-                    objectName: "logbook-dive-shared-by-" + tile.row.dive_id
+                    objectName: "logbook-dive-shared-by-" + tile.diveId
                     visible: tile.row.shared_by !== ""
                     Layout.fillWidth: true
                     text: tile.row.shared_by
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
-                    color: AppTheme.surfaces.textMuted
+                    color: tile.secondaryText
                     maximumLineCount: 2
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
                 }
                 Text {
-                    objectName: "logbook-dive-running-" + tile.row.dive_id
+                    objectName: "logbook-dive-running-" + tile.diveId
                     visible: !tile.compact
                     Layout.fillWidth: true
                     text: tile.row.meta_line
                     font.pixelSize: 12
-                    color: AppTheme.surfaces.textMuted
+                    color: tile.secondaryText
                     elide: Text.ElideRight
                 }
             }
-            Text {
-                objectName: "logbook-pending-" + tile.row.dive_id
+
+            // Only a buddy's dive can be hearted; an own dive shows its count.
+            RowAction {
+                objectName: "logbook-heart-" + tile.diveId
+                name: "heart"
+                tip: tile.row.heart_tip
+                enabled: !tile.own
+                lineIcon: tile.row.heart_filled ? "heartFilled" : "heart"
+                ink: tile.row.heart_filled ? tile.row.heart_ink : tile.secondaryText
+            }
+            LineIcon {
+                objectName: "logbook-pending-" + tile.diveId
                 visible: tile.row.pending
-                text: "\u2601"
-                font.family: "DejaVu Sans"
-                font.pixelSize: 18
-                color: AppTheme.surfaces.textMuted
+                name: "cloudUp"
+                size: 20
+                color: tile.secondaryText
                 ToolTip.visible: pendingHover.hovered
                 ToolTip.text: Copy.t("offlinePending")
                 HoverHandler { id: pendingHover }
             }
-            Text {
-                objectName: "logbook-locked-" + tile.row.dive_id
-                visible: tile.row.locked && !tile.row.shared
-                text: Copy.t("locked")
-                font.pixelSize: 11
-                font.weight: Font.DemiBold
-                color: AppTheme.surfaces.textMuted
+            LineIcon {
+                objectName: "logbook-validated-" + tile.diveId
+                visible: tile.row.validated
+                name: "verified"
+                size: 20
+                color: AppTheme.surfaces.accent
+                ToolTip.visible: validatedHover.hovered
+                ToolTip.text: tile.row.validated_tip
+                HoverHandler { id: validatedHover }
             }
+            PersonAvatarStack {
+                objectName: "logbook-dive-buddy-" + tile.diveId
+                visible: people.length > 0
+                people: tile.row.buddies
+                Layout.rightMargin: people.length > 0 ? 4 : 0
+            }
+
             PelarButton {
-                objectName: "logbook-delete-" + tile.row.dive_id
-                visible: !tile.row.shared && !tile.row.locked
+                id: moreButton
+                objectName: "logbook-more-" + tile.diveId
+                visible: tile.compact
                 variant: "text"
-                iconName: "cancel"
                 text: ""
-                implicitHeight: 32
+                lineIcon: "moreVert"
+                implicitWidth: 36
+                implicitHeight: 40
+                leftPadding: 0
+                rightPadding: 0
                 focusPolicy: Qt.NoFocus
-                Accessible.name: Copy.t("delete")
+                ink: tile.secondaryText
+                Accessible.name: Copy.gen.navMore
                 ToolTip.visible: hovered
-                ToolTip.text: Copy.t("delete")
-                onClicked: tile.deleteTapped()
+                ToolTip.text: Copy.gen.navMore
+                onClicked: {
+                    moreMenu.entries = tile.menuEntries()
+                    moreMenu.popup(moreButton, 0, moreButton.height)
+                }
+                Menu {
+                    id: moreMenu
+                    property var entries: []
+                    Repeater {
+                        model: moreMenu.entries
+                        MenuItem {
+                            required property var modelData
+                            objectName: modelData.key
+                            height: 48
+                            enabled: !modelData.disabled
+                            text: Copy.t(modelData.label)
+                            Accessible.name: text
+                            contentItem: RowLayout {
+                                spacing: 12
+                                LineIcon {
+                                    name: modelData.icon
+                                    size: 20
+                                    color: AppTheme.surfaces.textStrong
+                                }
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: Copy.t(modelData.label)
+                                    color: AppTheme.surfaces.textStrong
+                                    font: AppTheme.bodyMedium
+                                    elide: Text.ElideRight
+                                }
+                            }
+                            onTriggered: if (modelData.value !== "locked") tile.action(modelData.value)
+                        }
+                    }
+                }
+            }
+
+            RowAction {
+                objectName: tile.compact ? "" : "logbook-route-" + tile.diveId
+                visible: !tile.compact && tile.row.can_route
+                name: "route"
+                tip: Copy.t("directions")
+                lineIcon: "directions"
+            }
+            RowAction {
+                objectName: tile.compact ? "" : "logbook-send-" + tile.diveId
+                visible: !tile.compact && tile.own
+                name: "send"
+                tip: Copy.t("sendToBuddyTip")
+                lineIcon: "send"
+            }
+            RowAction {
+                objectName: tile.compact ? "" : "logbook-view-" + tile.diveId
+                visible: !tile.compact && (!tile.own || tile.row.locked)
+                name: "view"
+                tip: Copy.t("viewDive")
+                lineIcon: "view"
+            }
+            LineIcon {
+                objectName: tile.compact ? "" : "logbook-locked-" + tile.diveId
+                visible: !tile.compact && tile.own && tile.row.locked
+                name: "lock"
+                size: 18
+                color: tile.secondaryText
+                Accessible.ignored: false
+                Accessible.role: Accessible.StaticText
+                Accessible.name: Copy.t("locked")
+            }
+            RowAction {
+                objectName: tile.compact ? "" : "logbook-edit-" + tile.diveId
+                visible: !tile.compact && tile.own && !tile.row.locked
+                name: "edit"
+                tip: Copy.t("edit")
+                lineIcon: "edit"
+            }
+            RowAction {
+                objectName: tile.compact ? "" : "logbook-delete-" + tile.diveId
+                visible: !tile.compact && tile.own && !tile.row.locked && tile.offersDelete
+                name: "delete"
+                tip: Copy.t("delete")
+                lineIcon: "delete"
             }
         }
         Item { Layout.preferredHeight: AppTheme.spaceS - 4 }

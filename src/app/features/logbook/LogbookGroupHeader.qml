@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Pelarvinde
 
-// The header above a run of dives of one trip or category; a tap searches for it.
+// The header above a run of dives of one trip or category; a tap, Space or Enter searches
+// for it.
 Item {
     id: header
     required property var row
@@ -11,8 +12,12 @@ Item {
 
     objectName: row.row_key
     implicitHeight: 36
-    Accessible.role: Accessible.Heading
+    Accessible.role: Accessible.Button
     Accessible.name: row.header_text
+    Accessible.onPressAction: header.tapped()
+    Keys.onSpacePressed: header.tapped()
+    Keys.onReturnPressed: header.tapped()
+    Keys.onEnterPressed: header.tapped()
 
     Rectangle {
         anchors.fill: parent
@@ -28,18 +33,17 @@ Item {
         anchors.rightMargin: AppTheme.spaceM
         anchors.bottomMargin: 4
         Rectangle { width: 8; height: 8; radius: 4; color: header.row.accent }
-        Text {
+        PelarText {
             Layout.fillWidth: true
+            role: "captionStrong"
             text: header.row.header_text
-            font.pixelSize: 13
-            font.weight: Font.DemiBold
             color: AppTheme.surfaces.textStrong
             elide: Text.ElideRight
         }
-        Text {
+        PelarText {
+            objectName: header.row.row_key + "-count"
+            role: "caption"
             text: header.row.header_count
-            font.pixelSize: 12
-            color: AppTheme.surfaces.textMuted
         }
     }
     MouseArea {

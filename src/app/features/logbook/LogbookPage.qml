@@ -9,6 +9,8 @@ import Pelarvinde
 FocusScope {
     id: page
     required property LogbookPageState state
+    // The shell counts up when the logbook is chosen again: back to the top.
+    property int scrollToTopTick: 0
     readonly property bool compact: width < 720
     readonly property int rowGap: compact ? 4 : 8
     readonly property int toolbarHeight: 116
@@ -18,8 +20,13 @@ FocusScope {
 
     objectName: "logbook-page"
     clip: true
-    onCompactChanged: { state.compact = compact; Qt.callLater(page.reportScroll) }
-    Component.onCompleted: state.compact = compact
+    onCompactChanged: Qt.callLater(page.reportScroll)
+    // The state words its rows for the width the page has.
+    Binding {
+        target: page.state
+        property: "compact"
+        value: page.compact
+    }
 
     function focusSearch() {
         if (compact) searchOpen = true
@@ -27,6 +34,22 @@ FocusScope {
         searchField.selectAll()
     }
     function focusList() { list.forceActiveFocus() }
+    onScrollToTopTickChanged: scrollToTop()
+    function scrollToTop() {
+        scrollAnimation.stop()
+        topAnimation.to = list.originY
+        topAnimation.start()
+    }
+    // A dive row's action by name.
+    function runDiveAction(diveId, name) {
+        if (name === "profile") page.state.openProfile(diveId)
+        else if (name === "heart") page.state.toggleHeart(diveId)
+        else if (name === "route") page.state.routeDive(diveId)
+        else if (name === "send") page.state.sendToBuddy(diveId)
+        else if (name === "view") page.state.viewDive(diveId)
+        else if (name === "edit") page.state.editDive(diveId)
+        else if (name === "delete") page.state.askDeleteDive(diveId)
+    }
 
     // The list's scrolling folds the home view's globe band on a compact window.
     function reportScroll() {
@@ -50,6 +73,13 @@ FocusScope {
         target: page.state
         function onScrollToRowRequested(row) { Qt.callLater(page.scrollToRow, row) }
         function onShownChanged() { Qt.callLater(page.reportScroll) }
+    }
+    NumberAnimation {
+        id: topAnimation
+        target: list
+        property: "contentY"
+        duration: 350
+        easing.type: Easing.OutCubic
     }
     NumberAnimation {
         id: scrollAnimation
@@ -93,14 +123,14 @@ FocusScope {
 
         RowLayout {
             Layout.fillWidth: true
-            Layout.preferredHeight: 40
+            Layout.preferredHeight: AppTheme.controlHeight
             spacing: 6
 
             PelarButton {
                 objectName: "logbook-search-expand"
                 visible: page.compact && !page.searchOpen
                 variant: "tonal"
-                iconName: "search"
+                lineIcon: "search"
                 text: ""
                 ToolTip.visible: hovered
                 ToolTip.text: Copy.t("search")
@@ -118,26 +148,26 @@ FocusScope {
             GlassPanel {
                 visible: page.searchShown
                 Layout.fillWidth: true
-                Layout.preferredHeight: 40
+                Layout.preferredHeight: AppTheme.controlHeight
                 borderRadius: AppTheme.controlRadius
                 RowLayout {
                     anchors.fill: parent
                     anchors.leftMargin: AppTheme.spaceS
                     anchors.rightMargin: 4
                     spacing: 4
-                    PelarIcon { name: "search"; size: 16; color: AppTheme.surfaces.textMuted }
-                    TextField {
+                    LineIcon { name: "search"; size: AppTheme.iconMedium; color: AppTheme.surfaces.textMuted }
+                    PelarTextField {
                         id: searchField
                         objectName: "logbook-search"
                         Layout.fillWidth: true
+                        // The glass panel around it is the frame.
                         background: null
+                        font: AppTheme.bodyMedium
                         color: AppTheme.surfaces.textStrong
                         placeholderText: page.state.searchHint
                         placeholderTextColor: AppTheme.surfaces.textMuted
-                        font.pixelSize: 14
                         text: page.state.searchText
                         onTextEdited: page.state.searchText = text
-                        Accessible.name: placeholderText
                         Keys.onEscapePressed: {
                             page.state.clearSearch()
                             if (page.compact) page.searchOpen = false
@@ -153,7 +183,7 @@ FocusScope {
                         variant: "text"
                         iconName: "close"
                         text: ""
-                        implicitHeight: 32
+                        implicitHeight: AppTheme.compactControlHeight
                         Accessible.name: Copy.t("clear")
                         onClicked: {
                             page.state.clearSearch()
@@ -167,7 +197,7 @@ FocusScope {
                 objectName: "logbook-sort"
                 visible: page.searchShown ? !page.compact : true
                 variant: "tonal"
-                iconName: page.state.newestFirst ? "down" : "up"
+                iconName: page.state.sortDown ? "down" : "up"
                 text: page.compact ? "" : page.state.sortLabel
                 textPixelSize: 12
                 Accessible.name: page.state.sortLabel
@@ -181,7 +211,7 @@ FocusScope {
             id: tabStrip
             objectName: "logbook-tabs"
             Layout.fillWidth: true
-            Layout.preferredHeight: 32
+            Layout.preferredHeight: AppTheme.compactControlHeight
             contentWidth: tabRow.width + 28
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
@@ -201,7 +231,7 @@ FocusScope {
                                                                              : page.state.siteTabCount
                         objectName: modelData.key
                         variant: "tonal"
-                        implicitHeight: 32
+                        implicitHeight: AppTheme.compactControlHeight
                         text: Copy.t(modelData.label)
                         textPixelSize: 13
                         checkable: false
@@ -273,12 +303,11 @@ FocusScope {
                     }
                 }
             }
-            Text {
+            PelarText {
                 objectName: "logbook-summary"
                 Layout.fillWidth: true
+                role: "caption"
                 text: page.state.summary
-                font.pixelSize: 11
-                color: AppTheme.surfaces.textMuted
                 elide: Text.ElideRight
             }
         }
@@ -289,7 +318,6 @@ FocusScope {
         objectName: "logbook-list"
         anchors { top: toolbar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
         anchors.leftMargin: toolbar.anchors.leftMargin
-        anchors.rightMargin: toolbar.anchors.rightMargin
         anchors.topMargin: 4
         model: page.model
         focus: true
@@ -300,8 +328,10 @@ FocusScope {
         cacheBuffer: 400
         reuseItems: true
         Accessible.role: Accessible.List
+        Accessible.name: Copy.t(page.state.tab === 2 ? "logbookTabSites" : "dives")
         Keys.onReturnPressed: page.state.activateRow(currentIndex)
         Keys.onEnterPressed: page.state.activateRow(currentIndex)
+        Keys.onSpacePressed: page.state.activateRow(currentIndex)
         Keys.onEscapePressed: if (page.state.searchText !== "") page.state.clearSearch()
         onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
         onModelChanged: currentIndex = -1
@@ -309,8 +339,12 @@ FocusScope {
         onContentHeightChanged: Qt.callLater(page.reportScroll)
         onHeightChanged: Qt.callLater(page.reportScroll)
 
+        // The scroll bar runs in the page's margin, clear of the rows.
+        readonly property real rowWidth: width - Math.max(toolbar.anchors.rightMargin,
+                                                          AppTheme.scrollBarThickness + AppTheme.spaceXs)
+
         header: Column {
-            width: list.width
+            width: list.rowWidth
             spacing: 0
             LogbookLoadStatus {
                 width: parent.width
@@ -326,7 +360,13 @@ FocusScope {
             id: rowLoader
             required property int index
             required property var model
-            width: list.width
+            // A row the list took away waits in the pool without its content, so that no
+            // key of a row that went stays in the window.
+            property bool pooled: false
+            ListView.onPooled: pooled = true
+            ListView.onReused: pooled = false
+            active: !pooled
+            width: list.rowWidth
             sourceComponent: model.kind === "header" ? headerRow
                            : model.kind === "adopt" ? adoptRow
                            : model.kind === "site" ? siteRow : diveRow
@@ -345,9 +385,11 @@ FocusScope {
                     current: rowLoader.ListView.isCurrentItem
                     compact: page.compact
                     gap: page.rowGap
+                    offersProfile: page.state.offersProfile
+                    offersDelete: page.state.offersDelete
                     onTapped: { list.currentIndex = rowLoader.index; page.state.activateRow(rowLoader.index) }
                     onBadgeTapped: (label) => page.state.searchText = label
-                    onDeleteTapped: page.state.askDeleteDive(rowLoader.model.dive_id)
+                    onAction: (name) => page.runDiveAction(rowLoader.model.dive_id, name)
                 }
             }
             Component {
@@ -360,20 +402,10 @@ FocusScope {
             }
             Component {
                 id: adoptRow
-                Item {
-                    objectName: rowLoader.model.row_key
-                    implicitHeight: adoptText.implicitHeight + 2 * AppTheme.spaceM + page.rowGap
-                    GlassPanel {
-                        anchors { fill: parent; bottomMargin: page.rowGap }
-                        Text {
-                            id: adoptText
-                            anchors { fill: parent; margins: AppTheme.spaceM }
-                            text: rowLoader.model.invitation + (rowLoader.model.when_line ? " · " + rowLoader.model.when_line : "")
-                            color: AppTheme.surfaces.textStrong
-                            font: AppTheme.bodyMedium
-                            wrapMode: Text.Wrap
-                        }
-                    }
+                LogbookAdoptRow {
+                    row: rowLoader.model
+                    gap: page.rowGap
+                    onAnswered: (accept) => page.state.resolveAdopt(rowLoader.model.adopt_id, accept)
                 }
             }
             Component {
@@ -389,15 +421,26 @@ FocusScope {
         }
     }
 
-    Text {
+    PelarText {
         objectName: "logbook-empty"
         visible: page.state.emptyText !== ""
-        anchors { left: list.left; right: list.right; verticalCenter: list.verticalCenter }
+        anchors { left: toolbar.left; right: toolbar.right; verticalCenter: list.verticalCenter }
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
+        role: "bodyLarge"
         text: page.state.emptyText
         color: AppTheme.surfaces.textMuted
-        font: AppTheme.bodyLarge
+    }
+
+    // The first load's failure, where the rows would be.
+    InlineError {
+        objectName: "logbook-load-error"
+        anchors { left: toolbar.left; right: toolbar.right; verticalCenter: list.verticalCenter }
+        anchors.leftMargin: AppTheme.spaceL
+        anchors.rightMargin: AppTheme.spaceL
+        text: page.state.errorText
+        canRetry: !page.state.loading
+        onRetry: page.state.reload()
     }
 
     BusyIndicator {
@@ -416,12 +459,12 @@ FocusScope {
         modal: true
         focus: true
         padding: 0
-        visible: page.state.deleteKind !== ""
+        visible: page.state.deleteKind === "site"
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onClosed: if (page.state.deleteKind !== "") page.state.cancelDelete()
         background: null
         DialogFrame {
-            objectName: page.state.deleteKind === "site" ? "logbook-site-delete-confirm" : "logbook-delete-confirm"
+            objectName: "logbook-site-delete-confirm"
             title: page.state.deleteTitle
             Text {
                 Layout.fillWidth: true
@@ -432,16 +475,24 @@ FocusScope {
             }
             buttons: [
                 PelarButton {
-                    objectName: "logbook-delete-cancel"
+                    objectName: "logbook-site-delete-cancel"
                     variant: "text"
                     text: Copy.t("cancel")
                     onClicked: page.state.cancelDelete()
                 },
                 PelarButton {
-                    objectName: page.state.deleteKind === "site" ? "logbook-site-delete-yes" : "logbook-delete-yes"
+                    objectName: "logbook-site-delete-yes"
                     variant: "filled"
                     focus: true
                     text: Copy.t("delete")
+                    ink: AppTheme.colors.onError
+                    background: Rectangle {
+                        radius: AppTheme.controlRadius
+                        color: AppTheme.colors.error
+                        opacity: parent.down ? 0.8 : 1
+                        border.width: parent.visualFocus ? 2 : 0
+                        border.color: AppTheme.colors.onError
+                    }
                     onClicked: page.state.confirmDelete()
                 }
             ]

@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Pelarvinde
 
-// One of the account's sites: name, region and dive count, and its delete action.
+// One of the account's sites: name, region and dive count, and its delete action. A tap
+// picks the row and shows the site on the globe.
 Item {
     id: site
     required property var row
@@ -11,19 +12,20 @@ Item {
     property int gap: 8
     signal tapped()
     signal deleteTapped()
+    readonly property bool selected: row.active || current
 
     objectName: row.row_key
     implicitHeight: 64 + gap
     Accessible.role: Accessible.ListItem
     Accessible.name: row.title
+    Accessible.onPressAction: site.tapped()
 
     GlassPanel {
         id: panel
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: 64
         borderRadius: 14
-        color: site.row.active || site.current ? Qt.alpha(AppTheme.surfaces.accent, 0.10)
-                                               : AppTheme.surfaces.panelFill
+        color: site.selected ? Qt.alpha(AppTheme.surfaces.accent, 0.10) : AppTheme.surfaces.panelFill
     }
     Rectangle {
         anchors.fill: panel
@@ -42,32 +44,31 @@ Item {
         anchors.leftMargin: AppTheme.spaceM
         anchors.rightMargin: AppTheme.spaceS
         spacing: AppTheme.spaceM
-        PelarIcon { name: "place"; size: 20; color: AppTheme.surfaces.accent }
+        PelarIcon { name: "place"; size: AppTheme.iconLarge; color: AppTheme.surfaces.accent }
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Text {
+            PelarText {
                 Layout.fillWidth: true
+                role: "heading"
                 text: site.row.title
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
                 color: AppTheme.surfaces.textStrong
                 elide: Text.ElideRight
             }
-            Text {
+            PelarText {
+                objectName: "logbook-site-subtitle-" + site.row.site_id
                 Layout.fillWidth: true
+                role: "caption"
                 text: site.row.subtitle
-                font.pixelSize: 12
-                color: AppTheme.surfaces.textMuted
                 elide: Text.ElideRight
             }
         }
         PelarButton {
             objectName: "logbook-site-delete-" + site.row.site_id
             variant: "text"
-            iconName: "cancel"
+            lineIcon: "delete"
             text: ""
-            implicitHeight: 32
+            implicitHeight: AppTheme.compactControlHeight
             focusPolicy: Qt.NoFocus
             Accessible.name: Copy.t("delete")
             ToolTip.visible: hovered

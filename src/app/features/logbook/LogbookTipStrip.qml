@@ -8,7 +8,6 @@ import Pelarvinde
 Item {
     id: strip
     required property LogbookPageState state
-    property var openTip: null
 
     implicitHeight: column.visible ? column.implicitHeight + 10 : 0
     visible: state.tips.length > 0
@@ -30,8 +29,8 @@ Item {
                 activeFocusOnTab: true
                 Accessible.role: Accessible.Button
                 Accessible.name: modelData.title
-                Keys.onReturnPressed: strip.openTip = modelData
-                Keys.onSpacePressed: strip.openTip = modelData
+                Keys.onReturnPressed: strip.state.openTip(modelData.id)
+                Keys.onSpacePressed: strip.state.openTip(modelData.id)
                 RowLayout {
                     anchors.fill: parent
                     anchors.margins: 8
@@ -59,6 +58,7 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         Text {
+                            objectName: "logbook-tip-title-" + card.modelData.id
                             Layout.fillWidth: true
                             text: card.modelData.title
                             font.weight: Font.Bold
@@ -74,17 +74,16 @@ Item {
                             color: AppTheme.surfaces.accent
                         }
                     }
-                    Text {
-                        text: card.modelData.id === "first-dive" ? "\u23F1" : "\u2316"
-                        font.family: "DejaVu Sans"
-                        font.pixelSize: 20
+                    LineIcon {
+                        name: card.modelData.id === "first-dive" ? "watch" : "addPin"
+                        size: 22
                         color: AppTheme.surfaces.accent
                     }
                 }
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: if (card.modelData.video_url !== "") strip.openTip = card.modelData
+                    onClicked: strip.state.openTip(card.modelData.id)
                 }
             }
         }
@@ -95,29 +94,37 @@ Item {
         parent: T.Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        visible: strip.openTip !== null && strip.openTip.video_url !== ""
+        visible: strip.state.openTipId !== ""
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        onClosed: strip.openTip = null
+        onClosed: strip.state.closeTip()
         padding: 0
         background: null
         width: Math.min(560, (parent ? parent.width : 560) - 32)
         DialogFrame {
-            objectName: strip.openTip ? "logbook-tip-video-" + strip.openTip.id : ""
+            objectName: strip.state.openTipId !== "" ? "logbook-tip-video-" + strip.state.openTipId : ""
             width: parent.width
             contentWidth: parent.width - 2 * AppTheme.spaceXl
-            title: strip.openTip ? strip.openTip.title : ""
+            title: strip.state.openTipTitle
+            AppVideoPlayer {
+                objectName: "logbook-tip-video-player"
+                Layout.fillWidth: true
+                Layout.preferredHeight: width * 9 / 16
+                player: strip.state.tipPlayer
+                posterUrl: strip.state.openTipThumb
+                focus: true
+            }
             buttons: [
                 PelarButton {
                     objectName: "logbook-tip-video-external"
                     variant: "text"
                     text: Copy.t("spotlightWatchExternal")
-                    onClicked: strip.state.openTipVideo(strip.openTip.video_url)
+                    onClicked: strip.state.openTipVideo(strip.state.openTipVideoUrl)
                 },
                 PelarButton {
                     objectName: "logbook-tip-video-close"
                     variant: "filled"
-                    focus: true
                     text: Copy.t("close")
+                    Accessible.name: Copy.t("close")
                     onClicked: videoDialog.close()
                 }
             ]

@@ -1,6 +1,10 @@
 #include "features/logbook/logbookpagestate.h"
 
+#include "api/apibase.h"
 #include "api/httppelarvindeapi.h"
+#include "api/records/apiexception.h"
+#include "location/outsidelinks.h"
+#include "media/videoplayerstate.h"
 #include "data/countries.h"
 #include "data/dateformat.h"
 #include "data/numberformat.h"
@@ -10,12 +14,16 @@
 #include "offline/logbookprefs.h"
 #include "offline/offlineengine.h"
 #include "offline/revisioncounters.h"
+#include "offline/spotlightstore.h"
 #include "platform/clock.h"
 #include "platform/detached.h"
 #include "platform/platformservices.h"
 #include "platform/urlopener.h"
-#include "shell/globeselection.h"
-#include "shell/logbookscroll.h"
+#include "root/globefocus.h"
+#include "root/scrollfold.h"
+#include "widgets/feedback/snackbars.h"
+#include "widgets/navigator/appnavigator.h"
+#include "widgets/pickers/buddysharepicker.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -23,16 +31,60 @@
 namespace {
 
 const QList<QByteArray> kDiveRoles = {
-    "kind",   "row_key",     "dive_id",     "title",        "when_line",  "meta_line", "shared_by",
-    "accent", "has_accent",  "badge_key",   "badge_text",   "active",     "pending",   "locked",
-    "shared", "has_profile", "header_text", "header_count", "header_key", "invitation"};
+    "kind",        "row_key",      "dive_id",      "title",       "when_line",     "meta_line",
+    "shared_by",   "accent",       "has_accent",   "badge_key",   "badge_text",    "active",
+    "pending",     "locked",       "shared",       "has_profile", "header_text",   "header_count",
+    "header_key",  "invitation",   "adopt_id",     "adopt_line",  "adopt_avatar",  "adopt_from",
+    "adopt_busy",  "heart_filled", "heart_tip",    "validated",   "validated_tip", "buddies",
+    "photo_url",   "can_route",    "heart_ink"};
 const QList<QByteArray> kSiteRoles = {"kind", "row_key", "site_id", "title", "subtitle", "active"};
 
 // Dives whose search texts one turn of the event loop builds ahead of the first keystroke.
 constexpr int kSearchPrepChunk = 250;
 
+// The tip videos lie on the product's public site.
+LogbookPageState::TipLinks publicTipLinks() {
+    const QString site = withoutTrailingSlashes(resolveCompiledPublicSiteUrl()) +
+                         QStringLiteral("/site-assets/assets/marketing/");
+    return {site + QStringLiteral("first-dive.mp4"), site + QStringLiteral("first-dive-thumb.jpg"),
+            site + QStringLiteral("add-site.mp4"), site + QStringLiteral("add-site-thumb.jpg")};
+}
+
 CopyArgs countArg(const char *name, qint64 value) {
     return {{QString::fromLatin1(name), QString::number(value)}};
+}
+
+// Drops a dive: one the service never saw goes with its queued create, which takes its
+// media, its imports and the cached row along.
+QCoro::Task<> removeDive(OfflineEngine *engine, HttpPelarvindeApi *api,
+                         std::function<QCoro::Task<>(QString, bool, QString)> deleteWithChoice, QString accessToken,
+                         bool withMedia, QString diveId) {
+    if (engine && engine->isLocalDive(diveId)) {
+        QString createOp;
+        for (const OutboxOpRef &op : engine->store().outbox())
+            if (op->diveId == diveId && op->kind == OutboxKind::createDive) createOp = op->id;
+        if (!createOp.isEmpty()) co_await engine->discardFailed(createOp);
+    } else if (deleteWithChoice) {
+        co_await deleteWithChoice(accessToken, withMedia, diveId);
+    } else {
+        co_await api->deleteDive(accessToken, diveId);
+    }
+}
+
+// Answers an invitation; true when it had gone already (withdrawn, answered elsewhere).
+QCoro::Task<bool> answerAdopt(HttpPelarvindeApi *api, QString accessToken, QString inviteId, bool accept) {
+    try {
+        if (accept) {
+            const QString adopted = co_await api->acceptDiveAdopt(accessToken, inviteId);
+            Q_UNUSED(adopted);
+        } else {
+            co_await api->declineDiveAdopt(accessToken, inviteId);
+        }
+    } catch (const ApiException &error) {
+        if (error.statusCode != 404 && error.statusCode != 409) throw;
+        co_return true;
+    }
+    co_return false;
 }
 
 } // namespace
@@ -40,6 +92,7 @@ CopyArgs countArg(const char *name, qint64 value) {
 LogbookPageState::LogbookPageState(Services services, QObject *parent)
     : ScreenState(parent)
     , m_services(std::move(services))
+    , m_tipLinks(publicTipLinks())
     , m_diveRows(new LogbookRowModel(
           kDiveRoles,
           [this](const LogbookRowModel::Entry &e, const QByteArray &r) { return diveRowData(e, r); }, this))
@@ -58,24 +111,58 @@ LogbookPageState::LogbookPageState(Services services, QObject *parent)
     connect(m_hoverTimer, &QTimer::timeout, this, &LogbookPageState::startPrefetch);
     connect(&diveListRevision(), &RevisionCounter::changed, this, [this] { startLoad(); });
     connect(&diveTripLinksRevision(), &RevisionCounter::changed, this, [this] { startLoad(); });
-    if (m_services.prefs) {
-        m_firstNumber = m_services.prefs->firstDiveNumber();
-        m_prefsConnection = connect(m_services.prefs, &LogbookPrefs::changed, this, [this] {
-            const qint64 first = m_services.prefs->firstDiveNumber();
-            if (m_firstNumber != first) {
-                m_firstNumber = first;
-                startLoad();
-                return;
-            }
-            // The units may have changed: depth texts and the search follow them.
-            rebuildDerived();
-        });
-    }
+    if (m_services.engine)
+        connect(m_services.engine, &OfflineEngine::changed, this, &LogbookPageState::mergeQueuedDives);
+    if (m_services.prefs) m_firstNumber = m_services.prefs->firstDiveNumber();
+    followPrefs();
+    setFailureKey("errDivesLoad");
+}
+
+void LogbookPageState::start() {
     startLoad();
 }
 
+void LogbookPageState::setPrefs(LogbookPrefs *prefs) {
+    if (prefs == m_services.prefs) return;
+    m_services.prefs = prefs;
+    followPrefs();
+    onPrefsChanged();
+}
+
+void LogbookPageState::followPrefs() {
+    disconnect(m_prefsConnection);
+    if (!m_services.prefs) return;
+    m_prefsConnection = connect(m_services.prefs, &LogbookPrefs::changed, this, &LogbookPageState::onPrefsChanged);
+}
+
+void LogbookPageState::onPrefsChanged() {
+    const std::optional<qint64> first =
+        m_services.prefs ? std::optional<qint64>(m_services.prefs->firstDiveNumber()) : std::nullopt;
+    if (m_firstNumber != first) {
+        m_firstNumber = first;
+        startLoad();
+        return;
+    }
+    // The units may have changed: depth texts and the search follow them.
+    rebuildDerived();
+}
+
+// Dates, durations, group labels and every line the page words itself are written in the
+// interface language.
+void LogbookPageState::retranslate() {
+    rebuildDerived();
+    Q_EMIT viewChanged();
+    Q_EMIT loadChanged();
+    Q_EMIT tipsChanged();
+    if (m_openTip.isEmpty()) return;
+    for (const QVariant &tip : tips())
+        if (tip.toMap().value(QStringLiteral("id")) == m_openTip.value(QStringLiteral("id")))
+            m_openTip.insert(QStringLiteral("title"), tip.toMap().value(QStringLiteral("title")));
+    Q_EMIT tipPlayerChanged();
+}
+
 LogbookPageState::~LogbookPageState() {
-    if (m_shown) LogbookScrollCollapse::instance().reset();
+    if (m_shown && m_services.scrollFold) m_services.scrollFold->reset();
 }
 
 void LogbookPageState::setTipLinks(TipLinks links) {
@@ -91,8 +178,15 @@ bool LogbookPageState::imperial() const {
     return m_services.prefs && m_services.prefs->imperial();
 }
 
-void LogbookPageState::notice(const QString &text) {
-    Q_EMIT noticeShown(text);
+void LogbookPageState::notice(const QString &text, const QString &key) {
+    if (AppNavigator *navigator = AppNavigator::current())
+        navigator->snackBars()->showFor(text, SnackBars::plainMs, key);
+    else
+        showSnackBar(text);
+}
+
+LogbookPageState::RunStyle LogbookPageState::passing(const char *failureKey) {
+    return RunStyle{true, failureKey, [this](const QString &text) { notice(text); }};
 }
 
 void LogbookPageState::reload() {
@@ -104,98 +198,110 @@ void LogbookPageState::startLoad() {
     runDetached(load(), "logbook load");
 }
 
+template <typename T>
+QCoro::Task<bool> LogbookPageState::onLane(LoadLane *lane, QCoro::Task<T> task,
+                                           typename detail::LoadApply<T>::type apply) {
+    bool failed = false;
+    RunStyle style{false, nullptr, [&failed](const QString &) { failed = true; }};
+    const bool applied = co_await load(*lane, std::move(task), std::move(apply), std::move(style));
+    co_return applied || failed;
+}
+
+void LogbookPageState::dropLanes() {
+    for (LoadLane *lane : {&m_pagesLane, &m_sitesLane, &m_catalogLane, &m_adoptsLane, &m_buddiesLane})
+        (void)beginLoad(*lane);
+}
+
+QCoro::Task<LogbookPageState::LanePage> LogbookPageState::nextPage(QString accessToken, qsizetype offset,
+                                                                   bool shared) {
+    DiveListQuery query;
+    query.limit = pageSize;
+    query.offset = offset;
+    query.shared = shared;
+    LanePage out;
+    QCoro::Task<DiveListResult> task = m_services.api->listDives(accessToken, query);
+    std::function<void(DiveListResult)> keep = [&out](DiveListResult page) { out.page = std::move(page); };
+    const bool current = co_await onLane(&m_pagesLane, std::move(task), std::move(keep));
+    out.dropped = !current;
+    co_return out;
+}
+
 QCoro::Task<> LogbookPageState::load() {
     const Session session = m_services.session ? m_services.session() : Session{};
     const QString accessToken = session.accessToken.value_or(QString());
     if (accessToken.isEmpty() && !session.fromCache) co_return;
-    const Ticket ticket = beginLoad();
+    dropLanes();
     m_loading = true;
-    m_error.reset();
     m_loadedCount = 0;
     m_loadTotal = 0;
     Q_EMIT loadChanged();
     if (!hasData()) Q_EMIT rowsChanged();
 
-    HttpPelarvindeApi *api = m_services.api;
-    QList<DiveListItem> own;
-    bool fromCache = false;
+    // With rows on the screen a failed refresh passes in the snack bar and leaves them;
+    // with none, it stands in their place.
+    const bool rowsShown = hasData();
+    setErrorText(QString());
+    RunStyle style{true, "errDivesLoad", [this, rowsShown](const QString &text) {
+                       m_loading = false;
+                       m_loadTotal = 0;
+                       m_stale = rowsShown;
+                       if (rowsShown)
+                           notice(text);
+                       else
+                           setErrorText(text);
+                       Q_EMIT loadChanged();
+                       Q_EMIT rowsChanged();
+                   }};
+    DiveListQuery firstQuery;
+    firstQuery.limit = pageSize;
+    std::optional<DiveListResult> first;
+    QCoro::Task<DiveListResult> firstTask = m_services.api->listDives(accessToken, firstQuery);
+    std::function<void(DiveListResult)> keepFirst = [&first](DiveListResult page) { first = std::move(page); };
+    const bool firstCurrent =
+        co_await ScreenState::load(std::move(firstTask), std::move(keepFirst), std::move(style));
+    if (!firstCurrent) co_return;
+
+    QList<DiveListItem> own = std::move(first->items);
+    bool fromCache = first->fromCache;
+    qint64 total = first->total;
     bool partial = false;
-    qint64 total = 0;
-    std::exception_ptr failure;
-    try {
-        DiveListQuery first;
-        first.limit = pageSize;
-        const DiveListResult page = co_await api->listDives(accessToken, first);
-        if (!ticket) co_return;
-        own = page.items;
-        fromCache = page.fromCache;
-        total = page.total;
-        if (!fromCache && own.size() < total) {
-            m_loadedCount = own.size();
-            m_loadTotal = total;
-            Q_EMIT loadChanged();
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if (!ticket) co_return;
-        m_error = describeFailure(failure, "errDivesLoad");
-        m_loading = false;
-        m_loadTotal = 0;
-        m_stale = hasData();
+    if (!fromCache && own.size() < total) {
+        m_loadedCount = own.size();
+        m_loadTotal = total;
         Q_EMIT loadChanged();
-        Q_EMIT rowsChanged();
-        co_return;
     }
     while (!fromCache && own.size() < total) {
-        DiveListQuery next;
-        next.limit = pageSize;
-        next.offset = own.size();
-        std::optional<DiveListResult> page;
-        try {
-            page = co_await api->listDives(accessToken, next);
-        } catch (...) {
-            page.reset();
-        }
-        if (!ticket) co_return;
-        if (!page) {
+        LanePage next = co_await nextPage(accessToken, own.size(), false);
+        if (next.dropped) co_return;
+        if (!next.page) {
             partial = true;
             break;
         }
-        if (page->fromCache) {
-            own = page->items;
+        if (next.page->fromCache) {
+            own = std::move(next.page->items);
             fromCache = true;
             break;
         }
-        if (page->items.isEmpty()) break;
-        own += page->items;
-        total = page->total;
+        if (next.page->items.isEmpty()) break;
+        own += next.page->items;
+        total = next.page->total;
         m_loadedCount = own.size();
         Q_EMIT loadChanged();
     }
 
     QList<DiveListItem> shared;
     bool sharedFailed = false;
-    if (!fromCache) {
-        try {
-            qint64 sharedTotal = 1;
-            while (shared.size() < sharedTotal) {
-                DiveListQuery query;
-                query.limit = pageSize;
-                query.offset = shared.size();
-                query.shared = true;
-                const DiveListResult page = co_await api->listDives(accessToken, query);
-                if (!ticket) co_return;
-                if (page.items.isEmpty()) break;
-                shared += page.items;
-                sharedTotal = page.total;
-                if (page.fromCache) break;
-            }
-        } catch (...) {
+    for (qint64 sharedTotal = 1; !fromCache && shared.size() < sharedTotal;) {
+        LanePage next = co_await nextPage(accessToken, shared.size(), true);
+        if (next.dropped) co_return;
+        if (!next.page) {
             sharedFailed = true;
+            break;
         }
-        if (!ticket) co_return;
+        if (next.page->items.isEmpty()) break;
+        shared += next.page->items;
+        sharedTotal = next.page->total;
+        if (next.page->fromCache) break;
     }
     if (fromCache || (sharedFailed && shared.isEmpty())) shared = m_sharedDives;
 
@@ -208,8 +314,8 @@ QCoro::Task<> LogbookPageState::load() {
     result.sharedFailed = sharedFailed;
     applyLoad(std::move(result));
 
-    co_await loadExtras(accessToken, ticket);
-    if (!ticket) co_return;
+    const bool extrasCurrent = co_await loadExtras(accessToken);
+    if (!extrasCurrent) co_return;
     m_extrasLoaded = true;
     Q_EMIT loadChanged();
     Q_EMIT tipsChanged();
@@ -238,78 +344,166 @@ void LogbookPageState::applyLoad(LoadResult result) {
     scrollToActive();
 }
 
-QCoro::Task<> LogbookPageState::loadExtras(QString accessToken, Ticket ticket) {
-    // Started together, awaited together; each keeps its list on a failure.
-    QCoro::Task<> sites = loadSites(accessToken, ticket);
-    QCoro::Task<> catalog = loadCatalog(accessToken, ticket);
-    QCoro::Task<> adopts = loadAdopts(accessToken, ticket);
-    QCoro::Task<> buddies = loadBuddies(accessToken, ticket);
-    co_await std::move(sites);
-    co_await std::move(catalog);
-    co_await std::move(adopts);
-    co_await std::move(buddies);
+void LogbookPageState::mergeQueuedDives() {
+    OfflineEngine *engine = m_services.engine;
+    if (!engine || isClosed()) return;
+    QHash<QString, DiveListItem> stored;
+    for (const DiveListItem &row : engine->cachedDives())
+        stored.insert(row.id, row);
+    bool changed = false;
+    QSet<QString> listed;
+    for (qsizetype i = 0; i < m_dives.size();) {
+        DiveListItem &mine = m_dives[i];
+        listed.insert(mine.id);
+        const auto it = stored.constFind(mine.id);
+        if (it == stored.constEnd()) {
+            // A dive only the outbox knew that it no longer holds was discarded.
+            if (m_localDives.contains(mine.id) && !engine->isPending(mine.id)) {
+                m_dives.removeAt(i);
+                if (!m_showShared) m_diveCount = std::max<qint64>(m_diveCount - 1, m_dives.size());
+                changed = true;
+                continue;
+            }
+            if (const bool waits = engine->isPending(mine.id); waits != mine.pending) {
+                mine.pending = waits;
+                changed = true;
+            }
+        } else if (DiveListItem fresh = m_catalog.withCatalog(*it); (it->pending || mine.pending) && fresh != mine) {
+            mine = std::move(fresh);
+            changed = true;
+        } else if (it->pending != mine.pending) {
+            mine.pending = it->pending;
+            changed = true;
+        }
+        ++i;
+    }
+    m_localDives.clear();
+    for (const DiveListItem &row : engine->cachedDives()) {
+        if (!engine->isLocalDive(row.id)) continue;
+        m_localDives.insert(row.id);
+        if (!row.pending || listed.contains(row.id)) continue;
+        m_dives << m_catalog.withCatalog(row);
+        if (!m_showShared) ++m_diveCount;
+        changed = true;
+    }
+    if (!changed) return;
+    rebuildDerived();
+    Q_EMIT listsChanged();
+    Q_EMIT loadChanged();
 }
 
-QCoro::Task<> LogbookPageState::loadSites(QString accessToken, Ticket ticket) {
-    try {
-        QList<UserSite> sites = co_await m_services.api->listMySites(accessToken);
-        if (!ticket) co_return;
+QCoro::Task<bool> LogbookPageState::loadExtras(QString accessToken) {
+    // Started together, awaited together; each keeps its list on a failure.
+    QCoro::Task<bool> sites = loadSites(accessToken);
+    QCoro::Task<bool> catalog = loadCatalog(accessToken);
+    QCoro::Task<bool> adopts = loadAdopts(accessToken);
+    QCoro::Task<bool> buddies = loadBuddies(accessToken);
+    const bool sitesCurrent = co_await std::move(sites);
+    const bool catalogCurrent = co_await std::move(catalog);
+    const bool adoptsCurrent = co_await std::move(adopts);
+    const bool buddiesCurrent = co_await std::move(buddies);
+    co_return sitesCurrent && catalogCurrent && adoptsCurrent && buddiesCurrent;
+}
+
+QCoro::Task<bool> LogbookPageState::loadSites(QString accessToken) {
+    QCoro::Task<QList<UserSite>> task = m_services.api->listMySites(accessToken);
+    std::function<void(QList<UserSite>)> apply = [this](QList<UserSite> sites) {
         m_sites = std::move(sites);
         rebuildRows();
         Q_EMIT listsChanged();
         Q_EMIT tipsChanged();
-    } catch (...) {
-    }
+    };
+    co_return co_await onLane(&m_sitesLane, std::move(task), std::move(apply));
 }
 
-QCoro::Task<> LogbookPageState::loadCatalog(QString accessToken, Ticket ticket) {
-    try {
-        QList<CatalogGroup> entries = co_await m_services.api->listCatalogGroups(accessToken);
-        if (!ticket) co_return;
-        QList<CatalogGroup> sharedTrips;
-        try {
-            sharedTrips = co_await m_services.api->listSharedTrips(accessToken);
-        } catch (...) {
-            sharedTrips.clear();
-        }
-        if (!ticket) co_return;
-        QSet<QString> known;
-        for (const CatalogGroup &entry : entries)
-            known.insert(entry.id);
-        for (const CatalogGroup &trip : sharedTrips) {
-            if (known.contains(trip.id)) continue;
-            CatalogGroup::Changes marked;
-            marked.shared = true;
-            entries << trip.copyWith(marked);
-            known.insert(trip.id);
-        }
-        m_catalog = LogbookCatalog(std::move(entries));
-        for (DiveListItem &dive : m_dives)
-            dive = m_catalog.withCatalog(dive);
-        rebuildDerived();
-        Q_EMIT listsChanged();
-    } catch (...) {
+QCoro::Task<bool> LogbookPageState::loadCatalog(QString accessToken) {
+    std::optional<QList<CatalogGroup>> entries;
+    QCoro::Task<QList<CatalogGroup>> groupsTask = m_services.api->listCatalogGroups(accessToken);
+    std::function<void(QList<CatalogGroup>)> keepGroups = [&entries](QList<CatalogGroup> groups) {
+        entries = std::move(groups);
+    };
+    const bool groupsCurrent = co_await onLane(&m_catalogLane, std::move(groupsTask), std::move(keepGroups));
+    if (!groupsCurrent) co_return false;
+    if (!entries) co_return true;
+    // Without the shared trips the own catalog still shows.
+    QList<CatalogGroup> sharedTrips;
+    QCoro::Task<QList<CatalogGroup>> tripsTask = m_services.api->listSharedTrips(accessToken);
+    std::function<void(QList<CatalogGroup>)> keepTrips = [&sharedTrips](QList<CatalogGroup> trips) {
+        sharedTrips = std::move(trips);
+    };
+    const bool tripsCurrent = co_await onLane(&m_catalogLane, std::move(tripsTask), std::move(keepTrips));
+    if (!tripsCurrent) co_return false;
+    QSet<QString> known;
+    for (const CatalogGroup &entry : *entries)
+        known.insert(entry.id);
+    for (const CatalogGroup &trip : sharedTrips) {
+        if (known.contains(trip.id)) continue;
+        CatalogGroup::Changes marked;
+        marked.shared = true;
+        *entries << trip.copyWith(marked);
+        known.insert(trip.id);
     }
+    m_catalog = LogbookCatalog(std::move(*entries));
+    for (DiveListItem &dive : m_dives)
+        dive = m_catalog.withCatalog(dive);
+    rebuildDerived();
+    Q_EMIT listsChanged();
+    co_return true;
 }
 
-QCoro::Task<> LogbookPageState::loadAdopts(QString accessToken, Ticket ticket) {
-    try {
-        QList<DiveAdoptInvite> adopts = co_await m_services.api->listDiveAdopts(accessToken);
-        if (!ticket) co_return;
+QCoro::Task<bool> LogbookPageState::loadAdopts(QString accessToken) {
+    QCoro::Task<QList<DiveAdoptInvite>> task = m_services.api->listDiveAdopts(accessToken);
+    std::function<void(QList<DiveAdoptInvite>)> apply = [this](QList<DiveAdoptInvite> adopts) {
         m_adopts = std::move(adopts);
         rebuildRows();
-    } catch (...) {
-    }
+    };
+    co_return co_await onLane(&m_adoptsLane, std::move(task), std::move(apply));
 }
 
-QCoro::Task<> LogbookPageState::loadBuddies(QString accessToken, Ticket ticket) {
-    try {
-        QList<BuddyFiche> buddies = co_await m_services.api->listBuddyFiches(accessToken, false);
-        if (!ticket) co_return;
+QCoro::Task<bool> LogbookPageState::loadBuddies(QString accessToken) {
+    bool listed = false;
+    QCoro::Task<QList<BuddyFiche>> task = m_services.api->listBuddyFiches(accessToken, false);
+    std::function<void(QList<BuddyFiche>)> apply = [this, &listed](QList<BuddyFiche> buddies) {
         m_buddies = std::move(buddies);
+        listed = true;
         rebuildDerived();
-    } catch (...) {
+    };
+    const bool buddiesCurrent = co_await onLane(&m_buddiesLane, std::move(task), std::move(apply));
+    if (!buddiesCurrent) co_return false;
+    if (!listed) co_return true;
+    co_return co_await fillBuddyAvatars(accessToken);
+}
+
+QCoro::Task<bool> LogbookPageState::fillBuddyAvatars(QString accessToken) {
+    QStringList mediaIds;
+    for (const BuddyFiche &buddy : m_buddies)
+        if (buddy.avatarMediaId && !buddy.avatarMediaId->isEmpty()) mediaIds << *buddy.avatarMediaId;
+    mediaIds.removeDuplicates();
+    // The small picture, else the card when the service has no small one.
+    const QStringList variants = {QStringLiteral("thumb"), QStringLiteral("card")};
+    for (qsizetype m = 0; m < mediaIds.size(); ++m) {
+        const QString mediaId = mediaIds[m];
+        if (m_avatarBytes.contains(mediaId)) continue;
+        QByteArray bytes;
+        for (qsizetype v = 0; v < variants.size() && bytes.isEmpty(); ++v) {
+            QCoro::Task<std::optional<QByteArray>> task =
+                m_services.api->getMediaBytes(accessToken, mediaId, variants[v]);
+            std::function<void(std::optional<QByteArray>)> keep = [&bytes](std::optional<QByteArray> got) {
+                bytes = got.value_or(QByteArray());
+            };
+            const bool avatarCurrent = co_await onLane(&m_buddiesLane, std::move(task), std::move(keep));
+            if (!avatarCurrent) co_return false;
+        }
+        if (!bytes.isEmpty()) m_avatarBytes.insert(mediaId, bytes);
     }
+    bool filled = false;
+    for (BuddyFiche &buddy : m_buddies)
+        if (buddy.avatarMediaId && m_avatarBytes.contains(*buddy.avatarMediaId)) {
+            buddy.avatarBytes = m_avatarBytes.value(*buddy.avatarMediaId);
+            filled = true;
+        }
+    if (filled) m_diveRows->refresh();
+    co_return true;
 }
 
 void LogbookPageState::setShown(bool shown) {
@@ -361,7 +555,7 @@ void LogbookPageState::rebuildDerived() {
     rebuildRows();
 }
 
-void LogbookPageState::rebuildRows() {
+void LogbookPageState::rebuildRows(bool sameTexts) {
     m_visible = m_search.filter(m_searchText);
     // Grouping and the rows in one pass over the matches.
     m_runs.clear();
@@ -369,7 +563,8 @@ void LogbookPageState::rebuildRows() {
     if (!sourceDives().isEmpty() || !m_adopts.isEmpty()) {
         entries.reserve(m_adopts.size() + 2 * m_visible.size());
         for (int i = 0; i < m_adopts.size(); ++i)
-            entries << LogbookRowModel::Entry{LogbookRowModel::adoptRow, i};
+            entries << LogbookRowModel::Entry{LogbookRowModel::adoptRow, i,
+                                              QStringLiteral("logbook-adopt-") + m_adopts[i].id};
         int key = -1;
         for (qsizetype v = 0; v < m_visible.size(); ++v) {
             const int dive = m_visible[v];
@@ -378,13 +573,16 @@ void LogbookPageState::rebuildRows() {
                 key = m_orderedKeys[dive];
                 m_runs << GroupRun{v, v};
                 if (m_orderedLabelled[dive])
-                    entries << LogbookRowModel::Entry{LogbookRowModel::headerRow, int(m_runs.size() - 1)};
+                    entries << LogbookRowModel::Entry{LogbookRowModel::headerRow, int(m_runs.size() - 1),
+                                                      QStringLiteral("logbook-group-") + m_keyNames[key] +
+                                                          QLatin1Char('-') + m_ordered[dive].id};
             }
-            entries << LogbookRowModel::Entry{LogbookRowModel::diveRow, dive};
+            entries << LogbookRowModel::Entry{LogbookRowModel::diveRow, dive,
+                                              QStringLiteral("logbook-dive-") + m_ordered[dive].id};
         }
         if (!m_runs.isEmpty()) m_runs.last().end = m_visible.size();
     }
-    m_diveRows->setEntries(std::move(entries));
+    m_diveRows->setEntries(std::move(entries), sameTexts);
 
     const QString q = m_searchText.trimmed().toLower();
     QList<int> sites;
@@ -397,13 +595,14 @@ void LogbookPageState::rebuildRows() {
     }
     std::stable_sort(sites.begin(), sites.end(), [this](int a, int b) {
         const int order = QString::localeAwareCompare(m_sites[a].name, m_sites[b].name);
-        return m_newestFirst ? order < 0 : order > 0;
+        return m_sitesAZ ? order < 0 : order > 0;
     });
     m_visibleSites = sites;
     QList<LogbookRowModel::Entry> siteEntries;
     for (const int i : m_visibleSites)
-        siteEntries << LogbookRowModel::Entry{LogbookRowModel::siteRow, i};
-    m_siteRows->setEntries(std::move(siteEntries));
+        siteEntries << LogbookRowModel::Entry{LogbookRowModel::siteRow, i,
+                                              QStringLiteral("logbook-site-") + m_sites[i].id};
+    m_siteRows->setEntries(std::move(siteEntries), sameTexts);
     Q_EMIT rowsChanged();
 }
 
@@ -447,7 +646,7 @@ void LogbookPageState::setSearchText(const QString &text) {
     if (text == m_searchText) return;
     m_searchText = text;
     Q_EMIT searchTextChanged();
-    rebuildRows();
+    rebuildRows(true);
 }
 
 void LogbookPageState::setTab(int tab) {
@@ -475,18 +674,23 @@ void LogbookPageState::setCompact(bool compact) {
 }
 
 void LogbookPageState::toggleSort() {
+    // Each tab keeps its own direction.
+    if (m_tab == sitesTab) {
+        m_sitesAZ = !m_sitesAZ;
+        Q_EMIT viewChanged();
+        rebuildRows();
+        return;
+    }
     m_newestFirst = !m_newestFirst;
     Q_EMIT viewChanged();
     rebuildDerived();
-    if (m_tab == divesTab) {
-        m_scrolledTo.reset();
-        scrollToActive();
-    }
+    m_scrolledTo.reset();
+    scrollToActive();
 }
 
 QString LogbookPageState::sortLabel() const {
     if (m_tab == divesTab) return l10n::t(m_newestFirst ? "sortNewest" : "sortOldest");
-    return l10n::t(m_newestFirst ? "sortAZ" : "sortZA");
+    return l10n::t(m_sitesAZ ? "sortAZ" : "sortZA");
 }
 
 QString LogbookPageState::searchHint() const {
@@ -547,7 +751,7 @@ QString LogbookPageState::emptyText() const {
         return QString();
     }
     if (m_loading && sourceDives().isEmpty()) return QString();
-    if (m_error && sourceDives().isEmpty()) return *m_error;
+    if (!errorText().isEmpty() && sourceDives().isEmpty()) return QString();
     if (sourceDives().isEmpty() && m_adopts.isEmpty())
         return l10n::t(m_showShared ? "logbookNoBuddyDives" : "logbookEmptyDives");
     if (m_visible.isEmpty() && m_adopts.isEmpty())
@@ -559,7 +763,13 @@ QVariantList LogbookPageState::tips() const {
     QVariantList out;
     if (m_loading || !m_extrasLoaded || !m_services.session) return out;
     const auto userId = m_services.session().userId;
-    if (!userId || !m_services.spotlightSeen || !m_services.spotlightSeen(*userId)) return out;
+    if (!userId || userId->trimmed().isEmpty()) return out;
+    if (m_seenFor != *userId) {
+        // Read once per account: the deck is seen once and stays seen.
+        m_seen = SpotlightStore(*userId).load().has_value();
+        m_seenFor = *userId;
+    }
+    if (!m_seen) return out;
     const auto tip = [](const char *id, const char *titleKey, const QString &video, const QString &thumb) {
         return QVariantMap{{QStringLiteral("id"), QString::fromLatin1(id)},
                            {QStringLiteral("title"), l10n::t(titleKey)},
@@ -581,7 +791,10 @@ QString LogbookPageState::whenLine(const DiveListItem &dive) const {
     if (dive.number) parts << QStringLiteral("#%1").arg(*dive.number);
     parts << (m_compact ? formatDate(local) + QLatin1Char(' ') + formatTime(local) : formatDate(local));
     parts << formatDepth(dive.maxDepthM, imperial());
-    parts << (dive.durationS ? QStringLiteral("%1 min").arg(roundedMinutes(*dive.durationS)) : kMissingValue);
+    const auto durationS = logbookDurationS(dive);
+    parts << (durationS ? l10n::t("durationMinutesOnly",
+                                  {{QStringLiteral("m"), QString::number(roundedMinutes(*durationS))}})
+                        : kMissingValue);
     if (!m_compact && dive.sacMlMin)
         parts << formatDecimal(double(*dive.sacMlMin) / 1000.0, 1, true, 1) + QStringLiteral(" l/min");
     return parts.join(QStringLiteral(" · "));
@@ -618,13 +831,19 @@ QVariant LogbookPageState::diveRowData(const LogbookRowModel::Entry &entry, cons
         const DiveAdoptInvite &invite = m_adopts[entry.index];
         if (role == "kind") return QStringLiteral("adopt");
         if (role == "row_key") return QStringLiteral("logbook-adopt-") + invite.id;
-        if (role == "invitation") {
-            const QString from = invite.fromName.value_or(QString()).trimmed();
-            return from.isEmpty() ? l10n::t("diveAdopted")
-                                  : l10n::t("diveAdoptedFrom", {{QStringLiteral("name"), from}});
+        const QString from = invite.fromName.value_or(QString()).trimmed();
+        if (role == "adopt_id") return invite.id;
+        if (role == "invitation")
+            return l10n::t("sharesADive", {{QStringLiteral("name"), from.isEmpty() ? l10n::t("buddy") : from}});
+        if (role == "adopt_line") {
+            QStringList parts;
+            if (invite.startedAt) parts << formatDateTime(invite.startedAt->toLocal().toDateTime());
+            if (invite.allowMedia) parts << l10n::t("includesPhotos");
+            return parts.join(QStringLiteral(" · "));
         }
-        if (role == "when_line" && invite.startedAt)
-            return formatDate(invite.startedAt->toLocal().toDateTime());
+        if (role == "adopt_avatar") return invite.fromAvatarMediaId.value_or(QString());
+        if (role == "adopt_from") return from;
+        if (role == "adopt_busy") return m_adoptBusy == invite.id;
         return {};
     }
     if (entry.kind == LogbookRowModel::headerRow) {
@@ -687,6 +906,23 @@ QVariant LogbookPageState::diveRowData(const LogbookRowModel::Entry &entry, cons
     if (role == "locked") return dive.locked;
     if (role == "shared") return isSharedDive(dive, m_showShared, userId);
     if (role == "has_profile") return dive.hasProfile;
+    if (role == "heart_filled")
+        return isSharedDive(dive, m_showShared, userId) ? dive.hearted : dive.hearted || dive.heartCount >= 1;
+    if (role == "heart_tip")
+        return isSharedDive(dive, m_showShared, userId)
+                   ? l10n::t("diveHeart")
+                   : l10n::t("nHearts", countArg("count", dive.heartCount));
+    if (role == "validated") return validationOn() && dive.hasConfirmedSeal();
+    if (role == "validated_tip") {
+        QStringList roles;
+        for (const QString &r : dive.validatedRoles())
+            roles << (r == QLatin1String("instructor") ? l10n::t("validationInstructor") : r);
+        return l10n::t("logbookValidatedRoles", {{QStringLiteral("roles"), roles.join(QStringLiteral(", "))}});
+    }
+    if (role == "heart_ink") return QColor::fromRgba(0xFFE11D48); // rose, on either appearance
+    if (role == "buddies") return buddyAvatars(dive);
+    if (role == "photo_url") return dive.photoUrl.value_or(QString()).trimmed();
+    if (role == "can_route") return dive.siteLatitude.has_value() && dive.siteLongitude.has_value();
     return {};
 }
 
@@ -721,9 +957,9 @@ void LogbookPageState::activateRow(int row) {
     const LogbookRowModel::Entry entry = model->entries()[row];
     if (entry.kind == LogbookRowModel::siteRow) {
         pickRow(QStringLiteral("site"), m_sites[entry.index].id);
+        // The site editor is not there yet: a tap picks the row and shows the site.
         if (m_globe && m_sites[entry.index].latitude && m_sites[entry.index].longitude)
             m_globe->highlightSite(m_sites[entry.index].id);
-        Q_EMIT siteOpenRequested(m_sites[entry.index].id);
         return;
     }
     if (entry.kind == LogbookRowModel::headerRow) {
@@ -736,28 +972,38 @@ void LogbookPageState::activateRow(int row) {
     const bool shared = isSharedDive(dive, m_showShared, userId);
     if (!shared) {
         pickRow(QStringLiteral("dive"), dive.id);
-        if (m_globe && m_globe->highlightedDiveId() != dive.id) m_globe->highlightDive(dive.id, dive.siteId);
+        if (m_globe && m_globe->focusedDiveId() != dive.id) m_globe->highlightDive(dive.id, dive.siteId);
     }
     Q_EMIT diveOpenRequested(dive.id, shared || dive.locked);
 }
 
 void LogbookPageState::askDeleteDive(const QString &diveId) {
-    if (token().isEmpty()) return;
-    const auto it =
-        std::find_if(m_dives.begin(), m_dives.end(), [&](const DiveListItem &d) { return d.id == diveId; });
-    if (it == m_dives.end()) return;
-    const QString site = it->siteName.value_or(QString()).trimmed();
-    m_deleteKind = QStringLiteral("dive");
-    m_deleteId = diveId;
-    m_deleteBody = l10n::t("deleteDiveBody",
-                           {{QStringLiteral("number"), it->number ? QString::number(*it->number) : QString()},
-                            {QStringLiteral("site"), site.isEmpty() ? l10n::t("diveLocation") : site}});
-    Q_EMIT deleteChanged();
+    runDetached(confirmDeleteDive(diveId), "logbook dive delete");
+}
+
+QCoro::Task<> LogbookPageState::confirmDeleteDive(QString diveId) {
+    const QString accessToken = token();
+    if (accessToken.isEmpty() || !offers(QStringLiteral("delete"))) co_return;
+    const DiveListItem *dive = findDive(diveId);
+    if (!dive || isShared(*dive) || dive->locked) co_return;
+    const QString site = dive->siteName.value_or(QString()).trimmed();
+    const QString number = dive->number ? QString::number(*dive->number) : QString();
+    const QString body =
+        site.isEmpty()
+            ? l10n::t("deleteDiveBodyNoSite", {{QStringLiteral("number"), number}}).simplified()
+            : l10n::t("deleteDiveBody", {{QStringLiteral("number"), number}, {QStringLiteral("site"), site}})
+                  .simplified();
+    std::optional<bool> withMedia;
+    QCoro::Task<std::optional<bool>> ask = m_services.askDiveDelete(accessToken, body, diveId);
+    std::function<void(std::optional<bool>)> keep = [&withMedia](std::optional<bool> answer) { withMedia = answer; };
+    RunStyle quiet{false, nullptr, {}};
+    const bool answered = co_await act(std::move(ask), std::move(keep), std::move(quiet));
+    if (!answered || !withMedia) co_return;
+    co_await deleteDive(diveId, *withMedia);
 }
 
 QString LogbookPageState::deleteTitle() const {
     if (m_deleteKind == QLatin1String("site")) return l10n::t("deleteSiteQ");
-    if (m_deleteKind == QLatin1String("dive")) return l10n::t("deleteDiveQ");
     return QString();
 }
 
@@ -765,7 +1011,7 @@ void LogbookPageState::cancelDelete() {
     m_deleteKind.clear();
     m_deleteId.clear();
     m_deleteBody.clear();
-    ++m_sitePreviewGen;
+    (void)beginLoad(m_sitePreviewLane);
     Q_EMIT deleteChanged();
 }
 
@@ -773,41 +1019,25 @@ void LogbookPageState::confirmDelete() {
     const QString kind = m_deleteKind;
     const QString id = m_deleteId;
     cancelDelete();
-    if (kind == QLatin1String("dive")) runDetached(deleteDive(id), "logbook dive delete");
     if (kind == QLatin1String("site")) runDetached(deleteSite(id), "logbook site delete");
 }
 
-QCoro::Task<> LogbookPageState::deleteDive(QString diveId) {
+QCoro::Task<> LogbookPageState::deleteDive(QString diveId, bool withMedia) {
     const QString accessToken = token();
     if (accessToken.isEmpty()) co_return;
-    const Ticket ticket = beginAction();
-    OfflineEngine *engine = m_services.engine;
-    std::exception_ptr failure;
-    try {
-        if (engine && engine->isLocalDive(diveId)) {
-            // The service never saw this dive: dropping its queued create drops its media
-            // and imports with it, and the cached row.
-            QString createOp;
-            for (const OutboxOpRef &op : engine->store().outbox())
-                if (op->diveId == diveId && op->kind == OutboxKind::createDive) createOp = op->id;
-            if (!createOp.isEmpty()) co_await engine->discardFailed(createOp);
-        } else {
-            co_await m_services.api->deleteDive(accessToken, diveId);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
-    if (failure) {
-        notice(describeFailure(failure, "errDiveDelete"));
-        co_return;
-    }
-    const auto gone = [&](const DiveListItem &d) { return d.id == diveId; };
-    m_dives.removeIf(gone);
-    m_diveCount = std::max<qint64>(0, m_diveCount - 1);
-    rebuildDerived();
-    Q_EMIT listsChanged();
-    noteDiveListChanged();
+    QCoro::Task<> task = removeDive(m_services.engine, m_services.api, m_services.deleteDive, accessToken,
+                                    withMedia, diveId);
+    std::function<void()> apply = [this, diveId] {
+        m_dives.removeIf([&diveId](const DiveListItem &d) { return d.id == diveId; });
+        m_diveCount = std::max<qint64>(0, m_diveCount - 1);
+        rebuildDerived();
+        Q_EMIT listsChanged();
+        if (m_globe) m_globe->requestReload();
+        noteDiveListChanged();
+    };
+    RunStyle style = passing("errDiveDelete");
+    const bool deleted = co_await act(std::move(task), std::move(apply), std::move(style));
+    Q_UNUSED(deleted);
 }
 
 void LogbookPageState::askDeleteSite(const QString &siteId) {
@@ -818,30 +1048,26 @@ void LogbookPageState::askDeleteSite(const QString &siteId) {
 QCoro::Task<> LogbookPageState::prepareSiteDelete(QString siteId) {
     const QString accessToken = token();
     if (accessToken.isEmpty()) co_return;
-    const quint64 gen = ++m_sitePreviewGen;
-    const Ticket ticket = beginAction();
     QList<DiveListItem> linked;
     qint64 others = 0;
     bool known = false;
-    try {
-        const SiteDeletePreview preview = co_await m_services.api->getSiteDeletePreview(accessToken, siteId);
-        linked = preview.dives;
+    QCoro::Task<SiteDeletePreview> previewTask = m_services.api->getSiteDeletePreview(accessToken, siteId);
+    std::function<void(SiteDeletePreview)> keepPreview = [&](SiteDeletePreview preview) {
+        linked = std::move(preview.dives);
         others = preview.otherUsersDiveCount;
         known = true;
-    } catch (...) {
-        known = false;
-    }
-    if (!ticket) co_return;
+    };
+    const bool previewCurrent = co_await onLane(&m_sitePreviewLane, std::move(previewTask), std::move(keepPreview));
+    if (!previewCurrent) co_return;
     if (!known) {
-        try {
-            linked = co_await m_services.api->listSiteLinkedDives(accessToken, siteId);
+        QCoro::Task<QList<DiveListItem>> linkedTask = m_services.api->listSiteLinkedDives(accessToken, siteId);
+        std::function<void(QList<DiveListItem>)> keepLinked = [&](QList<DiveListItem> dives) {
+            linked = std::move(dives);
             known = true;
-        } catch (...) {
-            known = false;
-        }
-        if (!ticket) co_return;
+        };
+        const bool linkedCurrent = co_await onLane(&m_sitePreviewLane, std::move(linkedTask), std::move(keepLinked));
+        if (!linkedCurrent) co_return;
     }
-    if (gen != m_sitePreviewGen) co_return;
     QString body;
     if (!known) {
         // Neither answer came: the count is unknown, not zero.
@@ -868,19 +1094,11 @@ QCoro::Task<> LogbookPageState::prepareSiteDelete(QString siteId) {
 QCoro::Task<> LogbookPageState::deleteSite(QString siteId) {
     const QString accessToken = token();
     if (accessToken.isEmpty()) co_return;
-    const Ticket ticket = beginAction();
-    std::exception_ptr failure;
-    try {
-        co_await m_services.api->deleteSite(accessToken, siteId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
-    if (failure) {
-        notice(describeFailure(failure, "errSiteDelete"));
-        co_return;
-    }
-    startLoad();
+    QCoro::Task<> task = m_services.api->deleteSite(accessToken, siteId);
+    std::function<void()> apply = [this] { startLoad(); };
+    RunStyle style = passing("errSiteDelete");
+    const bool deleted = co_await act(std::move(task), std::move(apply), std::move(style));
+    Q_UNUSED(deleted);
 }
 
 void LogbookPageState::openTipVideo(const QString &url) {
@@ -889,16 +1107,16 @@ void LogbookPageState::openTipVideo(const QString &url) {
     runDetached(platform::urlOpener().openUrl(address), "logbook tip video");
 }
 
-void LogbookPageState::setGlobe(GlobeSelectionController *globe) {
+void LogbookPageState::setGlobe(GlobeFocus *globe) {
     if (globe == m_globe) return;
     disconnect(m_globeChanged);
     disconnect(m_globeReload);
     m_globe = globe;
     if (globe) {
         m_globeTick = globe->reloadTick();
-        m_globeChanged = connect(globe, &GlobeSelectionController::changed, this, &LogbookPageState::onGlobe);
+        m_globeChanged = connect(globe, &GlobeFocus::changed, this, &LogbookPageState::onGlobe);
         m_globeReload =
-            connect(globe, &GlobeSelectionController::reloadRequested, this, &LogbookPageState::onGlobe);
+            connect(globe, &GlobeFocus::reloadRequested, this, &LogbookPageState::onGlobe);
     }
     onGlobe();
 }
@@ -912,9 +1130,8 @@ void LogbookPageState::onGlobe() {
     }
     std::optional<QString> site, dive;
     if (m_globe) {
-        site = m_globe->highlightedSiteId();
-        if (!site && m_globe->site()) site = m_globe->site()->siteId;
-        dive = m_globe->highlightedDiveId();
+        site = m_globe->focusedSiteId();
+        dive = m_globe->focusedDiveId();
     }
     if (site != m_focusSite || dive != m_focusDive) {
         m_focusSite = site;
@@ -928,22 +1145,20 @@ void LogbookPageState::onGlobe() {
 
 bool LogbookPageState::isActive(const DiveListItem &dive) const {
     if (!m_globe) return false;
-    if (const auto &highlighted = m_globe->highlightedDiveId()) return *highlighted == dive.id;
-    std::optional<QString> site = m_globe->highlightedSiteId();
-    if (!site && m_globe->site()) site = m_globe->site()->siteId;
+    if (const auto highlighted = m_globe->focusedDiveId()) return *highlighted == dive.id;
+    const std::optional<QString> site = m_globe->focusedSiteId();
     return site && dive.siteId && !site->isEmpty() && *site == *dive.siteId;
 }
 
 bool LogbookPageState::isActiveSite(const UserSite &site) const {
     if (!m_globe) return false;
-    std::optional<QString> id = m_globe->highlightedSiteId();
-    if (!id && m_globe->site()) id = m_globe->site()->siteId;
+    const std::optional<QString> id = m_globe->focusedSiteId();
     return id && *id == site.id;
 }
 
 std::optional<DiveListItem> LogbookPageState::activeDive() const {
     if (!m_globe) return std::nullopt;
-    if (const auto &highlighted = m_globe->highlightedDiveId())
+    if (const auto highlighted = m_globe->focusedDiveId())
         for (const int i : m_visible)
             if (m_ordered[i].id == *highlighted) return m_ordered[i];
     for (const int i : m_visible)
@@ -966,12 +1181,12 @@ void LogbookPageState::scrollToActive() {
 
 void LogbookPageState::reportListScroll(double maxExtent, double offset, double windowHeight,
                                         double viewportHeight) {
-    if (!m_shown) return;
-    LogbookScrollCollapse &collapse = LogbookScrollCollapse::instance();
+    if (!m_shown || !m_services.scrollFold) return;
+    ScrollFold &fold = *m_services.scrollFold;
     if (m_compact)
-        collapse.report(maxExtent, offset, windowHeight, viewportHeight);
-    else if (collapse.value() != 0)
-        collapse.reset();
+        fold.report(maxExtent, offset, windowHeight, viewportHeight);
+    else if (fold.value() != 0)
+        fold.reset();
 }
 
 void LogbookPageState::hoverDive(const QString &diveId) {
@@ -1015,4 +1230,225 @@ void LogbookPageState::startPrefetch() {
         runDetached(prefetchDiveDetail(accessToken, *m_services.api, id), "dive prefetch");
     else
         runDetached(prefetchSiteDetail(accessToken, *m_services.api, id), "site prefetch");
+}
+
+const DiveListItem *LogbookPageState::findDive(const QString &diveId) const {
+    for (const QList<DiveListItem> *list : {&m_dives, &m_sharedDives})
+        for (const DiveListItem &dive : *list)
+            if (dive.id == diveId) return &dive;
+    return nullptr;
+}
+
+bool LogbookPageState::isShared(const DiveListItem &dive) const {
+    const auto userId = m_services.session ? m_services.session().userId : std::nullopt;
+    return isSharedDive(dive, m_showShared, userId);
+}
+
+bool LogbookPageState::validationOn() const {
+    return m_services.session && m_services.session().diveValidation;
+}
+
+bool LogbookPageState::offers(const QString &action) const {
+    if (action == QLatin1String("profile")) return bool(m_services.openProfileViewer);
+    if (action == QLatin1String("delete")) return m_services.askDiveDelete && m_services.deleteDive;
+    return false;
+}
+
+void LogbookPageState::highlight(const DiveListItem &dive) {
+    if (!m_globe || m_globe->focusedDiveId() == dive.id) return;
+    m_globe->highlightDive(dive.id, dive.siteId);
+}
+
+void LogbookPageState::editDive(const QString &diveId) {
+    const DiveListItem *dive = findDive(diveId);
+    if (!dive) return;
+    if (dive->locked || isShared(*dive)) {
+        viewDive(diveId);
+        return;
+    }
+    highlight(*dive);
+    Q_EMIT diveOpenRequested(diveId, false);
+}
+
+void LogbookPageState::viewDive(const QString &diveId) {
+    const DiveListItem *dive = findDive(diveId);
+    if (!dive) return;
+    highlight(*dive);
+    Q_EMIT diveOpenRequested(diveId, true);
+}
+
+void LogbookPageState::openProfile(const QString &diveId) {
+    const DiveListItem *dive = findDive(diveId);
+    if (!dive) return;
+    if (!dive->hasProfile || !m_services.openProfileViewer) {
+        highlight(*dive);
+        return;
+    }
+    const QString site = dive->siteName.value_or(QString()).trimmed();
+    const QString title =
+        site.isEmpty()
+            ? l10n::t("diveNumberLabel",
+                      {{QStringLiteral("number"), dive->number ? QString::number(*dive->number) : QString()}})
+                  .trimmed()
+            : site;
+    m_services.openProfileViewer(*dive, title);
+}
+
+void LogbookPageState::routeDive(const QString &diveId) {
+    const DiveListItem *dive = findDive(diveId);
+    if (!dive || !dive->siteLatitude || !dive->siteLongitude) return;
+    runDetached(openSiteDirections(dive->siteName, *dive->siteLatitude, *dive->siteLongitude),
+                "logbook directions");
+}
+
+void LogbookPageState::applyHeart(const QString &diveId, qint64 count, bool hearted) {
+    for (QList<DiveListItem> *list : {&m_dives, &m_sharedDives})
+        for (DiveListItem &dive : *list)
+            if (dive.id == diveId) dive = dive.withHeart(count, hearted);
+    for (DiveListItem &dive : m_ordered)
+        if (dive.id == diveId) dive = dive.withHeart(count, hearted);
+    m_diveRows->refresh();
+}
+
+void LogbookPageState::toggleHeart(const QString &diveId) {
+    runDetached(toggleHeartTask(diveId), "logbook heart");
+}
+
+QCoro::Task<> LogbookPageState::toggleHeartTask(QString diveId) {
+    const QString accessToken = token();
+    if (accessToken.isEmpty() || m_heartBusy.contains(diveId)) co_return;
+    const DiveListItem *dive = findDive(diveId);
+    // An own dive's heart only shows its count.
+    if (!dive || !isShared(*dive)) co_return;
+    const qint64 oldCount = dive->heartCount;
+    const bool oldHearted = dive->hearted;
+    const bool hearting = !oldHearted;
+    m_heartBusy.insert(diveId);
+    applyHeart(diveId, hearting ? oldCount + 1 : std::max<qint64>(0, oldCount - 1), hearting);
+    QCoro::Task<HeartState> task = hearting ? m_services.api->setDiveHeart(accessToken, diveId)
+                                            : m_services.api->clearDiveHeart(accessToken, diveId);
+    std::function<void(HeartState)> apply = [this, diveId](HeartState answer) {
+        m_heartBusy.remove(diveId);
+        applyHeart(diveId, answer.heartCount, answer.hearted);
+    };
+    // A heart is quiet; a failed one goes back as it was.
+    RunStyle style{false, "errHeartSave", [this, diveId, oldCount, oldHearted](const QString &text) {
+                       m_heartBusy.remove(diveId);
+                       applyHeart(diveId, oldCount, oldHearted);
+                       notice(text);
+                   }};
+    const bool saved = co_await act(std::move(task), std::move(apply), std::move(style));
+    Q_UNUSED(saved);
+}
+
+void LogbookPageState::sendToBuddy(const QString &diveId) {
+    runDetached(sendToBuddyTask(diveId), "logbook send to buddy");
+}
+
+QCoro::Task<> LogbookPageState::sendToBuddyTask(QString diveId) {
+    const QString accessToken = token();
+    if (accessToken.isEmpty()) co_return;
+    std::optional<QList<BuddyLinkItem>> links;
+    QCoro::Task<QList<BuddyLinkItem>> linksTask =
+        m_services.api->listBuddyLinks(accessToken, QStringLiteral("accepted"));
+    std::function<void(QList<BuddyLinkItem>)> keepLinks = [&links](QList<BuddyLinkItem> got) {
+        links = std::move(got);
+    };
+    RunStyle linksStyle = passing("errBuddyLink");
+    const bool linksCurrent = co_await act(std::move(linksTask), std::move(keepLinks), std::move(linksStyle));
+    if (!linksCurrent) co_return;
+    std::optional<QStringList> chosen;
+    QCoro::Task<std::optional<QStringList>> pick = pickBuddyShareTargets(std::move(*links), BuddyShareOptions());
+    std::function<void(std::optional<QStringList>)> keepChosen = [&chosen](std::optional<QStringList> got) {
+        chosen = std::move(got);
+    };
+    RunStyle quiet{false, nullptr, {}};
+    const bool picked = co_await act(std::move(pick), std::move(keepChosen), std::move(quiet));
+    if (!picked || !chosen || chosen->isEmpty()) co_return;
+    const QStringList dives{diveId};
+    QCoro::Task<qint64> share = m_services.api->createShares(accessToken, dives, *chosen);
+    std::function<void(qint64)> done = [this](qint64) { notice(l10n::t("sendToBuddyDone")); };
+    RunStyle shareStyle = passing("errShareFail");
+    const bool shared = co_await act(std::move(share), std::move(done), std::move(shareStyle));
+    Q_UNUSED(shared);
+}
+
+void LogbookPageState::resolveAdopt(const QString &inviteId, bool accept) {
+    runDetached(resolveAdoptTask(inviteId, accept), "logbook adopt answer");
+}
+
+QCoro::Task<> LogbookPageState::resolveAdoptTask(QString inviteId, bool accept) {
+    const QString accessToken = token();
+    if (accessToken.isEmpty() || m_adoptBusy) co_return;
+    const auto it = std::find_if(m_adopts.begin(), m_adopts.end(),
+                                 [&](const DiveAdoptInvite &invite) { return invite.id == inviteId; });
+    if (it == m_adopts.end()) co_return;
+    const QString from = it->fromName.value_or(QString()).trimmed();
+    m_adoptBusy = inviteId;
+    m_diveRows->refresh();
+    Q_EMIT rowsChanged();
+    const auto settled = [this] {
+        m_adoptBusy.reset();
+        m_diveRows->refresh();
+        Q_EMIT rowsChanged();
+    };
+    QCoro::Task<bool> task = answerAdopt(m_services.api, accessToken, inviteId, accept);
+    std::function<void(bool)> apply = [this, settled, accept, from](bool gone) {
+        settled();
+        if (gone)
+            notice(l10n::t("errAdoptGone"));
+        else if (accept)
+            notice(from.isEmpty() ? l10n::t("diveAdopted") : l10n::t("diveAdoptedFrom", {{QStringLiteral("name"), from}}),
+                   QStringLiteral("logbook-adopt-done"));
+        noteDiveListChanged();
+    };
+    RunStyle style{true, accept ? "errAdoptAccept" : "errAdoptReject", [this, settled](const QString &text) {
+                       settled();
+                       notice(text);
+                   }};
+    const bool answered = co_await act(std::move(task), std::move(apply), std::move(style));
+    Q_UNUSED(answered);
+}
+
+QVariantList LogbookPageState::buddyAvatars(const DiveListItem &dive) const {
+    QVariantList people;
+    for (qsizetype i = 0; i < dive.buddyIds.size() && people.size() < 3; ++i) {
+        QString name;
+        QByteArray bytes;
+        for (const BuddyFiche &buddy : m_buddies)
+            if (buddy.id == dive.buddyIds[i]) {
+                name = buddy.name;
+                bytes = buddy.avatarBytes.value_or(QByteArray());
+                break;
+            }
+        if (name.isEmpty() && i < dive.buddyNames.size()) name = dive.buddyNames[i];
+        if (name.isEmpty()) name = l10n::t("buddy");
+        people << QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("bytes"), bytes}};
+    }
+    return people;
+}
+
+void LogbookPageState::openTip(const QString &tipId) {
+    for (const QVariant &tip : tips()) {
+        const QVariantMap map = tip.toMap();
+        if (map.value(QStringLiteral("id")).toString() != tipId) continue;
+        const QString url = map.value(QStringLiteral("video_url")).toString();
+        if (url.isEmpty()) return;
+        closeTip();
+        VideoPlayerState::Options options;
+        options.autoPlay = true;
+        if (m_services.makeVideoPlayback) options.makePlayback = m_services.makeVideoPlayback;
+        m_tipPlayer = new VideoPlayerState(VideoSource{url}, std::move(options), this);
+        m_openTip = map;
+        Q_EMIT tipPlayerChanged();
+        return;
+    }
+}
+
+void LogbookPageState::closeTip() {
+    if (!m_tipPlayer && m_openTip.isEmpty()) return;
+    VideoPlayerState *player = std::exchange(m_tipPlayer, nullptr);
+    m_openTip.clear();
+    Q_EMIT tipPlayerChanged();
+    if (player) player->deleteLater();
 }

@@ -13,31 +13,38 @@
 #include <QColor>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <memory>
 #include <optional>
 
-class GlobeSelectionController;
+class GlobeFocus;
 class HttpPelarvindeApi;
 class LogbookPrefs;
 class QTimer;
 class OfflineEngine;
+class ScrollFold;
+class VideoPlayback;
+class VideoPlayerState;
 namespace platform {
 class Clock;
 }
 
 // The logbook page: the account's own and shared dives loaded page by page, the lists
 // its tabs show, the search over them, their order and grouping, and the row actions.
-// The newest load wins: a load that a later one overtook changes nothing.
+// The first page is the screen's load; the pages after it, the buddies' dives and the
+// other tabs' lists follow on lanes that the next load drops.
 class LogbookPageState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the home view")
+    Q_MOC_INCLUDE("media/videoplayerstate.h")
     Q_PROPERTY(bool loading READ loading NOTIFY loadChanged)
     Q_PROPERTY(bool hasData READ hasData NOTIFY listsChanged)
     Q_PROPERTY(bool extrasLoaded READ extrasLoaded NOTIFY loadChanged)
-    Q_PROPERTY(QString loadError READ loadError NOTIFY loadChanged)
     Q_PROPERTY(int diveCount READ diveCount NOTIFY listsChanged)
     Q_PROPERTY(int loadedCount READ loadedCount NOTIFY loadChanged)
     Q_PROPERTY(int loadTotal READ loadTotal NOTIFY loadChanged)
@@ -53,6 +60,8 @@ class LogbookPageState : public ScreenState {
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY viewChanged)
     Q_PROPERTY(bool newestFirst READ newestFirst NOTIFY viewChanged)
+    // The selected tab's own direction: newest first on the dives, A to Z on the sites.
+    Q_PROPERTY(bool sortDown READ sortDown NOTIFY viewChanged)
     Q_PROPERTY(bool showShared READ showShared WRITE setShowShared NOTIFY viewChanged)
     Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY viewChanged)
     Q_PROPERTY(QString sortLabel READ sortLabel NOTIFY viewChanged)
@@ -67,11 +76,22 @@ class LogbookPageState : public ScreenState {
     Q_PROPERTY(QString picked READ picked NOTIFY viewChanged)
     // The tip cards: maps of "id", "title", "video_url" and "thumb_url".
     Q_PROPERTY(QVariantList tips READ tips NOTIFY tipsChanged)
-    // The dive or site whose deletion waits for the user's answer, and its dialog text.
+    // The site whose deletion waits for the user's answer, and its dialog text.
     Q_PROPERTY(QString deleteKind READ deleteKind NOTIFY deleteChanged)
     Q_PROPERTY(QString deleteBody READ deleteBody NOTIFY deleteChanged)
     Q_PROPERTY(QString deleteTitle READ deleteTitle NOTIFY deleteChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
+    // Whether the screens that row actions open are there.
+    Q_PROPERTY(bool offersProfile READ offersProfile CONSTANT)
+    Q_PROPERTY(bool offersDelete READ offersDelete CONSTANT)
+    // The session's switches the rows follow.
+    Q_PROPERTY(bool validationOn READ validationOn NOTIFY rowsChanged)
+    // The tip whose video plays in the dialog ("" for none), and its player.
+    Q_PROPERTY(QString openTipId READ openTipId NOTIFY tipPlayerChanged)
+    Q_PROPERTY(QString openTipTitle READ openTipTitle NOTIFY tipPlayerChanged)
+    Q_PROPERTY(QString openTipThumb READ openTipThumb NOTIFY tipPlayerChanged)
+    Q_PROPERTY(QString openTipVideoUrl READ openTipVideoUrl NOTIFY tipPlayerChanged)
+    Q_PROPERTY(VideoPlayerState *tipPlayer READ tipPlayer NOTIFY tipPlayerChanged)
 
 public:
     static constexpr int pageSize = 200;
@@ -85,11 +105,21 @@ public:
         LogbookPrefs *prefs = nullptr; // may be null: metric, no first-number reloads
         const platform::Clock *clock = nullptr;
         std::function<Session()> session;
-        // Whether the user has been through the spotlight deck; unset: not seen.
-        std::function<bool(const QString &userId)> spotlightSeen;
         // Warms the detail cache for a dive ("dive") or a site ("site"); unset: the
         // client's own detail cache.
         std::function<void(QString token, QString kind, QString id)> prefetch;
+        // The screens of other features that rows open; the shell installs them. Unset:
+        // the row does not offer the action.
+        // Asks before deleting a dive: true deletes its own media too, nothing cancels.
+        std::function<QCoro::Task<std::optional<bool>>(QString token, QString body, QString diveId)>
+            askDiveDelete;
+        std::function<QCoro::Task<>(QString token, bool withMedia, QString diveId)> deleteDive;
+        // Shows the dive's profiles large; `title` heads the viewer.
+        std::function<void(DiveListItem dive, QString title)> openProfileViewer;
+        // What the list's scrolling folds in the shell; unset: nothing.
+        ScrollFold *scrollFold = nullptr;
+        // How a tip's video plays; unset: the platform's player.
+        std::function<std::unique_ptr<VideoPlayback>()> makeVideoPlayback;
     };
     // Tip videos and their pictures.
     struct TipLinks {
@@ -109,12 +139,14 @@ public:
     explicit LogbookPageState(Services services, QObject *parent = nullptr);
     ~LogbookPageState() override;
 
+    // The shell shows the page: the first load.
+    void start();
+
     void setTipLinks(TipLinks links);
 
     bool loading() const { return m_loading; }
     bool hasData() const { return !m_dives.isEmpty() || !m_sharedDives.isEmpty(); }
     bool extrasLoaded() const { return m_extrasLoaded; }
-    QString loadError() const { return m_error.value_or(QString()); }
     int diveCount() const { return int(m_diveCount); }
     int loadedCount() const { return int(m_loadedCount); }
     int loadTotal() const { return int(m_loadTotal); }
@@ -130,6 +162,7 @@ public:
     int tab() const { return m_tab; }
     void setTab(int tab);
     bool newestFirst() const { return m_newestFirst; }
+    bool sortDown() const { return m_tab == sitesTab ? m_sitesAZ : m_newestFirst; }
     bool showShared() const { return m_showShared; }
     void setShowShared(bool shared);
     bool compact() const { return m_compact; }
@@ -147,6 +180,14 @@ public:
     QString deleteKind() const { return m_deleteKind; }
     QString deleteBody() const { return m_deleteBody; }
     QString deleteTitle() const;
+    bool validationOn() const;
+    bool offersProfile() const { return offers(QStringLiteral("profile")); }
+    bool offersDelete() const { return offers(QStringLiteral("delete")); }
+    QString openTipId() const { return m_openTip.value(QStringLiteral("id")).toString(); }
+    QString openTipTitle() const { return m_openTip.value(QStringLiteral("title")).toString(); }
+    QString openTipThumb() const { return m_openTip.value(QStringLiteral("thumb_url")).toString(); }
+    QString openTipVideoUrl() const { return m_openTip.value(QStringLiteral("video_url")).toString(); }
+    VideoPlayerState *tipPlayer() const { return m_tipPlayer; }
 
     const QList<DiveListItem> &dives() const { return m_dives; }
     const QList<DiveListItem> &sharedDives() const { return m_sharedDives; }
@@ -168,14 +209,20 @@ public:
     // Loads the dives, then the other lists; the retry and the pull to refresh.
     Q_INVOKABLE void reload();
     [[nodiscard]] QCoro::Task<> load();
+    using ScreenState::load;
     // Takes over the dives of a finished load (the lists of the other tabs follow).
     void applyLoad(LoadResult result);
+    // The outbox's dives on the list between loads: queued ones at once, sent ones as the
+    // service stored them, discarded ones gone.
+    void mergeQueuedDives();
     // The shell shows or hides the page; shown again after a minute it reloads.
     Q_INVOKABLE void setShown(bool shown);
     bool shown() const { return m_shown; }
     // The globe selection that the page follows: its highlight lights rows up and keeps
     // the active dive in view, its reload counter reloads the page. May be null.
-    void setGlobe(GlobeSelectionController *globe);
+    void setGlobe(GlobeFocus *globe);
+    // The account's settings, as the root state replaces them; null: metric.
+    void setPrefs(LogbookPrefs *prefs);
     // Whether a dive is the one the globe lights up (its own highlight, or its site's).
     bool isActive(const DiveListItem &dive) const;
     bool isActiveSite(const UserSite &site) const;
@@ -197,14 +244,33 @@ public:
     // A row of the visible list was chosen (Enter or a tap).
     Q_INVOKABLE void activateRow(int row);
     Q_INVOKABLE void pickRow(const QString &kind, const QString &id);
-    // Asks before deleting; the answer comes through confirmDelete or cancelDelete.
+    // Asks in the dive delete dialog, then deletes as answered.
     Q_INVOKABLE void askDeleteDive(const QString &diveId);
+    [[nodiscard]] QCoro::Task<> confirmDeleteDive(QString diveId);
+    // Asks in the page's own dialog; the answer comes through confirmDelete or cancelDelete.
     Q_INVOKABLE void askDeleteSite(const QString &siteId);
     Q_INVOKABLE void confirmDelete();
     Q_INVOKABLE void cancelDelete();
     // Plays a tip's video outside the application; an address that does not parse does nothing.
     Q_INVOKABLE void openTipVideo(const QString &url);
-    [[nodiscard]] QCoro::Task<> deleteDive(QString diveId);
+    // Plays a tip's video in the dialog; closing it lets the player go.
+    Q_INVOKABLE void openTip(const QString &tipId);
+    Q_INVOKABLE void closeTip();
+    // Answers an adoption invitation through the service; one at a time.
+    Q_INVOKABLE void resolveAdopt(const QString &inviteId, bool accept);
+    [[nodiscard]] QCoro::Task<> resolveAdoptTask(QString inviteId, bool accept);
+    // The row actions of a dive, by its id: edit opens a buddy's or a locked dive read-only.
+    Q_INVOKABLE void editDive(const QString &diveId);
+    Q_INVOKABLE void viewDive(const QString &diveId);
+    Q_INVOKABLE void openProfile(const QString &diveId);
+    Q_INVOKABLE void toggleHeart(const QString &diveId);
+    [[nodiscard]] QCoro::Task<> toggleHeartTask(QString diveId);
+    Q_INVOKABLE void sendToBuddy(const QString &diveId);
+    [[nodiscard]] QCoro::Task<> sendToBuddyTask(QString diveId);
+    Q_INVOKABLE void routeDive(const QString &diveId);
+    // Whether a row offers an action whose screen may be missing ("profile", "delete").
+    bool offers(const QString &action) const;
+    [[nodiscard]] QCoro::Task<> deleteDive(QString diveId, bool withMedia = false);
     [[nodiscard]] QCoro::Task<> prepareSiteDelete(QString siteId);
     [[nodiscard]] QCoro::Task<> deleteSite(QString siteId);
 
@@ -216,29 +282,54 @@ Q_SIGNALS:
     void searchTextChanged();
     void tipsChanged();
     void deleteChanged();
-    // An own dive or a site to open; the screens that open them are elsewhere.
+    // An own dive to edit or any dive to view; the editor is elsewhere.
     void diveOpenRequested(const QString &diveId, bool readOnly);
-    void siteOpenRequested(const QString &siteId);
-    // A failure or a result the user is told in a snack bar.
-    void noticeShown(const QString &text);
+    void tipPlayerChanged();
     void shownChanged();
     // The row (in `diveRows`) to bring into view; the view scrolls after the frame.
     void scrollToRowRequested(int row);
 
+protected:
+    void retranslate() override;
+
 private:
-    [[nodiscard]] QCoro::Task<> loadExtras(QString token, Ticket ticket);
-    [[nodiscard]] QCoro::Task<> loadSites(QString token, Ticket ticket);
-    [[nodiscard]] QCoro::Task<> loadCatalog(QString token, Ticket ticket);
-    [[nodiscard]] QCoro::Task<> loadAdopts(QString token, Ticket ticket);
-    [[nodiscard]] QCoro::Task<> loadBuddies(QString token, Ticket ticket);
+    // One quiet load on a lane: false only when it was dropped (a newer load, the page
+    // went); a failure just keeps what the page had.
+    template <typename T>
+    [[nodiscard]] QCoro::Task<bool> onLane(LoadLane *lane, QCoro::Task<T> task,
+                                           typename detail::LoadApply<T>::type apply);
+    // One page of dives after the first: none when it failed.
+    struct LanePage {
+        bool dropped = false;
+        std::optional<DiveListResult> page;
+    };
+    [[nodiscard]] QCoro::Task<LanePage> nextPage(QString token, qsizetype offset, bool shared);
+    // The next load drops whatever the one before it still runs on the lanes.
+    void dropLanes();
+    [[nodiscard]] QCoro::Task<bool> loadExtras(QString token);
+    [[nodiscard]] QCoro::Task<bool> loadSites(QString token);
+    [[nodiscard]] QCoro::Task<bool> loadCatalog(QString token);
+    [[nodiscard]] QCoro::Task<bool> loadAdopts(QString token);
+    [[nodiscard]] QCoro::Task<bool> loadBuddies(QString token);
+    [[nodiscard]] QCoro::Task<bool> fillBuddyAvatars(QString token);
     void startLoad();
-    void notice(const QString &text);
+    void notice(const QString &text, const QString &key = QString());
+    // A row action's failure passes in the snack bar.
+    RunStyle passing(const char *failureKey);
+    const DiveListItem *findDive(const QString &diveId) const;
+    bool isShared(const DiveListItem &dive) const;
+    void highlight(const DiveListItem &dive);
+    void applyHeart(const QString &diveId, qint64 count, bool hearted);
+    QVariantList buddyAvatars(const DiveListItem &dive) const;
     QString token() const;
     bool imperial() const;
     // The dives changed: their order, groups, figures and search texts.
     void rebuildDerived();
-    // The search, sort or source changed: only the visible rows.
-    void rebuildRows();
+    void followPrefs();
+    void onPrefsChanged();
+    // The search, sort or source changed: only the visible rows. `sameTexts`: the rows
+    // that stay show what they showed.
+    void rebuildRows(bool sameTexts = false);
     QVariant diveRowData(const LogbookRowModel::Entry &entry, const QByteArray &role) const;
     QVariant siteRowData(const LogbookRowModel::Entry &entry, const QByteArray &role) const;
     const QList<DiveListItem> &sourceDives() const { return m_showShared ? m_sharedDives : m_dives; }
@@ -248,15 +339,16 @@ private:
     QMetaObject::Connection m_prefsConnection;
 
     QList<DiveListItem> m_dives;
+    QSet<QString> m_localDives; // dives only the outbox knows, as of the last merge
     QList<DiveListItem> m_sharedDives;
     QList<UserSite> m_sites;
     QList<BuddyFiche> m_buddies;
+    QHash<QString, QByteArray> m_avatarBytes; // by media id, kept for the page's life
     QList<DiveAdoptInvite> m_adopts;
     LogbookCatalog m_catalog;
     qint64 m_diveCount = 0;
     bool m_loading = true;
     bool m_extrasLoaded = false;
-    std::optional<QString> m_error;
     std::optional<qint64> m_loadedAtMs;
     qint64 m_loadedCount = 0;
     qint64 m_loadTotal = 0;
@@ -270,6 +362,7 @@ private:
     QString m_searchText;
     int m_tab = divesTab;
     bool m_newestFirst = true;
+    bool m_sitesAZ = true;
     bool m_showShared = false;
     bool m_compact = false;
     std::optional<QString> m_picked;
@@ -296,15 +389,24 @@ private:
     LogbookRowModel *m_diveRows;
     LogbookRowModel *m_siteRows;
 
-    QString m_deleteKind; // "dive", "site" or ""
+    std::optional<QString> m_adoptBusy; // the invitation being answered
+    QSet<QString> m_heartBusy;          // dives whose heart change is in flight
+    QVariantMap m_openTip;
+    VideoPlayerState *m_tipPlayer = nullptr;
+    // The spotlight marker as last read, for this user.
+    mutable std::optional<QString> m_seenFor;
+    mutable bool m_seen = false;
+
+    QString m_deleteKind; // "site" or ""
     QString m_deleteId;
     QString m_deleteBody;
-    quint64 m_sitePreviewGen = 0;
+    LoadLane m_pagesLane, m_sitesLane, m_catalogLane, m_adoptsLane, m_buddiesLane;
+    LoadLane m_sitePreviewLane; // cancelling the site dialog drops its preview
 
     QTimer *m_searchPrep; // builds the search texts a little at a time after a load
     QTimer *m_hoverTimer; // the one pending hover prefetch
     QString m_hoverKind, m_hoverId;
-    QPointer<GlobeSelectionController> m_globe;
+    QPointer<GlobeFocus> m_globe;
     QMetaObject::Connection m_globeChanged, m_globeReload;
     qint64 m_globeTick = 0;
     std::optional<QString> m_focusSite, m_focusDive;

@@ -1,16 +1,22 @@
 #include "features/logbook/logbookrowmodel.h"
 
-LogbookRowModel::LogbookRowModel(QList<QByteArray> roles, DataFn data, QObject *parent)
-    : QAbstractListModel(parent)
-    , m_roles(std::move(roles))
-    , m_data(std::move(data)) {}
+#include "l10n/uicopy.h"
 
-void LogbookRowModel::setEntries(QList<Entry> entries) {
-    const bool resized = entries.size() != m_entries.size();
-    beginResetModel();
-    m_entries = std::move(entries);
-    endResetModel();
-    if (resized) Q_EMIT countChanged();
+LogbookRowModel::LogbookRowModel(QList<QByteArray> roles, DataFn data, QObject *parent)
+    : KeyedListModel(parent)
+    , m_roles(std::move(roles))
+    , m_data(std::move(data))
+    , m_languageListener(UiCopy::boundLanguageChanged().add([this] { refresh(); })) {}
+
+LogbookRowModel::~LogbookRowModel() {
+    UiCopy::boundLanguageChanged().remove(m_languageListener);
+}
+
+void LogbookRowModel::setEntries(QList<Entry> entries, bool sameTexts) {
+    // A header's count follows the rows under it, which a search changes.
+    applyKeyed(
+        m_entries, std::move(entries), [](const Entry &e) { return e.key; },
+        [sameTexts](const Entry &, const Entry &after) { return !sameTexts || after.kind == headerRow; });
 }
 
 void LogbookRowModel::refresh() {

@@ -2,6 +2,7 @@
 
 #include "data/countries.h"
 #include "data/dateformat.h"
+#include "data/inputlimits.h"
 #include "data/units.h"
 #include "features/logbook/depthquery.h"
 #include "l10n/uicopy.h"
@@ -136,14 +137,27 @@ QList<DiveListItem> chronological(QList<DiveListItem> dives) {
     return out;
 }
 
+std::optional<qint64> logbookDurationS(const DiveListItem &dive) {
+    if (!dive.durationS || *dive.durationS < 0 || *dive.durationS > kLongestDiveS) return std::nullopt;
+    return dive.durationS;
+}
+
 QHash<QString, qint64> surfaceIntervals(const QList<DiveListItem> &dives) {
     QHash<QString, qint64> out;
     for (int i = 1; i < dives.size(); ++i) {
         const DiveListItem &previous = dives[i - 1];
-        const qint64 endMicros = previous.startedAt.micros() + previous.durationS.value_or(0) * 1'000'000;
-        const qint64 gapS = (dives[i].startedAt.micros() - endMicros) / 1'000'000;
-        if (dives[i].startedAt.micros() < endMicros || gapS > 43'200) continue;
-        out.insert(dives[i].id, gapS / 60);
+        const qint64 next = dives[i].startedAt.micros();
+        // Start times may lie hundreds of millennia apart: an end past the last moment
+        // overlaps, a gap past the largest count is more than 12 hours. The 12 hours are
+        // tested on the exact gap: a part of a second past them counts.
+        qint64 endMicros = 0;
+        qint64 gapMicros = 0;
+        if (__builtin_add_overflow(previous.startedAt.micros(),
+                                   logbookDurationS(previous).value_or(0) * 1'000'000, &endMicros) ||
+            next < endMicros || __builtin_sub_overflow(next, endMicros, &gapMicros))
+            continue;
+        if (gapMicros > qint64(43'200) * 1'000'000) continue;
+        out.insert(dives[i].id, gapMicros / 60'000'000);
     }
     return out;
 }
@@ -152,21 +166,31 @@ QHash<QString, qint64> runningDurations(const QList<DiveListItem> &dives, const 
     QHash<QString, qint64> out;
     qint64 sum = 0;
     for (const DiveListItem &dive : dives) {
-        if (dive.durationS && catalog.countsInStats(dive)) sum += *dive.durationS;
+        if (const auto duration = logbookDurationS(dive); duration && catalog.countsInStats(dive))
+            sum += *duration;
         out.insert(dive.id, sum);
     }
     return out;
 }
 
 qint64 roundedMinutes(qint64 seconds) {
-    return seconds >= 0 ? (seconds + 30) / 60 : -((-seconds + 30) / 60);
+    // Split before rounding, so that no value near either end of the range overflows.
+    const qint64 minutes = seconds / 60;
+    const qint64 rest = seconds % 60;
+    if (rest >= 30) return minutes + 1;
+    if (rest <= -30) return minutes - 1;
+    return minutes;
 }
 
 QString logDurationLabel(qint64 seconds) {
-    if (seconds < 1) return QStringLiteral("0 min");
+    // Minutes are written as the language writes them beside hours ("59 Min." in German).
+    const auto minutesOnly = [](qint64 m) {
+        return l10n::t("durationMinutesOnly", {{QStringLiteral("m"), QString::number(m)}});
+    };
+    if (seconds < 1) return minutesOnly(0);
     const qint64 h = seconds / 3600;
     const qint64 m = (seconds % 3600) / 60;
-    if (h == 0) return QStringLiteral("%1 min").arg(m);
+    if (h == 0) return minutesOnly(m);
     if (m == 0) return l10n::t("logbookHoursOnly", {{QStringLiteral("h"), QString::number(h)}});
     return l10n::t("durationHoursMinutes",
                    {{QStringLiteral("h"), QString::number(h)}, {QStringLiteral("m"), QString::number(m)}});
@@ -262,10 +286,10 @@ LogbookDiveSearch::Row LogbookDiveSearch::buildRow(const DiveListItem &dive) con
         parts << whole + QStringLiteral("m") << whole + QStringLiteral(" m")
               << formatDepth(dive.maxDepthM, false) << formatDepth(dive.maxDepthM, true);
     }
-    if (dive.durationS) {
-        const QString minutes = QString::number(roundedMinutes(*dive.durationS));
+    if (const auto durationS = logbookDurationS(dive)) {
+        const QString minutes = QString::number(roundedMinutes(*durationS));
         parts << minutes + QStringLiteral(" min") << minutes + QStringLiteral("min");
-        row.minutes = roundedMinutes(*dive.durationS);
+        row.minutes = roundedMinutes(*durationS);
     }
     row.text = normSearchText(parts.join(QLatin1Char(' ')));
     row.depth = dive.maxDepthM;

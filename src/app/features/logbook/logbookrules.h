@@ -55,10 +55,13 @@ std::optional<QString> categoriesBeside(const QList<DiveListItem> &dives, const 
 
 // Oldest first; ties by id as text.
 QList<DiveListItem> chronological(QList<DiveListItem> dives);
+// The dive's duration, or none when it has none or one beyond any real dive.
+std::optional<qint64> logbookDurationS(const DiveListItem &dive);
 // Whole minutes from the end of the previous dive, by dive id; absent for an overlap,
 // for more than 12 hours and for the first dive.
 QHash<QString, qint64> surfaceIntervals(const QList<DiveListItem> &chronologicalDives);
-// The logbook's bottom time up to and including each dive, in seconds, by dive id.
+// The logbook's bottom time up to and including each dive, in seconds, by dive id. Both
+// take the duration as logbookDurationS reads it.
 QHash<QString, qint64> runningDurations(const QList<DiveListItem> &chronologicalDives,
                                         const LogbookCatalog &catalog);
 

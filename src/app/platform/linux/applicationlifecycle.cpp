@@ -1,5 +1,6 @@
 #include "applicationlifecycle.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 
 namespace platform {
@@ -10,6 +11,12 @@ ApplicationLifecycle::ApplicationLifecycle(QObject *parent)
         m_wasActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
         connect(app, &QGuiApplication::applicationStateChanged, this, &ApplicationLifecycle::stateChanged);
     }
+    if (QCoreApplication *app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+bool ApplicationLifecycle::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::LocaleChange && watched == QCoreApplication::instance()) localesChanged.notify();
+    return QObject::eventFilter(watched, event);
 }
 
 void ApplicationLifecycle::stateChanged(Qt::ApplicationState state) {

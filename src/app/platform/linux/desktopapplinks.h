@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../applinks.h"
+#include "../applinkshub.h"
 #include <QObject>
 #include <QStringList>
 
@@ -12,7 +12,7 @@ namespace platform {
 // Deep links on the desktop: the link the program was started with, and the links that
 // later starts hand over. The first instance of a user's session listens on a private
 // socket in the runtime folder; a later start gives it its link and ends.
-class DesktopAppLinks final : public QObject, public AppLinks {
+class DesktopAppLinks final : public QObject, public AppLinksHub {
     Q_OBJECT
 public:
     enum class Claim {

@@ -15,23 +15,37 @@ QString cleaned(QByteArray raw) {
             break;
         }
     }
-    if (value.isEmpty() || value == QLatin1String("C") || value == QLatin1String("POSIX")) return {};
     return value;
+}
+
+bool isNeutral(const QString &value) {
+    return value == QLatin1String("C") || value == QLatin1String("POSIX");
 }
 
 } // namespace
 
 QString EnvLocale::fromEnvironment(const char *category) {
+    bool neutral = false;
     for (const char *name : {"LC_ALL", category, "LANG"}) {
         if (!name) continue;
         const QString value = cleaned(qgetenv(name));
+        if (isNeutral(value)) {
+            neutral = true;
+            continue;
+        }
         if (!value.isEmpty()) return value;
     }
-    return QStringLiteral("en_US");
+    // The C locale (as in containers' C.UTF-8) is no country's, least of all one that
+    // measures in feet.
+    return neutral ? QStringLiteral("C") : QStringLiteral("en_US");
 }
 
 QString EnvLocale::platformLocaleName() const {
     return fromEnvironment("LC_NUMERIC");
+}
+
+QString EnvLocale::messagesLocaleName() const {
+    return fromEnvironment("LC_MESSAGES");
 }
 
 QString EnvLocale::systemCountryCode() const {

@@ -15,8 +15,9 @@ ColumnLayout {
     signal edited(string text)
     signal submitted()
 
-    spacing: 2
+    spacing: AppTheme.spaceXs / 2
     Layout.fillWidth: true
+    Layout.maximumWidth: AppTheme.fieldMaxWidth
 
     Label {
         text: box.label
@@ -26,31 +27,16 @@ ColumnLayout {
         elide: Text.ElideRight
         Accessible.ignored: true
     }
-    TextField {
+    PelarTextField {
         id: field
         Layout.fillWidth: true
-        activeFocusOnTab: true
-        selectByMouse: true
+        dense: true
+        label: box.label
         text: box.text
-        color: AppTheme.colors.text
         echoMode: box.obscured ? TextInput.Password : TextInput.Normal
-        passwordCharacter: "•"
         inputMethodHints: (box.digits ? Qt.ImhDigitsOnly : Qt.ImhNone) | Qt.ImhNoAutoUppercase
                           | (box.obscured ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText : Qt.ImhNone)
-        font.family: AppTheme.fontFamily
-        font.pixelSize: 15
-        topPadding: 6
-        bottomPadding: 6
-        Accessible.name: box.label
         Accessible.description: box.helperText
-        background: Rectangle {
-            implicitHeight: 36
-            radius: AppTheme.controlRadius
-            color: "transparent"
-            border.width: field.activeFocus ? 2 : 1
-            border.color: field.activeFocus ? AppTheme.surfaces.accent : AppTheme.colors.outline
-            opacity: field.enabled ? 1 : 0.5
-        }
         onTextEdited: box.edited(text)
         Keys.onReturnPressed: box.submitted()
         Keys.onEnterPressed: box.submitted()

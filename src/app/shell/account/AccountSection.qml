@@ -13,13 +13,13 @@ Rectangle {
     default property alias content: body.data
 
     Layout.fillWidth: true
-    Layout.leftMargin: 12
-    Layout.rightMargin: 12
-    Layout.bottomMargin: 12
-    implicitHeight: column.implicitHeight + 24
-    radius: 16
+    Layout.leftMargin: AppTheme.spaceM
+    Layout.rightMargin: AppTheme.spaceM
+    Layout.bottomMargin: AppTheme.spaceM
+    implicitHeight: column.implicitHeight + 2 * AppTheme.spaceM
+    radius: AppTheme.largeRadius
     color: AppTheme.surfaces.panelFill
-    border.width: 1
+    border.width: AppTheme.hairline
     border.color: accented ? Qt.rgba(accent.r, accent.g, accent.b, 0.55) : AppTheme.surfaces.panelBorder
     Accessible.role: Accessible.Grouping
     Accessible.name: title
@@ -27,10 +27,10 @@ Rectangle {
     ColumnLayout {
         id: column
         anchors.fill: parent
-        anchors.margins: 12
-        spacing: 10
+        anchors.margins: AppTheme.spaceM
+        spacing: AppTheme.spaceM
         RowLayout {
-            spacing: 8
+            spacing: AppTheme.spaceS
             // Beside the title's first line, however the title wraps.
             FontMetrics {
                 id: titleLine
@@ -41,7 +41,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignTop
                 Layout.topMargin: Math.max(0, (titleLine.height - size) / 2)
                 name: section.icon
-                size: 18
+                size: AppTheme.iconMedium
                 color: section.accented ? section.accent : AppTheme.surfaces.textStrong
             }
             Text {
@@ -59,7 +59,7 @@ Rectangle {
         ColumnLayout {
             id: body
             Layout.fillWidth: true
-            spacing: 8
+            spacing: AppTheme.spaceS
         }
     }
 }

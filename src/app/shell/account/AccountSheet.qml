@@ -9,14 +9,14 @@ import Pelarvinde
 // Its own snack bars show above it.
 FocusScope {
     id: sheet
-    property AccountSheetState state: null
+    required property AccountSheetState state
     property NavigatorRoute route: null
-    readonly property bool busy: state ? state.busy : false
+    readonly property bool busy: state.busy
     readonly property color teal: AppTheme.surfaces.accent
 
     objectName: "account-sheet"
     implicitWidth: 640
-    implicitHeight: content.implicitHeight + 24
+    implicitHeight: content.implicitHeight + AppTheme.spaceXl
     focus: true
     Keys.onEscapePressed: state.dismiss()
 
@@ -53,13 +53,13 @@ FocusScope {
         id: flick
         objectName: "account-scroll"
         anchors.fill: parent
-        contentHeight: content.implicitHeight + 24
+        contentHeight: content.implicitHeight + AppTheme.spaceXl
         clip: true
 
         ColumnLayout {
             id: content
-            x: 8
-            width: flick.width - 16
+            x: AppTheme.spaceS
+            width: flick.width - 2 * AppTheme.spaceS
             spacing: 0
 
             // Close
@@ -73,9 +73,9 @@ FocusScope {
             // Header
             ColumnLayout {
                 Layout.fillWidth: true
-                Layout.leftMargin: 16
-                Layout.bottomMargin: 12
-                spacing: 2
+                Layout.leftMargin: AppTheme.spaceL
+                Layout.bottomMargin: AppTheme.spaceM
+                spacing: AppTheme.spaceXs / 2
                 Text {
                     text: Copy.gen.account
                     font: AppTheme.titleLarge
@@ -105,9 +105,9 @@ FocusScope {
             ItemDelegate {
                 objectName: "account-help"
                 Layout.fillWidth: true
-                Layout.leftMargin: 12
-                Layout.rightMargin: 12
-                Layout.bottomMargin: 12
+                Layout.leftMargin: AppTheme.spaceM
+                Layout.rightMargin: AppTheme.spaceM
+                Layout.bottomMargin: AppTheme.spaceM
                 enabled: !sheet.busy
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: Copy.t("help")
@@ -118,7 +118,7 @@ FocusScope {
                     LineIcon { name: "help"; size: 22; color: AppTheme.surfaces.textStrong }
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 2
+                        spacing: AppTheme.spaceXs / 2
                         Text { text: Copy.t("help"); font: AppTheme.bodyLarge; color: AppTheme.surfaces.textStrong }
                         Text {
                             Layout.fillWidth: true
@@ -128,7 +128,7 @@ FocusScope {
                     }
                 }
                 background: Rectangle {
-                    radius: 16
+                    radius: AppTheme.largeRadius
                     color: parent.visualFocus || parent.hovered ? AppTheme.surfaces.chipFill : "transparent"
                 }
             }
@@ -155,6 +155,7 @@ FocusScope {
                 icon: "badge"
                 RowLayout {
                     Layout.fillWidth: true
+                    Layout.maximumWidth: AppTheme.fieldMaxWidth
                     spacing: AppTheme.spaceM
                     PersonAvatar {
                         objectName: "account-avatar"
@@ -217,10 +218,10 @@ FocusScope {
             PelarButton {
                 objectName: "more-sign-out"
                 Layout.fillWidth: true
-                Layout.leftMargin: 12
-                Layout.rightMargin: 12
-                Layout.bottomMargin: 12
-                implicitHeight: 44
+                Layout.leftMargin: AppTheme.spaceM
+                Layout.rightMargin: AppTheme.spaceM
+                Layout.bottomMargin: AppTheme.spaceM
+                implicitHeight: AppTheme.touchTarget
                 variant: "outlined"
                 lineIcon: "logout"
                 ink: AppTheme.surfaces.textStrong
@@ -262,7 +263,7 @@ FocusScope {
                     objectName: "account-storage"
                     visible: sheet.state.storageKnown
                     Layout.fillWidth: true
-                    spacing: 6
+                    spacing: AppTheme.spaceS
                     Text {
                         objectName: "account-storage-usage"
                         text: sheet.state.storageUsage
@@ -272,23 +273,23 @@ FocusScope {
                     Rectangle {
                         objectName: "account-storage-bar"
                         Layout.fillWidth: true
-                        height: 8
-                        radius: 6
+                        height: AppTheme.spaceS
+                        radius: height / 2
                         color: Qt.rgba(AppTheme.surfaces.textMuted.r, AppTheme.surfaces.textMuted.g,
                                        AppTheme.surfaces.textMuted.b, 0.2)
                         Rectangle {
                             objectName: "account-storage-fill"
                             width: parent.width * sheet.state.storageFraction
                             height: parent.height
-                            radius: 6
+                            radius: height / 2
                             color: sheet.state.storageWarn ? sheet.state.warnColor : sheet.teal
                         }
                     }
                     Text {
+                        objectName: "account-storage-breakdown"
                         visible: sheet.state.storageBreakdown.length > 0
                         text: sheet.state.storageBreakdown
-                        font.family: AppTheme.fontFamily
-                        font.pixelSize: 12
+                        font: AppTheme.bodySmall
                         color: AppTheme.surfaces.textMuted
                     }
                     Text {
@@ -384,7 +385,7 @@ FocusScope {
                 ColumnLayout {
                     objectName: "more-verify"
                     Layout.fillWidth: true
-                    spacing: 2
+                    spacing: AppTheme.spaceXs / 2
                     Text { text: Copy.t("accountVerifyEmailTitle"); font: AppTheme.bodyLarge; color: AppTheme.surfaces.textStrong }
                     Text {
                         Layout.fillWidth: true
@@ -426,7 +427,7 @@ FocusScope {
                 ColumnLayout {
                     objectName: "account-push-status"
                     Layout.fillWidth: true
-                    spacing: 2
+                    spacing: AppTheme.spaceXs / 2
                     Text { text: Copy.t("accountPushDesktop"); font: AppTheme.bodyLarge; color: AppTheme.surfaces.textStrong }
                     Text {
                         Layout.fillWidth: true
@@ -485,9 +486,10 @@ FocusScope {
                 }
                 Flow {
                     Layout.fillWidth: true
-                    spacing: 8
+                    spacing: AppTheme.spaceS
                     PelarButton {
                         objectName: "account-link-google"
+                        visible: sheet.state.googleOffered
                         variant: "outlined"
                         text: Copy.t("accountLinkGoogle")
                         enabled: !sheet.busy
@@ -503,6 +505,7 @@ FocusScope {
                     }
                     PelarButton {
                         objectName: "account-add-passkey"
+                        visible: sheet.state.passkeysOffered
                         variant: "outlined"
                         text: Copy.t("accountAddPasskey")
                         enabled: !sheet.busy
@@ -525,7 +528,7 @@ FocusScope {
                 PelarButton {
                     objectName: "account-password-forgot"
                     visible: sheet.state.hasPassword
-                    implicitHeight: 36
+                    implicitHeight: AppTheme.denseFieldHeight
                     variant: "text"
                     text: sheet.state.resetMode ? Copy.t("accountResendCode") : Copy.t("forgotPassword")
                     enabled: !sheet.busy
@@ -729,14 +732,14 @@ FocusScope {
                     id: deleteButton
                     objectName: "account-delete"
                     Layout.fillWidth: true
-                    implicitHeight: 44
+                    implicitHeight: AppTheme.touchTarget
                     text: Copy.t("accountDelete")
                     enabled: !sheet.busy
                     background: Rectangle {
                         radius: AppTheme.controlRadius
                         color: sheet.state.dangerColor
                         opacity: deleteButton.enabled ? (deleteButton.down ? 0.8 : 1) : 0.5
-                        border.width: deleteButton.visualFocus ? 2 : 0
+                        border.width: deleteButton.visualFocus ? AppTheme.focusRing : 0
                         border.color: AppTheme.surfaces.textStrong
                     }
                     onClicked: sheet.state.deleteAccount()
@@ -751,6 +754,6 @@ FocusScope {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        snackBars: sheet.state ? sheet.state.messenger : null
+        snackBars: sheet.state.messenger
     }
 }

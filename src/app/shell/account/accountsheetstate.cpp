@@ -1,10 +1,12 @@
 #include "shell/account/accountsheetstate.h"
 
+#include "api/describefailure.h"
 #include "api/errortexts.h"
 #include "api/httppelarvindeapi.h"
 #include "api/records/apiexception.h"
 #include "auth/login/mailcodes.h"
-#include "features/dive_edit/asksenddivestore.h"
+#include "auth/login/signinstep.h"
+#include "features/dive_edit/aftersave/asksenddivestore.h"
 #include "l10n/uicopy.h"
 #include "media/mediacaches.h"
 #include "offline/offlineengine.h"
@@ -61,6 +63,62 @@ QCoro::Task<bool> askOnNavigator(AccountConfirm question) {
     co_return answer.toBool();
 }
 
+// What a confirmation code came to: the address confirmed now, or before (`before`), as
+// the account's own state tells; `email` is the address the account has then.
+struct AddressConfirmed {
+    bool before = false;
+    std::optional<QString> email;
+};
+
+// The operation, then the sign-in methods it changed; they stay as they were when they do
+// not load. `api` is the sheet's long-lived client, passed by reference.
+template <typename T>
+QCoro::Task<std::optional<AuthMethods>> withMethods(HttpPelarvindeApi &api, QString accessToken,
+                                                    QCoro::Task<T> operation) {
+    (void)co_await std::move(operation);
+    try {
+        co_return co_await api.authMethods(accessToken);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+// A refused code may be one used before: the account's own state tells. `api` as above.
+QCoro::Task<AddressConfirmed> confirmEmailCode(HttpPelarvindeApi &api, QString code, QString accessToken) {
+    std::exception_ptr failure;
+    bool refused = false;
+    try {
+        co_await api.verifyEmail(code);
+        co_return AddressConfirmed{};
+    } catch (const ApiException &e) {
+        failure = std::current_exception();
+        refused = e.statusCode == 400;
+    }
+    if (refused && !accessToken.isEmpty()) {
+        EmailState state;
+        try {
+            state = co_await api.meEmailState(accessToken);
+        } catch (...) {
+            state.verified = false;
+        }
+        if (state.verified) co_return AddressConfirmed{true, state.email};
+    }
+    std::rethrow_exception(failure);
+}
+
+// The account is gone on the service: its unsent work can never be delivered. `api` as above.
+QCoro::Task<> deleteAndForget(HttpPelarvindeApi &api, QString accessToken, std::optional<QString> emailCode,
+                              std::optional<QString> mfaCode, QString password,
+                              QPointer<OfflineEngine> engine) {
+    co_await api.deleteAccount(accessToken, emailCode, mfaCode, password);
+    if (!engine) co_return;
+    try {
+        co_await engine->store().clear();
+    } catch (const std::exception &e) {
+        qWarning() << "the deleted account's outbox could not be emptied:" << e.what();
+    }
+}
+
 } // namespace
 
 AccountSheetState::AccountSheetState(AccountSheetDeps deps, QObject *parent)
@@ -78,6 +136,9 @@ AccountSheetState::AccountSheetState(AccountSheetDeps deps, QObject *parent)
     m_firstName = m_session.firstName.value_or(QString());
     m_lastName = m_session.lastName.value_or(QString());
     m_askSendAfterSave = AskSendDiveStore(m_session.userId).load();
+}
+
+void AccountSheetState::startLoads() {
     runDetached(loadAll(), "loading the account sheet");
 }
 
@@ -107,10 +168,6 @@ void AccountSheetState::pickNotice(const MediaPickNotice &notice) {
     m_messenger->showFor(notice.message, SnackBars::plainMs, notice.key);
 }
 
-void AccountSheetState::messageFailure(const std::exception_ptr &error) {
-    message(describeFailure(error));
-}
-
 void AccountSheetState::report(const Session &session) {
     m_session = session;
     if (m_deps.onSession) m_deps.onSession(session);
@@ -136,6 +193,28 @@ QCoro::Task<bool> AccountSheetState::ask(AccountConfirm question) {
     co_return co_await askOnNavigator(std::move(question));
 }
 
+QCoro::Task<bool> AccountSheetState::agreed(AccountConfirm question) {
+    bool yes = false;
+    std::function<void(bool)> done = [&yes](bool answer) { yes = answer; };
+    QCoro::Task<bool> asking = ask(std::move(question));
+    const bool asked = co_await act(std::move(asking), std::move(done));
+    if (!asked) co_return false;
+    co_return yes;
+}
+
+template <typename T>
+QCoro::Task<bool> AccountSheetState::perform(QCoro::Task<T> operation,
+                                             typename detail::LoadApply<T>::type done) {
+    // The sheet tells its failures in its snack bars; the switches show the kept values.
+    RunStyle style;
+    style.failed = [this](const QString &text) {
+        message(text);
+        notify();
+    };
+    const bool performed = co_await act(std::move(operation), std::move(done), std::move(style));
+    co_return performed;
+}
+
 // Loading
 
 QCoro::Task<> AccountSheetState::loadAll() {
@@ -154,37 +233,54 @@ QCoro::Task<> AccountSheetState::loadAll() {
         co_await std::move(load);
 }
 
-// Each load applies its answer only while the sheet is open; a failure keeps the start
-// values and shows nothing.
-#define PELAR_ACCOUNT_LOAD(call, apply)                                                                      \
-    const Ticket ticket = beginAction();                                                                     \
-    QPointer<AccountSheetState> self(this);                                                                  \
-    try {                                                                                                    \
-        auto value = co_await call;                                                                          \
-        if (ticket) {                                                                                        \
-            apply;                                                                                           \
-            notify();                                                                                        \
-        }                                                                                                    \
-    } catch (...) {                                                                                          \
-    }                                                                                                        \
-    if (self) --m_loadsRunning;
+template <typename T>
+QCoro::Task<> AccountSheetState::quietLoad(QCoro::Task<T> task, typename detail::LoadApply<T>::type apply) {
+    // Each load applies its answer only while the sheet is open; a failure keeps the start
+    // values and shows nothing.
+    typename detail::LoadApply<T>::type applied = [this, apply = std::move(apply)](T value) {
+        apply(std::move(value));
+        notify();
+        --m_loadsRunning;
+    };
+    RunStyle style;
+    style.showsBusy = false;
+    style.failed = [this](const QString &) { --m_loadsRunning; };
+    (void)co_await act(std::move(task), std::move(applied), std::move(style));
+}
 
-QCoro::Task<> AccountSheetState::loadChallenge(){
-    PELAR_ACCOUNT_LOAD(m_api.authChallenge(), m_challenge = value)}
+QCoro::Task<> AccountSheetState::loadChallenge() {
+    QCoro::Task<AuthChallenge> task = m_api.authChallenge();
+    std::function<void(AuthChallenge)> apply = [this](AuthChallenge value) { m_challenge = value; };
+    co_await quietLoad(std::move(task), std::move(apply));
+}
 
-QCoro::Task<> AccountSheetState::loadProfile(QString accessToken){
-    PELAR_ACCOUNT_LOAD(m_api.getProfile(accessToken), applyLoadedProfile(value))}
+QCoro::Task<> AccountSheetState::loadProfile(QString accessToken) {
+    QCoro::Task<ProfileMe> task = m_api.getProfile(accessToken);
+    std::function<void(ProfileMe)> apply = [this](ProfileMe value) { applyLoadedProfile(value); };
+    co_await quietLoad(std::move(task), std::move(apply));
+}
 
-QCoro::Task<> AccountSheetState::loadAnalytics(QString accessToken){
-    PELAR_ACCOUNT_LOAD(m_api.getProductAnalytics(accessToken), m_productAnalytics = value.value_or(true))}
+QCoro::Task<> AccountSheetState::loadAnalytics(QString accessToken) {
+    QCoro::Task<std::optional<bool>> task = m_api.getProductAnalytics(accessToken);
+    std::function<void(std::optional<bool>)> apply = [this](std::optional<bool> value) {
+        m_productAnalytics = value.value_or(true);
+    };
+    co_await quietLoad(std::move(task), std::move(apply));
+}
 
-QCoro::Task<> AccountSheetState::loadMethods(QString accessToken){
-    PELAR_ACCOUNT_LOAD(m_api.authMethods(accessToken), m_methods = value)}
+QCoro::Task<> AccountSheetState::loadMethods(QString accessToken) {
+    QCoro::Task<AuthMethods> task = m_api.authMethods(accessToken);
+    std::function<void(AuthMethods)> apply = [this](AuthMethods value) { m_methods = value; };
+    co_await quietLoad(std::move(task), std::move(apply));
+}
 
 QCoro::Task<> AccountSheetState::loadLimits(QString accessToken) {
-    PELAR_ACCOUNT_LOAD(m_api.getMeLimits(accessToken), if (value) m_storage = value)
+    QCoro::Task<std::optional<StorageQuota>> task = m_api.getMeLimits(accessToken);
+    std::function<void(std::optional<StorageQuota>)> apply = [this](std::optional<StorageQuota> value) {
+        if (value) m_storage = value;
+    };
+    co_await quietLoad(std::move(task), std::move(apply));
 }
-#undef PELAR_ACCOUNT_LOAD
 
 void AccountSheetState::applyLoadedProfile(const ProfileMe &profile) {
     m_profile = profile;
@@ -239,18 +335,12 @@ QCoro::Task<> AccountSheetState::saveProfileTask() {
     changes.firstName = first;
     changes.lastName = m_lastName.trimmed();
     changes.profilePublic = m_profilePublic;
-    setBusy(true);
-    const Ticket ticket = beginAction();
-    try {
-        const ProfileMe saved = co_await m_api.patchProfile(accessToken, changes);
-        if (!ticket) co_return;
+    std::function<void(ProfileMe)> done = [this](ProfileMe saved) {
         applyProfile(saved);
         message(t("snackProfileSaved"));
-    } catch (...) {
-        if (!ticket) co_return;
-        messageFailure(std::current_exception());
-    }
-    setBusy(false);
+    };
+    auto operation = m_api.patchProfile(accessToken, changes);
+    co_await perform(std::move(operation), std::move(done));
 }
 
 void AccountSheetState::togglePublic(bool on) {
@@ -265,11 +355,12 @@ QCoro::Task<> AccountSheetState::togglePublicTask(bool on) {
     }
     AccountConfirm question{QStringLiteral("profile-public-confirm"), t("dialogPublicTitle"),
                             t("dialogPublicBody"), t("allow")};
-    const Ticket ticket = beginAction();
-    const bool yes = co_await ask(std::move(question));
-    if (!ticket) co_return;
-    m_profilePublic = yes;
-    notify();
+    std::function<void(bool)> done = [this](bool yes) {
+        m_profilePublic = yes;
+        notify();
+    };
+    QCoro::Task<bool> asking = ask(std::move(question));
+    (void)co_await act(std::move(asking), std::move(done));
 }
 
 void AccountSheetState::pickAvatar() {
@@ -279,27 +370,13 @@ void AccountSheetState::pickAvatar() {
 QCoro::Task<> AccountSheetState::pickAvatarTask() {
     const QString accessToken = token();
     if (accessToken.isEmpty() || busy()) co_return;
-    setBusy(true);
-    const Ticket ticket = beginAction();
-    QList<PickedImageFile> picked;
-    if (m_deps.pickAvatar)
-        picked = co_await m_deps.pickAvatar();
-    else {
-        // A refused photo is told in the sheet, where the pick was made.
-        PickImagesOptions options;
-        QPointer<AccountSheetState> sheet(this);
-        options.onNotice = [sheet](const MediaPickNotice &notice) {
-            if (sheet) sheet->pickNotice(notice);
-        };
-        QPointer<QObject> context(this);
-        picked = co_await pickAccountAvatar(context, std::move(options));
-    }
-    if (!ticket) co_return;
-    if (picked.isEmpty()) {
-        setBusy(false);
-        co_return;
-    }
-    const PickedImageFile file = picked.first();
+    std::optional<PickedImageFile> file;
+    std::function<void(QList<PickedImageFile>)> picking = [&file](QList<PickedImageFile> files) {
+        if (!files.isEmpty()) file = files.first();
+    };
+    QCoro::Task<QList<PickedImageFile>> picks = pickedAvatar();
+    const bool picked = co_await act(std::move(picks), std::move(picking));
+    if (!picked || !file) co_return;
     if (!m_profile) {
         ProfileMe made;
         made.firstName = m_session.firstName;
@@ -309,20 +386,27 @@ QCoro::Task<> AccountSheetState::pickAvatarTask() {
         made.profilePublic = m_session.profilePublic;
         m_profile = made;
     }
-    m_profile = m_profile->copyWith(file.bytes);
+    m_profile = m_profile->copyWith(file->bytes);
     notify();
-    try {
-        ProfileMe uploaded =
-            co_await m_api.uploadAvatar(accessToken, file.bytes, file.contentType, file.name);
-        if (!ticket) co_return;
-        if (!uploaded.avatarBytes || uploaded.avatarBytes->isEmpty())
-            uploaded = uploaded.copyWith(file.bytes);
+    const QByteArray bytes = file->bytes;
+    std::function<void(ProfileMe)> done = [this, bytes](ProfileMe uploaded) {
+        if (!uploaded.avatarBytes || uploaded.avatarBytes->isEmpty()) uploaded = uploaded.copyWith(bytes);
         applyProfile(uploaded);
-    } catch (...) {
-        if (!ticket) co_return;
-        messageFailure(std::current_exception());
-    }
-    setBusy(false);
+    };
+    auto operation = m_api.uploadAvatar(accessToken, file->bytes, file->contentType, file->name);
+    co_await perform(std::move(operation), std::move(done));
+}
+
+QCoro::Task<QList<PickedImageFile>> AccountSheetState::pickedAvatar() {
+    if (m_deps.pickAvatar) co_return co_await m_deps.pickAvatar();
+    // A refused photo is told in the sheet, where the pick was made.
+    PickImagesOptions options;
+    QPointer<AccountSheetState> sheet(this);
+    options.onNotice = [sheet](const MediaPickNotice &notice) {
+        if (sheet) sheet->pickNotice(notice);
+    };
+    QPointer<QObject> context(this);
+    co_return co_await pickAccountAvatar(context, std::move(options));
 }
 
 void AccountSheetState::removeAvatar() {
@@ -332,21 +416,12 @@ void AccountSheetState::removeAvatar() {
 QCoro::Task<> AccountSheetState::removeAvatarTask() {
     const QString accessToken = token();
     if (accessToken.isEmpty() || busy()) co_return;
-    const Ticket ticket = beginAction();
     AccountConfirm question{QStringLiteral("account-avatar-remove-confirm"), t("dialogAvatarRemoveTitle"),
                             t("dialogAvatarRemoveBody"), t("avatarRemoveConfirm")};
-    const bool yes = co_await ask(std::move(question));
-    if (!ticket || !yes || busy()) co_return;
-    setBusy(true);
-    try {
-        const ProfileMe removed = co_await m_api.removeAvatar(accessToken);
-        if (!ticket) co_return;
-        applyProfile(removed);
-    } catch (...) {
-        if (!ticket) co_return;
-        messageFailure(std::current_exception());
-    }
-    setBusy(false);
+    if (!co_await agreed(std::move(question))) co_return;
+    std::function<void(ProfileMe)> done = [this](ProfileMe removed) { applyProfile(removed); };
+    auto operation = m_api.removeAvatar(accessToken);
+    co_await perform(std::move(operation), std::move(done));
 }
 
 void AccountSheetState::openHelp() {
@@ -402,11 +477,7 @@ QCoro::Task<> AccountSheetState::changeEmailTask() {
         co_return;
     }
     const QString password = hasPassword() ? m_emailPassword : QString();
-    setBusy(true);
-    const Ticket ticket = beginAction();
-    try {
-        const EmailChange change = co_await m_api.changeEmail(accessToken, password, address);
-        if (!ticket) co_return;
+    std::function<void(EmailChange)> done = [this](EmailChange change) {
         m_email = change.email;
         m_emailVerified = change.emailVerified;
         m_pendingEmail =
@@ -421,11 +492,9 @@ QCoro::Task<> AccountSheetState::changeEmailTask() {
         notify();
         message(t("snackCodeSentTo",
                   {{QStringLiteral("email"), m_pendingEmail.value_or(t("newEmailFallback"))}}));
-    } catch (...) {
-        if (!ticket) co_return;
-        messageFailure(std::current_exception());
-    }
-    setBusy(false);
+    };
+    auto operation = m_api.changeEmail(accessToken, password, address);
+    co_await perform(std::move(operation), std::move(done));
 }
 
 void AccountSheetState::resendVerify() {
@@ -434,17 +503,11 @@ void AccountSheetState::resendVerify() {
 
 QCoro::Task<> AccountSheetState::resendVerifyTask() {
     if (token().isEmpty() || busy()) co_return;
-    setBusy(true);
-    const Ticket ticket = beginAction();
-    try {
-        (void)co_await m_api.resendVerification(m_email);
-        if (!ticket) co_return;
+    std::function<void(std::optional<QString>)> done = [this](std::optional<QString>) {
         message(t("snackCodeSent"));
-    } catch (...) {
-        if (!ticket) co_return;
-        messageFailure(std::current_exception());
-    }
-    setBusy(false);
+    };
+    auto operation = m_api.resendVerification(m_email);
+    co_await perform(std::move(operation), std::move(done));
 }
 
 void AccountSheetState::confirmVerify() {
@@ -454,61 +517,24 @@ void AccountSheetState::confirmVerify() {
 QCoro::Task<> AccountSheetState::confirmVerifyTask() {
     const QString code = normalizeEmailCode(m_emailCode);
     if (code.isEmpty() || busy()) co_return;
-    setBusy(true);
-    const Ticket ticket = beginAction();
-    std::exception_ptr failure;
-    bool badRequest = false;
-    try {
-        co_await m_api.verifyEmail(code);
-    } catch (const ApiException &e) {
-        failure = std::current_exception();
-        badRequest = e.statusCode == 400;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
-    const auto markVerified = [this](const char *messageKey) {
+    std::function<void(AddressConfirmed)> done = [this](AddressConfirmed confirmed) {
+        if (m_pendingEmail && !m_pendingEmail->isEmpty()) {
+            m_email = m_pendingEmail;
+            m_pendingEmail.reset();
+        } else if (confirmed.email && !confirmed.email->isEmpty()) {
+            m_email = confirmed.email;
+        }
         Session::Changes changes;
         changes.email = m_email;
         changes.emailVerified = true;
         report(m_session.copyWith(changes));
         reloadGlobe();
-        message(t(messageKey));
+        message(t(confirmed.before ? "emailAlreadyVerifiedLogin" : "snackEmailConfirmed"));
         m_emailVerified = true;
         notify();
     };
-    if (!failure) {
-        if (m_pendingEmail && !m_pendingEmail->isEmpty()) {
-            m_email = m_pendingEmail;
-            m_pendingEmail.reset();
-        }
-        markVerified("snackEmailConfirmed");
-        setBusy(false);
-        co_return;
-    }
-    const QString accessToken = token();
-    if (badRequest && !accessToken.isEmpty()) {
-        EmailState state;
-        try {
-            state = co_await m_api.meEmailState(accessToken);
-        } catch (...) {
-            state.verified = false;
-        }
-        if (!ticket) co_return;
-        if (state.verified) {
-            if (m_pendingEmail && !m_pendingEmail->isEmpty()) {
-                m_email = m_pendingEmail;
-                m_pendingEmail.reset();
-            } else if (state.email && !state.email->isEmpty()) {
-                m_email = state.email;
-            }
-            markVerified("emailAlreadyVerifiedLogin");
-            setBusy(false);
-            co_return;
-        }
-    }
-    messageFailure(failure);
-    setBusy(false);
+    auto operation = confirmEmailCode(m_api, code, token());
+    co_await perform(std::move(operation), std::move(done));
 }
 
 void AccountSheetState::passwordAction() {
@@ -529,36 +555,23 @@ QCoro::Task<> AccountSheetState::changePasswordTask() {
     }
     const bool hadPassword = hasPassword();
     const QString current = hadPassword && !m_resetMode ? m_currentPassword : QString();
-    setBusy(true);
-    const Ticket ticket = beginAction();
-    try {
-        co_await m_api.changePassword(accessToken, current, m_newPassword);
-        if (!ticket) co_return;
+    std::function<void(std::optional<AuthMethods>)> done = [this,
+                                                            hadPassword](std::optional<AuthMethods> methods) {
         m_currentPassword.clear();
         m_newPassword.clear();
         m_confirmPassword.clear();
         Q_EMIT inputsChanged();
         message(t(hadPassword ? "snackPasswordChanged" : "snackPasswordSet"));
-        co_await reloadMethods();
-        if (!ticket) co_return;
-    } catch (...) {
-        if (!ticket) co_return;
-        messageFailure(std::current_exception());
-    }
-    setBusy(false);
+        applyMethods(methods);
+    };
+    auto operation =
+        withMethods(m_api, accessToken, m_api.changePassword(accessToken, current, m_newPassword));
+    co_await perform(std::move(operation), std::move(done));
 }
 
-QCoro::Task<> AccountSheetState::reloadMethods() {
-    const QString accessToken = token();
-    if (accessToken.isEmpty()) co_return;
-    const Ticket ticket = beginAction();
-    try {
-        const AuthMethods loaded = co_await m_api.authMethods(accessToken);
-        if (!ticket) co_return;
-        m_methods = loaded;
-        notify();
-    } catch (...) {
-    }
+void AccountSheetState::applyMethods(const std::optional<AuthMethods> &methods) {
+    if (methods) m_methods = *methods;
+    notify();
 }
 
 void AccountSheetState::requestPasswordReset() {
@@ -572,19 +585,13 @@ QCoro::Task<> AccountSheetState::requestPasswordResetTask() {
         message(t("enterEmailFirst"));
         co_return;
     }
-    setBusy(true);
-    const Ticket ticket = beginAction();
-    try {
-        (void)co_await m_api.requestPasswordReset(address);
-        if (!ticket) co_return;
+    std::function<void(std::optional<QString>)> done = [this](std::optional<QString>) {
         m_resetMode = true;
         notify();
         message(t("resetCodeSent"));
-    } catch (...) {
-        if (!ticket) co_return;
-        messageFailure(std::current_exception());
-    }
-    setBusy(false);
+    };
+    auto operation = m_api.requestPasswordReset(address);
+    co_await perform(std::move(operation), std::move(done));
 }
 
 QCoro::Task<> AccountSheetState::confirmResetPasswordTask() {
@@ -599,59 +606,37 @@ QCoro::Task<> AccountSheetState::confirmResetPasswordTask() {
         co_return;
     }
     const QString address = m_email.value_or(QString()).trimmed();
-    setBusy(true);
-    const Ticket ticket = beginAction();
-    std::exception_ptr failure;
-    try {
-        co_await m_api.confirmPasswordReset(m_newPassword, code);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
-    if (failure) {
-        messageFailure(failure);
-    } else {
-        co_await loginAfterReset(address);
-        if (!ticket) co_return;
-    }
-    setBusy(false);
+    std::function<void(SignInStep)> done = [this](SignInStep step) { applyResetSignIn(step); };
+    auto operation = resetPassword(m_api, code, address, m_newPassword, resetSecondFactor());
+    co_await perform(std::move(operation), std::move(done));
 }
 
 QCoro::Task<> AccountSheetState::submitResetMfaTask() {
     if (busy()) co_return;
-    setBusy(true);
-    const Ticket ticket = beginAction();
-    co_await loginAfterReset(m_email.value_or(QString()).trimmed());
-    if (!ticket) co_return;
-    setBusy(false);
+    const QString address = m_email.value_or(QString()).trimmed();
+    std::function<void(SignInStep)> done = [this](SignInStep step) { applyResetSignIn(step); };
+    auto operation = keptSignInStep(m_api.login(address, m_newPassword, resetSecondFactor()), false);
+    co_await perform(std::move(operation), std::move(done));
 }
 
-QCoro::Task<> AccountSheetState::loginAfterReset(QString address) {
-    const Ticket ticket = beginAction();
-    std::optional<QString> mfa;
-    if (m_resetNeedsMfa && !m_resetMfaCode.trimmed().isEmpty()) mfa = m_resetMfaCode.trimmed();
-    std::exception_ptr failure;
-    bool needsMfa = false;
-    std::optional<Session> fresh;
-    try {
-        fresh = co_await m_api.login(address, m_newPassword, mfa);
-    } catch (const MfaRequiredException &) {
-        needsMfa = true;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
-    if (fresh) {
-        report(*fresh);
+std::optional<QString> AccountSheetState::resetSecondFactor() const {
+    if (m_resetNeedsMfa && !m_resetMfaCode.trimmed().isEmpty()) return m_resetMfaCode.trimmed();
+    return std::nullopt;
+}
+
+void AccountSheetState::applyResetSignIn(const SignInStep &step) {
+    if (step.kind == SignInStep::SignedIn) {
+        report(step.session);
         closeSheet(false);
-        co_return;
+        return;
     }
-    if (needsMfa) {
+    if (step.kind == SignInStep::NeedsMfa) {
         m_resetNeedsMfa = true;
         notify();
         message(t("mfaEnterCode"));
-        co_return;
+        return;
     }
+    // The password is reset; the sign-in with it is left to the login page.
     const QString text = t("snackPasswordReset");
     if (m_deps.outerMessenger)
         m_deps.outerMessenger->show(text);
@@ -688,18 +673,11 @@ void AccountSheetState::linkProvider(const QString &provider) {
 QCoro::Task<> AccountSheetState::linkProviderTask(QString provider) {
     const QString accessToken = token();
     if (accessToken.isEmpty() || busy()) co_return;
-    setBusy(true);
-    const Ticket ticket = beginAction();
-    try {
-        (void)co_await m_api.signInWithProvider(provider, accessToken);
-        if (!ticket) co_return;
-        co_await reloadMethods();
-        if (!ticket) co_return;
-    } catch (...) {
-        if (!ticket) co_return;
-        messageFailure(std::current_exception());
-    }
-    setBusy(false);
+    std::function<void(std::optional<AuthMethods>)> done = [this](std::optional<AuthMethods> methods) {
+        applyMethods(methods);
+    };
+    auto operation = withMethods(m_api, accessToken, m_api.signInWithProvider(provider, accessToken));
+    co_await perform(std::move(operation), std::move(done));
 }
 
 void AccountSheetState::unlinkIdentity(const QString &provider) {
@@ -707,31 +685,16 @@ void AccountSheetState::unlinkIdentity(const QString &provider) {
 }
 
 QCoro::Task<> AccountSheetState::unlinkIdentityTask(QString provider) {
-    const QString accessToken = token();
-    if (accessToken.isEmpty() || busy()) co_return;
-    if (signInWays() <= 1) {
-        message(t("accountLastSignInMethod"));
-        co_return;
-    }
-    const Ticket ticket = beginAction();
     const QString title = providerTitle(provider);
     AccountConfirm question{QStringLiteral("account-unlink-confirm"),
                             t("accountUnlinkConfirmTitle", {{QStringLiteral("provider"), title}}),
                             t("accountUnlinkConfirmBody", {{QStringLiteral("provider"), title}}),
                             t("unlink")};
-    const bool yes = co_await ask(std::move(question));
-    if (!ticket || !yes || busy()) co_return;
-    setBusy(true);
-    try {
-        co_await m_api.unlinkOidc(accessToken, provider);
-        if (!ticket) co_return;
-        co_await reloadMethods();
-        if (!ticket) co_return;
-    } catch (...) {
-        if (!ticket) co_return;
-        messageFailure(std::current_exception());
-    }
-    setBusy(false);
+    HttpPelarvindeApi *api = &m_api;
+    std::function<QCoro::Task<>(QString)> removal = [api, provider](QString accessToken) {
+        return api->unlinkOidc(accessToken, provider);
+    };
+    co_await removeSignInWay(std::move(question), std::move(removal));
 }
 
 void AccountSheetState::deletePasskey(const QString &passkeyId) {
@@ -739,31 +702,34 @@ void AccountSheetState::deletePasskey(const QString &passkeyId) {
 }
 
 QCoro::Task<> AccountSheetState::deletePasskeyTask(QString passkeyId) {
+    QString name = QStringLiteral("Passkey");
+    for (const PasskeyMethod &passkey : m_methods.passkeys)
+        if (passkey.id == passkeyId) name = passkey.name;
+    AccountConfirm question{QStringLiteral("account-passkey-delete-confirm"), t("accountPasskeyDeleteTitle"),
+                            t("accountPasskeyDeleteBody", {{QStringLiteral("name"), name}}), t("delete")};
+    HttpPelarvindeApi *api = &m_api;
+    std::function<QCoro::Task<>(QString)> removal = [api, passkeyId](QString accessToken) {
+        return api->deletePasskey(accessToken, passkeyId);
+    };
+    co_await removeSignInWay(std::move(question), std::move(removal));
+}
+
+QCoro::Task<> AccountSheetState::removeSignInWay(AccountConfirm question,
+                                                 std::function<QCoro::Task<>(QString)> removal) {
     const QString accessToken = token();
     if (accessToken.isEmpty() || busy()) co_return;
+    // The last way in stays: without it the account could not be signed in to again.
     if (signInWays() <= 1) {
         message(t("accountLastSignInMethod"));
         co_return;
     }
-    QString name = QStringLiteral("Passkey");
-    for (const PasskeyMethod &passkey : m_methods.passkeys)
-        if (passkey.id == passkeyId) name = passkey.name;
-    const Ticket ticket = beginAction();
-    AccountConfirm question{QStringLiteral("account-passkey-delete-confirm"), t("accountPasskeyDeleteTitle"),
-                            t("accountPasskeyDeleteBody", {{QStringLiteral("name"), name}}), t("delete")};
-    const bool yes = co_await ask(std::move(question));
-    if (!ticket || !yes || busy()) co_return;
-    setBusy(true);
-    try {
-        co_await m_api.deletePasskey(accessToken, passkeyId);
-        if (!ticket) co_return;
-        co_await reloadMethods();
-        if (!ticket) co_return;
-    } catch (...) {
-        if (!ticket) co_return;
-        messageFailure(std::current_exception());
-    }
-    setBusy(false);
+    if (!co_await agreed(std::move(question))) co_return;
+    std::function<void(std::optional<AuthMethods>)> done = [this](std::optional<AuthMethods> methods) {
+        applyMethods(methods);
+    };
+    QCoro::Task<> removing = removal(accessToken);
+    auto operation = withMethods(m_api, accessToken, std::move(removing));
+    co_await perform(std::move(operation), std::move(done));
 }
 
 void AccountSheetState::addPasskey() {
@@ -773,19 +739,12 @@ void AccountSheetState::addPasskey() {
 QCoro::Task<> AccountSheetState::addPasskeyTask() {
     const QString accessToken = token();
     if (accessToken.isEmpty() || busy()) co_return;
-    setBusy(true);
-    const Ticket ticket = beginAction();
-    try {
-        co_await m_api.addPasskey(accessToken, t("thisPc"));
-        if (!ticket) co_return;
-        co_await reloadMethods();
-        if (!ticket) co_return;
+    std::function<void(std::optional<AuthMethods>)> done = [this](std::optional<AuthMethods> methods) {
+        applyMethods(methods);
         message(t("accountPasskeyAdded"));
-    } catch (...) {
-        if (!ticket) co_return;
-        messageFailure(std::current_exception());
-    }
-    setBusy(false);
+    };
+    auto operation = withMethods(m_api, accessToken, m_api.addPasskey(accessToken, t("thisPc")));
+    co_await perform(std::move(operation), std::move(done));
 }
 
 // Two-factor sign-in
@@ -804,31 +763,21 @@ void AccountSheetState::confirmMfa() {
 QCoro::Task<> AccountSheetState::startMfaTask() {
     const QString accessToken = token();
     if (accessToken.isEmpty() || busy()) co_return;
-    setBusy(true);
-    const Ticket ticket = beginAction();
-    try {
-        const MfaSetup setup = co_await m_api.setupMfa(accessToken);
-        if (!ticket) co_return;
+    std::function<void(MfaSetup)> done = [this](MfaSetup setup) {
         m_mfaSetup = setup;
         m_mfaCode.clear();
         Q_EMIT inputsChanged();
         notify();
-    } catch (...) {
-        if (!ticket) co_return;
-        messageFailure(std::current_exception());
-    }
-    setBusy(false);
+    };
+    auto operation = m_api.setupMfa(accessToken);
+    co_await perform(std::move(operation), std::move(done));
 }
 
 QCoro::Task<> AccountSheetState::confirmMfaTask() {
     const QString accessToken = token();
     const QString code = m_mfaCode.trimmed();
     if (accessToken.isEmpty() || code.isEmpty() || busy()) co_return;
-    setBusy(true);
-    const Ticket ticket = beginAction();
-    try {
-        const QStringList codes = co_await m_api.confirmMfa(accessToken, code);
-        if (!ticket) co_return;
+    std::function<void(QStringList)> done = [this](QStringList codes) {
         Session::Changes changes;
         changes.mfaEnabled = true;
         report(m_session.copyWith(changes));
@@ -839,11 +788,9 @@ QCoro::Task<> AccountSheetState::confirmMfaTask() {
         Q_EMIT inputsChanged();
         notify();
         message(t("snackMfaOn"));
-    } catch (...) {
-        if (!ticket) co_return;
-        messageFailure(std::current_exception());
-    }
-    setBusy(false);
+    };
+    auto operation = m_api.confirmMfa(accessToken, code);
+    co_await perform(std::move(operation), std::move(done));
 }
 
 QCoro::Task<> AccountSheetState::disableMfaTask() {
@@ -857,11 +804,7 @@ QCoro::Task<> AccountSheetState::disableMfaTask() {
         notify(); // the switch shows the confirmed value again
         co_return;
     }
-    setBusy(true);
-    const Ticket ticket = beginAction();
-    try {
-        co_await m_api.disableMfa(accessToken, code, password);
-        if (!ticket) co_return;
+    std::function<void()> done = [this] {
         Session::Changes changes;
         changes.mfaEnabled = false;
         report(m_session.copyWith(changes));
@@ -870,12 +813,10 @@ QCoro::Task<> AccountSheetState::disableMfaTask() {
         m_mfaCode.clear();
         Q_EMIT inputsChanged();
         message(t("snackMfaOff"));
-    } catch (...) {
-        if (!ticket) co_return;
-        messageFailure(std::current_exception());
-    }
-    notify();
-    setBusy(false);
+        notify();
+    };
+    auto operation = m_api.disableMfa(accessToken, code, password);
+    co_await perform(std::move(operation), std::move(done));
 }
 
 // Language, preferences, privacy, storage
@@ -894,16 +835,15 @@ QCoro::Task<> AccountSheetState::saveAccountLanguageTask(QString code) {
     if (m_profile && m_profile->locale == language) co_return;
     ProfileChanges changes;
     changes.locale = language;
-    const Ticket ticket = beginAction();
-    try {
-        const ProfileMe saved = co_await m_api.patchProfile(accessToken, changes);
-        if (!ticket) co_return;
+    QCoro::Task<ProfileMe> saving = m_api.patchProfile(accessToken, changes);
+    std::function<void(ProfileMe)> done = [this](ProfileMe saved) {
         m_profile = saved;
         notify();
-    } catch (...) {
-        if (!ticket) co_return;
-        message(t("accountNoticeLanguageFailed"));
-    }
+    };
+    RunStyle style;
+    style.showsBusy = false;
+    style.failed = [this](const QString &) { message(t("accountNoticeLanguageFailed")); };
+    (void)co_await act(std::move(saving), std::move(done), std::move(style));
 }
 
 void AccountSheetState::setAskSendAfterSave(bool ask) {
@@ -928,18 +868,21 @@ QCoro::Task<> AccountSheetState::setProductAnalyticsTask(bool enabled) {
     m_productAnalytics = enabled;
     m_savingAnalytics = true;
     notify();
-    const Ticket ticket = beginAction();
-    try {
-        const bool answer = co_await m_api.putProductAnalytics(accessToken, enabled);
-        if (!ticket) co_return;
+    QCoro::Task<bool> saving = m_api.putProductAnalytics(accessToken, enabled);
+    std::function<void(bool)> done = [this](bool answer) {
         m_productAnalytics = answer;
-    } catch (...) {
-        if (!ticket) co_return;
+        m_savingAnalytics = false;
+        notify();
+    };
+    RunStyle style;
+    style.showsBusy = false;
+    style.failed = [this, before](const QString &) {
         m_productAnalytics = before;
         message(t("productAnalyticsFailed"));
-    }
-    m_savingAnalytics = false;
-    notify();
+        m_savingAnalytics = false;
+        notify();
+    };
+    (void)co_await act(std::move(saving), std::move(done), std::move(style));
 }
 
 void AccountSheetState::clearCache() {
@@ -950,20 +893,20 @@ QCoro::Task<> AccountSheetState::clearCacheTask() {
     if (m_clearingCache) co_return;
     m_clearingCache = true;
     notify();
-    const Ticket ticket = beginAction();
-    bool ok = true;
-    try {
-        if (m_deps.clearCaches)
-            co_await m_deps.clearCaches();
-        else
-            co_await clearLocalMediaCaches();
-    } catch (...) {
-        ok = false;
-    }
-    if (!ticket) co_return;
-    m_clearingCache = false;
-    notify();
-    if (ok) message(t("clearCacheDone"));
+    QCoro::Task<> clearing = m_deps.clearCaches ? m_deps.clearCaches() : clearLocalMediaCaches();
+    std::function<void()> done = [this] {
+        m_clearingCache = false;
+        notify();
+        message(t("clearCacheDone"));
+    };
+    // A cache that could not be cleared is left for the next try, without a word.
+    RunStyle style;
+    style.showsBusy = false;
+    style.failed = [this](const QString &) {
+        m_clearingCache = false;
+        notify();
+    };
+    (void)co_await act(std::move(clearing), std::move(done), std::move(style));
 }
 
 QString AccountSheetState::storageUsage() const {
@@ -1000,17 +943,20 @@ QCoro::Task<> AccountSheetState::sendDeleteCodeTask() {
     if (accessToken.isEmpty() || m_sendingDeleteCode || busy()) co_return;
     m_sendingDeleteCode = true;
     notify();
-    const Ticket ticket = beginAction();
-    try {
-        const QString sentTo = co_await m_api.requestDeleteCode(accessToken);
-        if (!ticket) co_return;
+    QCoro::Task<QString> sending = m_api.requestDeleteCode(accessToken);
+    std::function<void(QString)> done = [this](QString sentTo) {
         m_deleteCodeSentTo = sentTo.isEmpty() ? m_email.value_or(QString()) : sentTo;
-    } catch (...) {
-        if (!ticket) co_return;
-        messageFailure(std::current_exception());
-    }
-    m_sendingDeleteCode = false;
-    notify();
+        m_sendingDeleteCode = false;
+        notify();
+    };
+    RunStyle style;
+    style.showsBusy = false;
+    style.failed = [this](const QString &text) {
+        message(text);
+        m_sendingDeleteCode = false;
+        notify();
+    };
+    (void)co_await act(std::move(sending), std::move(done), std::move(style));
 }
 
 void AccountSheetState::deleteAccount() {
@@ -1034,27 +980,9 @@ QCoro::Task<> AccountSheetState::deleteAccountTask() {
     std::optional<QString> mfaCode;
     if (m_mfaEnabled) mfaCode = m_mfaCode.trimmed();
     const QString password = withPassword ? m_deletePassword : QString();
-    setBusy(true);
-    const Ticket ticket = beginAction();
-    QPointer<OfflineEngine> engine = m_deps.engine;
-    try {
-        co_await m_api.deleteAccount(accessToken, emailCode, mfaCode, password);
-    } catch (...) {
-        if (!ticket) co_return;
-        messageFailure(std::current_exception());
-        setBusy(false);
-        co_return;
-    }
-    // The account is gone on the service: its unsent work can never be delivered.
-    if (engine) {
-        try {
-            co_await engine->store().clear();
-        } catch (const std::exception &e) {
-            qWarning() << "the deleted account's outbox could not be emptied:" << e.what();
-        }
-    }
-    if (!ticket) co_return;
-    closeSheet(true);
+    std::function<void()> done = [this] { closeSheet(true); };
+    auto operation = deleteAndForget(m_api, accessToken, emailCode, mfaCode, password, m_deps.engine);
+    co_await perform(std::move(operation), std::move(done));
 }
 
 // Opening
@@ -1074,6 +1002,7 @@ QCoro::Task<> showAccountSheet(AppNavigator &navigator, AccountSheetDeps deps) {
     routeSpec.inKeyboardSheet = true;
     routeSpec.maxHeightFactor = 0.92;
     QPointer<AccountSheetState> watched(state);
+    state->startLoads();
     (void)co_await navigator.show(std::move(routeSpec));
     if (watched) watched->close();
 }

@@ -2,6 +2,7 @@
 
 #include "api/records/authrecords.h"
 #include "api/records/session.h"
+#include "auth/login/signinstep.h"
 #include "media/mediapick.h"
 #include "root/screenstate.h"
 
@@ -96,6 +97,9 @@ class AccountSheetState : public ScreenState {
     Q_PROPERTY(QVariantList identities READ identities NOTIFY changed)
     Q_PROPERTY(QVariantList passkeys READ passkeys NOTIFY changed)
     Q_PROPERTY(bool microsoftOffered READ microsoftOffered NOTIFY changed)
+    // What the service says it can link; without its answer Google and passkeys are offered.
+    Q_PROPERTY(bool googleOffered READ googleOffered NOTIFY changed)
+    Q_PROPERTY(bool passkeysOffered READ passkeysOffered NOTIFY changed)
     Q_PROPERTY(bool mfaEnabled READ mfaEnabled NOTIFY changed)
     Q_PROPERTY(bool mfaSetupShown READ mfaSetupShown NOTIFY changed)
     Q_PROPERTY(QString mfaQrPng READ mfaQrPng NOTIFY changed)
@@ -123,6 +127,10 @@ class AccountSheetState : public ScreenState {
 public:
     explicit AccountSheetState(AccountSheetDeps deps, QObject *parent = nullptr);
     ~AccountSheetState() override;
+
+    // The opening loads (the profile, the sign-in methods, the limits …), started by the
+    // sheet's opener.
+    void startLoads();
 
     SnackBars *messenger() const { return m_messenger; }
 
@@ -194,6 +202,12 @@ public:
     QVariantList passkeys() const;
     bool microsoftOffered() const {
         return m_challenge.microsoft;
+    }
+    bool googleOffered() const {
+        return m_challenge.google;
+    }
+    bool passkeysOffered() const {
+        return m_challenge.passkeys;
     }
     bool mfaEnabled() const {
         return m_mfaEnabled;
@@ -271,7 +285,7 @@ public:
     const QStringList &messages() const {
         return m_messages;
     }
-    // Completes once every load of the opening has ended.
+    // Whether a load of the opening is still running.
     bool loading() const {
         return m_loadsRunning > 0;
     }
@@ -343,7 +357,6 @@ private:
     }
     void message(const QString &text);
     void pickNotice(const MediaPickNotice &notice);
-    void messageFailure(const std::exception_ptr &error);
     void report(const Session &session);
     void applyProfile(const ProfileMe &profile);
     void applyLoadedProfile(const ProfileMe &profile);
@@ -351,10 +364,30 @@ private:
     // Closes the sheet and, when asked, signs out; `this` may be gone afterwards.
     void closeSheet(bool signOut);
     int signInWays() const;
+    // The storage lines are made here.
+    void retranslate() override {
+        notify();
+    }
     [[nodiscard]] QCoro::Task<bool> ask(AccountConfirm question);
-    [[nodiscard]] QCoro::Task<> loginAfterReset(QString address);
-    [[nodiscard]] QCoro::Task<> reloadMethods();
+    // Whether the user said yes, with the sheet still open.
+    [[nodiscard]] QCoro::Task<bool> agreed(AccountConfirm question);
+    // Runs an account operation as the sheet's action: busy while it runs, `done` with its
+    // answer, a failure told in the snack bars. Completes with whether `done` ran.
+    template <typename T>
+    [[nodiscard]] QCoro::Task<bool> perform(QCoro::Task<T> operation,
+                                            typename detail::LoadApply<T>::type done);
+    [[nodiscard]] QCoro::Task<QList<PickedImageFile>> pickedAvatar();
+    void applyMethods(const std::optional<AuthMethods> &methods);
+    // Asks, then removes a sign-in way (`removal` with the access token) unless it is the
+    // last one.
+    [[nodiscard]] QCoro::Task<> removeSignInWay(AccountConfirm question,
+                                                std::function<QCoro::Task<>(QString)> removal);
+    std::optional<QString> resetSecondFactor() const;
+    // The sign-in with the reset password: the sheet closes, or asks for the second factor.
+    void applyResetSignIn(const SignInStep &step);
     [[nodiscard]] QCoro::Task<> loadAll();
+    template <typename T>
+    [[nodiscard]] QCoro::Task<> quietLoad(QCoro::Task<T> task, typename detail::LoadApply<T>::type apply);
     [[nodiscard]] QCoro::Task<> loadChallenge();
     [[nodiscard]] QCoro::Task<> loadProfile(QString token);
     [[nodiscard]] QCoro::Task<> loadAnalytics(QString token);

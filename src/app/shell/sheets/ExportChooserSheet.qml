@@ -9,7 +9,7 @@ Rectangle {
     id: sheet
     objectName: "export-chooser"
     property NavigatorRoute route: null
-    property ExportChooserState chooser: null
+    required property ExportChooserState state
 
     color: AppTheme.colors.background
     implicitHeight: column.implicitHeight + AppTheme.spaceL + AppTheme.spaceL
@@ -41,16 +41,16 @@ Rectangle {
             glyph: "download"
             title: Copy.t("moreExportData")
             subtitle: Copy.t("moreExportDataSub")
-            onChosen: sheet.route.close(sheet.chooser.archiveChoice())
+            onChosen: sheet.route.close(sheet.state.archiveChoice())
         }
         PelarCheckBox {
             id: includeBox
             objectName: "more-export-include-media"
             Layout.fillWidth: true
             Layout.leftMargin: AppTheme.spaceM
-            checked: sheet.chooser !== null && sheet.chooser.includeMedia
+            checked: sheet.state.includeMedia
             text: Copy.t("exportIncludeMedia")
-            onToggled: sheet.chooser.includeMedia = checked
+            onToggled: sheet.state.includeMedia = checked
         }
         SheetChoiceRow {
             objectName: "more-export-media"

@@ -8,8 +8,7 @@ Rectangle {
     id: sheet
     objectName: "import-chooser"
     property NavigatorRoute route: null
-    // The dive-computer import is offered only where it is built in.
-    property bool computer: false
+    required property ImportChooserState state
 
     color: AppTheme.colors.background
     implicitHeight: column.implicitHeight + AppTheme.spaceL + AppTheme.spaceL
@@ -37,8 +36,8 @@ Rectangle {
         }
         SheetChoiceRow {
             objectName: "more-import-computer"
-            visible: sheet.computer
-            focus: sheet.computer
+            visible: sheet.state.computer
+            focus: sheet.state.computer
             glyph: "watch"
             title: Copy.t("moreImportComputer")
             subtitle: Copy.t("moreImportComputerSub")
@@ -46,7 +45,7 @@ Rectangle {
         }
         SheetChoiceRow {
             objectName: "more-import"
-            focus: !sheet.computer
+            focus: !sheet.state.computer
             glyph: "upload"
             title: Copy.t("moreImportLog")
             subtitle: Copy.t("moreImportLogSub")

@@ -8,7 +8,7 @@ Rectangle {
     id: sheet
     objectName: "logbook-settings-sheet"
     property NavigatorRoute route: null
-    property LogbookSettingsSheetState settings: null
+    required property LogbookSettingsSheetState state
 
     color: AppTheme.colors.background
     implicitHeight: column.implicitHeight + AppTheme.spaceL + AppTheme.spaceXl
@@ -18,7 +18,7 @@ Rectangle {
     }
 
     Connections {
-        target: sheet.settings
+        target: sheet.state
         function onCloseRequested() { if (sheet.route) sheet.route.close() }
     }
 
@@ -48,39 +48,32 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: AppTheme.spaceXs
-            Label {
-                text: Copy.t("logbookFirstNumber")
-                font: AppTheme.labelLarge
+            PelarText {
+                role: "label"
                 color: AppTheme.colors.inputLabel
+                text: Copy.t("logbookFirstNumber")
             }
-            TextField {
+            PelarTextField {
                 id: firstField
                 objectName: "logbook-first-number"
                 Layout.fillWidth: true
                 focus: true
-                text: sheet.settings ? sheet.settings.firstText : ""
+                surface: "filled"
+                label: Copy.t("logbookFirstNumber")
+                error: !sheet.state.firstValid
+                text: sheet.state.firstText
                 inputMethodHints: Qt.ImhDigitsOnly
                 validator: FirstDiveNumberValidator {}
-                font: AppTheme.bodyLarge
-                color: AppTheme.colors.text
-                Accessible.name: Copy.t("logbookFirstNumber")
-                background: Rectangle {
-                    radius: AppTheme.controlRadius
-                    color: AppTheme.surfaces.chipFill
-                    border.width: firstField.activeFocus ? 2 : 1
-                    border.color: sheet.settings && !sheet.settings.firstValid ? AppTheme.colors.error
-                                : firstField.activeFocus ? AppTheme.surfaces.accent : AppTheme.surfaces.panelBorder
-                }
-                onTextEdited: if (sheet.settings) sheet.settings.firstText = text
+                onTextEdited: sheet.state.firstText = text
                 // Enter is the field's done action; leaving the field saves nothing.
-                onAccepted: if (sheet.settings) sheet.settings.submitFirst()
+                onAccepted: sheet.state.submitFirst()
             }
-            Label {
+            PelarText {
                 objectName: "logbook-first-number-hint"
                 Layout.fillWidth: true
-                readonly property bool invalid: sheet.settings !== null && !sheet.settings.firstValid
+                readonly property bool invalid: !sheet.state.firstValid
+                role: "caption"
                 text: Copy.t("logbookInvalidNumber")
-                font: AppTheme.bodySmall
                 color: invalid ? AppTheme.colors.error : AppTheme.surfaces.textMuted
                 wrapMode: Text.Wrap
             }
@@ -91,27 +84,27 @@ Rectangle {
             Layout.fillWidth: true
             title: Copy.t("logbookUnits")
             subtitle: checked ? Copy.t("logbookUnitsImperial") : Copy.t("logbookUnitsMetric")
-            checked: sheet.settings !== null && sheet.settings.imperial
-            enabled: sheet.settings !== null && !sheet.settings.saving
-            onToggled: sheet.settings.setImperial(checked)
+            checked: sheet.state.imperial
+            enabled: !sheet.state.busy
+            onToggled: sheet.state.setImperial(checked)
         }
         SettingSwitchRow {
             objectName: "logbook-temp"
             Layout.fillWidth: true
             title: Copy.t("logbookTemp")
             subtitle: checked ? Copy.t("logbookTempF") : Copy.t("logbookTempC")
-            checked: sheet.settings !== null && sheet.settings.fahrenheit
-            enabled: sheet.settings !== null && !sheet.settings.saving
-            onToggled: sheet.settings.setFahrenheit(checked)
+            checked: sheet.state.fahrenheit
+            enabled: !sheet.state.busy
+            onToggled: sheet.state.setFahrenheit(checked)
         }
 
         PelarButton {
             objectName: "logbook-settings-save"
             Layout.alignment: Qt.AlignLeft
             text: Copy.t("save")
-            busy: sheet.settings !== null && sheet.settings.saving
-            enabled: sheet.settings !== null && !sheet.settings.saving
-            onClicked: sheet.settings.saveAndClose()
+            busy: sheet.state.busy
+            enabled: !sheet.state.busy
+            onClicked: sheet.state.saveAndClose()
         }
     }
 }

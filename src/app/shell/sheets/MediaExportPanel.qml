@@ -8,7 +8,7 @@ Rectangle {
     id: sheet
     objectName: "media-export-sheet"
     property NavigatorRoute route: null
-    property MediaExportPanelState panel: null
+    required property MediaExportPanelState state
 
     color: AppTheme.colors.background
     implicitHeight: column.implicitHeight + AppTheme.spaceS + AppTheme.spaceXl
@@ -41,72 +41,68 @@ Rectangle {
             width: sheet.width - 2 * AppTheme.spaceXl
             spacing: 0
 
-            Label {
+            PelarText {
                 Layout.fillWidth: true
                 Layout.rightMargin: closeButton.width
                 Layout.topMargin: AppTheme.spaceS
                 text: Copy.t("mediaExportTitle")
-                font: AppTheme.titleLarge
-                color: AppTheme.colors.text
+                role: "title"
                 wrapMode: Text.Wrap
             }
-            Label {
+            PelarText {
                 Layout.fillWidth: true
                 Layout.topMargin: AppTheme.spaceXs
                 Layout.bottomMargin: AppTheme.spaceM
                 text: Copy.t("mediaExportInfo")
-                font: AppTheme.bodySmall
-                color: AppTheme.surfaces.textMuted
+                role: "caption"
                 wrapMode: Text.Wrap
             }
 
             BusyBlock {
                 objectName: "media-export-loading"
                 Layout.fillWidth: true
-                running: sheet.panel !== null && sheet.panel.loading
+                running: sheet.state.loading
             }
 
             ColumnLayout {
                 Layout.fillWidth: true
-                visible: sheet.panel !== null && !sheet.panel.loading
+                visible: !sheet.state.loading
                 spacing: 0
 
-                Label {
+                PelarText {
                     objectName: "media-export-none"
                     Layout.fillWidth: true
-                    visible: sheet.panel !== null && !sheet.panel.hasJob
+                    visible: !sheet.state.hasJob
                     text: Copy.t("mediaExportNone")
-                    font: AppTheme.bodyMedium
-                    color: AppTheme.colors.text
+                    role: "body"
                 }
                 RowLayout {
                     Layout.fillWidth: true
-                    visible: sheet.panel !== null && sheet.panel.hasJob
+                    visible: sheet.state.hasJob
                     spacing: AppTheme.spaceS
                     BusyRing {
                         objectName: "media-export-spinner"
-                        running: sheet.panel !== null && sheet.panel.active
-                        size: 16
+                        running: sheet.state.active
+                        size: AppTheme.iconSmall
                     }
-                    Label {
-                        objectName: sheet.panel ? "media-export-status-" + sheet.panel.status : ""
+                    PelarText {
+                        objectName: "media-export-status-" + sheet.state.status
                         Layout.fillWidth: true
-                        text: sheet.panel ? Copy.t(sheet.panel.statusKey) : ""
-                        font: AppTheme.bodyMedium
-                        color: AppTheme.colors.text
+                        text: Copy.t(sheet.state.statusKey)
+                        role: "body"
                         wrapMode: Text.Wrap
                     }
                 }
 
                 Repeater {
-                    model: sheet.panel ? sheet.panel.parts : []
+                    model: sheet.state.parts
                     ItemDelegate {
                         id: partRow
                         required property var modelData
                         objectName: "media-export-part-" + modelData.name
                         Layout.fillWidth: true
                         Accessible.name: modelData.name
-                        onClicked: sheet.panel.openPart(modelData.name)
+                        onClicked: sheet.state.openPart(modelData.name)
                         Keys.onReturnPressed: clicked()
                         background: Rectangle {
                             color: partRow.hovered || partRow.visualFocus ? AppTheme.surfaces.chipFill : "transparent"
@@ -117,19 +113,17 @@ Rectangle {
                             SheetGlyph { name: "archive" }
                             ColumnLayout {
                                 Layout.fillWidth: true
-                                spacing: 2
-                                Label {
+                                spacing: AppTheme.spaceXs / 2
+                                PelarText {
                                     Layout.fillWidth: true
                                     text: partRow.modelData.name
-                                    font: AppTheme.bodyLarge
-                                    color: AppTheme.colors.text
+                                    role: "bodyLarge"
                                     elide: Text.ElideMiddle
                                 }
-                                Label {
+                                PelarText {
                                     objectName: "media-export-part-sub-" + partRow.modelData.name
                                     text: partRow.modelData.subtitle
-                                    font: AppTheme.bodySmall
-                                    color: AppTheme.surfaces.textMuted
+                                    role: "caption"
                                 }
                             }
                             SheetGlyph { name: "download" }
@@ -137,21 +131,20 @@ Rectangle {
                     }
                 }
 
-                Label {
+                PelarText {
                     objectName: "media-export-limit"
                     Layout.fillWidth: true
                     Layout.topMargin: AppTheme.spaceS
-                    visible: sheet.panel !== null && sheet.panel.limited
-                    text: sheet.panel ? sheet.panel.nextFreeText : ""
-                    font: AppTheme.bodyMedium
-                    color: AppTheme.colors.text
+                    visible: sheet.state.limited
+                    text: sheet.state.nextFreeText
+                    role: "body"
                     wrapMode: Text.Wrap
                 }
                 InlineError {
                     objectName: "media-export-error"
                     Layout.fillWidth: true
                     Layout.topMargin: AppTheme.spaceS
-                    text: sheet.panel ? sheet.panel.error : ""
+                    text: sheet.state.errorText
                 }
                 RowLayout {
                     Layout.topMargin: AppTheme.spaceM
@@ -159,19 +152,19 @@ Rectangle {
                     PelarButton {
                         objectName: "media-export-start"
                         text: Copy.t("mediaExportAll")
-                        busy: sheet.panel !== null && sheet.panel.starting
-                        enabled: sheet.panel !== null && sheet.panel.startEnabled
+                        busy: sheet.state.starting
+                        enabled: sheet.state.startEnabled
                         focus: true
-                        onClicked: sheet.panel.startExport()
+                        onClicked: sheet.state.startExport()
                     }
                     PelarButton {
                         objectName: "media-export-retry"
                         variant: "text"
                         lineIcon: "refresh"
                         text: Copy.t("retry")
-                        visible: sheet.panel !== null && sheet.panel.retryShown
-                        enabled: sheet.panel !== null && !sheet.panel.starting
-                        onClicked: sheet.panel.retry()
+                        visible: sheet.state.retryShown
+                        enabled: !sheet.state.starting
+                        onClicked: sheet.state.retry()
                     }
                 }
             }

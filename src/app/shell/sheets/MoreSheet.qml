@@ -8,7 +8,7 @@ Rectangle {
     id: sheet
     objectName: "more-sheet"
     property NavigatorRoute route: null
-    property MoreSheetState more: null
+    required property MoreSheetState state
 
     color: AppTheme.colors.background
     implicitHeight: column.implicitHeight + 2 * AppTheme.spaceM
@@ -37,14 +37,15 @@ Rectangle {
                 route: sheet.route
             }
             Repeater {
-                model: sheet.more ? sheet.more.rows : []
+                model: sheet.state.rows
                 SheetChoiceRow {
                     required property var modelData
                     required property int index
                     objectName: modelData.key
                     focus: index === 0
                     glyph: modelData.glyph
-                    glyphColor: modelData.accent !== "" ? modelData.accent : AppTheme.surfaces.textStrong
+                    glyphColor: modelData.accent === "accent" ? AppTheme.surfaces.accent
+                              : modelData.accent !== "" ? modelData.accent : AppTheme.surfaces.textStrong
                     title: Copy.t(modelData.title)
                     subtitle: modelData.subtitle !== "" ? Copy.t(modelData.subtitle) : ""
                     inert: modelData.inert
@@ -81,7 +82,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.topMargin: AppTheme.spaceM
                 visible: text !== ""
-                text: sheet.more ? sheet.more.versionLabel : ""
+                text: sheet.state.versionLabel
                 horizontalAlignment: Text.AlignHCenter
                 color: AppTheme.surfaces.textMuted
                 font: AppTheme.bodySmall

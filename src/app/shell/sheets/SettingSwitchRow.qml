@@ -14,20 +14,20 @@ PelarSwitch {
     rightPadding: 0
     contentItem: Column {
         rightPadding: row.indicator.width + AppTheme.spaceM
-        spacing: 2
-        Text {
+        spacing: AppTheme.spaceXs / 2
+        PelarText {
             width: row.availableWidth - row.indicator.width - AppTheme.spaceM
+            role: "bodyLarge"
             text: row.title
-            color: AppTheme.colors.text
-            font: AppTheme.bodyLarge
             wrapMode: Text.Wrap
+            Accessible.ignored: true
         }
-        Text {
+        PelarText {
             width: row.availableWidth - row.indicator.width - AppTheme.spaceM
+            role: "caption"
             text: row.subtitle
-            color: AppTheme.surfaces.textMuted
-            font: AppTheme.bodySmall
             wrapMode: Text.Wrap
+            Accessible.ignored: true
         }
     }
 }

@@ -20,8 +20,8 @@ ItemDelegate {
     Accessible.description: subtitle
     leftPadding: AppTheme.spaceM
     rightPadding: AppTheme.spaceM
-    topPadding: AppTheme.spaceS + 2
-    bottomPadding: AppTheme.spaceS + 2
+    topPadding: AppTheme.spaceS + AppTheme.focusRing
+    bottomPadding: AppTheme.spaceS + AppTheme.focusRing
     onClicked: if (!inert) chosen()
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
@@ -31,7 +31,7 @@ ItemDelegate {
         color: row.down ? AppTheme.surfaces.panelFill
              : row.hovered || row.visualFocus ? AppTheme.surfaces.chipFill : AppTheme.colors.background
         opacity: row.hovered || row.visualFocus || row.down ? 1 : 0
-        border.width: row.visualFocus ? 1 : 0
+        border.width: row.visualFocus ? AppTheme.hairline : 0
         border.color: AppTheme.surfaces.accent
     }
     contentItem: RowLayout {
@@ -42,22 +42,21 @@ ItemDelegate {
         }
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 2
-            Text {
+            spacing: AppTheme.spaceXs / 2
+            PelarText {
                 Layout.fillWidth: true
+                role: "bodyLarge"
                 text: row.title
-                color: AppTheme.colors.text
-                font: AppTheme.bodyLarge
                 wrapMode: Text.Wrap
+                Accessible.ignored: true
             }
-            Text {
+            PelarText {
                 Layout.fillWidth: true
                 visible: row.subtitle !== ""
+                role: "caption"
                 text: row.subtitle
-                color: AppTheme.surfaces.textMuted
-                font.family: AppTheme.fontFamily
-                font.pixelSize: 12
                 wrapMode: Text.Wrap
+                Accessible.ignored: true
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "shell/sheets/exportflow.h"
 
+#include "api/describefailure.h"
 #include "api/errortexts.h"
 #include "api/httppelarvindeapi.h"
 #include "api/records/apiexception.h"
@@ -8,6 +9,7 @@
 #include "platform/platformservices.h"
 #include "shell/sheets/mediaexportpanelstate.h"
 #include "shell/sheets/sheetbusyoverlay.h"
+#include "shell/sheets/sheetroute.h"
 #include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/appnavigator.h"
 #include "widgets/navigator/routeresult.h"
@@ -56,23 +58,16 @@ QCoro::Task<> runDataExport(HttpPelarvindeApi *api, Session session) {
         showSnackBar(l10n::t("exportSaved"));
     } catch (...) {
         overlay.remove();
-        if (navigator) showSnackBar(humanizeApiError(std::current_exception()));
+        if (navigator) showSnackBar(describeFailure(std::current_exception()));
     }
 }
 
 QCoro::Task<> showExportSheet(HttpPelarvindeApi *api, Session session) {
     const QPointer<AppNavigator> navigator = AppNavigator::current();
     auto *state = new ExportChooserState;
-    RouteSpec routeSpec;
-    routeSpec.typeName = QStringLiteral("ExportChooserSheet");
-    routeSpec.properties.insert(QStringLiteral("chooser"), QVariant::fromValue(state));
-    routeSpec.look.kind = NavigatorRoute::Sheet;
-    routeSpec.look.key = QStringLiteral("export-sheet");
-    routeSpec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
-    routeSpec.look.maxWidth = 640;
-    routeSpec.ownedState = state;
-    routeSpec.inKeyboardSheet = true;
-    const QVariant answer = co_await showRoute(std::move(routeSpec));
+    RouteSpec routeSpec =
+        shellSheetRoute(QStringLiteral("ExportChooserSheet"), QStringLiteral("export-sheet"), state);
+    const QVariant answer = co_await showShellSheet(std::move(routeSpec), state);
     const QString choice = plainRouteResult(answer).toString();
     if (choice.isEmpty() || !navigator) co_return;
     if (choice == QLatin1String("media")) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/records/session.h"
+#include "root/screenstate.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -10,13 +11,14 @@ class HttpPelarvindeApi;
 
 // The export chooser: the account's data archive, optionally followed by a media
 // export, or the media export alone. The include-media box starts clear at every opening.
-class ExportChooserState : public QObject {
+class ExportChooserState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by showExportSheet")
     Q_PROPERTY(bool includeMedia READ includeMedia WRITE setIncludeMedia NOTIFY includeMediaChanged)
 public:
-    using QObject::QObject;
+    explicit ExportChooserState(QObject *parent = nullptr)
+        : ScreenState(parent) {}
     bool includeMedia() const { return m_includeMedia; }
     void setIncludeMedia(bool on);
     // What the archive row closes the chooser with.

@@ -1,13 +1,15 @@
 #include "shell/sheets/importflow.h"
 
+#include "api/describefailure.h"
 #include "api/errortexts.h"
 #include "api/httppelarvindeapi.h"
 #include "api/json/jsonfull.h"
-#include "features/dive_edit/computerimportsheet.h"
-#include "features/dive_edit/importpicksheet.h"
+#include "features/dive_edit/import/computerimportsheet.h"
+#include "features/dive_edit/import/importpicksheet.h"
 #include "l10n/uicopy.h"
 #include "media/mediapick.h"
 #include "shell/sheets/sheetbusyoverlay.h"
+#include "shell/sheets/sheetroute.h"
 #include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/appnavigator.h"
 #include "widgets/navigator/routeresult.h"
@@ -194,7 +196,7 @@ QCoro::Task<> runLogbookFileImport(HttpPelarvindeApi *api, Session session, Impo
                                  {{QStringLiteral("name"), uploads.failed.join(QStringLiteral(", "))}}));
     } catch (...) {
         overlay.remove();
-        if (navigator) showSnackBar(humanizeApiError(std::current_exception()));
+        if (navigator) showSnackBar(describeFailure(std::current_exception()));
     }
 }
 
@@ -213,15 +215,10 @@ QCoro::Task<> runComputerImport(ImportHooks hooks) {
 
 QCoro::Task<> showImportSheet(HttpPelarvindeApi *api, Session session, ImportHooks hooks) {
     const QPointer<AppNavigator> navigator = AppNavigator::current();
-    RouteSpec routeSpec;
-    routeSpec.typeName = QStringLiteral("ImportChooserSheet");
-    routeSpec.properties.insert(QStringLiteral("computer"), bool(hooks.computerImport));
-    routeSpec.look.kind = NavigatorRoute::Sheet;
-    routeSpec.look.key = QStringLiteral("import-sheet");
-    routeSpec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
-    routeSpec.look.maxWidth = 640;
-    routeSpec.inKeyboardSheet = true;
-    const QVariant answer = co_await showRoute(std::move(routeSpec));
+    auto *state = new ImportChooserState(bool(hooks.computerImport));
+    RouteSpec routeSpec =
+        shellSheetRoute(QStringLiteral("ImportChooserSheet"), QStringLiteral("import-sheet"), state);
+    const QVariant answer = co_await showShellSheet(std::move(routeSpec), state);
     const QString choice = plainRouteResult(answer).toString();
     if (choice.isEmpty() || !navigator) co_return;
     if (choice == QLatin1String("computer"))

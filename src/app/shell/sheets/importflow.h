@@ -2,11 +2,13 @@
 
 #include "api/records/diveimport.h"
 #include "api/records/session.h"
-#include "features/dive_edit/divinglogmedia.h"
+#include "features/dive_edit/import/readers/divinglogmedia.h"
+#include "root/screenstate.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -54,6 +56,22 @@ void showImportResult(const ImportJob &job, const QString &text);
 // The logbook file import: pick, preview, pick the dives, import, photos. The client
 // must outlive it.
 [[nodiscard]] QCoro::Task<> runLogbookFileImport(HttpPelarvindeApi *api, Session session, ImportHooks hooks);
+
+// The import chooser: the dive-computer import is offered only where it is built in.
+class ImportChooserState : public ScreenState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by showImportSheet")
+    Q_PROPERTY(bool computer READ computer CONSTANT)
+public:
+    explicit ImportChooserState(bool computer, QObject *parent = nullptr)
+        : ScreenState(parent)
+        , m_computer(computer) {}
+    bool computer() const { return m_computer; }
+
+private:
+    bool m_computer;
+};
 
 // The import chooser (dive computer or logbook file) on the current navigator; completes
 // when the chosen import has ended, at once when dismissed.

@@ -4,6 +4,7 @@
 #include "offline/logbookprefs.h"
 #include "platform/detached.h"
 #include "root/logbookprefsscope.h"
+#include "shell/sheets/sheetroute.h"
 #include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/appnavigator.h"
 
@@ -19,9 +20,23 @@ QValidator::State FirstDiveNumberValidator::validate(QString &input, int &) cons
     return accepts(input) ? Acceptable : Invalid;
 }
 
+namespace {
+
+// The reload follows a stored number even when the sheet went meanwhile: the logbook
+// shows the new numbers either way.
+QCoro::Task<> storeLogbookSettings(QPointer<LogbookPrefs> prefs, std::optional<qint64> firstDiveNumber,
+                                   std::optional<QString> scale, std::optional<QString> units,
+                                   std::function<void()> reload) {
+    if (!prefs) co_return;
+    co_await prefs->save(firstDiveNumber, scale, units);
+    if (firstDiveNumber && reload) reload();
+}
+
+} // namespace
+
 LogbookSettingsSheetState::LogbookSettingsSheetState(LogbookPrefs *prefs, std::function<void()> requestReload,
                                                      QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_prefs(prefs)
     , m_requestReload(std::move(requestReload)) {
     // Filled once; later changes of the settings leave the fields as they are.
@@ -46,7 +61,7 @@ std::optional<qint64> LogbookSettingsSheetState::parsedFirst() const {
 }
 
 void LogbookSettingsSheetState::setImperial(bool on) {
-    if (m_saving) return;
+    if (busy()) return;
     if (on != m_imperial) {
         m_imperial = on;
         emit switchesChanged();
@@ -55,7 +70,7 @@ void LogbookSettingsSheetState::setImperial(bool on) {
 }
 
 void LogbookSettingsSheetState::setFahrenheit(bool on) {
-    if (m_saving) return;
+    if (busy()) return;
     if (on != m_fahrenheit) {
         m_fahrenheit = on;
         emit switchesChanged();
@@ -86,65 +101,45 @@ void LogbookSettingsSheetState::saveAndClose() {
 }
 
 QCoro::Task<> LogbookSettingsSheetState::saveThenClose(std::optional<qint64> first) {
-    const QPointer<LogbookSettingsSheetState> self(this);
+    // True only while the sheet is still open.
     const bool saved = co_await save(first, std::nullopt, std::nullopt);
-    if (saved && self) emit self->closeRequested();
+    if (saved) emit closeRequested();
 }
 
-void LogbookSettingsSheetState::setSaving(bool saving) {
-    if (saving == m_saving) return;
-    m_saving = saving;
-    emit savingChanged();
+void LogbookSettingsSheetState::showStoredSwitches() {
+    if (!m_prefs) return;
+    const bool storedImperial = m_prefs->imperial();
+    const bool storedFahrenheit = m_prefs->fahrenheit();
+    if (storedImperial == m_imperial && storedFahrenheit == m_fahrenheit) return;
+    m_imperial = storedImperial;
+    m_fahrenheit = storedFahrenheit;
+    emit switchesChanged();
 }
 
 QCoro::Task<bool> LogbookSettingsSheetState::save(std::optional<qint64> firstDiveNumber,
                                                   std::optional<bool> imperial,
                                                   std::optional<bool> fahrenheit) {
-    const QPointer<LogbookPrefs> prefs = m_prefs;
-    if (!prefs || m_saving) co_return false;
-    // Set before the first wait: a second save meanwhile sends nothing.
-    setSaving(true);
-    const QPointer<LogbookSettingsSheetState> self(this);
+    // A second save while one runs sends nothing: busy is set before the first wait.
+    if (!m_prefs || busy()) co_return false;
     std::optional<QString> units;
     if (imperial) units = *imperial ? QStringLiteral("imperial") : QStringLiteral("metric");
     std::optional<QString> scale;
     if (fahrenheit) scale = *fahrenheit ? QStringLiteral("f") : QStringLiteral("c");
-    std::function<void()> reload = m_requestReload;
-    bool saved = false;
-    try {
-        co_await prefs->save(firstDiveNumber, scale, units);
-        saved = true;
-    } catch (...) {
-        saved = false;
-    }
-    if (saved && firstDiveNumber && reload) reload();
-    if (!saved) showSnackBar(l10n::t("logbookSettingsFailed"));
-    if (!self) co_return saved;
-    if (!saved && prefs) {
-        // The switches show what the service still keeps.
-        const bool storedImperial = prefs->imperial();
-        const bool storedFahrenheit = prefs->fahrenheit();
-        if (storedImperial != self->m_imperial || storedFahrenheit != self->m_fahrenheit) {
-            self->m_imperial = storedImperial;
-            self->m_fahrenheit = storedFahrenheit;
-            emit self->switchesChanged();
-        }
-    }
-    self->setSaving(false);
+    QCoro::Task<> task = storeLogbookSettings(m_prefs, firstDiveNumber, scale, units, m_requestReload);
+    std::function<void()> apply;
+    RunStyle style;
+    style.failed = [this](const QString &) {
+        showSnackBar(l10n::t("logbookSettingsFailed"));
+        showStoredSwitches();
+    };
+    const bool saved = co_await act(std::move(task), std::move(apply), std::move(style));
     co_return saved;
 }
 
 QCoro::Task<> showLogbookSettingsSheet(std::function<void()> requestReload, LogbookPrefs *prefs) {
     if (!prefs) prefs = LogbookPrefsScope::maybeOf();
     auto *state = new LogbookSettingsSheetState(prefs, std::move(requestReload));
-    RouteSpec routeSpec;
-    routeSpec.typeName = QStringLiteral("LogbookSettingsSheet");
-    routeSpec.properties.insert(QStringLiteral("settings"), QVariant::fromValue(state));
-    routeSpec.look.kind = NavigatorRoute::Sheet;
-    routeSpec.look.key = QStringLiteral("logbook-settings-sheet");
-    routeSpec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
-    routeSpec.look.maxWidth = 640;
-    routeSpec.ownedState = state;
-    routeSpec.inKeyboardSheet = true;
-    co_await showRoute(std::move(routeSpec));
+    RouteSpec routeSpec = shellSheetRoute(QStringLiteral("LogbookSettingsSheet"),
+                                          QStringLiteral("logbook-settings-sheet"), state);
+    (void)co_await showShellSheet(std::move(routeSpec), state);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "root/screenstate.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,8 +25,9 @@ public:
 };
 
 // The logbook settings sheet: the first dive number, the unit system and the temperature
-// scale of the account's logbook, saved on the service through the shared settings.
-class LogbookSettingsSheetState : public QObject {
+// scale of the account's logbook, saved on the service through the shared settings. One
+// save at a time: `busy` while it runs.
+class LogbookSettingsSheetState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by showLogbookSettingsSheet")
@@ -32,7 +35,6 @@ class LogbookSettingsSheetState : public QObject {
     Q_PROPERTY(bool firstValid READ firstValid NOTIFY firstTextChanged)
     Q_PROPERTY(bool imperial READ imperial NOTIFY switchesChanged)
     Q_PROPERTY(bool fahrenheit READ fahrenheit NOTIFY switchesChanged)
-    Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 public:
     // `requestReload` asks the globe and the logbook to reload (may be empty).
     LogbookSettingsSheetState(LogbookPrefs *prefs, std::function<void()> requestReload,
@@ -45,7 +47,7 @@ public:
     bool firstValid() const { return parsedFirst().has_value(); }
     bool imperial() const { return m_imperial; }
     bool fahrenheit() const { return m_fahrenheit; }
-    bool saving() const { return m_saving; }
+    bool saving() const { return busy(); }
 
     Q_INVOKABLE void setImperial(bool on);
     Q_INVOKABLE void setFahrenheit(bool on);
@@ -62,20 +64,19 @@ public:
 Q_SIGNALS:
     void firstTextChanged();
     void switchesChanged();
-    void savingChanged();
     void closeRequested();
 
 private:
     [[nodiscard]] QCoro::Task<> saveThenClose(std::optional<qint64> first);
     void rejectInvalidFirst();
-    void setSaving(bool saving);
+    // The switches show what the service still keeps.
+    void showStoredSwitches();
 
     QPointer<LogbookPrefs> m_prefs;
     std::function<void()> m_requestReload;
     QString m_firstText = QStringLiteral("1");
     bool m_imperial = false;
     bool m_fahrenheit = false;
-    bool m_saving = false;
 };
 
 // Opens the sheet on the current navigator with the signed-in account's settings (none

@@ -1,11 +1,13 @@
 #include "shell/sheets/mediaexportpanelstate.h"
 
+#include "api/describefailure.h"
 #include "api/errortexts.h"
 #include "api/httppelarvindeapi.h"
 #include "l10n/uicopy.h"
 #include "platform/detached.h"
 #include "platform/platformservices.h"
 #include "platform/urlopener.h"
+#include "shell/sheets/sheetroute.h"
 #include "widgets/navigator/appnavigator.h"
 
 #include <QPointer>
@@ -17,7 +19,7 @@
 
 MediaExportPanelState::MediaExportPanelState(HttpPelarvindeApi *api, Session session, bool startNow,
                                              QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_api(api)
     , m_session(std::move(session))
     , m_startNow(startNow)
@@ -33,7 +35,7 @@ MediaExportPanelState::~MediaExportPanelState() {
 }
 
 void MediaExportPanelState::close() {
-    m_closed = true;
+    ScreenState::close();
     m_poll.stop();
     m_limitExpiry.stop();
 }
@@ -128,73 +130,73 @@ void MediaExportPanelState::armLimitExpiry() {
 
 void MediaExportPanelState::schedulePoll() {
     m_poll.stop();
-    if (!m_closed && active()) m_poll.start(pollMs);
+    if (!isClosed() && active()) m_poll.start(pollMs);
 }
 
 QCoro::Task<> MediaExportPanelState::boot() {
-    const QPointer<MediaExportPanelState> self(this);
+    const Ticket ticket = beginAction();
     co_await refresh();
-    if (!self || self->m_closed || !self->m_startNow) co_return;
-    co_await self->start();
+    if (!ticket || !m_startNow) co_return;
+    co_await start();
 }
 
-QCoro::Task<> MediaExportPanelState::refresh() {
-    if (m_closed || !m_session.accessToken) co_return;
-    const QPointer<MediaExportPanelState> self(this);
-    const quint64 mine = ++m_listStarted;
-    const QString token = *m_session.accessToken;
-    HttpPelarvindeApi *api = m_api;
-    std::optional<MediaExportState> answer;
-    std::exception_ptr failure;
+namespace {
+
+// Whether the export started, or the time the service's limit lets the next one start.
+// `api` is the sheet's long-lived client, passed by reference.
+QCoro::Task<std::optional<Instant>> startOrLimit(HttpPelarvindeApi &api, QString token) {
     try {
-        answer = co_await api->listMediaExports(token);
-    } catch (...) {
-        failure = std::current_exception();
+        co_await api.startMediaExport(token);
+    } catch (const MediaExportLimitException &refusal) {
+        co_return refusal.nextFreeAt;
     }
-    if (!self || self->m_closed) co_return;
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<> MediaExportPanelState::refresh() {
+    if (isClosed() || !m_session.accessToken) co_return;
+    const Ticket ticket = beginAction();
     // A listing that a newer one has overtaken changes nothing.
-    if (mine <= self->m_listApplied) co_return;
-    self->m_listApplied = mine;
-    self->m_loading = false;
-    if (failure) {
-        self->m_error = humanizeApiError(failure);
-        self->m_poll.stop();
-        emit self->changed();
-        co_return;
-    }
-    self->m_state = std::move(answer);
-    self->m_error.clear();
-    const auto job = self->latest();
-    if (job && !job->active() && self->m_state->nextFreeAt) self->takeNextFree(*self->m_state->nextFreeAt);
-    self->schedulePoll();
-    emit self->changed();
+    std::function<void(MediaExportState)> done = [this](MediaExportState listing) {
+        applyListing(std::move(listing));
+    };
+    QCoro::Task<MediaExportState> listing = m_api->listMediaExports(*m_session.accessToken);
+    const bool listed = co_await load(std::move(listing), std::move(done));
+    if (listed || !ticket || errorText().isEmpty()) co_return;
+    m_loading = false;
+    m_poll.stop();
+    emit changed();
+}
+
+void MediaExportPanelState::applyListing(MediaExportState listing) {
+    m_loading = false;
+    m_state = std::move(listing);
+    const auto job = latest();
+    if (job && !job->active() && m_state->nextFreeAt) takeNextFree(*m_state->nextFreeAt);
+    schedulePoll();
+    emit changed();
 }
 
 QCoro::Task<> MediaExportPanelState::start() {
-    if (m_closed || !m_session.accessToken || m_starting) co_return;
-    const QPointer<MediaExportPanelState> self(this);
+    if (isClosed() || !m_session.accessToken || m_starting) co_return;
     m_starting = true;
-    m_error.clear();
     emit changed();
-    const QString token = *m_session.accessToken;
-    HttpPelarvindeApi *api = m_api;
-    std::optional<Instant> limit;
-    std::exception_ptr failure;
+    const Ticket ticket = beginAction();
     bool started = false;
-    try {
-        co_await api->startMediaExport(token);
-        started = true;
-    } catch (const MediaExportLimitException &refusal) {
-        limit = refusal.nextFreeAt;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (started && self && !self->m_closed) co_await self->refresh();
-    if (!self || self->m_closed) co_return;
-    if (limit) self->takeNextFree(*limit);
-    if (failure) self->m_error = humanizeApiError(failure);
-    self->m_starting = false;
-    emit self->changed();
+    std::function<void(std::optional<Instant>)> done = [this, &started](std::optional<Instant> limit) {
+        if (limit)
+            takeNextFree(*limit);
+        else
+            started = true;
+    };
+    QCoro::Task<std::optional<Instant>> starting = startOrLimit(*m_api, *m_session.accessToken);
+    co_await act(std::move(starting), std::move(done));
+    if (started) co_await refresh();
+    if (!ticket) co_return;
+    m_starting = false;
+    emit changed();
 }
 
 void MediaExportPanelState::startExport() {
@@ -225,18 +227,9 @@ void MediaExportPanelState::openPart(const QString &name) {
 
 QCoro::Task<> showMediaExportSheet(HttpPelarvindeApi *api, Session session, bool startNow) {
     auto *state = new MediaExportPanelState(api, std::move(session), startNow);
-    RouteSpec routeSpec;
-    routeSpec.typeName = QStringLiteral("MediaExportPanel");
-    routeSpec.properties.insert(QStringLiteral("panel"), QVariant::fromValue(state));
-    routeSpec.look.kind = NavigatorRoute::Sheet;
-    routeSpec.look.key = QStringLiteral("media-export-sheet");
-    routeSpec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
-    routeSpec.look.maxWidth = 640;
-    routeSpec.ownedState = state;
-    routeSpec.inKeyboardSheet = true;
+    RouteSpec routeSpec =
+        shellSheetRoute(QStringLiteral("MediaExportPanel"), QStringLiteral("media-export-sheet"), state);
     routeSpec.maxHeightFactor = 0.92;
-    const QPointer<MediaExportPanelState> watched(state);
     runDetached(state->boot(), "opening the media export sheet");
-    co_await showRoute(std::move(routeSpec));
-    if (watched) watched->close();
+    (void)co_await showShellSheet(std::move(routeSpec), state);
 }

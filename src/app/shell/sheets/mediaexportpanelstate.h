@@ -3,6 +3,7 @@
 #include "api/records/mediaexport.h"
 #include "api/records/session.h"
 #include "platform/clock.h"
+#include "root/screenstate.h"
 
 #include <QObject>
 #include <QString>
@@ -16,13 +17,12 @@ class HttpPelarvindeApi;
 // The media export sheet: the latest export job of the account, listed again every five
 // seconds while it is queued or running, the parts of a ready one, and the start of a
 // new one within the service's limit.
-class MediaExportPanelState : public QObject {
+class MediaExportPanelState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by showMediaExportSheet")
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool starting READ starting NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(bool hasJob READ hasJob NOTIFY changed)
     Q_PROPERTY(QString status READ status NOTIFY changed)
     Q_PROPERTY(QString statusKey READ statusKey NOTIFY changed)
@@ -41,7 +41,6 @@ public:
 
     bool loading() const { return m_loading; }
     bool starting() const { return m_starting; }
-    QString error() const { return m_error; }
     bool hasJob() const { return latest().has_value(); }
     QString status() const;
     // The copy key of the status line.
@@ -52,7 +51,7 @@ public:
     std::optional<Instant> nextFreeAt() const { return m_nextFreeAt; }
     QVariantList parts() const;
     bool startEnabled() const { return !m_starting && !active() && !limited(); }
-    bool retryShown() const { return !m_error.isEmpty() || status() == QLatin1String("failed"); }
+    bool retryShown() const { return !errorText().isEmpty() || status() == QLatin1String("failed"); }
     bool pollPending() const { return m_poll.isActive(); }
 
     // Lists, then starts an export when the sheet was opened to start one.
@@ -78,7 +77,10 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // The date of the next free export is written out here.
+    void retranslate() override { emit changed(); }
     std::optional<MediaExportJobView> latest() const;
+    void applyListing(MediaExportState listing);
     void schedulePoll();
     void takeNextFree(const Instant &when);
     void armLimitExpiry();
@@ -86,14 +88,10 @@ private:
     HttpPelarvindeApi *m_api;
     Session m_session;
     bool m_startNow;
-    bool m_closed = false;
     std::optional<MediaExportState> m_state;
     std::optional<Instant> m_nextFreeAt;
-    QString m_error;
     bool m_loading = true;
     bool m_starting = false;
-    quint64 m_listStarted = 0;
-    quint64 m_listApplied = 0;
     platform::ClockTimer m_poll;
     platform::ClockTimer m_limitExpiry;
 };

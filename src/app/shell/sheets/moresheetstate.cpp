@@ -5,6 +5,7 @@
 #include "platform/platformservices.h"
 #include "shell/sheets/exportflow.h"
 #include "shell/sheets/logbooksettingssheetstate.h"
+#include "shell/sheets/sheetroute.h"
 #include "widgets/navigator/appnavigator.h"
 #include "widgets/navigator/routeresult.h"
 
@@ -25,7 +26,7 @@ struct MoreRowLook {
 // In the order the sheet shows them.
 constexpr MoreRowLook moreRowLooks[] = {
     {"more-horizon", MoreChoice::horizon, "explore", "#E8B86D", "moreHorizon", "moreHorizonSub"},
-    {"more-new-trip", MoreChoice::newTrip, "sailing", "#0B7C72", "moreNewTrip", "moreNewTripSub"},
+    {"more-new-trip", MoreChoice::newTrip, "sailing", "accent", "moreNewTrip", "moreNewTripSub"},
     {"more-spotlight", MoreChoice::spotlight, "globe", "", "moreSpotlight", "moreSpotlightSub"},
     {"more-help", MoreChoice::help, "help", "", "help", "moreHelpSub"},
     {"more-new-operator", MoreChoice::newOperator, "store", "", "moreNewSchool", "moreNewSchoolSub"},
@@ -65,7 +66,7 @@ const std::optional<std::pair<QString, QString>> &cachedPackageVersion() {
 
 MoreSheetState::MoreSheetState(const Session &session, std::function<bool(MoreChoice)> available,
                                QObject *parent)
-    : QObject(parent) {
+    : ScreenState(parent) {
     for (const MoreRowLook &look : moreRowLooks) {
         const MoreChoice choice = look.choice;
         if (choice == MoreChoice::enterCode && !session.diveValidation) continue;
@@ -117,17 +118,9 @@ QCoro::Task<> showMoreSheet(HttpPelarvindeApi *api, Session session, MoreSheetHo
         const auto it = screens.find(choice);
         return it != screens.end() && bool(it->second);
     });
-    RouteSpec routeSpec;
-    routeSpec.typeName = QStringLiteral("MoreSheet");
-    routeSpec.properties.insert(QStringLiteral("more"), QVariant::fromValue(state));
-    routeSpec.look.kind = NavigatorRoute::Sheet;
-    routeSpec.look.key = QStringLiteral("more-sheet");
-    routeSpec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
-    routeSpec.look.maxWidth = 640;
-    routeSpec.ownedState = state;
-    routeSpec.inKeyboardSheet = true;
+    RouteSpec routeSpec = shellSheetRoute(QStringLiteral("MoreSheet"), QStringLiteral("more-sheet"), state);
     routeSpec.maxHeightFactor = 0.92;
-    const QVariant answer = co_await showRoute(std::move(routeSpec));
+    const QVariant answer = co_await showShellSheet(std::move(routeSpec), state);
     const std::optional<MoreChoice> choice = MoreSheetState::choiceOfKey(plainRouteResult(answer).toString());
     if (!choice || !navigator) co_return;
     const std::function<void()> reload = hooks.requestReload;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/records/session.h"
+#include "root/screenstate.h"
 #include "shell/sheets/importflow.h"
 
 #include <QObject>
@@ -50,19 +51,19 @@ struct MoreSheetHooks {
 };
 
 // The more sheet's rows, from the session as it was when the sheet opened.
-class MoreSheetState : public QObject {
+class MoreSheetState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by showMoreSheet")
     Q_PROPERTY(QVariantList rows READ rows CONSTANT)
-    Q_PROPERTY(QString versionLabel READ versionLabel CONSTANT)
+    Q_PROPERTY(QString versionLabel READ versionLabel NOTIFY versionLabelChanged)
 public:
     // `available` tells which choices run here (the sheet's own and those with a hook).
     MoreSheetState(const Session &session, std::function<bool(MoreChoice)> available,
                    QObject *parent = nullptr);
 
-    // Each row: key, glyph, accent (a colour or empty), title and subtitle copy keys,
-    // inert (shown but without an action). The sheet closes with the row's key.
+    // Each row: key, glyph, accent (a colour, "accent" for the theme's, or empty), title and subtitle copy
+    // keys, inert (shown but without an action). The sheet closes with the row's key.
     QVariantList rows() const { return m_rows; }
     QStringList keys() const;
     // The choice of a row's key.
@@ -73,7 +74,12 @@ public:
     // from the version, the short one otherwise, nothing for a blank version.
     static QString appVersionLabel(const QString &version, const QString &build);
 
+Q_SIGNALS:
+    void versionLabelChanged();
+
 private:
+    void retranslate() override { emit versionLabelChanged(); }
+
     QVariantList m_rows;
 };
 

@@ -11,8 +11,8 @@ ToolButton {
     readonly property bool darkInEffect: AppTheme.dark
     readonly property string tip: darkInEffect ? Copy.t("lightMode") : Copy.t("darkMode")
 
-    implicitWidth: 40
-    implicitHeight: 40
+    implicitWidth: AppTheme.controlHeight
+    implicitHeight: AppTheme.controlHeight
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     Accessible.name: tip
@@ -23,7 +23,7 @@ ToolButton {
     background: Rectangle {
         radius: width / 2
         color: toggle.down || toggle.hovered ? AppTheme.surfaces.chipFill : "transparent"
-        border.width: toggle.visualFocus ? 2 : 0
+        border.width: toggle.visualFocus ? AppTheme.focusRing : 0
         border.color: AppTheme.surfaces.accent
     }
     contentItem: Item {

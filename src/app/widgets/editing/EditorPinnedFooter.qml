@@ -23,13 +23,12 @@ Column {
 
     readonly property real innerWidth: width - leftPadding - rightPadding
 
-    Text {
+    PelarText {
         objectName: footer.saveKey + "-error"
         visible: footer.error !== ""
         width: footer.innerWidth
         text: footer.error
         color: AppTheme.colors.error
-        font: AppTheme.bodyMedium
         wrapMode: Text.Wrap
         Accessible.role: Accessible.AlertMessage
         Accessible.name: text
@@ -38,7 +37,7 @@ Column {
         objectName: footer.saveKey
         visible: footer.showSave
         width: footer.innerWidth
-        height: 48
+        height: AppTheme.barHeight
         variant: "filled"
         busy: footer.busy
         iconName: "check"
@@ -46,13 +45,12 @@ Column {
         enabled: footer.canSave && !footer.busy
         onClicked: footer.save()
     }
-    Text {
+    PelarText {
+        objectName: footer.saveKey + "-hint"
         visible: footer.hint !== ""
         width: footer.innerWidth
         text: footer.hint
-        color: AppTheme.surfaces.textMuted
-        font.family: AppTheme.fontFamily
-        font.pixelSize: 12
+        role: "caption"
         wrapMode: Text.Wrap
     }
     Item {

@@ -21,7 +21,7 @@ RowLayout {
         objectName: buttons.upKey
         Layout.fillWidth: true
         Layout.preferredWidth: 1
-        Layout.minimumHeight: 36
+        Layout.minimumHeight: AppTheme.denseFieldHeight
         variant: "tonal"
         iconName: "up"
         textPixelSize: 13
@@ -35,7 +35,7 @@ RowLayout {
         objectName: buttons.downKey
         Layout.fillWidth: true
         Layout.preferredWidth: 1
-        Layout.minimumHeight: 36
+        Layout.minimumHeight: AppTheme.denseFieldHeight
         variant: "tonal"
         iconName: "down"
         textPixelSize: 13

@@ -14,7 +14,7 @@ PelarButton {
     variant: "text"
     iconName: "close"
     text: ""
-    implicitWidth: 40
+    implicitWidth: AppTheme.controlHeight
     Accessible.name: Copy.t("close")
     ToolTip.visible: hovered
     ToolTip.text: Copy.t("close")

@@ -1,7 +1,8 @@
 import QtQuick
 import Pelarvinde
 
-// A removable thumbnail of a picked photo or video with its label.
+// A removable thumbnail of a picked photo or video with its label. The thumbnail opens
+// by click, Space or Enter, and names itself by its label for screen readers.
 Column {
     id: preview
     property url source: ""
@@ -10,17 +11,28 @@ Column {
     signal remove()
     signal tapped()
 
-    width: 88
+    width: AppTheme.thumbWidth
     spacing: AppTheme.spaceXs
 
     Item {
-        width: 88
-        height: 72
+        width: AppTheme.thumbWidth
+        height: AppTheme.thumbHeight
         Rectangle {
+            id: tile
+            objectName: preview.objectName !== "" ? preview.objectName + "-open" : "preview-open"
             anchors.fill: parent
             radius: AppTheme.controlRadius
             color: AppTheme.surfaces.chipFill
+            border.width: activeFocus ? AppTheme.focusRing : 0
+            border.color: AppTheme.surfaces.accent
             clip: true
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: preview.label !== "" ? preview.label : Copy.t(preview.isVideo ? "video" : "photo")
+            Accessible.onPressAction: preview.tapped()
+            Keys.onSpacePressed: preview.tapped()
+            Keys.onReturnPressed: preview.tapped()
+            Keys.onEnterPressed: preview.tapped()
             Image {
                 anchors.fill: parent
                 visible: !preview.isVideo && preview.source != ""
@@ -31,7 +43,7 @@ Column {
                 anchors.centerIn: parent
                 visible: preview.isVideo
                 name: "video"
-                size: 24
+                size: AppTheme.iconXLarge
             }
             MouseArea {
                 anchors.fill: parent
@@ -42,8 +54,8 @@ Column {
             objectName: preview.objectName !== "" ? preview.objectName + "-remove" : "preview-remove"
             anchors.top: parent.top
             anchors.right: parent.right
-            implicitWidth: 28
-            implicitHeight: 28
+            implicitWidth: AppTheme.chipHeight
+            implicitHeight: AppTheme.chipHeight
             variant: "text"
             iconName: "cancel"
             text: ""
@@ -51,13 +63,13 @@ Column {
             onClicked: preview.remove()
         }
     }
-    Text {
+    PelarText {
         visible: preview.label !== ""
         width: parent.width
         text: preview.label
-        color: AppTheme.surfaces.textMuted
-        font.family: AppTheme.fontFamily
-        font.pixelSize: 11
+        role: "caption"
+        font.pixelSize: AppTheme.labelSmall.pixelSize
         elide: Text.ElideRight
+        Accessible.ignored: true
     }
 }

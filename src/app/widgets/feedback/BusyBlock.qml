@@ -21,12 +21,11 @@ Item {
             running: block.running
             size: 32
         }
-        Text {
+        PelarText {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: block.text !== ""
             text: block.text
-            color: AppTheme.surfaces.textMuted
-            font: AppTheme.bodySmall
+            role: "caption"
         }
     }
     Accessible.role: Accessible.Animation

@@ -8,7 +8,7 @@ Item {
     objectName: "busy-ring"
     property bool running: true
     property color color: AppTheme.surfaces.accent
-    property real size: 18
+    property real size: AppTheme.iconMedium
     property real stroke: Math.max(2, size / 9)
 
     implicitWidth: size

@@ -7,7 +7,7 @@ import Pelarvinde
 FocusScope {
     id: dialog
     property string title: ""
-    property real contentWidth: 360
+    property real contentWidth: AppTheme.dialogContentWidth
     default property alias body: bodyColumn.data
     property alias buttons: buttonRow.data
 
@@ -22,7 +22,7 @@ FocusScope {
         anchors.fill: parent
         radius: AppTheme.panelRadius
         color: AppTheme.colors.surface
-        border.width: 1
+        border.width: AppTheme.hairline
         border.color: AppTheme.surfaces.panelBorder
     }
 
@@ -31,11 +31,11 @@ FocusScope {
         anchors.fill: parent
         anchors.margins: AppTheme.spaceXl
         spacing: AppTheme.spaceL
-        Text {
+        PelarText {
             Layout.fillWidth: true
             text: dialog.title
+            role: "display"
             color: AppTheme.surfaces.textStrong
-            font: AppTheme.headlineSmall
             wrapMode: Text.Wrap
         }
         PelarFlickable {

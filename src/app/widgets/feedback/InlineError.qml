@@ -17,12 +17,11 @@ Item {
         id: column
         width: parent.width
         spacing: AppTheme.spaceS
-        Text {
+        PelarText {
             objectName: "inline-error-text"
             width: parent.width
             text: inline.text
             color: AppTheme.colors.error
-            font: AppTheme.bodyMedium
             wrapMode: Text.Wrap
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text

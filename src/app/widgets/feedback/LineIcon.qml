@@ -9,7 +9,8 @@ import Pelarvinde
 // "warning", "camera", "delete", "logout", "refresh", "check", "image", "rotateLeft",
 // "rotateRight", "upload", "download", "file", "watch", "archive", "photos", "contrast",
 // "explore", "sailing", "store", "label", "addphoto", "qr", "groups", "pin", "dashboard",
-// "insights", "inventory", "slideshow", "print".
+// "insights", "inventory", "slideshow", "print", "search". Logbook rows: "heart", "heartFilled",
+// "verified", "profile", "diver", "moreVert", "edit", "view", "send", "directions".
 Item {
     id: icon
     property string name: ""
@@ -31,6 +32,16 @@ Item {
         cloudUp: "M7 18.5h10a4 4 0 0 0 0.6-7.95A6 6 0 0 0 6.3 9.6 4.5 4.5 0 0 0 7 18.5zM12 16.5v-6M9.5 13 12 10.5l2.5 2.5",
         chevronRight: "M9 6l6 6-6 6",
         close: "M6 6l12 12M18 6 6 18",
+        heart: "M12 20s-7.5-4.6-9-9.4C2 7.4 4.1 4.5 7.3 4.5c2 0 3.6 1.1 4.7 2.8 1.1-1.7 2.7-2.8 4.7-2.8 3.2 0 5.3 2.9 4.3 6.1-1.5 4.8-9 9.4-9 9.4z",
+        heartFilled: "M12 20s-7.5-4.6-9-9.4C2 7.4 4.1 4.5 7.3 4.5c2 0 3.6 1.1 4.7 2.8 1.1-1.7 2.7-2.8 4.7-2.8 3.2 0 5.3 2.9 4.3 6.1-1.5 4.8-9 9.4-9 9.4z",
+        verified: "M12 2.5l2.4 1.8 3-0.2 0.9 2.9 2.4 1.8-1 2.8 1 2.8-2.4 1.8-0.9 2.9-3-0.2-2.4 1.8-2.4-1.8-3 0.2-0.9-2.9-2.4-1.8 1-2.8-1-2.8 2.4-1.8 0.9-2.9 3 0.2zM8.5 12l2.3 2.3 4.7-4.6",
+        profile: "M3 4.5v15h18M5.5 7.5l2.5 7h8l2.5-7",
+        diver: "M3.5 8.5h17v5a3 3 0 0 1-3 3H15l-3-2.5-3 2.5H6.5a3 3 0 0 1-3-3zM20.5 10.5h1.5v-7",
+        moreVert: "M12 4.2a1.3 1.3 0 1 0 0.01 0zM12 10.7a1.3 1.3 0 1 0 0.01 0zM12 17.2a1.3 1.3 0 1 0 0.01 0z",
+        edit: "M4 20h4L18.5 9.5l-4-4L4 16zM12.5 7.5l4 4",
+        view: "M2.5 12s3.5-6.5 9.5-6.5 9.5 6.5 9.5 6.5-3.5 6.5-9.5 6.5S2.5 12 2.5 12zM12 9a3 3 0 1 0 0.01 0z",
+        send: "M3.5 11.5l17-7.5-7.5 17-2-7.5zM11 13.5l9.5-9.5",
+        directions: "M12 2.5l9.5 9.5-9.5 9.5-9.5-9.5zM9 14.5V11h5.5M12.5 8.5 15 11l-2.5 2.5",
         trophy: "M8 4h8v5.5a4 4 0 0 1-8 0zM8 6H5a3 3 0 0 0 3 4.5M16 6h3a3 3 0 0 1-3 4.5M12 13.5V17M8.5 20.5h7M10 17h4v3.5h-4z",
         help: "M12 2.5a9.5 9.5 0 1 0 0.01 0zM9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-0.7 0.3-1 0.9-1 1.6v0.6M12 16.8v0.8",
         language: "M12 2.5a9.5 9.5 0 1 0 0.01 0zM2.5 12h19M12 2.5c2.5 2.6 3.8 5.8 3.8 9.5s-1.3 6.9-3.8 9.5c-2.5-2.6-3.8-5.8-3.8-9.5s1.3-6.9 3.8-9.5zM4.5 7h15M4.5 17h15",
@@ -72,9 +83,12 @@ Item {
         insights: "M3.5 19.5h17M5 15l4.5-4.5 3.5 3 6-6.5M15.5 7H19v3.5",
         inventory: "M3.5 7.5l8.5-4 8.5 4v9l-8.5 4-8.5-4zM3.5 7.5l8.5 4 8.5-4M12 11.5v9",
         slideshow: "M3.5 5h17v12h-17zM10 8.5v5l4.5-2.5zM8 20.5h8",
-        print: "M7 8V3.5h10V8M5 17.5H3.5V8h17v9.5H19M7 14h10v6.5H7z"
+        print: "M7 8V3.5h10V8M5 17.5H3.5V8h17v9.5H19M7 14h10v6.5H7z",
+        search: "M10.5 4a6.5 6.5 0 1 0 0.01 0zM15.3 15.3l5.2 5.2"
     })
     readonly property bool filledDisc: name === "addCircle"
+    // Shapes drawn filled in the icon's colour.
+    readonly property bool filledShape: name === "heartFilled" || name === "moreVert"
 
     implicitWidth: size
     implicitHeight: size
@@ -90,9 +104,10 @@ Item {
         ShapePath {
             strokeWidth: 0
             strokeColor: "transparent"
-            fillColor: icon.filledDisc ? icon.color : "transparent"
+            fillColor: icon.filledDisc || icon.filledShape ? icon.color : "transparent"
             PathSvg {
-                path: icon.filledDisc ? "M12 1.5a10.5 10.5 0 1 0 0.01 0z" : ""
+                path: icon.filledDisc ? "M12 1.5a10.5 10.5 0 1 0 0.01 0z"
+                    : icon.filledShape ? icon.strokes[icon.name] : ""
             }
         }
         ShapePath {

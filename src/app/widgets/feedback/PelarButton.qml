@@ -11,7 +11,7 @@ Button {
     // A drawn icon (LineIcon's names) instead of a symbol.
     property string lineIcon: ""
     property bool busy: false
-    property int textPixelSize: 14
+    property int textPixelSize: AppTheme.strongFont.pixelSize
     property int textWeight: Font.DemiBold
 
     readonly property color accent: AppTheme.surfaces.accent
@@ -19,11 +19,11 @@ Button {
     property color ink: "transparent"
     readonly property color foreground: !enabled ? AppTheme.surfaces.textMuted
                                       : ink.a > 0 ? ink
-                                      : variant === "filled" ? "white"
+                                      : variant === "filled" ? AppTheme.onAccent
                                       : variant === "tonal" ? AppTheme.surfaces.textStrong
                                       : accent
 
-    implicitHeight: 40
+    implicitHeight: AppTheme.controlHeight
     leftPadding: AppTheme.spaceM
     rightPadding: AppTheme.spaceM
     focusPolicy: Qt.StrongFocus
@@ -36,7 +36,7 @@ Button {
         color: button.variant === "filled" ? (button.enabled ? button.accent : AppTheme.surfaces.chipFill)
              : button.variant === "tonal" ? AppTheme.surfaces.chipFill
              : "transparent"
-        border.width: button.variant === "outlined" || button.visualFocus ? 1 : 0
+        border.width: button.variant === "outlined" || button.visualFocus ? AppTheme.hairline : 0
         border.color: button.visualFocus ? button.accent : AppTheme.surfaces.panelBorder
         opacity: button.down ? 0.8 : 1
     }
@@ -44,28 +44,28 @@ Button {
     readonly property bool markShown: busy || iconName !== "" || lineIcon !== ""
 
     contentItem: Item {
-        implicitWidth: (button.markShown ? 18 + AppTheme.spaceS : 0) + label.implicitWidth
-        implicitHeight: Math.max(18, label.implicitHeight)
+        implicitWidth: (button.markShown ? AppTheme.iconMedium + AppTheme.spaceS : 0) + label.implicitWidth
+        implicitHeight: Math.max(AppTheme.iconMedium, label.implicitHeight)
         Row {
             anchors.centerIn: parent
             spacing: AppTheme.spaceS
             BusyRing {
                 running: button.busy
-                size: 18
+                size: AppTheme.iconMedium
                 color: button.foreground
                 anchors.verticalCenter: parent.verticalCenter
             }
             LineIcon {
                 visible: !button.busy && button.lineIcon !== ""
                 name: button.lineIcon
-                size: 18
+                size: AppTheme.iconMedium
                 color: button.foreground
                 anchors.verticalCenter: parent.verticalCenter
             }
             PelarIcon {
                 visible: !button.busy && button.lineIcon === "" && button.iconName !== ""
                 name: button.iconName
-                size: 18
+                size: AppTheme.iconMedium
                 color: button.foreground
                 anchors.verticalCenter: parent.verticalCenter
             }
@@ -78,7 +78,7 @@ Button {
                 font.pixelSize: button.textPixelSize
                 font.weight: button.textWeight
                 elide: Text.ElideRight
-                width: Math.min(implicitWidth, button.availableWidth - (button.markShown ? 18 + AppTheme.spaceS : 0))
+                width: Math.min(implicitWidth, button.availableWidth - (button.markShown ? AppTheme.iconMedium + AppTheme.spaceS : 0))
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

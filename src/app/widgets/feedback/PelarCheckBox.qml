@@ -14,12 +14,12 @@ CheckBox {
         objectName: "check-box-box"
         x: control.leftPadding
         anchors.verticalCenter: parent.verticalCenter
-        implicitWidth: 20
-        implicitHeight: 20
-        radius: 4
-        opacity: control.enabled ? 1 : 0.45
+        implicitWidth: AppTheme.iconLarge
+        implicitHeight: AppTheme.iconLarge
+        radius: AppTheme.smallRadius
+        opacity: control.enabled ? 1 : AppTheme.disabledOpacity
         color: control.checked ? AppTheme.colors.primary : "transparent"
-        border.width: control.visualFocus ? 3 : 2
+        border.width: control.visualFocus ? AppTheme.focusRing + AppTheme.hairline : AppTheme.focusRing
         border.color: control.visualFocus ? AppTheme.colors.text
                     : control.checked ? AppTheme.colors.primary : AppTheme.colors.outline
         LineIcon {
@@ -27,17 +27,15 @@ CheckBox {
             anchors.centerIn: parent
             visible: control.checked
             name: "check"
-            size: 18
+            size: AppTheme.iconMedium
             color: AppTheme.colors.onPrimary
         }
     }
-    contentItem: Text {
+    contentItem: PelarText {
         leftPadding: control.indicator.width + control.spacing
         text: control.text
-        color: AppTheme.colors.text
-        font: AppTheme.bodyMedium
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.Wrap
-        opacity: control.enabled ? 1 : 0.6
+        opacity: control.enabled ? 1 : AppTheme.disabledOpacity
     }
 }

@@ -6,12 +6,12 @@ import Pelarvinde
 Text {
     id: icon
     property string name: ""
-    property real size: 20
+    property real size: AppTheme.iconLarge
 
     readonly property var glyphs: ({
         check: "\u2713", close: "\u2715", up: "\u2191", down: "\u2193", add: "+",
         search: "\u2315", chevronUp: "\u25B4", chevronDown: "\u25BE", store: "\u2302",
-        video: "\u25B6", cancel: "\u2716", place: "\u2316"
+        video: "\u25B6", cancel: "\u2716", place: "\u25CE"
     })
 
     text: glyphs[name] !== undefined ? glyphs[name] : ""

@@ -10,8 +10,8 @@ Switch {
     implicitWidth: Math.max(implicitContentWidth, implicitIndicatorWidth) + leftPadding + rightPadding
     implicitHeight: Math.max(implicitContentHeight, implicitIndicatorHeight) + topPadding + bottomPadding
     padding: 0
-    topPadding: 2
-    bottomPadding: 2
+    topPadding: AppTheme.focusRing
+    bottomPadding: AppTheme.focusRing
     spacing: AppTheme.spaceM
     focusPolicy: Qt.StrongFocus
     Accessible.name: text
@@ -21,21 +21,21 @@ Switch {
         x: control.width - width - control.rightPadding
         anchors.verticalCenter: parent.verticalCenter
         implicitWidth: 44
-        implicitHeight: 24
-        radius: 12
-        opacity: control.enabled ? 1 : 0.45
+        implicitHeight: AppTheme.iconXLarge
+        radius: height / 2
+        opacity: control.enabled ? 1 : AppTheme.disabledOpacity
         color: control.checked ? AppTheme.colors.primary : AppTheme.surfaces.chipFill
-        border.width: control.visualFocus ? 2 : 1
+        border.width: control.visualFocus ? AppTheme.focusRing : AppTheme.hairline
         border.color: control.visualFocus ? AppTheme.colors.text
                     : control.checked ? AppTheme.colors.primary : AppTheme.colors.outline
         Rectangle {
             objectName: "switch-knob"
             x: control.checked ? parent.width - width - 3 : 3
             anchors.verticalCenter: parent.verticalCenter
-            width: 18
-            height: 18
-            radius: 9
-            color: control.checked ? "white" : AppTheme.colors.outline
+            width: AppTheme.iconMedium
+            height: AppTheme.iconMedium
+            radius: height / 2
+            color: control.checked ? AppTheme.onAccent : AppTheme.colors.outline
             Behavior on x {
                 NumberAnimation { duration: 120 }
             }

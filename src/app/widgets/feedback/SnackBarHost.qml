@@ -17,8 +17,8 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: AppTheme.spaceL
-        width: Math.min(parent.width - 2 * AppTheme.spaceL, 560)
-        height: Math.max(48, row.implicitHeight + 2 * AppTheme.spaceM)
+        width: Math.min(parent.width - 2 * AppTheme.spaceL, AppTheme.snackBarWidth)
+        height: Math.max(AppTheme.barHeight, row.implicitHeight + 2 * AppTheme.spaceM)
         radius: AppTheme.controlRadius
         color: AppTheme.colors.onSurface
         visible: host.shown
@@ -66,7 +66,7 @@ Item {
                     radius: AppTheme.controlRadius
                     color: action.down || action.hovered
                            ? Qt.rgba(action.ink.r, action.ink.g, action.ink.b, 0.16) : "transparent"
-                    border.width: action.visualFocus ? 2 : 0
+                    border.width: action.visualFocus ? AppTheme.focusRing : 0
                     border.color: action.ink
                 }
                 // The accent meant for the inverted bar, readable in both appearances.
@@ -75,9 +75,7 @@ Item {
                     objectName: "snack-bar-action-text"
                     text: action.text
                     color: action.ink
-                    font.family: AppTheme.fontFamily
-                    font.pixelSize: 14
-                    font.weight: Font.DemiBold
+                    font: AppTheme.strongFont
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }

@@ -9,7 +9,7 @@ Item {
     property string code: ""
     property string emoji: ""
     property string url: ""
-    property real size: 16
+    property real size: AppTheme.iconSmall
 
     readonly property url address: FlagImages.flagUrl(code, url)
     readonly property bool imageShown: address != "" && picture.status !== Image.Error

@@ -37,7 +37,7 @@ Item {
         radius: height / 2
         color: Qt.rgba(AppTheme.surfaces.panelFill.r, AppTheme.surfaces.panelFill.g,
                        AppTheme.surfaces.panelFill.b, AppTheme.surfaces.panelFill.a * 0.92)
-        border.width: 1
+        border.width: AppTheme.hairline
         border.color: AppTheme.surfaces.panelBorder
     }
     Rectangle {
@@ -46,13 +46,13 @@ Item {
         radius: height / 2
         color: chip.foreground
         opacity: area.pressed ? 0.16 : area.containsMouse && chip.acts ? 0.06 : 0
-        Behavior on opacity { NumberAnimation { duration: 200 } }
+        Behavior on opacity { NumberAnimation { duration: AppTheme.shapeAnimationMs } }
     }
     Rectangle {
         anchors.fill: parent
         radius: height / 2
         color: "transparent"
-        border.width: chip.activeFocus ? 2 : 0
+        border.width: chip.activeFocus ? AppTheme.focusRing : 0
         border.color: AppTheme.surfaces.accent
     }
     Row {
@@ -63,7 +63,7 @@ Item {
         PelarIcon {
             visible: chip.iconName !== ""
             name: chip.iconName
-            size: 16
+            size: AppTheme.iconSmall
             color: chip.foreground
             anchors.verticalCenter: parent.verticalCenter
         }

@@ -13,7 +13,7 @@ Item {
         radius: height / 2
         color: Qt.rgba(AppTheme.surfaces.panelFill.r, AppTheme.surfaces.panelFill.g,
                        AppTheme.surfaces.panelFill.b, AppTheme.surfaces.panelFill.a * 0.92)
-        border.width: 1
+        border.width: AppTheme.hairline
         border.color: AppTheme.surfaces.panelBorder
     }
     Row {

@@ -14,6 +14,8 @@ FocusScope {
     property bool fullscreen: false
 
     activeFocusOnTab: true
+    Accessible.role: Accessible.Grouping
+    Accessible.name: Copy.t("video")
     implicitWidth: 320
     implicitHeight: 180
 
@@ -41,14 +43,14 @@ FocusScope {
     Rectangle {
         anchors.fill: parent
         color: "black"
-        border.width: root.activeFocus ? 2 : 0
+        border.width: root.activeFocus ? AppTheme.focusRing : 0
         border.color: MediaViews.accent
     }
 
     VideoSurface {
         id: inline
         anchors.fill: parent
-        anchors.margins: root.activeFocus ? 2 : 0
+        anchors.margins: root.activeFocus ? AppTheme.focusRing : 0
         player: root.player
         visible: root.showsPicture
         onFullscreenRequested: root.fullscreen = true
@@ -67,7 +69,7 @@ FocusScope {
                 visible: root.player !== null && !root.player.loading && !root.player.failed && !root.player.noSource
                 name: "videocam"
                 size: 72
-                color: Qt.rgba(1, 1, 1, 0.7)
+                color: AppTheme.onMediaMuted
             }
         }
         Image {
@@ -82,13 +84,13 @@ FocusScope {
         Column {
             objectName: "app-video-error"
             anchors.centerIn: parent
-            spacing: 12
+            spacing: AppTheme.spaceM
             visible: root.player !== null && root.player.failed
             MediaIcon {
                 anchors.horizontalCenter: parent.horizontalCenter
                 name: "error"
                 size: 40
-                color: Qt.rgba(1, 1, 1, 0.7)
+                color: AppTheme.onMediaMuted
             }
             PelarButton {
                 objectName: "app-video-retry"
@@ -143,7 +145,7 @@ FocusScope {
                 objectName: "app-video-fullscreen-close"
                 anchors.top: parent.top
                 anchors.right: parent.right
-                anchors.margins: 8
+                anchors.margins: AppTheme.spaceS
                 symbol: "close"
                 tip: Copy.t("close")
                 onActivated: fullscreenPage.close()

@@ -23,10 +23,16 @@ Item {
     readonly property alias flickable: flick
 
     // Unbounded when nothing gave the frame a height.
-    readonly property real openHeight: MediaViews.heroOpenHeight(height > 0 ? height : Infinity, heroFraction)
+    HeroCollapse {
+        id: hero
+        available: scroll.height
+        fraction: scroll.heroFraction
+        collapsed: scroll.collapsed
+    }
+    readonly property real openHeight: hero.openHeight
     readonly property real collapsed: Math.max(0, contentY)
-    readonly property real openness: MediaViews.heroOpenness(collapsed, openHeight)
-    readonly property real fade: MediaViews.heroFade(openness)
+    readonly property real openness: hero.openness
+    readonly property real fade: hero.fade
     readonly property bool heroInteractive: openness > 0.45
     readonly property real headerHeight: Math.max(56, openHeight - collapsed)
 

@@ -12,8 +12,10 @@ FocusScope {
 
     objectName: "image-adjust-panel"
     focus: true
+    // Busy while decoding too; only an apply under way shows on its button.
+    readonly property bool applying: page.state.busy && page.state.decoded
     Keys.onEscapePressed: event => {
-        if (!page.state.busy && page.route) page.route.close()
+        if (!page.applying && page.route) page.route.close()
         event.accepted = true
     }
 
@@ -29,10 +31,7 @@ FocusScope {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
-        anchors.topMargin: 16
-        anchors.bottomMargin: 16
+        anchors.margins: AppTheme.spaceL
         spacing: 0
 
         Text {
@@ -49,8 +48,8 @@ FocusScope {
             id: stage
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.topMargin: 8
-            Layout.bottomMargin: 8
+            Layout.topMargin: AppTheme.spaceS
+            Layout.bottomMargin: AppTheme.spaceS
 
             LineIcon {
                 objectName: "image-adjust-loading"
@@ -98,14 +97,22 @@ FocusScope {
             }
         }
 
+        InlineError {
+            objectName: "image-adjust-error"
+            Layout.fillWidth: true
+            Layout.bottomMargin: visible ? AppTheme.spaceS : 0
+            // The unreadable photo says so on the stage already.
+            text: page.state.decoded ? page.state.errorText : ""
+        }
+
         Flow {
             id: turns
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: parent.width
             Layout.preferredWidth: Math.min(parent.width, rotateLeft.implicitWidth + rotateRight.implicitWidth
                                                           + reset.implicitWidth + 2 * spacing)
-            Layout.bottomMargin: 8
-            spacing: 8
+            Layout.bottomMargin: AppTheme.spaceS
+            spacing: AppTheme.spaceS
             PelarButton {
                 id: rotateLeft
                 objectName: "image-adjust-rotate-left"
@@ -136,14 +143,14 @@ FocusScope {
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: AppTheme.spaceS
             PelarButton {
                 objectName: "image-adjust-cancel"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 variant: "outlined"
                 text: Copy.t("cancel")
-                enabled: !page.state.busy
+                enabled: !page.applying
                 onClicked: if (page.route) page.route.close()
             }
             PelarButton {
@@ -151,8 +158,8 @@ FocusScope {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 focus: true
-                text: page.state.busy ? Copy.t("busy") : Copy.t("applyCrop")
-                busy: page.state.busy
+                text: page.applying ? Copy.t("busy") : Copy.t("applyCrop")
+                busy: page.applying
                 enabled: page.state.canApply
                 onClicked: page.state.apply()
             }

@@ -8,13 +8,13 @@ FocusScope {
     id: root
     objectName: "site-photo-viewer-frame"
     property NavigatorRoute route: null
-    property MediaViewerState viewer: null
+    required property MediaViewerState viewer
 
     focus: true
     Component.onCompleted: forceActiveFocus()
 
     Keys.onPressed: event => {
-        if (viewer && viewer.handleKey(event.key, event.modifiers)) event.accepted = true
+        if (viewer.handleKey(event.key, event.modifiers)) event.accepted = true
     }
 
     Connections {
@@ -27,7 +27,7 @@ FocusScope {
         id: box
         objectName: "site-photo-viewer"
         anchors.fill: parent
-        anchors.margins: 16
+        anchors.margins: AppTheme.spaceL
         color: "black"
 
         ListView {
@@ -38,12 +38,12 @@ FocusScope {
             snapMode: ListView.SnapOneItem
             boundsBehavior: Flickable.StopAtBounds
             clip: true
-            interactive: root.viewer !== null && root.viewer.swipeEnabled
+            interactive: root.viewer.swipeEnabled
             cacheBuffer: Math.max(0, width)
-            model: root.viewer ? root.viewer.pages : []
+            model: root.viewer.pages
 
             function showIndex(animated) {
-                if (!root.viewer || width <= 0) return
+                if (width <= 0) return
                 // The list may have placed its first page away from 0 while it had no width.
                 const target = originX + root.viewer.index * width
                 step.stop()
@@ -57,7 +57,7 @@ FocusScope {
             }
             onWidthChanged: showIndex(false)
             onCountChanged: showIndex(false)
-            onMovementEnded: if (root.viewer && width > 0) root.viewer.pageChanged(Math.round((contentX - originX) / width))
+            onMovementEnded: if (width > 0) root.viewer.pageChanged(Math.round((contentX - originX) / width))
             onOriginXChanged: if (!moving && !step.running) showIndex(false)
 
             NumberAnimation {
@@ -91,7 +91,7 @@ FocusScope {
                     id: videoPage
                     AppVideoPlayer {
                         objectName: "site-photo-viewer-page-" + pageItem.index
-                        player: root.viewer.videoPlayer(pageItem.index)
+                        player: pageItem.modelData.player
                     }
                 }
             }
@@ -101,14 +101,14 @@ FocusScope {
             objectName: "site-photo-viewer-close"
             anchors.top: parent.top
             anchors.right: parent.right
-            anchors.margins: 8
+            anchors.margins: AppTheme.spaceS
             symbol: "close"
             tip: Copy.t("close")
             onActivated: if (root.route) root.route.dismiss()
         }
         ViewerButton {
             objectName: "site-photo-viewer-prev"
-            visible: root.viewer !== null && root.viewer.many
+            visible: root.viewer.many
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             symbol: "left"
@@ -118,7 +118,7 @@ FocusScope {
         }
         ViewerButton {
             objectName: "site-photo-viewer-next"
-            visible: root.viewer !== null && root.viewer.many
+            visible: root.viewer.many
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             symbol: "right"
@@ -131,10 +131,10 @@ FocusScope {
             anchors.bottom: parent.bottom
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.margins: 16
+            anchors.margins: AppTheme.spaceL
             horizontalAlignment: Text.AlignHCenter
-            text: root.viewer ? root.viewer.counterText : ""
-            color: Qt.rgba(1, 1, 1, 0.7)
+            text: root.viewer.counterText
+            color: AppTheme.onMediaMuted
             font: AppTheme.bodyMedium
         }
     }

@@ -6,10 +6,10 @@ import Pelarvinde
 // batch, and a warning when the upload is slow. It takes no room while nothing uploads.
 Item {
     id: tile
-    property UploadTileState upload: null
+    required property UploadTileState upload
     property real tileWidth: 136
     property real tileHeight: 100
-    readonly property bool shown: upload !== null && upload.visible
+    readonly property bool shown: upload.visible
 
     visible: shown
     implicitWidth: shown ? tileWidth + 8 : 0
@@ -31,17 +31,16 @@ Item {
                 width: parent.width
                 from: 0
                 to: 1
-                value: tile.upload && tile.upload.hasPercent ? tile.upload.progress : 0
-                indeterminate: tile.upload !== null && !tile.upload.hasPercent
+                value: tile.upload.hasPercent ? tile.upload.progress : 0
+                indeterminate: !tile.upload.hasPercent
             }
             Item { width: 1; height: 6 }
             Text {
                 objectName: "media-upload-label"
                 width: parent.width
-                text: tile.upload ? tile.upload.label : ""
+                text: tile.upload.label
                 color: "white"
-                font.family: AppTheme.fontFamily
-                font.pixelSize: 12
+                font: AppTheme.bodySmall
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
@@ -50,8 +49,8 @@ Item {
             Text {
                 objectName: "media-upload-file-line"
                 width: parent.width
-                visible: tile.upload !== null && tile.upload.fileLine !== ""
-                text: tile.upload ? tile.upload.fileLine : ""
+                visible: tile.upload.fileLine !== ""
+                text: tile.upload.fileLine
                 color: Qt.rgba(1, 1, 1, 0.8)
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 11
@@ -62,8 +61,8 @@ Item {
             Text {
                 objectName: "media-upload-slow"
                 width: parent.width
-                visible: tile.upload !== null && tile.upload.slow
-                text: tile.upload ? tile.upload.slowText : ""
+                visible: tile.upload.slow
+                text: tile.upload.slowText
                 color: MediaViews.warning
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 11

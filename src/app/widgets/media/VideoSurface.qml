@@ -8,7 +8,7 @@ import Pelarvinde
 // playback.
 Item {
     id: surface
-    property VideoPlayerState player: null
+    required property VideoPlayerState player
     property bool fullscreen: false
     signal fullscreenRequested()
 
@@ -19,6 +19,15 @@ Item {
     property bool controlsVisible: true
     property bool dragging: false
     readonly property alias videoSink: output.videoSink
+
+    // Takes the player's focus once the picture shows, so that Space and Enter reach it.
+    focus: true
+    Accessible.role: Accessible.Button
+    Accessible.name: Copy.t("video")
+    Accessible.onPressAction: toggle()
+    Keys.onSpacePressed: event => { surface.showControls(); surface.toggle(); event.accepted = true }
+    Keys.onReturnPressed: event => { surface.showControls(); surface.toggle(); event.accepted = true }
+    Keys.onEnterPressed: event => { surface.showControls(); surface.toggle(); event.accepted = true }
 
     // When the controls last appeared from hidden: a click that follows the hover which
     // brought them back only shows them.
@@ -90,7 +99,7 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: 44
+        height: AppTheme.touchTarget
         color: MediaViews.controlBar
         opacity: surface.controlsVisible || !surface.playing ? 1 : 0
         visible: opacity > 0
@@ -98,30 +107,30 @@ Item {
 
         Row {
             anchors.fill: parent
-            anchors.leftMargin: 4
-            anchors.rightMargin: 4
-            spacing: 4
+            anchors.leftMargin: AppTheme.spaceXs
+            anchors.rightMargin: AppTheme.spaceXs
+            spacing: AppTheme.spaceXs
 
             ViewerButton {
                 objectName: "app-video-play-pause"
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: surface.playing ? "pause" : "play"
-                symbolSize: 18
+                symbolSize: AppTheme.iconMedium
                 tip: surface.playing ? Copy.t("videoPause") : Copy.t("videoPlay")
                 onActivated: surface.toggle()
             }
             Text {
                 objectName: "app-video-position"
                 anchors.verticalCenter: parent.verticalCenter
-                text: MediaViews.clock(surface.position)
+                text: surface.playback ? surface.playback.positionText : ""
                 color: "white"
-                font.pixelSize: 12
+                font: AppTheme.bodySmall
             }
             Slider {
                 id: seek
                 objectName: "app-video-seek"
                 anchors.verticalCenter: parent.verticalCenter
-                width: bar.width - 8 - x - durationText.width - fullscreenButton.width - 3 * 4
+                width: bar.width - 2 * AppTheme.spaceXs - x - durationText.width - fullscreenButton.width - 3 * AppTheme.spaceXs
                 enabled: surface.duration > 0
                 Accessible.name: Copy.t("videoSeek")
                 from: 0
@@ -146,16 +155,16 @@ Item {
                 id: durationText
                 objectName: "app-video-duration"
                 anchors.verticalCenter: parent.verticalCenter
-                text: MediaViews.clock(Math.max(surface.duration, 0))
+                text: surface.playback ? surface.playback.durationText : ""
                 color: "white"
-                font.pixelSize: 12
+                font: AppTheme.bodySmall
             }
             ViewerButton {
                 id: fullscreenButton
                 objectName: "app-video-fullscreen"
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: surface.fullscreen ? "exitFullscreen" : "fullscreen"
-                symbolSize: 18
+                symbolSize: AppTheme.iconMedium
                 tip: surface.fullscreen ? Copy.t("videoExitFullscreen") : Copy.t("videoFullscreen")
                 onActivated: surface.fullscreenRequested()
             }

@@ -22,8 +22,8 @@ AbstractButton {
 
     background: Rectangle {
         radius: width / 2
-        color: Qt.rgba(0, 0, 0, button.hovered || button.visualFocus ? 0.45 : 0.25)
-        border.width: button.visualFocus ? 2 : 0
+        color: button.hovered || button.visualFocus ? AppTheme.scrim : AppTheme.scrimLight
+        border.width: button.visualFocus ? AppTheme.focusRing : 0
         border.color: MediaViews.accent
     }
     contentItem: MediaIcon {

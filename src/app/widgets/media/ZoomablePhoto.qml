@@ -1,8 +1,8 @@
 import QtQuick
 import Pelarvinde
 
-// One photo page of the viewer: pinch, double click and wheel zoom between 1 and 4, and
-// panning while zoomed. Its zoom starts afresh whenever the page is built.
+// One photo page of the viewer: pinch, double click, wheel, Space or Enter zoom between
+// 1 and 4, and panning while zoomed. Its zoom starts afresh whenever the page is built.
 Item {
     id: page
     property string reference: ""
@@ -11,6 +11,13 @@ Item {
     signal zoomReported(bool zoomed)
 
     clip: true
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: zoomState.zoomed ? Copy.t("zoomOut") : Copy.t("zoomIn")
+    Accessible.onPressAction: zoomState.doubleTap()
+    Keys.onSpacePressed: zoomState.doubleTap()
+    Keys.onReturnPressed: zoomState.doubleTap()
+    Keys.onEnterPressed: zoomState.doubleTap()
 
     PhotoZoom {
         id: zoomState

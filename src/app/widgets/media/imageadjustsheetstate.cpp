@@ -1,27 +1,27 @@
 #include "widgets/media/imageadjustsheetstate.h"
 
-#include "l10n/uicopy.h"
 #include "platform/detached.h"
-#include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/appnavigator.h"
 
 ImageAdjustSheetState::ImageAdjustSheetState(PickedImageFile file, Outcome outcome, QObject *parent)
     : ScreenState(parent)
     , m_file(std::move(file))
     , m_outcome(std::move(outcome)) {
-    runDetached(decodeTask(), "decoding the photo to adjust");
+    setFailureKey("photoAdjustFail");
+    // canTurn and canApply follow busy and the failure.
+    connect(this, &ScreenState::busyChanged, this, &ImageAdjustSheetState::changed);
+    connect(this, &ScreenState::errorTextChanged, this, &ImageAdjustSheetState::changed);
 }
 
 ImageAdjustSheetState::~ImageAdjustSheetState() = default;
 
-QCoro::Task<> ImageAdjustSheetState::decodeTask() {
-    const Ticket ticket = beginAction();
-    QImage decoded = co_await decodeUiImage(m_file.bytes);
-    // A page closed meanwhile lets the decoded photo go with this frame.
-    if (!ticket) co_return;
-    m_image = std::move(decoded);
-    m_decodeEnded = true;
-    Q_EMIT changed();
+QCoro::Task<bool> ImageAdjustSheetState::decodeTask() {
+    // A page closed meanwhile lets the decoded photo go with the task.
+    return load<QImage>(decodeUiImage(m_file.bytes), [this](QImage decoded) {
+        m_image = std::move(decoded);
+        m_decodeEnded = true;
+        Q_EMIT changed();
+    });
 }
 
 QRectF ImageAdjustSheetState::cropRect() const {
@@ -95,33 +95,21 @@ void ImageAdjustSheetState::apply() {
     runDetached(applyTask(), "adjusting the photo");
 }
 
-QCoro::Task<> ImageAdjustSheetState::applyTask() {
-    if (!canApply()) co_return;
+QCoro::Task<bool> ImageAdjustSheetState::applyTask() {
+    if (!canApply()) co_return false;
     if (m_image.isNull()) {
         // Nothing to adjust: the photo goes back as it came.
         *m_outcome = m_file;
         Q_EMIT finished();
-        co_return;
+        co_return true;
     }
-    setBusy(true);
-    Q_EMIT changed();
-    const Ticket ticket = beginAction();
     const QString name = pngFilename(m_file.name);
-    std::optional<QByteArray> png;
-    try {
-        png = co_await applyImageAdjust(m_crop, m_quarterTurns, m_image);
-    } catch (const std::exception &error) {
-        qDebug().noquote() << "photo adjust failed:" << error.what();
-    }
-    if (!ticket) co_return;
-    if (!png) {
-        setBusy(false);
-        Q_EMIT changed();
-        showSnackBar(l10n::t("photoAdjustFail"));
-        co_return;
-    }
-    *m_outcome = PickedImageFile{*png, name, QStringLiteral("image/png")};
-    Q_EMIT finished();
+    QCoro::Task<QByteArray> adjusting = applyImageAdjust(m_crop, m_quarterTurns, m_image);
+    std::function<void(QByteArray)> done = [this, name](QByteArray png) {
+        *m_outcome = PickedImageFile{std::move(png), name, QStringLiteral("image/png")};
+        Q_EMIT finished();
+    };
+    co_return co_await act<QByteArray>(std::move(adjusting), std::move(done));
 }
 
 QCoro::Task<std::optional<PickedImageFile>> showImageAdjustSheet(PickedImageFile file) {
@@ -133,6 +121,7 @@ QCoro::Task<std::optional<PickedImageFile>> showImageAdjustSheet(PickedImageFile
     auto *state = new ImageAdjustSheetState(std::move(file), outcome);
     routeSpec.ownedState = state;
     routeSpec.properties.insert(QStringLiteral("state"), QVariant::fromValue<QObject *>(state));
+    runDetached(state->decodeTask(), "decoding the photo to adjust");
     (void)co_await showRoute(std::move(routeSpec));
     co_return *outcome;
 }

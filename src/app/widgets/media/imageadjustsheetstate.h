@@ -16,7 +16,8 @@
 // The rotate-and-crop page of one photo: decoded once as it opens, turned by quarter
 // turns, cropped by dragging the frame's corners or the frame itself, and applied as a
 // new PNG. The page closes when `finished` comes; the adjusted file, the unchanged one
-// (when the photo could not be decoded) or nothing is left in the outcome.
+// (when the photo could not be decoded) or nothing is left in the outcome. A failed
+// apply shows in place and leaves the page open.
 class ImageAdjustSheetState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
@@ -36,9 +37,9 @@ public:
     ImageAdjustSheetState(PickedImageFile file, Outcome outcome, QObject *parent = nullptr);
     ~ImageAdjustSheetState() override;
 
-    bool decoding() const { return !m_decodeEnded; }
+    bool decoding() const { return !decodeOver(); }
     bool decoded() const { return !m_image.isNull(); }
-    bool decodeFailed() const { return m_decodeEnded && m_image.isNull(); }
+    bool decodeFailed() const { return decodeOver() && m_image.isNull(); }
     int quarterTurns() const { return m_quarterTurns; }
     const CropFractions &crop() const { return m_crop; }
     QRectF cropRect() const;
@@ -46,7 +47,7 @@ public:
     QSizeF stageSize() const { return m_stage; }
     void setStageSize(QSizeF size);
     bool canTurn() const { return decoded() && !busy(); }
-    bool canApply() const { return m_decodeEnded && !busy(); }
+    bool canApply() const { return decodeOver() && !busy(); }
     const QImage &image() const { return m_image; }
     // Where the turned photo and the frame lie on the stage.
     QRectF fittedRect() const;
@@ -59,9 +60,10 @@ public:
     Q_INVOKABLE void dragTo(double x, double y);
     Q_INVOKABLE void endDrag();
     Q_INVOKABLE void apply();
-    [[nodiscard]] QCoro::Task<> applyTask();
-    // Completes once the photo is decoded (or could not be).
-    [[nodiscard]] QCoro::Task<> decodeTask();
+    // Completes with whether the page finished.
+    [[nodiscard]] QCoro::Task<bool> applyTask();
+    // Decodes the photo; completes once it is decoded (or could not be).
+    [[nodiscard]] QCoro::Task<bool> decodeTask();
 
 Q_SIGNALS:
     void changed();
@@ -71,6 +73,8 @@ Q_SIGNALS:
 
 private:
     void turnBy(int quarterTurns);
+    // A decode that threw ends as one that gave no picture.
+    bool decodeOver() const { return m_decodeEnded || !errorText().isEmpty(); }
 
     PickedImageFile m_file;
     Outcome m_outcome;

@@ -12,6 +12,7 @@
 #include <QPointF>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -111,6 +112,28 @@ QString photoFrameMediaId(const QString &url) {
     return QString();
 }
 
+void HeroCollapse::setAvailable(double available) {
+    if (available == m_available) return;
+    m_available = available;
+    Q_EMIT changed();
+}
+
+void HeroCollapse::setFraction(double fraction) {
+    if (fraction == m_fraction) return;
+    m_fraction = fraction;
+    Q_EMIT changed();
+}
+
+void HeroCollapse::setCollapsed(double collapsed) {
+    if (collapsed == m_collapsed) return;
+    m_collapsed = collapsed;
+    Q_EMIT changed();
+}
+
+double HeroCollapse::openHeight() const {
+    return ::heroOpenHeight(m_available > 0 ? m_available : std::numeric_limits<double>::infinity(), m_fraction);
+}
+
 void MediaAvatarState::load(const QString &mediaId) {
     if (m_started) return;
     m_started = true;
@@ -120,19 +143,25 @@ void MediaAvatarState::load(const QString &mediaId) {
         return;
     }
     if (mediaId.isEmpty()) return;
-    runDetached(fetch(mediaId), "an avatar's photo");
-}
-
-QCoro::Task<> MediaAvatarState::fetch(QString mediaId) {
     const MediaViewsContext &context = mediaViewsContext();
     HttpPelarvindeApi *api = context.api ? context.api() : nullptr;
     const QString token = context.accessToken ? context.accessToken() : QString();
-    if (!api || token.isEmpty()) co_return;
-    QPointer<MediaAvatarState> self(this);
-    const std::optional<QByteArray> bytes = co_await loadAvatarBytes(*api, token, mediaId);
-    if (!self || !bytes || bytes->isEmpty()) co_return;
-    m_bytes = *bytes;
-    Q_EMIT bytesChanged();
+    if (!api || token.isEmpty()) return;
+    runDetached(fetch(*api, token, mediaId), "an avatar's photo");
+}
+
+QCoro::Task<bool> MediaAvatarState::fetch(HttpPelarvindeApi &api, QString token, QString mediaId) {
+    return ScreenState::load<std::optional<QByteArray>>(
+        loadAvatarBytes(api, std::move(token), std::move(mediaId)), [this](std::optional<QByteArray> bytes) {
+            if (!bytes || bytes->isEmpty()) return;
+            m_bytes = std::move(*bytes);
+            Q_EMIT bytesChanged();
+        });
+}
+
+PhotoFrameState::PhotoFrameState(QObject *parent)
+    : ScreenState(parent) {
+    connect(this, &ScreenState::errorTextChanged, this, &PhotoFrameState::changed);
 }
 
 void PhotoFrameState::setPhotoUrl(const QString &url) {
@@ -140,40 +169,32 @@ void PhotoFrameState::setPhotoUrl(const QString &url) {
     if (m_set && trimmed == m_url) return;
     m_set = true;
     m_url = trimmed;
-    const quint64 generation = ++m_generation;
     m_bytes.clear();
     m_useUrl = false;
-    if (!trimmed.isEmpty()) {
-        const QString mediaId = photoFrameMediaId(trimmed);
-        const MediaViewsContext &context = mediaViewsContext();
-        const bool hasToken = context.accessToken && !context.accessToken().isEmpty();
-        if (!mediaId.isEmpty() && hasToken)
-            runDetached(fetch(mediaId, generation), "a logbook card's photo");
-        else
-            m_useUrl = true;
+    const QString mediaId = photoFrameMediaId(trimmed);
+    const MediaViewsContext &context = mediaViewsContext();
+    HttpPelarvindeApi *api = context.api ? context.api() : nullptr;
+    const QString token = context.accessToken ? context.accessToken() : QString();
+    if (!trimmed.isEmpty() && !mediaId.isEmpty() && api && !token.isEmpty()) {
+        runDetached(fetch(*api, token, mediaId), "a logbook card's photo");
+    } else {
+        // The answer for an earlier address is dropped.
+        (void)beginLoad();
+        m_useUrl = !trimmed.isEmpty();
     }
     Q_EMIT changed();
 }
 
-QCoro::Task<> PhotoFrameState::fetch(QString mediaId, quint64 generation) {
-    const MediaViewsContext &context = mediaViewsContext();
-    HttpPelarvindeApi *api = context.api ? context.api() : nullptr;
-    QPointer<PhotoFrameState> self(this);
-    std::optional<QByteArray> bytes;
-    bool failed = !api;
-    if (api) {
-        try {
-            bytes = co_await api->getMediaBytes(context.accessToken(), mediaId, QStringLiteral("thumb"));
-        } catch (const std::exception &) {
-            failed = true;
-        }
-    }
-    if (!self || generation != m_generation) co_return;
-    if (!failed && bytes && !bytes->isEmpty())
-        m_bytes = *bytes;
-    else
-        m_useUrl = true;
-    Q_EMIT changed();
+QCoro::Task<bool> PhotoFrameState::fetch(HttpPelarvindeApi &api, QString token, QString mediaId) {
+    return load<std::optional<QByteArray>>(
+        api.getMediaBytes(std::move(token), std::move(mediaId), QStringLiteral("thumb")),
+        [this](std::optional<QByteArray> bytes) {
+            if (bytes && !bytes->isEmpty())
+                m_bytes = std::move(*bytes);
+            else
+                m_useUrl = true;
+            Q_EMIT changed();
+        });
 }
 
 QVariantMap MediaViews::photo(const QString &reference) const {

@@ -3,6 +3,7 @@
 #include "media/librarythumbstate.h"
 #include "media/mediaview.h"
 #include "media/videoplayerstate.h"
+#include "root/screenstate.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -59,14 +60,48 @@ double heroFade(double openness);
 // The media id in a service content address ("/media/<id>/content"), else empty.
 QString photoFrameMediaId(const QString &url);
 
+// A collapsing hero's geometry for a view's bindings: the open height for the space and
+// share the view gives, and how open and how faded it is after the collapse.
+class HeroCollapse : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // 0 or less: unbounded.
+    Q_PROPERTY(double available READ available WRITE setAvailable NOTIFY changed)
+    Q_PROPERTY(double fraction READ fraction WRITE setFraction NOTIFY changed)
+    Q_PROPERTY(double collapsed READ collapsed WRITE setCollapsed NOTIFY changed)
+    Q_PROPERTY(double openHeight READ openHeight NOTIFY changed)
+    Q_PROPERTY(double openness READ openness NOTIFY changed)
+    Q_PROPERTY(double fade READ fade NOTIFY changed)
+public:
+    using QObject::QObject;
+    double available() const { return m_available; }
+    void setAvailable(double available);
+    double fraction() const { return m_fraction; }
+    void setFraction(double fraction);
+    double collapsed() const { return m_collapsed; }
+    void setCollapsed(double collapsed);
+    double openHeight() const;
+    double openness() const { return ::heroOpenness(m_collapsed, openHeight()); }
+    double fade() const { return ::heroFade(openness()); }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    double m_available = 0;
+    double m_fraction = 0.6;
+    double m_collapsed = 0;
+};
+
 // An avatar photo looked up by media id when the avatar first shows.
-class MediaAvatarState : public QObject {
+class MediaAvatarState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by MediaViews.newAvatar")
     Q_PROPERTY(QByteArray bytes READ bytes NOTIFY bytesChanged)
 public:
-    using QObject::QObject;
+    explicit MediaAvatarState(QObject *parent = nullptr)
+        : ScreenState(parent) {}
     const QByteArray &bytes() const { return m_bytes; }
     Q_INVOKABLE void load(const QString &mediaId);
 
@@ -74,7 +109,7 @@ Q_SIGNALS:
     void bytesChanged();
 
 private:
-    [[nodiscard]] QCoro::Task<> fetch(QString mediaId);
+    [[nodiscard]] QCoro::Task<bool> fetch(HttpPelarvindeApi &api, QString token, QString mediaId);
     QByteArray m_bytes;
     bool m_started = false;
 };
@@ -82,7 +117,7 @@ private:
 // A logbook card's cover: the "thumb" picture of a service address through the client,
 // else the address loaded directly. A new address starts over; an answer for an old one
 // is dropped.
-class PhotoFrameState : public QObject {
+class PhotoFrameState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by MediaViews.newPhotoFrame")
@@ -90,22 +125,22 @@ class PhotoFrameState : public QObject {
     Q_PROPERTY(bool useUrl READ useUrl NOTIFY changed)
     Q_PROPERTY(bool hasPhoto READ hasPhoto NOTIFY changed)
 public:
-    using QObject::QObject;
+    explicit PhotoFrameState(QObject *parent = nullptr);
     const QByteArray &bytes() const { return m_bytes; }
-    bool useUrl() const { return m_useUrl; }
-    bool hasPhoto() const { return !m_bytes.isEmpty() || m_useUrl; }
+    // A failed fetch falls back to the address itself.
+    bool useUrl() const { return m_useUrl || !errorText().isEmpty(); }
+    bool hasPhoto() const { return !m_bytes.isEmpty() || useUrl(); }
     Q_INVOKABLE void setPhotoUrl(const QString &url);
 
 Q_SIGNALS:
     void changed();
 
 private:
-    [[nodiscard]] QCoro::Task<> fetch(QString mediaId, quint64 generation);
+    [[nodiscard]] QCoro::Task<bool> fetch(HttpPelarvindeApi &api, QString token, QString mediaId);
     QString m_url;
     bool m_set = false;
     QByteArray m_bytes;
     bool m_useUrl = false;
-    quint64 m_generation = 0;
 };
 
 // The media views' rules and colours for QML.

@@ -181,6 +181,16 @@ bool AppNavigator::back() {
     return route && route->dismiss();
 }
 
+void AppNavigator::closeAll() {
+    // A show routine that ends may open a route of its own: those close too, a few rounds
+    // at most.
+    for (int round = 0; round < 4 && !m_stack.isEmpty(); ++round) {
+        const QList<QPointer<NavigatorRoute>> open(m_stack.crbegin(), m_stack.crend());
+        for (const QPointer<NavigatorRoute> &route : open)
+            if (route) route->close();
+    }
+}
+
 void AppNavigator::remove(NavigatorRoute *route, const QVariant &result) {
     const bool wasTop = top() == route;
     m_stack.removeOne(route);

@@ -71,6 +71,9 @@ public:
     // The back action: dismisses the top route when it lets itself; false when it stayed
     // or there is none.
     Q_INVOKABLE bool back();
+    // Ends every route without a result, newest first, whether or not it lets itself be
+    // dismissed: the session they belong to is over.
+    Q_INVOKABLE void closeAll();
 
 Q_SIGNALS:
     void stackChanged();

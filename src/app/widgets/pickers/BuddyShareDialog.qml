@@ -8,7 +8,7 @@ DialogFrame {
     id: dialog
     objectName: "dive-share-buddy-dialog"
     property NavigatorRoute route: null
-    property BuddySharePickerState picker: null
+    required property BuddySharePickerState picker
 
     title: Copy.t("sendDiveToBuddy")
 
@@ -21,24 +21,26 @@ DialogFrame {
         wrapMode: Text.Wrap
     }
     Repeater {
-        model: dialog.picker ? dialog.picker.rows : []
+        model: dialog.picker.rows
         PelarCheckBox {
-            required property var modelData
+            required property string peerUserId
+            required property string name
+            required property bool ticked
             required property int index
-            objectName: "share-target-" + modelData.peerUserId
+            objectName: "share-target-" + peerUserId
             Layout.fillWidth: true
             focus: index === 0
-            checked: modelData.ticked
-            text: modelData.name
-            onToggled: dialog.picker.setTicked(modelData.peerUserId, checked)
+            checked: ticked
+            text: name
+            onToggled: dialog.picker.setTicked(peerUserId, checked)
         }
     }
     PelarSwitch {
         id: askSwitch
         objectName: "share-ask-after-save"
         Layout.fillWidth: true
-        visible: dialog.picker !== null && dialog.picker.afterSave
-        checked: dialog.picker !== null && dialog.picker.askAfterSave
+        visible: dialog.picker.afterSave
+        checked: dialog.picker.askAfterSave
         text: Copy.t("askSendDiveAfterSave")
         contentItem: Column {
             rightPadding: askSwitch.indicator.width + askSwitch.spacing
@@ -72,7 +74,7 @@ DialogFrame {
             objectName: "share-targets-send"
             variant: "filled"
             text: Copy.t("sendToBuddy")
-            enabled: dialog.picker !== null && dialog.picker.canSend
+            enabled: dialog.picker.canSend
             onClicked: dialog.route.close(dialog.picker.selectedIds())
         }
     ]

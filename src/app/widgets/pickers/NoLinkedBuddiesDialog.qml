@@ -7,7 +7,7 @@ DialogFrame {
     id: dialog
     objectName: "no-linked-buddies-dialog"
     property NavigatorRoute route: null
-    property QtObject picker: null
+    required property BuddySharePickerState picker
 
     title: Copy.t("sendToBuddy")
 

@@ -51,27 +51,26 @@ Column {
         visible: picker.rules.collapsible
         width: parent.width
         height: toggleRow.implicitHeight + 2 * 10
-        radius: 12
+        radius: AppTheme.controlRadius
         color: AppTheme.surfaces.panelFill
-        border.width: activeFocus ? 2 : 1
+        border.width: activeFocus ? AppTheme.focusRing : AppTheme.hairline
         border.color: activeFocus ? AppTheme.surfaces.accent : AppTheme.surfaces.panelBorder
         activeFocusOnTab: true
         Accessible.role: Accessible.Button
         Accessible.name: picker.title
+        Accessible.onPressAction: picker.rules.toggle()
         Keys.onSpacePressed: picker.rules.toggle()
         Keys.onReturnPressed: picker.rules.toggle()
         Row {
             id: toggleRow
-            x: 12
+            x: AppTheme.spaceM
             anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - 24
+            width: parent.width - 2 * AppTheme.spaceM
             Text {
                 width: parent.width - chevron.width
                 text: picker.title
                 color: AppTheme.surfaces.textStrong
-                font.family: AppTheme.fontFamily
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
+                font: AppTheme.strongFont
                 elide: Text.ElideRight
             }
             PelarIcon {
@@ -99,20 +98,19 @@ Column {
             placeholderText: picker.searchHint !== "" ? picker.searchHint : Copy.t("search")
             placeholderTextColor: AppTheme.colors.inputHint
             color: AppTheme.surfaces.textStrong
-            font.family: AppTheme.fontFamily
-            font.pixelSize: 14
+            font: AppTheme.bodyMedium
             Accessible.name: placeholderText
             background: Rectangle {
-                radius: 12
+                radius: AppTheme.controlRadius
                 color: AppTheme.surfaces.chipFill
-                border.width: 1
+                border.width: AppTheme.hairline
                 border.color: search.activeFocus ? AppTheme.surfaces.accent : AppTheme.surfaces.panelBorder
             }
             PelarIcon {
                 x: 9
                 anchors.verticalCenter: parent.verticalCenter
                 name: "search"
-                size: 18
+                size: AppTheme.iconMedium
                 color: AppTheme.surfaces.textMuted
             }
             onTextChanged: picker.rules.search = text
@@ -127,7 +125,7 @@ Column {
 
     Text {
         objectName: picker.listKey !== "" ? picker.listKey + "-empty" : "panel-picker-empty"
-        visible: picker.rules.rowsShown && picker.rules.visibleRows.length === 0
+        visible: picker.rules.rowsShown && picker.rules.shownRows.count === 0
         width: parent.width
         text: picker.emptyText !== "" ? picker.emptyText : Copy.t("noResults")
         color: AppTheme.surfaces.textMuted
@@ -138,33 +136,40 @@ Column {
     PelarListView {
         id: list
         objectName: picker.listKey
-        visible: picker.rules.rowsShown && picker.rules.visibleRows.length > 0
+        visible: picker.rules.rowsShown && picker.rules.shownRows.count > 0
         width: parent.width
         height: visible ? Math.min(contentHeight, picker.maxListHeight) : 0
-        model: picker.rules.visibleRows
+        model: picker.rules.shownRows
         activeFocusOnTab: true
+        Accessible.role: Accessible.List
+        Accessible.name: picker.title
         keyNavigationEnabled: true
         highlightFollowsCurrentItem: true
         Keys.onReturnPressed: if (currentItem) currentItem.choose()
         delegate: Rectangle {
             id: rowItem
-            required property var modelData
-            required property int index
-            function choose() { if (picker.tappable) picker.tapped(modelData, modelData.index) }
-            objectName: picker.listKey !== "" ? picker.listKey + "-" + modelData.id : "panel-row-" + modelData.id
+            required property string rowId
+            required property string label
+            required property string subtitle
+            required property int rowIndex
+            // What the owner's delegates and the tap get: the row as the owner gave it.
+            readonly property var ownerRow: ({id: rowId, label: label, subtitle: subtitle, index: rowIndex})
+            function choose() { if (picker.tappable) picker.tapped(ownerRow, rowIndex) }
+            objectName: picker.listKey !== "" ? picker.listKey + "-" + rowId : "panel-row-" + rowId
             width: list.width
-            height: Math.max(40, texts.implicitHeight + AppTheme.spaceS)
+            height: Math.max(AppTheme.controlHeight, texts.implicitHeight + AppTheme.spaceS)
             color: (list.activeFocus && ListView.isCurrentItem) || area.containsMouse ? AppTheme.surfaces.chipFill : "transparent"
-            radius: 8
+            radius: AppTheme.mediumRadius
             Accessible.role: Accessible.ListItem
-            Accessible.name: modelData.label
+            Accessible.name: label
+            Accessible.onPressAction: choose()
             Row {
                 anchors.fill: parent
                 spacing: AppTheme.spaceM
                 Loader {
                     anchors.verticalCenter: parent.verticalCenter
                     sourceComponent: picker.leading
-                    property var row: rowItem.modelData
+                    property var row: rowItem.ownerRow
                 }
                 Column {
                     id: texts
@@ -172,18 +177,17 @@ Column {
                     width: parent.width - (lead.width + trail.width + 2 * parent.spacing)
                     Text {
                         width: parent.width
-                        text: rowItem.modelData.label
+                        text: rowItem.label
                         color: AppTheme.surfaces.textStrong
                         font: AppTheme.bodyMedium
                         elide: Text.ElideRight
                     }
                     Text {
                         width: parent.width
-                        visible: rowItem.modelData.subtitle !== ""
-                        text: rowItem.modelData.subtitle
+                        visible: rowItem.subtitle !== ""
+                        text: rowItem.subtitle
                         color: AppTheme.surfaces.textMuted
-                        font.family: AppTheme.fontFamily
-                        font.pixelSize: 12
+                        font: AppTheme.bodySmall
                         elide: Text.ElideRight
                     }
                 }
@@ -191,10 +195,10 @@ Column {
                     id: trail
                     anchors.verticalCenter: parent.verticalCenter
                     sourceComponent: picker.trailing
-                    property var row: rowItem.modelData
+                    property var row: rowItem.ownerRow
                 }
             }
-            Item { id: lead; width: picker.leading ? 24 : 0 }
+            Item { id: lead; width: picker.leading ? AppTheme.iconXLarge : 0 }
             MouseArea {
                 id: area
                 anchors.fill: parent

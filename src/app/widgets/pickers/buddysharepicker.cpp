@@ -12,9 +12,18 @@ BuddySharePickerState::BuddySharePickerState(const QList<BuddyLinkItem> &links, 
     : QObject(parent)
     , m_afterSave(afterSave)
     , m_askAfterSave(askAfterSave)
-    , m_onAskAfterSaveChanged(std::move(onAskAfterSaveChanged)) {
+    , m_onAskAfterSaveChanged(std::move(onAskAfterSaveChanged))
+    , m_rowModel(new KeyedListModel("peerUserId", {"peerUserId", "name", "ticked"}, this)) {
     for (const BuddyLinkItem &link : links)
         if (eligible(link)) m_links.append(link);
+    const auto fill = [this] {
+        QList<QVariantMap> rows;
+        for (const QVariant &row : this->rows())
+            rows.append(row.toMap());
+        m_rowModel->setRows(std::move(rows));
+    };
+    fill();
+    connect(this, &BuddySharePickerState::changed, this, fill);
 }
 
 bool BuddySharePickerState::eligible(const BuddyLinkItem &link) {

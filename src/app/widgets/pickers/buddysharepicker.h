@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/records/buddyrecords.h"
+#include "root/keyedlistmodel.h"
 
 #include <QList>
 #include <QObject>
@@ -17,8 +18,8 @@ class BuddySharePickerState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by pickBuddyShareTargets")
-    // Each row: peerUserId, name, ticked.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // Each row: peerUserId, name, ticked; keyed, so that a tick keeps the boxes and the focus.
+    Q_PROPERTY(KeyedListModel *rows READ rowModel CONSTANT)
     Q_PROPERTY(bool hasEligible READ hasEligible CONSTANT)
     Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
     Q_PROPERTY(bool afterSave READ afterSave CONSTANT)
@@ -30,6 +31,7 @@ public:
     static bool eligible(const BuddyLinkItem &link);
 
     QVariantList rows() const;
+    KeyedListModel *rowModel() const { return m_rowModel; }
     bool hasEligible() const { return !m_links.isEmpty(); }
     bool canSend() const { return !m_selected.isEmpty(); }
     bool afterSave() const { return m_afterSave; }
@@ -50,6 +52,7 @@ private:
     bool m_afterSave;
     bool m_askAfterSave;
     std::function<void(bool)> m_onAskAfterSaveChanged;
+    KeyedListModel *m_rowModel;
 };
 
 struct BuddyShareOptions {

@@ -3,7 +3,20 @@
 #include <QVariantMap>
 
 PanelPickerState::PanelPickerState(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent)
+    , m_shownRows(new KeyedListModel("rowId", {"rowId", "label", "subtitle", "rowIndex"}, this)) {
+    connect(this, &PanelPickerState::changed, this, [this] {
+        QList<QVariantMap> rows;
+        for (const QVariant &value : visibleRows()) {
+            const QVariantMap row = value.toMap();
+            rows.append(QVariantMap{{QStringLiteral("rowId"), row.value(QStringLiteral("id"))},
+                                    {QStringLiteral("label"), row.value(QStringLiteral("label"))},
+                                    {QStringLiteral("subtitle"), row.value(QStringLiteral("subtitle"))},
+                                    {QStringLiteral("rowIndex"), row.value(QStringLiteral("index"))}});
+        }
+        m_shownRows->setRows(std::move(rows));
+    });
+}
 
 bool PanelPickerState::openingFor(int count) const {
     return m_initiallyOpen.value_or(count < m_collapseAt);

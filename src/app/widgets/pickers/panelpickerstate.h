@@ -1,5 +1,7 @@
 #pragma once
 
+#include "root/keyedlistmodel.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -29,6 +31,8 @@ class PanelPickerState : public QObject {
     // The rows that pass the search, as maps of id, label, subtitle and index (in the
     // owner's list).
     Q_PROPERTY(QVariantList visibleRows READ visibleRows NOTIFY changed)
+    // The same rows as a keyed model for the view: rowId, label, subtitle and rowIndex.
+    Q_PROPERTY(KeyedListModel *shownRows READ shownRows CONSTANT)
     Q_PROPERTY(int rowCount READ rowCount NOTIFY changed)
 public:
     explicit PanelPickerState(QObject *parent = nullptr);
@@ -52,6 +56,7 @@ public:
     int rowCount() const { return int(m_rows.size()); }
     QList<PanelPickerRow> filtered() const;
     QVariantList visibleRows() const;
+    KeyedListModel *shownRows() const { return m_shownRows; }
 
     Q_INVOKABLE void toggle();
 
@@ -68,4 +73,5 @@ private:
     bool m_open = true;
     bool m_started = false;
     QString m_search;
+    KeyedListModel *m_shownRows;
 };

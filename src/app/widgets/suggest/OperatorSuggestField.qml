@@ -8,13 +8,13 @@ FocusScope {
     id: field
     objectName: "suggest-operator"
 
-    property OperatorSuggestState model: null
+    required property OperatorSuggestState model
     property string label: Copy.t("school")
     property string hint: Copy.t("diveSchoolAtSite")
     property Item trailing: null
     property alias inputText: input.text
 
-    implicitWidth: 320
+    implicitWidth: AppTheme.fieldMinWidth
     implicitHeight: column.implicitHeight + AppTheme.spaceS
 
     Connections {
@@ -33,7 +33,7 @@ FocusScope {
         GlassPanel {
             width: parent.width
             height: row.implicitHeight + 2 * AppTheme.spaceS
-            borderRadius: 16
+            borderRadius: AppTheme.largeRadius
             Row {
                 id: row
                 x: AppTheme.spaceM
@@ -48,7 +48,7 @@ FocusScope {
                 TextField {
                     id: input
                     objectName: "dive-operator"
-                    width: row.width - 20 - row.spacing - (field.trailing ? field.trailing.width + row.spacing : 0)
+                    width: row.width - AppTheme.iconLarge - row.spacing - (field.trailing ? field.trailing.width + row.spacing : 0)
                     focus: true
                     placeholderText: text === "" && !activeFocus ? field.label : field.hint
                     placeholderTextColor: AppTheme.colors.inputHint
@@ -57,16 +57,17 @@ FocusScope {
                     background: null
                     Accessible.name: field.label
                     onActiveFocusChanged: {
+                        // The focus also leaves as the window closes, when the state may be gone.
                         if (!field.model) return
                         if (activeFocus) field.model.focusGained()
                         else field.model.focusLost()
                     }
-                    onTextEdited: if (field.model) field.model.edited(text)
-                    Keys.onDownPressed: if (field.model) field.model.moveHighlight(1)
-                    Keys.onUpPressed: if (field.model) field.model.moveHighlight(-1)
-                    Keys.onReturnPressed: if (field.model) field.model.activateHighlighted()
-                    Keys.onEnterPressed: if (field.model) field.model.activateHighlighted()
-                    Keys.onEscapePressed: event => { event.accepted = field.model && field.model.escape() }
+                    onTextEdited: field.model.edited(text)
+                    Keys.onDownPressed: field.model.moveHighlight(1)
+                    Keys.onUpPressed: field.model.moveHighlight(-1)
+                    Keys.onReturnPressed: field.model.activateHighlighted()
+                    Keys.onEnterPressed: field.model.activateHighlighted()
+                    Keys.onEscapePressed: event => { event.accepted = field.model.escape() }
                 }
                 Item {
                     width: field.trailing ? field.trailing.width : 0
@@ -77,10 +78,10 @@ FocusScope {
         }
 
         GlassPanel {
-            visible: field.model !== null && field.model.listShown
+            visible: field.model.listShown
             width: parent.width
             height: visible ? list.height + 2 * AppTheme.spaceXs : 0
-            borderRadius: 16
+            borderRadius: AppTheme.largeRadius
 
             PelarListView {
                 id: list
@@ -88,45 +89,36 @@ FocusScope {
                 y: AppTheme.spaceXs
                 width: parent.width
                 height: Math.min(contentHeight, 220)
-                model: field.model ? field.model.rows : []
+                model: field.model.rows
                 currentIndex: -1
-                // The keyboard highlight counts choosable rows only; the list also holds titles.
-                function rowOfChoosable(n) {
-                    const all = field.model.rows
-                    for (let i = 0; i < all.length; ++i) {
-                        if (all[i].kind === "section") continue
-                        if (n-- === 0) return i
-                    }
-                    return -1
-                }
                 Connections {
                     target: field.model
                     function onHighlightedChanged() {
-                        const row = list.rowOfChoosable(field.model.highlighted)
+                        const row = field.model.rowOfChoosable(field.model.highlighted)
                         if (row >= 0) list.positionViewAtIndex(row, ListView.Contain)
                     }
                 }
                 delegate: Item {
                     id: entry
-                    required property var modelData
-                    required property int index
-                    readonly property int choosableIndex: {
-                        let n = 0
-                        const all = field.model.rows
-                        for (let i = 0; i < index; ++i) if (all[i].kind !== "section") ++n
-                        return n
-                    }
+                    required property string key
+                    required property string kind
+                    required property string name
+                    required property string subtitle
+                    required property string trailing
+                    required property bool suggested
+                    required property int choosableIndex
+                    readonly property bool section: kind === "section"
                     width: list.width
-                    height: modelData.kind === "section" ? sectionTitle.implicitHeight : optionRow.implicitHeight
+                    height: section ? sectionTitle.implicitHeight : optionRow.implicitHeight
                     Text {
                         id: sectionTitle
-                        objectName: entry.modelData.kind === "section" ? entry.modelData.key : ""
-                        visible: entry.modelData.kind === "section"
+                        objectName: entry.section ? entry.key : ""
+                        visible: entry.section
                         leftPadding: AppTheme.spaceL
                         rightPadding: AppTheme.spaceL
                         topPadding: AppTheme.spaceS
                         bottomPadding: 2
-                        text: entry.modelData.name
+                        text: entry.name
                         color: AppTheme.surfaces.textMuted
                         font.family: AppTheme.fontFamily
                         font.pixelSize: 11
@@ -135,16 +127,16 @@ FocusScope {
                     }
                     SuggestRow {
                         id: optionRow
-                        objectName: entry.modelData.kind !== "section" ? entry.modelData.key : ""
-                        visible: entry.modelData.kind !== "section"
+                        objectName: entry.section ? "" : entry.key
+                        visible: !entry.section
                         width: list.width
-                        title: entry.modelData.name
-                        subtitle: entry.modelData.subtitle !== undefined ? entry.modelData.subtitle : ""
-                        trailingText: entry.modelData.trailing !== undefined ? entry.modelData.trailing : ""
-                        iconName: entry.modelData.kind === "create" ? "place" : ""
-                        suggested: entry.modelData.suggested === true
+                        title: entry.name
+                        subtitle: entry.subtitle
+                        trailingText: entry.trailing
+                        iconName: entry.kind === "create" ? "place" : ""
+                        suggested: entry.suggested
                         highlighted: field.model.highlighted === entry.choosableIndex
-                        onChosen: field.model.chooseKey(entry.modelData.key)
+                        onChosen: field.model.chooseKey(entry.key)
                     }
                 }
             }

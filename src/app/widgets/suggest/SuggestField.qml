@@ -9,14 +9,14 @@ FocusScope {
     id: field
     objectName: "suggest-field"
 
-    property SuggestFieldState model: null
+    required property SuggestFieldState model
     property string fieldKey: "suggest-input"
     property string label: ""
     property string iconName: "search"
     property Item trailing: null
     property alias inputText: input.text
 
-    implicitWidth: 320
+    implicitWidth: AppTheme.fieldMinWidth
     implicitHeight: column.implicitHeight + AppTheme.spaceS
 
     Connections {
@@ -38,7 +38,7 @@ FocusScope {
             id: panel
             width: parent.width
             height: row.implicitHeight + 2 * AppTheme.spaceS
-            borderRadius: 16
+            borderRadius: AppTheme.largeRadius
             blur: AppTheme.panelBlur
 
             Row {
@@ -55,7 +55,7 @@ FocusScope {
                 TextField {
                     id: input
                     objectName: field.fieldKey
-                    width: row.width - 20 - row.spacing - (field.trailing ? field.trailing.width + row.spacing : 0)
+                    width: row.width - AppTheme.iconLarge - row.spacing - (field.trailing ? field.trailing.width + row.spacing : 0)
                     focus: true
                     placeholderText: field.label
                     placeholderTextColor: AppTheme.colors.inputHint
@@ -65,16 +65,17 @@ FocusScope {
                     Accessible.name: field.label
                     inputMethodHints: Qt.ImhNoPredictiveText
                     onActiveFocusChanged: {
+                        // The focus also leaves as the window closes, when the state may be gone.
                         if (!field.model) return
                         if (activeFocus) field.model.focusGained()
                         else field.model.focusLost()
                     }
-                    onTextEdited: if (field.model) field.model.edited(text)
-                    Keys.onDownPressed: if (field.model) field.model.moveHighlight(1)
-                    Keys.onUpPressed: if (field.model) field.model.moveHighlight(-1)
-                    Keys.onReturnPressed: event => { event.accepted = field.model && field.model.activateHighlighted() }
-                    Keys.onEnterPressed: event => { event.accepted = field.model && field.model.activateHighlighted() }
-                    Keys.onEscapePressed: event => { event.accepted = field.model && field.model.escape() }
+                    onTextEdited: field.model.edited(text)
+                    Keys.onDownPressed: field.model.moveHighlight(1)
+                    Keys.onUpPressed: field.model.moveHighlight(-1)
+                    Keys.onReturnPressed: event => { event.accepted = field.model.activateHighlighted() }
+                    Keys.onEnterPressed: event => { event.accepted = field.model.activateHighlighted() }
+                    Keys.onEscapePressed: event => { event.accepted = field.model.escape() }
                 }
                 Item {
                     width: field.trailing ? field.trailing.width : 0
@@ -87,10 +88,10 @@ FocusScope {
         GlassPanel {
             id: listPanel
             objectName: field.objectName + "-list"
-            visible: field.model !== null && field.model.listShown
+            visible: field.model.listShown
             width: parent.width
             height: visible ? rows.implicitHeight + 2 * AppTheme.spaceXs : 0
-            borderRadius: 16
+            borderRadius: AppTheme.largeRadius
             blur: AppTheme.panelBlur
 
             Column {
@@ -99,28 +100,31 @@ FocusScope {
                 width: parent.width
 
                 Repeater {
-                    model: field.model ? field.model.rows : []
+                    model: field.model.rows
                     SuggestRow {
-                        required property var modelData
+                        required property string key
+                        required property string entryId
+                        required property string name
+                        required subtitle
+                        required property string trailing
+                        required selected
                         required property int index
-                        objectName: "suggest-" + modelData.id
+                        objectName: key
                         width: rows.width
-                        title: modelData.name
-                        subtitle: modelData.subtitle
-                        trailingText: modelData.trailing
-                        selected: modelData.selected
-                        selectedKey: "suggest-selected-" + modelData.id
+                        title: name
+                        trailingText: trailing
+                        selectedKey: "suggest-selected-" + entryId
                         highlighted: field.model.highlighted === index
                         onChosen: field.model.pick(index)
                     }
                 }
                 SuggestRow {
                     objectName: "suggest-create"
-                    visible: field.model !== null && field.model.createOffered
+                    visible: field.model.createOffered
                     width: rows.width
                     iconName: "place"
-                    title: field.model ? field.model.createText : ""
-                    highlighted: field.model !== null && field.model.highlighted === field.model.rows.length
+                    title: field.model.createText
+                    highlighted: field.model.highlighted === field.model.rows.count
                     onChosen: field.model.create()
                 }
             }

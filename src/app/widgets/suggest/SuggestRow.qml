@@ -14,15 +14,21 @@ Rectangle {
     property bool suggested: false
     signal chosen()
 
-    implicitHeight: Math.max(40, texts.implicitHeight + AppTheme.spaceS * 2)
+    implicitHeight: Math.max(AppTheme.controlHeight, texts.implicitHeight + AppTheme.spaceS * 2)
     height: visible ? implicitHeight : 0
     color: highlighted || area.containsMouse ? AppTheme.surfaces.chipFill
-         : suggested ? Qt.rgba(AppTheme.surfaces.accent.r, AppTheme.surfaces.accent.g, AppTheme.surfaces.accent.b, 0.12)
+         : suggested ? AppTheme.accentTint
          : selected ? AppTheme.denserPanel(AppTheme.surfaces.panelFill, 0.3)
          : "transparent"
     Accessible.role: Accessible.ListItem
     Accessible.name: title
     Accessible.selected: selected
+    Accessible.onPressAction: row.chosen()
+    // The field's arrows and Enter choose rows while its text keeps the focus; these serve
+    // a row that was given the focus itself.
+    Keys.onSpacePressed: row.chosen()
+    Keys.onReturnPressed: row.chosen()
+    Keys.onEnterPressed: row.chosen()
 
     Row {
         anchors.fill: parent
@@ -33,7 +39,7 @@ Rectangle {
             objectName: row.selected ? row.selectedKey : ""
             visible: row.selected || row.iconName !== ""
             name: row.selected ? "check" : row.iconName
-            size: 18
+            size: AppTheme.iconMedium
             color: AppTheme.surfaces.accent
             anchors.verticalCenter: parent.verticalCenter
         }
@@ -41,7 +47,7 @@ Rectangle {
             id: texts
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - (trailing.visible ? trailing.width + parent.spacing : 0)
-                   - (row.selected || row.iconName !== "" ? 18 + parent.spacing : 0)
+                   - (row.selected || row.iconName !== "" ? AppTheme.iconMedium + parent.spacing : 0)
             Text {
                 width: parent.width
                 text: row.title
@@ -54,8 +60,7 @@ Rectangle {
                 visible: row.subtitle !== ""
                 text: row.subtitle
                 color: AppTheme.surfaces.textMuted
-                font.family: AppTheme.fontFamily
-                font.pixelSize: 12
+                font: AppTheme.bodySmall
                 elide: Text.ElideRight
             }
         }

@@ -112,6 +112,22 @@ QVariantList OperatorSuggestState::rows() const {
     return out;
 }
 
+QList<QVariantMap> OperatorSuggestState::rowMaps() const {
+    QList<QVariantMap> out;
+    int choosable = 0;
+    for (const QVariant &value : rows()) {
+        const QVariantMap row = value.toMap();
+        const QString kind = row.value(QStringLiteral("kind")).toString();
+        const bool section = kind == QLatin1String("section");
+        QVariantMap map = rowMap(row.value(QStringLiteral("key")).toString(), kind, section ? -1 : choosable++);
+        for (const char *role : {"name", "subtitle", "trailing", "suggested"})
+            if (row.contains(QString::fromLatin1(role)))
+                map.insert(QString::fromLatin1(role), row.value(QString::fromLatin1(role)));
+        out.append(map);
+    }
+    return out;
+}
+
 bool OperatorSuggestState::listShown() const {
     if (!isOpen()) return false;
     return !trimmedText().isEmpty() || !filteredOwn().isEmpty() || !filteredNearby().isEmpty() ||

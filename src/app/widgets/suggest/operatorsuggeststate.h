@@ -18,9 +18,6 @@ class OperatorSuggestState : public SuggestOpening {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString createLabel READ createLabel WRITE setCreateLabel NOTIFY rowsUpdated)
-    // Each row: kind ("section", "own", "directory", "create"), key, name, subtitle,
-    // trailing, suggested; sections carry their title in name.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsUpdated)
 public:
     static constexpr int searchOnlyCap = 5;
 
@@ -34,6 +31,8 @@ public:
     QList<DirectoryHit> filteredNearby() const;
     QList<DirectoryHit> searchOnly() const;
 
+    // Each row: kind ("section", "own", "directory", "create"), key, name, subtitle,
+    // trailing, suggested; sections carry their title in name.
     QVariantList rows() const;
     bool listShown() const override;
     int choosableCount() const override;
@@ -57,6 +56,7 @@ protected:
     void onEdited(const QString &text) override { emit query(text); }
     void onClosedForGood() override { emit stopLookups(); }
     void chooseRow(int index) override;
+    QList<QVariantMap> rowMaps() const override;
 
 private:
     bool matches(const QString &name, const QString &second) const;

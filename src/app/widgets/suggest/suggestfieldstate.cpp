@@ -68,6 +68,21 @@ QVariantList SuggestFieldState::rows() const {
     return out;
 }
 
+QList<QVariantMap> SuggestFieldState::rowMaps() const {
+    QList<QVariantMap> out;
+    const QVariantList plain = rows();
+    for (int i = 0; i < plain.size(); ++i) {
+        const QVariantMap row = plain.at(i).toMap();
+        const QString id = row.value(QStringLiteral("id")).toString();
+        QVariantMap map = rowMap(QStringLiteral("suggest-") + id, QStringLiteral("entry"), i);
+        map.insert(QStringLiteral("entryId"), id);
+        for (const char *role : {"name", "subtitle", "trailing", "selected"})
+            map.insert(QString::fromLatin1(role), row.value(QString::fromLatin1(role)));
+        out.append(map);
+    }
+    return out;
+}
+
 bool SuggestFieldState::listShown() const {
     return isOpen() && (!m_suggestions.isEmpty() || createOffered());
 }

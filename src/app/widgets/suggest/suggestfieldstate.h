@@ -15,8 +15,6 @@ class SuggestFieldState : public SuggestOpening {
     Q_PROPERTY(QString selectedId READ selectedId WRITE setSelectedId NOTIFY rowsUpdated)
     Q_PROPERTY(bool createOffered READ createOffered NOTIFY rowsUpdated)
     Q_PROPERTY(QString createText READ createText NOTIFY rowsUpdated)
-    // Each row: id, name, subtitle (empty for none), trailing (origin label or empty), selected.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsUpdated)
 public:
     explicit SuggestFieldState(QObject *parent = nullptr);
 
@@ -32,6 +30,7 @@ public:
 
     bool createOffered() const;
     QString createText() const;
+    // Each row: id, name, subtitle (empty for none), trailing (origin label or empty), selected.
     QVariantList rows() const;
     bool listShown() const override;
     int choosableCount() const override;
@@ -51,6 +50,7 @@ protected:
     // No owner acts on the focus leaving for good; the list just closes.
     void onClosedForGood() override {}
     void chooseRow(int index) override;
+    QList<QVariantMap> rowMaps() const override;
 
 private:
     QList<NamedEntity> m_suggestions;

@@ -1,5 +1,7 @@
 #include "widgets/suggest/suggestopening.h"
 
+#include "l10n/uicopy.h"
+
 #include <algorithm>
 
 SuggestOpening::SuggestOpening(QObject *parent)
@@ -12,7 +14,37 @@ SuggestOpening::SuggestOpening(QObject *parent)
             return;
         }
         onClosedForGood();
-    }) {}
+    })
+    , m_rowModel(new KeyedListModel("key",
+                                   {"key", "kind", "entryId", "name", "subtitle", "trailing", "selected",
+                                    "suggested", "choosableIndex"},
+                                   this)) {
+    connect(this, &SuggestOpening::rowsChanged, this, [this] { m_rowModel->setRows(rowMaps()); });
+    m_languageListener = UiCopy::boundLanguageChanged().add([this] { m_rowModel->setRows(rowMaps()); });
+}
+
+SuggestOpening::~SuggestOpening() {
+    UiCopy::boundLanguageChanged().remove(m_languageListener);
+}
+
+QVariantMap SuggestOpening::rowMap(const QString &key, const QString &kind, int choosableIndex) {
+    return QVariantMap{{QStringLiteral("key"), key},
+                       {QStringLiteral("kind"), kind},
+                       {QStringLiteral("entryId"), QString()},
+                       {QStringLiteral("name"), QString()},
+                       {QStringLiteral("subtitle"), QString()},
+                       {QStringLiteral("trailing"), QString()},
+                       {QStringLiteral("selected"), false},
+                       {QStringLiteral("suggested"), false},
+                       {QStringLiteral("choosableIndex"), choosableIndex}};
+}
+
+int SuggestOpening::rowOfChoosable(int choosable) const {
+    const QList<QVariantMap> &rows = m_rowModel->rows();
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows.at(i).value(QStringLiteral("choosableIndex")).toInt() == choosable && choosable >= 0) return i;
+    return -1;
+}
 
 void SuggestOpening::focusGained() {
     m_focused = true;

@@ -1,15 +1,19 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "root/keyedlistmodel.h"
 
 #include <QObject>
+#include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 // When a type-ahead field's list may show: open on focus and on typing, closed 180 ms
 // after the focus left for good (regaining it in time keeps it open), closed at once by
 // a choice. Also the keyboard highlight over its rows: arrows move it, Enter chooses the
-// highlighted row, Escape closes the list.
+// highlighted row, Escape closes the list. The rows reach the view as a keyed model that
+// follows the typing and the language.
 class SuggestOpening : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -18,6 +22,10 @@ class SuggestOpening : public QObject {
     Q_PROPERTY(bool open READ isOpen NOTIFY openChanged)
     Q_PROPERTY(bool listShown READ listShown NOTIFY rowsChanged)
     Q_PROPERTY(int highlighted READ highlighted NOTIFY highlightedChanged)
+    // Each row: key, kind ("entry", or "section", "own", "directory", "create"), entryId,
+    // name, subtitle, trailing, selected, suggested and choosableIndex (its place among the
+    // rows Enter can choose; -1 for a section title).
+    Q_PROPERTY(KeyedListModel *rows READ rowModel CONSTANT)
 public:
     static constexpr int closeDelayMs = 180;
 
@@ -27,6 +35,10 @@ public:
     // Rows that the keyboard can choose, in list order.
     virtual int choosableCount() const = 0;
     int highlighted() const { return m_highlighted; }
+    KeyedListModel *rowModel() const { return m_rowModel; }
+    // The list row of the nth choosable row; -1 for none.
+    Q_INVOKABLE int rowOfChoosable(int choosable) const;
+    ~SuggestOpening() override;
 
     // What the view reports.
     Q_INVOKABLE void focusGained();
@@ -57,6 +69,9 @@ protected:
     virtual void onEdited(const QString &text) = 0;
     virtual void onClosedForGood() = 0;
     virtual void chooseRow(int index) = 0;
+    // The rows as the model shows them, with every role set.
+    virtual QList<QVariantMap> rowMaps() const = 0;
+    static QVariantMap rowMap(const QString &key, const QString &kind, int choosableIndex);
     // A choice was made: no pending close, the list closed and the focus released.
     void closeByChoice();
     // The focus loss that follows has been reported already: its close reports nothing.
@@ -72,4 +87,6 @@ private:
     bool m_closeReported = false;
     int m_highlighted = -1;
     platform::ClockTimer m_closeTimer;
+    KeyedListModel *m_rowModel;
+    int m_languageListener = 0;
 };

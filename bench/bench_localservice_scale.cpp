@@ -1,0 +1,333 @@
+// The local service as a logbook grows and as clients crowd it. First a dive create in an
+// account of 0, 10,000 and 50,000 dives (target: the largest within 1.5 times the empty
+// one). Then 16 clients at once, each creating a dive, reading a list page and the dive
+// back, against the same statements run bare on SQLite in this process (target: the
+// service's processor time per operation within 1.5 times the bare loop's), with the
+// clients' p99 latency. Usage: bench_localservice_scale [--creates N] [--rounds N]
+#include "servicerunner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace testing;
+
+namespace {
+
+constexpr int kClients = 16;
+constexpr qint64 kBaseMs = 1'600'000'000'000;
+constexpr qint64 kStepMs = 3 * 3600 * 1000;
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t at = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+    return v[at];
+}
+
+// Processor time of a process, in milliseconds, threads that have ended included: summing
+// the live threads' own counters would lose what a finished worker thread used.
+double cpuMs(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray stat = file.readAll();
+    // The fields after the command name, which is in parentheses and may hold blanks.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble(); // utime, stime
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+QByteArray diveBody(qint64 startedAtMs, int i) {
+    return QStringLiteral(R"({"started_at":"%1","duration_s":%2,"max_depth_m":%3,"notes":"Drift along the wall."})")
+        .arg(QDateTime::fromMSecsSinceEpoch(startedAtMs, Qt::UTC).toString(Qt::ISODateWithMs))
+        .arg(2400 + i % 900)
+        .arg(12.5 + (i % 250) / 10.0)
+        .toUtf8();
+}
+
+QString userIdOf(const QString &dataDir, const QString &email) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("who"));
+    db.setDatabaseName(dataDir + QStringLiteral("/localservice.sqlite"));
+    db.open();
+    QString id;
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT id FROM users WHERE email = ?"));
+        q.addBindValue(email);
+        if (q.exec() && q.next()) id = q.value(0).toString();
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("who"));
+    return id;
+}
+
+// Dives written straight into the stopped service's database, as many imports would leave them.
+void fill(const QString &dataDir, const QString &email, int count) {
+    const QString user = userIdOf(dataDir, email);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+    db.setDatabaseName(dataDir + QStringLiteral("/localservice.sqlite"));
+    db.open();
+    {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("BEGIN"));
+        q.prepare(QStringLiteral("INSERT INTO dives (id, user_id, started_at, duration_s, doc, created_at, updated_at)"
+                                 " VALUES (?, ?, ?, 2400, ?, 0, 0)"));
+        for (int i = 0; i < count; ++i) {
+            q.addBindValue(QUuid::createUuid().toString(QUuid::WithoutBraces));
+            q.addBindValue(user);
+            q.addBindValue(kBaseMs + qint64(i) * kStepMs);
+            q.addBindValue(QStringLiteral(R"({"number":%1,"log_level":"basic","visibility":"private"})").arg(i + 1));
+            q.exec();
+        }
+        q.exec(QStringLiteral("COMMIT"));
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+}
+
+// Milliseconds of each of `n` creates after the account's last dive.
+std::vector<double> timedCreates(LocalService &svc, const QString &token, int n, qint64 afterMs) {
+    std::vector<double> ms;
+    for (int i = 0; i < n; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const RawAnswer a = rawRequest("POST", QUrl(svc.baseUrl() + QStringLiteral("/dives")),
+                                       diveBody(afterMs + qint64(i + 1) * kStepMs, i), bearer(token));
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (a.status != 201) std::fprintf(stderr, "create answered %d\n", a.status);
+    }
+    return ms;
+}
+
+// One client of the crowd: create, a list page, the created dive, over and over.
+class Client : public QObject {
+public:
+    Client(QString base, QString token, int rounds, qint64 startMs, std::vector<double> *latencies,
+           std::function<void()> done)
+        : m_base(std::move(base)), m_token(std::move(token)), m_rounds(rounds), m_startMs(startMs),
+          m_latencies(latencies), m_done(std::move(done)) {}
+    void start() { next(); }
+
+private:
+    void send(const QByteArray &method, const QString &path, const QByteArray &body,
+              std::function<void(const QByteArray &)> then) {
+        QNetworkRequest request(QUrl(m_base + path));
+        request.setRawHeader("Authorization", "Bearer " + m_token.toUtf8());
+        if (!body.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        auto *timer = new QElapsedTimer;
+        timer->start();
+        QNetworkReply *reply = body.isEmpty() ? m_network.sendCustomRequest(request, method)
+                                              : m_network.sendCustomRequest(request, method, body);
+        connect(reply, &QNetworkReply::finished, this, [this, reply, timer, then] {
+            m_latencies->push_back(double(timer->nsecsElapsed()) / 1e6);
+            delete timer;
+            const QByteArray answer = reply->readAll();
+            reply->deleteLater();
+            then(answer);
+        });
+    }
+    void next() {
+        if (m_step >= m_rounds) {
+            m_done();
+            return;
+        }
+        const int i = m_step++;
+        send("POST", QStringLiteral("/dives"), diveBody(m_startMs + qint64(i) * kStepMs, i), [this](const QByteArray &a) {
+            const QString id = QString::fromUtf8(a).section(QStringLiteral("\"id\":\""), 1).section(QLatin1Char('"'), 0, 0);
+            send("GET", QStringLiteral("/dives?limit=50&offset=0"), {}, [this, id](const QByteArray &) {
+                send("GET", QStringLiteral("/dives/") + id, {}, [this](const QByteArray &) { next(); });
+            });
+        });
+    }
+
+    QNetworkAccessManager m_network;
+    QString m_base, m_token;
+    int m_rounds;
+    qint64 m_startMs;
+    int m_step = 0;
+    std::vector<double> *m_latencies;
+    std::function<void()> m_done;
+};
+
+// The statements the service runs for the same three operations (the session's look-up
+// before each; the overlap check, the numbering and the insert in one transaction for the
+// create; the count and the page for the list; the row for the read), bare, on a database
+// of the same settings.
+double bareCpuMsPerOperation(int rounds) {
+    QTemporaryDir dir;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare"));
+    db.setDatabaseName(dir.filePath(QStringLiteral("bare.sqlite")));
+    db.open();
+    double ms = 0;
+    {
+        QSqlQuery q(db);
+        for (const char *statement :
+             {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+              "CREATE TABLE users (id TEXT PRIMARY KEY, disabled INTEGER NOT NULL DEFAULT 0,"
+              " first_dive_number INTEGER NOT NULL DEFAULT 1, dive_count INTEGER NOT NULL DEFAULT 0)",
+              "CREATE TABLE sessions (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, revoked_at INTEGER)",
+              "CREATE TABLE access_tokens (token_hash TEXT PRIMARY KEY, session_id TEXT NOT NULL,"
+              " expires_at INTEGER NOT NULL)",
+              "CREATE TABLE dives (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, started_at INTEGER NOT NULL,"
+              " duration_s INTEGER, site_id TEXT, doc TEXT NOT NULL, created_at INTEGER NOT NULL,"
+              " updated_at INTEGER NOT NULL)",
+              "CREATE INDEX dives_by_user_listed ON dives(user_id, started_at DESC, id)",
+              "CREATE TRIGGER counted AFTER INSERT ON dives BEGIN"
+              " UPDATE users SET dive_count = dive_count + 1 WHERE id = NEW.user_id; END",
+              "INSERT INTO users (id) VALUES ('u')", "INSERT INTO sessions VALUES ('s', 'u', NULL)",
+              "INSERT INTO access_tokens VALUES ('t', 's', 9000000000000)"})
+            q.exec(QString::fromLatin1(statement));
+        QSqlQuery auth(db), overlap(db), account(db), later(db), insert(db), count(db), page(db), one(db), tx(db);
+        auth.prepare(QStringLiteral("SELECT s.user_id, s.id FROM access_tokens a JOIN sessions s ON s.id = a.session_id"
+                                    " JOIN users u ON u.id = s.user_id WHERE a.token_hash = ? AND a.expires_at > ?"
+                                    " AND s.revoked_at IS NULL AND u.disabled = 0"));
+        overlap.prepare(QStringLiteral("SELECT id FROM dives WHERE user_id = 'u' AND id <> ? AND started_at < ? AND"
+                                       " started_at > ? AND started_at + MAX(COALESCE(duration_s, 60), 60) * 1000 > ?"
+                                       " ORDER BY started_at LIMIT 1"));
+        account.prepare(QStringLiteral("SELECT first_dive_number, dive_count FROM users WHERE id = 'u'"));
+        later.prepare(QStringLiteral("SELECT COUNT(*) FROM dives WHERE user_id = 'u' AND started_at >= ?"));
+        insert.prepare(QStringLiteral("INSERT INTO dives VALUES (?, 'u', ?, 2400, NULL, ?, 0, 0)"));
+        count.prepare(QStringLiteral("SELECT COUNT(*) FROM dives WHERE user_id = 'u'"));
+        page.prepare(QStringLiteral("SELECT id, started_at, doc FROM dives WHERE user_id = 'u'"
+                                    " ORDER BY started_at DESC, id LIMIT 50"));
+        one.prepare(QStringLiteral("SELECT doc FROM dives WHERE id = ?"));
+        const auto signedIn = [&] {
+            auth.addBindValue(QStringLiteral("t"));
+            auth.addBindValue(qint64(1));
+            auth.exec();
+            auth.next();
+            auth.finish();
+        };
+        const double before = cpuMs(QCoreApplication::applicationPid());
+        for (int i = 0; i < rounds; ++i) {
+            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            const qint64 at = kBaseMs + qint64(i) * kStepMs;
+            signedIn();
+            tx.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            overlap.addBindValue(id);
+            overlap.addBindValue(at + 2'400'000);
+            overlap.addBindValue(at - 86'400'000);
+            overlap.addBindValue(at);
+            overlap.exec();
+            overlap.finish();
+            account.exec();
+            account.next();
+            account.finish();
+            later.addBindValue(at);
+            later.exec();
+            later.next();
+            later.finish();
+            insert.addBindValue(id);
+            insert.addBindValue(at);
+            insert.addBindValue(QString::fromUtf8(diveBody(at, i)));
+            insert.exec();
+            tx.exec(QStringLiteral("COMMIT"));
+            signedIn();
+            count.exec();
+            count.next();
+            count.finish();
+            page.exec();
+            while (page.next())
+                (void)page.value(2);
+            signedIn();
+            one.addBindValue(id);
+            one.exec();
+            one.next();
+            one.finish();
+        }
+        ms = (cpuMs(QCoreApplication::applicationPid()) - before) / (rounds * 3.0);
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("bare"));
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    int creates = 200;
+    int rounds = 30;
+    const QStringList args = app.arguments();
+    if (const auto at = args.indexOf(QStringLiteral("--creates")); at >= 0 && at + 1 < args.size())
+        creates = std::max(10, args[at + 1].toInt());
+    if (const auto at = args.indexOf(QStringLiteral("--rounds")); at >= 0 && at + 1 < args.size())
+        rounds = std::max(1, args[at + 1].toInt());
+
+    LocalService svc;
+    if (!svc.start()) {
+        std::fprintf(stderr, "the local service did not start\n");
+        return 1;
+    }
+    std::printf("creates after 0, 10,000 and 50,000 dives: %d each\n", creates);
+    std::vector<double> medians;
+    for (const int size : {0, 10'000, 50'000}) {
+        const QString email = QStringLiteral("scale-%1@example.org").arg(size);
+        if (signUp(svc, email).isEmpty()) return 1;
+        svc.stop();
+        fill(svc.dataDir(), email, size);
+        if (!svc.start()) return 1;
+        const RawAnswer login = rawRequest(
+            "POST", QUrl(svc.baseUrl() + QStringLiteral("/auth/login")),
+            QStringLiteral(R"({"email":"%1","password":"coral-reef-2024!"})").arg(email).toUtf8());
+        const QString access = QString::fromUtf8(login.body).section(QStringLiteral("\"access_token\":\""), 1).section(QLatin1Char('"'), 0, 0);
+        const std::vector<double> ms = timedCreates(svc, access, creates, kBaseMs + qint64(size) * kStepMs);
+        medians.push_back(percentile(ms, 0.5));
+        std::printf("  %6d dives: median %.2f ms, p99 %.2f ms\n", size, medians.back(), percentile(ms, 0.99));
+        std::fflush(stdout);
+    }
+    const double growth = medians.back() / medians.front();
+    std::printf("creates at 50,000 / at 0 = %.2f (target at most 1.50: %s)\n", growth, growth <= 1.5 ? "met" : "NOT met");
+
+    std::printf("%d clients at once, %d rounds of create, list page and read each\n", kClients, rounds);
+    std::vector<QString> tokens;
+    for (int c = 0; c < kClients; ++c) {
+        const QString token = signUp(svc, QStringLiteral("crowd-%1@example.org").arg(c));
+        if (token.isEmpty()) return 1;
+        tokens.push_back(token);
+    }
+    std::vector<double> latencies;
+    int finished = 0;
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int c = 0; c < kClients; ++c)
+        clients.push_back(std::make_unique<Client>(svc.baseUrl(), tokens[size_t(c)], rounds, kBaseMs, &latencies,
+                                                   [&] {
+                                                       if (++finished == kClients) app.quit();
+                                                   }));
+    const double serviceBefore = cpuMs(svc.processId());
+    QElapsedTimer wall;
+    wall.start();
+    for (auto &c : clients)
+        c->start();
+    app.exec();
+    const double wallMs = double(wall.elapsed());
+    const double operations = double(kClients) * rounds * 3;
+    const double servicePerOp = (cpuMs(svc.processId()) - serviceBefore) / operations;
+    const double barePerOp = bareCpuMsPerOperation(kClients * rounds);
+    std::printf("  service: %.0f operations in %.0f ms, cpu %.3f ms per operation, latency median %.2f ms, p99 %.2f ms\n",
+                operations, wallMs, servicePerOp, percentile(latencies, 0.5), percentile(latencies, 0.99));
+    std::printf("  bare SQLite, same statements: cpu %.3f ms per operation\n", barePerOp);
+    const double ratio = servicePerOp / barePerOp;
+    std::printf("service cpu / bare cpu per operation = %.2f (target at most 1.50: %s)\n", ratio,
+                ratio <= 1.5 ? "met" : "NOT met");
+    svc.stop();
+    return 0;
+}

@@ -1,0 +1,559 @@
+#include "features/dive_edit/profile/profilesection.h"
+
+#include "api/describefailure.h"
+#include "api/errortexts.h"
+#include "api/httppelarvindeapi.h"
+#include "api/json/jsonfull.h"
+#include "data/fingerprintstore.h"
+#include "data/libdcdump.h"
+#include "features/dive_edit/import/computerimportsheet.h"
+#include "features/dive_edit/import/importoverwritedialog.h"
+#include "features/dive_edit/import/importpicksheet.h"
+#include "features/dive_edit/import/readers/dumpprofile.h"
+#include "features/dive_edit/import/readers/htmprofile.h"
+#include "features/dive_edit/profile/profiletablestate.h"
+#include "features/dive_edit/profile/viewer/profileviewerstate.h"
+#include "l10n/uicopy.h"
+#include "offline/detailmemorycache.h"
+#include "platform/detached.h"
+#include "widgets/navigator/appnavigator.h"
+
+#include <QPointer>
+#include <algorithm>
+
+namespace {
+
+// A file with several dives: the diver picks the one that belongs to this dive.
+QCoro::Task<std::optional<qint64>> pickOneImportCandidate(QList<ImportCandidate> candidates) {
+    const std::optional<QList<ImportPick>> picks = co_await showImportPickSheet(std::move(candidates), 1);
+    if (!picks || picks->isEmpty()) co_return std::nullopt;
+    co_return picks->first().index;
+}
+
+QCoro::Task<std::optional<QSet<QString>>> askProfileImportOverwrite(QList<DiveImportDiff> diffs) {
+    QList<ImportFieldDiff> rows;
+    for (const DiveImportDiff &d : diffs)
+        rows << ImportFieldDiff{d.group, d.label, d.current, d.imported};
+    co_return co_await showImportOverwriteDialog(std::move(rows));
+}
+
+} // namespace
+
+namespace {
+
+Session sessionOf(const DiveEditorServices &services) {
+    return services.session ? services.session() : Session();
+}
+
+// The computer import sheet for one dive: its chosen dive with the dump, or a bare profile.
+QCoro::Task<std::optional<DiveComputerImport>> showComputerImportIntoDive(DiveEditorServices services) {
+    const std::optional<ComputerImportResult> result =
+        co_await showComputerImportSheet(services.api, sessionOf(services), 1);
+    if (!result) co_return std::nullopt;
+    DiveComputerImport chosen;
+    chosen.direct = result->direct;
+    chosen.dump = result->dump;
+    chosen.candidate = result->candidate;
+    co_return chosen;
+}
+
+// A profile sheet in a keyboard sheet over a dimmed window, owning its state.
+RouteSpec profileSheet(const QString &typeName, const QString &stateProperty, QObject *state,
+                       const QString &key, double heightFactor) {
+    RouteSpec routeSpec;
+    routeSpec.typeName = typeName;
+    routeSpec.properties.insert(stateProperty, QVariant::fromValue(state));
+    routeSpec.ownedState = state;
+    routeSpec.look.kind = NavigatorRoute::Sheet;
+    routeSpec.look.key = key;
+    routeSpec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
+    routeSpec.inKeyboardSheet = true;
+    routeSpec.heightFactor = heightFactor;
+    return routeSpec;
+}
+
+QCoro::Task<> showProfileViewer(DiveEditorServices services, DiveProfileViewerState::Options options) {
+    auto *state = new DiveProfileViewerState(services.api, sessionOf(services), std::move(options));
+    runDetached(state->load(), "profile viewer load");
+    co_await showRoute(profileSheet(QStringLiteral("DiveProfileViewerRoute"), QStringLiteral("viewerState"),
+                                    state, QStringLiteral("dive-profile-viewer-route"), 0.82));
+}
+
+// The table sheet; the edited profile once applied, nothing when closed otherwise.
+QCoro::Task<std::optional<DiveProfile>> showProfileTable(DiveProfile profile, bool imperial, bool fahrenheit,
+                                                         bool readOnly) {
+    auto *state = new DiveProfileTableState(std::move(profile), imperial, fahrenheit, readOnly);
+    auto outcome = std::make_shared<std::optional<DiveProfile>>();
+    QObject::connect(state, &DiveProfileTableState::applied, state,
+                     [outcome](const DiveProfile &edited) { *outcome = edited; });
+    co_await showRoute(profileSheet(QStringLiteral("DiveProfileTableRoute"), QStringLiteral("tableState"),
+                                    state, QStringLiteral("dive-profile-table-route"), 0.92));
+    co_return *outcome;
+}
+
+} // namespace
+
+DiveProfileSection::DiveProfileSection(DiveEditorServices services, QObject *parent)
+    : DiveEditorSection(parent)
+    , m_services(std::move(services)) {
+    pickDumpFile = [] {
+        return pickPlatformFiles({QStringLiteral("json"), QStringLiteral("htm"), QStringLiteral("html")},
+                                 true);
+    };
+    pickCandidate = [](QList<ImportCandidate> candidates) {
+        return pickOneImportCandidate(std::move(candidates));
+    };
+    askImportOverwrite = [](QList<DiveImportDiff> diffs) {
+        return askProfileImportOverwrite(std::move(diffs));
+    };
+    openComputerImport = [this] { return showComputerImportIntoDive(m_services); };
+    showViewer = [this](DiveProfileViewerState::Options options) {
+        runDetached(showProfileViewer(m_services, std::move(options)), "profile viewer");
+    };
+    showTable = [this](DiveProfile profile, bool readOnly) {
+        return showProfileTable(std::move(profile), m_context.imperial, m_context.fahrenheit, readOnly);
+    };
+}
+
+QString DiveProfileSection::token() const {
+    return m_services.session ? m_services.session().accessToken.value_or(QString()) : QString();
+}
+
+std::optional<QString> DiveProfileSection::existingDiveId() const {
+    if (m_context.isNew) return std::nullopt;
+    return m_context.diveId;
+}
+
+void DiveProfileSection::setContext(const DiveEditorContext &context) {
+    const DiveEditorContext &c = m_context;
+    // The editor calls this on every change of its form; only a real change is news.
+    const bool same = c.imperial == context.imperial && c.fahrenheit == context.fahrenheit &&
+                      c.logLevel == context.logLevel && c.isNew == context.isNew &&
+                      c.stored == context.stored && c.readOnly == context.readOnly &&
+                      c.offline == context.offline && c.diveId == context.diveId;
+    m_context = context;
+    if (!same) Q_EMIT changed();
+}
+
+void DiveProfileSection::setSaving(bool saving) {
+    if (m_saving == saving) return;
+    m_saving = saving;
+    Q_EMIT changed();
+}
+
+void DiveProfileSection::touch() {
+    Q_EMIT changed();
+}
+
+void DiveProfileSection::applyStored(const nlohmann::ordered_json &dive, const DiveEditorContext &context) {
+    m_context = context;
+    if (dive.is_object() && dive.contains("has_profile") && dive["has_profile"].is_boolean() &&
+        m_profiles.isEmpty())
+        m_hasProfile = dive["has_profile"].get<bool>();
+    touch();
+}
+
+void DiveProfileSection::addSnapshot(QMap<QString, QString> &snapshot) const {
+    snapshot.insert(QStringLiteral("import"),
+                    m_pendingDump ? QString::number(m_pendingDump->size()) : QStringLiteral("null"));
+}
+
+void DiveProfileSection::writeDraft(DiveDraft &draft, const DiveEditorContext &context) const {
+    Q_UNUSED(draft);
+    Q_UNUSED(context);
+}
+
+int DiveProfileSection::profileIndex() const {
+    if (m_profiles.isEmpty()) return 0;
+    return std::clamp(m_profileIndex, 0, int(m_profiles.size()) - 1);
+}
+
+void DiveProfileSection::setProfileIndex(int index) {
+    if (index == m_profileIndex) return;
+    m_profileIndex = index;
+    touch();
+}
+
+QVariant DiveProfileSection::profilesValue() const {
+    return QVariant::fromValue(m_profiles);
+}
+
+QString DiveProfileSection::title() const {
+    if (m_profiles.isEmpty()) return UiCopy::t(QStringLiteral("computerProfile"));
+    const auto &label = m_profiles[profileIndex()].label;
+    return label && !label->isEmpty() ? *label : UiCopy::t(QStringLiteral("computerProfile"));
+}
+
+QString DiveProfileSection::subtitle() const {
+    if (m_samples < 1) return UiCopy::t(QStringLiteral("hasDepthCurve"));
+    return UiCopy::t(QStringLiteral("profileSamples"),
+                     {{QStringLiteral("count"), QString::number(m_samples)}});
+}
+
+void DiveProfileSection::setProfilesNow(QList<DiveProfile> profiles) {
+    m_profiles = std::move(profiles);
+    m_samples = 0;
+    for (const DiveProfile &p : std::as_const(m_profiles))
+        m_samples += p.sampleCount;
+    m_hasProfile = !m_profiles.isEmpty();
+}
+
+void DiveProfileSection::clearProfiles() {
+    m_hasProfile = false;
+    m_samples = 0;
+    m_profiles.clear();
+    m_dirty.clear();
+    m_pendingDump.reset();
+}
+
+QCoro::Task<> DiveProfileSection::loadProfiles(QString diveId) {
+    if (!m_services.api) co_return;
+    const int generation = ++m_loadGeneration;
+    QPointer<DiveProfileSection> self(this);
+    auto &bucket = detailCacheFor(*m_services.api).diveProfiles;
+    const auto live = [&] { return self && generation == m_loadGeneration && existingDiveId() == diveId; };
+    if (const auto cached = bucket.get(diveId); cached && live()) {
+        setProfilesNow(*cached);
+        touch();
+        if (bucket.isFresh(diveId)) co_return;
+    }
+    const QString tok = token();
+    if (tok.isEmpty()) co_return;
+    QList<DiveProfile> answer;
+    try {
+        answer = co_await m_services.api->listDiveProfiles(tok, diveId);
+    } catch (...) {
+        co_return;
+    }
+    if (!live()) co_return;
+    detailCacheFor(*m_services.api).diveProfiles.put(diveId, answer);
+    if (!m_dirty.isEmpty()) co_return;
+    setProfilesNow(answer);
+    touch();
+}
+
+void DiveProfileSection::openProfileViewer() {
+    if (m_profiles.isEmpty() && !existingDiveId()) return;
+    if (showViewer) showViewer(viewerOptions());
+}
+
+DiveProfileViewerState::Options DiveProfileSection::viewerOptions() const {
+    DiveProfileViewerState::Options options;
+    options.diveId = existingDiveId();
+    options.profiles = m_profiles;
+    const QString site = fields().siteQuery.trimmed();
+    options.title = site.isEmpty() ? l10n::t("diveProfile") : site;
+    options.fahrenheit = m_context.fahrenheit;
+    options.professional = professional();
+    if (viewerGas) {
+        const ViewerGas gas = viewerGas();
+        options.tissueModel = gas.tissueModel;
+        options.o2Fraction = gas.o2Fraction;
+    }
+    return options;
+}
+
+void DiveProfileSection::openProfileTable() {
+    runDetached(openProfileTableTask(), "profile table");
+}
+
+void DiveProfileSection::deleteProfile() {
+    runDetached(confirmDeleteProfile(), "profile delete");
+}
+
+void DiveProfileSection::importComputerDump() {
+    runDetached(importComputerDumpTask(), "computer import");
+}
+
+void DiveProfileSection::importProfileFile() {
+    runDetached(importProfileFileTask(), "profile file");
+}
+
+QCoro::Task<> DiveProfileSection::openProfileTableTask() {
+    if (m_profiles.isEmpty() || !showTable) co_return;
+    QPointer<DiveProfileSection> self(this);
+    const int index = profileIndex();
+    DiveProfile profile = m_profiles[index];
+    bool readOnly = m_context.readOnly;
+    if (!readOnly && profile.downsampled && !m_pendingDump && !m_dirty.contains(index)) {
+        std::optional<DiveProfile> full;
+        const QString tok = token();
+        const auto dive = existingDiveId();
+        if (!tok.isEmpty() && dive && m_services.api) {
+            try {
+                full = co_await m_services.api->getDiveProfile(tok, profile.computerId, *dive);
+            } catch (...) {
+                full = std::nullopt;
+            }
+        }
+        if (!self) co_return;
+        // A thinned profile is never edited and written back in place of the full one.
+        if (full && !full->points.isEmpty())
+            profile = *full;
+        else
+            readOnly = true;
+    }
+    const std::optional<DiveProfile> edited = co_await showTable(profile, readOnly);
+    if (!self || !edited || readOnly) co_return;
+    QList<DiveProfile> copy = m_profiles;
+    if (index >= copy.size()) co_return;
+    copy[index] = *edited;
+    if (!m_pendingDump) m_dirty.insert(index);
+    setProfilesNow(copy);
+    m_hasProfile = true;
+    fillGapsFromProfile(*edited, DiveImportFill{});
+    if (m_pendingDump) m_pendingDump = rewriteDumpSamples(*m_pendingDump, m_dumpIndex, *edited);
+    touch();
+}
+
+QCoro::Task<> DiveProfileSection::confirmDeleteProfile() {
+    QPointer<DiveProfileSection> self(this);
+    EditorQuestion::Ask ask;
+    ask.key = QStringLiteral("dive-profile-delete-confirm");
+    ask.title = UiCopy::t(QStringLiteral("deleteProfileQ"));
+    ask.text = UiCopy::t(QStringLiteral("deleteProfileBody"));
+    ask.confirmText = UiCopy::t(QStringLiteral("delete"));
+    ask.cancelText = UiCopy::t(QStringLiteral("cancel"));
+    const auto yes = co_await m_question.ask(ask);
+    if (!self || !yes.value_or(false)) co_return;
+    // A dive first saved in this editor has no stored id of the page, but its profile is
+    // on the service all the same: it is deleted there too.
+    const std::optional<QString> dive = m_context.diveId;
+    const QString tok = token();
+    if (!dive || tok.isEmpty() || !m_services.api) {
+        clearProfiles();
+        touch();
+        co_return;
+    }
+    m_saving = true;
+    m_message.clear();
+    touch();
+    QCoro::Task<> removing = m_services.api->deleteDiveProfile(tok, *dive);
+    const QString removedDive = *dive;
+    std::function<void()> removed = [this, removedDive] {
+        detailCacheFor(*m_services.api).diveProfiles.invalidate(removedDive);
+        clearProfiles();
+        m_saving = false;
+        touch();
+    };
+    RunStyle inMessage{false, nullptr, [this](const QString &text) {
+                           m_saving = false;
+                           m_message = text;
+                           touch();
+                       }};
+    const bool done = co_await act(std::move(removing), std::move(removed), std::move(inMessage));
+    Q_UNUSED(done);
+}
+
+DiveImportFields DiveProfileSection::fields() const {
+    DiveImportFields f = currentFields ? currentFields() : DiveImportFields{};
+    return f;
+}
+
+void DiveProfileSection::fillGapsFromProfile(const DiveProfile &profile, DiveImportFill fill) {
+    DiveImportFields f = fields();
+    // The gaps are judged after the import's own values were written.
+    const auto after = [](QString &field, const std::optional<QString> &value) {
+        if (value) field = *value;
+    };
+    after(f.minutes, fill.minutes);
+    after(f.depth, fill.depth);
+    after(f.meanDepth, fill.meanDepth);
+    after(f.stop, fill.stop);
+    for (const DiveImportTankFill &t : std::as_const(fill.tanks))
+        if (t.index >= 0 && t.index < f.tanks.size()) f.tanks[t.index] = t.texts;
+    mergeImportFill(fill, profileGapFill(profile, f));
+    if (fill.isEmpty()) return;
+    if (applyFill) applyFill(fill);
+    Q_EMIT importFilled(fill);
+}
+
+void DiveProfileSection::applyImportDraft(const ImportCandidate &candidate, const QSet<QString> &groups) {
+    const DiveImportFill fill = importDraftFill(candidate, groups, fields());
+    if (candidate.sampleCount > 0 || !candidate.cylinders.isEmpty()) {
+        m_importedData = true;
+        m_hasProfile = candidate.sampleCount > 0;
+        m_samples = candidate.sampleCount;
+    }
+    std::optional<DiveProfile> profile;
+    if (m_pendingDump) profile = profileFromLibdcDump(*m_pendingDump, m_dumpIndex, candidate.computerModel);
+    if (profile) {
+        m_profiles = {*profile};
+        m_dirty.clear();
+        m_profileIndex = 0;
+        m_hasProfile = true;
+        m_samples = profile->sampleCount;
+        fillGapsFromProfile(*profile, fill);
+    } else {
+        if (applyFill) applyFill(fill);
+        Q_EMIT importFilled(fill);
+    }
+    touch();
+}
+
+void DiveProfileSection::applyProfileOnly(const QByteArray &dumpIn, const std::optional<QString> &label) {
+    const QByteArray dump = ensureDumpStarted(dumpIn, fields().started);
+    const std::optional<DiveProfile> profile = profileFromLibdcDump(dump, 0, label);
+    if (!profile) {
+        m_message = UiCopy::t(QStringLiteral("errProfileFile"));
+        touch();
+        return;
+    }
+    m_pendingDump = dump;
+    m_dumpIndex = 0;
+    m_importSource = QStringLiteral("libdivecomputer");
+    m_profiles = {*profile};
+    m_dirty.clear();
+    m_profileIndex = 0;
+    m_hasProfile = true;
+    m_samples = profile->sampleCount;
+    m_importedData = true;
+    DiveImportFill fill;
+    fill.importedData = true;
+    fillGapsFromProfile(*profile, fill);
+    touch();
+}
+
+QCoro::Task<> DiveProfileSection::importComputerDumpTask() {
+    if (!openComputerImport || !importEnabled()) co_return;
+    QPointer<DiveProfileSection> self(this);
+    m_importing = true;
+    touch();
+    std::optional<DiveComputerImport> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await openComputerImport();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    m_importing = false;
+    touch();
+    if (failure) std::rethrow_exception(failure);
+    if (!result) co_return;
+    if (result->direct && result->dump) {
+        applyProfileOnly(*result->dump, std::nullopt);
+        co_return;
+    }
+    if (!result->candidate) co_return;
+    const ImportCandidate candidate = *result->candidate;
+    const QList<DiveImportDiff> diffs = importDiffs(candidate, fields());
+    QSet<QString> groups(diveImportGroups().cbegin(), diveImportGroups().cend());
+    if (!diffs.isEmpty()) {
+        if (!askImportOverwrite) co_return;
+        const auto chosen = co_await askImportOverwrite(diffs);
+        if (!self || !chosen) co_return;
+        groups = *chosen;
+    }
+    m_pendingDump = result->dump;
+    m_dumpIndex = candidate.index;
+    m_importSource = QStringLiteral("libdivecomputer");
+    applyImportDraft(candidate, groups);
+}
+
+QCoro::Task<> DiveProfileSection::importProfileFileTask() {
+    if (!pickDumpFile || !importEnabled()) co_return;
+    QPointer<DiveProfileSection> self(this);
+    const std::optional<PlatformFile> file = co_await pickDumpFile();
+    if (!self || !file || !file->bytes) co_return;
+    const QByteArray bytes = *file->bytes;
+    std::optional<QByteArray> dump;
+    bool full = false;
+    if (looksLikePelarvindeHtmProfile(bytes)) {
+        dump = pelarvindeHtmToLibdcDump(bytes);
+    } else if (looksLikeLibdcJson(bytes)) {
+        dump = enrichLibdcDump(bytes);
+        full = true;
+    }
+    if (!dump) {
+        m_message = UiCopy::t(QStringLiteral("errProfileFile"));
+        touch();
+        co_return;
+    }
+    if (full) {
+        const bool handled = co_await importProfileAsDive(*dump, file->name);
+        if (!self || handled) co_return;
+    }
+    if (m_hasProfile && !m_profiles.isEmpty()) {
+        EditorQuestion::Ask ask;
+        ask.key = QStringLiteral("profile-replace-dialog");
+        ask.title = UiCopy::t(QStringLiteral("profileReplaceTitle"));
+        ask.text = UiCopy::t(QStringLiteral("profileReplaceBody"));
+        ask.confirmText = UiCopy::t(QStringLiteral("profileReplaceOk"));
+        ask.cancelText = UiCopy::t(QStringLiteral("cancel"));
+        ask.confirmKey = QStringLiteral("profile-replace-ok");
+        ask.cancelKey = QStringLiteral("profile-replace-cancel");
+        const auto yes = co_await m_question.ask(ask);
+        if (!self || !yes.value_or(false)) co_return;
+    }
+    applyProfileOnly(*dump, file->name);
+}
+
+QCoro::Task<bool> DiveProfileSection::importProfileAsDive(QByteArray dumpIn, QString fileName) {
+    const QString tok = token();
+    if (tok.isEmpty() || !m_services.api) co_return false;
+    QPointer<DiveProfileSection> self(this);
+    const QByteArray dump = ensureDumpStarted(dumpIn, fields().started);
+    QList<ImportCandidate> candidates;
+    try {
+        candidates = co_await m_services.api->previewImport(tok, dump, libdcPreviewName(fileName),
+                                                            QStringLiteral("libdivecomputer"));
+    } catch (...) {
+        co_return false;
+    }
+    if (!self) co_return true;
+    if (candidates.isEmpty()) co_return false;
+    ImportCandidate candidate = candidates.first();
+    if (candidates.size() > 1) {
+        if (!pickCandidate) co_return true;
+        const std::optional<qint64> picked = co_await pickCandidate(candidates);
+        if (!self || !picked) co_return true;
+        for (const ImportCandidate &c : std::as_const(candidates))
+            if (c.index == *picked) {
+                candidate = c;
+                break;
+            }
+    }
+    const QList<DiveImportDiff> diffs = importDiffs(candidate, fields());
+    QSet<QString> groups(diveImportGroups().cbegin(), diveImportGroups().cend());
+    if (!diffs.isEmpty()) {
+        if (!askImportOverwrite) co_return true;
+        const auto chosen = co_await askImportOverwrite(diffs);
+        if (!self || !chosen) co_return true;
+        groups = *chosen;
+    }
+    m_pendingDump = dump;
+    m_dumpIndex = candidate.index;
+    m_importSource = QStringLiteral("libdivecomputer");
+    applyImportDraft(candidate, groups);
+    co_return true;
+}
+
+QCoro::Task<std::optional<QString>> DiveProfileSection::afterWrite(DiveEditorContext context) {
+    if (!context.diveId || !m_services.api) co_return std::nullopt;
+    QPointer<DiveProfileSection> self(this);
+    const QString diveId = *context.diveId;
+    const QString tok = token();
+    if (m_pendingDump && !m_pendingDump->isEmpty()) {
+        const QByteArray dump = *m_pendingDump;
+        const qint64 index = m_dumpIndex;
+        co_await m_services.api->attachDiveImport(tok, diveId, dump, index, m_importSource);
+        co_await rememberImportedDive(dump, int(index));
+        if (self) {
+            m_pendingDump.reset();
+            m_dirty.clear();
+            touch();
+        }
+        co_return std::nullopt;
+    }
+    QList<int> dirty(m_dirty.cbegin(), m_dirty.cend());
+    std::sort(dirty.begin(), dirty.end());
+    for (const int index : std::as_const(dirty)) {
+        if (!self || index >= m_profiles.size()) continue;
+        const DiveProfile profile = m_profiles[index];
+        co_await m_services.api->putDiveProfile(tok, profile.computerId, diveId, profile.points);
+        if (self) m_dirty.remove(index);
+    }
+    if (!dirty.isEmpty()) detailCacheFor(*m_services.api).diveProfiles.invalidate(diveId);
+    co_return std::nullopt;
+}

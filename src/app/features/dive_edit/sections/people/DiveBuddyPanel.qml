@@ -1,0 +1,121 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Window
+import Pelarvinde
+
+// The main buddy: a buddy card or a linked account from the suggestions, or a typed new
+// person with optional details and photo. Reading a contact card is not offered yet.
+ColumnLayout {
+    id: view
+    objectName: "dive-buddy-view"
+    required property DiveBuddySection buddy
+    spacing: AppTheme.spaceS
+    Layout.fillWidth: true
+
+    // The who-dived question's "add a buddy": the field takes the keyboard.
+    function focusField() { buddyField.focusInput() }
+
+    // Whether the keyboard focus is inside an item (moving into the suggestions is no
+    // leaving of the field).
+    function focusWithin(item) {
+        for (let f = view.Window.activeFocusItem; f; f = f.parent)
+            if (f === item) return true
+        return false
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: AppTheme.spaceS
+        DivePlaceField {
+            id: buddyField
+            key: "dive-buddy"
+            label: Copy.t("buddy")
+            text: view.buddy.buddyQuery
+            onEdited: (text) => view.buddy.onBuddyText(text)
+            onSubmitted: if (!view.buddy.buddyChosen) view.buddy.confirmNewBuddy()
+            onFinished: Qt.callLater(() => { if (view && view.buddy && !view.buddy.buddyChosen && !view.buddy.creatingBuddy && text.trim().length > 0 && !view.focusWithin(hitList)) view.buddy.confirmNewBuddy() })
+        }
+    }
+    DivePlaceChoices {
+        id: hitList
+        visible: !view.buddy.buddyChosen && !view.buddy.creatingBuddy && view.buddy.buddyQuery.trim().length > 0
+        rows: view.buddy.hitRows
+        keyPrefix: "dive-buddy-hit-"
+        createLabel: Copy.t("diveNewBuddy")
+        createKey: "dive-buddy-create"
+        returnFocus: buddyField
+        onChosen: (index) => view.buddy.chooseHit(index)
+        onCreateRequested: view.buddy.confirmNewBuddy()
+    }
+    PelarButton {
+        objectName: "dive-buddy-photo-pick"
+        variant: "text"
+        
+        enabled: !view.buddy.picking
+        text: view.buddy.photoPicked ? Copy.t("photoChosen") : Copy.t("buddyPhoto")
+        onClicked: view.buddy.pickPhoto()
+    }
+    ColumnLayout {
+        objectName: "extra-buddy-fields"
+        visible: view.buddy.creatingBuddy
+        Layout.fillWidth: true
+        spacing: AppTheme.spaceS
+        Label {
+            Layout.fillWidth: true
+            text: Copy.t("newBuddyExtra") + " — " + Copy.t("extraBecauseBuddy")
+            wrapMode: Text.Wrap
+            font: AppTheme.bodySmall
+            color: AppTheme.surfaces.textMuted
+        }
+        DivePlaceField {
+            key: "dive-buddy-name"
+            label: Copy.t("diveBuddyName")
+            text: view.buddy.buddyName
+            onEdited: (text) => view.buddy.onExtraBuddyName(text)
+        }
+        DivePlaceField {
+            key: "dive-buddy-email"
+            label: Copy.t("accountEmail")
+            text: view.buddy.buddyEmail
+            hints: Qt.ImhEmailCharactersOnly
+            onEdited: (text) => view.buddy.setBuddyEmail(text)
+        }
+        DivePlaceField {
+            key: "dive-buddy-city"
+            label: Copy.t("divePlace")
+            text: view.buddy.buddyCity
+            onEdited: (text) => view.buddy.setBuddyCity(text)
+        }
+        DivePlaceField {
+            id: buddyCountry
+            key: "dive-buddy-country"
+            label: Copy.t("country")
+            text: view.buddy.buddyCountry
+            onEdited: (text) => { buddyCountries.closedByChoice = false; view.buddy.setBuddyCountryText(text) }
+        }
+        DivePlaceChoices {
+            id: buddyCountries
+            returnFocus: buddyCountry
+            visible: (buddyCountry.editing || focusInside) && view.buddy.buddyCountry.length > 0 && !closedByChoice
+            rows: view.buddy.countryChoiceRows
+            keyPrefix: "dive-buddy-country-"
+            onChosen: (index) => view.buddy.chooseCountry(index)
+        }
+        DivePlaceField {
+            id: buddyCert
+            key: "dive-buddy-cert"
+            label: Copy.t("certification")
+            text: view.buddy.buddyCert
+            onEdited: (text) => { buddyCerts.closedByChoice = false; view.buddy.setBuddyCert(text) }
+        }
+        DivePlaceChoices {
+            id: buddyCerts
+            returnFocus: buddyCert
+            visible: (buddyCert.editing || focusInside) && view.buddy.buddyCert.length > 0 && !closedByChoice
+            rows: view.buddy.certChoiceRows
+            keyPrefix: "dive-buddy-cert-"
+            onChosen: (index) => view.buddy.chooseCert(index)
+        }
+    }
+}

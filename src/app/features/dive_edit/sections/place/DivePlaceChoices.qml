@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Window
+import Pelarvinde
+
+// Suggestions under a field: one button per row (name, second line beneath), reached with
+// Tab and chosen with Enter or Space. A choice gives the keyboard focus back to the field
+// (`returnFocus`), so the next Tab goes on from there instead of from the page's top.
+ColumnLayout {
+    id: choices
+    // A keyed row model (id, name, subtitle) or a list of such maps.
+    property var rows: []
+    property string keyPrefix: ""
+    property string createLabel: ""
+    property string createKey: ""
+    property Item returnFocus: null
+    // Set by a choice, cleared by the owner when the diver types again: the list stays
+    // closed while the field holds what was chosen.
+    property bool closedByChoice: false
+    readonly property bool focusInside: {
+        for (let f = choices.Window.activeFocusItem; f; f = f.parent)
+            if (f === choices) return true
+        return false
+    }
+    signal chosen(int index)
+    signal createRequested()
+
+    function handBack() {
+        if (choices.returnFocus && choices.returnFocus.focusInput) choices.returnFocus.focusInput()
+    }
+
+    spacing: 2
+    Layout.fillWidth: true
+    Repeater {
+        model: choices.rows
+        delegate: PelarButton {
+            id: choice
+            required property var model
+            required property int index
+            // A model's row shows its roles, a list's row its map.
+            readonly property var row: choice.model.modelData !== undefined ? choice.model.modelData : choice.model
+            objectName: choices.keyPrefix + (choice.row.id !== undefined ? choice.row.id : choice.index)
+            Layout.fillWidth: true
+            variant: "text"
+            text: choice.row.subtitle ? choice.row.name + " · " + choice.row.subtitle : choice.row.name
+            onClicked: {
+                choices.closedByChoice = true
+                choices.chosen(choice.index)
+                choices.handBack()
+            }
+        }
+    }
+    PelarButton {
+        visible: choices.createLabel.length > 0
+        objectName: choices.createKey
+        Layout.fillWidth: true
+        variant: "text"
+        iconName: "add"
+        text: choices.createLabel
+        onClicked: {
+            choices.createRequested()
+            choices.handBack()
+        }
+    }
+}

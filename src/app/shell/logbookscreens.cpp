@@ -1,0 +1,49 @@
+#include "shell/logbookscreens.h"
+
+#include "features/dive_edit/delete/divedeletedialog.h"
+#include "features/dive_edit/profile/viewer/profileviewerstate.h"
+#include "offline/logbookprefs.h"
+#include "platform/detached.h"
+#include "shell/logbookscroll.h"
+#include "widgets/navigator/appnavigator.h"
+
+namespace {
+
+QCoro::Task<> showLogbookProfileViewer(HttpPelarvindeApi *api, Session session,
+                                       DiveProfileViewerState::Options options) {
+    auto *state = new DiveProfileViewerState(api, std::move(session), std::move(options));
+    runDetached(state->load(), "profile viewer load");
+    RouteSpec routeSpec;
+    routeSpec.typeName = QStringLiteral("DiveProfileViewerRoute");
+    routeSpec.properties.insert(QStringLiteral("viewerState"), QVariant::fromValue(state));
+    routeSpec.ownedState = state;
+    routeSpec.look.kind = NavigatorRoute::Sheet;
+    routeSpec.look.key = QStringLiteral("dive-profile-viewer-route");
+    routeSpec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
+    routeSpec.inKeyboardSheet = true;
+    routeSpec.heightFactor = 0.82;
+    co_await showRoute(std::move(routeSpec));
+}
+
+} // namespace
+
+void installLogbookScreens(LogbookPageState::Services &services, HttpPelarvindeApi *api,
+                           std::function<Session()> session, std::function<LogbookPrefs *()> prefs) {
+    services.scrollFold = &LogbookScrollCollapse::instance();
+    services.askDiveDelete = [api](QString token, QString body, QString diveId) {
+        return showDiveDeleteDialog(api, std::move(token), std::move(body), std::move(diveId));
+    };
+    services.deleteDive = [api](QString token, bool withMedia, QString diveId) {
+        return deleteDiveWithChoice(api, std::move(token), withMedia, std::move(diveId));
+    };
+    services.openProfileViewer = [api, session, prefs](DiveListItem dive, QString title) {
+        DiveProfileViewerState::Options options;
+        options.diveId = dive.id;
+        options.title = std::move(title);
+        options.professional = dive.logLevel == QLatin1String("professional");
+        const LogbookPrefs *settings = prefs ? prefs() : nullptr;
+        options.fahrenheit = settings && settings->fahrenheit();
+        runDetached(showLogbookProfileViewer(api, session ? session() : Session(), std::move(options)),
+                    "logbook profile viewer");
+    };
+}

@@ -1,0 +1,199 @@
+// Join codes: a diver mints a short-lived code, shown as a link and a QR code, and the
+// diver beside them enters it to link the two accounts as buddies (for a dive code, the
+// dive is shared with them as well). A registration may carry a code; it is taken up once
+// the new account is confirmed.
+#include "joins.h"
+
+#include "accounts.h"
+#include "dives.h"
+#include "fields.h"
+#include "router.h"
+#include "service.h"
+
+#include <QRegularExpression>
+#include <nlohmann/json.hpp>
+
+namespace localservice {
+
+namespace {
+
+constexpr qint64 joinTtlMs = 30 * 60 * 1000;
+constexpr qint64 mintWindowMs = 60 * 60 * 1000;
+constexpr int mintsPerWindow = 30;
+
+// The client recognises its own refusal by this text.
+const QString ownCode = QStringLiteral("Je kunt je eigen uitnodiging niet koppelen.");
+
+bool tokenShaped(const QString &token) {
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_\\-]{8,256}$"));
+    return shape.match(token).hasMatch();
+}
+
+QString nameOf(Service &s, const QString &userId) {
+    const auto u = s.store().row(
+        QStringLiteral("SELECT email, COALESCE(display_name, TRIM(COALESCE(first_name, '') || ' ' ||"
+                       " COALESCE(last_name, ''))) FROM users WHERE id = ?"),
+        {userId});
+    if (!u) return {};
+    const QString name = (*u)[1].toString().trimmed();
+    return name.isEmpty() ? (*u)[0].toString().section(QLatin1Char('@'), 0, 0) : name;
+}
+
+// The card `owner` keeps for `peer`: the one already tied to that account, else the given
+// card of the owner's when it is tied to nobody, else a new card named after the peer.
+QString cardFor(Service &s, const QString &owner, const QString &peer, const QVariant &preferred) {
+    Store &db = s.store();
+    const QVariant linked = db.value(
+        QStringLiteral("SELECT id FROM buddies WHERE user_id = ? AND linked_user_id = ? ORDER BY created_at"
+                       " LIMIT 1"),
+        {owner, peer});
+    if (!linked.isNull() && linked.isValid()) return linked.toString();
+    if (!preferred.isNull() &&
+        db.exec(QStringLiteral("UPDATE buddies SET linked_user_id = ? WHERE id = ? AND user_id = ?"
+                               " AND linked_user_id IS NULL"),
+                {peer, preferred, owner}) == 1)
+        return preferred.toString();
+    const QString card = newId();
+    Json fields = Json::object();
+    fields["email"] = db.value(QStringLiteral("SELECT email FROM users WHERE id = ?"), {peer})
+                          .toString()
+                          .toStdString();
+    db.exec(QStringLiteral("INSERT INTO buddies (id, user_id, name, fields, linked_user_id, created_at)"
+                           " VALUES (?, ?, ?, ?, ?, ?)"),
+            {card, owner, nameOf(s, peer), QString::fromStdString(fields.dump()), peer, Service::now()});
+    return card;
+}
+
+Json mintAnswer(const Request &request, const QString &id, const QString &token, qint64 expiresAt,
+                const QString &intent, const QVariant &dive, const QVariant &buddy, const QVariant &role) {
+    Json out = {{"id", id.toStdString()},
+                {"token", token.toStdString()},
+                {"url", (Service::baseUrl(request) + QStringLiteral("/j/") + token).toStdString()},
+                {"expires_at", instantJson(expiresAt)},
+                {"intent", intent.toStdString()}};
+    if (!dive.isNull()) out["dive_id"] = dive.toString().toStdString();
+    if (!buddy.isNull()) out["buddy_id"] = buddy.toString().toStdString();
+    if (!role.isNull()) out["role"] = role.toString().toStdString();
+    return out;
+}
+
+Reply mint(Call &c) {
+    const Json body = c.body();
+    const Fields f(body);
+    const QString intent = f.optText("intent", 20).value_or(QStringLiteral("buddy"));
+    Store &db = c.service.store();
+    // A code names the account to whoever holds it, so the address must be confirmed first.
+    if (!db.value(QStringLiteral("SELECT email_verified FROM users WHERE id = ?"), {c.userId}).toBool())
+        throw HttpError(403, QStringLiteral("Email verification required"));
+    if (intent == QLatin1String("group"))
+        throw HttpError(422, QStringLiteral("This local service keeps no groups"));
+    if (intent != QLatin1String("buddy") && intent != QLatin1String("dive"))
+        f.refuse("intent", "must be buddy or dive");
+    const auto dive = f.optText("dive_id", 100);
+    const auto buddy = f.optText("buddy_id", 100);
+    const auto role = f.optWord("role", {QStringLiteral("buddy"), QStringLiteral("instructor"),
+                                         QStringLiteral("divemaster")});
+    if (intent == QLatin1String("dive") && !dive) f.refuse("dive_id", "is required for a dive code");
+    if (dive) requireOwn(c.service, "dives", *dive, c.userId);
+    if (buddy) requireOwn(c.service, "buddies", *buddy, c.userId);
+    const qint64 now = Service::now();
+    const QList<Row> recent =
+        db.rows(QStringLiteral("SELECT created_at FROM join_codes WHERE user_id = ? AND created_at > ?"
+                               " ORDER BY created_at"),
+                {c.userId, now - mintWindowMs});
+    if (recent.size() >= mintsPerWindow) {
+        const qint64 wait = std::max<qint64>(1, (recent.first()[0].toLongLong() + mintWindowMs - now) / 1000);
+        return Reply::json(429, Json{{"detail", "Too many join codes"}, {"retry_after_s", wait}});
+    }
+    const QString id = newId();
+    const QString token = randomToken(9);
+    const qint64 expires = now + joinTtlMs;
+    db.exec(QStringLiteral("INSERT INTO join_codes (id, token_hash, user_id, intent, dive_id, buddy_id, role,"
+                           " expires_at, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {id, tokenHash(token), c.userId, intent, orNullVariant(dive), orNullVariant(buddy),
+             orNullVariant(role), expires, now});
+    return Reply::json(201, mintAnswer(c.request, id, token, expires, intent, orNullVariant(dive),
+                                       orNullVariant(buddy), orNullVariant(role)));
+}
+
+Reply revoke(Call &c) {
+    if (c.service.store().exec(
+            QStringLiteral("UPDATE join_codes SET revoked_at = ? WHERE id = ? AND user_id = ?"
+                           " AND revoked_at IS NULL"),
+            {Service::now(), c.param("code"), c.userId}) == 0)
+        notFound();
+    return Reply::empty(204);
+}
+
+Reply acceptRoute(Call &c) {
+    return Reply::json(200, acceptJoinToken(c.service, c.userId, c.param("token")));
+}
+
+} // namespace
+
+Json acceptJoinToken(Service &service, const QString &userId, const QString &token) {
+    const QString gone = QStringLiteral("This code has expired or does not exist");
+    if (!tokenShaped(token)) throw HttpError(400, gone);
+    Store &db = service.store();
+    Json answer;
+    db.write([&] {
+        const auto code =
+            db.row(QStringLiteral("SELECT user_id, intent, dive_id, buddy_id, role FROM join_codes"
+                                  " WHERE token_hash = ? AND revoked_at IS NULL AND expires_at > ?"),
+                   {tokenHash(token), Service::now()});
+        if (!code) throw HttpError(410, gone);
+        const QString host = (*code)[0].toString();
+        if (host == userId) throw HttpError(410, ownCode);
+        const QString intent = (*code)[1].toString();
+        const QVariant dive = (*code)[2];
+        if (!dive.isNull() && !db.row(QStringLiteral("SELECT 1 FROM dives WHERE id = ? AND user_id = ?"),
+                                      {dive, host}))
+            throw HttpError(410, gone);
+        // Entering a code of an account already linked links nothing new, and says so alike.
+        if (!linkedAccounts(service, host, userId)) {
+            const QString hostCard = cardFor(service, host, userId, (*code)[3]);
+            const QString myCard = cardFor(service, userId, host, QVariant());
+            db.exec(QStringLiteral("INSERT INTO buddy_links (id, from_user, to_email, to_user, buddy_id,"
+                                   " peer_buddy_id, status, created_at) VALUES (?, ?, (SELECT email FROM"
+                                   " users WHERE id = ?), ?, ?, ?, 'accepted', ?)"),
+                    {newId(), host, userId, userId, hostCard, myCard, Service::now()});
+        }
+        if (!dive.isNull())
+            db.exec(QStringLiteral("INSERT OR IGNORE INTO shares (owner_id, grantee_id, kind, target_id,"
+                                   " created_at) VALUES (?, ?, 'dive', ?, ?)"),
+                    {host, userId, dive, Service::now()});
+        answer = Json{{"peer_user_id", host.toStdString()},
+                      {"peer_display_name", nameOf(service, host).toStdString()}};
+        if (!dive.isNull()) answer["dive_id"] = dive.toString().toStdString();
+        if (intent == QLatin1String("dive") && !(*code)[4].isNull())
+            answer["role"] = (*code)[4].toString().toStdString();
+    });
+    return answer;
+}
+
+void keepJoinForConfirmation(Service &service, const QString &userId, const QString &token) {
+    if (!tokenShaped(token)) return;
+    service.store().exec(QStringLiteral("INSERT OR REPLACE INTO pending_joins (user_id, token) VALUES (?, ?)"),
+                         {userId, token});
+}
+
+void takeUpPendingJoin(Service &service, const QString &userId) {
+    Store &db = service.store();
+    const QVariant token =
+        db.value(QStringLiteral("SELECT token FROM pending_joins WHERE user_id = ?"), {userId});
+    if (token.isNull() || !token.isValid()) return;
+    db.exec(QStringLiteral("DELETE FROM pending_joins WHERE user_id = ?"), {userId});
+    // A code that expired meanwhile costs the new account nothing; the app may still try it.
+    try {
+        (void)acceptJoinToken(service, userId, token.toString());
+    } catch (const HttpError &) {
+    }
+}
+
+void addJoinRoutes(Router &r) {
+    r.add("POST", QStringLiteral("/me/join-codes"), mint);
+    r.add("DELETE", QStringLiteral("/me/join-codes/{code}"), revoke);
+    r.add("POST", QStringLiteral("/me/join/{token}/accept"), acceptRoute);
+}
+
+} // namespace localservice

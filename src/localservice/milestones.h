@@ -1,0 +1,17 @@
+#pragma once
+
+#include "http.h"
+
+#include <QString>
+
+namespace localservice {
+
+class Service;
+
+// The milestones the account reached since it was last told, as {"code", "unlocked_at"}
+// objects; they count as told from now on.
+Json newlyUnlocked(Service &service, const QString &userId);
+// Everything reached so far counts as told, as for a logbook that did not grow here.
+void markMilestonesTold(Service &service, const QString &userId);
+
+} // namespace localservice

@@ -1,0 +1,163 @@
+#include "features/dive_edit/editor/newdivepagestate.h"
+#include "savecheck.h"
+#include "qmlharness.h"
+#include "sheetfixture.h"
+#include "testregistry.h"
+
+#include <QDir>
+#include <QQuickItem>
+#include <QTest>
+
+using testing::QmlHarness;
+using testing::FakeReply;
+using testing::SheetFixture;
+
+namespace {
+
+DiveEditorServices pageServices(SheetFixture &f) {
+    DiveEditorServices s;
+    s.api = f.api.get();
+    s.engine = &f.outbox;
+    s.clock = &f.platform.clock;
+    const Session session = f.session;
+    s.session = [session] { return session; };
+    return s;
+}
+
+} // namespace
+
+// The editor's page as the user meets it: its layout by level and its keyboard use.
+class TestNewDivePage : public QObject {
+    Q_OBJECT
+private slots:
+    void newDiveShowsItsSlotsByLevel() {
+        SheetFixture f;
+        NewDivePageState state(pageServices(f), NewDivePageOptions{});
+        QmlHarness harness(QSize(900, 700));
+        QQuickItem *page = harness.load(QStringLiteral("NewDivePage"),
+                                        {{QStringLiteral("state"), QVariant::fromValue(&state)}});
+        QVERIFY2(page, qPrintable(harness.error()));
+        QVERIFY(harness.find(QStringLiteral("new-dive-page")));
+        const auto visible = [&](const char *key) {
+            return harness.property(QString::fromLatin1(key), "visible").toBool();
+        };
+        QVERIFY(visible("dive-slot-place"));
+        QVERIFY(!visible("dive-slot-conditions"));
+        state.chooseLogLevel(QStringLiteral("advanced"));
+        harness.settle();
+        QVERIFY(visible("dive-slot-conditions"));
+        // Every field and button of the form is named by its visible text.
+        const QStringList unnamed = harness.inaccessibleItems();
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
+    }
+
+    // A heart shows at once on a shown dive; the service's answer settles it (and the
+    // opener hears the count), a refusal takes it back.
+    void heartShowsAtOnceAndFollowsTheService_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("settled");
+        QTest::addColumn<QVariantList>("told");
+        QTest::newRow("accepted") << 200 << QStringLiteral("\u2665 5") << QVariantList{qint64(5), true};
+        QTest::newRow("refused") << 500 << QStringLiteral("\u2661 2") << QVariantList{};
+    }
+    void heartShowsAtOnceAndFollowsTheService() {
+        QFETCH(int, status);
+        QFETCH(QString, settled);
+        QFETCH(QVariantList, told);
+        SheetFixture f;
+        f.fake.route("GET", "/dives/d1",
+                     FakeReply::json(200, "{\"id\":\"d1\",\"started_at\":\"2025-12-31T09:00:00Z\",\"number\":3,"
+                                          "\"log_level\":\"basic\",\"visibility\":\"community\","
+                                          "\"heart_count\":2,\"hearted\":false}"));
+        FakeReply answer = status == 200 ? FakeReply::json(200, "{\"heart_count\":5,\"hearted\":true}")
+                                         : FakeReply::empty(status);
+        f.fake.route("PUT", "/dives/d1/heart", answer.after(300));
+        NewDivePageOptions options;
+        options.existingDiveId = QStringLiteral("d1");
+        options.readOnly = true;
+        QVariantList heard;
+        options.onHeart = [&heard](qint64 count, bool hearted) { heard = {count, hearted}; };
+        NewDivePageState state(pageServices(f), options);
+        QmlHarness harness(QSize(900, 700));
+        QVERIFY2(harness.load(QStringLiteral("NewDivePage"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(harness.error()));
+        state.scheduleHydration();
+        const QString heart = QStringLiteral("view-dive-heart");
+        QTRY_COMPARE(harness.text(heart), QStringLiteral("\u2661 2"));
+        QTRY_VERIFY(harness.property(heart, "enabled").toBool());
+        QVERIFY_ACCESSIBLE_NAMES(harness.root());
+        QVERIFY(harness.click(heart));
+        QCOMPARE(harness.text(heart), QStringLiteral("\u2665 3"));
+        QTRY_COMPARE(harness.text(heart), settled);
+        QCOMPARE(heard, told);
+    }
+
+    // Keyboard alone: Tab walks the fields in order, typing reaches the state, Enter in a
+    // field saves (here the who-dived question opens, focused), Escape dismisses it.
+    void keyboardReachesFieldsAndDialogs() {
+        SheetFixture f;
+        NewDivePageState state(pageServices(f), NewDivePageOptions{});
+        QmlHarness harness(QSize(900, 700));
+        QVERIFY2(harness.load(QStringLiteral("NewDivePage"),
+                              {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(harness.error()));
+        state.scheduleHydration();
+        QTRY_VERIFY(!state.loading());
+        QVERIFY(harness.type(QStringLiteral("dive-site"), QStringLiteral("Reef")));
+        QVERIFY(harness.type(QStringLiteral("dive-depth"), QStringLiteral("18")));
+        QCOMPARE(state.depth(), QStringLiteral("18"));
+        harness.press(Qt::Key_Tab);
+        QCOMPARE(harness.focusedKey(), QStringLiteral("dive-duration"));
+        harness.press(Qt::Key_4);
+        harness.press(Qt::Key_0);
+        QCOMPARE(state.minutes(), QStringLiteral("40"));
+        harness.press(Qt::Key_Return);
+        QTRY_COMPARE(openCheck(state), QStringLiteral("dive-who-check"));
+        QVERIFY(harness.waitForShown(QStringLiteral("dive-who-solo")));
+        QCOMPARE(harness.focusedKey(), QStringLiteral("dive-who-solo"));
+        const QStringList unnamed = harness.inaccessibleItems();
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
+        harness.press(Qt::Key_Escape);
+        QTRY_COMPARE(openCheck(state), QString());
+        QVERIFY(!state.saving());
+        QCOMPARE(f.fake.count("POST", "/dives"), 0);
+    }
+
+    // With PELARVINDE_SHOTS set to a folder, the whole editor at level "advanced" is saved
+    // there, light and dark, in a large and a small window, to be looked at.
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("PELARVINDE_SHOTS");
+        if (folder.isEmpty()) QSKIP("no folder for the pictures");
+        QDir().mkpath(folder);
+        for (const bool dark : {false, true}) {
+            for (const QSize size : {QSize(1600, 1000), QSize(900, 700)}) {
+                SheetFixture f;
+                NewDivePageState state(pageServices(f), NewDivePageOptions{});
+                QmlHarness h(size, dark);
+                QVERIFY2(h.load(QStringLiteral("NewDivePage"),
+                                {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                         qPrintable(h.error()));
+                state.scheduleHydration();
+                // The pictures show the settled page: the lists' load bar is gone.
+                QTRY_VERIFY(!state.loading() && !state.listsLoading());
+                state.chooseLogLevel(QStringLiteral("advanced"));
+                h.settle();
+                QVERIFY(!h.isShown(QStringLiteral("dive-lists-loading-bar")));
+                const auto shoot = [&](const char *name) {
+                    return h.grab().save(QStringLiteral("%1/%2-%3-%4.png")
+                                             .arg(folder, QString::fromLatin1(name),
+                                                  dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                             .arg(size.width()));
+                };
+                QVERIFY(shoot("editor"));
+                // The save check's question over the form.
+                QVERIFY(h.click(QStringLiteral("dive-save")));
+                QVERIFY(h.waitForShown(QStringLiteral("dive-missing-fields")));
+                QVERIFY(shoot("editor-check"));
+            }
+        }
+    }
+};
+
+PELARVINDE_TEST(TestNewDivePage)
+#include "tst_newdivepage.moc"

@@ -1,0 +1,237 @@
+#include "api/json/jsonfull.h"
+#include "features/dive_edit/aftersave/adoptinvitestate.h"
+#include "features/dive_edit/sections/people/buddysection.h"
+#include "features/dive_edit/sections/people/partysection.h"
+#include "features/dive_edit/sections/place/placesection.h"
+#include "features/dive_edit/signing/signingsection.h"
+#include "l10n/uicopy.h"
+#include "qmlharness.h"
+#include "sheetfixture.h"
+#include "testregistry.h"
+
+#include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace testing;
+
+namespace {
+
+// With PELARVINDE_SHOTS set to a folder, each view is also saved there as a picture.
+void savePeopleShot(QmlHarness &h, const QString &name) {
+    const QString folder = qEnvironmentVariable("PELARVINDE_SHOTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    QTest::qWait(50);
+    h.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// A view of a section, laid out in a column as wide as the window.
+QByteArray peopleHost(const QByteArray &view, const QByteArray &property) {
+    return "import QtQuick\nimport QtQuick.Layouts\nimport Pelarvinde\nRectangle {\n"
+           "  color: AppTheme.colors.background\n  property var section\n"
+           "  ColumnLayout { x: 16; y: 16; width: parent.width - 32\n    " +
+           view + " { Layout.fillWidth: true; " + property + ": section }\n  }\n}\n";
+}
+
+} // namespace
+
+class PlacePeopleViewsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { UiCopy::bind(QStringLiteral("en")); }
+
+    void aNewSiteIsTypedWithTheKeyboardAlone() {
+        SheetFixture f;
+        f.fake.route("GET", "/sites", FakeReply::json(200, R"({"items":[]})"));
+        f.fake.route("GET", "/meteo/geocode", FakeReply::json(200, R"({"items":[]})"));
+        f.fake.route("GET", "/meteo/reverse", FakeReply::json(200, "null"));
+        DivePlaceSection place(f.editorServices());
+        QmlHarness h(QSize(900, 900));
+        QVERIFY2(h.loadData(peopleHost("DivePlacePanel", "place"), {{"section", QVariant::fromValue(&place)}}),
+                 qPrintable(h.error()));
+        QVERIFY(h.type(QStringLiteral("dive-site"), QStringLiteral("Blue Hole")));
+        QCOMPARE(place.siteQuery(), QStringLiteral("Blue Hole"));
+        h.press(Qt::Key_Return);
+        QTRY_VERIFY(place.creatingSite());
+        QVERIFY(h.waitForShown(QStringLiteral("dive-site-lat")));
+        // A pasted position fills both fields.
+        QGuiApplication::clipboard()->setText(QStringLiteral("52.3, 4.9"));
+        QVERIFY(h.type(QStringLiteral("dive-site-lat"), QString()));
+        h.press(Qt::Key_V, Qt::ControlModifier);
+        h.settle();
+        QCOMPARE(h.text(QStringLiteral("dive-site-lat")), QStringLiteral("52.30000"));
+        QCOMPARE(h.text(QStringLiteral("dive-site-lon")), QStringLiteral("4.90000"));
+        QVERIFY(h.isShown(QStringLiteral("dive-coords-label")));
+        // Tab leads from the latitude to the longitude field.
+        h.press(Qt::Key_Tab);
+        QCOMPARE(h.focusedKey(), QStringLiteral("dive-site-lon"));
+        savePeopleShot(h, QStringLiteral("place-new-site"));
+    }
+
+    // A click on a site hit chooses it: the field's losing the focus to the press does
+    // not first take the typed text for a new site.
+    void aSiteHitIsChosenByMouse() {
+        SheetFixture f;
+        f.fake.route("GET", "/sites", FakeReply::json(200, R"({"items":[{"id":"s1","name":"Reef North"}]})"));
+        DivePlaceSection place(f.editorServices());
+        QmlHarness h(QSize(900, 700));
+        QVERIFY2(h.loadData(peopleHost("DivePlacePanel", "place"), {{"section", QVariant::fromValue(&place)}}),
+                 qPrintable(h.error()));
+        QVERIFY(h.type(QStringLiteral("dive-site"), QStringLiteral("Reef")));
+        f.platform.clock.advanceMs(300);
+        QVERIFY(h.waitForShown(QStringLiteral("dive-site-hit-s1")));
+        // As a hand clicks: the press, and a moment later the release.
+        h.settle();
+        QQuickItem *hit = h.find(QStringLiteral("dive-site-hit-s1"));
+        const QPoint centre = hit->mapToScene(QPointF(hit->width() / 2, hit->height() / 2)).toPoint();
+        QTest::mousePress(h.window(), Qt::LeftButton, {}, centre);
+        QTest::qWait(80);
+        QTest::mouseRelease(h.window(), Qt::LeftButton, {}, centre);
+        QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("dive-site-hit-s1")); }));
+        QVERIFY(place.siteChosen());
+        QCOMPARE(h.text(QStringLiteral("dive-site")), QStringLiteral("Reef North"));
+        QVERIFY(!place.creatingSite());
+        QVERIFY(!h.isShown(QStringLiteral("dive-site-extras")));
+    }
+
+    // A narrower answer keeps the rows of the hits it still names: the diver's place in the
+    // list stays where it was while typing goes on.
+    void siteHitsKeepTheirRowsWhileTheDiverTypes() {
+        SheetFixture f;
+        f.fake.route("GET", "/sites", [](const FakeRequest &request) {
+            if (request.query.queryItemValue(QStringLiteral("q")) == QLatin1String("Re"))
+                return FakeReply::json(200, R"({"items":[{"id":"s1","name":"Red Sea"},
+                    {"id":"s2","name":"Reef North"},{"id":"s3","name":"Reef South"}]})");
+            return FakeReply::json(200, R"({"items":[{"id":"s3","name":"Reef South"},
+                {"id":"s2","name":"Reef North"}]})");
+        });
+        DivePlaceSection place(f.editorServices());
+        QAbstractItemModelTester tester(place.siteHitRows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QmlHarness h(QSize(900, 700));
+        QVERIFY2(h.loadData(peopleHost("DivePlacePanel", "place"), {{"section", QVariant::fromValue(&place)}}),
+                 qPrintable(h.error()));
+        QVERIFY(h.type(QStringLiteral("dive-site"), QStringLiteral("Re")));
+        f.platform.clock.advanceMs(220);
+        QVERIFY(h.waitForShown(QStringLiteral("dive-site-hit-s1")));
+        QVERIFY(h.text(QStringLiteral("dive-site-hit-s2")).startsWith(QStringLiteral("Reef North")));
+        QQuickItem *north = h.find(QStringLiteral("dive-site-hit-s2"));
+        QVERIFY(h.type(QStringLiteral("dive-site"), QStringLiteral("e")));
+        f.platform.clock.advanceMs(220);
+        QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("dive-site-hit-s1")); }));
+        QCOMPARE(h.find(QStringLiteral("dive-site-hit-s2")), north);
+        QVERIFY(h.text(QStringLiteral("dive-site-hit-s3")).startsWith(QStringLiteral("Reef South")));
+        QVERIFY_ACCESSIBLE_NAMES(h.root());
+    }
+
+    void aBuddyHitIsChosenWithTheKeyboard() {
+        SheetFixture f;
+        f.fake.route("GET", "/buddies",
+                     FakeReply::json(200, R"({"items":[{"id":"b1","name":"Bo"},{"id":"b2","name":"Dan"}]})"));
+        DiveBuddySection buddy(f.editorServices());
+        QmlHarness h(QSize(900, 700));
+        QVERIFY2(h.loadData(peopleHost("DiveBuddyPanel", "buddy"), {{"section", QVariant::fromValue(&buddy)}}),
+                 qPrintable(h.error()));
+        QVERIFY(h.type(QStringLiteral("dive-buddy"), QStringLiteral("Da")));
+        f.platform.clock.advanceMs(220);
+        QVERIFY(h.waitForShown(QStringLiteral("dive-buddy-hit-b2")));
+        h.press(Qt::Key_Tab); // into the suggestions, which keeps them
+        QCOMPARE(h.focusedKey(), QStringLiteral("dive-buddy-hit-b2"));
+        h.press(Qt::Key_Return);
+        QTRY_COMPARE(buddy.buddyId(), QStringLiteral("b2"));
+        QCOMPARE(h.text(QStringLiteral("dive-buddy")), QStringLiteral("Dan"));
+    }
+
+    void screenshots() {
+        if (qEnvironmentVariable("PELARVINDE_SHOTS").isEmpty()) QSKIP("only with PELARVINDE_SHOTS");
+        struct Variant {
+            QSize size;
+            bool dark;
+            QString suffix;
+        };
+        const QList<Variant> variants{{QSize(1100, 1000), false, "wide-light"},
+                                      {QSize(1100, 1000), true, "wide-dark"},
+                                      {QSize(420, 900), false, "narrow-light"},
+                                      {QSize(420, 900), true, "narrow-dark"}};
+        SheetFixture f;
+        f.session.diveValidation = true;
+        f.fake.route("GET", "/sites", FakeReply::json(200, R"({"items":[]})"));
+        f.fake.route(
+            "GET", "/meteo/geocode",
+            FakeReply::json(
+                200,
+                R"({"items":[{"label":"Blue Hole, Dahab","latitude":28.57,"longitude":34.54,"country_code":"EG"}]})"));
+        for (const Variant &variant : variants) {
+            {
+                DivePlaceSection place(f.editorServices());
+                place.onSiteText(QStringLiteral("Blue Hole"));
+                place.confirmNewSite();
+                f.platform.clock.advanceMs(280);
+                QTRY_VERIFY(place.geocodeDone());
+                place.chooseGeoHit(0);
+                QmlHarness h(variant.size, variant.dark);
+                QVERIFY(h.loadData(peopleHost("DivePlacePanel", "place"),
+                                   {{"section", QVariant::fromValue(&place)}}));
+                h.settle();
+                savePeopleShot(h, QStringLiteral("place-") + variant.suffix);
+            }
+            {
+                DiveBuddySection buddy(f.editorServices());
+                DivePartySection party(f.editorServices(), &buddy);
+                DiveSigningSection signing(f.editorServices(), &buddy, &party);
+                DiveEditorContext context;
+                context.logLevel = QStringLiteral("advanced");
+                party.setContext(context);
+                buddy.onBuddyText(QStringLiteral("Bo"));
+                buddy.confirmNewBuddy();
+                party.onSlotText(1, QStringLiteral("Eve"));
+                party.createSlotPerson(1);
+                QmlHarness h(variant.size, variant.dark);
+                const QByteArray qml =
+                    "import QtQuick\nimport QtQuick.Layouts\nimport Pelarvinde\nRectangle {\n"
+                    "  color: AppTheme.colors.background\n  property var b\n  property var p\n  property var "
+                    "s\n"
+                    "  Flickable { anchors.fill: parent; contentHeight: col.implicitHeight + 32\n"
+                    "  ColumnLayout { id: col; x: 16; y: 16; width: parent.width - 32\n"
+                    "    DiveBuddyPanel { Layout.fillWidth: true; buddy: b }\n"
+                    "    DiveSigningPanel { Layout.fillWidth: true; signing: s }\n"
+                    "    DivePartyPanel { Layout.fillWidth: true; party: p }\n  } }\n}\n";
+                QVERIFY2(h.loadData(qml, {{"b", QVariant::fromValue(&buddy)},
+                                          {"p", QVariant::fromValue(&party)},
+                                          {"s", QVariant::fromValue(&signing)}}),
+                         qPrintable(h.error()));
+                h.settle();
+                savePeopleShot(h, QStringLiteral("people-") + variant.suffix);
+            }
+            {
+                AdoptInviteDialogState dialog(
+                    {{"b1", "Bo"}, {"b2", "Dan"}, {"b3", "Eve"}},
+                    {DiveAdoptInvite::fromJson(Json::parse(R"({"id":"a1","buddy_id":"b1"})")),
+                     DiveAdoptInvite::fromJson(
+                         Json::parse(R"({"id":"a2","buddy_id":"b3","status":"declined"})"))},
+                    {});
+                QmlHarness h(variant.size, variant.dark);
+                QVERIFY2(h.load(QStringLiteral("AdoptInviteDialog"),
+                                {{"inviteState", QVariant::fromValue(&dialog)}}),
+                         qPrintable(h.error()));
+                h.settle();
+                savePeopleShot(h, QStringLiteral("adopt-") + variant.suffix);
+            }
+            {
+                QmlHarness h(variant.size, variant.dark);
+                QVERIFY2(h.load(QStringLiteral("AfterSaveSignSheet"),
+                                {{"personName", QStringLiteral("Bo de Vries")}}),
+                         qPrintable(h.error()));
+                h.settle();
+                savePeopleShot(h, QStringLiteral("sign-") + variant.suffix);
+            }
+        }
+    }
+};
+
+PELARVINDE_TEST(PlacePeopleViewsTest)
+#include "tst_placepeopleviews.moc"

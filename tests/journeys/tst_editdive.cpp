@@ -1,0 +1,56 @@
+// A diver reopens a logged dive from the logbook, changes its depth and
+// duration, and sees the change in the logbook and at the service.
+#include "journey.h"
+#include "testregistry.h"
+
+#include <QTest>
+
+using journeys::Journey;
+
+class EditDiveJourney : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void reopenADiveAndChangeIt() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("editor@example.org");
+        const QString token = j.createAccount(email);
+        QVERIFY2(!token.isEmpty(), j.why());
+        const QString id = j.createDive(token, 24.5, 45);
+        QVERIFY2(!id.isEmpty(), j.why());
+        QVERIFY2(j.launch(), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QVERIFY2(j.openLogbook(), j.why());
+        QVERIFY2(j.waitRow(id), j.why());
+        QVERIFY(
+            j.text(QStringLiteral("logbook-dive-when-") + id).contains(QStringLiteral("24.5 m · 45 min")));
+
+        QVERIFY2(j.click(QStringLiteral("logbook-dive-") + id), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("edit-dive-page")), j.why());
+        QVERIFY2(j.waitEditorLoaded(), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("dive-depth")) == QStringLiteral("24.5"); }),
+                 qPrintable(j.text(QStringLiteral("dive-depth"))));
+        // Logged behind the window without a site, which the editor asks for.
+        QVERIFY2(j.type(QStringLiteral("dive-site"), QStringLiteral("Shark Point")), j.why());
+        QVERIFY2(j.retype(QStringLiteral("dive-depth"), QStringLiteral("21")), j.why());
+        QVERIFY2(j.retype(QStringLiteral("dive-duration"), QStringLiteral("52")), j.why());
+        j.shoot(QStringLiteral("editdive-editor"));
+        QVERIFY2(j.saveDive(), j.why());
+
+        QVERIFY2(j.waitShown(QStringLiteral("logbook-dive-when-") + id), j.why());
+        QVERIFY2(j.waitFor([&] {
+            return j.text(QStringLiteral("logbook-dive-when-") + id)
+                .contains(QStringLiteral("21.0 m · 52 min"));
+        }),
+                 qPrintable(j.text(QStringLiteral("logbook-dive-when-") + id)));
+        QVERIFY(j.shownText(QStringLiteral("logbook-dive-") + id).contains(QStringLiteral("Shark Point")));
+        const QList<DiveListItem> stored = j.dives(token);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().maxDepthM.value_or(0), 21.0);
+        QCOMPARE(stored.first().durationS.value_or(0), 52 * 60);
+        j.shoot(QStringLiteral("editdive-logbook"));
+    }
+};
+
+PELARVINDE_TEST(EditDiveJourney)
+#include "tst_editdive.moc"

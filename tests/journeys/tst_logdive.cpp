@@ -1,0 +1,46 @@
+// A diver logs a dive from the shell's rail and finds it, once, in the logbook.
+#include "journey.h"
+#include "testregistry.h"
+
+#include <QTest>
+
+using journeys::Journey;
+
+class LogDiveJourney : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void logADiveAndFindItInTheLogbook() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("logger@example.org");
+        const QString token = j.createAccount(email);
+        QVERIFY2(!token.isEmpty(), j.why());
+        QVERIFY2(j.launch(), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+
+        QVERIFY2(j.waitShown(QStringLiteral("nav-new-dive")), j.why());
+        QVERIFY2(j.click(QStringLiteral("nav-new-dive")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("new-dive-page")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("dive-site")), j.why());
+        QVERIFY2(j.type(QStringLiteral("dive-site"), QStringLiteral("Blue Hole")), j.why());
+        QVERIFY2(j.type(QStringLiteral("dive-depth"), QStringLiteral("18")), j.why());
+        QVERIFY2(j.type(QStringLiteral("dive-duration"), QStringLiteral("40")), j.why());
+        j.shoot(QStringLiteral("logdive-editor"));
+        QVERIFY2(j.saveDive(), j.why());
+
+        const QList<DiveListItem> stored = j.dives(token);
+        QCOMPARE(stored.size(), 1);
+        const QString id = stored.first().id;
+        QVERIFY2(j.openLogbook(), j.why());
+        QVERIFY2(j.waitRow(id), j.why());
+        QVERIFY(j.shownText(QStringLiteral("logbook-dive-") + id).contains(QStringLiteral("Blue Hole")));
+        QVERIFY2(
+            j.text(QStringLiteral("logbook-dive-when-") + id).contains(QStringLiteral("18.0 m · 40 min")),
+            qPrintable(j.text(QStringLiteral("logbook-dive-when-") + id)));
+        QCOMPARE(j.shownKeys(QStringLiteral("logbook-dive-when-")).size(), 1);
+        j.shoot(QStringLiteral("logdive-logbook"));
+    }
+};
+
+PELARVINDE_TEST(LogDiveJourney)
+#include "tst_logdive.moc"

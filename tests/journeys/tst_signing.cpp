@@ -1,0 +1,87 @@
+// A diver asks a companion to sign a dive from the dive editor; the companion, signed in
+// with an account of their own, enters the code from the more sheet and confirms; the
+// diver's editor then shows the dive signed.
+#include "journey.h"
+#include "l10n/uicopy.h"
+#include "testregistry.h"
+
+#include <QTest>
+
+using journeys::Journey;
+
+class SigningJourney : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void askTheSecondAccountToSignAndSignWithTheCode() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString diver = QStringLiteral("signing.diver@example.org");
+        const QString companion = QStringLiteral("signing.companion@example.org");
+        const QString diverToken = j.createAccount(diver);
+        QVERIFY2(!diverToken.isEmpty(), j.why());
+        QVERIFY2(!j.createAccount(companion).isEmpty(), j.why());
+        const QString buddyId = j.createBuddy(diverToken, QStringLiteral("Kim"));
+        QVERIFY2(!buddyId.isEmpty(), j.why());
+        const QString diveId = j.createDive(diverToken, 24.5, 45, {buddyId});
+        QVERIFY2(!diveId.isEmpty(), j.why());
+        QVERIFY2(j.launch(QSize(1600, 1400)), j.why());
+
+        // The diver asks from the dive's editor and reads the code and PIN off the sheet.
+        QVERIFY2(j.signIn(diver), j.why());
+        QVERIFY2(j.openLogbook(), j.why());
+        QVERIFY2(j.waitRow(diveId), j.why());
+        QVERIFY2(j.click(QStringLiteral("logbook-dive-") + diveId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("edit-dive-page")), j.why());
+        const QString ask = QStringLiteral("party-validate-buddy-") + buddyId;
+        QVERIFY2(j.waitShown(ask), j.why());
+        QVERIFY2(j.press(ask), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("validation-live-token")), j.why());
+        const QString code = j.text(QStringLiteral("validation-live-token"));
+        QVERIFY(!code.isEmpty());
+        QVERIFY2(j.press(QStringLiteral("validation-show-pin")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("validation-pin")), j.why());
+        const QString pin = j.text(QStringLiteral("validation-pin"));
+        QCOMPARE(pin.size(), 6);
+        j.shoot(QStringLiteral("signing-request"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("validate-dive-sheet")), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("edit-dive-page")), j.why());
+        QVERIFY2(j.signOut(), j.why());
+
+        // The companion enters them from the more sheet and confirms.
+        QVERIFY2(j.signIn(companion), j.why());
+        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("more-enter-code")), j.why());
+        QVERIFY2(j.press(QStringLiteral("more-enter-code")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("paste-validation-token")), j.why());
+        QVERIFY2(j.type(QStringLiteral("paste-validation-token"), code), j.why());
+        QVERIFY2(j.type(QStringLiteral("paste-validation-pin"), pin), j.why());
+        QVERIFY2(j.press(QStringLiteral("paste-validation-submit")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("confirm-validation-sheet")),
+                 qPrintable(j.text(QStringLiteral("paste-validation-error"))));
+        QCOMPARE(j.text(QStringLiteral("confirm-validation-fact-duration")), QStringLiteral("45 min"));
+        QVERIFY2(j.type(QStringLiteral("validation-remark"), QStringLiteral("Great dive")), j.why());
+        j.shoot(QStringLiteral("signing-confirm"));
+        QVERIFY2(j.press(QStringLiteral("validation-confirm")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("confirm-validation-sheet")),
+                 qPrintable(j.text(QStringLiteral("confirm-validation-error"))));
+        QVERIFY2(j.signOut(), j.why());
+
+        // The diver's editor shows the signature once the copy it holds is no longer fresh.
+        j.passTime(61'000);
+        QVERIFY2(j.signIn(diver), j.why());
+        QVERIFY2(j.openLogbook(), j.why());
+        QVERIFY2(j.waitRow(diveId), j.why());
+        QVERIFY2(j.click(QStringLiteral("logbook-dive-") + diveId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("edit-dive-page")), j.why());
+        const QString chip = QStringLiteral("party-validation-chip-buddy-") + buddyId;
+        QVERIFY2(j.waitShown(chip), j.why());
+        QCOMPARE(j.text(chip), UiCopy::t(QStringLiteral("validationConfirmedByBuddy"),
+                                         {{QStringLiteral("who"), QStringLiteral("Kim")}}));
+        j.shoot(QStringLiteral("signing-signed"));
+    }
+};
+
+PELARVINDE_TEST(SigningJourney)
+#include "tst_signing.moc"

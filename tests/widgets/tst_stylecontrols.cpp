@@ -1,0 +1,110 @@
+#include "fakeplatform.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+
+#include <QColor>
+#include <QFont>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace testing;
+
+// The style components as a screen shows them: text roles, the text field's frame, the
+// combo box's palette and name.
+class StyleControlsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void eachTextRoleHasItsSizeWeightAndInk_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<QString>("ink"); // text, muted or label
+        QTest::newRow("display") << "display" << 24 << int(QFont::Normal) << "text";
+        QTest::newRow("title") << "title" << 22 << int(QFont::Normal) << "text";
+        QTest::newRow("subtitle") << "subtitle" << 16 << int(QFont::Medium) << "text";
+        QTest::newRow("heading") << "heading" << 15 << int(QFont::Bold) << "text";
+        QTest::newRow("bodyLarge") << "bodyLarge" << 16 << int(QFont::Normal) << "text";
+        QTest::newRow("body") << "body" << 14 << int(QFont::Normal) << "text";
+        QTest::newRow("strong") << "strong" << 14 << int(QFont::DemiBold) << "text";
+        QTest::newRow("label") << "label" << 14 << int(QFont::Medium) << "text";
+        QTest::newRow("fieldLabel") << "fieldLabel" << 12 << int(QFont::Medium) << "label";
+        QTest::newRow("muted") << "muted" << 14 << int(QFont::Normal) << "muted";
+        QTest::newRow("caption") << "caption" << 12 << int(QFont::Normal) << "muted";
+        QTest::newRow("captionStrong") << "captionStrong" << 12 << int(QFont::DemiBold) << "text";
+        QTest::newRow("badge") << "badge" << 11 << int(QFont::DemiBold) << "text";
+        QTest::newRow("an unknown role reads as body") << "headline" << 14 << int(QFont::Normal) << "text";
+    }
+    void eachTextRoleHasItsSizeWeightAndInk() {
+        QFETCH(QString, role);
+        QFETCH(int, pixelSize);
+        QFETCH(int, weight);
+        QFETCH(QString, ink);
+        FakePlatform platform;
+        QmlHarness harness(QSize(300, 100), true);
+        QVERIFY2(harness.loadData("import QtQuick\nimport Pelarvinde\nItem {\n"
+                                  " PelarText { objectName: 'line'; text: 'Blue hole'; role: '" +
+                                  role.toUtf8() +
+                                  "' }\n"
+                                  " readonly property color textInk: AppTheme.colors.text\n"
+                                  " readonly property color mutedInk: AppTheme.surfaces.textMuted\n"
+                                  " readonly property color labelInk: AppTheme.colors.inputLabel\n}"),
+                 qPrintable(harness.error()));
+        const QFont font = harness.property(QStringLiteral("line"), "font").value<QFont>();
+        QCOMPARE(font.pixelSize(), pixelSize);
+        QCOMPARE(int(font.weight()), weight);
+        const QColor expected = harness.root()->property((ink + QStringLiteral("Ink")).toLatin1()).value<QColor>();
+        QCOMPARE(harness.property(QStringLiteral("line"), "color").value<QColor>(), expected);
+        QCOMPARE(harness.text(QStringLiteral("line")), QStringLiteral("Blue hole"));
+    }
+
+    void theTextFieldsFrameShowsFocusAndError() {
+        FakePlatform platform;
+        QmlHarness harness(QSize(400, 200));
+        QVERIFY2(harness.loadData("import QtQuick\nimport Pelarvinde\nColumn {\n"
+                                  " readonly property color accent: AppTheme.surfaces.accent\n"
+                                  " readonly property color error: AppTheme.colors.error\n"
+                                  " readonly property color outline: AppTheme.colors.outline\n"
+                                  " width: 300\n"
+                                  " PelarTextField { objectName: 'site'; label: 'Dive site'; width: 300 }\n"
+                                  " PelarTextField { objectName: 'depth'; label: 'Depth'; width: 300 }\n}"),
+                 qPrintable(harness.error()));
+        const auto frame = [&] { return harness.property(QStringLiteral("site"), "frameColor").value<QColor>(); };
+        const auto ink = [&](const char *name) { return harness.root()->property(name).value<QColor>(); };
+        QCOMPARE(frame(), ink("outline"));
+        QVERIFY(harness.type(QStringLiteral("site"), QStringLiteral("Blue")));
+        QCOMPARE(harness.text(QStringLiteral("site")), QStringLiteral("Blue"));
+        QCOMPARE(frame(), ink("accent"));
+        harness.find(QStringLiteral("site"))->setProperty("error", true);
+        QCOMPARE(frame(), ink("error"));
+        // The error shows without the focus too; the field stays as tall as the theme says.
+        harness.press(Qt::Key_Tab);
+        QCOMPARE(harness.focusedKey(), QStringLiteral("depth"));
+        QCOMPARE(frame(), ink("error"));
+        QCOMPARE(harness.find(QStringLiteral("site"))->height(), 44.0);
+        QVERIFY_ACCESSIBLE_NAMES(harness.root());
+    }
+
+    void theComboBoxCarriesThePaletteAndItsLabel() {
+        FakePlatform platform;
+        QmlHarness harness(QSize(400, 300), true);
+        QVERIFY2(harness.loadData("import QtQuick\nimport Pelarvinde\nItem {\n"
+                                  " readonly property color highlight: AppTheme.colors.primary\n"
+                                  " readonly property color boxHighlight: water.palette.highlight\n"
+                                  " PelarComboBox { id: water; objectName: 'water'; label: 'Water'; model: ['Salt', 'Fresh'] }\n"
+                                  " PelarComboBox { objectName: 'unit'; y: 60; model: ['Metric', 'Imperial'] }\n}"),
+                 qPrintable(harness.error()));
+        QCOMPARE(harness.root()->property("boxHighlight").value<QColor>(),
+                 harness.root()->property("highlight").value<QColor>());
+        QVERIFY(harness.click(QStringLiteral("water")));
+        QVERIFY(harness.waitFor([&] { return harness.find(QStringLiteral("water"))->property("popup").value<QObject *>()->property("opened").toBool(); }));
+        QCOMPARE(nameAScreenReaderHears(harness.find(QStringLiteral("water"))), QStringLiteral("Water"));
+        // Without a label the chosen entry is what a screen reader hears.
+        QCOMPARE(nameAScreenReaderHears(harness.find(QStringLiteral("unit"))), QStringLiteral("Metric"));
+        // The open list's entries are named too.
+        QVERIFY_ACCESSIBLE_NAMES(harness.window()->contentItem());
+    }
+};
+
+PELARVINDE_TEST(StyleControlsTest)
+#include "tst_stylecontrols.moc"
