@@ -233,6 +233,13 @@ private Q_SLOTS:
         QmlHarness &h = v.harness;
         QVERIFY(h.waitForShown(QStringLiteral("logbook-load-partial")));
         QVERIFY(h.isShown(QStringLiteral("logbook-load-retry")));
+        // The strip grew the list's header: it stays in view, not scrolled off above.
+        QVERIFY(h.waitFor([&] {
+            QQuickItem *retry = h.find(QStringLiteral("logbook-load-retry"));
+            QQuickItem *list = h.find(QStringLiteral("logbook-list"));
+            const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+            return shown.contains(retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)));
+        }));
         QCOMPARE(h.text(QStringLiteral("logbook-tab-dives-count")), QStringLiteral("250"));
         QVERIFY(!h.isShown(QStringLiteral("logbook-tab-sites-count")));
         v.f.failAtOffset = -1;
