@@ -345,19 +345,17 @@ FocusScope {
 
         // A list standing at its top keeps a header that grows (the load status, a tip)
         // in view; the list view itself would leave it scrolled off above.
-        function keepHeaderInView(grown) {
-            if (list.moving || topAnimation.running || scrollAnimation.running) return
-            if (list.contentY - list.originY <= Math.max(0, grown) + 1) list.contentY = list.originY
+        property real lastOriginY: 0
+        onOriginYChanged: {
+            if (!list.moving && !topAnimation.running && !scrollAnimation.running
+                    && list.contentY <= list.lastOriginY + 1)
+                list.contentY = list.originY
+            list.lastOriginY = list.originY
         }
 
         header: Column {
             width: list.rowWidth
             spacing: 0
-            property real lastHeight: 0
-            onHeightChanged: {
-                Qt.callLater(list.keepHeaderInView, height - lastHeight)
-                lastHeight = height
-            }
             LogbookLoadStatus {
                 width: parent.width
                 state: page.state
