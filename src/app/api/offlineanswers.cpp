@@ -4,6 +4,7 @@
 #include "api/connectivityfailure.h"
 #include "api/httppelarvindeapi.h"
 #include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/media/withtimeout.h"
 #include "api/records/siterecords.h"
 

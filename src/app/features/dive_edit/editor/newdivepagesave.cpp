@@ -6,6 +6,7 @@
 #include "api/records/divedraft.h"
 #include "data/inputlimits.h"
 #include "data/numberformat.h"
+#include "data/units.h"
 #include "features/dive_edit/aftersave/aftersavesection.h"
 #include "features/dive_edit/editor/newdivepagehelpers.h"
 #include "features/dive_edit/profile/profilesection.h"
