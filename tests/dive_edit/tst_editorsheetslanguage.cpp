@@ -1,4 +1,5 @@
 #include "api/json/jsonfull.h"
+#include "fakeservice.h"
 #include "features/dive_edit/aftersave/adoptinvitestate.h"
 #include "features/dive_edit/delete/divedeletestate.h"
 #include "features/dive_edit/import/computerimportstate.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <memory>
 
+using testing::FakeReply;
 using testing::QmlHarness;
 using testing::SheetFixture;
 
