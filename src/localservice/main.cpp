@@ -1,6 +1,7 @@
 // pelarvinde-localservice: a stand-in for the online service on this machine, for
 // scripts/run and the end-to-end tests. Listens on 127.0.0.1 only.
 #include "httpfront.h"
+#include "maptiles.h"
 #include "seeddemo.h"
 #include "service.h"
 
@@ -74,6 +75,8 @@ int main(int argc, char *argv[]) {
         const DemoAccount demo = seedDemo(service);
         std::printf("demo account: %s password: %s\n", qPrintable(demo.email), qPrintable(demo.password));
     }
+    // The map shapes and the imagery are read before the first tile is asked for.
+    (void)MapArt::shared();
     FrontLimits limits;
     limits.idleTimeoutMs = int(idleS * 1000);
     limits.maxConnections = maxConnections;

@@ -99,5 +99,6 @@ void addMilestoneRoutes(Router &router);
 void addPageRoutes(Router &router);
 void addJoinRoutes(Router &router);
 void addProviderRoutes(Router &router);
+void addMapRoutes(Router &router);
 
 } // namespace localservice

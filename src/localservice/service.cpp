@@ -107,6 +107,7 @@ Service::Service(ServiceConfig config)
     addPageRoutes(m_router);
     addJoinRoutes(m_router);
     addProviderRoutes(m_router);
+    addMapRoutes(m_router);
 }
 
 Service::~Service() = default;
