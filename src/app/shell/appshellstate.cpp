@@ -16,6 +16,7 @@
 #include "shell/appexit.h"
 #include "shell/authenticatedhelp.h"
 #include "shell/diveeditoropening.h"
+#include "shell/siteeditoropening.h"
 #include "shell/globeselection.h"
 #include "shell/logbookscreens.h"
 #include "shell/offlinebanner.h"
@@ -321,19 +322,23 @@ ShellHost::ShellHost(QObject *parent)
     });
     // The dive editor opens from the new-dive action and from the logbook's rows.
     QPointer<GlobeSelectionController> diveSelection(m_state->selection());
-    // The site and buddy editors do not exist yet: their entries stay hidden.
+    // The buddy editor does not exist yet: its entry stays hidden.
     m_state->setActionHandler(
         [owner, diveSelection](ShellAction action) -> QCoro::Task<bool> {
             if (action == ShellAction::newDive) return openNewDiveFromShell(owner, diveSelection);
+            if (action == ShellAction::newSite) return openNewSiteFromShell(owner);
             return []() -> QCoro::Task<bool> { co_return false; }();
         },
-        {ShellAction::newDive});
+        {ShellAction::newDive, ShellAction::newSite});
     QPointer<LogbookPageState> diveLogbook(m_logbook);
     connect(m_logbook, &LogbookPageState::diveOpenRequested, this,
             [owner, diveLogbook, diveSelection](const QString &diveId, bool readOnly) {
                 runDetached(openDiveFromLogbook(owner, diveLogbook, diveSelection, diveId, readOnly),
                             "dive editor");
             });
+    connect(m_logbook, &LogbookPageState::siteOpenRequested, this, [owner, diveLogbook, diveSelection](const QString &siteId) {
+        runDetached(openSiteFromLogbook(owner, diveLogbook, diveSelection, siteId), "site editor");
+    });
 }
 
 ShellHost::~ShellHost() = default;

@@ -957,9 +957,9 @@ void LogbookPageState::activateRow(int row) {
     const LogbookRowModel::Entry entry = model->entries()[row];
     if (entry.kind == LogbookRowModel::siteRow) {
         pickRow(QStringLiteral("site"), m_sites[entry.index].id);
-        // The site editor is not there yet: a tap picks the row and shows the site.
         if (m_globe && m_sites[entry.index].latitude && m_sites[entry.index].longitude)
             m_globe->highlightSite(m_sites[entry.index].id);
+        Q_EMIT siteOpenRequested(m_sites[entry.index].id);
         return;
     }
     if (entry.kind == LogbookRowModel::headerRow) {

@@ -284,6 +284,8 @@ Q_SIGNALS:
     void deleteChanged();
     // An own dive to edit or any dive to view; the editor is elsewhere.
     void diveOpenRequested(const QString &diveId, bool readOnly);
+    // A site row was activated: the site editor opens on it.
+    void siteOpenRequested(const QString &siteId);
     void tipPlayerChanged();
     void shownChanged();
     // The row (in `diveRows`) to bring into view; the view scrolls after the frame.

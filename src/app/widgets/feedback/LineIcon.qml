@@ -10,7 +10,7 @@ import Pelarvinde
 // "rotateRight", "upload", "download", "file", "watch", "archive", "photos", "contrast",
 // "explore", "sailing", "store", "label", "addphoto", "qr", "groups", "pin", "dashboard",
 // "insights", "inventory", "slideshow", "print", "search". Logbook rows: "heart", "heartFilled",
-// "verified", "profile", "diver", "moreVert", "edit", "view", "send", "directions".
+// "verified", "profile", "diver", "moreVert", "edit", "view", "send", "directions". Maps: "location".
 Item {
     id: icon
     property string name: ""
@@ -23,6 +23,7 @@ Item {
         globe: "M12 2a10 10 0 1 0 0.01 0zM12 2c2.8 2.8 4.2 6.1 4.2 10s-1.4 7.2-4.2 10c-2.8-2.8-4.2-6.1-4.2-10S9.2 4.8 12 2zM2 12h20",
         book: "M2.5 5.5C5.5 4.5 9 4.7 12 6.5v13c-3-1.8-6.5-2-9.5-1zM21.5 5.5C18.5 4.5 15 4.7 12 6.5v13c3-1.8 6.5-2 9.5-1z",
         addCircle: "M12 7.5v9M7.5 12h9",
+        location: "M12 21.5s6.5-6 6.5-11.5a6.5 6.5 0 0 0-13 0c0 5.5 6.5 11.5 6.5 11.5zM12 7.5a2.5 2.5 0 1 0 0.01 0z",
         addPin: "M12 21.5s6.5-6 6.5-11.5a6.5 6.5 0 0 0-13 0c0 5.5 6.5 11.5 6.5 11.5zM12 7v6M9 10h6",
         addPerson: "M9 4a3.8 3.8 0 1 0 0.01 0zM2 21c0-4 3.1-6.8 7-6.8s7 2.8 7 6.8M19 7.5v6M16 10.5h6",
         menu: "M4 6.5h16M4 12h16M4 17.5h16",

@@ -1,0 +1,334 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Window
+import Pelarvinde
+
+// The site editor: header, the place fields with every way of setting the position, the
+// photo row, and the pinned footer with save and, in a list, the step buttons.
+FocusScope {
+    id: root
+    objectName: state.viewKey
+    property NavigatorRoute route: null
+    required property SiteEditorPageState state
+    property EditorStepHost stepHost: null
+
+    readonly property real formMaxWidth: 720
+    readonly property var waterTypes: ["sea", "lake", "cave", "river", "fresh", "salt"]
+    // The water types' own labels, the same in every language.
+    readonly property var waterLabels: ({ sea: "Zee", lake: "Meer", cave: "Groeve", river: "Rivier",
+                                          fresh: "Zoet", salt: "Zout" })
+    readonly property var altitudeClasses: ["0..850", "850..1650", "1650..2650", "2650..4000", ">4000"]
+
+    focus: true
+    implicitWidth: 900
+    implicitHeight: 700
+
+    Connections {
+        target: root.state
+        function onCloseRequested(saved) { if (root.route) root.route.close(saved) }
+    }
+
+    // A field reached by the keyboard scrolls into view.
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            const item = root.Window.activeFocusItem
+            if (!item) return
+            const content = body.contentItem
+            let inside = false
+            for (let p = item.parent; p; p = p.parent)
+                if (p === content) { inside = true; break }
+            if (!inside) return
+            const top = item.mapToItem(content, 0, 0).y
+            const margin = AppTheme.spaceL
+            const maxY = Math.max(0, body.contentHeight - body.height)
+            if (top - margin < body.contentY)
+                body.contentY = Math.max(0, top - margin)
+            else if (top + item.height + margin > body.contentY + body.height)
+                body.contentY = Math.min(maxY, top + item.height + margin - body.height)
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: AppTheme.colors.background
+    }
+
+    ColumnLayout {
+        objectName: "site-editor-page"
+        anchors.fill: parent
+        spacing: 0
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: AppTheme.spaceL
+            Layout.rightMargin: AppTheme.spaceL
+            Layout.topMargin: AppTheme.spaceM
+            spacing: AppTheme.spaceS
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: AppTheme.spaceS
+                LineIcon {
+                    name: "location"
+                    color: AppTheme.surfaces.accent
+                }
+                PelarText {
+                    objectName: "site-editor-title"
+                    Layout.fillWidth: true
+                    role: "title"
+                    text: root.state.headerTitle
+                    elide: Text.ElideRight
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                BusyIndicator {
+                    visible: root.state.loading || root.state.saving
+                    running: visible
+                    Layout.preferredWidth: AppTheme.controlHeight
+                    Layout.preferredHeight: AppTheme.controlHeight
+                }
+                PelarSheetCloseButton {
+                    objectName: "site-editor-close"
+                    route: root.route
+                }
+            }
+            ProgressBar {
+                objectName: root.state.saving ? "site-saving-bar" : "site-loading-bar"
+                visible: root.state.loading || root.state.saving
+                indeterminate: true
+                Layout.fillWidth: true
+            }
+        }
+
+        PelarFlickable {
+            id: body
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: width
+            contentHeight: form.implicitHeight + 2 * AppTheme.spaceL
+
+            ColumnLayout {
+                id: form
+                x: Math.max(AppTheme.spaceL, (body.width - width) / 2)
+                y: AppTheme.spaceM
+                width: Math.min(body.width - 2 * AppTheme.spaceL, root.formMaxWidth)
+                spacing: AppTheme.spaceS
+
+                PelarText { role: "fieldLabel"; text: Copy.t("diveName") }
+                PelarTextField {
+                    objectName: "site-editor-name"
+                    Layout.fillWidth: true
+                    label: Copy.t("diveName")
+                    text: root.state.name
+                    onTextEdited: root.state.name = text
+                }
+
+                // Photos
+                Flow {
+                    objectName: "site-editor-photos"
+                    Layout.fillWidth: true
+                    spacing: AppTheme.spaceS
+                    Repeater {
+                        model: root.state.attachedIds
+                        SitePhotoTile {
+                            required property int index
+                            required property string modelData
+                            objectName: "site-editor-media-" + modelData
+                            source: root.state.attachedSources[index] || ""
+                            removable: !root.state.saving
+                            onRemove: root.state.detachPhoto(modelData)
+                        }
+                    }
+                    Repeater {
+                        model: root.state.pendingSources
+                        SitePhotoTile {
+                            required property int index
+                            required property string modelData
+                            objectName: "site-editor-photo-pending-" + index
+                            source: modelData
+                            removable: true
+                            onRemove: root.state.removePending(index)
+                        }
+                    }
+                    PelarButton {
+                        objectName: "site-editor-photo-pick"
+                        variant: "tonal"
+                        lineIcon: "addphoto"
+                        text: root.state.photoChipText
+                        enabled: !root.state.saving && !root.state.pickingPhotos
+                        onClicked: root.state.pickPhotos()
+                    }
+                }
+
+                PelarText { role: "fieldLabel"; text: Copy.t("country") }
+                PelarTextField {
+                    objectName: "site-editor-country"
+                    Layout.fillWidth: true
+                    label: Copy.t("country")
+                    text: root.state.country
+                    onTextEdited: root.state.country = text
+                }
+                PelarText { role: "fieldLabel"; text: Copy.t("region") }
+                PelarTextField {
+                    objectName: "site-editor-region"
+                    Layout.fillWidth: true
+                    label: Copy.t("region")
+                    text: root.state.region
+                    onTextEdited: root.state.region = text
+                }
+
+                PelarText { role: "fieldLabel"; text: Copy.t("waterType") }
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: AppTheme.spaceXs
+                    Repeater {
+                        model: root.waterTypes
+                        SatelliteChip {
+                            required property string modelData
+                            objectName: "site-editor-water-" + modelData
+                            label: root.waterLabels[modelData]
+                            selected: root.state.waterType === modelData
+                                      || root.state.waterType === root.waterLabels[modelData]
+                            onTapped: root.state.waterType = modelData
+                        }
+                    }
+                }
+                PelarTextField {
+                    objectName: "site-editor-water"
+                    Layout.fillWidth: true
+                    label: Copy.t("waterTypeFree")
+                    placeholderText: Copy.t("waterTypeFree")
+                    text: root.state.waterType
+                    onTextEdited: root.state.waterType = text
+                }
+
+                PelarText { role: "fieldLabel"; text: Copy.t("altitudeClass") }
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: AppTheme.spaceXs
+                    Repeater {
+                        model: root.altitudeClasses
+                        SatelliteChip {
+                            required property string modelData
+                            objectName: "site-editor-alt-" + modelData
+                            label: modelData + " [m]"
+                            selected: root.state.altitudeClass === modelData
+                            onTapped: root.state.altitudeClass = modelData
+                        }
+                    }
+                }
+
+                PelarText { role: "fieldLabel"; text: Copy.t("position") }
+                PelarText {
+                    objectName: "site-editor-coords"
+                    visible: root.state.hasPosition
+                    Layout.fillWidth: true
+                    text: root.state.coordsLine
+                    wrapMode: Text.Wrap
+                }
+                SiteMapPreview {
+                    visible: root.state.hasPosition
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 180
+                    mapHeight: 180
+                    key: "site-editor-map"
+                    latitude: root.state.latitude
+                    longitude: root.state.longitude
+                    initialZoom: 12
+                    tappable: true
+                    onTapped: (lat, lon) => root.state.mapTapped(lat, lon)
+                }
+                PelarButton {
+                    objectName: "site-editor-pick-map"
+                    variant: "tonal"
+                    lineIcon: "location"
+                    text: Copy.t("sitePinPickOnMap")
+                    onClicked: root.state.openPinPicker()
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: AppTheme.spaceS
+                    PelarTextField {
+                        objectName: "site-editor-coord-paste"
+                        Layout.fillWidth: true
+                        label: Copy.t("pasteGps")
+                        placeholderText: Copy.t("pasteGpsHint")
+                        text: root.state.pasteText
+                        onTextEdited: root.state.editPaste(text)
+                    }
+                    PelarButton {
+                        objectName: "site-editor-coord-clipboard"
+                        variant: "text"
+                        lineIcon: "file"
+                        text: ""
+                        Accessible.name: Copy.t("pasteGps")
+                        ToolTip.visible: hovered
+                        ToolTip.text: Copy.t("pasteGps")
+                        onClicked: root.state.pasteFromClipboard()
+                    }
+                }
+                RowLayout {
+                    objectName: "site-editor-coord-row"
+                    Layout.fillWidth: true
+                    spacing: AppTheme.spaceS
+                    PelarTextField {
+                        objectName: "site-editor-lat"
+                        Layout.fillWidth: true
+                        label: Copy.t("diveLat")
+                        placeholderText: Copy.t("diveLat")
+                        inputMethodHints: Qt.ImhFormattedNumbersOnly
+                        error: root.state.coordError !== ""
+                        text: root.state.latText
+                        onTextEdited: root.state.editCoordinate(true, text)
+                        onActiveFocusChanged: if (!activeFocus) root.state.leaveCoordinate(true)
+                    }
+                    PelarTextField {
+                        objectName: "site-editor-lon"
+                        Layout.fillWidth: true
+                        label: Copy.t("diveLon")
+                        placeholderText: Copy.t("diveLon")
+                        inputMethodHints: Qt.ImhFormattedNumbersOnly
+                        error: root.state.coordError !== ""
+                        text: root.state.lonText
+                        onTextEdited: root.state.editCoordinate(false, text)
+                        onActiveFocusChanged: if (!activeFocus) root.state.leaveCoordinate(false)
+                    }
+                }
+                PelarText {
+                    objectName: "site-editor-coord-error"
+                    visible: text !== ""
+                    Layout.fillWidth: true
+                    text: root.state.coordError
+                    color: AppTheme.colors.error
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+
+        EditorPinnedFooter {
+            Layout.fillWidth: true
+            saveKey: "site-editor-save"
+            busy: root.state.saving
+            error: root.state.message
+            canSave: root.state.canSave
+            hint: Copy.t("onlyYouSeeSite")
+            stepButtons: root.stepHost ? stepRow : null
+            onSave: root.state.save()
+        }
+    }
+
+    EditorStepButtons {
+        id: stepRow
+        visible: root.stepHost !== null
+        objectName: "site-step-row"
+        host: root.stepHost
+        upKey: "site-step-up"
+        downKey: "site-step-down"
+        stepsEnabled: !root.state.saving
+        nextTipKey: "siteStepNextTip"
+        previousTipKey: "siteStepPreviousTip"
+        onStep: (delta) => root.state.stepBy(delta)
+    }
+}

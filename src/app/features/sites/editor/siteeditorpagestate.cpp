@@ -1,0 +1,535 @@
+#include "features/sites/editor/siteeditorpagestate.h"
+
+#include "api/describefailure.h"
+#include "api/httppelarvindeapi.h"
+#include "data/coordinates.h"
+#include "data/countries.h"
+#include "l10n/uicopy.h"
+#include "offline/detailmemorycache.h"
+#include "offline/mediauploadboard.h"
+#include "platform/platformservices.h"
+#include "platform/clipboard.h"
+#include "platform/detached.h"
+#include "widgets/editing/editorstephost.h"
+#include "widgets/editing/normedittext.h"
+#include "widgets/map/sitepinpicker.h"
+
+#include <QPointer>
+#include <QSet>
+
+namespace {
+
+QString dataUri(const QByteArray &bytes, const QString &contentType) {
+    QString mime = contentType.section(QLatin1Char(';'), 0, 0).trimmed();
+    if (mime.isEmpty()) mime = QStringLiteral("image/jpeg");
+    return QStringLiteral("data:") + mime + QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64());
+}
+
+std::optional<QString> nonEmpty(const QString &text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    return trimmed;
+}
+
+bool inRange(double lat, double lon) {
+    return lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180;
+}
+
+} // namespace
+
+SiteEditorPageState::SiteEditorPageState(SiteEditorServices services, std::optional<UserSite> existing,
+                                         EditorStepHost *stepHost, QObject *parent)
+    : ScreenState(parent)
+    , m_services(std::move(services))
+    , m_existing(std::move(existing))
+    , m_stepHost(stepHost) {
+    setFailureKey(m_existing ? "errSiteEdit" : "errSiteAdd");
+    if (m_existing) {
+        m_siteId = m_existing->id;
+        m_name = m_existing->name;
+        m_region = m_existing->region.value_or(QString());
+        m_water = m_existing->waterType.value_or(QString());
+        m_altitude = m_existing->altitudeClass;
+        if (m_existing->countryCode) fillCountry(*m_existing->countryCode);
+        if (m_existing->latitude && m_existing->longitude)
+            applyCoords(*m_existing->latitude, *m_existing->longitude, QStringLiteral("saved"));
+    }
+    captureEditBaseline();
+    if (m_stepHost) {
+        QPointer<SiteEditorPageState> self(this);
+        StepActions actions;
+        actions.editorShown = [self] { return self && !self->isClosed(); };
+        actions.saving = [self] { return self && self->m_saving; };
+        actions.hasUnsavedEdits = [self] { return self && self->hasUnsavedEdits(); };
+        actions.askUnsaved = [] {
+            return showEditorStepUnsavedDialog(QStringLiteral("siteStepUnsavedBody"), QStringLiteral("site"));
+        };
+        actions.save = [self]() -> QCoro::Task<bool> {
+            if (!self) return []() -> QCoro::Task<bool> { co_return false; }();
+            return self->saveRun(true);
+        };
+        m_stepper = new EditorStepper(m_stepHost, std::move(actions), this);
+        connect(m_stepHost, &EditorStepHost::indexChanged, this, &SiteEditorPageState::changed);
+    }
+}
+
+SiteEditorPageState::~SiteEditorPageState() = default;
+
+QString SiteEditorPageState::token() const {
+    return m_services.session ? m_services.session().accessToken.value_or(QString()) : QString();
+}
+
+QString SiteEditorPageState::viewKey() const {
+    if (m_stepHost && m_existing) return QStringLiteral("site-editor-") + m_existing->id;
+    return m_existing ? QStringLiteral("edit-site-page") : QStringLiteral("new-site-page");
+}
+
+QString SiteEditorPageState::headerTitle() const {
+    const QString trimmed = m_name.trimmed();
+    if (!trimmed.isEmpty()) return trimmed;
+    return UiCopy::t(m_existing ? QStringLiteral("editSite") : QStringLiteral("newDiveSite"));
+}
+
+QString SiteEditorPageState::coordsLine() const {
+    if (!hasPosition()) return QString();
+    QString line = UiCopy::t(QStringLiteral("chosenCoords"),
+                             {{QStringLiteral("lat"), formatCoord(*m_lat, 4)}, {QStringLiteral("lon"), formatCoord(*m_lon, 4)}});
+    if (!m_coordSource.isEmpty()) line += QStringLiteral(" · ") + m_coordSource;
+    return line;
+}
+
+QString SiteEditorPageState::photoChipText() const {
+    const qsizetype total = m_attached.size() + m_picked.size();
+    return total > 0 ? QString::number(total) : UiCopy::t(QStringLiteral("addPhotos"));
+}
+
+QStringList SiteEditorPageState::attachedIds() const {
+    QStringList ids;
+    for (const DiveMediaItem &item : m_attached) ids << item.id;
+    return ids;
+}
+
+QStringList SiteEditorPageState::attachedSources() const {
+    QStringList sources;
+    for (const DiveMediaItem &item : m_attached) {
+        if (item.previewBytes && !item.previewBytes->isEmpty())
+            sources << dataUri(*item.previewBytes, item.contentType);
+        else if (item.url)
+            sources << *item.url;
+        else
+            sources << QStringLiteral("placeholder:") + item.id;
+    }
+    return sources;
+}
+
+QStringList SiteEditorPageState::pendingSources() const {
+    QStringList sources;
+    for (const PickedImageFile &file : m_picked) sources << dataUri(file.bytes, file.contentType);
+    return sources;
+}
+
+bool SiteEditorPageState::canStepUp() const {
+    return m_stepHost && m_stepHost->hasPrevious() && !m_saving;
+}
+
+bool SiteEditorPageState::canStepDown() const {
+    return m_stepHost && m_stepHost->hasNext() && !m_saving;
+}
+
+void SiteEditorPageState::setName(const QString &text) {
+    if (m_name == text) return;
+    m_name = text;
+    Q_EMIT changed();
+}
+
+void SiteEditorPageState::setCountry(const QString &text) {
+    if (m_country == text) return;
+    m_country = text;
+    m_countryCode.reset();
+    Q_EMIT changed();
+}
+
+void SiteEditorPageState::setRegion(const QString &text) {
+    if (m_region == text) return;
+    m_region = text;
+    Q_EMIT changed();
+}
+
+void SiteEditorPageState::setWaterType(const QString &text) {
+    if (m_water == text) return;
+    m_water = text;
+    Q_EMIT changed();
+}
+
+void SiteEditorPageState::setAltitudeClass(const QString &value) {
+    if (m_altitude.value_or(QString()) == value) return;
+    m_altitude = value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+    Q_EMIT changed();
+}
+
+void SiteEditorPageState::fillCountry(const QString &code) {
+    const WorldCountry *country = countryByCode(code);
+    if (!country) return;
+    m_countryCode = country->code;
+    m_country = country->nameFor(UiCopy::boundLanguage());
+}
+
+std::optional<QString> SiteEditorPageState::resolvedCode() const {
+    return resolvedCountryCode(m_countryCode.value_or(QString()), m_country);
+}
+
+void SiteEditorPageState::applyCoords(double lat, double lon, const QString &source, bool rewriteFields,
+                                      bool rewritePaste) {
+    m_lat = lat;
+    m_lon = lon;
+    m_coordSource = source;
+    m_coordError.clear();
+    if (rewriteFields) {
+        m_latText = formatCoord(lat);
+        m_lonText = formatCoord(lon);
+        if (source != QStringLiteral("manual") && rewritePaste) m_pasteText = m_latText + QStringLiteral(", ") + m_lonText;
+    }
+    Q_EMIT changed();
+}
+
+void SiteEditorPageState::editCoordinate(bool latitudeField, const QString &text) {
+    if (latitudeField)
+        m_latText = text;
+    else
+        m_lonText = text;
+    const auto read = readCoordInput(text, m_latText, m_lonText);
+    if (read && inRange(read->latitude, read->longitude)) {
+        // Two separately typed numbers stay as typed; a pair in one field fills both.
+        applyCoords(read->latitude, read->longitude, QStringLiteral("manual"), read->fromPair);
+        return;
+    }
+    // Out of range or unreadable once both fields hold a number: said, and nothing changes.
+    const auto lat = parseCoordNumber(m_latText);
+    const auto lon = parseCoordNumber(m_lonText);
+    const bool outOfRange = (lat && std::abs(*lat) > 90) || (lon && std::abs(*lon) > 180);
+    m_coordError = outOfRange ? UiCopy::t(QStringLiteral("siteCoordsOutOfRange")) : QString();
+    Q_EMIT changed();
+}
+
+void SiteEditorPageState::leaveCoordinate(bool latitudeField) {
+    QString &text = latitudeField ? m_latText : m_lonText;
+    const QString formatted = formatCoordField(text, latitudeField);
+    if (formatted == text) return;
+    text = formatted;
+    Q_EMIT changed();
+}
+
+void SiteEditorPageState::editPaste(const QString &text) {
+    m_pasteText = text;
+    if (const auto pair = parseLatLonPair(text)) {
+        applyCoords(pair->latitude, pair->longitude, QStringLiteral("paste"), true, false);
+        return;
+    }
+    Q_EMIT changed();
+}
+
+void SiteEditorPageState::pasteFromClipboard() {
+    const QString text = platform::clipboard().text();
+    const auto pair = parseLatLonPair(text);
+    if (!pair) {
+        m_message = UiCopy::t(QStringLiteral("pasteGpsFailed"));
+        Q_EMIT changed();
+        return;
+    }
+    m_pasteText = text.trimmed();
+    m_message.clear();
+    applyCoords(pair->latitude, pair->longitude, QStringLiteral("paste"));
+}
+
+void SiteEditorPageState::mapTapped(double latitude, double longitude) {
+    applyCoords(latitude, longitude, QStringLiteral("map"));
+}
+
+void SiteEditorPageState::openPinPicker() {
+    runDetached(openPinPickerRun(), "site pin picker");
+}
+
+QCoro::Task<> SiteEditorPageState::openPinPickerRun() {
+    if (m_pinPickerOpen) co_return;
+    QPointer<SiteEditorPageState> self(this);
+    m_pinPickerOpen = true;
+    const bool hasPin = hasPosition();
+    const QString trimmed = m_name.trimmed();
+    const QString title = trimmed.isEmpty() ? UiCopy::t(QStringLiteral("siteSetPin")) : trimmed;
+    const int zoom = hasPin ? 15 : 10;
+    // Without a position the picker starts where the country lies, else mid-ocean.
+    double lat = m_lat.value_or(20);
+    double lon = m_lon.value_or(0);
+    std::optional<std::pair<double, double>> picked;
+    if (m_services.pickPin) {
+        picked = co_await m_services.pickPin(hasPin, title, zoom, lat, lon);
+    } else {
+        const std::optional<PinPick> pin = co_await showSitePinPicker(hasPin, title, zoom, lat, lon);
+        if (pin) picked = std::make_pair(pin->latitude, pin->longitude);
+    }
+    if (!self || isClosed()) co_return;
+    m_pinPickerOpen = false;
+    if (picked) applyCoords(picked->first, picked->second, QStringLiteral("map"));
+}
+
+void SiteEditorPageState::pickPhotos() {
+    runDetached(pickPhotosRun(), "site photos");
+}
+
+QCoro::Task<> SiteEditorPageState::pickPhotosRun() {
+    if (m_pickingPhotos || m_saving) co_return;
+    QPointer<SiteEditorPageState> self(this);
+    m_pickingPhotos = true;
+    Q_EMIT changed();
+    QList<PickedImageFile> files;
+    std::exception_ptr failure;
+    try {
+        if (m_services.pickFiles) {
+            files = co_await m_services.pickFiles();
+        } else {
+            PickImagesOptions options;
+            options.multiple = true;
+            QPointer<QObject> context(this);
+            files = co_await pickImages(context, options);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    m_pickingPhotos = false;
+    if (failure) {
+        m_message = describeFailure(failure, "errorLoginFailed");
+    } else {
+        for (const PickedImageFile &file : files) m_picked << file;
+    }
+    Q_EMIT changed();
+}
+
+void SiteEditorPageState::removePending(int index) {
+    if (index < 0 || index >= m_picked.size()) return;
+    m_picked.removeAt(index);
+    Q_EMIT changed();
+}
+
+void SiteEditorPageState::detachPhoto(const QString &mediaId) {
+    runDetached(detachRun(mediaId), "site photo removal");
+}
+
+QCoro::Task<> SiteEditorPageState::detachRun(QString mediaId) {
+    const QString accessToken = token();
+    if (accessToken.isEmpty() || !m_existing || !m_siteId || !m_services.api) co_return;
+    QPointer<SiteEditorPageState> self(this);
+    const QString siteId = *m_siteId;
+    std::exception_ptr failure;
+    try {
+        co_await m_services.api->detachMedia(accessToken, siteId, QStringLiteral("site"), mediaId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || isClosed()) co_return;
+    if (failure) {
+        m_message = describeFailure(failure, "errSiteEdit");
+    } else {
+        m_attached.removeIf([&mediaId](const DiveMediaItem &item) { return item.id == mediaId; });
+        detailCacheFor(*m_services.api).invalidateSite(siteId);
+    }
+    Q_EMIT changed();
+}
+
+void SiteEditorPageState::start() {
+    if (m_existing) runDetached(loadExisting(m_existing->id), "site editor load");
+}
+
+void SiteEditorPageState::applyDetail(const SiteDetail &detail) {
+    m_name = detail.name;
+    m_region = detail.region.value_or(QString());
+    if (detail.waterType) m_water = *detail.waterType;
+    if (detail.altitudeClass) m_altitude = detail.altitudeClass;
+    if (detail.countryCode) fillCountry(*detail.countryCode);
+    if (detail.latitude && detail.longitude)
+        applyCoords(*detail.latitude, *detail.longitude, QStringLiteral("saved"));
+}
+
+QCoro::Task<> SiteEditorPageState::loadExisting(QString id) {
+    const QString accessToken = token();
+    if (accessToken.isEmpty() || !m_services.api) co_return;
+    QPointer<SiteEditorPageState> self(this);
+    const Ticket ticket = beginLoad();
+    HttpPelarvindeApi *api = m_services.api;
+    DetailMemoryCache &cache = detailCacheFor(*api);
+    const std::optional<SiteDetail> cached = cache.sites.get(id);
+    const std::optional<QList<DiveMediaItem>> cachedMedia = cache.siteMedia.get(id);
+    const bool detailFresh = cached && cache.sites.isFresh(id);
+    const bool mediaFresh = cachedMedia && cache.siteMedia.isFresh(id);
+    if (cached) {
+        hydrate([&] { applyDetail(*cached); });
+        if (cachedMedia) hydrate([&] { m_attached = *cachedMedia; });
+    }
+    if (detailFresh && mediaFresh) {
+        Q_EMIT changed();
+        co_return;
+    }
+    m_loading = !cached || !cachedMedia;
+    Q_EMIT changed();
+    std::optional<SiteDetail> detail;
+    std::optional<QList<DiveMediaItem>> media;
+    try {
+        if (!detailFresh) {
+            QCoro::Task<SiteDetail> detailTask = api->getSite(accessToken, id);
+            detail = co_await std::move(detailTask);
+            if (!self || !ticket) co_return;
+        }
+        if (!mediaFresh) {
+            QCoro::Task<QList<DiveMediaItem>> mediaTask = api->listEntityMedia(accessToken, id, QStringLiteral("site"));
+            media = co_await std::move(mediaTask);
+        }
+    } catch (...) {
+        // The fields keep what the given site and the cache gave.
+    }
+    if (!self || !ticket) co_return;
+    if (m_siteId == id) {
+        if (detail) {
+            cache.sites.put(id, *detail);
+            hydrate([&] { applyDetail(*detail); });
+        }
+        if (media) {
+            cache.siteMedia.put(id, *media);
+            hydrate([&] { m_attached = *media; });
+        }
+    }
+    m_loading = false;
+    Q_EMIT changed();
+}
+
+void SiteEditorPageState::save() {
+    runDetached(saveRun(false), "site save");
+}
+
+QCoro::Task<bool> SiteEditorPageState::saveRun(bool forStep) {
+    const QString accessToken = token();
+    if (accessToken.isEmpty() || !m_services.api || m_saving) co_return false;
+    QPointer<SiteEditorPageState> self(this);
+    const QString name = m_name.trimmed();
+    if (name.isEmpty()) {
+        m_message = QStringLiteral("Vul een naam in.");
+        Q_EMIT changed();
+        co_return false;
+    }
+    // A position typed out of range is sent nowhere.
+    if (!m_coordError.isEmpty() || (hasPosition() && !inRange(*m_lat, *m_lon))) {
+        m_message = UiCopy::t(QStringLiteral("siteCoordsOutOfRange"));
+        Q_EMIT changed();
+        co_return false;
+    }
+    m_saving = true;
+    m_message.clear();
+    Q_EMIT changed();
+    HttpPelarvindeApi *api = m_services.api;
+    const std::optional<QString> code = resolvedCode();
+    const QString region = m_region.trimmed();
+    const QString water = m_water.trimmed();
+    const std::optional<QString> altitude = m_altitude && !m_altitude->isEmpty() ? m_altitude : std::nullopt;
+    const std::optional<double> lat = m_lat;
+    const std::optional<double> lon = hasPosition() ? m_lon : std::nullopt;
+    const QList<PickedImageFile> files = m_picked;
+    const qsizetype attachedCount = m_attached.size();
+    std::exception_ptr failure;
+    try {
+        // A site this editor created already is changed, never created a second time.
+        if (!m_siteId) {
+            NewSite site;
+            site.name = name;
+            site.countryCode = code;
+            site.region = nonEmpty(region);
+            site.waterType = nonEmpty(water);
+            site.altitudeClass = altitude;
+            site.latitude = lon ? lat : std::nullopt;
+            site.longitude = lon;
+            QCoro::Task<NamedEntity> creating = api->createSite(accessToken, site);
+            const NamedEntity created = co_await std::move(creating);
+            if (!self) co_return false;
+            m_siteId = created.id;
+            Q_EMIT changed();
+        } else {
+            SiteChanges changes;
+            changes.name = name;
+            changes.region = region;
+            changes.waterType = water;
+            changes.countryCode = code;
+            changes.altitudeClass = altitude;
+            changes.latitude = lon ? lat : std::nullopt;
+            changes.longitude = lon;
+            const QString siteId = *m_siteId;
+            QCoro::Task<NamedEntity> patching = api->patchSite(accessToken, siteId, changes);
+            (void)co_await std::move(patching);
+            if (!self) co_return false;
+        }
+        const QString siteId = *m_siteId;
+        qsizetype n = attachedCount;
+        for (const PickedImageFile &file : files) {
+            MediaUploadOptions options;
+            options.title = name + QLatin1Char(' ') + QString::number(n + 1);
+            const QByteArray bytes = file.bytes;
+            const QString type = file.contentType;
+            const QString fileName = file.name;
+            std::function<QCoro::Task<QString>()> upload = [api, accessToken, bytes, type, siteId, fileName,
+                                                            options] {
+                return api->uploadEntityMedia(accessToken, bytes, type, siteId, QStringLiteral("site"), fileName,
+                                              options);
+            };
+            (void)co_await trackMediaUpload<QString>(std::move(upload), fileName);
+            if (!self) co_return false;
+            ++n;
+        }
+        detailCacheFor(*api).invalidateSite(siteId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return false;
+    if (failure) {
+        m_saving = false;
+        m_message = describeFailure(failure, m_existing ? "errSiteEdit" : "errSiteAdd");
+        Q_EMIT changed();
+        co_return false;
+    }
+    if (forStep || isClosed()) {
+        m_saving = false;
+        Q_EMIT changed();
+        co_return true;
+    }
+    Q_EMIT closeRequested(true);
+    co_return true;
+}
+
+void SiteEditorPageState::stepBy(int delta) {
+    runDetached(stepRun(delta), "site step");
+}
+
+QCoro::Task<> SiteEditorPageState::stepRun(int delta) {
+    if (!m_stepper || m_saving) co_return;
+    (void)co_await m_stepper->stepBy(delta);
+}
+
+bool SiteEditorPageState::tracksEdits() const {
+    return m_stepHost != nullptr && m_existing.has_value();
+}
+
+HydrationEditTracking::Snapshot SiteEditorPageState::editSnapshot() const {
+    Snapshot s;
+    s.insert(QStringLiteral("name"), normEditText(m_name));
+    s.insert(QStringLiteral("country"), normEditText(m_country));
+    s.insert(QStringLiteral("countryCode"), m_countryCode.value_or(QString()));
+    s.insert(QStringLiteral("region"), normEditText(m_region));
+    s.insert(QStringLiteral("water"), normEditText(m_water));
+    s.insert(QStringLiteral("altitude"), m_altitude.value_or(QString()));
+    s.insert(QStringLiteral("latText"), normEditText(m_latText));
+    s.insert(QStringLiteral("lonText"), normEditText(m_lonText));
+    s.insert(QStringLiteral("lat"), m_lat ? formatCoord(*m_lat) : QString());
+    s.insert(QStringLiteral("lon"), m_lon ? formatCoord(*m_lon) : QString());
+    QStringList photos;
+    for (const PickedImageFile &file : m_picked) photos << file.name + QLatin1Char(':') + QString::number(file.bytes.size());
+    s.insert(QStringLiteral("photos"), photos.join(QLatin1Char('|')));
+    s.insert(QStringLiteral("library"), QString());
+    s.insert(QStringLiteral("attached"), attachedIds().join(QLatin1Char('|')));
+    return s;
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "api/records/divemedia.h"
+#include "api/records/session.h"
+#include "api/records/siterecords.h"
+#include "media/mediapick.h"
+#include "root/screenstate.h"
+#include "widgets/editing/hydrationedittracking.h"
+
+#include <QStringList>
+#include <QtQml/qqml.h>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class HttpPelarvindeApi;
+class EditorStepHost;
+class EditorStepper;
+
+struct SiteEditorServices {
+    HttpPelarvindeApi *api = nullptr;
+    std::function<Session()> session;
+    // The pin picker; tests answer it themselves. Unset: the full-screen picker.
+    std::function<QCoro::Task<std::optional<std::pair<double, double>>>(bool, QString, int, double, double)>
+        pickPin;
+    // The photo picker; unset: the file dialog.
+    std::function<QCoro::Task<QList<PickedImageFile>>()> pickFiles;
+};
+
+// The site editor: a new site of the user's own list or one of them, its place fields,
+// its position from every source, its photos, and the save (one create or patch, then the
+// library photos attached and the picked files uploaded).
+class SiteEditorPageState : public ScreenState, public HydrationEditTracking {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by showSiteEditorPage")
+    Q_PROPERTY(QString viewKey READ viewKey CONSTANT)
+    Q_PROPERTY(bool isNew READ isNew NOTIFY changed)
+    Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY changed)
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
+    Q_PROPERTY(QString country READ country WRITE setCountry NOTIFY changed)
+    Q_PROPERTY(QString region READ region WRITE setRegion NOTIFY changed)
+    Q_PROPERTY(QString waterType READ waterType WRITE setWaterType NOTIFY changed)
+    Q_PROPERTY(QString altitudeClass READ altitudeClass WRITE setAltitudeClass NOTIFY changed)
+    Q_PROPERTY(QString latText READ latText NOTIFY changed)
+    Q_PROPERTY(QString lonText READ lonText NOTIFY changed)
+    Q_PROPERTY(QString pasteText READ pasteText NOTIFY changed)
+    Q_PROPERTY(bool hasPosition READ hasPosition NOTIFY changed)
+    Q_PROPERTY(double latitude READ latitude NOTIFY changed)
+    Q_PROPERTY(double longitude READ longitude NOTIFY changed)
+    Q_PROPERTY(QString coordsLine READ coordsLine NOTIFY changed)
+    Q_PROPERTY(QString coordError READ coordError NOTIFY changed)
+    Q_PROPERTY(QString message READ message NOTIFY changed)
+    Q_PROPERTY(bool saving READ saving NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool pickingPhotos READ pickingPhotos NOTIFY changed)
+    Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
+    Q_PROPERTY(QString photoChipText READ photoChipText NOTIFY changed)
+    Q_PROPERTY(QStringList attachedIds READ attachedIds NOTIFY changed)
+    Q_PROPERTY(QStringList attachedSources READ attachedSources NOTIFY changed)
+    Q_PROPERTY(QStringList pendingSources READ pendingSources NOTIFY changed)
+    Q_PROPERTY(bool steps READ steps CONSTANT)
+    Q_PROPERTY(bool canStepUp READ canStepUp NOTIFY changed)
+    Q_PROPERTY(bool canStepDown READ canStepDown NOTIFY changed)
+
+public:
+    SiteEditorPageState(SiteEditorServices services, std::optional<UserSite> existing,
+                        EditorStepHost *stepHost = nullptr, QObject *parent = nullptr);
+    ~SiteEditorPageState() override;
+
+    QString viewKey() const;
+    bool isNew() const { return !m_siteId.has_value(); }
+    QString headerTitle() const;
+    QString name() const { return m_name; }
+    QString country() const { return m_country; }
+    QString region() const { return m_region; }
+    QString waterType() const { return m_water; }
+    QString altitudeClass() const { return m_altitude.value_or(QString()); }
+    QString latText() const { return m_latText; }
+    QString lonText() const { return m_lonText; }
+    QString pasteText() const { return m_pasteText; }
+    bool hasPosition() const { return m_lat.has_value() && m_lon.has_value(); }
+    double latitude() const { return m_lat.value_or(0); }
+    double longitude() const { return m_lon.value_or(0); }
+    QString coordsLine() const;
+    QString coordError() const { return m_coordError; }
+    QString message() const { return m_message; }
+    bool saving() const { return m_saving; }
+    bool loading() const { return m_loading; }
+    bool pickingPhotos() const { return m_pickingPhotos; }
+    bool canSave() const { return !m_saving && !m_loading; }
+    QString photoChipText() const;
+    QStringList attachedIds() const;
+    QStringList attachedSources() const;
+    QStringList pendingSources() const;
+    bool steps() const { return m_stepHost != nullptr; }
+    bool canStepUp() const;
+    bool canStepDown() const;
+    std::optional<QString> siteId() const { return m_siteId; }
+
+    void setName(const QString &text);
+    void setCountry(const QString &text);
+    void setRegion(const QString &text);
+    void setWaterType(const QString &text);
+    void setAltitudeClass(const QString &value);
+
+    // Typing in the latitude or longitude field; a whole pair in one field fills both.
+    Q_INVOKABLE void editCoordinate(bool latitudeField, const QString &text);
+    // Leaving a coordinate field writes a number within its axis with five decimals.
+    Q_INVOKABLE void leaveCoordinate(bool latitudeField);
+    Q_INVOKABLE void editPaste(const QString &text);
+    Q_INVOKABLE void pasteFromClipboard();
+    Q_INVOKABLE void mapTapped(double latitude, double longitude);
+    Q_INVOKABLE void openPinPicker();
+    Q_INVOKABLE void pickPhotos();
+    Q_INVOKABLE void removePending(int index);
+    Q_INVOKABLE void detachPhoto(const QString &mediaId);
+    Q_INVOKABLE void save();
+    Q_INVOKABLE void stepBy(int delta);
+    // The view starts the load once it is shown.
+    void start();
+
+    // The save's whole run; whether it wrote everything. The sheet closes after one
+    // that succeeds unless `forStep`.
+    [[nodiscard]] QCoro::Task<bool> saveRun(bool forStep);
+    [[nodiscard]] QCoro::Task<> openPinPickerRun();
+
+    bool tracksEdits() const override;
+    Snapshot editSnapshot() const override;
+    bool editorShown() const override { return !isClosed(); }
+    QList<PickedImageFile> pendingFiles() const { return m_picked; }
+
+Q_SIGNALS:
+    void changed();
+    // The sheet closes; true after a save.
+    void closeRequested(bool saved);
+
+private:
+    void applyCoords(double lat, double lon, const QString &source, bool rewriteFields = true,
+                     bool rewritePaste = true);
+    void fillCountry(const QString &code);
+    std::optional<QString> resolvedCode() const;
+    [[nodiscard]] QCoro::Task<> loadExisting(QString id);
+    [[nodiscard]] QCoro::Task<> pickPhotosRun();
+    [[nodiscard]] QCoro::Task<> detachRun(QString mediaId);
+    [[nodiscard]] QCoro::Task<> stepRun(int delta);
+    QString token() const;
+    void applyDetail(const SiteDetail &detail);
+
+    SiteEditorServices m_services;
+    std::optional<UserSite> m_existing;
+    std::optional<QString> m_siteId; // the existing site's, or the one a save created
+    EditorStepHost *m_stepHost = nullptr;
+    EditorStepper *m_stepper = nullptr;
+    QString m_name;
+    QString m_country;
+    std::optional<QString> m_countryCode;
+    QString m_region;
+    QString m_water;
+    std::optional<QString> m_altitude;
+    QString m_latText;
+    QString m_lonText;
+    QString m_pasteText;
+    std::optional<double> m_lat;
+    std::optional<double> m_lon;
+    QString m_coordSource;
+    QString m_coordError;
+    QString m_message;
+    bool m_saving = false;
+    bool m_loading = false;
+    bool m_pickingPhotos = false;
+    bool m_pinPickerOpen = false;
+    QList<PickedImageFile> m_picked;
+    QList<DiveMediaItem> m_attached;
+};
+
+// Opens the site editor as a sheet; completes with whether anything was saved. With
+// `stepSites` holding `existing`, the up and down buttons step through that list.
+[[nodiscard]] QCoro::Task<bool> showSiteEditorPage(SiteEditorServices services,
+                                                   std::optional<UserSite> existing = std::nullopt,
+                                                   QList<UserSite> stepSites = {});
