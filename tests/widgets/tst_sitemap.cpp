@@ -1,0 +1,249 @@
+// The site map's tiles, projection on screen, cache and gestures, drawn against a fake tile
+// service: the layout across the date line, the User-Agent of every request, the plain
+// square of a failed tile, and zooming and panning around the right place.
+#include "fakeservice.h"
+#include "testregistry.h"
+#include "widgets/map/maptilecache.h"
+#include "widgets/map/sitemapcanvas.h"
+#include "widgets/map/tileservices.h"
+#include "widgets/map/webmercator.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <cmath>
+#include <memory>
+
+using testing::FakeReply;
+using testing::FakeRequest;
+using testing::FakeService;
+
+namespace {
+
+QByteArray pngOf(QColor colour) {
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QImage painted(SiteMapCanvas &canvas) {
+    QImage image(int(canvas.width()), int(canvas.height()), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    canvas.paint(&painter);
+    return image;
+}
+
+} // namespace
+
+class SiteMapTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() {
+        m_service = std::make_unique<FakeService>();
+        QVERIFY(m_service->start());
+        const QString base = m_service->baseUrl().toString();
+        tileservices::setServiceBases(base, base);
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_cache = std::make_unique<MapTileCache>(m_folder->path(), MapTileCache::defaultMaxBytes);
+    }
+    void cleanup() {
+        m_cache.reset();
+        m_service.reset();
+    }
+
+    void addressesPutTheRowBeforeTheColumn() {
+        tileservices::setServiceBases(QStringLiteral("https://tiles.example/"), QStringLiteral("https://img.example"));
+        QCOMPARE(tileservices::basemapTileUrl(3, 5, 4),
+                 QStringLiteral("https://tiles.example/ArcGIS/rest/services/World_Street_Map/MapServer/tile/4/5/3"));
+        QCOMPARE(tileservices::imageryTileUrl(3, 5, 4),
+                 QStringLiteral("https://img.example/ArcGIS/rest/services/World_Imagery/MapServer/tile/4/5/3"));
+        QVERIFY(tileservices::userAgent().startsWith("Pelarvinde/1.0 ("));
+        QVERIFY(tileservices::userAgent().contains("; "));
+    }
+
+    // East of the date line the columns wrap to 0.., and each tile keeps its screen place.
+    void aMapOnTheDateLineShowsBothSides() {
+        const QList<MapTile> tiles = siteMapTiles(QSizeF(400, 196), 10, 179.9, 8, true);
+        QStringList keys;
+        for (const MapTile &t : tiles) keys << t.key;
+        QVERIFY2(keys.contains(QStringLiteral("site-osm-8-255-120-true")), qPrintable(keys.join(' ')));
+        QVERIFY2(keys.contains(QStringLiteral("site-osm-8-0-120-true")), qPrintable(keys.join(' ')));
+        QVERIFY2(keys.contains(QStringLiteral("site-osm-8-1-120-true")), qPrintable(keys.join(' ')));
+        double west = NAN, east = NAN;
+        for (const MapTile &t : tiles) {
+            QVERIFY(t.key.startsWith(QStringLiteral("site-osm-8-")));
+            const int column = t.key.section('-', 3, 3).toInt();
+            QVERIFY(column >= 0 && column < 256);
+            if (t.key == QStringLiteral("site-osm-8-255-120-true")) west = t.topLeft.x();
+            if (t.key == QStringLiteral("site-osm-8-0-120-true")) east = t.topLeft.x();
+            QVERIFY(t.url.endsWith(QStringLiteral("/%1/%2").arg(t.key.section('-', 4, 4), t.key.section('-', 3, 3))));
+        }
+        QCOMPARE(east - west, 256.0);
+        // The seam sits 0.1° west of the middle: 0.1 / 360 of a 65536-pixel world.
+        QVERIFY(std::abs(east - (200 + 0.1 / 360 * 65536)) < 1e-6);
+        QVERIFY(siteMapTiles(QSizeF(0, 196), 10, 179.9, 8, true).isEmpty());
+        QVERIFY(siteMapTiles(QSizeF(qInf(), 196), 10, 179.9, 8, true).isEmpty());
+    }
+
+    void rowsBeyondThePolesAreLeftOut() {
+        for (const MapTile &t : siteMapTiles(QSizeF(800, 600), 85, 0, 8, false)) {
+            const int row = t.key.section('-', 4, 4).toInt();
+            QVERIFY(row >= 0 && row < 256);
+            QVERIFY(t.key.endsWith(QStringLiteral("-false")));
+        }
+    }
+
+    // Every request names the product; a tile that fails is a plain square of the mode's
+    // colour, the others show their pictures.
+    void tilesAreFetchedWithTheUserAgentAndAFailureIsAPlainSquare() {
+        m_service->route("GET", QStringLiteral("/ArcGIS/rest/services/World_Street_Map/MapServer/tile/*"),
+                         [](const FakeRequest &r) {
+                             if (r.path.endsWith(QStringLiteral("/8/120/0")))
+                                 return FakeReply::text(500, "broken");
+                             FakeReply reply = FakeReply::text(200, pngOf(QColor(0xF2, 0xEF, 0xE9)), "image/png");
+                             return reply;
+                         });
+        SiteMapCanvas canvas;
+        canvas.setTileCache(m_cache.get());
+        canvas.setSatellite(false);
+        canvas.setInitialZoom(8);
+        canvas.setLatitude(10);
+        canvas.setLongitude(179.9);
+        canvas.setSize(QSizeF(400, 196));
+        QTRY_VERIFY(m_cache->pendingCount() == 0);
+        QVERIFY(!m_service->requests().isEmpty());
+        for (const FakeRequest &r : m_service->requests())
+            QVERIFY2(r.header("User-Agent").startsWith("Pelarvinde/1.0 ("), r.header("User-Agent").constData());
+        QCOMPARE(canvas.failedTiles(), 1);
+        const QImage image = painted(canvas);
+        // Column 0 begins just right of the middle.
+        QCOMPARE(QColor(image.pixel(230, 98)), QColor(0x2A, 0x6F, 0x97));
+        QCOMPARE(QColor(image.pixel(150, 98)), QColor(0xF2, 0xEF, 0xE9));
+
+        canvas.setSatellite(true);
+        QVERIFY(canvas.tileKeys().first().endsWith(QStringLiteral("-true")));
+        QVERIFY(canvas.tileUrls().first().contains(QStringLiteral("World_Imagery")));
+        QTRY_VERIFY(m_cache->pendingCount() == 0);
+        QCOMPARE(QColor(painted(canvas).pixel(150, 98)), QColor(0x1A, 0x2A, 0x1A));
+    }
+
+    // A second map of the same place needs no request: memory first, then the disk.
+    void seenTilesComeFromTheCache() {
+        m_service->route("GET", QStringLiteral("/ArcGIS/rest/services/World_Imagery/MapServer/tile/*"),
+                         FakeReply::text(200, pngOf(Qt::darkGreen), "image/jpeg"));
+        {
+            SiteMapCanvas canvas;
+            canvas.setTileCache(m_cache.get());
+            canvas.setSize(QSizeF(300, 200));
+            QTRY_VERIFY(m_cache->pendingCount() == 0);
+            QCOMPARE(canvas.shownTiles(), canvas.tileKeys().size());
+        }
+        const qsizetype asked = m_service->requests().size();
+        m_cache->waitForDisk();
+        MapTileCache fresh(m_folder->path(), MapTileCache::defaultMaxBytes);
+        m_service->setReachable(false);
+        SiteMapCanvas offline;
+        offline.setTileCache(&fresh);
+        offline.setSize(QSizeF(300, 200));
+        QTRY_VERIFY(fresh.pendingCount() == 0);
+        QCOMPARE(offline.shownTiles(), offline.tileKeys().size());
+        QCOMPARE(m_service->requests().size(), asked);
+    }
+
+    void pinchAndDragZoomAroundTheFingers_data() {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("zoom");
+        QTest::newRow("1.1 only pans") << 1.1 << 12;
+        QTest::newRow("1.3 zooms in one level") << 1.3 << 13;
+        QTest::newRow("5 zooms in two levels") << 5.0 << 14;
+        QTest::newRow("0.5 zooms out one level") << 0.5 << 11;
+        QTest::newRow("a drag keeps the zoom") << 1.0 << 12;
+    }
+    void pinchAndDragZoomAroundTheFingers() {
+        QFETCH(double, scale);
+        QFETCH(int, zoom);
+        SiteMapCanvas canvas;
+        canvas.setTileCache(m_cache.get());
+        canvas.setInteractive(true);
+        canvas.setLatitude(52.1);
+        canvas.setLongitude(4.3);
+        canvas.setSize(QSizeF(400, 300));
+        const QPointF start(100, 120);
+        const QPointF end(200, 140);
+        const QPointF place = canvas.geoAt(start);
+        canvas.gestureStart(start);
+        canvas.gestureUpdate(end, scale, scale == 1.0 ? 1 : 2);
+        canvas.gestureEnd();
+        QCOMPARE(canvas.zoom(), zoom);
+        // The place under the fingers at the start is under them at the end.
+        const QPointF now = canvas.geoAt(end);
+        QVERIFY2(std::abs(now.x() - place.x()) < 1e-6 && std::abs(now.y() - place.y()) < 1e-6,
+                 qPrintable(QStringLiteral("%1,%2 vs %3,%4").arg(now.x()).arg(now.y()).arg(place.x()).arg(place.y())));
+    }
+
+    void wheelZoomsOnlyOnAVerticalDelta() {
+        SiteMapCanvas canvas;
+        canvas.setTileCache(m_cache.get());
+        canvas.setInteractive(true);
+        canvas.setLatitude(52.1);
+        canvas.setLongitude(4.3);
+        canvas.setSize(QSizeF(400, 300));
+        const QPointF at(300, 80);
+        const QPointF place = canvas.geoAt(at);
+        auto wheel = [&](QPoint delta) {
+            QWheelEvent event(at, at, QPoint(), delta, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&canvas, &event);
+        };
+        wheel(QPoint(120, 0));
+        QCOMPARE(canvas.zoom(), 12);
+        wheel(QPoint(0, 120));
+        QCOMPARE(canvas.zoom(), 13);
+        const QPointF now = canvas.geoAt(at);
+        QVERIFY(std::abs(now.x() - place.x()) < 1e-6 && std::abs(now.y() - place.y()) < 1e-6);
+        wheel(QPoint(0, -120));
+        QCOMPARE(canvas.zoom(), 12);
+        for (int i = 0; i < 6; ++i) wheel(QPoint(0, 120));
+        QCOMPARE(canvas.zoom(), 16);
+        canvas.zoomStep(1);
+        QCOMPARE(canvas.zoom(), 16);
+        for (int i = 0; i < 10; ++i) canvas.zoomStep(-1);
+        QCOMPARE(canvas.zoom(), 8);
+        // A double tap zooms in around the tapped place.
+        const QPointF tapPlace = canvas.geoAt(at);
+        canvas.doubleTap(at);
+        QCOMPARE(canvas.zoom(), 9);
+        QVERIFY(std::abs(canvas.geoAt(at).y() - tapPlace.y()) < 1e-6);
+    }
+
+    // The pin takes the short way round the world.
+    void thePinTakesTheShorterWay() {
+        SiteMapCanvas canvas;
+        canvas.setTileCache(m_cache.get());
+        canvas.setInteractive(true);
+        canvas.setInitialZoom(8);
+        canvas.setLatitude(0);
+        canvas.setLongitude(-170);
+        canvas.setSize(QSizeF(400, 300));
+        QVERIFY(std::abs(canvas.pinTip().x() - 200) < 1e-6);
+        canvas.panBy(200.0 / 360 * 65536, 0);
+        // The view moved 200° east to 30°; the pin, 200° west of it, shows 160° east.
+        QVERIFY2(std::abs(canvas.viewLongitude() - 30) < 1e-6, qPrintable(QString::number(canvas.viewLongitude())));
+        QVERIFY(std::abs(canvas.pinTip().x() - (200 + 160.0 / 360 * 65536)) < 1e-6);
+    }
+
+private:
+    std::unique_ptr<FakeService> m_service;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<MapTileCache> m_cache;
+};
+
+PELARVINDE_TEST(SiteMapTest)
+#include "tst_sitemap.moc"
