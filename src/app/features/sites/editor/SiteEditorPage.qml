@@ -8,7 +8,7 @@ import Pelarvinde
 // photo row, and the pinned footer with save and, in a list, the step buttons.
 FocusScope {
     id: root
-    objectName: state.viewKey
+    objectName: state.frameKey
     property NavigatorRoute route: null
     required property SiteEditorPageState state
     property EditorStepHost stepHost: null
@@ -27,6 +27,13 @@ FocusScope {
     Connections {
         target: root.state
         function onCloseRequested(saved) { if (root.route) root.route.close(saved) }
+    }
+
+    Binding {
+        target: root.route
+        when: root.route !== null
+        property: "dismissible"
+        value: !root.state.saving && !root.state.dirty
     }
 
     // A field reached by the keyboard scrolls into view.
@@ -111,6 +118,7 @@ FocusScope {
 
             ColumnLayout {
                 id: form
+                objectName: root.state.viewKey
                 x: Math.max(AppTheme.spaceL, (body.width - width) / 2)
                 y: AppTheme.spaceM
                 width: Math.min(body.width - 2 * AppTheme.spaceL, root.formMaxWidth)

@@ -31,6 +31,8 @@ std::optional<QString> nonEmpty(const QString &text) {
     return trimmed;
 }
 
+constexpr int pairPauseMs = 600;
+
 bool inRange(double lat, double lon) {
     return lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180;
 }
@@ -44,6 +46,9 @@ SiteEditorPageState::SiteEditorPageState(SiteEditorServices services, std::optio
     , m_existing(std::move(existing))
     , m_stepHost(stepHost) {
     setFailureKey(m_existing ? "errSiteEdit" : "errSiteAdd");
+    m_pairPause.setSingleShot(true);
+    m_pairPause.setInterval(pairPauseMs);
+    connect(&m_pairPause, &QTimer::timeout, this, &SiteEditorPageState::rewriteTypedPair);
     if (m_existing) {
         m_siteId = m_existing->id;
         m_name = m_existing->name;
@@ -79,9 +84,13 @@ QString SiteEditorPageState::token() const {
     return m_services.session ? m_services.session().accessToken.value_or(QString()) : QString();
 }
 
+QString SiteEditorPageState::frameKey() const {
+    return m_existing ? QStringLiteral("edit-site-page") : QStringLiteral("new-site-page");
+}
+
 QString SiteEditorPageState::viewKey() const {
     if (m_stepHost && m_existing) return QStringLiteral("site-editor-") + m_existing->id;
-    return m_existing ? QStringLiteral("edit-site-page") : QStringLiteral("new-site-page");
+    return frameKey() + QStringLiteral("-form");
 }
 
 QString SiteEditorPageState::headerTitle() const {
@@ -199,10 +208,18 @@ void SiteEditorPageState::editCoordinate(bool latitudeField, const QString &text
         m_lonText = text;
     const auto read = readCoordInput(text, m_latText, m_lonText);
     if (read && inRange(read->latitude, read->longitude)) {
-        // Two separately typed numbers stay as typed; a pair in one field fills both.
-        applyCoords(read->latitude, read->longitude, QStringLiteral("manual"), read->fromPair);
+        // Two separately typed numbers stay as typed; a pair in one field fills both once
+        // it is complete.
+        applyCoords(read->latitude, read->longitude, QStringLiteral("manual"), false);
+        if (read->fromPair) {
+            m_pairInLatitude = latitudeField;
+            m_pairPause.start();
+        } else {
+            m_pairPause.stop();
+        }
         return;
     }
+    m_pairPause.stop();
     // Out of range or unreadable once both fields hold a number: said, and nothing changes.
     const auto lat = parseCoordNumber(m_latText);
     const auto lon = parseCoordNumber(m_lonText);
@@ -211,7 +228,19 @@ void SiteEditorPageState::editCoordinate(bool latitudeField, const QString &text
     Q_EMIT changed();
 }
 
+void SiteEditorPageState::rewriteTypedPair() {
+    m_pairPause.stop();
+    const QString text = m_pairInLatitude ? m_latText : m_lonText;
+    const auto read = readCoordInput(text, m_latText, m_lonText);
+    if (read && read->fromPair && inRange(read->latitude, read->longitude))
+        applyCoords(read->latitude, read->longitude, QStringLiteral("manual"), true);
+}
+
 void SiteEditorPageState::leaveCoordinate(bool latitudeField) {
+    if (m_pairPause.isActive() && m_pairInLatitude == latitudeField) {
+        rewriteTypedPair();
+        return;
+    }
     QString &text = latitudeField ? m_latText : m_lonText;
     const QString formatted = formatCoordField(text, latitudeField);
     if (formatted == text) return;

@@ -8,6 +8,7 @@
 #include "widgets/editing/hydrationedittracking.h"
 
 #include <QStringList>
+#include <QTimer>
 #include <QtQml/qqml.h>
 #include <functional>
 #include <optional>
@@ -34,6 +35,9 @@ class SiteEditorPageState : public ScreenState, public HydrationEditTracking {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by showSiteEditorPage")
+    // "new-site-page" or "edit-site-page"; in a list each site's editor is also
+    // "site-editor-<id>" (its view key).
+    Q_PROPERTY(QString frameKey READ frameKey CONSTANT)
     Q_PROPERTY(QString viewKey READ viewKey CONSTANT)
     Q_PROPERTY(bool isNew READ isNew NOTIFY changed)
     Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY changed)
@@ -60,6 +64,8 @@ class SiteEditorPageState : public ScreenState, public HydrationEditTracking {
     Q_PROPERTY(QStringList attachedSources READ attachedSources NOTIFY changed)
     Q_PROPERTY(QStringList pendingSources READ pendingSources NOTIFY changed)
     Q_PROPERTY(bool steps READ steps CONSTANT)
+    // Something differs from what the editor opened with: a click beside the sheet keeps it.
+    Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
     Q_PROPERTY(bool canStepUp READ canStepUp NOTIFY changed)
     Q_PROPERTY(bool canStepDown READ canStepDown NOTIFY changed)
 
@@ -68,6 +74,7 @@ public:
                         EditorStepHost *stepHost = nullptr, QObject *parent = nullptr);
     ~SiteEditorPageState() override;
 
+    QString frameKey() const;
     QString viewKey() const;
     bool isNew() const { return !m_siteId.has_value(); }
     QString headerTitle() const;
@@ -94,6 +101,7 @@ public:
     QStringList attachedSources() const;
     QStringList pendingSources() const;
     bool steps() const { return m_stepHost != nullptr; }
+    bool dirty() const { return editSnapshot() != editBaseline(); }
     bool canStepUp() const;
     bool canStepDown() const;
     std::optional<QString> siteId() const { return m_siteId; }
@@ -136,6 +144,9 @@ Q_SIGNALS:
     void closeRequested(bool saved);
 
 private:
+    // A whole pair typed into one field: both fields are rewritten once the typing pauses
+    // or the field is left, not after each key.
+    void rewriteTypedPair();
     void applyCoords(double lat, double lon, const QString &source, bool rewriteFields = true,
                      bool rewritePaste = true);
     void fillCountry(const QString &code);
@@ -170,6 +181,8 @@ private:
     bool m_loading = false;
     bool m_pickingPhotos = false;
     bool m_pinPickerOpen = false;
+    QTimer m_pairPause;
+    bool m_pairInLatitude = true;
     QList<PickedImageFile> m_picked;
     QList<DiveMediaItem> m_attached;
 };
