@@ -9,8 +9,8 @@ Item {
     property real latitude: 0
     property real longitude: 0
     property int initialZoom: 12
-    property real mapHeight: 180
-    property real radius: 14
+    property real mapHeight: 0
+    property real radius: AppTheme.largeRadius
     property real topInset: 0
     property string key: ""
     property bool tappable: false
@@ -23,7 +23,7 @@ Item {
     readonly property alias satellite: canvas.satellite
     readonly property real centreLatitude: canvas.viewLatitude
     readonly property real centreLongitude: canvas.viewLongitude
-    readonly property real panStep: 96
+    readonly property real panStep: AppTheme.controlHeight * 2
 
     objectName: key
     implicitHeight: mapHeight
@@ -91,8 +91,7 @@ Item {
         width: zoomColumn.width
         height: zoomColumn.height
         radius: AppTheme.mediumRadius
-        color: Qt.rgba(AppTheme.surfaces.panelFill.r, AppTheme.surfaces.panelFill.g,
-                       AppTheme.surfaces.panelFill.b, 0.92)
+        color: AppTheme.surfaces.panelFill
         border.width: AppTheme.hairline
         border.color: AppTheme.surfaces.panelBorder
         visible: map.width > 0

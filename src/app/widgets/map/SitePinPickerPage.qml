@@ -26,7 +26,7 @@ FocusScope {
     SiteMapPreview {
         id: pickerMap
         anchors.fill: parent
-        mapHeight: page.height > 0 ? page.height : 480
+        mapHeight: page.height
         key: "site-pin-picker-map"
         latitude: page.state.latitude
         longitude: page.state.longitude
@@ -61,7 +61,7 @@ FocusScope {
             ToolTip.text: Copy.t("back")
             background: Rectangle {
                 radius: width / 2
-                color: Qt.rgba(0, 0, 0, 0.45)
+                color: AppTheme.scrim
                 border.width: back.activeFocus ? AppTheme.focusRing : 0
                 border.color: AppTheme.onMedia
             }
@@ -100,7 +100,7 @@ FocusScope {
             width: parent.width
             height: hint.implicitHeight + 2 * AppTheme.spaceM
             radius: AppTheme.mediumRadius
-            color: Qt.rgba(0, 0, 0, 0.55)
+            color: AppTheme.scrim
             PelarText {
                 id: hint
                 objectName: "site-pin-picker-hint"

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -13,7 +15,8 @@ FocusScope {
     required property SiteEditorPageState state
     property EditorStepHost stepHost: null
 
-    readonly property real formMaxWidth: 720
+    readonly property real formMaxWidth: AppTheme.spaceXl * 30
+    readonly property real mapHeight: AppTheme.spaceXl * 7.5
     readonly property var waterTypes: ["sea", "lake", "cave", "river", "fresh", "salt"]
     // The water types' own labels, the same in every language.
     readonly property var waterLabels: ({ sea: "Zee", lake: "Meer", cave: "Groeve", river: "Rivier",
@@ -21,8 +24,7 @@ FocusScope {
     readonly property var altitudeClasses: ["0..850", "850..1650", "1650..2650", "2650..4000", ">4000"]
 
     focus: true
-    implicitWidth: 900
-    implicitHeight: 700
+    implicitHeight: root.Window.window ? root.Window.window.height * 0.92 : 0
 
     Connections {
         target: root.state
@@ -141,23 +143,25 @@ FocusScope {
                     Repeater {
                         model: root.state.attachedIds
                         SitePhotoTile {
+                            id: attachedTile
                             required property int index
                             required property string modelData
-                            objectName: "site-editor-media-" + modelData
-                            source: root.state.attachedSources[index] || ""
+                            objectName: "site-editor-media-" + attachedTile.modelData
+                            source: root.state.attachedSources[attachedTile.index] || ""
                             removable: !root.state.saving
-                            onRemove: root.state.detachPhoto(modelData)
+                            onRemove: root.state.detachPhoto(attachedTile.modelData)
                         }
                     }
                     Repeater {
                         model: root.state.pendingSources
                         SitePhotoTile {
+                            id: pendingTile
                             required property int index
                             required property string modelData
-                            objectName: "site-editor-photo-pending-" + index
-                            source: modelData
+                            objectName: "site-editor-photo-pending-" + pendingTile.index
+                            source: pendingTile.modelData
                             removable: true
-                            onRemove: root.state.removePending(index)
+                            onRemove: root.state.removePending(pendingTile.index)
                         }
                     }
                     PelarButton {
@@ -194,12 +198,13 @@ FocusScope {
                     Repeater {
                         model: root.waterTypes
                         SatelliteChip {
+                            id: waterChip
                             required property string modelData
-                            objectName: "site-editor-water-" + modelData
-                            label: root.waterLabels[modelData]
-                            selected: root.state.waterType === modelData
-                                      || root.state.waterType === root.waterLabels[modelData]
-                            onTapped: root.state.waterType = modelData
+                            objectName: "site-editor-water-" + waterChip.modelData
+                            label: root.waterLabels[waterChip.modelData]
+                            selected: root.state.waterType === waterChip.modelData
+                                      || root.state.waterType === root.waterLabels[waterChip.modelData]
+                            onTapped: root.state.waterType = waterChip.modelData
                         }
                     }
                 }
@@ -219,11 +224,12 @@ FocusScope {
                     Repeater {
                         model: root.altitudeClasses
                         SatelliteChip {
+                            id: altitudeChip
                             required property string modelData
-                            objectName: "site-editor-alt-" + modelData
-                            label: modelData + " [m]"
-                            selected: root.state.altitudeClass === modelData
-                            onTapped: root.state.altitudeClass = modelData
+                            objectName: "site-editor-alt-" + altitudeChip.modelData
+                            label: altitudeChip.modelData + " [m]"
+                            selected: root.state.altitudeClass === altitudeChip.modelData
+                            onTapped: root.state.altitudeClass = altitudeChip.modelData
                         }
                     }
                 }
@@ -239,8 +245,8 @@ FocusScope {
                 SiteMapPreview {
                     visible: root.state.hasPosition
                     Layout.fillWidth: true
-                    Layout.preferredHeight: 180
-                    mapHeight: 180
+                    Layout.preferredHeight: root.mapHeight
+                    mapHeight: root.mapHeight
                     key: "site-editor-map"
                     latitude: root.state.latitude
                     longitude: root.state.longitude

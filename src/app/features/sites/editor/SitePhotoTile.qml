@@ -9,8 +9,8 @@ Item {
     property bool removable: false
     signal remove()
 
-    implicitWidth: 120
-    implicitHeight: 88
+    implicitWidth: AppTheme.spaceXl * 5
+    implicitHeight: AppTheme.fieldHeight * 2
 
     RoundClip {
         anchors.fill: parent
