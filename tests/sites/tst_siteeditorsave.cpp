@@ -1,0 +1,197 @@
+// The site editor's save against a fake service: one create, then patches; a site
+// created before a failed upload is patched on the next save, never created twice; what
+// is typed out of range or without a name sends nothing; photos are titled by the name.
+#include "api/httppelarvindeapi.h"
+#include "api/records/session.h"
+#include "fakeplatform.h"
+#include "fakeservice.h"
+#include "features/sites/editor/siteeditorpagestate.h"
+#include "l10n/uicopy.h"
+#include "offline/offlineengine.h"
+#include "testregistry.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+using testing::FakeReply;
+using testing::FakeRequest;
+
+namespace {
+
+int countOf(const testing::FakeService &fake, const QByteArray &method, const QString &path) {
+    int n = 0;
+    for (const FakeRequest &r : fake.requests())
+        if (r.method == method && r.path == path) ++n;
+    return n;
+}
+
+PickedImageFile photo(const QString &name) {
+    PickedImageFile file;
+    file.bytes = QByteArray("\xFF\xD8\xFF\xE0 not much of a photo", 24);
+    file.name = name;
+    file.contentType = QStringLiteral("image/jpeg");
+    return file;
+}
+
+} // namespace
+
+class SiteEditorSaveTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() {
+        m_platform = std::make_unique<testing::FakePlatform>();
+        m_fake = std::make_unique<testing::FakeService>();
+        QVERIFY(m_fake->start());
+        HttpPelarvindeApi::Options options;
+        options.baseUrl = m_fake->baseUrl().toString();
+        m_outbox = std::make_unique<OfflineEngine>();
+        m_api = std::make_unique<HttpPelarvindeApi>(QStringLiteral("macos"), m_outbox.get(), options);
+        m_session.accessToken = QStringLiteral("tok");
+        m_session.userId = QStringLiteral("u1");
+        m_fake->route("POST", "/sites", FakeReply::json(201, R"({"id":"s1","name":"Reef"})"));
+        m_fake->route("PATCH", "/sites/{id}", FakeReply::json(200, R"({"id":"s1","name":"Reef"})"));
+    }
+    void cleanup() {
+        m_api.reset();
+        m_outbox.reset();
+        m_fake.reset();
+        m_platform.reset();
+    }
+
+    // The decision: a new site saved once stays one site.
+    void aFailedUploadAfterTheCreateIsFollowedByOnePatch() {
+        m_fake->routeSequence("POST", "/media/upload",
+                              {FakeReply::json(422, R"({"detail":"not a photo"})"),
+                               FakeReply::json(201, R"({"id":"m1"})")});
+        m_fake->route("POST", "/media/{id}/attach", FakeReply::json(200, "{}"));
+        m_fake->route("PATCH", "/media/{id}", FakeReply::json(200, R"({"id":"m1","title":"Reef 1"})"));
+        SiteEditorPageState state(services(), std::nullopt);
+        state.setName(QStringLiteral(" Reef "));
+        QList<PickedImageFile> files{photo(QStringLiteral("a.jpg"))};
+        m_files = files;
+        state.pickPhotos();
+        QTRY_COMPARE(state.pendingFiles().size(), 1);
+        QSignalSpy closed(&state, &SiteEditorPageState::closeRequested);
+
+        state.save();
+        QTRY_VERIFY(!state.saving());
+        QVERIFY(!state.message().isEmpty());
+        QCOMPARE(closed.size(), 0);
+        QCOMPARE(countOf(*m_fake, "POST", QStringLiteral("/sites")), 1);
+        QCOMPARE(state.siteId().value_or(QString()), QStringLiteral("s1"));
+        QCOMPARE(state.pendingFiles().size(), 1);
+
+        state.save();
+        QTRY_VERIFY(!state.saving() || closed.size() == 1);
+        QVERIFY2(closed.size() == 1, qPrintable(state.message()));
+        QCOMPARE(countOf(*m_fake, "POST", QStringLiteral("/sites")), 1);
+        QCOMPARE(countOf(*m_fake, "PATCH", QStringLiteral("/sites/s1")), 1);
+        // The upload is named after the site and its number among the site's photos.
+        bool titled = false;
+        for (const FakeRequest &r : m_fake->requests())
+            if (r.path == QStringLiteral("/media/m1") && r.body.contains("Reef 1")) titled = true;
+        QVERIFY(titled);
+    }
+
+    void nothingIsSentWithoutANameOrOutOfRange_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("lat");
+        QTest::addColumn<QString>("lon");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no name") << "  " << "" << "" << "Vul een naam in.";
+        QTest::newRow("latitude 95") << "Reef" << "95" << "4.3" << "siteCoordsOutOfRange";
+        QTest::newRow("longitude -181") << "Reef" << "52" << "-181" << "siteCoordsOutOfRange";
+    }
+    void nothingIsSentWithoutANameOrOutOfRange() {
+        QFETCH(QString, name);
+        QFETCH(QString, lat);
+        QFETCH(QString, lon);
+        QFETCH(QString, message);
+        SiteEditorPageState state(services(), std::nullopt);
+        state.setName(name);
+        state.editCoordinate(true, lat);
+        state.editCoordinate(false, lon);
+        QVERIFY(!state.hasPosition());
+        state.save();
+        QTest::qWait(50);
+        QCOMPARE(countOf(*m_fake, "POST", QStringLiteral("/sites")), 0);
+        QCOMPARE(state.message(), message == QStringLiteral("Vul een naam in.") ? message : UiCopy::t(message));
+    }
+
+    void typedCoordinatesAndPastedLinks() {
+        SiteEditorPageState state(services(), std::nullopt);
+        // Two numbers typed into their own fields stay as typed.
+        state.editCoordinate(true, QStringLiteral("52,1"));
+        state.editCoordinate(false, QStringLiteral("4.3"));
+        QVERIFY(state.hasPosition());
+        QCOMPARE(state.latText(), QStringLiteral("52,1"));
+        QCOMPARE(state.latitude(), 52.1);
+        state.leaveCoordinate(true);
+        QCOMPARE(state.latText(), QStringLiteral("52.10000"));
+        // Leaving a latitude of 95 keeps the text.
+        state.editCoordinate(true, QStringLiteral("95"));
+        state.leaveCoordinate(true);
+        QCOMPARE(state.latText(), QStringLiteral("95"));
+        QVERIFY(!state.coordError().isEmpty());
+        // A map link fills both fields and leaves the paste field as typed.
+        const QString link = QStringLiteral("https://maps.google.com/?q=52.1,4.3");
+        state.editPaste(link);
+        QCOMPARE(state.latText(), QStringLiteral("52.10000"));
+        QCOMPARE(state.lonText(), QStringLiteral("4.30000"));
+        QCOMPARE(state.pasteText(), link);
+        QVERIFY(state.coordError().isEmpty());
+        // The clipboard's link rewrites the paste field too.
+        m_platform->clipboard.setText(link);
+        state.pasteFromClipboard();
+        QCOMPARE(state.pasteText(), QStringLiteral("52.10000, 4.30000"));
+        m_platform->clipboard.setText(QStringLiteral("no place"));
+        state.pasteFromClipboard();
+        QCOMPARE(state.message(), UiCopy::t(QStringLiteral("pasteGpsFailed")));
+    }
+
+    void anExistingSiteIsPatchedWithAnEmptiedRegion() {
+        UserSite site;
+        site.id = QStringLiteral("s1");
+        site.name = QStringLiteral("Reef");
+        site.region = QStringLiteral("Zeeland");
+        m_fake->route("GET", "/sites/s1", FakeReply::json(200, R"({"id":"s1","name":"Reef","region":"Zeeland"})"));
+        m_fake->route("GET", "/media", FakeReply::json(200, "[]"));
+        SiteEditorPageState state(services(), site);
+        state.start();
+        QTRY_VERIFY(!state.loading());
+        state.setRegion(QString());
+        state.setCountry(QStringLiteral("Nowhereland"));
+        QSignalSpy closed(&state, &SiteEditorPageState::closeRequested);
+        state.save();
+        QTRY_COMPARE(closed.size(), 1);
+        QCOMPARE(countOf(*m_fake, "POST", QStringLiteral("/sites")), 0);
+        for (const FakeRequest &r : m_fake->requests())
+            if (r.method == "PATCH") {
+                QVERIFY2(r.body.contains("\"region\":\"\""), r.body.constData());
+                QVERIFY2(!r.body.contains("country_code"), r.body.constData());
+            }
+    }
+
+private:
+    SiteEditorServices services() {
+        SiteEditorServices s;
+        s.api = m_api.get();
+        Session *signedIn = &m_session;
+        s.session = [signedIn] { return *signedIn; };
+        QList<PickedImageFile> *files = &m_files;
+        s.pickFiles = [files]() -> QCoro::Task<QList<PickedImageFile>> { return pickedNow(*files); };
+        return s;
+    }
+    static QCoro::Task<QList<PickedImageFile>> pickedNow(QList<PickedImageFile> files) { co_return files; }
+
+    std::unique_ptr<testing::FakePlatform> m_platform;
+    std::unique_ptr<testing::FakeService> m_fake;
+    std::unique_ptr<OfflineEngine> m_outbox;
+    std::unique_ptr<HttpPelarvindeApi> m_api;
+    Session m_session;
+    QList<PickedImageFile> m_files;
+};
+
+PELARVINDE_TEST(SiteEditorSaveTest)
+#include "tst_siteeditorsave.moc"
