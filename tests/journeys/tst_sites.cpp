@@ -170,6 +170,38 @@ private Q_SLOTS:
         QCOMPARE(after.size(), 1);
         QCOMPARE(after.first().name, QStringLiteral("Reef North"));
     }
+
+    // With PELARVINDE_SHOTS=DIR: the editor and the pin picker at both window sizes.
+    void screenshotsAtBothSizes() {
+        if (qEnvironmentVariableIsEmpty("PELARVINDE_SHOTS")) QSKIP("no PELARVINDE_SHOTS folder");
+        for (const QSize size : {QSize(1600, 1000), QSize(900, 700)}) {
+            Journey j;
+            QVERIFY2(j.startService(), j.why());
+            tileservices::setServiceBases(j.service.baseUrl(), j.service.baseUrl());
+            const QString email = QStringLiteral("shots@example.org");
+            QVERIFY2(!j.createAccount(email).isEmpty(), j.why());
+            QVERIFY2(j.launch(size), j.why());
+            QVERIFY2(j.signIn(email), j.why());
+            const QString suffix = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+            QVERIFY2(j.click(QStringLiteral("nav-new-site")), j.why());
+            QVERIFY2(j.waitShown(QStringLiteral("new-site-page")), j.why());
+            QVERIFY2(j.type(QStringLiteral("site-editor-name"), QStringLiteral("Oosterschelde, Zeelandbrug")), j.why());
+            QVERIFY2(j.type(QStringLiteral("site-editor-coord-paste"), QStringLiteral("51.6266, 3.9280")), j.why());
+            QVERIFY2(j.press(QStringLiteral("map-mode-osm")), j.why());
+            auto *tiles = j.find(QStringLiteral("site-map-tiles"));
+            QVERIFY(tiles);
+            QTRY_VERIFY_WITH_TIMEOUT(tiles->property("shownTiles").toInt() > 0, 10000);
+            j.wait(500);
+            j.shoot(QStringLiteral("sites-editor") + suffix);
+            QVERIFY2(j.press(QStringLiteral("site-editor-pick-map")), j.why());
+            QVERIFY2(j.waitShown(QStringLiteral("site-pin-picker-map")), j.why());
+            auto *picker = j.find(QStringLiteral("site-map-gestures"));
+            QVERIFY(picker);
+            QTRY_VERIFY_WITH_TIMEOUT(picker->property("shownTiles").toInt() > 10, 10000);
+            j.wait(800);
+            j.shoot(QStringLiteral("sites-pin-picker") + suffix);
+        }
+    }
 };
 
 PELARVINDE_TEST(SitesJourney)

@@ -78,7 +78,7 @@ Item {
         objectName: "site-map-pin"
         visible: map.showPin && map.width > 0
         name: "location"
-        size: AppTheme.iconLarge + AppTheme.spaceXs
+        size: AppTheme.iconLarge + AppTheme.spaceS
         color: AppTheme.colors.error
         x: canvas.pinTip.x - width / 2
         y: canvas.pinTip.y - height
