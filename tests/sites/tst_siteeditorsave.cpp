@@ -10,6 +10,7 @@
 #include "offline/offlineengine.h"
 #include "testregistry.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -173,7 +174,35 @@ private Q_SLOTS:
             }
     }
 
+    // Without a position the picker starts at the region; without region or country it
+    // does not open.
+    void thePinPickerStartsAtTheRegion() {
+        m_fake->route("GET", "/meteo/geocode", [](const FakeRequest &r) {
+            if (r.rawQuery.contains("Zeeland"))
+                return FakeReply::json(200, R"({"items":[{"label":"Zeeland","latitude":51.5,"longitude":3.8}]})");
+            return FakeReply::json(200, R"({"items":[]})");
+        });
+        QList<std::pair<double, double>> starts;
+        SiteEditorServices s = services();
+        auto *asked = &starts;
+        s.pickPin = [asked](bool, QString, int, double lat, double lon) {
+            asked->append({lat, lon});
+            return noPin();
+        };
+        SiteEditorPageState state(s, std::nullopt);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("snack bar without a navigator")));
+        state.openPinPicker();
+        QTest::qWait(100);
+        QVERIFY(starts.isEmpty());
+        state.setRegion(QStringLiteral("Zeeland"));
+        state.openPinPicker();
+        QTRY_COMPARE(starts.size(), 1);
+        QCOMPARE(starts.first().first, 51.5);
+        QVERIFY(!state.hasPosition());
+    }
+
 private:
+    static QCoro::Task<std::optional<std::pair<double, double>>> noPin() { co_return std::nullopt; }
     SiteEditorServices services() {
         SiteEditorServices s;
         s.api = m_api.get();

@@ -12,6 +12,8 @@
 #include "platform/detached.h"
 #include "widgets/editing/editorstephost.h"
 #include "widgets/editing/normedittext.h"
+#include "widgets/feedback/snackbars.h"
+#include "widgets/map/siteregioncenter.h"
 #include "widgets/map/sitepinpicker.h"
 
 #include <QPointer>
@@ -286,9 +288,25 @@ QCoro::Task<> SiteEditorPageState::openPinPickerRun() {
     const QString trimmed = m_name.trimmed();
     const QString title = trimmed.isEmpty() ? UiCopy::t(QStringLiteral("siteSetPin")) : trimmed;
     const int zoom = hasPin ? 15 : 10;
-    // Without a position the picker starts where the country lies, else mid-ocean.
-    double lat = m_lat.value_or(20);
+    double lat = m_lat.value_or(0);
     double lon = m_lon.value_or(0);
+    if (!hasPin) {
+        // Without a position the picker starts where the site's region or country lies.
+        const std::optional<QString> code = resolvedCode();
+        const QString region = m_region;
+        const QString country = m_country;
+        const QString accessToken = token();
+        const std::optional<GeoHit> start =
+            co_await findSiteRegionCenter(m_services.api, code, region, accessToken, country);
+        if (!self || isClosed()) co_return;
+        if (!start) {
+            showSnackBar(UiCopy::t(QStringLiteral("sitePinNoRegion")));
+            m_pinPickerOpen = false;
+            co_return;
+        }
+        lat = start->latitude;
+        lon = start->longitude;
+    }
     std::optional<std::pair<double, double>> picked;
     if (m_services.pickPin) {
         picked = co_await m_services.pickPin(hasPin, title, zoom, lat, lon);
