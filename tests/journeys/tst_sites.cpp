@@ -171,6 +171,48 @@ private Q_SLOTS:
         QCOMPARE(after.first().name, QStringLiteral("Reef North"));
     }
 
+    // Stepping through the logbook's sites asks first about unsaved edits.
+    void stepThroughTheSitesOfTheLogbook() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        tileservices::setServiceBases(j.service.baseUrl(), j.service.baseUrl());
+        const QString email = QStringLiteral("steps@example.org");
+        const QString token = j.createAccount(email);
+        const QString alpha = j.createSite(token, QStringLiteral("Alpha"));
+        const QString bravo = j.createSite(token, QStringLiteral("Bravo"));
+        QVERIFY2(!alpha.isEmpty() && !bravo.isEmpty(), j.why());
+        QVERIFY2(j.launch(), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QVERIFY2(j.openLogbook(), j.why());
+        QVERIFY2(j.click(QStringLiteral("logbook-tab-sites")), j.why());
+        QVERIFY2(j.click(QStringLiteral("logbook-site-") + alpha), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("site-editor-") + alpha), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("site-step-row")), j.why());
+        QVERIFY(!j.find(QStringLiteral("site-step-up"))->isEnabled());
+
+        // Unsaved: cancel stays, discard steps without saving.
+        QVERIFY2(j.retype(QStringLiteral("site-editor-name"), QStringLiteral("Alpha changed")), j.why());
+        QVERIFY2(j.click(QStringLiteral("site-step-down")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("site-step-unsaved")), j.why());
+        QVERIFY2(j.click(QStringLiteral("site-step-cancel")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("site-step-unsaved")), j.why());
+        QCOMPARE(j.text(QStringLiteral("site-editor-name")), QStringLiteral("Alpha changed"));
+        QVERIFY2(j.click(QStringLiteral("site-step-down")), j.why());
+        QVERIFY2(j.click(QStringLiteral("site-step-discard")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("site-editor-") + bravo), j.why());
+        QCOMPARE(j.text(QStringLiteral("site-editor-name")), QStringLiteral("Bravo"));
+
+        // Save: the edit is patched, then the step happens.
+        QVERIFY2(j.retype(QStringLiteral("site-editor-name"), QStringLiteral("Bravo North")), j.why());
+        QVERIFY2(j.click(QStringLiteral("site-step-up")), j.why());
+        QVERIFY2(j.click(QStringLiteral("site-step-save")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("site-editor-") + alpha), j.why());
+        QStringList names;
+        for (const UserSite &site : testing::await(j.api().listMySites(token))) names << site.name;
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Bravo North")}));
+    }
+
     // With PELARVINDE_SHOTS=DIR: the editor and the pin picker at both window sizes.
     void screenshotsAtBothSizes() {
         if (qEnvironmentVariableIsEmpty("PELARVINDE_SHOTS")) QSKIP("no PELARVINDE_SHOTS folder");

@@ -62,6 +62,7 @@ SiteEditorPageState::SiteEditorPageState(SiteEditorServices services, std::optio
             applyCoords(*m_existing->latitude, *m_existing->longitude, QStringLiteral("saved"));
     }
     captureEditBaseline();
+    m_opened = editSnapshot();
     if (m_stepHost) {
         QPointer<SiteEditorPageState> self(this);
         StepActions actions;
@@ -378,6 +379,8 @@ QCoro::Task<> SiteEditorPageState::detachRun(QString mediaId) {
         m_message = describeFailure(failure, "errSiteEdit");
     } else {
         m_attached.removeIf([&mediaId](const DiveMediaItem &item) { return item.id == mediaId; });
+        // Removed on the service already: nothing left to save.
+        m_opened.insert(QStringLiteral("attached"), attachedIds().join(QLatin1Char('|')));
         detailCacheFor(*m_services.api).invalidateSite(siteId);
     }
     Q_EMIT changed();
@@ -388,13 +391,24 @@ void SiteEditorPageState::start() {
 }
 
 void SiteEditorPageState::applyDetail(const SiteDetail &detail) {
-    m_name = detail.name;
-    m_region = detail.region.value_or(QString());
-    if (detail.waterType) m_water = *detail.waterType;
-    if (detail.altitudeClass) m_altitude = detail.altitudeClass;
-    if (detail.countryCode) fillCountry(*detail.countryCode);
-    if (detail.latitude && detail.longitude)
+    // What the diver changed while the detail loaded stays as typed.
+    const Snapshot before = editSnapshot();
+    auto untouched = [&](const char *key) {
+        const QString k = QString::fromLatin1(key);
+        return before.value(k) == m_opened.value(k);
+    };
+    if (untouched("name")) m_name = detail.name;
+    if (untouched("region")) m_region = detail.region.value_or(QString());
+    if (detail.waterType && untouched("water")) m_water = *detail.waterType;
+    if (detail.altitudeClass && untouched("altitude")) m_altitude = detail.altitudeClass;
+    if (detail.countryCode && untouched("country") && untouched("countryCode")) fillCountry(*detail.countryCode);
+    if (detail.latitude && detail.longitude && untouched("lat") && untouched("lon") && untouched("latText") &&
+        untouched("lonText"))
         applyCoords(*detail.latitude, *detail.longitude, QStringLiteral("saved"));
+    const Snapshot after = editSnapshot();
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (it.value() == m_opened.value(it.key())) m_opened.insert(it.key(), after.value(it.key()));
+    Q_EMIT changed();
 }
 
 QCoro::Task<> SiteEditorPageState::loadExisting(QString id) {
@@ -410,7 +424,10 @@ QCoro::Task<> SiteEditorPageState::loadExisting(QString id) {
     const bool mediaFresh = cachedMedia && cache.siteMedia.isFresh(id);
     if (cached) {
         hydrate([&] { applyDetail(*cached); });
-        if (cachedMedia) hydrate([&] { m_attached = *cachedMedia; });
+        if (cachedMedia) {
+            hydrate([&] { m_attached = *cachedMedia; });
+            m_opened.insert(QStringLiteral("attached"), attachedIds().join(QLatin1Char('|')));
+        }
     }
     if (detailFresh && mediaFresh) {
         Q_EMIT changed();
@@ -442,6 +459,7 @@ QCoro::Task<> SiteEditorPageState::loadExisting(QString id) {
         if (media) {
             cache.siteMedia.put(id, *media);
             hydrate([&] { m_attached = *media; });
+            m_opened.insert(QStringLiteral("attached"), attachedIds().join(QLatin1Char('|')));
         }
     }
     m_loading = false;

@@ -101,7 +101,7 @@ public:
     QStringList attachedSources() const;
     QStringList pendingSources() const;
     bool steps() const { return m_stepHost != nullptr; }
-    bool dirty() const { return editSnapshot() != editBaseline(); }
+    bool dirty() const { return editSnapshot() != m_opened; }
     bool canStepUp() const;
     bool canStepDown() const;
     std::optional<QString> siteId() const { return m_siteId; }
@@ -181,6 +181,8 @@ private:
     bool m_loading = false;
     bool m_pickingPhotos = false;
     bool m_pinPickerOpen = false;
+    // What the editor showed before the diver typed: loads fill only what is still so.
+    Snapshot m_opened;
     QTimer m_pairPause;
     bool m_pairInLatitude = true;
     QList<PickedImageFile> m_picked;
