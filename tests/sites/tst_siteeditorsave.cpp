@@ -174,6 +174,55 @@ private Q_SLOTS:
             }
     }
 
+    // A library pick already attached, or chosen twice, is attached once; a picked file's
+    // title counts the site's photos: 2 attached and 1 new pick make the file "Reef 4".
+    void libraryPicksAreAttachedOnceAndFilesCountOn() {
+        UserSite site;
+        site.id = QStringLiteral("s1");
+        site.name = QStringLiteral("Reef");
+        m_fake->route("GET", "/sites/s1", FakeReply::json(200, R"({"id":"s1","name":"Reef"})"));
+        m_fake->route("GET", "/media",
+                      FakeReply::json(200, R"([{"id":"a1","content_type":"text/plain"},{"id":"a2","content_type":"text/plain"}])"));
+        m_fake->route("GET", "/me/media",
+                      FakeReply::json(200, R"({"items":[{"id":"a1","content_type":"image/jpeg"},)"
+                                           R"({"id":"l1","content_type":"image/jpeg"},{"id":"v1","content_type":"video/mp4"}]})"));
+        m_fake->route("POST", "/media/{id}/attach", FakeReply::json(200, "{}"));
+        m_fake->route("POST", "/media/upload", FakeReply::json(201, R"({"id":"m9"})"));
+        m_fake->route("PATCH", "/media/{id}", FakeReply::json(200, R"({"id":"m9"})"));
+        QList<int> offeredCounts;
+        SiteEditorServices s = services();
+        auto *counts = &offeredCounts;
+        s.chooseLibrary = [counts](QList<LogbookMedia> offered) {
+            counts->append(int(offered.size()));
+            return chooseAll(offered);
+        };
+        m_files = {photo(QStringLiteral("b.jpg"))};
+        SiteEditorPageState state(s, site);
+        state.start();
+        QTRY_VERIFY(!state.loading());
+        QCOMPARE(state.attachedIds(), (QStringList{QStringLiteral("a1"), QStringLiteral("a2")}));
+        state.pickLibraryPhotos();
+        QTRY_COMPARE(offeredCounts.size(), 1);
+        QCOMPARE(offeredCounts.first(), 2); // the video is not offered
+        QTRY_VERIFY(!state.pickingPhotos());
+        state.pickLibraryPhotos();
+        QTRY_COMPARE(offeredCounts.size(), 2);
+        QTRY_VERIFY(!state.pickingPhotos());
+        QCOMPARE(state.libraryIds(), QStringList{QStringLiteral("l1")});
+        state.pickPhotos();
+        QTRY_COMPARE(state.pendingFiles().size(), 1);
+        QCOMPARE(state.photoChipText(), QStringLiteral("4"));
+        QSignalSpy closed(&state, &SiteEditorPageState::closeRequested);
+        state.save();
+        QTRY_COMPARE(closed.size(), 1);
+        QCOMPARE(countOf(*m_fake, "POST", QStringLiteral("/media/l1/attach")), 1);
+        QCOMPARE(countOf(*m_fake, "POST", QStringLiteral("/media/a1/attach")), 0);
+        bool titled = false;
+        for (const FakeRequest &r : m_fake->requests())
+            if (r.path == QStringLiteral("/media/m9") && r.body.contains("Reef 4")) titled = true;
+        QVERIFY(titled);
+    }
+
     // Without a position the picker starts at the region; without region or country it
     // does not open.
     void thePinPickerStartsAtTheRegion() {
@@ -203,6 +252,9 @@ private Q_SLOTS:
 
 private:
     static QCoro::Task<std::optional<std::pair<double, double>>> noPin() { co_return std::nullopt; }
+    static QCoro::Task<std::optional<QList<LogbookMedia>>> chooseAll(QList<LogbookMedia> offered) {
+        co_return offered;
+    }
     SiteEditorServices services() {
         SiteEditorServices s;
         s.api = m_api.get();

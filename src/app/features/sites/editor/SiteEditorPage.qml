@@ -153,6 +153,18 @@ FocusScope {
                         }
                     }
                     Repeater {
+                        model: root.state.libraryIds
+                        SitePhotoTile {
+                            id: libraryTile
+                            required property int index
+                            required property string modelData
+                            objectName: "site-editor-library-pending-" + libraryTile.modelData
+                            source: root.state.librarySources[libraryTile.index] || ""
+                            removable: true
+                            onRemove: root.state.removeLibraryPick(libraryTile.modelData)
+                        }
+                    }
+                    Repeater {
                         model: root.state.pendingSources
                         SitePhotoTile {
                             id: pendingTile
@@ -171,6 +183,14 @@ FocusScope {
                         text: root.state.photoChipText
                         enabled: !root.state.saving && !root.state.pickingPhotos
                         onClicked: root.state.pickPhotos()
+                    }
+                    PelarButton {
+                        objectName: "site-editor-library-media"
+                        variant: "tonal"
+                        lineIcon: "photos"
+                        text: Copy.t("fromLogbook")
+                        enabled: !root.state.saving && !root.state.pickingPhotos
+                        onClicked: root.state.pickLibraryPhotos()
                     }
                 }
 

@@ -1,5 +1,7 @@
 #include "features/sites/editor/siteeditorpagestate.h"
 
+#include "features/sites/editor/sitelibrarysheetstate.h"
+
 #include "api/describefailure.h"
 #include "api/httppelarvindeapi.h"
 #include "data/coordinates.h"
@@ -111,7 +113,7 @@ QString SiteEditorPageState::coordsLine() const {
 }
 
 QString SiteEditorPageState::photoChipText() const {
-    const qsizetype total = m_attached.size() + m_picked.size();
+    const qsizetype total = m_attached.size() + m_library.size() + m_picked.size();
     return total > 0 ? QString::number(total) : UiCopy::t(QStringLiteral("addPhotos"));
 }
 
@@ -126,6 +128,25 @@ QStringList SiteEditorPageState::attachedSources() const {
     for (const DiveMediaItem &item : m_attached) {
         if (item.previewBytes && !item.previewBytes->isEmpty())
             sources << dataUri(*item.previewBytes, item.contentType);
+        else if (item.url)
+            sources << *item.url;
+        else
+            sources << QStringLiteral("placeholder:") + item.id;
+    }
+    return sources;
+}
+
+QStringList SiteEditorPageState::libraryIds() const {
+    QStringList ids;
+    for (const LogbookMedia &item : m_library) ids << item.id;
+    return ids;
+}
+
+QStringList SiteEditorPageState::librarySources() const {
+    QStringList sources;
+    for (const LogbookMedia &item : m_library) {
+        if (item.bytes && !item.bytes->isEmpty())
+            sources << dataUri(*item.bytes, item.contentType);
         else if (item.url)
             sources << *item.url;
         else
@@ -359,6 +380,59 @@ void SiteEditorPageState::removePending(int index) {
     Q_EMIT changed();
 }
 
+void SiteEditorPageState::removeLibraryPick(const QString &mediaId) {
+    m_library.removeIf([&mediaId](const LogbookMedia &item) { return item.id == mediaId; });
+    Q_EMIT changed();
+}
+
+void SiteEditorPageState::pickLibraryPhotos() {
+    runDetached(pickLibraryRun(), "site library photos");
+}
+
+QCoro::Task<> SiteEditorPageState::pickLibraryRun() {
+    const QString accessToken = token();
+    if (m_pickingPhotos || m_saving || accessToken.isEmpty() || !m_services.api) co_return;
+    QPointer<SiteEditorPageState> self(this);
+    m_pickingPhotos = true;
+    Q_EMIT changed();
+    QList<LogbookMedia> offered;
+    std::exception_ptr failure;
+    try {
+        const LogbookMediaList page = co_await m_services.api->listLibraryMedia(accessToken, 80);
+        for (const LogbookMedia &item : page.items)
+            if (item.contentType.startsWith(QStringLiteral("image/"))) offered << item;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+        m_pickingPhotos = false;
+        m_message = describeFailure(failure, "errorLoginFailed");
+        showSnackBar(m_message);
+        Q_EMIT changed();
+        co_return;
+    }
+    std::optional<QList<LogbookMedia>> chosen;
+    if (m_services.chooseLibrary)
+        chosen = co_await m_services.chooseLibrary(offered);
+    else
+        chosen = co_await showSiteLibrarySheet(offered);
+    if (!self) co_return;
+    m_pickingPhotos = false;
+    if (chosen && !isClosed()) {
+        // A photo already attached or picked is not added twice.
+        QSet<QString> known;
+        for (const DiveMediaItem &item : m_attached) known.insert(item.id);
+        for (const LogbookMedia &item : m_library) known.insert(item.id);
+        for (const LogbookMedia &item : *chosen)
+            if (item.contentType.startsWith(QStringLiteral("image/")) && !known.contains(item.id)) {
+                known.insert(item.id);
+                m_library << item;
+            }
+    }
+    Q_EMIT changed();
+}
+
 void SiteEditorPageState::detachPhoto(const QString &mediaId) {
     runDetached(detachRun(mediaId), "site photo removal");
 }
@@ -497,7 +571,9 @@ QCoro::Task<bool> SiteEditorPageState::saveRun(bool forStep) {
     const std::optional<double> lat = m_lat;
     const std::optional<double> lon = hasPosition() ? m_lon : std::nullopt;
     const QList<PickedImageFile> files = m_picked;
-    const qsizetype attachedCount = m_attached.size();
+    const QList<LogbookMedia> library = m_library;
+    QSet<QString> known = m_linked;
+    for (const DiveMediaItem &item : m_attached) known.insert(item.id);
     std::exception_ptr failure;
     try {
         // A site this editor created already is changed, never created a second time.
@@ -530,7 +606,17 @@ QCoro::Task<bool> SiteEditorPageState::saveRun(bool forStep) {
             if (!self) co_return false;
         }
         const QString siteId = *m_siteId;
-        qsizetype n = attachedCount;
+        for (const LogbookMedia &item : library) {
+            if (known.contains(item.id)) continue;
+            const QString mediaId = item.id;
+            const QString entityType = QStringLiteral("site");
+            QCoro::Task<> attaching = api->attachMedia(accessToken, siteId, entityType, mediaId);
+            co_await std::move(attaching);
+            if (!self) co_return false;
+            known.insert(mediaId);
+            m_linked.insert(mediaId);
+        }
+        qsizetype n = known.size();
         for (const PickedImageFile &file : files) {
             MediaUploadOptions options;
             options.title = name + QLatin1Char(' ') + QString::number(n + 1);
@@ -594,7 +680,7 @@ HydrationEditTracking::Snapshot SiteEditorPageState::editSnapshot() const {
     QStringList photos;
     for (const PickedImageFile &file : m_picked) photos << file.name + QLatin1Char(':') + QString::number(file.bytes.size());
     s.insert(QStringLiteral("photos"), photos.join(QLatin1Char('|')));
-    s.insert(QStringLiteral("library"), QString());
+    s.insert(QStringLiteral("library"), libraryIds().join(QLatin1Char('|')));
     s.insert(QStringLiteral("attached"), attachedIds().join(QLatin1Char('|')));
     return s;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "api/records/divemedia.h"
+#include "api/records/medialibrary.h"
 #include "api/records/session.h"
 #include "api/records/siterecords.h"
 #include "media/mediapick.h"
 #include "root/screenstate.h"
 #include "widgets/editing/hydrationedittracking.h"
 
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <QtQml/qqml.h>
@@ -24,6 +26,8 @@ struct SiteEditorServices {
     // The pin picker; tests answer it themselves. Unset: the full-screen picker.
     std::function<QCoro::Task<std::optional<std::pair<double, double>>>(bool, QString, int, double, double)>
         pickPin;
+    // The library sheet; unset: the sheet on the navigator.
+    std::function<QCoro::Task<std::optional<QList<LogbookMedia>>>(QList<LogbookMedia>)> chooseLibrary;
     // The photo picker; unset: the file dialog.
     std::function<QCoro::Task<QList<PickedImageFile>>()> pickFiles;
 };
@@ -63,6 +67,8 @@ class SiteEditorPageState : public ScreenState, public HydrationEditTracking {
     Q_PROPERTY(QStringList attachedIds READ attachedIds NOTIFY changed)
     Q_PROPERTY(QStringList attachedSources READ attachedSources NOTIFY changed)
     Q_PROPERTY(QStringList pendingSources READ pendingSources NOTIFY changed)
+    Q_PROPERTY(QStringList libraryIds READ libraryIds NOTIFY changed)
+    Q_PROPERTY(QStringList librarySources READ librarySources NOTIFY changed)
     Q_PROPERTY(bool steps READ steps CONSTANT)
     // Something differs from what the editor opened with: a click beside the sheet keeps it.
     Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
@@ -100,6 +106,8 @@ public:
     QStringList attachedIds() const;
     QStringList attachedSources() const;
     QStringList pendingSources() const;
+    QStringList libraryIds() const;
+    QStringList librarySources() const;
     bool steps() const { return m_stepHost != nullptr; }
     bool dirty() const { return editSnapshot() != m_opened; }
     bool canStepUp() const;
@@ -122,6 +130,8 @@ public:
     Q_INVOKABLE void openPinPicker();
     Q_INVOKABLE void pickPhotos();
     Q_INVOKABLE void removePending(int index);
+    Q_INVOKABLE void pickLibraryPhotos();
+    Q_INVOKABLE void removeLibraryPick(const QString &mediaId);
     Q_INVOKABLE void detachPhoto(const QString &mediaId);
     Q_INVOKABLE void save();
     Q_INVOKABLE void stepBy(int delta);
@@ -153,6 +163,7 @@ private:
     std::optional<QString> resolvedCode() const;
     [[nodiscard]] QCoro::Task<> loadExisting(QString id);
     [[nodiscard]] QCoro::Task<> pickPhotosRun();
+    [[nodiscard]] QCoro::Task<> pickLibraryRun();
     [[nodiscard]] QCoro::Task<> detachRun(QString mediaId);
     [[nodiscard]] QCoro::Task<> stepRun(int delta);
     QString token() const;
@@ -187,6 +198,8 @@ private:
     bool m_pairInLatitude = true;
     QList<PickedImageFile> m_picked;
     QList<DiveMediaItem> m_attached;
+    QList<LogbookMedia> m_library;
+    QSet<QString> m_linked; // library photos an earlier save of this editor attached
 };
 
 // Opens the site editor as a sheet; completes with whether anything was saved. With
