@@ -137,6 +137,16 @@ private Q_SLOTS:
         QVERIFY2(j.type(QStringLiteral("site-editor-region"), QStringLiteral("Zeeland")), j.why());
         j.shoot(QStringLiteral("sites-editor"));
 
+        // The site on the full-screen map: title, place line and the photo strip.
+        QVERIFY2(j.click(QStringLiteral("site-hero-map")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("record-site-map-page")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("record-site-map")), j.why());
+        QCOMPARE(j.text(QStringLiteral("record-site-map-title")), QStringLiteral("Reef"));
+        QCOMPARE(j.text(QStringLiteral("record-site-map-place")), QStringLiteral("Zeeland"));
+        QVERIFY(j.isShown(QStringLiteral("record-site-map-photos")));
+        QVERIFY2(j.click(QStringLiteral("record-site-map-back")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("record-site-map-page")), j.why());
+
         QVERIFY2(j.click(QStringLiteral("site-editor-save")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("new-site-page")), j.why());
         const QList<UserSite> sites = testing::await(j.api().listMySites(token));

@@ -92,6 +92,17 @@ FocusScope {
                     Accessible.role: Accessible.Heading
                     Accessible.name: text
                 }
+                PelarButton {
+                    objectName: "site-hero-map"
+                    visible: root.state.hasPosition
+                    variant: "text"
+                    lineIcon: "location"
+                    text: ""
+                    Accessible.name: root.state.headerTitle
+                    ToolTip.visible: hovered
+                    ToolTip.text: root.state.headerTitle
+                    onClicked: root.state.openSiteMap()
+                }
                 BusyIndicator {
                     visible: root.state.loading || root.state.saving
                     running: visible

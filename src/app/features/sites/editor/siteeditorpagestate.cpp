@@ -16,6 +16,7 @@
 #include "widgets/editing/normedittext.h"
 #include "widgets/feedback/snackbars.h"
 #include "widgets/map/siteregioncenter.h"
+#include "widgets/map/recordsitemap.h"
 #include "widgets/map/sitepinpicker.h"
 
 #include <QPointer>
@@ -296,6 +297,21 @@ void SiteEditorPageState::pasteFromClipboard() {
 
 void SiteEditorPageState::mapTapped(double latitude, double longitude) {
     applyCoords(latitude, longitude, QStringLiteral("map"));
+}
+
+void SiteEditorPageState::openSiteMap() {
+    if (!hasPosition()) return;
+    QStringList photos;
+    for (const QString &source : attachedSources() + librarySources() + pendingSources())
+        if (!source.startsWith(QStringLiteral("placeholder:"))) photos << source;
+    QStringList place;
+    if (!m_region.trimmed().isEmpty()) place << m_region.trimmed();
+    QString country = m_country.trimmed();
+    if (country.isEmpty() && m_countryCode)
+        if (const WorldCountry *known = countryByCode(*m_countryCode)) country = known->nameFor(UiCopy::boundLanguage());
+    if (!country.isEmpty()) place << country;
+    runDetached(showRecordSiteMap(photos, place.join(QStringLiteral(", ")), headerTitle(), *m_lat, *m_lon),
+                "site map");
 }
 
 void SiteEditorPageState::openPinPicker() {

@@ -128,6 +128,8 @@ public:
     Q_INVOKABLE void pasteFromClipboard();
     Q_INVOKABLE void mapTapped(double latitude, double longitude);
     Q_INVOKABLE void openPinPicker();
+    // The site on the full-screen map with its photos and place line.
+    Q_INVOKABLE void openSiteMap();
     Q_INVOKABLE void pickPhotos();
     Q_INVOKABLE void removePending(int index);
     Q_INVOKABLE void pickLibraryPhotos();
