@@ -135,6 +135,15 @@ private Q_SLOTS:
         QCOMPARE(j.text(QStringLiteral("site-editor-photo-pick")), QStringLiteral("1"));
         QVERIFY2(j.press(QStringLiteral("site-editor-water-cave")), j.why());
         QVERIFY2(j.type(QStringLiteral("site-editor-region"), QStringLiteral("Zeeland")), j.why());
+        // One letter offers no country; two or more offer the matching ones.
+        QVERIFY2(j.type(QStringLiteral("site-editor-country"), QStringLiteral("N")), j.why());
+        QVERIFY(j.shownKeys(QStringLiteral("site-editor-country-")).isEmpty());
+        QVERIFY2(j.type(QStringLiteral("site-editor-country"), QStringLiteral("ether")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("site-editor-country-NL")), j.why());
+        QVERIFY(j.shownKeys(QStringLiteral("site-editor-country-")).size() <= 8);
+        QVERIFY2(j.press(QStringLiteral("site-editor-country-NL")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("site-editor-country-NL")), j.why());
+        QVERIFY(!j.text(QStringLiteral("site-editor-country")).isEmpty());
         j.shoot(QStringLiteral("sites-editor"));
 
         // The site on the full-screen map: title, place line and the photo strip.
@@ -142,7 +151,7 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("record-site-map-page")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("record-site-map")), j.why());
         QCOMPARE(j.text(QStringLiteral("record-site-map-title")), QStringLiteral("Reef"));
-        QCOMPARE(j.text(QStringLiteral("record-site-map-place")), QStringLiteral("Zeeland"));
+        QVERIFY(j.text(QStringLiteral("record-site-map-place")).startsWith(QStringLiteral("Zeeland, ")));
         QVERIFY(j.isShown(QStringLiteral("record-site-map-photos")));
         QVERIFY2(j.click(QStringLiteral("record-site-map-back")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("record-site-map-page")), j.why());
@@ -154,6 +163,7 @@ private Q_SLOTS:
         const UserSite reef = siteNamed(sites, QStringLiteral("Reef"));
         QCOMPARE(reef.waterType.value_or(QString()), QStringLiteral("cave"));
         QCOMPARE(reef.region.value_or(QString()), QStringLiteral("Zeeland"));
+        QCOMPARE(reef.countryCode.value_or(QString()), QStringLiteral("NL"));
         QVERIFY(reef.latitude && std::abs(*reef.latitude - north) < 1e-4);
         QTRY_COMPARE_WITH_TIMEOUT(
             testing::await(j.api().listEntityMedia(token, reef.id, QStringLiteral("site"))).size(), 1, 10000);

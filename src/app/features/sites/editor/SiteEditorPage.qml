@@ -213,6 +213,30 @@ FocusScope {
                     text: root.state.country
                     onTextEdited: root.state.country = text
                 }
+                Repeater {
+                    model: root.state.countryHitCodes
+                    ItemDelegate {
+                        id: countryHit
+                        required property int index
+                        required property string modelData
+                        objectName: "site-editor-country-" + countryHit.modelData
+                        Layout.fillWidth: true
+                        text: root.state.countryHitNames[countryHit.index] || ""
+                        Accessible.name: text
+                        contentItem: RowLayout {
+                            PelarText {
+                                Layout.fillWidth: true
+                                text: countryHit.text
+                                elide: Text.ElideRight
+                            }
+                            PelarText {
+                                role: "muted"
+                                text: countryHit.modelData
+                            }
+                        }
+                        onClicked: root.state.chooseCountry(countryHit.modelData)
+                    }
+                }
                 PelarText { role: "fieldLabel"; text: Copy.t("region") }
                 PelarTextField {
                     objectName: "site-editor-region"

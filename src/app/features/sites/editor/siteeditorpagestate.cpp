@@ -180,6 +180,24 @@ void SiteEditorPageState::setCountry(const QString &text) {
     if (m_country == text) return;
     m_country = text;
     m_countryCode.reset();
+    m_countryHitCodes.clear();
+    m_countryHitNames.clear();
+    if (text.trimmed().toLower().size() >= 2)
+        for (const WorldCountry *country : countriesMatching(text)) {
+            if (m_countryHitCodes.size() == 8) break;
+            m_countryHitCodes << country->code;
+            m_countryHitNames << country->nameFor(UiCopy::boundLanguage());
+        }
+    Q_EMIT changed();
+}
+
+void SiteEditorPageState::chooseCountry(const QString &code) {
+    const WorldCountry *country = countryByCode(code);
+    if (!country) return;
+    m_countryCode = country->code;
+    m_country = country->nameFor(UiCopy::boundLanguage());
+    m_countryHitCodes.clear();
+    m_countryHitNames.clear();
     Q_EMIT changed();
 }
 

@@ -47,6 +47,9 @@ class SiteEditorPageState : public ScreenState, public HydrationEditTracking {
     Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY changed)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
     Q_PROPERTY(QString country READ country WRITE setCountry NOTIFY changed)
+    // The countries matching the typed country, at most 8: codes and names side by side.
+    Q_PROPERTY(QStringList countryHitCodes READ countryHitCodes NOTIFY changed)
+    Q_PROPERTY(QStringList countryHitNames READ countryHitNames NOTIFY changed)
     Q_PROPERTY(QString region READ region WRITE setRegion NOTIFY changed)
     Q_PROPERTY(QString waterType READ waterType WRITE setWaterType NOTIFY changed)
     Q_PROPERTY(QString altitudeClass READ altitudeClass WRITE setAltitudeClass NOTIFY changed)
@@ -87,6 +90,8 @@ public:
     QString name() const { return m_name; }
     QString country() const { return m_country; }
     QString region() const { return m_region; }
+    QStringList countryHitCodes() const { return m_countryHitCodes; }
+    QStringList countryHitNames() const { return m_countryHitNames; }
     QString waterType() const { return m_water; }
     QString altitudeClass() const { return m_altitude.value_or(QString()); }
     QString latText() const { return m_latText; }
@@ -121,6 +126,7 @@ public:
     void setAltitudeClass(const QString &value);
 
     // Typing in the latitude or longitude field; a whole pair in one field fills both.
+    Q_INVOKABLE void chooseCountry(const QString &code);
     Q_INVOKABLE void editCoordinate(bool latitudeField, const QString &text);
     // Leaving a coordinate field writes a number within its axis with five decimals.
     Q_INVOKABLE void leaveCoordinate(bool latitudeField);
@@ -179,6 +185,8 @@ private:
     QString m_name;
     QString m_country;
     std::optional<QString> m_countryCode;
+    QStringList m_countryHitCodes;
+    QStringList m_countryHitNames;
     QString m_region;
     QString m_water;
     std::optional<QString> m_altitude;
