@@ -189,6 +189,9 @@ private Q_SLOTS:
         const QList<UserSite> after = testing::await(j.api().listMySites(token));
         QCOMPARE(after.size(), 1);
         QCOMPARE(after.first().name, QStringLiteral("Reef North"));
+        // The logbook reloads behind the closed editor; the journey ends once it has.
+        QVERIFY2(j.waitSteady(QStringLiteral("logbook-site-") + reef.id), j.why());
+        j.wait(1000);
     }
 
     // Stepping through the logbook's sites asks first about unsaved edits.
@@ -211,6 +214,7 @@ private Q_SLOTS:
         QVERIFY(!j.find(QStringLiteral("site-step-up"))->isEnabled());
 
         // Unsaved: cancel stays, discard steps without saving.
+        QVERIFY2(j.waitGone(QStringLiteral("site-loading-bar")), j.why());
         QVERIFY2(j.retype(QStringLiteral("site-editor-name"), QStringLiteral("Alpha changed")), j.why());
         QVERIFY2(j.click(QStringLiteral("site-step-down")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("site-step-unsaved")), j.why());
@@ -223,7 +227,9 @@ private Q_SLOTS:
         QCOMPARE(j.text(QStringLiteral("site-editor-name")), QStringLiteral("Bravo"));
 
         // Save: the edit is patched, then the step happens.
+        QVERIFY2(j.waitGone(QStringLiteral("site-loading-bar")), j.why());
         QVERIFY2(j.retype(QStringLiteral("site-editor-name"), QStringLiteral("Bravo North")), j.why());
+        QCOMPARE(j.text(QStringLiteral("site-editor-name")), QStringLiteral("Bravo North"));
         QVERIFY2(j.click(QStringLiteral("site-step-up")), j.why());
         QVERIFY2(j.click(QStringLiteral("site-step-save")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("site-editor-") + alpha), j.why());

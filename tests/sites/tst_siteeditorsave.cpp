@@ -223,6 +223,31 @@ private Q_SLOTS:
         QVERIFY(titled);
     }
 
+    // The typed name and region find places; the newest typing wins, and a chosen place
+    // becomes the position with its label.
+    void placeSuggestionsForTheTypedName() {
+        m_fake->route("GET", "/meteo/geocode", [](const FakeRequest &r) {
+            if (r.rawQuery.contains("Zeeland"))
+                return FakeReply::json(200, R"({"items":[{"label":"Zeelandbrug","latitude":51.62,"longitude":3.93}]})");
+            return FakeReply::json(200, R"({"items":[]})");
+        });
+        SiteEditorPageState state(services(), std::nullopt);
+        state.setName(QStringLiteral("Brug"));
+        state.setRegion(QStringLiteral("Zeeland"));
+        QVERIFY(state.geocoding());
+        QTRY_VERIFY(!state.geocoding());
+        int asked = 0;
+        for (const FakeRequest &r : m_fake->requests()) asked += r.path == QStringLiteral("/meteo/geocode");
+        QCOMPARE(asked, 1);
+        QCOMPARE(state.geoHitLabels(), QStringList{QStringLiteral("Zeelandbrug")});
+        QCOMPARE(state.geoHitLines(), QStringList{QStringLiteral("51.6200° , 3.9300°")});
+        QCOMPARE(state.geoHitChosen(), (QVariantList{false}));
+        state.chooseGeoHit(0);
+        QCOMPARE(state.latText(), QStringLiteral("51.62000"));
+        QCOMPARE(state.geoHitChosen(), (QVariantList{true}));
+        QVERIFY(state.coordsLine().endsWith(QStringLiteral("\nZeelandbrug")));
+    }
+
     // Without a position the picker starts at the region; without region or country it
     // does not open.
     void thePinPickerStartsAtTheRegion() {

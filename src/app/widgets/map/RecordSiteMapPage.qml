@@ -126,13 +126,14 @@ FocusScope {
         spacing: AppTheme.spaceS
         model: page.state.photos
         delegate: RoundClip {
+            id: photo
             required property string modelData
             width: AppTheme.spaceXl * 5
             height: AppTheme.fieldHeight * 2
             radius: AppTheme.mediumRadius
             Image {
                 anchors.fill: parent
-                source: parent.modelData.startsWith("placeholder:") ? "" : parent.modelData
+                source: photo.modelData.startsWith("placeholder:") ? "" : photo.modelData
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
             }

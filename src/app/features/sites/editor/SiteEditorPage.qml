@@ -290,6 +290,37 @@ FocusScope {
                 }
 
                 PelarText { role: "fieldLabel"; text: Copy.t("position") }
+                ProgressBar {
+                    objectName: "site-editor-geocoding"
+                    visible: root.state.geocoding
+                    indeterminate: true
+                    Layout.fillWidth: true
+                }
+                Repeater {
+                    model: root.state.geocoding ? [] : root.state.geoHitLabels
+                    RadioDelegate {
+                        id: geoHit
+                        required property int index
+                        required property string modelData
+                        objectName: "site-editor-geo-" + geoHit.index
+                        Layout.fillWidth: true
+                        checked: root.state.geoHitChosen[geoHit.index] === true
+                        text: geoHit.modelData
+                        Accessible.name: text
+                        contentItem: Column {
+                            PelarText {
+                                width: parent.width
+                                text: geoHit.modelData
+                                elide: Text.ElideRight
+                            }
+                            PelarText {
+                                role: "muted"
+                                text: root.state.geoHitLines[geoHit.index] || ""
+                            }
+                        }
+                        onClicked: root.state.chooseGeoHit(geoHit.index)
+                    }
+                }
                 PelarText {
                     objectName: "site-editor-coords"
                     visible: root.state.hasPosition

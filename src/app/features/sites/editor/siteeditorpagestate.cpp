@@ -20,6 +20,8 @@
 #include "widgets/map/sitepinpicker.h"
 
 #include <QPointer>
+#include <qcoro/qcorotimer.h>
+#include <chrono>
 #include <QSet>
 
 namespace {
@@ -109,7 +111,13 @@ QString SiteEditorPageState::coordsLine() const {
     if (!hasPosition()) return QString();
     QString line = UiCopy::t(QStringLiteral("chosenCoords"),
                              {{QStringLiteral("lat"), formatCoord(*m_lat, 4)}, {QStringLiteral("lon"), formatCoord(*m_lon, 4)}});
-    if (!m_coordSource.isEmpty()) line += QStringLiteral(" · ") + m_coordSource;
+    if (!m_coordSource.isEmpty()) {
+        QString source = m_coordSource;
+        if (source == QStringLiteral("geocode")) source = UiCopy::t(QStringLiteral("coordSourceGeocode"));
+        else if (source == QStringLiteral("manual")) source = UiCopy::t(QStringLiteral("coordSourceManual"));
+        line += QStringLiteral(" · ") + source;
+    }
+    if (!m_coordLabel.isEmpty()) line += QLatin1Char('\n') + m_coordLabel;
     return line;
 }
 
@@ -174,6 +182,7 @@ void SiteEditorPageState::setName(const QString &text) {
     if (m_name == text) return;
     m_name = text;
     Q_EMIT changed();
+    scheduleGeocode();
 }
 
 void SiteEditorPageState::setCountry(const QString &text) {
@@ -189,6 +198,7 @@ void SiteEditorPageState::setCountry(const QString &text) {
             m_countryHitNames << country->nameFor(UiCopy::boundLanguage());
         }
     Q_EMIT changed();
+    scheduleGeocode();
 }
 
 void SiteEditorPageState::chooseCountry(const QString &code) {
@@ -199,12 +209,71 @@ void SiteEditorPageState::chooseCountry(const QString &code) {
     m_countryHitCodes.clear();
     m_countryHitNames.clear();
     Q_EMIT changed();
+    scheduleGeocode();
+}
+
+QStringList SiteEditorPageState::geoHitLabels() const {
+    QStringList labels;
+    for (const GeoHit &hit : m_geoHits) labels << hit.label;
+    return labels;
+}
+
+QStringList SiteEditorPageState::geoHitLines() const {
+    QStringList lines;
+    for (const GeoHit &hit : m_geoHits)
+        lines << formatCoord(hit.latitude, 4) + QStringLiteral("° , ") + formatCoord(hit.longitude, 4) + QStringLiteral("°");
+    return lines;
+}
+
+QVariantList SiteEditorPageState::geoHitChosen() const {
+    QVariantList chosen;
+    for (const GeoHit &hit : m_geoHits)
+        chosen << (hasPosition() && *m_lat == hit.latitude && *m_lon == hit.longitude);
+    return chosen;
+}
+
+void SiteEditorPageState::chooseGeoHit(int index) {
+    if (index < 0 || index >= m_geoHits.size()) return;
+    const GeoHit hit = m_geoHits[index];
+    applyCoords(hit.latitude, hit.longitude, QStringLiteral("geocode"));
+    m_coordLabel = hit.label;
+    Q_EMIT changed();
+}
+
+void SiteEditorPageState::scheduleGeocode() {
+    if (token().isEmpty() || m_name.trimmed().isEmpty() || !m_services.api) return;
+    ++m_geocodeGeneration;
+    m_geocoding = true;
+    Q_EMIT changed();
+    runDetached(geocodeRun(m_geocodeGeneration), "site place suggestions");
+}
+
+QCoro::Task<> SiteEditorPageState::geocodeRun(quint64 generation) {
+    QPointer<SiteEditorPageState> self(this);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(280));
+    if (!self || isClosed() || generation != m_geocodeGeneration) co_return;
+    QString query = m_name.trimmed();
+    if (!m_region.trimmed().isEmpty()) query += QStringLiteral(", ") + m_region.trimmed();
+    const std::optional<QString> code = resolvedCode();
+    const QString accessToken = token();
+    QList<GeoHit> hits;
+    bool failed = false;
+    try {
+        hits = co_await m_services.api->geocodePlaces(accessToken, query, code);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self || isClosed() || generation != m_geocodeGeneration) co_return;
+    m_geocoding = false;
+    m_geoHits = failed ? QList<GeoHit>() : hits;
+    Q_EMIT changed();
 }
 
 void SiteEditorPageState::setRegion(const QString &text) {
     if (m_region == text) return;
     m_region = text;
     Q_EMIT changed();
+    scheduleGeocode();
 }
 
 void SiteEditorPageState::setWaterType(const QString &text) {
@@ -235,6 +304,7 @@ void SiteEditorPageState::applyCoords(double lat, double lon, const QString &sou
     m_lat = lat;
     m_lon = lon;
     m_coordSource = source;
+    m_coordLabel.clear();
     m_coordError.clear();
     if (rewriteFields) {
         m_latText = formatCoord(lat);
@@ -509,9 +579,9 @@ void SiteEditorPageState::applyDetail(const SiteDetail &detail) {
     if (untouched("region")) m_region = detail.region.value_or(QString());
     if (detail.waterType && untouched("water")) m_water = *detail.waterType;
     if (detail.altitudeClass && untouched("altitude")) m_altitude = detail.altitudeClass;
-    if (detail.countryCode && untouched("country") && untouched("countryCode")) fillCountry(*detail.countryCode);
-    if (detail.latitude && detail.longitude && untouched("lat") && untouched("lon") && untouched("latText") &&
-        untouched("lonText"))
+    if (detail.countryCode && untouched("country") && untouched("country_code")) fillCountry(*detail.countryCode);
+    if (detail.latitude && detail.longitude && untouched("lat") && untouched("lon") && untouched("lat_text") &&
+        untouched("lon_text"))
         applyCoords(*detail.latitude, *detail.longitude, QStringLiteral("saved"));
     const Snapshot after = editSnapshot();
     for (auto it = before.cbegin(); it != before.cend(); ++it)
@@ -703,12 +773,12 @@ HydrationEditTracking::Snapshot SiteEditorPageState::editSnapshot() const {
     Snapshot s;
     s.insert(QStringLiteral("name"), normEditText(m_name));
     s.insert(QStringLiteral("country"), normEditText(m_country));
-    s.insert(QStringLiteral("countryCode"), m_countryCode.value_or(QString()));
+    s.insert(QStringLiteral("country_code"), m_countryCode.value_or(QString()));
     s.insert(QStringLiteral("region"), normEditText(m_region));
     s.insert(QStringLiteral("water"), normEditText(m_water));
     s.insert(QStringLiteral("altitude"), m_altitude.value_or(QString()));
-    s.insert(QStringLiteral("latText"), normEditText(m_latText));
-    s.insert(QStringLiteral("lonText"), normEditText(m_lonText));
+    s.insert(QStringLiteral("lat_text"), normEditText(m_latText));
+    s.insert(QStringLiteral("lon_text"), normEditText(m_lonText));
     s.insert(QStringLiteral("lat"), m_lat ? formatCoord(*m_lat) : QString());
     s.insert(QStringLiteral("lon"), m_lon ? formatCoord(*m_lon) : QString());
     QStringList photos;

@@ -2,6 +2,7 @@
 
 #include "api/records/divemedia.h"
 #include "api/records/medialibrary.h"
+#include "api/records/placerecords.h"
 #include "api/records/session.h"
 #include "api/records/siterecords.h"
 #include "media/mediapick.h"
@@ -57,6 +58,11 @@ class SiteEditorPageState : public ScreenState, public HydrationEditTracking {
     Q_PROPERTY(QString lonText READ lonText NOTIFY changed)
     Q_PROPERTY(QString pasteText READ pasteText NOTIFY changed)
     Q_PROPERTY(bool hasPosition READ hasPosition NOTIFY changed)
+    // Places the service finds for the typed name: label, position line, whether chosen.
+    Q_PROPERTY(bool geocoding READ geocoding NOTIFY changed)
+    Q_PROPERTY(QStringList geoHitLabels READ geoHitLabels NOTIFY changed)
+    Q_PROPERTY(QStringList geoHitLines READ geoHitLines NOTIFY changed)
+    Q_PROPERTY(QVariantList geoHitChosen READ geoHitChosen NOTIFY changed)
     Q_PROPERTY(double latitude READ latitude NOTIFY changed)
     Q_PROPERTY(double longitude READ longitude NOTIFY changed)
     Q_PROPERTY(QString coordsLine READ coordsLine NOTIFY changed)
@@ -102,6 +108,10 @@ public:
     double longitude() const { return m_lon.value_or(0); }
     QString coordsLine() const;
     QString coordError() const { return m_coordError; }
+    bool geocoding() const { return m_geocoding; }
+    QStringList geoHitLabels() const;
+    QStringList geoHitLines() const;
+    QVariantList geoHitChosen() const;
     QString message() const { return m_message; }
     bool saving() const { return m_saving; }
     bool loading() const { return m_loading; }
@@ -127,6 +137,7 @@ public:
 
     // Typing in the latitude or longitude field; a whole pair in one field fills both.
     Q_INVOKABLE void chooseCountry(const QString &code);
+    Q_INVOKABLE void chooseGeoHit(int index);
     Q_INVOKABLE void editCoordinate(bool latitudeField, const QString &text);
     // Leaving a coordinate field writes a number within its axis with five decimals.
     Q_INVOKABLE void leaveCoordinate(bool latitudeField);
@@ -172,6 +183,8 @@ private:
     [[nodiscard]] QCoro::Task<> loadExisting(QString id);
     [[nodiscard]] QCoro::Task<> pickPhotosRun();
     [[nodiscard]] QCoro::Task<> pickLibraryRun();
+    void scheduleGeocode();
+    [[nodiscard]] QCoro::Task<> geocodeRun(quint64 generation);
     [[nodiscard]] QCoro::Task<> detachRun(QString mediaId);
     [[nodiscard]] QCoro::Task<> stepRun(int delta);
     QString token() const;
@@ -196,6 +209,10 @@ private:
     std::optional<double> m_lat;
     std::optional<double> m_lon;
     QString m_coordSource;
+    QString m_coordLabel;
+    bool m_geocoding = false;
+    quint64 m_geocodeGeneration = 0;
+    QList<GeoHit> m_geoHits;
     QString m_coordError;
     QString m_message;
     bool m_saving = false;
