@@ -162,6 +162,8 @@ private Q_SLOTS:
             // A join code is made to be entered by another account, and its page is public.
             if (route.pattern.startsWith(QLatin1String("/me/join/")) || route.pattern.startsWith(QLatin1String("/j/")))
                 continue;
+            // Map and imagery tiles name no record; they are the same for every account.
+            if (route.pattern.startsWith(QLatin1String("/ArcGIS/"))) continue;
             QString path = route.pattern;
             auto m = placeholder.globalMatch(route.pattern);
             while (m.hasNext()) {

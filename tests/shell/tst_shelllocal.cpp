@@ -68,14 +68,14 @@ private Q_SLOTS:
         state.signInWithPassword(demo.captured(1), demo.captured(2));
         QTRY_VERIFY_WITH_TIMEOUT(shownItem(engine, "app-shell"), 15'000);
         QTRY_VERIFY(shownItem(engine, "shell-rail"));
-        // New dives open the editor; the site and buddy editors are not there, nor their entries.
+        // New dives and sites open their editors; the buddy editor is not there, nor its entry.
         QTRY_VERIFY(shownItem(engine, "nav-new-dive"));
         const auto anywhere = [&engine](const char *key) {
             auto *shown = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
             return shown ? findKeyedItem(shown->contentItem(), QString::fromLatin1(key)) : nullptr;
         };
         QVERIFY(anywhere("nav-log"));
-        QVERIFY(!anywhere("nav-new-site"));
+        QVERIFY(anywhere("nav-new-site"));
         QVERIFY(!anywhere("nav-new-buddy"));
         QVERIFY(shownItem(engine, "globe-yield-slot"));
         const auto *name =
