@@ -246,6 +246,11 @@ private Q_SLOTS:
         QCOMPARE(state.latText(), QStringLiteral("51.62000"));
         QCOMPARE(state.geoHitChosen(), (QVariantList{true}));
         QVERIFY(state.coordsLine().endsWith(QStringLiteral("\nZeelandbrug")));
+        QVERIFY(state.coordsLine().contains(QStringLiteral(" · ") + UiCopy::t(QStringLiteral("coordSourceGeocode"))));
+        // A pasted pair tells no source.
+        state.editPaste(QStringLiteral("51.5, 3.5"));
+        QCOMPARE(state.latText(), QStringLiteral("51.50000"));
+        QVERIFY(!state.coordsLine().contains(QStringLiteral(" · ")));
     }
 
     // Without a position the picker starts at the region; without region or country it

@@ -111,12 +111,13 @@ QString SiteEditorPageState::coordsLine() const {
     if (!hasPosition()) return QString();
     QString line = UiCopy::t(QStringLiteral("chosenCoords"),
                              {{QStringLiteral("lat"), formatCoord(*m_lat, 4)}, {QStringLiteral("lon"), formatCoord(*m_lon, 4)}});
-    if (!m_coordSource.isEmpty()) {
-        QString source = m_coordSource;
-        if (source == QStringLiteral("geocode")) source = UiCopy::t(QStringLiteral("coordSourceGeocode"));
-        else if (source == QStringLiteral("manual")) source = UiCopy::t(QStringLiteral("coordSourceManual"));
-        line += QStringLiteral(" · ") + source;
-    }
+    // The source is told for a found place, the device and typed numbers; a pasted
+    // pair, a map tap or the saved position tell none.
+    QString source;
+    if (m_coordSource == QStringLiteral("geocode")) source = UiCopy::t(QStringLiteral("coordSourceGeocode"));
+    else if (m_coordSource == QStringLiteral("gps")) source = UiCopy::t(QStringLiteral("gps"));
+    else if (m_coordSource == QStringLiteral("manual")) source = UiCopy::t(QStringLiteral("coordSourceManual"));
+    if (!source.isEmpty()) line += QStringLiteral(" · ") + source;
     if (!m_coordLabel.isEmpty()) line += QLatin1Char('\n') + m_coordLabel;
     return line;
 }
