@@ -5,6 +5,7 @@
 #include "testregistry.h"
 #include "widgets/map/maptilecache.h"
 #include "widgets/map/sitemapcanvas.h"
+#include "widgets/map/sitepinpicker.h"
 #include "widgets/map/tileservices.h"
 #include "widgets/map/webmercator.h"
 
@@ -237,6 +238,24 @@ private Q_SLOTS:
         // The view moved 200° east to 30°; the pin, 200° west of it, shows 160° east.
         QVERIFY2(std::abs(canvas.viewLongitude() - 30) < 1e-6, qPrintable(QString::number(canvas.viewLongitude())));
         QVERIFY(std::abs(canvas.pinTip().x() - (200 + 160.0 / 360 * 65536)) < 1e-6);
+    }
+
+    // Without a pin nothing can be confirmed; a tap sets it, written with five decimals
+    // and a dot, and confirming hands it over.
+    void thePinPickerConfirmsOnlyAPin() {
+        auto outcome = std::make_shared<std::optional<PinPick>>();
+        SitePinPickerState state(false, QStringLiteral("Reef"), 10, 51.0, 3.0, outcome);
+        QVERIFY(!state.hasPin());
+        QVERIFY(state.positionText().isEmpty());
+        QVERIFY(!state.confirm());
+        QVERIFY(!outcome->has_value());
+        state.setPin(12.345678, -45.678901);
+        QVERIFY(state.hasPin());
+        QCOMPARE(state.positionText(), QStringLiteral("12.34568, -45.67890"));
+        QVERIFY(state.confirm());
+        QVERIFY(outcome->has_value());
+        QCOMPARE((*outcome)->latitude, 12.345678);
+        QCOMPARE((*outcome)->longitude, -45.678901);
     }
 
 private:
