@@ -253,6 +253,29 @@ private Q_SLOTS:
         QVERIFY(!state.coordsLine().contains(QStringLiteral(" · ")));
     }
 
+    // The location button shows only when the device can tell a position; a refusal is
+    // said under the fields and leaves the position alone.
+    void theDevicePositionFillsTheFields() {
+        m_platform->location.available = true;
+        m_platform->location.answer.status = platform::Location::Status::Denied;
+        SiteEditorPageState state(services(), std::nullopt);
+        QTRY_VERIFY(state.gpsAvailable());
+        state.useGps();
+        QTRY_VERIFY(!state.gpsBusy());
+        QCOMPARE(state.coordError(), UiCopy::t(QStringLiteral("gpsDenied")));
+        QVERIFY(!state.hasPosition());
+        m_platform->location.answer.status = platform::Location::Status::Ok;
+        m_platform->location.answer.latitude = 51.5;
+        m_platform->location.answer.longitude = 3.75;
+        state.useGps();
+        QTRY_VERIFY(state.hasPosition());
+        QCOMPARE(state.latText(), QStringLiteral("51.50000"));
+        QCOMPARE(state.lonText(), QStringLiteral("3.75000"));
+        QVERIFY(state.coordError().isEmpty());
+        QVERIFY(state.coordsLine().endsWith(QStringLiteral(" · ") + UiCopy::t(QStringLiteral("gps")) + QLatin1Char('\n') +
+                                            UiCopy::t(QStringLiteral("diveGps"))));
+    }
+
     // Without a position the picker starts at the region; without region or country it
     // does not open.
     void thePinPickerStartsAtTheRegion() {

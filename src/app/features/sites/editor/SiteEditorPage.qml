@@ -396,6 +396,15 @@ FocusScope {
                         onActiveFocusChanged: if (!activeFocus) root.state.leaveCoordinate(false)
                     }
                 }
+                PelarButton {
+                    objectName: "site-editor-gps"
+                    visible: root.state.gpsAvailable
+                    enabled: !root.state.gpsBusy
+                    variant: "outlined"
+                    lineIcon: "location"
+                    text: root.state.gpsBusy ? Copy.t("gps") + "…" : Copy.t("diveUseGps")
+                    onClicked: root.state.useGps()
+                }
                 PelarText {
                     objectName: "site-editor-coord-error"
                     visible: text !== ""

@@ -18,6 +18,7 @@
 #include "widgets/map/siteregioncenter.h"
 #include "widgets/map/recordsitemap.h"
 #include "widgets/map/sitepinpicker.h"
+#include "location/geolocatorlocationsource.h"
 
 #include <QPointer>
 #include <qcoro/qcorotimer.h>
@@ -68,6 +69,7 @@ SiteEditorPageState::SiteEditorPageState(SiteEditorServices services, std::optio
     }
     captureEditBaseline();
     m_opened = editSnapshot();
+    runDetached(probeGps(), "site editor location probe");
     if (m_stepHost) {
         QPointer<SiteEditorPageState> self(this);
         StepActions actions;
@@ -238,6 +240,38 @@ void SiteEditorPageState::chooseGeoHit(int index) {
     const GeoHit hit = m_geoHits[index];
     applyCoords(hit.latitude, hit.longitude, QStringLiteral("geocode"));
     m_coordLabel = hit.label;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> SiteEditorPageState::probeGps() {
+    QPointer<SiteEditorPageState> self(this);
+    const GeolocatorLocationSource source;
+    const bool available = co_await source.isAvailable();
+    if (!self || isClosed()) co_return;
+    m_gpsAvailable = available;
+    Q_EMIT changed();
+}
+
+void SiteEditorPageState::useGps() {
+    if (m_gpsBusy) return;
+    runDetached(useGpsRun(), "site editor location");
+}
+
+QCoro::Task<> SiteEditorPageState::useGpsRun() {
+    QPointer<SiteEditorPageState> self(this);
+    m_gpsBusy = true;
+    Q_EMIT changed();
+    const GeolocatorLocationSource source;
+    const std::optional<DeviceLocation> position = co_await source.current();
+    if (!self || isClosed()) co_return;
+    m_gpsBusy = false;
+    if (!position) {
+        m_coordError = UiCopy::t(QStringLiteral("gpsDenied"));
+        Q_EMIT changed();
+        co_return;
+    }
+    applyCoords(position->latitude, position->longitude, QStringLiteral("gps"));
+    m_coordLabel = UiCopy::t(QStringLiteral("diveGps"));
     Q_EMIT changed();
 }
 

@@ -59,6 +59,8 @@ class SiteEditorPageState : public ScreenState, public HydrationEditTracking {
     Q_PROPERTY(QString pasteText READ pasteText NOTIFY changed)
     Q_PROPERTY(bool hasPosition READ hasPosition NOTIFY changed)
     // Places the service finds for the typed name: label, position line, whether chosen.
+    Q_PROPERTY(bool gpsAvailable READ gpsAvailable NOTIFY changed)
+    Q_PROPERTY(bool gpsBusy READ gpsBusy NOTIFY changed)
     Q_PROPERTY(bool geocoding READ geocoding NOTIFY changed)
     Q_PROPERTY(QStringList geoHitLabels READ geoHitLabels NOTIFY changed)
     Q_PROPERTY(QStringList geoHitLines READ geoHitLines NOTIFY changed)
@@ -108,6 +110,8 @@ public:
     double longitude() const { return m_lon.value_or(0); }
     QString coordsLine() const;
     QString coordError() const { return m_coordError; }
+    bool gpsAvailable() const { return m_gpsAvailable; }
+    bool gpsBusy() const { return m_gpsBusy; }
     bool geocoding() const { return m_geocoding; }
     QStringList geoHitLabels() const;
     QStringList geoHitLines() const;
@@ -138,6 +142,8 @@ public:
     // Typing in the latitude or longitude field; a whole pair in one field fills both.
     Q_INVOKABLE void chooseCountry(const QString &code);
     Q_INVOKABLE void chooseGeoHit(int index);
+    // The device's position, with the source "gps".
+    Q_INVOKABLE void useGps();
     Q_INVOKABLE void editCoordinate(bool latitudeField, const QString &text);
     // Leaving a coordinate field writes a number within its axis with five decimals.
     Q_INVOKABLE void leaveCoordinate(bool latitudeField);
@@ -184,6 +190,8 @@ private:
     [[nodiscard]] QCoro::Task<> pickPhotosRun();
     [[nodiscard]] QCoro::Task<> pickLibraryRun();
     void scheduleGeocode();
+    [[nodiscard]] QCoro::Task<> probeGps();
+    [[nodiscard]] QCoro::Task<> useGpsRun();
     [[nodiscard]] QCoro::Task<> geocodeRun(quint64 generation);
     [[nodiscard]] QCoro::Task<> detachRun(QString mediaId);
     [[nodiscard]] QCoro::Task<> stepRun(int delta);
@@ -210,6 +218,8 @@ private:
     std::optional<double> m_lon;
     QString m_coordSource;
     QString m_coordLabel;
+    bool m_gpsAvailable = false;
+    bool m_gpsBusy = false;
     bool m_geocoding = false;
     quint64 m_geocodeGeneration = 0;
     QList<GeoHit> m_geoHits;
