@@ -73,6 +73,7 @@ int main(int argc, char *argv[]) {
     if (parser.isSet(seed)) {
         const DemoAccount demo = seedDemo(service);
         std::printf("demo account: %s password: %s\n", qPrintable(demo.email), qPrintable(demo.password));
+        std::printf("linked buddy account: %s (same password)\n", qPrintable(demo.buddyEmail));
     }
     FrontLimits limits;
     limits.idleTimeoutMs = int(idleS * 1000);

@@ -1,6 +1,9 @@
 #include "shell/appshellstate.h"
 
 #include "api/httppelarvindeapi.h"
+#include "features/buddies/editor/buddyeditorstate.h"
+#include "features/buddies/joining/joinqrsheetstate.h"
+#include "features/buddies/sheet/buddiessheetstate.h"
 #include "features/dive_edit/signing/pastevalidationstate.h"
 #include "features/logbook/logbookpagestate.h"
 #include "l10n/uicopy.h"
@@ -31,6 +34,26 @@
 
 namespace {
 constexpr int logbookArmMs = 200;
+
+// The more sheet's buddy entries; the globe and the logbook follow what changed there.
+[[nodiscard]] QCoro::Task<bool> openBuddiesFromMore(HttpPelarvindeApi *api, Session session) {
+    co_await showBuddiesSheet(api, std::move(session));
+    co_return true;
+}
+
+// The new-buddy action; the globe reloads after a save.
+[[nodiscard]] QCoro::Task<bool> openNewBuddyFromShell(HttpPelarvindeApi *api, Session session,
+                                                      QPointer<GlobeSelectionController> selection) {
+    const bool saved = co_await showBuddyEditorPage(api, std::move(session));
+    if (saved && selection) selection->requestReload();
+    co_return saved;
+}
+
+[[nodiscard]] QCoro::Task<bool> openJoinCodeFromMore(HttpPelarvindeApi *api, Session session) {
+    if (!session.emailVerified) co_return false;
+    co_await showJoinQrSheet(api, std::move(session));
+    co_return true;
+}
 
 [[nodiscard]] QCoro::Task<bool> shellBackHandled(QPointer<AppShellState> shell) {
     if (!shell) co_return false;
@@ -307,6 +330,8 @@ ShellHost::ShellHost(QObject *parent)
         HttpPelarvindeApi *api = &owner->api();
         const Session session = owner->session();
         hooks.screens[MoreChoice::enterCode] = [api, session] { return enterValidationCode(api, session); };
+        hooks.screens[MoreChoice::buddies] = [api, session] { return openBuddiesFromMore(api, session); };
+        hooks.screens[MoreChoice::inviteBuddy] = [api, session] { return openJoinCodeFromMore(api, session); };
         runDetached(showMoreSheet(&owner->api(), owner->session(), std::move(hooks)), "more sheet");
     });
     connect(shell, &AppShellState::accountRequested, this, [this, owner] {
@@ -321,13 +346,14 @@ ShellHost::ShellHost(QObject *parent)
     });
     // The dive editor opens from the new-dive action and from the logbook's rows.
     QPointer<GlobeSelectionController> diveSelection(m_state->selection());
-    // The site and buddy editors do not exist yet: their entries stay hidden.
+    // The site editor does not exist yet: its entry stays hidden.
     m_state->setActionHandler(
         [owner, diveSelection](ShellAction action) -> QCoro::Task<bool> {
             if (action == ShellAction::newDive) return openNewDiveFromShell(owner, diveSelection);
+            if (action == ShellAction::newBuddy && owner) return openNewBuddyFromShell(&owner->api(), owner->session(), diveSelection);
             return []() -> QCoro::Task<bool> { co_return false; }();
         },
-        {ShellAction::newDive});
+        {ShellAction::newDive, ShellAction::newBuddy});
     QPointer<LogbookPageState> diveLogbook(m_logbook);
     connect(m_logbook, &LogbookPageState::diveOpenRequested, this,
             [owner, diveLogbook, diveSelection](const QString &diveId, bool readOnly) {

@@ -59,6 +59,7 @@ class AppTheme : public QObject {
     Q_PROPERTY(QColor onMediaMuted READ onMediaMuted CONSTANT)
     // Marks over the filled accent: a filled button's text, a switch's knob.
     Q_PROPERTY(QColor onAccent READ onAccent CONSTANT)
+    Q_PROPERTY(QColor invitedInk READ invitedInk CONSTANT)
 
     Q_PROPERTY(int spaceXs MEMBER spaceXs CONSTANT)
     Q_PROPERTY(int spaceS MEMBER spaceS CONSTANT)
@@ -155,6 +156,8 @@ public:
     QColor onMedia() const { return QColor::fromRgbF(1, 1, 1, 0.86f); }
     QColor onMediaMuted() const { return QColor::fromRgbF(1, 1, 1, 0.7f); }
     QColor onAccent() const { return QColor(Qt::white); }
+    // A buddy invited but not yet linked: orange in either appearance.
+    QColor invitedInk() const { return QColor(0xF5, 0x7C, 0x00); }
 
     Q_INVOKABLE void toggle();
     Q_INVOKABLE QColor denserPanel(const QColor &color, double lessTransparent = 0.2) const;

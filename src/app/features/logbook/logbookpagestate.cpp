@@ -101,6 +101,7 @@ LogbookPageState::LogbookPageState(Services services, QObject *parent)
           [this](const LogbookRowModel::Entry &e, const QByteArray &r) { return siteRowData(e, r); }, this))
     , m_searchPrep(new QTimer(this))
     , m_hoverTimer(new QTimer(this)) {
+    m_buddiesTab = new LogbookBuddiesTab(m_services.api, m_services.session, m_services.buddyScreens, this);
     m_searchPrep->setSingleShot(true);
     m_searchPrep->setInterval(0);
     connect(m_searchPrep, &QTimer::timeout, this, [this] {
@@ -646,13 +647,15 @@ void LogbookPageState::setSearchText(const QString &text) {
     if (text == m_searchText) return;
     m_searchText = text;
     Q_EMIT searchTextChanged();
+    m_buddiesTab->setSearch(text);
     rebuildRows(true);
 }
 
 void LogbookPageState::setTab(int tab) {
-    if (tab != divesTab && tab != sitesTab) return;
+    if (tab != divesTab && tab != sitesTab && tab != buddiesTab) return;
     if (tab == m_tab) return;
     m_tab = tab;
+    if (m_tab == buddiesTab) m_buddiesTab->refresh();
     Q_EMIT viewChanged();
     Q_EMIT rowsChanged();
 }
@@ -743,6 +746,8 @@ QString LogbookPageState::siteTabCount() const {
 }
 
 QString LogbookPageState::emptyText() const {
+    // The buddies tab says it in its own rows.
+    if (m_tab == buddiesTab) return QString();
     if (m_tab == sitesTab) {
         if (m_loading && m_sites.isEmpty()) return QString();
         if (m_sites.isEmpty()) return l10n::t("logbookNoOwnSites");
