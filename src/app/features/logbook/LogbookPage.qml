@@ -58,8 +58,7 @@ FocusScope {
             page.state.activateRow(index)
             return
         }
-        const item = list.itemAtIndex(index)
-        if (item && item.item && item.item.activate) item.item.activate()
+        page.state.buddies.activate(index)
     }
 
     // The list's scrolling folds the home view's globe band on a compact window.
@@ -237,6 +236,7 @@ FocusScope {
                         { tab: 3, key: "logbook-tab-buddies", label: "buddies" }
                     ]
                     delegate: PelarButton {
+                        id: tabButton
                         required property var modelData
                         readonly property bool selected: page.state.tab === modelData.tab
                         readonly property string count: modelData.tab === 0 ? page.state.diveTabCount
@@ -251,23 +251,23 @@ FocusScope {
                         Accessible.name: text
                         background: Rectangle {
                             radius: AppTheme.controlRadius
-                            color: parent.selected ? Qt.alpha(AppTheme.surfaces.accent, 0.28)
-                                                   : AppTheme.surfaces.chipFill
-                            border.width: parent.visualFocus ? 1 : 0
+                            color: tabButton.selected ? Qt.alpha(AppTheme.surfaces.accent, 0.28)
+                                                      : AppTheme.surfaces.chipFill
+                            border.width: tabButton.visualFocus ? 1 : 0
                             border.color: AppTheme.surfaces.accent
                         }
                         contentItem: Row {
                             spacing: 6
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: Copy.t(modelData.label)
+                                text: Copy.t(tabButton.modelData.label)
                                 font.pixelSize: 13
                                 font.weight: Font.DemiBold
-                                color: selected ? AppTheme.surfaces.accent : AppTheme.surfaces.textStrong
+                                color: tabButton.selected ? AppTheme.surfaces.accent : AppTheme.surfaces.textStrong
                             }
                             Rectangle {
-                                objectName: modelData.key + "-count"
-                                visible: selected && count !== ""
+                                objectName: tabButton.modelData.key + "-count"
+                                visible: tabButton.selected && tabButton.count !== ""
                                 anchors.verticalCenter: parent.verticalCenter
                                 radius: height / 2
                                 height: 18
@@ -277,14 +277,14 @@ FocusScope {
                                 Text {
                                     id: countText
                                     anchors.centerIn: parent
-                                    text: count
+                                    text: tabButton.count
                                     font.pixelSize: 11
                                     font.bold: true
                                     color: "white"
                                 }
                             }
                         }
-                        onClicked: page.state.tab = modelData.tab
+                        onClicked: () => page.state.tab = tabButton.modelData.tab
                     }
                 }
             }
@@ -390,10 +390,10 @@ FocusScope {
             ListView.onReused: pooled = false
             active: !pooled
             width: list.rowWidth
-            sourceComponent: page.state.tab === 3 ? buddyRow
-                           : model.kind === "header" ? headerRow
+            sourceComponent: model.kind === "header" ? headerRow
                            : model.kind === "adopt" ? adoptRow
-                           : model.kind === "site" ? siteRow : diveRow
+                           : model.kind === "site" ? siteRow
+                           : model.kind === "dive" ? diveRow : buddyRow
             // Resting on a row fetches its detail ahead; leaving it first does not.
             HoverHandler {
                 onHoveredChanged: {

@@ -16,6 +16,7 @@ DialogFrame {
     Repeater {
         model: dialog.names
         PelarButton {
+            id: contactButton
             required property string modelData
             required property int index
             objectName: "buddy-icard-pick-" + index
@@ -23,7 +24,7 @@ DialogFrame {
             variant: "text"
             focus: index === 0
             text: modelData
-            onClicked: dialog.route.close(index)
+            onClicked: () => dialog.route.close(contactButton.index)
         }
     }
     buttons: [

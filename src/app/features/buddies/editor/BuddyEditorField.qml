@@ -11,7 +11,7 @@ ColumnLayout {
     property alias text: input.text
     property alias inputMethodHints: input.inputMethodHints
     signal edited(string text)
-    spacing: 2
+    spacing: AppTheme.spaceXs / 2
     Layout.fillWidth: true
 
     PelarText {

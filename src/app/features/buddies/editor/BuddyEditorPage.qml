@@ -105,7 +105,7 @@ Rectangle {
                     objectName: "buddy-editor-avatar"
                     name: page.state.name.trim()
                     bytes: page.state.portrait.byteLength > 0 ? page.state.portrait : undefined
-                    radius: 28
+                    radius: AppTheme.rowHeight / 2
                 }
                 PelarButton {
                     objectName: "buddy-editor-avatar-pick"
@@ -153,13 +153,14 @@ Rectangle {
             Repeater {
                 model: page.state.certRows
                 PelarButton {
+                    id: certButton
                     required property string key
                     required property string title
                     objectName: key
                     Layout.fillWidth: true
                     variant: "text"
                     text: title
-                    onClicked: page.state.pickCertification(title)
+                    onClicked: () => page.state.pickCertification(certButton.title)
                 }
             }
             BuddyEditorField {
@@ -195,6 +196,7 @@ Rectangle {
             Repeater {
                 model: page.state.countryRows
                 PelarButton {
+                    id: countryButton
                     required property string key
                     required property string itemId
                     required property string title
@@ -203,7 +205,7 @@ Rectangle {
                     variant: "text"
                     text: title + "  " + itemId
                     Accessible.name: title
-                    onClicked: page.state.pickCountry(itemId)
+                    onClicked: () => page.state.pickCountry(countryButton.itemId)
                 }
             }
             PelarButton {
@@ -259,14 +261,14 @@ Rectangle {
                 }
             }
             ColumnLayout {
-                spacing: 2
+                spacing: AppTheme.spaceXs / 2
                 PelarText {
                     text: Copy.t("sex")
                     role: "fieldLabel"
                 }
                 PelarComboBox {
                     objectName: "buddy-editor-sex"
-                    Layout.preferredWidth: 240
+                    Layout.preferredWidth: AppTheme.fieldMinWidth * 0.75
                     label: Copy.t("sex")
                     Accessible.name: Copy.t("sex")
                     model: page.state.sexLabels

@@ -318,8 +318,9 @@ QCoro::Task<bool> BuddyEditorState::saveTask() {
         co_return false;
     }
     std::function<void()> done = [this] { Q_EMIT saved(); };
+    const char *failureKey = isNew() ? "errBuddyAdd" : "errBuddyEdit";
     QCoro::Task<> writing = persist();
-    co_return co_await act(std::move(writing), std::move(done), isNew() ? "errBuddyAdd" : "errBuddyEdit");
+    co_return co_await act(std::move(writing), std::move(done), failureKey);
 }
 
 void BuddyEditorState::save() { runDetached(saveTask(), "buddy save"); }

@@ -67,14 +67,14 @@ Rectangle {
             objectName: "join-qr-image"
             Layout.alignment: Qt.AlignHCenter
             visible: sheet.state.hasCode
-            implicitWidth: 248 + 2 * AppTheme.spaceM
-            implicitHeight: 248 + 2 * AppTheme.spaceM
+            implicitWidth: AppTheme.qrSize + 2 * AppTheme.spaceM
+            implicitHeight: AppTheme.qrSize + 2 * AppTheme.spaceM
             radius: AppTheme.largeRadius
-            color: "white"
+            color: AppTheme.qrPlate
             MfaQrImage {
                 anchors.centerIn: parent
-                width: 248
-                height: 248
+                width: AppTheme.qrSize
+                height: AppTheme.qrSize
                 visible: parent.visible
                 text: sheet.state.url
                 Accessible.role: Accessible.Graphic

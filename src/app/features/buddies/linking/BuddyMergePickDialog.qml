@@ -8,30 +8,29 @@ DialogFrame {
     id: dialog
     objectName: "buddy-merge-pick"
     property NavigatorRoute route: null
-    property var ids: []
-    property var names: []
-    property var emails: []
+    property var rows: []
 
     Keys.onEscapePressed: if (route) route.dismiss()
 
     PelarText {
         Layout.fillWidth: true
-        visible: dialog.ids.length === 0
+        visible: dialog.rows.length === 0
         text: Copy.t("buddyMergePickEmpty")
         role: "muted"
         wrapMode: Text.Wrap
     }
     Repeater {
-        model: dialog.ids
+        model: dialog.rows
         PelarButton {
-            required property string modelData
+            id: pickButton
+            required property var modelData
             required property int index
-            objectName: "buddy-merge-pick-" + modelData
+            objectName: "buddy-merge-pick-" + modelData.id
             Layout.fillWidth: true
             variant: "text"
             focus: index === 0
-            text: dialog.emails[index] !== "" ? dialog.names[index] + " · " + dialog.emails[index] : dialog.names[index]
-            onClicked: dialog.route.close(modelData)
+            text: pickButton.modelData.label
+            onClicked: () => dialog.route.close(pickButton.modelData.id)
         }
     }
     buttons: [

@@ -10,6 +10,7 @@
 #include "widgets/navigator/routeresult.h"
 
 #include <QColor>
+#include <QVariantMap>
 #include <QPointer>
 
 using l10n::t;
@@ -79,16 +80,14 @@ QCoro::Task<bool> showBuddyLinkSheet(HttpPelarvindeApi *api, Session session, Bu
 
 QCoro::Task<bool> pickBuddyToMerge(HttpPelarvindeApi *api, Session session, QList<BuddyFiche> all,
                                    BuddyFiche buddy) {
-    QStringList ids;
-    QStringList names;
-    QStringList emails;
+    QVariantList rows;
     QList<BuddyFiche> choices;
     for (const BuddyFiche &b : all) {
         if (b.id == buddy.id || b.linkedUserId.value_or(QString()).size() > 0 || b.linkStatus == u"linked") continue;
         choices << b;
-        ids << b.id;
-        names << b.name;
-        emails << b.email.value_or(QString());
+        const QString email = b.email.value_or(QString());
+        rows << QVariantMap{{QStringLiteral("id"), b.id},
+                            {QStringLiteral("label"), email.isEmpty() ? b.name : b.name + QStringLiteral(" · ") + email}};
     }
     RouteSpec routeSpec;
     routeSpec.typeName = QStringLiteral("BuddyMergePickDialog");
@@ -97,9 +96,7 @@ QCoro::Task<bool> pickBuddyToMerge(HttpPelarvindeApi *api, Session session, QLis
     routeSpec.look.barrierColor = QColor::fromRgba(0x73000000);
     const QString shown = buddy.accountName.value_or(QString()).isEmpty() ? buddy.name : *buddy.accountName;
     routeSpec.properties.insert(QStringLiteral("title"), t("buddyMergePickTitle", {{QStringLiteral("name"), shown}}));
-    routeSpec.properties.insert(QStringLiteral("ids"), ids);
-    routeSpec.properties.insert(QStringLiteral("names"), names);
-    routeSpec.properties.insert(QStringLiteral("emails"), emails);
+    routeSpec.properties.insert(QStringLiteral("rows"), rows);
     const QString picked = plainRouteResult(co_await showRoute(std::move(routeSpec))).toString();
     if (picked.isEmpty()) co_return false;
     BuddyMergeCandidate candidate;

@@ -45,27 +45,31 @@ ColumnLayout {
         font: AppTheme.headingFont
         color: AppTheme.surfaces.textStrong
     }
-    Repeater {
-        model: tab.state.inbound
-        BuddyRow {
-            id: inboundRow
-            required property string key
-            required property string itemId
-            objectName: key
-            Layout.fillWidth: true
-            PelarButton {
-                objectName: "buddy-accept-" + inboundRow.itemId
-                variant: "text"
-                text: Copy.t("accept")
-                enabled: !tab.state.busy
-                onClicked: tab.state.accept(inboundRow.itemId)
-            }
-            PelarButton {
-                objectName: "buddy-reject-" + inboundRow.itemId
-                variant: "text"
-                text: Copy.t("buddyDecline")
-                enabled: !tab.state.busy
-                onClicked: tab.state.decline(inboundRow.itemId)
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: AppTheme.spaceM
+        visible: tab.state.inbound.count > 0
+        enabled: !tab.state.busy
+        Repeater {
+            model: tab.state.inbound
+            BuddyRow {
+                id: inboundRow
+                required property string key
+                required property string itemId
+                objectName: key
+                Layout.fillWidth: true
+                PelarButton {
+                    objectName: "buddy-accept-" + inboundRow.itemId
+                    variant: "text"
+                    text: Copy.t("accept")
+                    onClicked: () => tab.state.accept(inboundRow.itemId)
+                }
+                PelarButton {
+                    objectName: "buddy-reject-" + inboundRow.itemId
+                    variant: "text"
+                    text: Copy.t("buddyDecline")
+                    onClicked: () => tab.state.decline(inboundRow.itemId)
+                }
             }
         }
     }
@@ -80,7 +84,7 @@ ColumnLayout {
     ColumnLayout {
         Layout.fillWidth: true
         visible: !tab.state.chatEmpty
-        spacing: 2
+        spacing: AppTheme.spaceXs
         PelarText {
             Layout.fillWidth: true
             text: Copy.t("messages")

@@ -34,6 +34,7 @@ ColumnLayout {
             Repeater {
                 model: tab.state.grantees
                 SatelliteChip {
+                    id: granteeChip
                     required property string key
                     required property string itemId
                     required property string title
@@ -41,7 +42,7 @@ ColumnLayout {
                     objectName: key
                     label: title
                     selected: ticked
-                    onTapped: tab.state.toggleGrantee(itemId)
+                    onTapped: () => tab.state.toggleGrantee(granteeChip.itemId)
                 }
             }
         }
@@ -64,6 +65,7 @@ ColumnLayout {
         Repeater {
             model: tab.state.shareDives
             PelarCheckBox {
+                id: diveBox
                 required property string key
                 required property string itemId
                 required property string title
@@ -73,7 +75,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 checked: ticked
                 text: subtitle === "" ? title : title + " · " + subtitle
-                onToggled: tab.state.toggleDive(itemId)
+                onToggled: () => tab.state.toggleDive(diveBox.itemId)
             }
         }
         PelarText {
@@ -84,6 +86,7 @@ ColumnLayout {
         Repeater {
             model: tab.state.shareSites
             PelarCheckBox {
+                id: siteBox
                 required property string key
                 required property string itemId
                 required property string title
@@ -93,7 +96,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 checked: ticked
                 text: title + " · " + subtitle
-                onToggled: tab.state.toggleSite(itemId)
+                onToggled: () => tab.state.toggleSite(siteBox.itemId)
             }
         }
         PelarButton {
@@ -113,26 +116,31 @@ ColumnLayout {
             text: Copy.t("nothingSharedYet")
             role: "muted"
         }
-        Repeater {
-            model: tab.state.shared
-            BuddyRow {
-                id: shareRow
-                required property string key
-                required property string kind
-                required property string itemId
-                required property string peerId
-                objectName: key
-                Layout.fillWidth: true
-                Layout.leftMargin: kind === "grantee" ? 0 : AppTheme.spaceXl
-                PelarButton {
-                    objectName: (shareRow.kind === "dive" ? "unshare-dive-" : "unshare-site-")
-                                + shareRow.itemId + "-" + shareRow.peerId
-                    visible: shareRow.kind !== "grantee"
-                    variant: "text"
-                    text: Copy.t("stop")
-                    enabled: !tab.state.busy
-                    onClicked: shareRow.kind === "dive" ? tab.state.stopDive(shareRow.itemId, shareRow.peerId)
-                                                        : tab.state.stopSite(shareRow.itemId, shareRow.peerId)
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: AppTheme.spaceM
+            visible: tab.state.shared.count > 0
+            enabled: !tab.state.busy
+            Repeater {
+                model: tab.state.shared
+                BuddyRow {
+                    id: shareRow
+                    required property string key
+                    required property string kind
+                    required property string itemId
+                    required property string peerId
+                    objectName: key
+                    Layout.fillWidth: true
+                    Layout.leftMargin: kind === "grantee" ? 0 : AppTheme.spaceXl
+                    PelarButton {
+                        objectName: (shareRow.kind === "dive" ? "unshare-dive-" : "unshare-site-")
+                                    + shareRow.itemId + "-" + shareRow.peerId
+                        visible: shareRow.kind !== "grantee"
+                        variant: "text"
+                        text: Copy.t("stop")
+                        onClicked: () => shareRow.kind === "dive" ? tab.state.stopDive(shareRow.itemId, shareRow.peerId)
+                                                                  : tab.state.stopSite(shareRow.itemId, shareRow.peerId)
+                    }
                 }
             }
         }

@@ -32,7 +32,7 @@ Rectangle {
             Layout.fillWidth: true
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 2
+                spacing: AppTheme.spaceXs / 2
                 PelarText {
                     Layout.fillWidth: true
                     text: Copy.t("buddies")
@@ -55,15 +55,17 @@ Rectangle {
             objectName: "buddies-tabs"
             Layout.fillWidth: true
             spacing: AppTheme.spaceS
-            Repeater {
-                model: [{ tab: 1, key: "chat" }, { tab: 2, key: "share" }]
-                SatelliteChip {
-                    required property var modelData
-                    objectName: "buddies-tab-" + modelData.key
-                    label: Copy.t(modelData.key)
-                    selected: sheet.state.tab === modelData.tab
-                    onTapped: sheet.state.tab = modelData.tab
-                }
+            SatelliteChip {
+                objectName: "buddies-tab-chat"
+                label: Copy.t("chat")
+                selected: sheet.state.tab === 1
+                onTapped: sheet.state.tab = 1
+            }
+            SatelliteChip {
+                objectName: "buddies-tab-share"
+                label: Copy.t("share")
+                selected: sheet.state.tab === 2
+                onTapped: sheet.state.tab = 2
             }
         }
         PelarText {
@@ -100,7 +102,7 @@ Rectangle {
         height: sheet.height - y - AppTheme.spaceL
         visible: sheet.state.hasContent || !sheet.state.busy
         contentWidth: width
-        contentHeight: sheet.state.tab === 1 ? chatTab.implicitHeight : shareTab.implicitHeight
+        contentHeight: chatTab.visible ? chatTab.implicitHeight : shareTab.implicitHeight
 
         BuddiesChatTab {
             id: chatTab

@@ -14,7 +14,7 @@ RowLayout {
 
     PersonAvatar {
         name: row.title
-        radius: 18
+        radius: AppTheme.denseFieldHeight / 2
     }
     ColumnLayout {
         Layout.fillWidth: true

@@ -16,7 +16,7 @@ Item {
     readonly property bool panelled: kind === "banner" || kind === "inbound" || kind === "outbound" || kind === "buddy"
 
     objectName: row.key
-    implicitHeight: (kind === "heading" ? 32 : kind === "empty" ? 64 : 64) + gap
+    implicitHeight: (kind === "heading" ? AppTheme.compactControlHeight : AppTheme.rowHeight + AppTheme.spaceS) + gap
     Accessible.role: Accessible.ListItem
     Accessible.name: row.title
     Accessible.onPressAction: activate()
@@ -31,15 +31,15 @@ Item {
         visible: item.panelled
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: item.height - item.gap
-        borderRadius: 14
+        borderRadius: AppTheme.controlRadius
         color: AppTheme.surfaces.panelFill
     }
     Rectangle {
         anchors.fill: panel
         visible: item.panelled
-        radius: 14
+        radius: AppTheme.controlRadius
         color: "transparent"
-        border.width: item.current ? 2 : 0
+        border.width: item.current ? AppTheme.focusRing : 0
         border.color: AppTheme.surfaces.accent
     }
     MouseArea {
@@ -51,8 +51,8 @@ Item {
     PelarText {
         visible: item.kind === "heading" || item.kind === "empty"
         anchors { left: parent.left; right: parent.right; verticalCenter: panel.verticalCenter }
-        anchors.leftMargin: item.kind === "empty" ? 24 : AppTheme.spaceS
-        anchors.rightMargin: item.kind === "empty" ? 24 : 0
+        anchors.leftMargin: item.kind === "empty" ? AppTheme.spaceXl : AppTheme.spaceS
+        anchors.rightMargin: item.kind === "empty" ? AppTheme.spaceXl : 0
         text: item.row.title
         font: item.kind === "heading" ? AppTheme.headingFont : AppTheme.bodyMedium
         color: item.kind === "heading" ? AppTheme.surfaces.textStrong : AppTheme.surfaces.textMuted
@@ -76,17 +76,17 @@ Item {
             objectName: "logbook-buddy-avatar-" + item.row.itemId
             visible: item.kind !== "banner"
             name: item.row.title
-            radius: 18
+            radius: AppTheme.denseFieldHeight / 2
         }
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: AppTheme.spaceXs / 2
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 6
+                spacing: AppTheme.spaceS
                 PelarText {
                     Layout.fillWidth: item.kind !== "buddy"
-                    Layout.maximumWidth: item.kind === "buddy" ? panel.width * 0.4 : -1
+                    Layout.maximumWidth: item.kind === "buddy" ? panel.width * 0.4 : Infinity
                     text: item.row.title
                     font: item.kind === "outbound" ? AppTheme.bodyMedium : AppTheme.strongFont
                     elide: Text.ElideRight
@@ -97,11 +97,11 @@ Item {
                     readonly property color ink: item.row.chipState === "linked" ? AppTheme.surfaces.accent
                                                : item.row.chipState === "invited" ? AppTheme.invitedInk
                                                                                   : AppTheme.surfaces.textMuted
-                    implicitWidth: chip.implicitWidth + 12
-                    implicitHeight: chip.implicitHeight + 4
-                    radius: 8
+                    implicitWidth: chip.implicitWidth + AppTheme.spaceM
+                    implicitHeight: chip.implicitHeight + AppTheme.spaceXs
+                    radius: AppTheme.mediumRadius
                     color: "transparent"
-                    border.width: 1
+                    border.width: AppTheme.hairline
                     border.color: Qt.alpha(ink, 0.6)
                     PelarText {
                         id: chip

@@ -205,6 +205,14 @@ QCoro::Task<> LogbookBuddiesTab::thenReload(QCoro::Task<> action, QString okText
     co_await reload();
 }
 
+void LogbookBuddiesTab::activate(int row) {
+    if (row < 0 || row >= m_rows->rows().size()) return;
+    const QVariantMap &data = m_rows->rows().at(row);
+    const QString kind = data.value(QStringLiteral("kind")).toString();
+    if (kind == u"banner") reviewMerges();
+    else if (kind == u"buddy" && offersEdit()) edit(data.value(QStringLiteral("itemId")).toString());
+}
+
 void LogbookBuddiesTab::reviewMerges() {
     if (!m_screens.reviewMerges || m_candidates.isEmpty()) return;
     runDetached(afterReview(m_screens.reviewMerges(m_candidates)), "buddy merge review");

@@ -56,6 +56,9 @@ public:
     [[nodiscard]] QCoro::Task<> reload();
     Q_INVOKABLE void refresh();
 
+    // A row's own action, as Return on it: the banner reviews the merges, a buddy opens
+    // in its editor.
+    Q_INVOKABLE void activate(int row);
     Q_INVOKABLE void reviewMerges();
     Q_INVOKABLE void acceptInbound(const QString &linkId);
     Q_INVOKABLE void declineInbound(const QString &linkId);
