@@ -87,6 +87,19 @@ private Q_SLOTS:
         QVERIFY2(j.openLogbook(), j.why());
         QVERIFY2(j.press(QStringLiteral("logbook-source-shared")), j.why());
         QVERIFY2(j.waitRow(diveId), j.why());
+
+        // Its buddies tab shows the diver as linked.
+        QVERIFY2(j.press(QStringLiteral("logbook-tab-buddies")), j.why());
+        QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("buddy-status-")).isEmpty(); }), j.why());
+        QVERIFY2(j.shownKeys(QStringLiteral("buddy-status-")).first().endsWith(QStringLiteral("-linked")), j.why());
+        j.shoot(QStringLiteral("buddies-logbook"));
+
+        // A new buddy opens in the editor, which Escape closes.
+        QVERIFY2(j.press(QStringLiteral("nav-new-buddy")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("buddy-editor-page")), j.why());
+        j.shoot(QStringLiteral("buddies-editor"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("buddy-editor-page")), j.why());
     }
 };
 

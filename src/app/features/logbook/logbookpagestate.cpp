@@ -102,6 +102,7 @@ LogbookPageState::LogbookPageState(Services services, QObject *parent)
     , m_searchPrep(new QTimer(this))
     , m_hoverTimer(new QTimer(this)) {
     m_buddiesTab = new LogbookBuddiesTab(m_services.api, m_services.session, m_services.buddyScreens, this);
+    connect(m_buddiesTab, &LogbookBuddiesTab::listsChanged, this, &LogbookPageState::rowsChanged);
     m_searchPrep->setSingleShot(true);
     m_searchPrep->setInterval(0);
     connect(m_searchPrep, &QTimer::timeout, this, [this] {
@@ -697,6 +698,7 @@ QString LogbookPageState::sortLabel() const {
 }
 
 QString LogbookPageState::searchHint() const {
+    if (m_tab == buddiesTab) return l10n::t("logbookSearchBuddies");
     return l10n::t(m_tab == sitesTab ? "logbookSearchSites" : "logbookSearchDives");
 }
 
@@ -728,6 +730,7 @@ bool LogbookPageState::loadStatusProblem() const {
 
 QString LogbookPageState::summary() const {
     if (m_tab == sitesTab) return l10n::t("nSites", countArg("count", m_visibleSites.size()));
+    if (m_tab == buddiesTab) return l10n::t("nBuddies", {{QStringLiteral("count"), m_buddiesTab->countText()}});
     if (m_diveCount == 0) return l10n::t("logbookNoDivesYet");
     if (!m_searchText.trimmed().isEmpty())
         return l10n::t("nDivesOfTotal", {{QStringLiteral("visible"), QString::number(m_visible.size())},

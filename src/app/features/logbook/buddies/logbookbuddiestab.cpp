@@ -113,7 +113,7 @@ void LogbookBuddiesTab::rebuild() {
         if (linked && !account.isEmpty() && account != b.name)
             parts << t("buddyAccountSubtitle", {{QStringLiteral("name"), account}});
         for (const auto &part : {b.certification, b.city, b.email})
-            if (part && !part->isEmpty()) parts << *part;
+            if (part && !part->isEmpty() && !(linked && *part == account)) parts << *part;
         QVariantMap row = rowOf(QStringLiteral("logbook-buddy-") + b.id, QStringLiteral("buddy"), b.id, b.name,
                                 parts.join(QStringLiteral(" · ")));
         const QString state = linked ? QStringLiteral("linked") : invited ? QStringLiteral("invited") : QStringLiteral("none");
