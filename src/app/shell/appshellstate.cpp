@@ -4,8 +4,10 @@
 #include "features/buddies/editor/buddyeditorstate.h"
 #include "features/buddies/joining/joinqrsheetstate.h"
 #include "features/buddies/sheet/buddiessheetstate.h"
+#include "features/buddies/linking/buddylinking.h"
 #include "features/dive_edit/signing/pastevalidationstate.h"
 #include "features/logbook/logbookpagestate.h"
+#include "features/logbook/buddies/logbookbuddiestab.h"
 #include "l10n/uicopy.h"
 #include "media/mediapick.h"
 #include "offline/logbookprefs.h"
@@ -301,6 +303,13 @@ ShellHost::ShellHost(QObject *parent)
     m_logbook->start();
     connect(root, &PelarvindeAppState::logbookPrefsChanged, m_logbook,
             [this, owner] { m_logbook->setPrefs(owner ? owner->logbookPrefs() : nullptr); });
+    // A join link accepted at the root: the new buddy shows, and its card may merge.
+    connect(root, &PelarvindeAppState::buddyJoined, m_logbook, [this, owner] {
+        if (!owner) return;
+        m_logbook->buddies()->refresh();
+        runDetached(proposeBuddyMerges(&owner->api(), owner->session(), std::nullopt, std::nullopt),
+                    "merges after a join link");
+    });
     // Whatever the session opened goes with it, before the login page shows.
     connect(root, &PelarvindeAppState::sessionEnding, this, [] {
         if (AppNavigator *navigator = AppNavigator::current()) navigator->closeAll();
