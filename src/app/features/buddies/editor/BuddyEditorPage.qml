@@ -101,7 +101,7 @@ Rectangle {
 
             RowLayout {
                 spacing: AppTheme.spaceM
-                PersonAvatar {
+                TappablePersonAvatar {
                     objectName: "buddy-editor-avatar"
                     name: page.state.name.trim()
                     bytes: page.state.portrait.byteLength > 0 ? page.state.portrait : undefined
