@@ -96,7 +96,8 @@ Rectangle {
 
         ColumnLayout {
             id: body
-            width: list.width
+            // Clear of the scroll bar, which stands over the list's right edge.
+            width: list.width - AppTheme.scrollBarThickness - AppTheme.spaceXs
             spacing: AppTheme.spaceM
 
             RowLayout {

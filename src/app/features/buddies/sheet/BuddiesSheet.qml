@@ -106,13 +106,13 @@ Rectangle {
 
         BuddiesChatTab {
             id: chatTab
-            width: list.width
+            width: list.width - AppTheme.scrollBarThickness - AppTheme.spaceXs
             visible: sheet.state.tab === 1
             state: sheet.state
         }
         BuddiesShareTab {
             id: shareTab
-            width: list.width
+            width: list.width - AppTheme.scrollBarThickness - AppTheme.spaceXs
             visible: sheet.state.tab === 2
             state: sheet.state
         }
