@@ -7,6 +7,7 @@
 #include "service.h"
 
 #include <QDate>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace localservice {
@@ -304,10 +305,168 @@ Reply unlink(Call &c) {
     return Reply::empty(204);
 }
 
+int divesWith(Service &s, const QString &userId, const QString &buddyId) {
+    return s.store()
+        .value(QStringLiteral("SELECT COUNT(*) FROM dives WHERE user_id = ? AND (EXISTS (SELECT 1 FROM"
+                              " json_each(doc, '$.buddy_ids') WHERE value = ?) OR json_extract(doc,"
+                              " '$.divemaster_id') = ? OR json_extract(doc, '$.instructor_id') = ?)"),
+               {userId, buddyId, buddyId, buddyId})
+        .toInt();
+}
+
+int signaturesBy(Service &s, const QString &userId, const QString &buddyId) {
+    return s.store()
+        .value(QStringLiteral("SELECT COUNT(*) FROM dive_validations WHERE user_id = ? AND buddy_id = ?"
+                              " AND status = 'confirmed'"),
+               {userId, buddyId})
+        .toInt();
+}
+
+bool dismissed(Service &s, const QString &userId, const QString &a, const QString &b) {
+    const QString first = std::min(a, b), second = std::max(a, b);
+    return s.store()
+        .row(QStringLiteral("SELECT 1 FROM buddy_merge_dismissals WHERE user_id = ? AND first_id = ?"
+                            " AND second_id = ?"),
+             {userId, first, second})
+        .has_value();
+}
+
+// Pairs of the account's cards that look like one person: tied to the same account, with
+// the same address, or with the same name. The card tied to an account (else the older
+// one) is kept; the other would be merged into it.
+Reply mergeCandidates(Call &c) {
+    const QString only = c.request.queryValue(QStringLiteral("buddy_id")).trimmed();
+    struct Card {
+        QString id, name, email, linked;
+    };
+    QList<Card> cards;
+    for (const Row &r : c.service.store().rows(
+             QStringLiteral("SELECT id, name, json_extract(fields, '$.email'), linked_user_id FROM buddies"
+                            " WHERE user_id = ? ORDER BY created_at, id"),
+             {c.userId}))
+        cards.append({r[0].toString(), r[1].toString().trimmed().toCaseFolded(),
+                      r[2].toString().trimmed().toCaseFolded(), r[3].toString()});
+    Json items = Json::array();
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        for (qsizetype j = i + 1; j < cards.size(); ++j) {
+            const Card &a = cards[i];
+            const Card &b = cards[j];
+            if (!only.isEmpty() && a.id != only && b.id != only) continue;
+            // Two cards tied to two different accounts are two people.
+            if (!a.linked.isEmpty() && !b.linked.isEmpty() && a.linked != b.linked) continue;
+            const bool sameAccount = !a.linked.isEmpty() && a.linked == b.linked;
+            const bool sameEmail = !a.email.isEmpty() && a.email == b.email;
+            const bool sameName = !a.name.isEmpty() && a.name == b.name;
+            if (!sameAccount && !sameEmail && !sameName) continue;
+            if (dismissed(c.service, c.userId, a.id, b.id)) continue;
+            const bool keepSecond = a.linked.isEmpty() && !b.linked.isEmpty();
+            const QString target = keepSecond ? b.id : a.id;
+            const QString source = keepSecond ? a.id : b.id;
+            items.push_back({{"target", fiche(c.service, c.userId, target)},
+                             {"source", fiche(c.service, c.userId, source)},
+                             {"reason", sameAccount || sameEmail ? "email" : "name"},
+                             {"dives", divesWith(c.service, c.userId, source)},
+                             {"signatures", signaturesBy(c.service, c.userId, source)}});
+        }
+    }
+    return Reply::json(200, items);
+}
+
+// The source card's dives, links and signatures go to the target, its fields fill the
+// target's gaps, and the source is gone.
+Reply merge(Call &c) {
+    const QString target = c.param("buddy");
+    requireOwn(c.service, "buddies", target, c.userId);
+    const Json body = c.body();
+    const Fields f(body);
+    const QString source = f.text("source_id", 100).trimmed();
+    const auto name = f.optText("name", 200);
+    if (source == target) f.refuse("source_id", "must be another buddy");
+    requireOwn(c.service, "buddies", source, c.userId);
+    Store &db = c.service.store();
+    const auto both = db.rows(QStringLiteral("SELECT id, fields, linked_user_id, avatar_media_id FROM buddies"
+                                             " WHERE id IN (?, ?)"),
+                              {target, source});
+    Json targetFields = Json::object(), sourceFields = Json::object();
+    QVariant targetLinked, sourceLinked, sourceAvatar;
+    for (const Row &r : both) {
+        Json fields = Json::parse(r[1].toString().toStdString(), nullptr, false);
+        if (!fields.is_object()) fields = Json::object();
+        if (r[0].toString() == target) {
+            targetFields = fields;
+            targetLinked = r[2];
+        } else {
+            sourceFields = fields;
+            sourceLinked = r[2];
+            sourceAvatar = r[3];
+        }
+    }
+    if (!targetLinked.isNull() && !sourceLinked.isNull() && targetLinked != sourceLinked)
+        throw HttpError(409, QStringLiteral("These buddies are linked to two different accounts"));
+    for (const auto &[key, value] : sourceFields.items())
+        if (!targetFields.contains(key)) targetFields[key] = value;
+    db.write([&] {
+        for (const Row &r : db.rows(QStringLiteral("SELECT id, doc FROM dives WHERE user_id = ? AND doc LIKE ?"),
+                                    {c.userId, QStringLiteral("%") + source + QStringLiteral("%")})) {
+            Json doc = Json::parse(r[1].toString().toStdString(), nullptr, false);
+            if (!doc.is_object()) continue;
+            if (doc.contains("buddy_ids") && doc["buddy_ids"].is_array()) {
+                Json kept = Json::array();
+                for (const Json &b : doc["buddy_ids"]) {
+                    const Json id = b == source.toStdString() ? Json(target.toStdString()) : b;
+                    if (std::find(kept.begin(), kept.end(), id) == kept.end()) kept.push_back(id);
+                }
+                doc["buddy_ids"] = kept;
+            }
+            for (const char *key : {"divemaster_id", "instructor_id"})
+                if (doc.contains(key) && doc[key] == source.toStdString()) doc[key] = target.toStdString();
+            db.exec(QStringLiteral("UPDATE dives SET doc = ? WHERE id = ?"),
+                    {QString::fromStdString(doc.dump()), r[0]});
+        }
+        db.exec(QStringLiteral("UPDATE buddy_links SET buddy_id = ? WHERE buddy_id = ? AND from_user = ?"),
+                {target, source, c.userId});
+        db.exec(QStringLiteral("UPDATE buddy_links SET peer_buddy_id = ? WHERE peer_buddy_id = ? AND to_user = ?"),
+                {target, source, c.userId});
+        db.exec(QStringLiteral("UPDATE dive_validations SET buddy_id = ? WHERE buddy_id = ? AND user_id = ?"),
+                {target, source, c.userId});
+        db.exec(QStringLiteral("UPDATE dive_adopts SET buddy_id = ? WHERE buddy_id = ? AND from_user = ?"),
+                {target, source, c.userId});
+        db.exec(QStringLiteral("UPDATE buddies SET fields = ?, linked_user_id = COALESCE(linked_user_id, ?),"
+                               " avatar_media_id = COALESCE(avatar_media_id, ?) WHERE id = ?"),
+                {QString::fromStdString(targetFields.dump()), sourceLinked, sourceAvatar, target});
+        if (name && !name->trimmed().isEmpty())
+            db.exec(QStringLiteral("UPDATE buddies SET name = ? WHERE id = ?"), {name->trimmed(), target});
+        db.exec(QStringLiteral("UPDATE media_links SET entity_id = ? WHERE entity_type = 'buddy' AND entity_id = ?"),
+                {target, source});
+        db.exec(QStringLiteral("DELETE FROM buddy_merge_dismissals WHERE user_id = ? AND (first_id = ? OR"
+                               " second_id = ?)"),
+                {c.userId, source, source});
+        db.exec(QStringLiteral("DELETE FROM buddies WHERE id = ?"), {source});
+    });
+    return Reply::json(200, fiche(c.service, c.userId, target));
+}
+
+Reply mergeDismiss(Call &c) {
+    const QString buddy = c.param("buddy");
+    requireOwn(c.service, "buddies", buddy, c.userId);
+    const Json body = c.body();
+    const Fields f(body);
+    const QString other = f.text("other_id", 100).trimmed();
+    if (other == buddy) f.refuse("other_id", "must be another buddy");
+    requireOwn(c.service, "buddies", other, c.userId);
+    c.service.store().exec(QStringLiteral("INSERT OR IGNORE INTO buddy_merge_dismissals (user_id, first_id,"
+                                          " second_id) VALUES (?, ?, ?)"),
+                           {c.userId, std::min(buddy, other), std::max(buddy, other)});
+    return Reply::empty(204);
+}
+
 } // namespace
 
 void addBuddyRoutes(Router &r) {
     r.add("GET", QStringLiteral("/buddies"), list);
+    r.add("GET", QStringLiteral("/buddies/merge-candidates"), mergeCandidates);
+    r.add("POST", QStringLiteral("/buddies/{buddy}/merge"), merge);
+    r.add("POST", QStringLiteral("/buddies/{buddy}/merge-dismiss"), mergeDismiss);
     r.add("POST", QStringLiteral("/buddies"), create);
     r.add("PATCH", QStringLiteral("/buddies/{buddy}"), patch);
     r.add("DELETE", QStringLiteral("/buddies/{buddy}"), remove);

@@ -139,11 +139,17 @@ Json acceptJoinToken(Service &service, const QString &userId, const QString &tok
     db.write([&] {
         const auto code =
             db.row(QStringLiteral("SELECT user_id, intent, dive_id, buddy_id, role FROM join_codes"
-                                  " WHERE token_hash = ? AND revoked_at IS NULL AND expires_at > ?"),
-                   {tokenHash(token), Service::now()});
+                                  " WHERE token_hash = ? AND revoked_at IS NULL AND expires_at > ?"
+                                  " AND (used_by IS NULL OR used_by = ?)"),
+                   {tokenHash(token), Service::now(), userId});
         if (!code) throw HttpError(410, gone);
         const QString host = (*code)[0].toString();
         if (host == userId) throw HttpError(410, ownCode);
+        // Taken up by one account: another who enters it is refused as for an expired code,
+        // while the one who took it may send it again and is answered alike.
+        db.exec(QStringLiteral("UPDATE join_codes SET used_at = COALESCE(used_at, ?), used_by = ?"
+                               " WHERE token_hash = ?"),
+                {Service::now(), userId, tokenHash(token)});
         const QString intent = (*code)[1].toString();
         const QVariant dive = (*code)[2];
         if (!dive.isNull() && !db.row(QStringLiteral("SELECT 1 FROM dives WHERE id = ? AND user_id = ?"),

@@ -74,6 +74,7 @@ int main(int argc, char *argv[]) {
     if (parser.isSet(seed)) {
         const DemoAccount demo = seedDemo(service);
         std::printf("demo account: %s password: %s\n", qPrintable(demo.email), qPrintable(demo.password));
+        std::printf("linked buddy account: %s (same password)\n", qPrintable(demo.buddyEmail));
     }
     // The map shapes and the imagery are read before the first tile is asked for.
     (void)MapArt::shared();

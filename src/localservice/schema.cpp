@@ -307,6 +307,15 @@ const QList<QStringList> &schemaSteps() {
                            " UPDATE users SET dive_count = dive_count - 1 WHERE id = OLD.user_id;"
                            " UPDATE users SET dive_count = dive_count + 1 WHERE id = NEW.user_id; END"),
         },
+        {
+            // A join code is taken up by one account; a pair of buddy cards the diver said are two
+            // people is not proposed for merging again.
+            QStringLiteral("ALTER TABLE join_codes ADD COLUMN used_at INTEGER"),
+            QStringLiteral("ALTER TABLE join_codes ADD COLUMN used_by TEXT"),
+            QStringLiteral("CREATE TABLE buddy_merge_dismissals (user_id TEXT NOT NULL REFERENCES users(id)"
+                           " ON DELETE CASCADE, first_id TEXT NOT NULL, second_id TEXT NOT NULL,"
+                           " PRIMARY KEY (user_id, first_id, second_id))"),
+        },
     };
     return steps;
 }

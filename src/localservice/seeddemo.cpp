@@ -23,6 +23,7 @@ namespace localservice {
 namespace {
 
 const QString demoEmail = QStringLiteral("demo@pelarvinde.local");
+const QString demoBuddyEmail = QStringLiteral("lotte@pelarvinde.local");
 
 struct DemoSite {
     const char *name;
@@ -120,6 +121,43 @@ Json demoProfile(QRandomGenerator &rng, qint64 durationS, double maxDepth, doubl
     return points;
 }
 
+// A second account, Lotte's, linked to the demo account's card of her, with a few of the
+// demo's dives shared with her; made once, also for a data folder seeded before it existed.
+void ensureDemoBuddy(Service &s, const QString &password) {
+    Store &db = s.store();
+    if (db.row(QStringLiteral("SELECT 1 FROM users WHERE email = ?"), {demoBuddyEmail})) return;
+    const QVariant demoId = db.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {demoEmail});
+    if (demoId.isNull() || !demoId.isValid()) return;
+    db.write([&] {
+        const QString lotte = createUser(s, demoBuddyEmail, password, true);
+        db.exec(QStringLiteral("UPDATE users SET first_name = 'Lotte', last_name = 'Bakker' WHERE id = ?"), {lotte});
+        QVariant card = db.value(QStringLiteral("SELECT id FROM buddies WHERE user_id = ? AND name = 'Lotte Bakker'"
+                                                " AND linked_user_id IS NULL"),
+                                 {demoId});
+        if (card.isNull() || !card.isValid()) {
+            card = newId();
+            db.exec(QStringLiteral("INSERT INTO buddies (id, user_id, name, fields, created_at) VALUES (?, ?,"
+                                   " 'Lotte Bakker', '{}', ?)"),
+                    {card, demoId, Service::now()});
+        }
+        db.exec(QStringLiteral("UPDATE buddies SET linked_user_id = ?, fields = ? WHERE id = ?"),
+                {lotte, QStringLiteral("{\"email\":\"%1\"}").arg(demoBuddyEmail), card});
+        const QString back = newId();
+        db.exec(QStringLiteral("INSERT INTO buddies (id, user_id, name, fields, linked_user_id, created_at)"
+                               " VALUES (?, ?, 'Mara Visser', ?, ?, ?)"),
+                {back, lotte, QStringLiteral("{\"email\":\"%1\"}").arg(demoEmail), demoId, Service::now()});
+        db.exec(QStringLiteral("INSERT INTO buddy_links (id, from_user, to_email, to_user, buddy_id, peer_buddy_id,"
+                               " status, created_at) VALUES (?, ?, ?, ?, ?, ?, 'accepted', ?)"),
+                {newId(), demoId, demoBuddyEmail, lotte, card, back, Service::now()});
+        for (const Row &r : db.rows(QStringLiteral("SELECT id FROM dives WHERE user_id = ? ORDER BY started_at DESC"
+                                                   " LIMIT 2"),
+                                    {demoId}))
+            db.exec(QStringLiteral("INSERT OR IGNORE INTO shares (owner_id, grantee_id, kind, target_id, created_at)"
+                                   " VALUES (?, ?, 'dive', ?, ?)"),
+                    {demoId, lotte, r[0], Service::now()});
+    });
+}
+
 QString accountFile(Service &s) {
     return QDir(s.config().dataDir).filePath(QStringLiteral("demo-account.txt"));
 }
@@ -132,8 +170,10 @@ DemoAccount seedDemo(Service &s) {
         const QStringList lines =
             QString::fromUtf8(saved.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (lines.size() >= 2 &&
-            s.store().row(QStringLiteral("SELECT 1 FROM users WHERE email = ?"), {lines[0]}))
-            return {lines[0], lines[1]};
+            s.store().row(QStringLiteral("SELECT 1 FROM users WHERE email = ?"), {lines[0]})) {
+            ensureDemoBuddy(s, lines[1]);
+            return {lines[0], lines[1], demoBuddyEmail};
+        }
     }
     const QString password = randomToken(9);
     QRandomGenerator rng(20'240'501);
@@ -227,7 +267,8 @@ DemoAccount seedDemo(Service &s) {
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         file.write((demoEmail + QLatin1Char('\n') + password + QLatin1Char('\n')).toUtf8());
     }
-    return {demoEmail, password};
+    ensureDemoBuddy(s, password);
+    return {demoEmail, password, demoBuddyEmail};
 }
 
 } // namespace localservice

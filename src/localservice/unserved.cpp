@@ -14,9 +14,6 @@ struct Entry {
 };
 
 const Entry entries[] = {
-    {"GET", "/buddies/merge-candidates", "listBuddyMergeCandidates"},
-    {"POST", "/buddies/{}/merge", "mergeBuddy"},
-    {"POST", "/buddies/{}/merge-dismiss", "dismissBuddyMerge"},
     {"GET", "/me/chats", "listChats"},
     {"GET", "/me/chats/{}/messages", "listChatMessages"},
     {"POST", "/me/chats/{}/messages", "sendChatMessage"},

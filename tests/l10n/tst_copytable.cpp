@@ -49,6 +49,9 @@ const QSet<QString> &notCopyKeys() {
         // Property and field names of the shared controls' views.
         "heightFactor", "maxHeightFactor", "bodyKey", "keyPrefix", "peerUserId", "ownerName", "nameOnly",
         "choosableIndex", "entryId", "rowId", "rowIndex",
+        // Row fields of the buddies screens' lists and a confirmation's kind.
+        "itemId", "peerId", "chipState", "chipText", "linkTip", "canLink", "canRevoke", "canUnlink",
+        "withdrawLoose",
         // The passkey ceremonies' WebAuthn field names.
         "allowCredentials", "attestationObject", "authenticatorAttachment", "authenticatorData",
         "authenticatorSelection", "clientDataJSON", "clientExtensionResults", "displayName",

@@ -1,5 +1,7 @@
 #include "rootfixture.h"
 
+#include <QSignalSpy>
+
 using testing::FakeReply;
 using testing::RootFixture;
 
@@ -50,9 +52,11 @@ private Q_SLOTS:
         state.acceptLink(rootLink("https://www.pelarvinde.app/?join=tokC"));
         state.acceptLink(rootLink("https://www.pelarvinde.app/j/tokC"));
         QVERIFY(state.joinOfferOpen());
+        QSignalSpy joined(&state, &PelarvindeAppState::buddyJoined);
         state.acceptJoinOffer();
         QVERIFY(!state.joinOfferOpen());
         QTRY_COMPARE(state.notice(), QStringLiteral("Linked with Bo"));
+        QCOMPARE(joined.count(), 1);
         QCOMPARE(f.fake.count("POST", "/me/join/tokC/accept"), 1);
         QVERIFY(state.pendingJoinToken().isEmpty());
     }

@@ -68,7 +68,7 @@ private Q_SLOTS:
         state.signInWithPassword(demo.captured(1), demo.captured(2));
         QTRY_VERIFY_WITH_TIMEOUT(shownItem(engine, "app-shell"), 15'000);
         QTRY_VERIFY(shownItem(engine, "shell-rail"));
-        // New dives and sites open their editors; the buddy editor is not there, nor its entry.
+        // New dives, sites and buddies open their editors.
         QTRY_VERIFY(shownItem(engine, "nav-new-dive"));
         const auto anywhere = [&engine](const char *key) {
             auto *shown = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
@@ -76,7 +76,7 @@ private Q_SLOTS:
         };
         QVERIFY(anywhere("nav-log"));
         QVERIFY(anywhere("nav-new-site"));
-        QVERIFY(!anywhere("nav-new-buddy"));
+        QVERIFY(shownItem(engine, "nav-new-buddy"));
         QVERIFY(shownItem(engine, "globe-yield-slot"));
         const auto *name =
             engine.rootObjects().value(0)->findChild<QObject *>(QStringLiteral("identity-name"));

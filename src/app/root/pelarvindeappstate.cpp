@@ -653,6 +653,7 @@ QCoro::Task<> PelarvindeAppState::acceptJoinToken(QString token) {
         co_return;
     }
     setNotice(l10n::t("buddyScanLinked", {{QStringLiteral("name"), accepted->peerDisplayName}}));
+    Q_EMIT buddyJoined();
 }
 
 void PelarvindeAppState::dismissNotice() {

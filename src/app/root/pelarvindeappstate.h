@@ -171,6 +171,8 @@ Q_SIGNALS:
     // The signed-in session is about to end (sign-out, expiry): what is open over the
     // shell closes before the login page shows.
     void sessionEnding();
+    // A join link opened from outside linked this account with another diver's.
+    void buddyJoined();
 
 private:
     struct MailLinkOffer {

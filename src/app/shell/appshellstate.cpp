@@ -1,8 +1,13 @@
 #include "shell/appshellstate.h"
 
 #include "api/httppelarvindeapi.h"
+#include "features/buddies/editor/buddyeditorstate.h"
+#include "features/buddies/joining/joinqrsheetstate.h"
+#include "features/buddies/sheet/buddiessheetstate.h"
+#include "features/buddies/linking/buddylinking.h"
 #include "features/dive_edit/signing/pastevalidationstate.h"
 #include "features/logbook/logbookpagestate.h"
+#include "features/logbook/buddies/logbookbuddiestab.h"
 #include "l10n/uicopy.h"
 #include "media/mediapick.h"
 #include "offline/logbookprefs.h"
@@ -32,6 +37,26 @@
 
 namespace {
 constexpr int logbookArmMs = 200;
+
+// The more sheet's buddy entries; the globe and the logbook follow what changed there.
+[[nodiscard]] QCoro::Task<bool> openBuddiesFromMore(HttpPelarvindeApi *api, Session session) {
+    co_await showBuddiesSheet(api, std::move(session));
+    co_return true;
+}
+
+// The new-buddy action; the globe reloads after a save.
+[[nodiscard]] QCoro::Task<bool> openNewBuddyFromShell(HttpPelarvindeApi *api, Session session,
+                                                      QPointer<GlobeSelectionController> selection) {
+    const bool saved = co_await showBuddyEditorPage(api, std::move(session));
+    if (saved && selection) selection->requestReload();
+    co_return saved;
+}
+
+[[nodiscard]] QCoro::Task<bool> openJoinCodeFromMore(HttpPelarvindeApi *api, Session session) {
+    if (!session.emailVerified) co_return false;
+    co_await showJoinQrSheet(api, std::move(session));
+    co_return true;
+}
 
 [[nodiscard]] QCoro::Task<bool> shellBackHandled(QPointer<AppShellState> shell) {
     if (!shell) co_return false;
@@ -279,6 +304,13 @@ ShellHost::ShellHost(QObject *parent)
     m_logbook->start();
     connect(root, &PelarvindeAppState::logbookPrefsChanged, m_logbook,
             [this, owner] { m_logbook->setPrefs(owner ? owner->logbookPrefs() : nullptr); });
+    // A join link accepted at the root: the new buddy shows, and its card may merge.
+    connect(root, &PelarvindeAppState::buddyJoined, m_logbook, [this, owner] {
+        if (!owner) return;
+        m_logbook->buddies()->refresh();
+        runDetached(proposeBuddyMerges(&owner->api(), owner->session(), std::nullopt, std::nullopt),
+                    "merges after a join link");
+    });
     // Whatever the session opened goes with it, before the login page shows.
     connect(root, &PelarvindeAppState::sessionEnding, this, [] {
         if (AppNavigator *navigator = AppNavigator::current()) navigator->closeAll();
@@ -308,6 +340,8 @@ ShellHost::ShellHost(QObject *parent)
         HttpPelarvindeApi *api = &owner->api();
         const Session session = owner->session();
         hooks.screens[MoreChoice::enterCode] = [api, session] { return enterValidationCode(api, session); };
+        hooks.screens[MoreChoice::buddies] = [api, session] { return openBuddiesFromMore(api, session); };
+        hooks.screens[MoreChoice::inviteBuddy] = [api, session] { return openJoinCodeFromMore(api, session); };
         runDetached(showMoreSheet(&owner->api(), owner->session(), std::move(hooks)), "more sheet");
     });
     connect(shell, &AppShellState::accountRequested, this, [this, owner] {
@@ -322,14 +356,15 @@ ShellHost::ShellHost(QObject *parent)
     });
     // The dive editor opens from the new-dive action and from the logbook's rows.
     QPointer<GlobeSelectionController> diveSelection(m_state->selection());
-    // The buddy editor does not exist yet: its entry stays hidden.
     m_state->setActionHandler(
         [owner, diveSelection](ShellAction action) -> QCoro::Task<bool> {
             if (action == ShellAction::newDive) return openNewDiveFromShell(owner, diveSelection);
             if (action == ShellAction::newSite) return openNewSiteFromShell(owner);
+            if (action == ShellAction::newBuddy && owner)
+                return openNewBuddyFromShell(&owner->api(), owner->session(), diveSelection);
             return []() -> QCoro::Task<bool> { co_return false; }();
         },
-        {ShellAction::newDive, ShellAction::newSite});
+        {ShellAction::newDive, ShellAction::newSite, ShellAction::newBuddy});
     QPointer<LogbookPageState> diveLogbook(m_logbook);
     connect(m_logbook, &LogbookPageState::diveOpenRequested, this,
             [owner, diveLogbook, diveSelection](const QString &diveId, bool readOnly) {

@@ -1,6 +1,7 @@
 #include "shell/diveeditoropening.h"
 
 #include "api/httppelarvindeapi.h"
+#include "features/buddies/cards/buddycardfiles.h"
 #include "features/dive_edit/editor/newdivepagestate.h"
 #include "features/logbook/logbookpagestate.h"
 #include "offline/offlineengine.h"
@@ -10,6 +11,19 @@
 
 namespace {
 
+// The dive editor's new buddy from a contact card, read as the buddy editor reads one.
+QCoro::Task<std::optional<ContactCardPerson>> readContactCard() {
+    const std::optional<BuddyCard> card = co_await importBuddyCard();
+    if (!card) co_return std::nullopt;
+    ContactCardPerson person;
+    person.name = card->name.value_or(QString()).trimmed();
+    person.email = card->email.value_or(QString()).trimmed();
+    person.city = card->city.value_or(QString()).trimmed();
+    person.country = card->country.value_or(QString()).trimmed();
+    person.certification = card->certification.value_or(QString()).trimmed();
+    co_return person;
+}
+
 DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner) {
     DiveEditorServices services;
     services.api = &owner->api();
@@ -17,6 +31,7 @@ DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner) {
     services.session = [owner] { return owner ? owner->session() : Session(); };
     services.navigator = AppNavigator::current();
     if (services.navigator) services.snackBars = services.navigator->snackBars();
+    services.readContactCard = readContactCard;
     return services;
 }
 

@@ -1,5 +1,9 @@
 #include "shell/logbookscreens.h"
 
+#include "features/buddies/cards/buddycardfiles.h"
+#include "features/buddies/editor/buddyeditorstate.h"
+#include "features/buddies/linking/buddylinking.h"
+#include "features/buddies/linking/buddylinksheetstate.h"
 #include "features/dive_edit/delete/divedeletedialog.h"
 #include "features/dive_edit/profile/viewer/profileviewerstate.h"
 #include "offline/logbookprefs.h"
@@ -25,6 +29,24 @@ QCoro::Task<> showLogbookProfileViewer(HttpPelarvindeApi *api, Session session,
     co_await showRoute(std::move(routeSpec));
 }
 
+// A stored buddy as a contact card: its values as they are.
+BuddyCard cardOfBuddy(const BuddyFiche &b) {
+    BuddyCardFields f;
+    f.name = b.name;
+    f.email = b.email;
+    f.phone = b.phone;
+    f.phoneWork = b.phoneWork;
+    f.address = b.address;
+    f.city = b.city;
+    f.country = b.country;
+    f.website = b.website;
+    f.certification = b.certification;
+    f.certNumber = b.certNumber;
+    if (b.birthday) f.birthday = b.birthday->toDateTime().date();
+    f.sex = b.sex;
+    return buddyCardFromFiche(f);
+}
+
 } // namespace
 
 void installLogbookScreens(LogbookPageState::Services &services, HttpPelarvindeApi *api,
@@ -36,6 +58,18 @@ void installLogbookScreens(LogbookPageState::Services &services, HttpPelarvindeA
     services.deleteDive = [api](QString token, bool withMedia, QString diveId) {
         return deleteDiveWithChoice(api, std::move(token), withMedia, std::move(diveId));
     };
+    const auto now = [session] { return session ? session() : Session(); };
+    LogbookBuddyScreens &buddies = services.buddyScreens;
+    buddies.edit = [api, now](BuddyFiche buddy) { return showBuddyEditorPage(api, now(), std::move(buddy)); };
+    buddies.link = [api, now](BuddyFiche buddy) { return showBuddyLinkSheet(api, now(), std::move(buddy)); };
+    buddies.mergeInto = [api, now](QList<BuddyFiche> all, BuddyFiche buddy) {
+        return pickBuddyToMerge(api, now(), std::move(all), std::move(buddy));
+    };
+    buddies.reviewMerges = [api, now](QList<BuddyMergeCandidate> candidates) {
+        return proposeBuddyMerges(api, now(), std::nullopt, std::move(candidates));
+    };
+    buddies.accept = [api, now](QString linkId) { return acceptBuddyInvite(api, now(), std::move(linkId)); };
+    buddies.exportCard = [](BuddyFiche buddy) { return exportBuddyCard(cardOfBuddy(buddy)); };
     services.openProfileViewer = [api, session, prefs](DiveListItem dive, QString title) {
         DiveProfileViewerState::Options options;
         options.diveId = dive.id;

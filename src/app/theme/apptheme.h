@@ -59,6 +59,8 @@ class AppTheme : public QObject {
     Q_PROPERTY(QColor onMediaMuted READ onMediaMuted CONSTANT)
     // Marks over the filled accent: a filled button's text, a switch's knob.
     Q_PROPERTY(QColor onAccent READ onAccent CONSTANT)
+    Q_PROPERTY(QColor invitedInk READ invitedInk CONSTANT)
+    Q_PROPERTY(QColor qrPlate READ qrPlate CONSTANT)
 
     Q_PROPERTY(int spaceXs MEMBER spaceXs CONSTANT)
     Q_PROPERTY(int spaceS MEMBER spaceS CONSTANT)
@@ -92,6 +94,7 @@ class AppTheme : public QObject {
     Q_PROPERTY(int iconLarge MEMBER iconLarge CONSTANT)
     Q_PROPERTY(int iconXLarge MEMBER iconXLarge CONSTANT)
     Q_PROPERTY(int touchTarget MEMBER touchTarget CONSTANT)
+    Q_PROPERTY(int qrSize MEMBER qrSize CONSTANT)
     Q_PROPERTY(int thumbWidth MEMBER thumbWidth CONSTANT)
     Q_PROPERTY(int thumbHeight MEMBER thumbHeight CONSTANT)
     Q_PROPERTY(int fieldMinWidth MEMBER fieldMinWidth CONSTANT)
@@ -155,6 +158,10 @@ public:
     QColor onMedia() const { return QColor::fromRgbF(1, 1, 1, 0.86f); }
     QColor onMediaMuted() const { return QColor::fromRgbF(1, 1, 1, 0.7f); }
     QColor onAccent() const { return QColor(Qt::white); }
+    // A buddy invited but not yet linked: orange in either appearance.
+    QColor invitedInk() const { return QColor(0xF5, 0x7C, 0x00); }
+    // What a QR code is drawn on, in either theme, so that every camera reads it.
+    QColor qrPlate() const { return QColor(Qt::white); }
 
     Q_INVOKABLE void toggle();
     Q_INVOKABLE QColor denserPanel(const QColor &color, double lessTransparent = 0.2) const;
@@ -194,6 +201,8 @@ public:
     int iconLarge = 20;
     int iconXLarge = 24;
     int touchTarget = 44;
+    // A QR code to be scanned from another device's camera.
+    int qrSize = 248;
     // A picked photo's thumbnail.
     int thumbWidth = 88;
     int thumbHeight = 72;

@@ -16,7 +16,8 @@ FocusScope {
     readonly property int toolbarHeight: 116
     property bool searchOpen: false
     readonly property bool searchShown: !compact || searchOpen
-    readonly property var model: state.tab === 2 ? state.siteRows : state.diveRows
+    readonly property var model: state.tab === 3 ? state.buddies.rows
+                               : state.tab === 2 ? state.siteRows : state.diveRows
 
     objectName: "logbook-page"
     clip: true
@@ -49,6 +50,15 @@ FocusScope {
         else if (name === "view") page.state.viewDive(diveId)
         else if (name === "edit") page.state.editDive(diveId)
         else if (name === "delete") page.state.askDeleteDive(diveId)
+    }
+
+    // A row's own action: a buddy opens in its editor.
+    function activateRow(index) {
+        if (page.state.tab !== 3) {
+            page.state.activateRow(index)
+            return
+        }
+        page.state.buddies.activate(index)
     }
 
     // The list's scrolling folds the home view's globe band on a compact window.
@@ -195,7 +205,7 @@ FocusScope {
             Item { visible: !page.searchShown; Layout.fillWidth: true }
             PelarButton {
                 objectName: "logbook-sort"
-                visible: page.searchShown ? !page.compact : true
+                visible: page.state.tab !== 3 && (page.searchShown ? !page.compact : true)
                 variant: "tonal"
                 iconName: page.state.sortDown ? "down" : "up"
                 text: page.compact ? "" : page.state.sortLabel
@@ -222,12 +232,15 @@ FocusScope {
                 Repeater {
                     model: [
                         { tab: 0, key: "logbook-tab-dives", label: "dives" },
-                        { tab: 2, key: "logbook-tab-sites", label: "logbookTabSites" }
+                        { tab: 2, key: "logbook-tab-sites", label: "logbookTabSites" },
+                        { tab: 3, key: "logbook-tab-buddies", label: "buddies" }
                     ]
                     delegate: PelarButton {
+                        id: tabButton
                         required property var modelData
                         readonly property bool selected: page.state.tab === modelData.tab
                         readonly property string count: modelData.tab === 0 ? page.state.diveTabCount
+                                                      : modelData.tab === 3 ? page.state.buddies.countText
                                                                              : page.state.siteTabCount
                         objectName: modelData.key
                         variant: "tonal"
@@ -238,23 +251,23 @@ FocusScope {
                         Accessible.name: text
                         background: Rectangle {
                             radius: AppTheme.controlRadius
-                            color: parent.selected ? Qt.alpha(AppTheme.surfaces.accent, 0.28)
-                                                   : AppTheme.surfaces.chipFill
-                            border.width: parent.visualFocus ? 1 : 0
+                            color: tabButton.selected ? Qt.alpha(AppTheme.surfaces.accent, 0.28)
+                                                      : AppTheme.surfaces.chipFill
+                            border.width: tabButton.visualFocus ? 1 : 0
                             border.color: AppTheme.surfaces.accent
                         }
                         contentItem: Row {
                             spacing: 6
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: Copy.t(modelData.label)
+                                text: Copy.t(tabButton.modelData.label)
                                 font.pixelSize: 13
                                 font.weight: Font.DemiBold
-                                color: selected ? AppTheme.surfaces.accent : AppTheme.surfaces.textStrong
+                                color: tabButton.selected ? AppTheme.surfaces.accent : AppTheme.surfaces.textStrong
                             }
                             Rectangle {
-                                objectName: modelData.key + "-count"
-                                visible: selected && count !== ""
+                                objectName: tabButton.modelData.key + "-count"
+                                visible: tabButton.selected && tabButton.count !== ""
                                 anchors.verticalCenter: parent.verticalCenter
                                 radius: height / 2
                                 height: 18
@@ -264,14 +277,14 @@ FocusScope {
                                 Text {
                                     id: countText
                                     anchors.centerIn: parent
-                                    text: count
+                                    text: tabButton.count
                                     font.pixelSize: 11
                                     font.bold: true
                                     color: "white"
                                 }
                             }
                         }
-                        onClicked: page.state.tab = modelData.tab
+                        onClicked: () => page.state.tab = tabButton.modelData.tab
                     }
                 }
             }
@@ -329,9 +342,9 @@ FocusScope {
         reuseItems: true
         Accessible.role: Accessible.List
         Accessible.name: Copy.t(page.state.tab === 2 ? "logbookTabSites" : "dives")
-        Keys.onReturnPressed: page.state.activateRow(currentIndex)
-        Keys.onEnterPressed: page.state.activateRow(currentIndex)
-        Keys.onSpacePressed: page.state.activateRow(currentIndex)
+        Keys.onReturnPressed: page.activateRow(currentIndex)
+        Keys.onEnterPressed: page.activateRow(currentIndex)
+        Keys.onSpacePressed: page.activateRow(currentIndex)
         Keys.onEscapePressed: if (page.state.searchText !== "") page.state.clearSearch()
         onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
         onModelChanged: currentIndex = -1
@@ -379,7 +392,8 @@ FocusScope {
             width: list.rowWidth
             sourceComponent: model.kind === "header" ? headerRow
                            : model.kind === "adopt" ? adoptRow
-                           : model.kind === "site" ? siteRow : diveRow
+                           : model.kind === "site" ? siteRow
+                           : model.kind === "dive" ? diveRow : buddyRow
             // Resting on a row fetches its detail ahead; leaving it first does not.
             HoverHandler {
                 onHoveredChanged: {
@@ -416,6 +430,16 @@ FocusScope {
                     row: rowLoader.model
                     gap: page.rowGap
                     onAnswered: (accept) => page.state.resolveAdopt(rowLoader.model.adopt_id, accept)
+                }
+            }
+            Component {
+                id: buddyRow
+                LogbookBuddyRow {
+                    row: rowLoader.model
+                    tab: page.state.buddies
+                    current: rowLoader.ListView.isCurrentItem
+                    compact: page.compact
+                    gap: page.rowGap
                 }
             }
             Component {
@@ -460,6 +484,50 @@ FocusScope {
         anchors.centerIn: list
         width: 36
         height: 36
+    }
+
+    Popup {
+        id: buddyConfirm
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        focus: true
+        padding: 0
+        visible: page.state.buddies.confirmKind !== ""
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        onClosed: if (page.state.buddies.confirmKind !== "") page.state.buddies.cancelConfirm()
+        background: null
+        DialogFrame {
+            objectName: page.state.buddies.confirmKind === "delete" ? "logbook-buddy-delete-confirm"
+                      : page.state.buddies.confirmKind === "unlink" ? "chat-unlink-confirm"
+                                                                     : "chat-invite-revoke-confirm"
+            title: page.state.buddies.confirmTitle
+            Text {
+                Layout.fillWidth: true
+                text: page.state.buddies.confirmBody
+                color: AppTheme.surfaces.textStrong
+                font: AppTheme.bodyMedium
+                wrapMode: Text.Wrap
+            }
+            buttons: [
+                PelarButton {
+                    objectName: "logbook-buddy-confirm-cancel"
+                    variant: "text"
+                    text: Copy.t("cancel")
+                    onClicked: page.state.buddies.cancelConfirm()
+                },
+                PelarButton {
+                    objectName: page.state.buddies.confirmKind === "delete" ? "logbook-buddy-delete-yes"
+                              : page.state.buddies.confirmKind === "unlink" ? "chat-unlink-confirm-yes"
+                                                                             : "chat-invite-revoke-confirm-yes"
+                    variant: "filled"
+                    focus: true
+                    text: Copy.t(page.state.buddies.confirmKind === "delete" ? "delete"
+                               : page.state.buddies.confirmKind === "unlink" ? "unlink" : "revoke")
+                    onClicked: page.state.buddies.confirm()
+                }
+            ]
+        }
     }
 
     Popup {

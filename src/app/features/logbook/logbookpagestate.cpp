@@ -101,6 +101,8 @@ LogbookPageState::LogbookPageState(Services services, QObject *parent)
           [this](const LogbookRowModel::Entry &e, const QByteArray &r) { return siteRowData(e, r); }, this))
     , m_searchPrep(new QTimer(this))
     , m_hoverTimer(new QTimer(this)) {
+    m_buddiesTab = new LogbookBuddiesTab(m_services.api, m_services.session, m_services.buddyScreens, this);
+    connect(m_buddiesTab, &LogbookBuddiesTab::listsChanged, this, &LogbookPageState::rowsChanged);
     m_searchPrep->setSingleShot(true);
     m_searchPrep->setInterval(0);
     connect(m_searchPrep, &QTimer::timeout, this, [this] {
@@ -646,13 +648,15 @@ void LogbookPageState::setSearchText(const QString &text) {
     if (text == m_searchText) return;
     m_searchText = text;
     Q_EMIT searchTextChanged();
+    m_buddiesTab->setSearch(text);
     rebuildRows(true);
 }
 
 void LogbookPageState::setTab(int tab) {
-    if (tab != divesTab && tab != sitesTab) return;
+    if (tab != divesTab && tab != sitesTab && tab != buddiesTab) return;
     if (tab == m_tab) return;
     m_tab = tab;
+    if (m_tab == buddiesTab) m_buddiesTab->refresh();
     Q_EMIT viewChanged();
     Q_EMIT rowsChanged();
 }
@@ -694,6 +698,7 @@ QString LogbookPageState::sortLabel() const {
 }
 
 QString LogbookPageState::searchHint() const {
+    if (m_tab == buddiesTab) return l10n::t("logbookSearchBuddies");
     return l10n::t(m_tab == sitesTab ? "logbookSearchSites" : "logbookSearchDives");
 }
 
@@ -725,6 +730,7 @@ bool LogbookPageState::loadStatusProblem() const {
 
 QString LogbookPageState::summary() const {
     if (m_tab == sitesTab) return l10n::t("nSites", countArg("count", m_visibleSites.size()));
+    if (m_tab == buddiesTab) return l10n::t("nBuddies", {{QStringLiteral("count"), m_buddiesTab->countText()}});
     if (m_diveCount == 0) return l10n::t("logbookNoDivesYet");
     if (!m_searchText.trimmed().isEmpty())
         return l10n::t("nDivesOfTotal", {{QStringLiteral("visible"), QString::number(m_visible.size())},
@@ -743,6 +749,8 @@ QString LogbookPageState::siteTabCount() const {
 }
 
 QString LogbookPageState::emptyText() const {
+    // The buddies tab says it in its own rows.
+    if (m_tab == buddiesTab) return QString();
     if (m_tab == sitesTab) {
         if (m_loading && m_sites.isEmpty()) return QString();
         if (m_sites.isEmpty()) return l10n::t("logbookNoOwnSites");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/records/buddyrecords.h"
+#include "features/logbook/buddies/logbookbuddiestab.h"
 #include "api/records/catalogrecords.h"
 #include "api/records/diveadoption.h"
 #include "api/records/divelistitem.h"
@@ -59,6 +60,7 @@ class LogbookPageState : public ScreenState {
     Q_PROPERTY(bool loadStatusProblem READ loadStatusProblem NOTIFY loadChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY viewChanged)
+    Q_PROPERTY(LogbookBuddiesTab *buddies READ buddies CONSTANT)
     Q_PROPERTY(bool newestFirst READ newestFirst NOTIFY viewChanged)
     // The selected tab's own direction: newest first on the dives, A to Z on the sites.
     Q_PROPERTY(bool sortDown READ sortDown NOTIFY viewChanged)
@@ -97,7 +99,7 @@ public:
     static constexpr int pageSize = 200;
     static constexpr qint64 reloadAfterMs = 60'000;
     static constexpr int hoverPrefetchMs = 220;
-    enum Tab { divesTab = 0, sitesTab = 2 };
+    enum Tab { divesTab = 0, sitesTab = 2, buddiesTab = 3 };
 
     struct Services {
         HttpPelarvindeApi *api = nullptr;
@@ -120,6 +122,8 @@ public:
         ScrollFold *scrollFold = nullptr;
         // How a tip's video plays; unset: the platform's player.
         std::function<std::unique_ptr<VideoPlayback>()> makeVideoPlayback;
+        // The buddy screens of the buddies tab.
+        LogbookBuddyScreens buddyScreens;
     };
     // Tip videos and their pictures.
     struct TipLinks {
@@ -160,6 +164,7 @@ public:
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
     int tab() const { return m_tab; }
+    LogbookBuddiesTab *buddies() const { return m_buddiesTab; }
     void setTab(int tab);
     bool newestFirst() const { return m_newestFirst; }
     bool sortDown() const { return m_tab == sitesTab ? m_sitesAZ : m_newestFirst; }
@@ -363,6 +368,7 @@ private:
 
     QString m_searchText;
     int m_tab = divesTab;
+    LogbookBuddiesTab *m_buddiesTab = nullptr;
     bool m_newestFirst = true;
     bool m_sitesAZ = true;
     bool m_showShared = false;

@@ -165,6 +165,49 @@ private Q_SLOTS:
         QCOMPARE(f.fake.count("POST", "/media/upload"), 1); // not sent twice
     }
 
+    void aContactCardBecomesTheNewBuddy() {
+        SheetFixture f;
+        f.fake.route("POST", "/buddies", FakeReply::json(201, R"({"id":"b6","name":"Zoë"})"));
+        DiveBuddySection unoffered(f.editorServices());
+        QVERIFY(!unoffered.offersContactCard());
+
+        DiveEditorServices services = f.editorServices();
+        int reads = 0;
+        services.readContactCard = [&reads]() -> QCoro::Task<std::optional<ContactCardPerson>> {
+            ++reads;
+            co_return ContactCardPerson{QStringLiteral("Zoë Łukasik"), QStringLiteral("zoe@x.pl"),
+                                        QStringLiteral("Kraków"), QStringLiteral("PL"), QStringLiteral("AOWD")};
+        };
+        DiveBuddySection buddy(services);
+        QVERIFY(buddy.offersContactCard());
+        buddy.importContactCard();
+        QTRY_VERIFY(buddy.creatingBuddy());
+        QCOMPARE(reads, 1);
+        QVERIFY(!buddy.picking());
+        QCOMPARE(buddy.buddyQuery(), QStringLiteral("Zoë Łukasik"));
+        QCOMPARE(buddy.buddyName(), QStringLiteral("Zoë Łukasik"));
+        QCOMPARE(buddy.buddyEmail(), QStringLiteral("zoe@x.pl"));
+        QCOMPARE(buddy.buddyCity(), QStringLiteral("Kraków"));
+        QCOMPARE(buddy.buddyCert(), QStringLiteral("AOWD"));
+        await(buddy.prepareWrite(DiveEditorContext{}));
+        QCOMPARE(buddy.buddyId(), QStringLiteral("b6"));
+        const Json sent = Json::parse(f.fake.requests("POST", "/buddies").first().body.toStdString());
+        QCOMPARE(sent.value("name", ""), "Zoë Łukasik");
+        QCOMPARE(sent.value("country", ""), "PL");
+    }
+
+    void aCancelledContactCardLeavesTheFieldAsItWas() {
+        SheetFixture f;
+        DiveEditorServices services = f.editorServices();
+        services.readContactCard = []() -> QCoro::Task<std::optional<ContactCardPerson>> { co_return std::nullopt; };
+        DiveBuddySection buddy(services);
+        buddy.onBuddyText(QStringLiteral("Bo"));
+        buddy.importContactCard();
+        QTRY_VERIFY(!buddy.picking());
+        QCOMPARE(buddy.buddyQuery(), QStringLiteral("Bo"));
+        QVERIFY(!buddy.creatingBuddy());
+    }
+
     void aPhotoOfABuddyCreatedOfflineWaitsForTheBuddy() {
         SheetFixture f;
         f.fake.route("POST", "/buddies", FakeReply::json(503, "{}"));

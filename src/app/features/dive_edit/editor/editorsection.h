@@ -23,6 +23,15 @@ class Clock;
 }
 
 // What the dive editor hands every section: the services it was opened with.
+// A new person as a contact card gives it: empty where the card has nothing.
+struct ContactCardPerson {
+    QString name;
+    QString email;
+    QString city;
+    QString country;
+    QString certification;
+};
+
 struct DiveEditorServices {
     HttpPelarvindeApi *api = nullptr;
     OfflineEngine *engine = nullptr;
@@ -30,6 +39,9 @@ struct DiveEditorServices {
     std::function<Session()> session;
     AppNavigator *navigator = nullptr; // null in tests that answer dialogs themselves
     SnackBars *snackBars = nullptr;
+    // Reads a contact card for a new buddy: none when cancelled or unreadable (the reader
+    // says why). Unset where the editor offers no contact cards.
+    std::function<QCoro::Task<std::optional<ContactCardPerson>>()> readContactCard;
 };
 
 // The editor-wide facts a section's rules depend on, as they are at the moment of a call.

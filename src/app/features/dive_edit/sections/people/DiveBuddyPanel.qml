@@ -5,7 +5,7 @@ import QtQuick.Window
 import Pelarvinde
 
 // The main buddy: a buddy card or a linked account from the suggestions, or a typed new
-// person with optional details and photo. Reading a contact card is not offered yet.
+// person with optional details and photo, or one read from a contact card.
 ColumnLayout {
     id: view
     objectName: "dive-buddy-view"
@@ -47,6 +47,15 @@ ColumnLayout {
         returnFocus: buddyField
         onChosen: (index) => view.buddy.chooseHit(index)
         onCreateRequested: view.buddy.confirmNewBuddy()
+    }
+    PelarButton {
+        objectName: "dive-buddy-icard-import"
+        visible: view.buddy.offersContactCard
+        variant: "text"
+        lineIcon: "download"
+        enabled: !view.buddy.picking
+        text: Copy.t("icardImport")
+        onClicked: view.buddy.importContactCard()
     }
     PelarButton {
         objectName: "dive-buddy-photo-pick"

@@ -367,6 +367,37 @@ void DiveBuddySection::chooseCert(int index) {
     touch();
 }
 
+bool DiveBuddySection::offersContactCard() const { return bool(m_services.readContactCard); }
+
+void DiveBuddySection::importContactCard() { runDetached(importContactCardNow(), "buddy contact card"); }
+
+QCoro::Task<> DiveBuddySection::importContactCardNow() {
+    if (!offersContactCard() || m_picking) co_return;
+    const QPointer<DiveBuddySection> self(this);
+    m_picking = true;
+    touch();
+    std::optional<ContactCardPerson> person;
+    try {
+        person = co_await m_services.readContactCard();
+    } catch (...) {
+        person.reset();
+    }
+    if (!self) co_return;
+    m_picking = false;
+    if (person && !person->name.trimmed().isEmpty()) takeContactCard(*person);
+    touch();
+}
+
+void DiveBuddySection::takeContactCard(const ContactCardPerson &person) {
+    setBuddyQueryText(person.name);
+    confirmNewBuddy();
+    m_buddyEmail = person.email;
+    m_buddyCity = person.city;
+    m_buddyCert = person.certification;
+    setBuddyCountryText(person.country);
+    touch();
+}
+
 void DiveBuddySection::pickPhoto() {
     runDetached(pickPhotoNow(), "buddy photo");
 }

@@ -46,6 +46,7 @@ class DiveBuddySection : public DiveEditorSection {
     Q_PROPERTY(QVariantList certChoiceRows READ certChoiceRows NOTIFY changed)
     Q_PROPERTY(bool photoPicked READ photoPicked NOTIFY changed)
     Q_PROPERTY(bool picking READ picking NOTIFY changed)
+    Q_PROPERTY(bool offersContactCard READ offersContactCard CONSTANT)
 public:
     static constexpr int searchDelayMs = 220;
 
@@ -75,6 +76,10 @@ public:
     Q_INVOKABLE void setBuddyCert(const QString &text);
     Q_INVOKABLE void chooseCert(int index);
     Q_INVOKABLE void pickPhoto();
+    // A new buddy from a contact card: its name and the details the card has.
+    Q_INVOKABLE void importContactCard();
+    void takeContactCard(const ContactCardPerson &person);
+    bool offersContactCard() const;
     void setPhoto(std::optional<PartyPhoto> photo);
 
     // Shared buddy data.
@@ -121,6 +126,7 @@ private:
     NamedEntity keepLinkedCard(NamedEntity created, QList<BuddyFiche> fiches, const NamedEntity &hit,
                                const QString &peer);
     [[nodiscard]] QCoro::Task<> pickPhotoNow();
+    [[nodiscard]] QCoro::Task<> importContactCardNow();
     std::optional<QString> token() const;
     void touch() { Q_EMIT changed(); }
 

@@ -1,0 +1,200 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Pelarvinde
+
+// A row of the logbook's buddies tab: the merge banner, a heading, a link request, an
+// invitation sent, a buddy with its link state and actions, or the empty text.
+Item {
+    id: item
+    required property var row
+    required property LogbookBuddiesTab tab
+    property bool current: false
+    property bool compact: false
+    property int gap: 8
+    readonly property string kind: row.kind
+    readonly property bool panelled: kind === "banner" || kind === "inbound" || kind === "outbound" || kind === "buddy"
+
+    objectName: row.key
+    implicitHeight: (kind === "heading" ? AppTheme.compactControlHeight : AppTheme.rowHeight + AppTheme.spaceS) + gap
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row.title
+    Accessible.onPressAction: activate()
+
+    function activate() {
+        if (kind === "banner") tab.reviewMerges()
+        else if (kind === "buddy" && tab.offersEdit) tab.edit(row.itemId)
+    }
+
+    GlassPanel {
+        id: panel
+        visible: item.panelled
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: item.height - item.gap
+        borderRadius: AppTheme.controlRadius
+        color: AppTheme.surfaces.panelFill
+    }
+    Rectangle {
+        anchors.fill: panel
+        visible: item.panelled
+        radius: AppTheme.controlRadius
+        color: "transparent"
+        border.width: item.current ? AppTheme.focusRing : 0
+        border.color: AppTheme.surfaces.accent
+    }
+    MouseArea {
+        anchors.fill: panel
+        enabled: item.kind === "banner" || item.kind === "buddy"
+        cursorShape: Qt.PointingHandCursor
+        onClicked: item.activate()
+    }
+    PelarText {
+        visible: item.kind === "heading" || item.kind === "empty"
+        anchors { left: parent.left; right: parent.right; verticalCenter: panel.verticalCenter }
+        anchors.leftMargin: item.kind === "empty" ? AppTheme.spaceXl : AppTheme.spaceS
+        anchors.rightMargin: item.kind === "empty" ? AppTheme.spaceXl : 0
+        text: item.row.title
+        font: item.kind === "heading" ? AppTheme.headingFont : AppTheme.bodyMedium
+        color: item.kind === "heading" ? AppTheme.surfaces.textStrong : AppTheme.surfaces.textMuted
+        horizontalAlignment: item.kind === "empty" ? Text.AlignHCenter : Text.AlignLeft
+        wrapMode: Text.Wrap
+    }
+    RowLayout {
+        visible: item.panelled
+        anchors.fill: panel
+        anchors.leftMargin: AppTheme.spaceM
+        anchors.rightMargin: AppTheme.spaceS
+        spacing: AppTheme.spaceM
+
+        LineIcon {
+            visible: item.kind === "banner"
+            name: "groups"
+            size: AppTheme.iconLarge
+            color: AppTheme.surfaces.accent
+        }
+        PersonAvatar {
+            objectName: "logbook-buddy-avatar-" + item.row.itemId
+            visible: item.kind !== "banner"
+            name: item.row.title
+            radius: AppTheme.denseFieldHeight / 2
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: AppTheme.spaceXs / 2
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: AppTheme.spaceS
+                PelarText {
+                    Layout.fillWidth: item.kind !== "buddy"
+                    Layout.maximumWidth: item.kind === "buddy" ? panel.width * 0.4 : Infinity
+                    text: item.row.title
+                    font: item.kind === "outbound" ? AppTheme.bodyMedium : AppTheme.strongFont
+                    elide: Text.ElideRight
+                }
+                Rectangle {
+                    objectName: "buddy-status-" + item.row.itemId + "-" + item.row.chipState
+                    visible: item.kind === "buddy"
+                    readonly property color ink: item.row.chipState === "linked" ? AppTheme.surfaces.accent
+                                               : item.row.chipState === "invited" ? AppTheme.invitedInk
+                                                                                  : AppTheme.surfaces.textMuted
+                    implicitWidth: chip.implicitWidth + AppTheme.spaceM
+                    implicitHeight: chip.implicitHeight + AppTheme.spaceXs
+                    radius: AppTheme.mediumRadius
+                    color: "transparent"
+                    border.width: AppTheme.hairline
+                    border.color: Qt.alpha(ink, 0.6)
+                    PelarText {
+                        id: chip
+                        anchors.centerIn: parent
+                        text: item.row.chipText
+                        font: AppTheme.captionStrongFont
+                        color: parent.ink
+                    }
+                }
+                Item { Layout.fillWidth: item.kind === "buddy" }
+            }
+            PelarText {
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: item.row.subtitle
+                role: "caption"
+                elide: Text.ElideRight
+            }
+        }
+        LineIcon {
+            visible: item.kind === "banner"
+            name: "chevronRight"
+            size: AppTheme.iconMedium
+        }
+        PelarButton {
+            objectName: "logbook-buddy-accept-" + item.row.itemId
+            visible: item.kind === "inbound"
+            variant: "text"
+            text: Copy.t("accept")
+            onClicked: item.tab.acceptInbound(item.row.itemId)
+        }
+        PelarButton {
+            objectName: "logbook-buddy-decline-" + item.row.itemId
+            visible: item.kind === "inbound"
+            variant: "text"
+            text: Copy.t("buddyDecline")
+            onClicked: item.tab.declineInbound(item.row.itemId)
+        }
+        PelarButton {
+            objectName: "logbook-buddy-outbound-revoke-" + item.row.itemId
+            visible: item.kind === "outbound"
+            variant: "text"
+            text: Copy.t("revoke")
+            onClicked: item.tab.revokeLoose(item.row.itemId)
+        }
+        LogbookBuddyAction {
+            key: "logbook-buddy-link-" + item.row.itemId
+            shown: item.kind === "buddy" && item.row.canLink
+            glyph: "send"
+            tip: item.row.linkTip
+            onActivated: item.tab.linkBuddy(item.row.itemId)
+        }
+        LogbookBuddyAction {
+            key: "logbook-buddy-revoke-" + item.row.itemId
+            shown: item.kind === "buddy" && item.row.canRevoke
+            glyph: "close"
+            tip: Copy.t("revoke")
+            onActivated: item.tab.revokeInvite(item.row.itemId)
+        }
+        LogbookBuddyAction {
+            key: "logbook-buddy-merge-" + item.row.itemId
+            shown: item.kind === "buddy" && item.row.linked && item.tab.offersMerge
+            glyph: "groups"
+            tip: Copy.t("buddyMergeWith")
+            onActivated: item.tab.mergeInto(item.row.itemId)
+        }
+        LogbookBuddyAction {
+            key: "logbook-buddy-unlink-" + item.row.itemId
+            shown: item.kind === "buddy" && item.row.canUnlink
+            glyph: "logout"
+            tip: Copy.t("unlink")
+            onActivated: item.tab.unlink(item.row.itemId)
+        }
+        LogbookBuddyAction {
+            key: "logbook-buddy-icard-" + item.row.itemId
+            shown: item.kind === "buddy" && item.tab.offersCard
+            glyph: "upload"
+            tip: Copy.t("icardExport")
+            onActivated: item.tab.exportCard(item.row.itemId)
+        }
+        LogbookBuddyAction {
+            key: "logbook-buddy-edit-" + item.row.itemId
+            shown: item.kind === "buddy" && item.tab.offersEdit
+            glyph: "edit"
+            tip: Copy.t("edit")
+            onActivated: item.tab.edit(item.row.itemId)
+        }
+        LogbookBuddyAction {
+            key: "logbook-buddy-delete-" + item.row.itemId
+            shown: item.kind === "buddy"
+            glyph: "delete"
+            tip: Copy.t("delete")
+            onActivated: item.tab.askDelete(item.row.itemId)
+        }
+    }
+}

@@ -1,0 +1,191 @@
+// The buddies sheet against a fake service, in a window: its load in order, the link
+// requests shown as soon as the links answer, the share tab's exact writes and every
+// active share listed, and accepting a request with the merge walk after it.
+#include "../shellsheets/sheettask.h"
+#include "buddiesfixture.h"
+#include "features/buddies/sheet/buddiessheetstate.h"
+#include "l10n/uicopy.h"
+#include "testregistry.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+using testing::BuddiesFixture;
+using testing::FakeReply;
+
+namespace {
+
+const QByteArray kLinks = R"([
+  {"id":"L1","direction":"inbound","status":"pending","peer_user_id":"u7","peer_display_name":"Bo"},
+  {"id":"L2","direction":"outbound","status":"accepted","peer_user_id":"u8","peer_display_name":"Cas"},
+  {"id":"L3","direction":"outbound","status":"accepted","peer_user_id":"","peer_display_name":"Ghost"}])";
+
+const QByteArray kDives = R"({"items":[
+  {"id":"d1","number":1,"started_at":"2025-06-01T09:00:00Z","site_name":"Blue Hole"},
+  {"id":"d2","number":2,"started_at":"2025-06-02T09:00:00Z"}],"total":2})";
+
+const QByteArray kSites = R"({"items":[
+  {"id":"s1","name":"Blue Hole","dive_count":3},{"id":"s2","name":"Lone Rock","dive_count":1}]})";
+
+const QByteArray kShares = R"({"items":[
+  {"user_id":"u8","name":"Cas","dives":[{"id":"d1","number":1,"started_at":"2025-06-01T09:00:00Z","site_name":"Blue Hole"}],
+   "sites":[{"id":"s2","name":"Lone Rock","dive_count":1}]}]})";
+
+void serveSheet(testing::FakeService &fake, QByteArray shares = kShares) {
+    fake.route("GET", "/buddy-links", FakeReply::json(200, kLinks));
+    fake.route("GET", "/me/chats", FakeReply::json(200, "[]"));
+    fake.route("GET", "/shares", FakeReply::json(200, shares));
+    fake.route("GET", "/dives", FakeReply::json(200, kDives));
+    fake.route("GET", "/sites/mine", FakeReply::json(200, kSites));
+}
+
+// Clicks the control once it is enabled (the sheet's buttons wait while it loads).
+bool clickEnabled(testing::QmlHarness &h, const QString &key) {
+    if (!h.waitFor([&] { return h.property(key, "enabled").toBool() && h.isShown(key); })) return false;
+    return h.click(key);
+}
+
+QStringList pathsOf(const testing::FakeService &fake) {
+    QStringList out;
+    for (const auto &r : fake.requests())
+        if (r.method == "GET") out << r.path;
+    return out;
+}
+
+} // namespace
+
+class BuddiesSheetTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Opening loads links, chats, shares, dives and sites in that order; the request
+    // shows while the chats still wait; the accepted link without a user shows nowhere.
+    void theLoadRunsInOrderAndShowsRequestsAtOnce() {
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        serveSheet(f.fake);
+        auto gate = std::make_shared<testing::ReplyGate>();
+        FakeReply held = FakeReply::json(200, "[]");
+        held.gate = gate;
+        f.fake.route("GET", "/me/chats", held);
+        auto sheet = testing::startViewTask(showBuddiesSheet(f.api.get(), f.session));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("buddy-inbound-L1")));
+        QVERIFY(f.harness.isShown(QStringLiteral("buddy-chat-L2")));
+        QVERIFY(!f.harness.find(QStringLiteral("buddy-chat-L3")));
+        QCOMPARE(f.fake.count("GET", "/shares"), 0);
+        gate->open();
+        QVERIFY(f.fake.waitForRequests(5));
+        QCOMPARE(pathsOf(f.fake), (QStringList{QStringLiteral("/buddy-links"), QStringLiteral("/me/chats"),
+                                               QStringLiteral("/shares"), QStringLiteral("/dives"),
+                                               QStringLiteral("/sites/mine")}));
+        QVERIFY(f.harness.waitFor([&] { return !f.harness.find(QStringLiteral("buddies-busy"))->isVisible(); }));
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
+    }
+
+    // A chats failure keeps the requests and the linked rows, with the error above them;
+    // the next load that goes through clears it.
+    void aChatsFailureKeepsTheRequests() {
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        serveSheet(f.fake);
+        f.fake.route("GET", "/me/chats", FakeReply::drop());
+        auto sheet = testing::startViewTask(showBuddiesSheet(f.api.get(), f.session));
+        QVERIFY(f.harness.waitFor([&] { return !f.harness.text(QStringLiteral("buddies-error")).isEmpty(); }, 15000));
+        QVERIFY(f.harness.isShown(QStringLiteral("buddy-inbound-L1")));
+        QVERIFY(f.harness.isShown(QStringLiteral("buddy-chat-L2")));
+        f.fake.route("POST", "/buddy-links/L1/reject", FakeReply::empty(204));
+        f.fake.route("GET", "/me/chats", FakeReply::json(200, "[]"));
+        QVERIFY(clickEnabled(f.harness, QStringLiteral("buddy-reject-L1")));
+        QVERIFY(f.harness.waitFor([&] { return f.harness.text(QStringLiteral("buddies-notice")) == l10n::t("inviteDeclined"); }));
+        QVERIFY(f.harness.waitFor([&] { return f.harness.text(QStringLiteral("buddies-error")).isEmpty(); }));
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
+    }
+
+    // The share buttons send exactly what was chosen; all dives goes without dive or
+    // site ids; after a share the check boxes clear and the buddy stays chosen.
+    void theShareButtonsSendExactJson() {
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        serveSheet(f.fake);
+        f.fake.routeSequence("POST", "/shares", {FakeReply::json(200, R"({"granted":3})"),
+                                                 FakeReply::json(200, R"({"granted":0})")});
+        auto sheet = testing::startViewTask(showBuddiesSheet(f.api.get(), f.session));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("buddies-tab-share")));
+        QVERIFY(f.harness.click(QStringLiteral("buddies-tab-share")));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("share-all-dives")));
+        QVERIFY(clickEnabled(f.harness, QStringLiteral("share-all-dives")));
+        QCOMPARE(f.harness.text(QStringLiteral("buddies-error")), l10n::t("pickAtLeastOneBuddy"));
+        QVERIFY(clickEnabled(f.harness, QStringLiteral("share-buddy-u8")));
+        QVERIFY(clickEnabled(f.harness, QStringLiteral("share-selected")));
+        QCOMPARE(f.harness.text(QStringLiteral("buddies-error")), l10n::t("pickDivesOrSitesOrAll"));
+        // A site of one dive is not offered; a dive is.
+        QVERIFY(!f.harness.find(QStringLiteral("share-site-s2")));
+        QVERIFY(clickEnabled(f.harness, QStringLiteral("share-dive-d2")));
+        QVERIFY(clickEnabled(f.harness, QStringLiteral("share-site-s1")));
+        QVERIFY(clickEnabled(f.harness, QStringLiteral("share-selected")));
+        QVERIFY(f.harness.waitFor([&] { return f.harness.text(QStringLiteral("buddies-notice")) == QStringLiteral("3 deling(en) gezet."); }));
+        QVERIFY(clickEnabled(f.harness, QStringLiteral("share-all-dives")));
+        QVERIFY(f.harness.waitFor([&] { return f.harness.text(QStringLiteral("buddies-notice")) == l10n::t("alreadyShared"); }));
+        const auto sent = f.fake.requests("POST", "/shares");
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(QString::fromUtf8(sent[0].body),
+                 QStringLiteral(R"({"grantee_user_ids":["u8"],"dive_ids":["d2"],"site_ids":["s1"],"all_dives":false})"));
+        QCOMPARE(QString::fromUtf8(sent[1].body), QStringLiteral(R"({"grantee_user_ids":["u8"],"all_dives":true})"));
+        QVERIFY(!f.harness.property(QStringLiteral("share-dive-d2"), "checked").toBool());
+        QVERIFY(f.harness.property(QStringLiteral("share-buddy-u8"), "selected").toBool());
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
+    }
+
+    // Every active share shows under its grantee, a site of one dive too, and stops.
+    void everyShareIsListedAndStops() {
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        serveSheet(f.fake);
+        f.fake.route("DELETE", "/shares/sites/s2/u8", FakeReply::empty(204));
+        f.fake.route("DELETE", "/shares/dives/d1/u8", FakeReply::empty(500));
+        auto sheet = testing::startViewTask(showBuddiesSheet(f.api.get(), f.session, 2));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("shared-site-s2-u8")));
+        QVERIFY(f.harness.isShown(QStringLiteral("shared-dive-d1-u8")));
+        QVERIFY(clickEnabled(f.harness, QStringLiteral("unshare-site-s2-u8")));
+        QVERIFY(f.harness.waitFor([&] { return f.harness.text(QStringLiteral("buddies-notice")) == l10n::t("siteNoLongerShared"); }));
+        QVERIFY(clickEnabled(f.harness, QStringLiteral("unshare-dive-d1-u8")));
+        QVERIFY(f.harness.waitFor([&] { return f.harness.text(QStringLiteral("buddies-error")) == l10n::t("errShareStop"); }));
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
+    }
+
+    // Accepting a request walks its merge candidates: merging the first skips the second
+    // of the same source; "later" on the third ends the walk.
+    void acceptingRunsTheMergeWalk() {
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        serveSheet(f.fake);
+        f.fake.route("POST", "/buddy-links/L1/accept", FakeReply::json(200, R"({"buddy_id":"b1"})"));
+        f.fake.route("GET", "/buddies/merge-candidates", FakeReply::json(200, R"([
+            {"target":{"id":"b1","name":"Bo"},"source":{"id":"b2","name":"Bo K"},"reason":"email","dives":4},
+            {"target":{"id":"b3","name":"Bo"},"source":{"id":"b2","name":"Bo K"}},
+            {"target":{"id":"b1","name":"Bo"},"source":{"id":"b4","name":"B."}}])"));
+        f.fake.route("POST", "/buddies/b1/merge", FakeReply::json(200, R"({"id":"b1","name":"Bo Kramer"})"));
+        auto sheet = testing::startViewTask(showBuddiesSheet(f.api.get(), f.session));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("buddy-accept-L1")));
+        QVERIFY(clickEnabled(f.harness, QStringLiteral("buddy-accept-L1")));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("buddy-merge-dialog-b2")));
+        QCOMPARE(f.fake.requests("GET", "/buddies/merge-candidates").first().query.queryItemValue(QStringLiteral("buddy_id")),
+                 QStringLiteral("b1"));
+        QVERIFY(f.harness.click(QStringLiteral("buddy-merge-yes")));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("buddy-merge-dialog-b4")));
+        QVERIFY(f.harness.click(QStringLiteral("buddy-merge-later")));
+        QVERIFY(f.harness.waitFor([&] { return f.harness.text(QStringLiteral("buddies-notice")) == l10n::t("linkAccepted"); }));
+        const auto merged = f.fake.requests("POST", "/buddies/b1/merge");
+        QCOMPARE(merged.size(), 1);
+        QVERIFY(QString::fromUtf8(merged.first().body).contains(QStringLiteral("\"source_id\":\"b2\"")));
+        QCOMPARE(f.fake.count("POST", "/buddies/b3/merge"), 0);
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
+    }
+};
+
+PELARVINDE_TEST(BuddiesSheetTest)
+#include "tst_buddiessheet.moc"

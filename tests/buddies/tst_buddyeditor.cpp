@@ -1,0 +1,133 @@
+// The buddy editor against a fake service, in a window: one buddy per save when the
+// portrait fails after the buddy was made, what the save sends, the checks before it, and
+// a contact card read in and written out.
+#include "../shellsheets/sheettask.h"
+#include "buddiesfixture.h"
+#include "features/buddies/editor/buddyeditorstate.h"
+#include "l10n/uicopy.h"
+#include "taskwait.h"
+#include "testregistry.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testing::BuddiesFixture;
+using testing::FakeReply;
+
+namespace {
+
+QCoro::Task<> editorRun(HttpPelarvindeApi *api, Session session, std::shared_ptr<bool> result) {
+    *result = co_await showBuddyEditorPage(api, std::move(session));
+}
+
+} // namespace
+
+class BuddyEditorTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The buddy is made, its portrait refused: the page stays, and the next save changes
+    // that buddy instead of making another.
+    void aFailedPortraitLeavesOneBuddy() {
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        QTemporaryDir dir;
+        const QString photo = dir.filePath(QStringLiteral("kim.png"));
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(photo));
+        f.platform.fileDialogs.nextOpen << QStringList{photo};
+        f.fake.route("POST", "/buddies", FakeReply::json(201, R"({"id":"b9","name":"Kim"})"));
+        f.fake.route("PATCH", "/buddies/b9", FakeReply::json(200, R"({"id":"b9","name":"Kim de Wit"})"));
+        f.fake.route("POST", "/media/upload", FakeReply::json(500, "{}"));
+        f.fake.route("POST", "/media/intents", FakeReply::json(500, "{}"));
+        auto result = std::make_shared<bool>(false);
+        auto page = testing::startViewTask(editorRun(f.api.get(), f.session, result));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("buddy-editor-name")));
+        QCOMPARE(f.harness.text(QStringLiteral("buddy-editor-title")), l10n::t("diveNewBuddy"));
+        QVERIFY(f.harness.click(QStringLiteral("buddy-editor-save")));
+        QCOMPARE(f.harness.text(QStringLiteral("buddy-editor-error")), l10n::t("enterName"));
+        QVERIFY(f.harness.type(QStringLiteral("buddy-editor-name"), QStringLiteral("Kim")));
+        QVERIFY(f.harness.type(QStringLiteral("buddy-editor-email"), QStringLiteral("kim@")));
+        QVERIFY(f.harness.click(QStringLiteral("buddy-editor-save")));
+        QCOMPARE(f.harness.text(QStringLiteral("buddy-editor-error")), l10n::t("contactEmailInvalid"));
+        QVERIFY(f.harness.type(QStringLiteral("buddy-editor-email"), QStringLiteral("example.org")));
+        QVERIFY(f.harness.click(QStringLiteral("buddy-editor-avatar-pick")));
+        QVERIFY(f.harness.waitFor([&] { return f.platform.fileDialogs.nextOpen.isEmpty(); }));
+        QVERIFY(f.harness.waitFor([&] { return f.harness.property(QStringLiteral("buddy-editor-save"), "enabled").toBool(); }));
+        QVERIFY(f.harness.click(QStringLiteral("buddy-editor-save")));
+        QVERIFY(f.harness.waitFor([&] { return f.fake.count("POST", "/buddies") == 1 && !f.harness.text(QStringLiteral("buddy-editor-error")).isEmpty(); }));
+        QCOMPARE(f.harness.text(QStringLiteral("buddy-editor-title")), l10n::t("editBuddy"));
+        QVERIFY(f.harness.type(QStringLiteral("buddy-editor-name"), QStringLiteral(" de Wit")));
+        QVERIFY(f.harness.click(QStringLiteral("buddy-editor-save")));
+        QVERIFY(f.harness.waitFor([&] { return f.fake.count("PATCH", "/buddies/b9") == 1; }));
+        QCOMPARE(f.fake.count("POST", "/buddies"), 1);
+        const QString sent = QString::fromUtf8(f.fake.requests("POST", "/buddies").first().body);
+        QVERIFY2(sent.contains(QStringLiteral("\"email\":\"kim@example.org\"")), qPrintable(sent));
+        QVERIFY(!*page.done);
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *page.done; }));
+        QVERIFY(!*result);
+    }
+
+    // A card read in fills what it holds and keeps the rest; the card written out holds
+    // what the page shows, in a file of its own.
+    void aContactCardInAndOut() {
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("in.vcf"));
+        QFile file(in);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("BEGIN:VCARD\nFN:Zoë Ångström\nADR:;;Kade 1;Malmö;;;se\nEND:VCARD\n"
+                   "BEGIN:VCARD\nFN:Second\nEND:VCARD\n");
+        file.close();
+        f.platform.fileDialogs.nextOpen << QStringList{in};
+        const QString out = dir.filePath(QStringLiteral("out.vcf"));
+        f.platform.fileDialogs.nextSave << out;
+        auto result = std::make_shared<bool>(false);
+        auto page = testing::startViewTask(editorRun(f.api.get(), f.session, result));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("buddy-editor-name")));
+        QVERIFY(f.harness.type(QStringLiteral("buddy-editor-professional-agency"), QStringLiteral("SSI")));
+        QVERIFY(f.harness.click(QStringLiteral("buddy-editor-icard-import")));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("buddy-icard-from-file")));
+        QVERIFY(f.harness.click(QStringLiteral("buddy-icard-from-file")));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("buddy-icard-pick-0")));
+        QVERIFY(f.harness.click(QStringLiteral("buddy-icard-pick-0")));
+        QVERIFY(f.harness.waitFor([&] { return f.harness.text(QStringLiteral("buddy-editor-name")) == QStringLiteral("Zoë Ångström"); }));
+        QCOMPARE(f.harness.text(QStringLiteral("buddy-editor-city")), QStringLiteral("Malmö"));
+        QCOMPARE(f.harness.text(QStringLiteral("buddy-editor-professional-agency")), QStringLiteral("SSI"));
+        QVERIFY(!f.harness.text(QStringLiteral("buddy-editor-country")).isEmpty());
+        QVERIFY(f.harness.click(QStringLiteral("buddy-editor-icard-export")));
+        QVERIFY(f.harness.waitFor([&] { return QFile::exists(out); }));
+        QCOMPARE(f.platform.fileDialogs.saveAsked.last().suggestedName, QStringLiteral("Zoë Ångström.vcf"));
+        QFile written(out);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        QVERIFY2(bytes.contains("ADR;TYPE=HOME:;;Kade 1;Malm\xC3\xB6;;;SE\n"), bytes.constData());
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *page.done; }));
+    }
+
+    void birthdayPickerStart_data() {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("birthday");
+        QTest::addColumn<QDate>("start");
+        QTest::newRow("thirty years back") << QDate(2026, 3, 5) << QDate() << QDate(1996, 3, 5);
+        QTest::newRow("29 February") << QDate(2024, 2, 29) << QDate() << QDate(1994, 2, 28);
+        QTest::newRow("before 1920") << QDate(2026, 1, 1) << QDate(1901, 6, 1) << QDate(1920, 1, 1);
+        QTest::newRow("after today") << QDate(2026, 1, 1) << QDate(2030, 6, 1) << QDate(2026, 1, 1);
+        QTest::newRow("kept") << QDate(2026, 1, 1) << QDate(1980, 5, 17) << QDate(1980, 5, 17);
+    }
+    void birthdayPickerStart() {
+        QFETCH(QDate, today);
+        QFETCH(QDate, birthday);
+        QFETCH(QDate, start);
+        const std::optional<QDate> current = birthday.isValid() ? std::optional<QDate>(birthday) : std::nullopt;
+        QCOMPARE(BuddyEditorState::birthdayPickerStart(today, current), start);
+    }
+};
+
+PELARVINDE_TEST(BuddyEditorTest)
+#include "tst_buddyeditor.moc"

@@ -1,0 +1,107 @@
+// Two divers link their accounts through a join code typed in, and one shares a dive that
+// the other then finds among the dives from buddies; all by keyboard from the more sheet.
+#include "journey.h"
+#include "l10n/uicopy.h"
+#include "testregistry.h"
+
+#include <QTest>
+
+using journeys::Journey;
+
+namespace {
+
+bool openBuddiesSheet(Journey &j) {
+    if (!j.press(QStringLiteral("nav-more"))) return false;
+    if (!j.waitShown(QStringLiteral("more-buddies"))) return false;
+    if (!j.press(QStringLiteral("more-buddies"))) return false;
+    return j.waitShown(QStringLiteral("buddy-scan-qr"));
+}
+
+} // namespace
+
+class BuddiesJourney : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void linkByTypedCodeAndShareADive() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString diver = QStringLiteral("buddies.diver@example.org");
+        const QString friendly = QStringLiteral("buddies.friend@example.org");
+        const QString diverToken = j.createAccount(diver);
+        QVERIFY2(!diverToken.isEmpty(), j.why());
+        QVERIFY2(!j.createAccount(friendly).isEmpty(), j.why());
+        const QString diveId = j.createDive(diverToken, 21.0, 48);
+        QVERIFY2(!diveId.isEmpty(), j.why());
+        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+
+        // The diver shows a join code and reads its link off the sheet.
+        QVERIFY2(j.signIn(diver), j.why());
+        QVERIFY2(openBuddiesSheet(j), j.why());
+        j.shoot(QStringLiteral("buddies-chat"));
+        QVERIFY2(j.press(QStringLiteral("buddy-show-qr")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("join-qr-url")), j.why());
+        const QString link = j.text(QStringLiteral("join-qr-url"));
+        QVERIFY2(link.contains(QStringLiteral("/j/")), qPrintable(link));
+        QVERIFY2(j.press(QStringLiteral("join-qr-copy")), j.why());
+        j.shoot(QStringLiteral("buddies-join-code"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("join-qr-sheet")), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("buddies-sheet")), j.why());
+        QVERIFY2(j.signOut(), j.why());
+
+        // The friend types the code in the buddies sheet; the diver shows as linked.
+        QVERIFY2(j.signIn(friendly), j.why());
+        QVERIFY2(openBuddiesSheet(j), j.why());
+        QVERIFY2(j.press(QStringLiteral("buddy-scan-qr")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("buddy-scan-code-field")), j.why());
+        QCOMPARE(j.focusedKey(), QStringLiteral("buddy-scan-code-field"));
+        j.typeText(link);
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("buddy-chat-")).isEmpty(); }), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("buddy-scan-linked")), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("buddies-sheet")), j.why());
+        QVERIFY2(j.signOut(), j.why());
+
+        // The diver shares the dive with the friend on the share tab.
+        QVERIFY2(j.signIn(diver), j.why());
+        QVERIFY2(openBuddiesSheet(j), j.why());
+        QVERIFY2(j.press(QStringLiteral("buddies-tab-share")), j.why());
+        QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("share-buddy-")).isEmpty(); }), j.why());
+        const QString chip = j.shownKeys(QStringLiteral("share-buddy-")).first();
+        QVERIFY2(j.press(chip), j.why());
+        QVERIFY2(j.press(QStringLiteral("share-dive-") + diveId), j.why());
+        QVERIFY2(j.press(QStringLiteral("share-selected")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("buddies-notice")) == QStringLiteral("1 deling(en) gezet."); }),
+                 qPrintable(j.text(QStringLiteral("buddies-error"))));
+        const QString friendId = chip.mid(QStringLiteral("share-buddy-").size());
+        QVERIFY2(j.waitShown(QStringLiteral("shared-dive-") + diveId + QLatin1Char('-') + friendId), j.why());
+        j.shoot(QStringLiteral("buddies-share"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("buddies-sheet")), j.why());
+        QVERIFY2(j.signOut(), j.why());
+
+        // The friend finds it among the dives from buddies.
+        QVERIFY2(j.signIn(friendly), j.why());
+        QVERIFY2(j.openLogbook(), j.why());
+        QVERIFY2(j.press(QStringLiteral("logbook-source-shared")), j.why());
+        QVERIFY2(j.waitRow(diveId), j.why());
+
+        // Its buddies tab shows the diver as linked.
+        QVERIFY2(j.press(QStringLiteral("logbook-tab-buddies")), j.why());
+        QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("buddy-status-")).isEmpty(); }), j.why());
+        QVERIFY2(j.shownKeys(QStringLiteral("buddy-status-")).first().endsWith(QStringLiteral("-linked")), j.why());
+        j.shoot(QStringLiteral("buddies-logbook"));
+
+        // A new buddy opens in the editor, which Escape closes.
+        QVERIFY2(j.press(QStringLiteral("nav-new-buddy")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("buddy-editor-page")), j.why());
+        j.shoot(QStringLiteral("buddies-editor"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("buddy-editor-page")), j.why());
+    }
+};
+
+PELARVINDE_TEST(BuddiesJourney)
+#include "tst_buddies.moc"

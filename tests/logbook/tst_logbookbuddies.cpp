@@ -1,0 +1,107 @@
+// The logbook's buddies tab against a fake service, in a window: the link-state chip and
+// the actions each state allows, the rows above the buddies, and the actions' requests.
+#include "l10n/uicopy.h"
+#include "logbookfixture.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+
+#include <QTest>
+
+using namespace testing;
+
+namespace {
+
+const QByteArray kBuddies = R"({"items":[
+  {"id":"b1","name":"Lin","linked_user_id":"u7","link_status":"linked","account_name":"Lin K"},
+  {"id":"b2","name":"Ivo","link_status":"invited","email":"ivo@example.org"},
+  {"id":"b3","name":"Olle","city":"Malmö"},
+  {"id":"b4","name":"Stan","link_status":"linked"}]})";
+
+const QByteArray kLinks = R"([
+  {"id":"L1","direction":"outbound","status":"accepted","peer_user_id":"u7","peer_display_name":"Lin K"},
+  {"id":"L2","direction":"outbound","status":"pending","peer_display_name":"ivo","buddy_id":"b2"},
+  {"id":"L3","direction":"outbound","status":"pending","peer_display_name":"zed","buddy_id":"gone"},
+  {"id":"L4","direction":"inbound","status":"pending","peer_user_id":"u9","peer_display_name":"Mo"}])";
+
+const QByteArray kCandidates = R"([{"target":{"id":"b1","name":"Lin"},"source":{"id":"b3","name":"Olle"}}])";
+
+} // namespace
+
+class LogbookBuddiesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void linkStatesAndTheirActions_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("hidden");
+        const QStringList always{"icard", "edit", "delete"};
+        QTest::newRow("linked with a link") << "b1" << "linked" << (QStringList{"merge", "unlink"} + always)
+                                            << QStringList{"link", "revoke", "chat"};
+        QTest::newRow("invited") << "b2" << "invited" << (QStringList{"link", "revoke"} + always)
+                                 << QStringList{"merge", "unlink", "chat"};
+        QTest::newRow("log only") << "b3" << "none" << (QStringList{"link"} + always)
+                                  << QStringList{"revoke", "merge", "unlink", "chat"};
+        QTest::newRow("linked without a user") << "b4" << "linked" << (QStringList{"merge"} + always)
+                                               << QStringList{"link", "unlink", "chat"};
+    }
+    void linkStatesAndTheirActions() {
+        QFETCH(QString, id);
+        QFETCH(QString, state);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, hidden);
+        LogbookFixture f;
+        f.fake.route("GET", "/buddies", FakeReply::json(200, kBuddies));
+        f.fake.route("GET", "/buddy-links", FakeReply::json(200, kLinks));
+        f.fake.route("GET", "/buddies/merge-candidates", FakeReply::json(200, kCandidates));
+        auto page = f.makeState();
+        QmlHarness h(QSize(1280, 900));
+        QVERIFY2(h.load(QStringLiteral("LogbookPage"), {{QStringLiteral("state"), QVariant::fromValue(page.get())}}),
+                 qPrintable(h.error()));
+        QVERIFY(h.click(QStringLiteral("logbook-tab-buddies")));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-") + id));
+        QVERIFY(h.isShown(QStringLiteral("buddy-status-%1-%2").arg(id, state)));
+        for (const QString &action : shown)
+            QVERIFY2(h.isShown(QStringLiteral("logbook-buddy-%1-%2").arg(action, id)), qPrintable(action));
+        for (const QString &action : hidden)
+            QVERIFY2(!h.isShown(QStringLiteral("logbook-buddy-%1-%2").arg(action, id)), qPrintable(action));
+        if (state == u"invited")
+            QCOMPARE(h.property(QStringLiteral("logbook-buddy-link-") + id, "tip").toString(), l10n::t("buddyInviteAgain"));
+        if (state == u"none")
+            QCOMPARE(h.property(QStringLiteral("logbook-buddy-link-") + id, "tip").toString(),
+                     l10n::t("buddyLinkWithPelarvinde"));
+    }
+
+    // Above the buddies: the merge banner, the request, and only the invitation that
+    // belongs to no buddy; declining reloads, deleting asks first.
+    void theHeaderAndItsActions() {
+        LogbookFixture f;
+        f.fake.route("GET", "/buddies", FakeReply::json(200, kBuddies));
+        f.fake.route("GET", "/buddy-links", FakeReply::json(200, kLinks));
+        f.fake.route("GET", "/buddies/merge-candidates", FakeReply::json(200, kCandidates));
+        f.fake.route("POST", "/buddy-links/L4/reject", FakeReply::empty(204));
+        f.fake.route("DELETE", "/buddies/b3", FakeReply::json(409, "{}"));
+        auto page = f.makeState();
+        QmlHarness h(QSize(1280, 900));
+        QVERIFY2(h.load(QStringLiteral("LogbookPage"), {{QStringLiteral("state"), QVariant::fromValue(page.get())}}),
+                 qPrintable(h.error()));
+        QVERIFY(h.click(QStringLiteral("logbook-tab-buddies")));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-merge-banner")));
+        QVERIFY(h.isShown(QStringLiteral("logbook-buddy-inbound-L4")));
+        QVERIFY(h.isShown(QStringLiteral("logbook-buddy-outbound-L3")));
+        QVERIFY(!h.find(QStringLiteral("logbook-buddy-outbound-L2")));
+        const int loads = f.fake.count("GET", "/buddies");
+        QVERIFY(h.click(QStringLiteral("logbook-buddy-decline-L4")));
+        QVERIFY(h.waitFor([&] { return f.fake.count("GET", "/buddies") == loads + 1; }));
+        QCOMPARE(f.fake.count("POST", "/buddy-links/L4/reject"), 1);
+        QVERIFY(h.click(QStringLiteral("logbook-buddy-delete-b3")));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-delete-yes")));
+        QCOMPARE(f.fake.count("DELETE", "/buddies/b3"), 0);
+        QVERIFY(h.click(QStringLiteral("logbook-buddy-delete-yes")));
+        QVERIFY(h.waitFor([&] { return f.fake.count("DELETE", "/buddies/b3") == 1; }));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-b3")));
+    }
+};
+
+PELARVINDE_TEST(LogbookBuddiesTest)
+#include "tst_logbookbuddies.moc"
