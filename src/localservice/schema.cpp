@@ -307,6 +307,10 @@ const QList<QStringList> &schemaSteps() {
                            " UPDATE users SET dive_count = dive_count - 1 WHERE id = OLD.user_id;"
                            " UPDATE users SET dive_count = dive_count + 1 WHERE id = NEW.user_id; END"),
         },
+        {
+            // The milestones count the dives in the order they were logged.
+            QStringLiteral("CREATE INDEX dives_by_user_logged ON dives(user_id, created_at)"),
+        },
     };
     return steps;
 }

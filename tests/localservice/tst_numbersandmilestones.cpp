@@ -155,9 +155,20 @@ private Q_SLOTS:
             return codes;
         };
         QVERIFY(fresh().isEmpty());
-        (void)await(m_api->createDive(token, numberedDiveAt(june1Ms, 1)));
-        QCOMPARE(fresh(), QStringList{QStringLiteral("dives_1")});
+        // The write that reaches a milestone tells it in its own answer, and only there.
+        const RawAnswer created =
+            rawRequest("POST", QUrl(m_svc.baseUrl() + QStringLiteral("/dives")),
+                       QByteArray::fromStdString(numberedDiveAt(june1Ms, 1).toJson().dump()), bearer(token));
+        QCOMPARE(created.status, 201);
+        const nlohmann::json answer = nlohmann::json::parse(created.body.constBegin(), created.body.constEnd());
+        QCOMPARE(answer["newly_unlocked"].size(), std::size_t(1));
+        QCOMPARE(answer["newly_unlocked"][0]["code"].get<std::string>(), std::string("dives_1"));
         QVERIFY(fresh().isEmpty());
+        const RawAnswer second =
+            rawRequest("POST", QUrl(m_svc.baseUrl() + QStringLiteral("/dives")),
+                       QByteArray::fromStdString(numberedDiveAt(june1Ms + 24 * hourMs, 2).toJson().dump()),
+                       bearer(token));
+        QVERIFY(!nlohmann::json::parse(second.body.constBegin(), second.body.constEnd()).contains("newly_unlocked"));
     }
 
 private:

@@ -1,0 +1,317 @@
+import QtQuick
+import QtQuick.Layouts
+import Pelarvinde
+
+// The sections of the statistics, top to bottom; pairs stand side by side when wide.
+ColumnLayout {
+    id: sections
+    required property StatsPageState state
+    required property bool wide
+    property Flickable viewport: null
+    spacing: AppTheme.spaceL
+
+    readonly property bool sacShown: state.sacTrend.values.length > 0
+    readonly property bool airShown: state.airTrend.values.length > 0
+
+    // Tabbing keeps the focused card in view.
+    function reveal(item) {
+        if (!viewport || !item) return
+        const top = item.mapToItem(sections, 0, 0).y
+        if (top < viewport.contentY) viewport.contentY = top
+        else if (top + item.height > viewport.contentY + viewport.height)
+            viewport.contentY = Math.min(top + item.height - viewport.height, viewport.contentHeight - viewport.height)
+    }
+    Connections {
+        target: sections.Window.window
+        function onActiveFocusItemChanged() {
+            const item = sections.Window.activeFocusItem
+            if (item && sections.viewport && item.mapToItem && sections.isAncestorOf(item)) sections.reveal(item)
+        }
+    }
+    function isAncestorOf(item) {
+        for (let p = item; p; p = p.parent) if (p === sections) return true
+        return false
+    }
+
+    GridLayout {
+        objectName: "stats-summary"
+        Layout.fillWidth: true
+        columns: sections.wide ? 4 : 2
+        columnSpacing: AppTheme.spaceS
+        rowSpacing: AppTheme.spaceS
+        Repeater {
+            model: sections.state.summary
+            FiguresTile {
+                required property var modelData
+                objectName: modelData.key
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                Layout.preferredHeight: width / (sections.wide ? 1.7 : 1.55)
+                accent: DashboardLook[modelData.accent]
+                icon: modelData.icon
+                value: modelData.value
+                label: Copy.t(modelData.labelKey)
+            }
+        }
+    }
+
+    GridLayout {
+        Layout.fillWidth: true
+        visible: sections.state.records.length > 0
+        columns: sections.wide ? Math.max(1, sections.state.records.length) : 1
+        columnSpacing: AppTheme.spaceM
+        rowSpacing: AppTheme.spaceM
+        Repeater {
+            model: sections.state.records
+            FiguresPanel {
+                id: card
+                required property var modelData
+                objectName: modelData.key
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                Layout.alignment: Qt.AlignTop
+                accent: DashboardLook[modelData.accent]
+                tappable: true
+                accessibleName: Copy.t(modelData.titleKey) + ": " + modelData.value
+                onTapped: sections.state.openRecord(modelData.key)
+                ColumnLayout {
+                    width: parent.width
+                    spacing: AppTheme.spaceXs
+                    PelarText { role: "caption"; text: Copy.t(card.modelData.titleKey) }
+                    PelarText {
+                        objectName: card.modelData.key + "-value"
+                        role: "display"
+                        color: AppTheme.surfaces.textStrong
+                        text: card.modelData.value
+                    }
+                    PelarText {
+                        Layout.fillWidth: true
+                        role: "caption"
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        text: card.modelData.line
+                    }
+                }
+            }
+        }
+    }
+
+    GridLayout {
+        Layout.fillWidth: true
+        columns: sections.wide && aggregates.visible && depth.visible ? 2 : 1
+        columnSpacing: AppTheme.spaceL
+        rowSpacing: AppTheme.spaceL
+        FiguresPanel {
+            id: aggregates
+            objectName: "stats-aggregates"
+            visible: sections.state.aggregates.length > 0
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            Layout.alignment: Qt.AlignTop
+            accessibleName: Copy.t("totalsAndAverages")
+            GridLayout {
+                width: parent.width
+                columns: 4
+                columnSpacing: AppTheme.spaceM
+                rowSpacing: AppTheme.spaceXs
+                PelarText { Layout.columnSpan: 4; role: "strong"; text: Copy.t("totalsAndAverages") }
+                Item { Layout.fillWidth: true; implicitHeight: 1 }
+                PelarText { role: "caption"; text: Copy.t("min") }
+                PelarText { role: "caption"; text: Copy.t("avg") }
+                PelarText { role: "caption"; text: Copy.t("max") }
+                Repeater {
+                    model: sections.state.aggregates.length * 4
+                    PelarText {
+                        required property int index
+                        readonly property var row: sections.state.aggregates[Math.floor(index / 4)]
+                        readonly property int column: index % 4
+                        objectName: column === 0 ? "stats-aggregate-" + Math.floor(index / 4) : ""
+                        Layout.fillWidth: column === 0
+                        role: column === 0 ? "body" : "strong"
+                        text: column === 0 ? row.label : column === 1 ? row.min : column === 2 ? row.avg : row.max
+                    }
+                }
+            }
+        }
+        FiguresPanel {
+            id: depth
+            objectName: "stats-depth-chart"
+            visible: sections.state.depthChart.values.length > 0
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            Layout.alignment: Qt.AlignTop
+            accent: DashboardLook.cyan
+            accessibleName: Copy.t("statsDepthDistribution")
+            ColumnLayout {
+                width: parent.width
+                PelarText { role: "strong"; text: Copy.t("statsDepthDistribution") }
+                CountBarChart {
+                    Layout.fillWidth: true
+                    implicitHeight: DashboardLook.statsBarChart
+                    color: DashboardLook.teal
+                    values: sections.state.depthChart.values
+                    labels: sections.state.depthChart.labels
+                    axisKey: "stats-depth-chart-axis"
+                }
+            }
+        }
+    }
+
+    GridLayout {
+        Layout.fillWidth: true
+        visible: sections.sacShown || sections.airShown
+        columns: sections.wide && sections.sacShown && sections.airShown ? 2 : 1
+        columnSpacing: AppTheme.spaceL
+        rowSpacing: AppTheme.spaceL
+        Repeater {
+            model: [
+                {key: "stats-sac-chart", title: "sacOverTime", trend: sections.state.sacTrend, color: DashboardLook.sacLine},
+                {key: "stats-air-chart", title: "airUsageOverTime", trend: sections.state.airTrend, color: DashboardLook.airLine}
+            ]
+            FiguresPanel {
+                id: trendPanel
+                required property var modelData
+                objectName: modelData.key
+                visible: modelData.trend.values.length > 0
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                Layout.alignment: Qt.AlignTop
+                accent: modelData.color
+                accessibleName: Copy.t(modelData.title)
+                ColumnLayout {
+                    width: parent.width
+                    PelarText { role: "strong"; text: Copy.t(trendPanel.modelData.title) }
+                    PelarText { role: "caption"; text: Copy.t("lPerMin") }
+                    ValueTrendChart {
+                        Layout.fillWidth: true
+                        implicitHeight: DashboardLook.trendChart
+                        color: trendPanel.modelData.color
+                        values: trendPanel.modelData.trend.values
+                        labels: trendPanel.modelData.trend.labels
+                        axisKey: trendPanel.modelData.key + "-axis"
+                    }
+                }
+            }
+        }
+    }
+
+    GridLayout {
+        Layout.fillWidth: true
+        visible: years.visible || season.visible
+        columns: sections.wide && years.visible && season.visible ? 2 : 1
+        columnSpacing: AppTheme.spaceL
+        rowSpacing: AppTheme.spaceL
+        FiguresPanel {
+            id: years
+            objectName: "stats-year-chart"
+            visible: sections.state.yearChart.values.length > 0
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            Layout.alignment: Qt.AlignTop
+            accent: DashboardLook.violet
+            accessibleName: Copy.t("divesPerYear")
+            ColumnLayout {
+                width: parent.width
+                PelarText { role: "strong"; text: Copy.t("divesPerYear") }
+                CountBarChart {
+                    Layout.fillWidth: true
+                    implicitHeight: DashboardLook.statsBarChart
+                    color: DashboardLook.violet
+                    scrollable: true
+                    values: sections.state.yearChart.values
+                    labels: sections.state.yearChart.labels
+                    axisKey: "stats-year-chart-axis"
+                }
+            }
+        }
+        FiguresPanel {
+            id: season
+            objectName: "stats-season-chart"
+            visible: sections.state.seasonChart.values.length > 0
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            Layout.alignment: Qt.AlignTop
+            accent: DashboardLook.blue
+            accessibleName: Copy.t("statsSeason")
+            ColumnLayout {
+                width: parent.width
+                PelarText { role: "strong"; text: Copy.t("statsSeason") }
+                CountBarChart {
+                    Layout.fillWidth: true
+                    implicitHeight: DashboardLook.statsBarChart
+                    color: DashboardLook.blue
+                    values: sections.state.seasonChart.values
+                    labels: sections.state.seasonChart.labels
+                    axisKey: "stats-season-chart-axis"
+                }
+            }
+        }
+    }
+
+    GridLayout {
+        Layout.fillWidth: true
+        visible: sections.state.gasRowShown
+        columns: sections.wide && gas.visible && sites.visible ? 2 : 1
+        columnSpacing: AppTheme.spaceL
+        rowSpacing: AppTheme.spaceL
+        FiguresPanel {
+            id: gas
+            objectName: "stats-gas"
+            visible: sections.state.gasSlices.length > 0
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            Layout.alignment: Qt.AlignTop
+            accessibleName: Copy.t("gas")
+            ColumnLayout {
+                width: parent.width
+                PelarText { role: "strong"; text: Copy.t("gas") }
+                RowLayout {
+                    spacing: AppTheme.spaceL
+                    DonutRing {
+                        objectName: "stats-gas-ring"
+                        implicitWidth: DashboardLook.donut
+                        implicitHeight: DashboardLook.donut
+                        counts: sections.state.gasCounts
+                        colors: sections.state.gasColors
+                        fallbackColor: AppTheme.surfaces.textMuted
+                    }
+                    ColumnLayout {
+                        spacing: AppTheme.spaceXs
+                        Repeater {
+                            model: sections.state.gasSlices
+                            RowLayout {
+                                required property var modelData
+                                spacing: AppTheme.spaceS
+                                Rectangle {
+                                    implicitWidth: AppTheme.spaceS
+                                    implicitHeight: AppTheme.spaceS
+                                    radius: AppTheme.hairline
+                                    color: modelData.color !== "" ? modelData.color : AppTheme.surfaces.textMuted
+                                }
+                                PelarText { text: modelData.label }
+                                PelarText { role: "strong"; text: modelData.countText }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        RankList {
+            id: sites
+            objectName: "stats-top-sites"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            Layout.alignment: Qt.AlignTop
+            title: Copy.t("topSites")
+            rows: sections.state.topSites
+        }
+    }
+
+    RankList {
+        objectName: "stats-top-countries"
+        Layout.fillWidth: true
+        accent: DashboardLook.blue
+        title: Copy.t("topCountries")
+        rows: sections.state.topCountries
+    }
+}
