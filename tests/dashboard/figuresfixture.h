@@ -9,6 +9,8 @@
 #include "taskwait.h"
 #include "widgets/navigator/appnavigator.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <memory>
 

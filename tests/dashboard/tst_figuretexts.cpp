@@ -1,4 +1,4 @@
-#include "api/json/jsonfull.h"
+#include "data/dateformat.h"
 #include "features/dashboard/overview/dashboardpagestate.h"
 #include "features/dashboard/overview/gettingstarted.h"
 #include "features/dashboard/stats/statspagestate.h"

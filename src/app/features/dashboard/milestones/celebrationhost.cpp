@@ -101,8 +101,14 @@ QCoro::Task<> CelebrationHost::drain() {
     QPointer<CelebrationHost> self(this);
     while (!m_queue.isEmpty() && celebrating()) {
         const QString code = m_queue.takeFirst().code;
-        const bool toShelf =
-            co_await (m_deps.showOne ? m_deps.showOne(code) : showCelebrationSheet(code));
+        bool toShelf = false;
+        if (m_deps.showOne) {
+            QCoro::Task<bool> shown = m_deps.showOne(code);
+            toShelf = co_await std::move(shown);
+        } else {
+            QCoro::Task<bool> shown = showCelebrationSheet(code);
+            toShelf = co_await std::move(shown);
+        }
         if (!self) co_return;
         if (!toShelf) continue;
         m_queue.clear();

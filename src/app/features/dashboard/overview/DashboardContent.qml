@@ -82,14 +82,13 @@ ColumnLayout {
     GridLayout {
         visible: content.full
         Layout.fillWidth: true
-        columns: content.wide && content.state.cert.shown ? 5 : 1
+        columns: content.wide && content.state.cert.shown ? 2 : 1
         columnSpacing: AppTheme.spaceL
         rowSpacing: AppTheme.spaceL
         GridLayout {
+            id: tiles
             objectName: "dashboard-stats"
             Layout.fillWidth: true
-            Layout.columnSpan: content.wide && content.state.cert.shown ? 3 : 1
-            Layout.preferredWidth: 3
             Layout.alignment: Qt.AlignTop
             columns: content.wide ? 3 : 2
             columnSpacing: AppTheme.spaceS
@@ -101,7 +100,8 @@ ColumnLayout {
                     objectName: modelData.key
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    Layout.preferredHeight: width / (content.wide ? 1.55 : 1.45)
+                    Layout.preferredHeight: (tiles.width - (tiles.columns - 1) * tiles.columnSpacing)
+                                            / tiles.columns / (content.wide ? 1.55 : 1.45)
                     accent: DashboardLook[modelData.accent]
                     icon: modelData.icon
                     value: modelData.value
@@ -112,10 +112,10 @@ ColumnLayout {
         Rectangle {
             objectName: "dashboard-cert-card"
             visible: content.state.cert.shown
-            Layout.columnSpan: content.wide ? 2 : 1
-            Layout.preferredWidth: content.wide ? 2 : Math.min(content.width, DashboardLook.certMaxWidth)
-            Layout.fillWidth: content.wide
-            Layout.preferredHeight: width / DashboardLook.cardRatio
+            readonly property real cardWidth: content.wide ? (content.width - AppTheme.spaceL) * 2 / 5
+                                                           : Math.min(content.width, DashboardLook.certMaxWidth)
+            Layout.preferredWidth: cardWidth
+            Layout.preferredHeight: cardWidth / DashboardLook.cardRatio
             Layout.alignment: Qt.AlignTop | Qt.AlignLeft
             radius: AppTheme.panelRadius
             gradient: Gradient {

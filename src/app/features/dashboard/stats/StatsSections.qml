@@ -34,6 +34,7 @@ ColumnLayout {
     }
 
     GridLayout {
+        id: summary
         objectName: "stats-summary"
         Layout.fillWidth: true
         columns: sections.wide ? 4 : 2
@@ -46,7 +47,8 @@ ColumnLayout {
                 objectName: modelData.key
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                Layout.preferredHeight: width / (sections.wide ? 1.7 : 1.55)
+                Layout.preferredHeight: (summary.width - (summary.columns - 1) * summary.columnSpacing)
+                                        / summary.columns / (sections.wide ? 1.7 : 1.55)
                 accent: DashboardLook[modelData.accent]
                 icon: modelData.icon
                 value: modelData.value
