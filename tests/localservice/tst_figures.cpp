@@ -14,6 +14,9 @@
 using namespace testing;
 using nlohmann::json;
 
+// Compares a JSON value with what it should be, and shows it when it differs.
+#define JSON_EQ(value, expected) QVERIFY2((value) == json(expected), (value).dump().c_str())
+
 namespace {
 
 qint64 msOf(int year, int month, int day) {
@@ -65,28 +68,28 @@ private Q_SLOTS:
             QCOMPARE(post(token, "/dives", d).status, 201);
 
         const json all = get(token, "/me/stats?period=all");
-        QCOMPARE(all["years_available"], json::array({2023, 2022}));
-        QCOMPARE(all["summary"]["dive_count"], 4);
-        QCOMPARE(all["summary"]["total_duration_s"], 10800);
-        QCOMPARE(all["summary"]["site_count"], 2);
-        QCOMPARE(all["summary"]["country_count"], 2);
-        QCOMPARE(all["records"]["deepest"]["value_m"], 45.0);
-        QCOMPARE(all["records"]["longest"]["value_s"], 3600);
-        QCOMPARE(all["records"]["coldest_water"]["value_c"], 14.0);
-        QCOMPARE(all["records"]["warmest_water"]["site_name"], "Blue Hole");
-        QCOMPARE(all["aggregates"]["depth_m"]["max"], 45.0);
-        QCOMPARE(all["aggregates"]["duration_s"]["avg"], 2700.0);
+        JSON_EQ(all["years_available"], json::array({2023, 2022}));
+        JSON_EQ(all["summary"]["dive_count"], 4);
+        JSON_EQ(all["summary"]["total_duration_s"], 10800);
+        JSON_EQ(all["summary"]["site_count"], 2);
+        JSON_EQ(all["summary"]["country_count"], 2);
+        JSON_EQ(all["records"]["deepest"]["value_m"], 45.0);
+        JSON_EQ(all["records"]["longest"]["value_s"], 3600);
+        JSON_EQ(all["records"]["coldest_water"]["value_c"], 14.0);
+        JSON_EQ(all["records"]["warmest_water"]["site_name"], "Blue Hole");
+        JSON_EQ(all["aggregates"]["depth_m"]["max"], 45.0);
+        JSON_EQ(all["aggregates"]["duration_s"]["avg"], 2700.0);
         // 12 l at 150 bar over 50 min at a mean of 6 m: 36 l/min at depth, 22.5 at the surface.
-        QCOMPARE(all["gas_series"][0]["air_l_min"], 36.0);
+        JSON_EQ(all["gas_series"][0]["air_l_min"], 36.0);
         QVERIFY(std::abs(all["gas_series"][0]["sac_l_min"].get<double>() - 22.5) < 1e-9);
-        QCOMPARE(all["gas"], (json{{"air", 2}, {"nitrox", 1}, {"trimix", 1}, {"unknown", 0}}));
-        QCOMPARE(all["depth_bands"][0], (json{{"lo_m", 0}, {"dives", 1}, {"hi_m", 10}}));
-        QCOMPARE(all["depth_bands"][4], (json{{"lo_m", 40}, {"dives", 1}}));
-        QCOMPARE(all["years"], json::array({{{"year", 2022}, {"dives", 1}}, {{"year", 2023}, {"dives", 3}}}));
-        QCOMPARE(all["season"][2]["dives"], 2);
-        QCOMPARE(all["top_sites"][0], (json{{"name", "Blue Hole"}, {"dives", 2}}));
-        QCOMPARE(all["top_countries"][0]["code"], "EG");
-        QCOMPARE(all["top_countries"][1]["code"], "NL");
+        JSON_EQ(all["gas"], (json{{"air", 2}, {"nitrox", 1}, {"trimix", 1}, {"unknown", 0}}));
+        JSON_EQ(all["depth_bands"][0], (json{{"lo_m", 0}, {"dives", 1}, {"hi_m", 10}}));
+        JSON_EQ(all["depth_bands"][4], (json{{"lo_m", 40}, {"dives", 1}}));
+        JSON_EQ(all["years"], json::array({{{"year", 2022}, {"dives", 1}}, {{"year", 2023}, {"dives", 3}}}));
+        JSON_EQ(all["season"][2]["dives"], 2);
+        JSON_EQ(all["top_sites"][0], (json{{"name", "Blue Hole"}, {"dives", 2}}));
+        JSON_EQ(all["top_countries"][0]["code"], "EG");
+        JSON_EQ(all["top_countries"][1]["code"], "NL");
 
         // Through the client: the same figures, for one year.
         const LogbookStatsView year = await(m_api->getStats(token, QStringLiteral("2022")));
@@ -150,12 +153,12 @@ private Q_SLOTS:
         const qint64 start = msOf(2024, 5, 1);
         const RawAnswer first = post(token, "/dives", diveBody(start, 1800, 10, 12.0, QString(), 0.21));
         const json answer = json::parse(first.body.constBegin(), first.body.constEnd());
-        QCOMPARE(answer["newly_unlocked"][0]["code"], "dives_1");
+        JSON_EQ(answer["newly_unlocked"][0]["code"], "dives_1");
         for (int i = 1; i < 5; ++i) {
             const RawAnswer next = post(token, "/dives", diveBody(start + i * 86'400'000LL, 1800, 10, 12.0, QString(), 0.21));
             const json body = json::parse(next.body.constBegin(), next.body.constEnd());
             QCOMPARE(body.contains("newly_unlocked"), i == 4);
-            if (i == 4) QCOMPARE(body["newly_unlocked"][0]["code"], "dives_5");
+            if (i == 4) JSON_EQ(body["newly_unlocked"][0]["code"], "dives_5");
         }
     }
 
