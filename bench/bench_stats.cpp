@@ -16,7 +16,7 @@
 #include "statsscan.h"
 #include "widgets/navigator/appnavigator.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -44,7 +44,8 @@ QByteArray statsAnswer(localservice::Service &svc, const QString &userId) {
 double pageFrameMs(testing::QmlHarness &harness, HttpPelarvindeApi &api, const Session &session) {
     runDetached(showStatsPage(&api, session, FiguresHooks{}), "stats");
     QQuickItem *page = nullptr;
-    QTest::qWaitFor([&] { return (page = harness.find(QStringLiteral("stats-page"))) != nullptr; }, 10'000);
+    if (!QTest::qWaitFor([&] { return (page = harness.find(QStringLiteral("stats-page"))) != nullptr; }, 10'000))
+        return -1;
     auto *state = page->property("state").value<StatsPageState *>();
     QElapsedTimer timer;
     bool answered = false;
@@ -58,7 +59,7 @@ double pageFrameMs(testing::QmlHarness &harness, HttpPelarvindeApi &api, const S
     const auto frames = QObject::connect(harness.window(), &QQuickWindow::frameSwapped, state, [&] {
         if (answered && ms < 0) ms = double(timer.nsecsElapsed()) / 1e6;
     });
-    QTest::qWaitFor([&] { return ms >= 0; }, 20'000);
+    if (!QTest::qWaitFor([&] { return ms >= 0; }, 20'000)) std::fprintf(stderr, "no frame after the answer\n");
     QObject::disconnect(frames);
     AppNavigator::current()->closeAll();
     QTest::qWait(50);
@@ -68,7 +69,7 @@ double pageFrameMs(testing::QmlHarness &harness, HttpPelarvindeApi &api, const S
 } // namespace
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     int count = 10'000;
     for (int i = 1; i + 1 < argc; ++i)
         if (QByteArray(argv[i]) == "--dives") count = QByteArray(argv[i + 1]).toInt();

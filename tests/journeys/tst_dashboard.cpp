@@ -3,6 +3,7 @@
 #include "api/httppelarvindeapi.h"
 #include "journey.h"
 #include "l10n/uicopy.h"
+#include "root/pelarvindeappstate.h"
 #include "testregistry.h"
 
 #include <QFile>

@@ -15,8 +15,9 @@ FiguresPanel {
         spacing: AppTheme.spaceS
         PelarText { role: "strong"; text: list.title }
         Repeater {
-            model: list.rows
+            model: list.rows.map(row => Object.assign({ accent: list.accent }, row))
             ColumnLayout {
+                id: rankRow
                 required property var modelData
                 Layout.fillWidth: true
                 spacing: AppTheme.spaceXs
@@ -26,20 +27,21 @@ FiguresPanel {
                         Layout.fillWidth: true
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        text: modelData.name
+                        text: rankRow.modelData.name
                     }
-                    PelarText { role: "strong"; text: modelData.dives }
+                    PelarText { role: "strong"; text: rankRow.modelData.dives }
                 }
                 Rectangle {
+                    id: track
                     Layout.fillWidth: true
                     implicitHeight: AppTheme.spaceXs
                     radius: height / 2
                     color: Qt.alpha(AppTheme.surfaces.textMuted, 0.2)
                     Rectangle {
-                        width: parent.width * modelData.fraction
-                        height: parent.height
-                        radius: height / 2
-                        color: list.accent
+                        width: track.width * rankRow.modelData.fraction
+                        height: track.height
+                        radius: track.radius
+                        color: rankRow.modelData.accent
                     }
                 }
             }

@@ -43,6 +43,13 @@ class DashboardLook : public QObject {
     Q_PROPERTY(double cardRatio MEMBER cardRatio CONSTANT)
     Q_PROPERTY(double pageMaxWidth MEMBER pageMaxWidth CONSTANT)
     Q_PROPERTY(double glowReach MEMBER glowReach CONSTANT)
+    Q_PROPERTY(double equalShare MEMBER equalShare CONSTANT)
+    Q_PROPERTY(double statsTileRatio MEMBER statsTileRatio CONSTANT)
+    Q_PROPERTY(double statsTileRatioWide MEMBER statsTileRatioWide CONSTANT)
+    Q_PROPERTY(double dashTileRatio MEMBER dashTileRatio CONSTANT)
+    Q_PROPERTY(double dashTileRatioWide MEMBER dashTileRatioWide CONSTANT)
+    Q_PROPERTY(double bodyLineHeight MEMBER bodyLineHeight CONSTANT)
+    Q_PROPERTY(double emptyBarOpacity MEMBER emptyBarOpacity CONSTANT)
 public:
     using QObject::QObject;
 
@@ -79,4 +86,13 @@ public:
     double cardRatio = 1.586;
     double pageMaxWidth = 1100;
     double glowReach = 32; // the glow's blur and spread
+    double equalShare = 1; // the preferred width of cells that share a row equally
+    double bodyLineHeight = 1.35;
+    // An empty month or year is shown faintly.
+    double emptyBarOpacity = 0.28;
+    // Width to height of the key figures' tiles.
+    double statsTileRatio = 1.55;
+    double statsTileRatioWide = 1.7;
+    double dashTileRatio = 1.45;
+    double dashTileRatioWide = 1.55;
 };

@@ -20,6 +20,7 @@ FocusScope {
 
     readonly property real labelRow: labelMetrics.height + AppTheme.spaceXs
     readonly property real barArea: height - labelRow
+    readonly property var axisTexts: layout.axis
 
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
@@ -39,6 +40,7 @@ FocusScope {
         values: chart.values
         maxBarHeight: chart.maxBarHeight
         scrollable: chart.scrollable
+        spacing: AppTheme.spaceXs
         availableWidth: chart.width - (axis.visible ? axis.width + AppTheme.spaceXs : 0)
     }
 
@@ -58,16 +60,22 @@ FocusScope {
         height: chart.barArea
         FontMetrics { id: axisMetrics; font: AppTheme.bodySmall }
         Repeater {
-            model: layout.axis
+            // The largest at the top of the tallest bar, 0 at the bars' foot, the half between.
+            model: chart.axisTexts.map((text, i) => ({
+                text: text,
+                centre: i === 0 ? chart.barArea - chart.maxBarHeight
+                      : i === chart.axisTexts.length - 1 ? chart.barArea
+                      : chart.barArea - chart.maxBarHeight / 2,
+                foot: i === chart.axisTexts.length - 1
+            }))
             PelarText {
-                required property string modelData
-                required property int index
+                id: axisLabel
+                required property var modelData
                 role: "caption"
-                anchors.right: parent.right
-                y: index === 0 ? chart.barArea - chart.maxBarHeight - height / 2
-                 : index === layout.axis.length - 1 ? chart.barArea - height
-                 : chart.barArea - chart.maxBarHeight / 2 - height / 2
-                text: modelData
+                anchors.right: parent ? parent.right : undefined
+                y: axisLabel.modelData.foot ? axisLabel.modelData.centre - axisLabel.height
+                   : axisLabel.modelData.centre - axisLabel.height / 2
+                text: axisLabel.modelData.text
             }
         }
     }
@@ -86,55 +94,66 @@ FocusScope {
             id: bars
             width: layout.contentWidth
             height: scroll.height
-            spacing: AppTheme.spaceXs
+            spacing: layout.spacing
             Repeater {
-                model: chart.values.length
+                model: chart.values.map((value, i) => ({
+                    value: value,
+                    key: chart.barKeys.length > i ? chart.barKeys[i] : "",
+                    height: layout.heights[i] ?? 0,
+                    text: layout.valueTexts[i] ?? "",
+                    label: chart.labels[i] ?? "",
+                    width: layout.barWidth,
+                    area: chart.barArea,
+                    shown: chart.numbersShown,
+                    color: chart.color,
+                    graded: chart.graded
+                }))
                 Item {
                     id: column
-                    required property int index
-                    readonly property int value: chart.values[index]
-                    width: (bars.width - bars.spacing * (chart.values.length - 1)) / Math.max(1, chart.values.length)
-                    height: bars.height
+                    required property var modelData
+                    readonly property bool empty: column.modelData.value === 0
+                    width: column.modelData.width
+                    height: column.parent ? column.parent.height : 0
                     Rectangle {
                         id: bar
-                        objectName: chart.barKeys.length > column.index ? chart.barKeys[column.index] : ""
-                        width: parent.width
-                        height: layout.heights[column.index] ?? 0
-                        y: chart.barArea - height
+                        objectName: column.modelData.key
+                        width: column.width
+                        height: column.modelData.height
+                        y: column.modelData.area - bar.height
                         radius: AppTheme.smallRadius
-                        color: column.value !== 0 ? chart.color : AppTheme.surfaces.textMuted
-                        opacity: column.value !== 0 ? 1 : 0.28
-                        gradient: chart.graded && column.value !== 0 ? rising : null
+                        color: column.empty ? AppTheme.surfaces.textMuted : column.modelData.color
+                        opacity: column.empty ? DashboardLook.emptyBarOpacity : 1
+                        gradient: column.modelData.graded && !column.empty ? rising : null
                     }
                     PelarText {
-                        visible: chart.numbersShown
-                        width: parent.width
-                        y: bar.y - height - 1
+                        id: number
+                        visible: column.modelData.shown
+                        width: column.width
+                        y: bar.y - number.height - AppTheme.hairline
                         role: "captionStrong"
                         color: AppTheme.surfaces.textStrong
                         horizontalAlignment: Text.AlignHCenter
                         maximumLineCount: 1
                         clip: true
-                        text: layout.valueTexts[column.index] ?? ""
+                        text: column.modelData.text
                     }
                     PelarText {
-                        width: parent.width
-                        y: chart.barArea + AppTheme.spaceXs
+                        width: column.width
+                        y: column.modelData.area + AppTheme.spaceXs
                         role: "caption"
                         horizontalAlignment: Text.AlignHCenter
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        text: chart.labels[column.index] ?? ""
+                        text: column.modelData.label
+                    }
+                    Gradient {
+                        id: rising
+                        GradientStop { position: 0; color: DashboardLook.tealLight }
+                        GradientStop { position: 0.5; color: DashboardLook.teal }
+                        GradientStop { position: 1; color: DashboardLook.tealDeep }
                     }
                 }
             }
         }
-    }
-
-    Gradient {
-        id: rising
-        GradientStop { position: 0; color: DashboardLook.tealLight }
-        GradientStop { position: 0.5; color: DashboardLook.teal }
-        GradientStop { position: 1; color: DashboardLook.tealDeep }
     }
 }

@@ -15,6 +15,9 @@ FocusScope {
     readonly property real plotHeight: height - labelRow
 
     visible: values.length > 0
+    readonly property var axisTexts: layout.axis
+    readonly property var shownLabels: layout.shownLabels
+
     activeFocusOnTab: visible
     Accessible.role: Accessible.Button
     Accessible.name: numbersShown ? Copy.t("chartHideCounts") : Copy.t("chartShowCounts")
@@ -51,15 +54,19 @@ FocusScope {
         height: chart.plotHeight
         FontMetrics { id: axisMetrics; font: AppTheme.bodySmall }
         Repeater {
-            model: layout.axis
+            // Level with the three grid lines.
+            model: chart.axisTexts.map((text, i) => ({ text: text, level: i * chart.plotHeight / 2,
+                                                  plot: chart.plotHeight }))
             PelarText {
-                required property string modelData
-                required property int index
+                id: axisLabel
+                required property var modelData
                 role: "caption"
-                anchors.right: parent.right
+                anchors.right: parent ? parent.right : undefined
                 anchors.rightMargin: AppTheme.spaceXs
-                y: Math.max(0, Math.min(chart.plotHeight - height, index * chart.plotHeight / 2 - height / 2))
-                text: modelData
+                // Kept inside the plot.
+                y: Math.max(0, Math.min(axisLabel.modelData.plot - axisLabel.height,
+                                        axisLabel.modelData.level - axisLabel.height / 2))
+                text: axisLabel.modelData.text
             }
         }
     }
@@ -90,15 +97,16 @@ FocusScope {
         y: chart.plotHeight + AppTheme.spaceXs
         width: scroll.width
         Repeater {
-            model: layout.shownLabels
+            model: chart.shownLabels.map(text => ({ text: text, width: layout.labelWidth }))
             PelarText {
-                required property string modelData
-                width: parent.width / Math.max(1, layout.shownLabels.length)
+                id: trendLabel
+                required property var modelData
+                width: trendLabel.modelData.width
                 role: "caption"
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                text: modelData
+                text: trendLabel.modelData.text
             }
         }
     }

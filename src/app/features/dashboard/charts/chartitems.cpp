@@ -29,6 +29,18 @@ void CountBarLayout::setAvailableWidth(double width) {
     Q_EMIT changed();
 }
 
+void CountBarLayout::setSpacing(double spacing) {
+    if (spacing == m_spacing) return;
+    m_spacing = spacing;
+    Q_EMIT changed();
+}
+
+double CountBarLayout::barWidth() const {
+    const qsizetype n = m_values.size();
+    if (n == 0) return 0;
+    return std::max(0.0, (contentWidth() - m_spacing * double(n - 1)) / double(n));
+}
+
 QVariantList CountBarLayout::heights() const {
     QVariantList out;
     for (double h : chartgeometry::barHeights(m_values, m_maxBarHeight))

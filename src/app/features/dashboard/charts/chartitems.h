@@ -23,6 +23,9 @@ class CountBarLayout : public QObject {
     Q_PROPERTY(QStringList axis READ axis NOTIFY changed)
     Q_PROPERTY(bool scrolls READ scrolls NOTIFY changed)
     Q_PROPERTY(double contentWidth READ contentWidth NOTIFY changed)
+    Q_PROPERTY(double spacing READ spacing WRITE setSpacing NOTIFY changed)
+    // The width of one bar's column, with `spacing` between columns.
+    Q_PROPERTY(double barWidth READ barWidth NOTIFY changed)
 public:
     using QObject::QObject;
     QList<int> values() const { return m_values; }
@@ -38,6 +41,9 @@ public:
     QStringList axis() const { return chartgeometry::barAxis(chartgeometry::largestOf(m_values)); }
     bool scrolls() const { return chartgeometry::barsScroll(m_scrollable, m_values.size()); }
     double contentWidth() const { return chartgeometry::barContentWidth(scrolls(), m_values.size(), m_available); }
+    double spacing() const { return m_spacing; }
+    void setSpacing(double spacing);
+    double barWidth() const;
 
 Q_SIGNALS:
     void changed();
@@ -47,6 +53,7 @@ private:
     double m_maxBarHeight = 72;
     bool m_scrollable = false;
     double m_available = 0;
+    double m_spacing = 0;
 };
 
 // The measures of a trend chart: bounds, the shown labels, the axis texts and the plot's width.
@@ -63,6 +70,8 @@ class TrendLayout : public QObject {
     Q_PROPERTY(QStringList axis READ axis NOTIFY changed)
     Q_PROPERTY(bool scrolls READ scrolls NOTIFY changed)
     Q_PROPERTY(double plotWidth READ plotWidth NOTIFY changed)
+    // One cell of the label row.
+    Q_PROPERTY(double labelWidth READ labelWidth NOTIFY changed)
 public:
     using QObject::QObject;
     QList<double> values() const { return m_values; }
@@ -78,6 +87,7 @@ public:
     QStringList axis() const;
     bool scrolls() const { return chartgeometry::trendScrolls(m_values.size()); }
     double plotWidth() const { return chartgeometry::trendPlotWidth(m_values.size(), m_available); }
+    double labelWidth() const { return m_values.isEmpty() ? 0 : m_available / double(m_values.size()); }
 
 Q_SIGNALS:
     void changed();

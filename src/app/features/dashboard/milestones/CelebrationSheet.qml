@@ -18,7 +18,7 @@ Item {
                                                     : 1.08 - 0.08 * (eased - 0.7) / 0.3
     readonly property real glow: motion < 0.55 ? 0.55 * motion / 0.55
                                                : 0.55 - (0.55 - 0.22) * (motion - 0.55) / 0.45
-    NumberAnimation on motion { from: 0; to: 1; duration: 650; running: true }
+    NumberAnimation { target: sheet; property: "motion"; from: 0; to: 1; duration: 650; running: true }
 
     implicitHeight: panel.implicitHeight + 2 * AppTheme.spaceL
     Keys.onEscapePressed: if (route) route.dismiss()
@@ -81,7 +81,7 @@ Item {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                lineHeight: 1.35
+                lineHeight: DashboardLook.bodyLineHeight
                 text: Copy.t(sheet.state.bodyKey)
             }
             RowLayout {

@@ -46,6 +46,7 @@ Rectangle {
             spacing: AppTheme.spaceL
 
             PelarSwitch {
+                id: uiToggle
                 objectName: "milestones-ui-toggle"
                 Layout.fillWidth: true
                 focus: true
@@ -53,8 +54,8 @@ Rectangle {
                 checked: page.state.uiEnabled
                 onToggled: page.state.setUi(checked)
                 contentItem: PelarText {
-                    text: parent.text
-                    rightPadding: parent.indicator.width + parent.spacing
+                    text: uiToggle.text
+                    rightPadding: uiToggle.indicator.width + uiToggle.spacing
                     verticalAlignment: Text.AlignVCenter
                     wrapMode: Text.WordWrap
                 }
@@ -104,9 +105,11 @@ Rectangle {
             }
             Repeater {
                 model: page.state.shelves
+                onItemAdded: (index, item) => item.opened.connect(code => page.state.openDetail(code))
                 ColumnLayout {
                     id: shelf
                     required property var modelData
+                    signal opened(string code)
                     Layout.fillWidth: true
                     spacing: AppTheme.spaceS
                     PelarText {
@@ -121,10 +124,13 @@ Rectangle {
                         spacing: AppTheme.spaceS
                         Repeater {
                             model: shelf.modelData.items
+                            onItemAdded: (index, item) => item.picked.connect(shelf.opened)
                             MilestoneCell {
+                                id: cell
                                 required property var modelData
-                                item: modelData
-                                onOpened: page.state.openDetail(modelData.code)
+                                signal picked(string code)
+                                item: cell.modelData
+                                onOpened: cell.picked(cell.modelData.code)
                             }
                         }
                     }

@@ -22,7 +22,7 @@ class MilestonesPageState : public ScreenState {
     // Each shelf: name, titleKey, items (code, unlocked, titleKey, bodyKey, dateText).
     Q_PROPERTY(QVariantList shelves READ shelves NOTIFY itemsChanged)
     // The latest unlocked item as one of the shelf items, or an empty map.
-    Q_PROPERTY(QVariantMap latest READ latest NOTIFY itemsChanged)
+    Q_PROPERTY(QVariant latest READ latest NOTIFY itemsChanged)
 public:
     MilestonesPageState(HttpPelarvindeApi *api, Session session, QObject *parent = nullptr);
 

@@ -12,6 +12,7 @@ ColumnLayout {
     spacing: AppTheme.spaceL
 
     readonly property bool full: state.body === "full"
+    readonly property var tileRows: content.state.tiles
 
     Connections {
         target: content.Window.window
@@ -33,7 +34,7 @@ ColumnLayout {
     GettingStartedCard {
         visible: content.state.gettingStartedShown
         Layout.fillWidth: !content.full ? false : true
-        Layout.preferredWidth: content.full ? -1 : Math.min(content.width, DashboardLook.cardMaxWidth)
+        Layout.preferredWidth: content.full ? content.width : Math.min(content.width, DashboardLook.cardMaxWidth)
         Layout.alignment: Qt.AlignHCenter | Qt.AlignTop
         title: content.state.gettingStartedTitle
         steps: content.state.steps
@@ -94,18 +95,22 @@ ColumnLayout {
             columnSpacing: AppTheme.spaceS
             rowSpacing: AppTheme.spaceS
             Repeater {
-                model: content.state.tiles
+                // Each tile knows its height: the column's width over the tiles' ratio.
+                model: content.tileRows.map(tile => Object.assign({
+                    height: ((tiles.width + tiles.columnSpacing) / tiles.columns - tiles.columnSpacing)
+                            / (content.wide ? DashboardLook.dashTileRatioWide : DashboardLook.dashTileRatio)
+                }, tile))
                 FiguresTile {
+                    id: dashTile
                     required property var modelData
-                    objectName: modelData.key
+                    objectName: dashTile.modelData.key
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    Layout.preferredHeight: (tiles.width - (tiles.columns - 1) * tiles.columnSpacing)
-                                            / tiles.columns / (content.wide ? 1.55 : 1.45)
-                    accent: DashboardLook[modelData.accent]
-                    icon: modelData.icon
-                    value: modelData.value
-                    label: Copy.t(modelData.labelKey)
+                    Layout.preferredWidth: DashboardLook.equalShare
+                    Layout.preferredHeight: dashTile.modelData.height
+                    accent: DashboardLook[dashTile.modelData.accent]
+                    icon: dashTile.modelData.icon
+                    value: dashTile.modelData.value
+                    label: Copy.t(dashTile.modelData.labelKey)
                 }
             }
         }
@@ -200,7 +205,7 @@ ColumnLayout {
             objectName: "dashboard-last-dive"
             visible: content.state.lastDive.shown
             Layout.fillWidth: true
-            Layout.preferredWidth: 1
+            Layout.preferredWidth: DashboardLook.equalShare
             Layout.alignment: Qt.AlignTop
             tappable: content.state.lastDive.opens ?? false
             accessibleName: Copy.t("lastDive") + ": " + (content.state.lastDive.site ?? "")
@@ -236,7 +241,7 @@ ColumnLayout {
         FiguresPanel {
             objectName: "dashboard-species"
             Layout.fillWidth: true
-            Layout.preferredWidth: 1
+            Layout.preferredWidth: DashboardLook.equalShare
             Layout.alignment: Qt.AlignTop
             accent: DashboardLook.blue
             accessibleName: Copy.t("mySpecies") + ": " + content.state.speciesCount
@@ -256,7 +261,7 @@ ColumnLayout {
         FiguresPanel {
             objectName: "dashboard-buddies"
             Layout.fillWidth: true
-            Layout.preferredWidth: 1
+            Layout.preferredWidth: DashboardLook.equalShare
             Layout.alignment: Qt.AlignTop
             accent: DashboardLook.violet
             accessibleName: Copy.t("buddies") + ": " + content.state.buddyCount
@@ -288,10 +293,11 @@ ColumnLayout {
             Repeater {
                 model: content.state.gearDue
                 ColumnLayout {
+                    id: gearItem
                     required property var modelData
-                    objectName: "dashboard-gear-" + modelData.id
-                    PelarText { text: modelData.name }
-                    PelarText { role: "caption"; text: modelData.label }
+                    objectName: "dashboard-gear-" + gearItem.modelData.id
+                    PelarText { text: gearItem.modelData.name }
+                    PelarText { role: "caption"; text: gearItem.modelData.label }
                 }
             }
             PelarText { role: "caption"; text: Copy.t("gearServiceDueFoot") }

@@ -44,19 +44,21 @@ Rectangle {
         }
         Repeater {
             model: card.steps
+            onItemAdded: (index, item) => item.picked.connect(step => card.opened(step))
             FocusScope {
                 id: row
                 required property var modelData
+                signal picked(string step)
                 objectName: modelData.key
                 Layout.fillWidth: true
                 implicitHeight: rowLayout.implicitHeight + 2 * AppTheme.spaceXs
                 activeFocusOnTab: modelData.opens
                 Accessible.role: modelData.opens ? Accessible.Button : Accessible.StaticText
                 Accessible.name: Copy.t(modelData.titleKey)
-                Accessible.onPressAction: if (modelData.opens) card.opened(modelData.step)
-                Keys.onReturnPressed: if (modelData.opens) card.opened(modelData.step)
-                Keys.onEnterPressed: if (modelData.opens) card.opened(modelData.step)
-                Keys.onSpacePressed: if (modelData.opens) card.opened(modelData.step)
+                Accessible.onPressAction: if (modelData.opens) row.picked(modelData.step)
+                Keys.onReturnPressed: if (modelData.opens) row.picked(modelData.step)
+                Keys.onEnterPressed: if (modelData.opens) row.picked(modelData.step)
+                Keys.onSpacePressed: if (modelData.opens) row.picked(modelData.step)
                 Rectangle {
                     anchors.fill: parent
                     radius: AppTheme.smallRadius
@@ -90,8 +92,8 @@ Rectangle {
                 MouseArea {
                     anchors.fill: parent
                     enabled: row.modelData.opens
-                    cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                    onClicked: card.opened(row.modelData.step)
+                    cursorShape: row.modelData.opens ? Qt.PointingHandCursor : Qt.ArrowCursor
+                    onClicked: row.picked(row.modelData.step)
                 }
             }
         }

@@ -39,9 +39,9 @@ class DashboardPageState : public ScreenState {
     Q_PROPERTY(QStringList monthKeys READ monthKeys NOTIFY viewChanged)
     Q_PROPERTY(bool statsShown READ statsShown CONSTANT)
     // shown, site, facts, cover (a data address, or empty)
-    Q_PROPERTY(QVariantMap lastDive READ lastDive NOTIFY viewChanged)
+    Q_PROPERTY(QVariant lastDive READ lastDive NOTIFY viewChanged)
     // shown, agency, level, year
-    Q_PROPERTY(QVariantMap cert READ cert NOTIFY viewChanged)
+    Q_PROPERTY(QVariant cert READ cert NOTIFY viewChanged)
     Q_PROPERTY(QString speciesCount READ speciesCount NOTIFY viewChanged)
     Q_PROPERTY(QString speciesLine READ speciesLine NOTIFY viewChanged)
     Q_PROPERTY(QString buddyCount READ buddyCount NOTIFY viewChanged)

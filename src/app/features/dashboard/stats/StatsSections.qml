@@ -12,6 +12,17 @@ ColumnLayout {
 
     readonly property bool sacShown: state.sacTrend.values.length > 0
     readonly property bool airShown: state.airTrend.values.length > 0
+    readonly property var summaryRows: sections.state.summary
+
+    // Four cells a row: the label, least, mean and most.
+    function aggregateCells(rows) {
+        let cells = []
+        for (let i = 0; i < rows.length; ++i) {
+            for (let column = 0; column < 4; ++column)
+                cells.push({ row: rows[i], rowIndex: i, column: column })
+        }
+        return cells
+    }
 
     // Tabbing keeps the focused card in view.
     function reveal(item) {
@@ -41,18 +52,22 @@ ColumnLayout {
         columnSpacing: AppTheme.spaceS
         rowSpacing: AppTheme.spaceS
         Repeater {
-            model: sections.state.summary
+            // Each tile knows its height: the column's width over the tiles' ratio.
+            model: sections.summaryRows.map(tile => Object.assign({
+                height: ((summary.width + summary.columnSpacing) / summary.columns - summary.columnSpacing)
+                        / (sections.wide ? DashboardLook.statsTileRatioWide : DashboardLook.statsTileRatio)
+            }, tile))
             FiguresTile {
+                id: statTile
                 required property var modelData
-                objectName: modelData.key
+                objectName: statTile.modelData.key
                 Layout.fillWidth: true
-                Layout.preferredWidth: 1
-                Layout.preferredHeight: (summary.width - (summary.columns - 1) * summary.columnSpacing)
-                                        / summary.columns / (sections.wide ? 1.7 : 1.55)
-                accent: DashboardLook[modelData.accent]
-                icon: modelData.icon
-                value: modelData.value
-                label: Copy.t(modelData.labelKey)
+                Layout.preferredWidth: DashboardLook.equalShare
+                Layout.preferredHeight: statTile.modelData.height
+                accent: DashboardLook[statTile.modelData.accent]
+                icon: statTile.modelData.icon
+                value: statTile.modelData.value
+                label: Copy.t(statTile.modelData.labelKey)
             }
         }
     }
@@ -65,17 +80,19 @@ ColumnLayout {
         rowSpacing: AppTheme.spaceM
         Repeater {
             model: sections.state.records
+            onItemAdded: (index, item) => item.picked.connect(key => sections.state.openRecord(key))
             FiguresPanel {
                 id: card
                 required property var modelData
-                objectName: modelData.key
+                signal picked(string key)
+                objectName: card.modelData.key
                 Layout.fillWidth: true
-                Layout.preferredWidth: 1
+                Layout.preferredWidth: DashboardLook.equalShare
                 Layout.alignment: Qt.AlignTop
-                accent: DashboardLook[modelData.accent]
+                accent: DashboardLook[card.modelData.accent]
                 tappable: true
-                accessibleName: Copy.t(modelData.titleKey) + ": " + modelData.value
-                onTapped: sections.state.openRecord(modelData.key)
+                accessibleName: Copy.t(card.modelData.titleKey) + ": " + card.modelData.value
+                onTapped: card.picked(card.modelData.key)
                 ColumnLayout {
                     width: parent.width
                     spacing: AppTheme.spaceXs
@@ -108,7 +125,7 @@ ColumnLayout {
             objectName: "stats-aggregates"
             visible: sections.state.aggregates.length > 0
             Layout.fillWidth: true
-            Layout.preferredWidth: 1
+            Layout.preferredWidth: DashboardLook.equalShare
             Layout.alignment: Qt.AlignTop
             accessibleName: Copy.t("totalsAndAverages")
             GridLayout {
@@ -117,20 +134,22 @@ ColumnLayout {
                 columnSpacing: AppTheme.spaceM
                 rowSpacing: AppTheme.spaceXs
                 PelarText { Layout.columnSpan: 4; role: "strong"; text: Copy.t("totalsAndAverages") }
-                Item { Layout.fillWidth: true; implicitHeight: 1 }
+                Item { Layout.fillWidth: true; implicitHeight: AppTheme.hairline }
                 PelarText { role: "caption"; text: Copy.t("min") }
                 PelarText { role: "caption"; text: Copy.t("avg") }
                 PelarText { role: "caption"; text: Copy.t("max") }
                 Repeater {
-                    model: sections.state.aggregates.length * 4
+                    model: sections.aggregateCells(sections.state.aggregates)
                     PelarText {
-                        required property int index
-                        readonly property var row: sections.state.aggregates[Math.floor(index / 4)]
-                        readonly property int column: index % 4
-                        objectName: column === 0 ? "stats-aggregate-" + Math.floor(index / 4) : ""
-                        Layout.fillWidth: column === 0
-                        role: column === 0 ? "body" : "strong"
-                        text: column === 0 ? row.label : column === 1 ? row.min : column === 2 ? row.avg : row.max
+                        id: cellText
+                        required property var modelData
+                        readonly property var row: cellText.modelData.row
+                        readonly property int column: cellText.modelData.column
+                        objectName: cellText.column === 0 ? "stats-aggregate-" + cellText.modelData.rowIndex : ""
+                        Layout.fillWidth: cellText.column === 0
+                        role: cellText.column === 0 ? "body" : "strong"
+                        text: cellText.column === 0 ? cellText.row.label : cellText.column === 1 ? cellText.row.min
+                            : cellText.column === 2 ? cellText.row.avg : cellText.row.max
                     }
                 }
             }
@@ -140,7 +159,7 @@ ColumnLayout {
             objectName: "stats-depth-chart"
             visible: sections.state.depthChart.values.length > 0
             Layout.fillWidth: true
-            Layout.preferredWidth: 1
+            Layout.preferredWidth: DashboardLook.equalShare
             Layout.alignment: Qt.AlignTop
             accent: DashboardLook.cyan
             accessibleName: Copy.t("statsDepthDistribution")
@@ -173,13 +192,13 @@ ColumnLayout {
             FiguresPanel {
                 id: trendPanel
                 required property var modelData
-                objectName: modelData.key
-                visible: modelData.trend.values.length > 0
+                objectName: trendPanel.modelData.key
+                visible: trendPanel.modelData.trend.values.length > 0
                 Layout.fillWidth: true
-                Layout.preferredWidth: 1
+                Layout.preferredWidth: DashboardLook.equalShare
                 Layout.alignment: Qt.AlignTop
-                accent: modelData.color
-                accessibleName: Copy.t(modelData.title)
+                accent: trendPanel.modelData.color
+                accessibleName: Copy.t(trendPanel.modelData.title)
                 ColumnLayout {
                     width: parent.width
                     PelarText { role: "strong"; text: Copy.t(trendPanel.modelData.title) }
@@ -208,7 +227,7 @@ ColumnLayout {
             objectName: "stats-year-chart"
             visible: sections.state.yearChart.values.length > 0
             Layout.fillWidth: true
-            Layout.preferredWidth: 1
+            Layout.preferredWidth: DashboardLook.equalShare
             Layout.alignment: Qt.AlignTop
             accent: DashboardLook.violet
             accessibleName: Copy.t("divesPerYear")
@@ -231,7 +250,7 @@ ColumnLayout {
             objectName: "stats-season-chart"
             visible: sections.state.seasonChart.values.length > 0
             Layout.fillWidth: true
-            Layout.preferredWidth: 1
+            Layout.preferredWidth: DashboardLook.equalShare
             Layout.alignment: Qt.AlignTop
             accent: DashboardLook.blue
             accessibleName: Copy.t("statsSeason")
@@ -261,7 +280,7 @@ ColumnLayout {
             objectName: "stats-gas"
             visible: sections.state.gasSlices.length > 0
             Layout.fillWidth: true
-            Layout.preferredWidth: 1
+            Layout.preferredWidth: DashboardLook.equalShare
             Layout.alignment: Qt.AlignTop
             accessibleName: Copy.t("gas")
             ColumnLayout {
@@ -282,16 +301,17 @@ ColumnLayout {
                         Repeater {
                             model: sections.state.gasSlices
                             RowLayout {
+                                id: legendRow
                                 required property var modelData
                                 spacing: AppTheme.spaceS
                                 Rectangle {
                                     implicitWidth: AppTheme.spaceS
                                     implicitHeight: AppTheme.spaceS
                                     radius: AppTheme.hairline
-                                    color: modelData.color !== "" ? modelData.color : AppTheme.surfaces.textMuted
+                                    color: legendRow.modelData.color !== "" ? legendRow.modelData.color : AppTheme.surfaces.textMuted
                                 }
-                                PelarText { text: modelData.label }
-                                PelarText { role: "strong"; text: modelData.countText }
+                                PelarText { text: legendRow.modelData.label }
+                                PelarText { role: "strong"; text: legendRow.modelData.countText }
                             }
                         }
                     }
@@ -302,7 +322,7 @@ ColumnLayout {
             id: sites
             objectName: "stats-top-sites"
             Layout.fillWidth: true
-            Layout.preferredWidth: 1
+            Layout.preferredWidth: DashboardLook.equalShare
             Layout.alignment: Qt.AlignTop
             title: Copy.t("topSites")
             rows: sections.state.topSites

@@ -51,11 +51,11 @@ class StatsPageState : public ScreenState {
     // label, min, avg, max
     Q_PROPERTY(QVariantList aggregates READ aggregates NOTIFY viewChanged)
     // Each chart: values, labels (empty values: the section is absent).
-    Q_PROPERTY(QVariantMap depthChart READ depthChart NOTIFY viewChanged)
-    Q_PROPERTY(QVariantMap yearChart READ yearChart NOTIFY viewChanged)
-    Q_PROPERTY(QVariantMap seasonChart READ seasonChart NOTIFY viewChanged)
-    Q_PROPERTY(QVariantMap sacTrend READ sacTrend NOTIFY viewChanged)
-    Q_PROPERTY(QVariantMap airTrend READ airTrend NOTIFY viewChanged)
+    Q_PROPERTY(QVariant depthChart READ depthChart NOTIFY viewChanged)
+    Q_PROPERTY(QVariant yearChart READ yearChart NOTIFY viewChanged)
+    Q_PROPERTY(QVariant seasonChart READ seasonChart NOTIFY viewChanged)
+    Q_PROPERTY(QVariant sacTrend READ sacTrend NOTIFY viewChanged)
+    Q_PROPERTY(QVariant airTrend READ airTrend NOTIFY viewChanged)
     // Each slice: label, count, countText, color
     Q_PROPERTY(QVariantList gasSlices READ gasSlices NOTIFY viewChanged)
     Q_PROPERTY(QList<int> gasCounts READ gasCounts NOTIFY viewChanged)
