@@ -61,9 +61,8 @@ private Q_SLOTS:
         QVERIFY2(j.waitGone(QStringLiteral("dashboard-page")), j.why());
 
         // The milestone stands on the shelf from the account sheet, and is not celebrated twice.
-        const QString identity = j.isShown(QStringLiteral("identity-block")) ? QStringLiteral("identity-block")
-                                                                                : QStringLiteral("top-identity");
-        QVERIFY2(j.press(identity), j.why());
+        QVERIFY2(j.press(QStringLiteral("view-profile")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("account-milestones")), j.why());
         QVERIFY2(j.press(QStringLiteral("account-milestones")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("milestones-last")), j.why());
         QCOMPARE(j.text(QStringLiteral("milestones-last-title")), t("msDives1"));
