@@ -119,6 +119,14 @@ int main(int argc, char **argv) {
     const double answerMs = bench::medianMs(9, [&] { answer = statsAnswer(svc, userId); });
     std::printf("statistics of %d dives: answer %.1f ms, bare scan %.1f ms, ratio %.2f (target <= 3, < 150 ms)\n",
                 count, answerMs, scanMs, answerMs / scanMs);
+    QList<localservice::ScannedDive> scanned;
+    const double readMs = bench::medianMs(5, [&] {
+        scanned = localservice::scanDives(svc, userId, std::nullopt, std::nullopt);
+    });
+    const double figuresMs = bench::medianMs(5, [&] {
+        bench::sink = bench::sink + double(localservice::statsOf(scanned, nlohmann::json::array()).size());
+    });
+    std::printf("  of which: reading the dives %.1f ms, the figures %.1f ms\n", readMs, figuresMs);
 
     // The page, against a fake service that hands over this answer or an empty one.
     testing::FakePlatform platform;

@@ -1,3 +1,4 @@
+#include "features/dashboard/charts/chartitems.h"
 #include "features/dashboard/stats/statspagestate.h"
 #include "figuresfixture.h"
 #include "l10n/uicopy.h"
@@ -49,6 +50,13 @@ private Q_SLOTS:
         QCOMPARE(f.harness.text(QStringLiteral("stats-record-longest-value")), QStringLiteral("0 min"));
         QVERIFY(!f.harness.find(QStringLiteral("stats-record-coldest")));
         QVERIFY(f.harness.isShown(QStringLiteral("stats-depth-chart")));
+        // The chart's bars are laid out from the state's numbers.
+        QQuickItem *depthAxis = f.harness.find(QStringLiteral("stats-depth-chart-axis"));
+        QVERIFY(depthAxis && depthAxis->parentItem());
+        auto *bars = depthAxis->parentItem()->findChild<CountBarLayout *>();
+        QVERIFY(bars);
+        QCOMPARE(bars->values(), (QList<int>{2, 1}));
+        QVERIFY(bars->barWidth() > 0);
         QVERIFY(f.harness.isShown(QStringLiteral("stats-gas")));
         QVERIFY(f.harness.isShown(QStringLiteral("stats-sac-chart")));
         QVERIFY(!f.harness.isShown(QStringLiteral("stats-air-chart")));

@@ -7,6 +7,7 @@
 #include "testregistry.h"
 
 #include <QFile>
+#include <QQuickWindow>
 #include <QTest>
 
 using journeys::Journey;
@@ -99,6 +100,13 @@ private Q_SLOTS:
         QVERIFY(!j.isShown(QStringLiteral("milestone-celebration")));
         j.wait(500);
         j.shoot(QStringLiteral("dashboard-demo"));
+        // The narrow window: one column, the same figures.
+        j.window()->resize(QSize(900, 700));
+        j.wait(400);
+        QCOMPARE(j.text(QStringLiteral("dashboard-stat-dives-value")), QString::number(dives.size()));
+        j.shoot(QStringLiteral("dashboard-demo-narrow"));
+        j.window()->resize(QSize(1600, 1000));
+        j.wait(200);
         // Enter on the month chart shows its numbers.
         QQuickItem *axis = j.find(QStringLiteral("dashboard-month-chart-axis"));
         QVERIFY(axis && !axis->isVisible());
@@ -121,6 +129,9 @@ private Q_SLOTS:
         QVERIFY2(j.focusedKey().startsWith(QStringLiteral("stats-depth-chart")), qPrintable(j.focusedKey()));
         j.key(Qt::Key_Return);
         QVERIFY2(j.waitShown(QStringLiteral("stats-depth-chart-axis")), j.why());
+        j.window()->resize(QSize(900, 700));
+        j.wait(400);
+        j.shoot(QStringLiteral("stats-demo-narrow"));
         // A year of the list: only that year's dives.
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("stats-page")), j.why());

@@ -11,16 +11,18 @@ FiguresPanel {
     accessibleName: label + ": " + value
 
     ColumnLayout {
+        id: column
         width: parent.width
+        // Centred in the tile's height, which its grid gives it.
+        y: Math.max(0, (tile.height - 2 * AppTheme.spaceM - column.implicitHeight) / 2)
         spacing: AppTheme.spaceXs
         LineIcon { name: tile.icon; color: tile.accent }
         PelarText {
             objectName: tile.objectName + "-value"
             Layout.fillWidth: true
             role: "display"
-            font.weight: Font.ExtraBold
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: AppTheme.bodySmall.pixelSize
+            font: Qt.font({ family: AppTheme.headlineSmall.family, pixelSize: AppTheme.headlineSmall.pixelSize,
+                            weight: Font.ExtraBold })
             elide: Text.ElideRight
             maximumLineCount: 1
             color: AppTheme.surfaces.textStrong

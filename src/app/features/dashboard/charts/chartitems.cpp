@@ -5,6 +5,31 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace {
+
+template <typename T> QList<T> numbersOf(const QVariantList &values) {
+    QList<T> out;
+    out.reserve(values.size());
+    for (const QVariant &v : values) out << T(v.toDouble());
+    return out;
+}
+
+template <typename T> QVariantList listOf(const QList<T> &values) {
+    QVariantList out;
+    out.reserve(values.size());
+    for (const T v : values) out << QVariant::fromValue(v);
+    return out;
+}
+
+} // namespace
+
+QVariantList CountBarLayout::valueList() const { return listOf(m_values); }
+void CountBarLayout::setValueList(const QVariantList &values) { setValues(numbersOf<int>(values)); }
+QVariantList TrendLayout::valueList() const { return listOf(m_values); }
+void TrendLayout::setValueList(const QVariantList &values) { setValues(numbersOf<double>(values)); }
+QVariantList TrendPlot::valueList() const { return listOf(m_values); }
+void TrendPlot::setValueList(const QVariantList &values) { setValues(numbersOf<double>(values)); }
+
 void CountBarLayout::setValues(const QList<int> &values) {
     if (values == m_values) return;
     m_values = values;

@@ -14,7 +14,8 @@
 class CountBarLayout : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QList<int> values READ values WRITE setValues NOTIFY changed)
+    // Whatever numbers QML hands over (a list from a state or a JS array), as whole counts.
+    Q_PROPERTY(QVariantList values READ valueList WRITE setValueList NOTIFY changed)
     Q_PROPERTY(double maxBarHeight READ maxBarHeight WRITE setMaxBarHeight NOTIFY changed)
     Q_PROPERTY(bool scrollable READ scrollable WRITE setScrollable NOTIFY changed)
     Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY changed)
@@ -30,6 +31,8 @@ public:
     using QObject::QObject;
     QList<int> values() const { return m_values; }
     void setValues(const QList<int> &values);
+    QVariantList valueList() const;
+    void setValueList(const QVariantList &values);
     double maxBarHeight() const { return m_maxBarHeight; }
     void setMaxBarHeight(double height);
     bool scrollable() const { return m_scrollable; }
@@ -60,7 +63,7 @@ private:
 class TrendLayout : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QList<double> values READ values WRITE setValues NOTIFY changed)
+    Q_PROPERTY(QVariantList values READ valueList WRITE setValueList NOTIFY changed)
     Q_PROPERTY(QStringList labels READ labels WRITE setLabels NOTIFY changed)
     Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY changed)
     Q_PROPERTY(double lower READ lower NOTIFY changed)
@@ -76,6 +79,8 @@ public:
     using QObject::QObject;
     QList<double> values() const { return m_values; }
     void setValues(const QList<double> &values);
+    QVariantList valueList() const;
+    void setValueList(const QVariantList &values);
     QStringList labels() const { return m_labels; }
     void setLabels(const QStringList &labels);
     double availableWidth() const { return m_available; }
@@ -102,7 +107,7 @@ private:
 class TrendPlot : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QList<double> values READ values WRITE setValues NOTIFY changed)
+    Q_PROPERTY(QVariantList values READ valueList WRITE setValueList NOTIFY changed)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
     Q_PROPERTY(QColor gridColor READ gridColor WRITE setGridColor NOTIFY changed)
     Q_PROPERTY(double lower READ lower WRITE setLower NOTIFY changed)
@@ -113,6 +118,8 @@ public:
     void paint(QPainter *painter) override;
     QList<double> values() const { return m_values; }
     void setValues(const QList<double> &v);
+    QVariantList valueList() const;
+    void setValueList(const QVariantList &values);
     QColor color() const { return m_color; }
     void setColor(const QColor &c);
     QColor gridColor() const { return m_grid; }

@@ -13,6 +13,9 @@ ColumnLayout {
 
     readonly property bool full: state.body === "full"
     readonly property var tileRows: content.state.tiles
+    // The large figures, extra-bold.
+    readonly property font heavyDisplay: Qt.font({ family: AppTheme.headlineSmall.family,
+        pixelSize: AppTheme.headlineSmall.pixelSize, weight: Font.ExtraBold })
 
     Connections {
         target: content.Window.window
@@ -143,7 +146,7 @@ ColumnLayout {
                 Item { Layout.fillHeight: true }
                 PelarText {
                     role: "display"
-                    font.weight: Font.ExtraBold
+                    font: content.heavyDisplay
                     color: DashboardLook.white
                     text: content.state.cert.agency ?? ""
                 }
@@ -251,7 +254,7 @@ ColumnLayout {
                 PelarText { role: "caption"; text: Copy.t("mySpecies") }
                 PelarText {
                     role: "display"
-                    font.weight: Font.ExtraBold
+                    font: content.heavyDisplay
                     color: AppTheme.surfaces.textStrong
                     text: content.state.speciesCount
                 }
@@ -272,7 +275,7 @@ ColumnLayout {
                 PelarText {
                     objectName: "dashboard-buddies-count"
                     role: "display"
-                    font.weight: Font.ExtraBold
+                    font: content.heavyDisplay
                     color: AppTheme.surfaces.textStrong
                     text: content.state.buddyCount
                 }
