@@ -21,8 +21,7 @@ FiguresPanel {
             objectName: tile.objectName + "-value"
             Layout.fillWidth: true
             role: "display"
-            font: Qt.font({ family: AppTheme.headlineSmall.family, pixelSize: AppTheme.headlineSmall.pixelSize,
-                            weight: Font.ExtraBold })
+            font: DashboardLook.weighted(AppTheme.headlineSmall, Font.ExtraBold)
             elide: Text.ElideRight
             maximumLineCount: 1
             color: AppTheme.surfaces.textStrong

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -50,6 +51,19 @@ class DashboardLook : public QObject {
     Q_PROPERTY(double dashTileRatioWide MEMBER dashTileRatioWide CONSTANT)
     Q_PROPERTY(double bodyLineHeight MEMBER bodyLineHeight CONSTANT)
     Q_PROPERTY(double emptyBarOpacity MEMBER emptyBarOpacity CONSTANT)
+
+public:
+    // A theme font with another weight, or struck through: a role's font stays whole when
+    // one of its parts changes (setting font.bold on a text drops the role's size).
+    Q_INVOKABLE QFont weighted(QFont font, int weight) const {
+        font.setWeight(QFont::Weight(weight));
+        return font;
+    }
+    Q_INVOKABLE QFont struck(QFont font, bool on) const {
+        font.setStrikeOut(on);
+        return font;
+    }
+
 public:
     using QObject::QObject;
 

@@ -70,7 +70,7 @@ Item {
                 objectName: "celebration-title"
                 Layout.fillWidth: true
                 role: "display"
-                font.bold: true
+                font: DashboardLook.weighted(AppTheme.headlineSmall, Font.Bold)
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 color: AppTheme.surfaces.textStrong

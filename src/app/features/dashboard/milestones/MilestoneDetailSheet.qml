@@ -39,7 +39,7 @@ Item {
                 objectName: "milestone-detail-title"
                 Layout.fillWidth: true
                 role: "subtitle"
-                font.bold: true
+                font: DashboardLook.weighted(AppTheme.titleMedium, Font.Bold)
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 text: Copy.t(sheet.item.titleKey)

@@ -14,8 +14,7 @@ ColumnLayout {
     readonly property bool full: state.body === "full"
     readonly property var tileRows: content.state.tiles
     // The large figures, extra-bold.
-    readonly property font heavyDisplay: Qt.font({ family: AppTheme.headlineSmall.family,
-        pixelSize: AppTheme.headlineSmall.pixelSize, weight: Font.ExtraBold })
+    readonly property font heavyDisplay: DashboardLook.weighted(AppTheme.headlineSmall, Font.ExtraBold)
 
     Connections {
         target: content.Window.window
@@ -70,7 +69,7 @@ ColumnLayout {
             objectName: "dashboard-empty-title"
             Layout.fillWidth: true
             role: "subtitle"
-            font.bold: true
+            font: DashboardLook.weighted(AppTheme.titleMedium, Font.Bold)
             horizontalAlignment: Text.AlignHCenter
             text: Copy.t("logFirstDive")
         }

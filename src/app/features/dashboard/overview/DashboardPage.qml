@@ -38,7 +38,7 @@ FocusScope {
                         objectName: "dashboard-greeting"
                         Layout.fillWidth: true
                         role: "title"
-                        font.bold: true
+                        font: DashboardLook.weighted(AppTheme.titleLarge, Font.Bold)
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         text: page.state.greeting

@@ -79,7 +79,7 @@ Rectangle {
                         objectName: row.modelData.key + "-title"
                         Layout.fillWidth: true
                         elide: Text.ElideRight
-                        font.strikeout: row.modelData.done
+                        font: DashboardLook.struck(AppTheme.bodyMedium, row.modelData.done)
                         color: row.modelData.done ? AppTheme.surfaces.textMuted : AppTheme.surfaces.textStrong
                         text: Copy.t(row.modelData.titleKey)
                     }
