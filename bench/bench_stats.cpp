@@ -30,12 +30,7 @@ namespace {
 constexpr qint64 kBaseMs = 1'420'000'000'000; // January 2015
 
 QByteArray statsAnswer(localservice::Service &svc, const QString &userId) {
-    nlohmann::json years = nlohmann::json::array();
-    for (const auto &r : svc.store().rows(
-             QStringLiteral("SELECT DISTINCT CAST(strftime('%Y', started_at / 1000, 'unixepoch') AS INTEGER)"
-                            " FROM dives WHERE user_id = ? ORDER BY 1 DESC"),
-             {userId}))
-        years.push_back(r[0].toLongLong());
+    nlohmann::json years = localservice::yearsAvailable(svc, userId);
     const auto dives = localservice::scanDives(svc, userId, std::nullopt, std::nullopt);
     return QByteArray::fromStdString(localservice::statsOf(dives, std::move(years)).dump());
 }
@@ -126,7 +121,14 @@ int main(int argc, char **argv) {
     const double figuresMs = bench::medianMs(5, [&] {
         bench::sink = bench::sink + double(localservice::statsOf(scanned, nlohmann::json::array()).size());
     });
-    std::printf("  of which: reading the dives %.1f ms, the figures %.1f ms\n", readMs, figuresMs);
+    nlohmann::json figures;
+    const double yearsMs = bench::medianMs(5, [&] {
+        bench::sink = bench::sink + double(localservice::yearsAvailable(svc, userId).size());
+    });
+    figures = localservice::statsOf(scanned, nlohmann::json::array());
+    const double textMs = bench::medianMs(5, [&] { bench::sink = bench::sink + double(figures.dump().size()); });
+    std::printf("  of which: reading the dives %.1f ms, the figures %.1f ms, the years %.1f ms, the JSON text %.1f ms\n",
+                readMs, figuresMs, yearsMs, textMs);
 
     // The page, against a fake service that hands over this answer or an empty one.
     testing::FakePlatform platform;

@@ -90,13 +90,7 @@ std::pair<std::optional<qint64>, std::optional<qint64>> periodBounds(const QStri
 
 Reply stats(Call &c) {
     const auto [from, until] = periodBounds(c.request.queryValue(QStringLiteral("period")));
-    Json years = Json::array();
-    for (const Row &r : c.service.store().rows(
-             QStringLiteral("SELECT DISTINCT CAST(strftime('%Y', started_at / 1000, 'unixepoch') AS INTEGER)"
-                            " FROM dives WHERE user_id = ? ORDER BY 1 DESC"),
-             {c.userId}))
-        years.push_back(r[0].toLongLong());
-    return Reply::json(200, statsOf(scanDives(c.service, c.userId, from, until), std::move(years)));
+    return Reply::json(200, statsOf(scanDives(c.service, c.userId, from, until), yearsAvailable(c.service, c.userId)));
 }
 
 Reply dashboard(Call &c) {

@@ -2,6 +2,9 @@
 
 #include "service.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -59,6 +62,20 @@ QString diveScanSql() {
         " json_extract(d.doc, '$.sac_ml_min'), json_extract(d.doc, '$.cylinders'), d.site_id, s.name,"
         " UPPER(s.country_code) FROM dives d LEFT JOIN sites s ON s.id = d.site_id AND s.user_id = d.user_id"
         " WHERE d.user_id = ? AND d.started_at >= ? AND d.started_at < ? ORDER BY d.started_at, d.id");
+}
+
+Json yearsAvailable(Service &service, const QString &userId) {
+    Json years = Json::array();
+    qint64 before = std::numeric_limits<qint64>::max();
+    for (;;) {
+        const QList<Row> rows = service.store().rows(
+            QStringLiteral("SELECT MAX(started_at) FROM dives WHERE user_id = ? AND started_at < ?"), {userId, before});
+        if (rows.isEmpty() || rows.first().value(0).isNull()) break;
+        const int year = QDateTime::fromMSecsSinceEpoch(rows.first()[0].toLongLong(), QTimeZone::utc()).date().year();
+        years.push_back(year);
+        before = QDateTime(QDate(year, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    }
+    return years;
 }
 
 QList<ScannedDive> scanDives(Service &service, const QString &userId, std::optional<qint64> from,

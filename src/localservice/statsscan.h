@@ -32,6 +32,8 @@ struct ScannedDive {
 QString diveScanSql();
 QList<ScannedDive> scanDives(Service &service, const QString &userId, std::optional<qint64> from,
                              std::optional<qint64> until);
+// The years in which the account has dives, newest first: one index seek a year.
+Json yearsAvailable(Service &service, const QString &userId);
 // The statistics answer of the scanned dives.
 Json statsOf(const QList<ScannedDive> &dives, Json yearsAvailable);
 
