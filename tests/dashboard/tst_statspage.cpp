@@ -4,7 +4,12 @@
 #include "l10n/uicopy.h"
 #include "testregistry.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickItem>
+#include <QTimeZone>
+#include <cmath>
 
 using namespace testing;
 using l10n::t;
@@ -96,6 +101,37 @@ private Q_SLOTS:
                  QStringLiteral("2023"));
         QCOMPARE(f.harness.property(QStringLiteral("stats-period-year-pick"), "displayText").toString(),
                  QStringLiteral("2023"));
+    }
+
+    // A long gas series is shown as one mean a local month, as bucketGasTrend gives it.
+    void aLongGasSeriesIsMonthlyMeans() {
+        FiguresFixture f;
+        QJsonArray series;
+        QList<statstexts::TrendSample> local;
+        const qint64 start = QDateTime(QDate(2022, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+        for (int i = 0; i < 120; ++i) {
+            constexpr qint64 hourMs = 3600 * 1000;
+            const qint64 ms = start + qint64(i) * 5 * 24 * hourMs + qint64(i % 24) * hourMs;
+            const double value = 10 + i % 7;
+            const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+            series.append(QJsonObject{{QStringLiteral("started_at"), at.toString(Qt::ISODate)},
+                                      {QStringLiteral("sac_l_min"), value}});
+            local.append({at.toLocalTime(), value});
+        }
+        QJsonObject answer = QJsonDocument::fromJson(statsOf(120)).object();
+        answer[QStringLiteral("gas_series")] = series;
+        const QByteArray body = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+        f.fake.route("GET", "/me/stats", FakeReply::json(200, body));
+        runDetached(showStatsPage(f.api.get(), f.session, FiguresHooks{}), "stats");
+        QVERIFY(f.harness.waitForShown(QStringLiteral("stats-sac-chart")));
+        StatsPageState *state = openedState(f);
+        QVERIFY(state);
+        const QList<statstexts::TrendSample> months = statstexts::bucketGasTrend(local);
+        const QVariantList values = state->sacTrend().value(QStringLiteral("values")).toList();
+        QCOMPARE(values.size(), months.size());
+        for (int i = 0; i < months.size(); ++i)
+            QVERIFY(std::abs(values[i].toDouble() - months[i].value) < 1e-9);
+        QCOMPARE(state->sacTrend().value(QStringLiteral("labels")).toStringList(), statstexts::trendLabels(months));
     }
 
     void theNewestChoiceWins() {

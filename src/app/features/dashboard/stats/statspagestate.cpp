@@ -10,6 +10,7 @@
 #include "widgets/navigator/appnavigator.h"
 
 #include <QMap>
+#include <QTimeZone>
 #include <algorithm>
 #include <cmath>
 
@@ -261,13 +262,69 @@ QVariantMap StatsPageState::seasonChart() const {
     return any ? chart(values, labels) : chart({}, {});
 }
 
+namespace {
+
+// The local offsets over [fromMs, untilMs] from the system zone's transitions, so that a
+// long series needs no local-time conversion per sample; empty when the zone gives none.
+struct LocalOffsets {
+    QList<std::pair<qint64, int>> changes; // from this instant (ms) on, this offset (s)
+    int first = 0;
+    bool usable = false;
+
+    LocalOffsets(qint64 fromMs, qint64 untilMs) {
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        if (!zone.isValid()) return;
+        const QDateTime from = QDateTime::fromMSecsSinceEpoch(fromMs, QTimeZone::utc());
+        first = zone.offsetFromUtc(from);
+        if (zone.hasTransitions()) {
+            for (const QTimeZone::OffsetData &t :
+                 zone.transitions(from, QDateTime::fromMSecsSinceEpoch(untilMs, QTimeZone::utc())))
+                changes.append({t.atUtc.toMSecsSinceEpoch(), t.offsetFromUtc});
+        } else if (zone.hasDaylightTime()) {
+            return;
+        }
+        usable = true;
+    }
+    int at(qint64 ms) const {
+        int offset = first;
+        for (const auto &[since, value] : changes) {
+            if (since > ms) break;
+            offset = value;
+        }
+        return offset;
+    }
+};
+
+} // namespace
+
 QVariantMap StatsPageState::trend(bool sac) const {
-    QList<TrendSample> samples;
+    QList<std::pair<qint64, double>> points; // start (ms), value
     for (const StatsGasPointView &p : m_stats.gasSeries) {
         const std::optional<double> v = sac ? p.sacLMin : p.airLMin;
-        if (v) samples.append({p.startedAt.toLocal().toDateTime(), *v});
+        if (v) points.append({p.startedAt.msecs(), *v});
     }
-    samples = bucketGasTrend(samples);
+    QList<TrendSample> samples;
+    const LocalOffsets offsets(points.isEmpty() ? 0 : std::min_element(points.begin(), points.end())->first,
+                               points.isEmpty() ? 0 : std::max_element(points.begin(), points.end())->first);
+    if (points.size() >= 49 && offsets.usable) {
+        // One mean a local month, read from the wall clock the offsets give.
+        QMap<int, std::pair<double, int>> months;
+        for (const auto &[ms, value] : points) {
+            const QDate d = QDateTime::fromMSecsSinceEpoch(ms + qint64(offsets.at(ms)) * 1000, QTimeZone::utc()).date();
+            auto &sum = months[d.year() * 12 + d.month() - 1];
+            sum.first += value;
+            ++sum.second;
+        }
+        for (auto it = months.begin(); it != months.end(); ++it)
+            samples.append({QDateTime(QDate(it.key() / 12, it.key() % 12 + 1, 1), QTime(0, 0)),
+                            it.value().first / it.value().second});
+    } else {
+        for (const StatsGasPointView &p : m_stats.gasSeries) {
+            const std::optional<double> v = sac ? p.sacLMin : p.airLMin;
+            if (v) samples.append({p.startedAt.toLocal().toDateTime(), *v});
+        }
+        samples = bucketGasTrend(samples);
+    }
     QVariantList values;
     for (const TrendSample &s : samples)
         values << s.value;
@@ -340,7 +397,11 @@ QCoro::Task<> StatsPageState::load(QString period) {
     }
     Q_EMIT viewChanged();
     QCoro::Task<LogbookStatsView> fetch = m_api->getStats(token, period);
-    std::function<void(LogbookStatsView)> take = [this](LogbookStatsView stats) { m_stats = std::move(stats); };
+    std::function<void(LogbookStatsView)> take = [this](LogbookStatsView stats) {
+        m_stats = std::move(stats);
+        m_trends[0].reset();
+        m_trends[1].reset();
+    };
     // Only the newest choice applies and ends the spinner; an older answer is dropped.
     const Ticket newest = beginAction();
     const quint64 before = generation();

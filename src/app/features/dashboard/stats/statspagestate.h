@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 class HttpPelarvindeApi;
 
@@ -82,8 +83,8 @@ public:
     QVariantMap depthChart() const;
     QVariantMap yearChart() const;
     QVariantMap seasonChart() const;
-    QVariantMap sacTrend() const { return trend(true); }
-    QVariantMap airTrend() const { return trend(false); }
+    QVariantMap sacTrend() const { return cachedTrend(true); }
+    QVariantMap airTrend() const { return cachedTrend(false); }
     QVariantList gasSlices() const;
     QList<int> gasCounts() const;
     QList<QColor> gasColors() const;
@@ -115,6 +116,13 @@ private:
     FiguresHooks m_hooks;
     QString m_period = QStringLiteral("all");
     LogbookStatsView m_stats;
+    // The trends of the answer held, worked out once: several bindings read them.
+    mutable std::optional<QVariantMap> m_trends[2];
+    QVariantMap cachedTrend(bool sac) const {
+        std::optional<QVariantMap> &slot = m_trends[sac ? 0 : 1];
+        if (!slot) slot = trend(sac);
+        return *slot;
+    }
     bool m_loading = true;
     bool m_imperial = false;
     bool m_fahrenheit = false;
