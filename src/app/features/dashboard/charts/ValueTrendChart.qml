@@ -18,6 +18,15 @@ FocusScope {
     readonly property var axisTexts: layout.axis
     readonly property var shownLabels: layout.shownLabels
 
+    function labelCells(texts, width) {
+        let cells = []
+        for (let i = 0; i < texts.length; ++i) {
+            if (texts[i] !== "")
+                cells.push({ text: texts[i], x: i * width, width: width })
+        }
+        return cells
+    }
+
     activeFocusOnTab: visible
     Accessible.role: Accessible.Button
     Accessible.name: numbersShown ? Copy.t("chartHideCounts") : Copy.t("chartShowCounts")
@@ -80,27 +89,38 @@ FocusScope {
         contentWidth: layout.plotWidth
         contentHeight: height
         flickableDirection: Flickable.HorizontalFlick
-        TrendPlot {
+        Item {
             width: layout.plotWidth
             height: scroll.height
-            values: chart.values
-            color: chart.color
-            gridColor: AppTheme.surfaces.textMuted
-            lower: layout.lower
-            span: layout.span
-            dots: layout.dots
         }
     }
+    // Over the scrolling area, painting only what shows of the whole plot.
+    TrendPlot {
+        x: scroll.x
+        width: scroll.width
+        height: scroll.height
+        plotWidth: layout.plotWidth
+        offset: scroll.contentX
+        values: chart.values
+        color: chart.color
+        gridColor: AppTheme.surfaces.textMuted
+        lower: layout.lower
+        span: layout.span
+        dots: layout.dots
+    }
 
-    Row {
+    Item {
         x: axis.width
         y: chart.plotHeight + AppTheme.spaceXs
         width: scroll.width
+        height: labelMetrics.height
         Repeater {
-            model: chart.shownLabels.map(text => ({ text: text, width: layout.labelWidth }))
+            // Only the labels the thinning keeps get an item, each in its value's column.
+            model: chart.labelCells(chart.shownLabels, layout.labelWidth)
             PelarText {
                 id: trendLabel
                 required property var modelData
+                x: trendLabel.modelData.x
                 width: trendLabel.modelData.width
                 role: "caption"
                 horizontalAlignment: Text.AlignHCenter

@@ -156,14 +156,15 @@ void TrendPlot::setDots(bool d) {
 }
 
 void TrendPlot::paint(QPainter *p) {
-    const double w = width(), h = height();
+    const double w = m_plotWidth > 0 ? m_plotWidth : width(), h = height();
     if (m_values.isEmpty() || w <= 0 || h <= 0) return;
     p->setRenderHint(QPainter::Antialiasing);
+    p->translate(-m_offset, 0);
     QColor grid = m_grid;
     grid.setAlphaF(0.18f);
     p->setPen(QPen(grid, 1));
     for (double f : {0.0, 0.5, 1.0})
-        p->drawLine(QPointF(0, f * h), QPointF(w, f * h));
+        p->drawLine(QPointF(m_offset, f * h), QPointF(m_offset + width(), f * h));
     const chartgeometry::TrendBounds bounds{m_lower, m_span > 0 ? m_span : 1};
     const qsizetype n = m_values.size();
     QList<QPointF> points;

@@ -113,6 +113,10 @@ class TrendPlot : public QQuickPaintedItem {
     Q_PROPERTY(double lower READ lower WRITE setLower NOTIFY changed)
     Q_PROPERTY(double span READ span WRITE setSpan NOTIFY changed)
     Q_PROPERTY(bool dots READ dots WRITE setDots NOTIFY changed)
+    // The whole plot's width and how far it is scrolled: the item itself covers only the
+    // visible part and paints that slice (0: the plot is the item's own width).
+    Q_PROPERTY(double plotWidth MEMBER m_plotWidth NOTIFY changed)
+    Q_PROPERTY(double offset MEMBER m_offset NOTIFY changed)
 public:
     explicit TrendPlot(QQuickItem *parent = nullptr);
     void paint(QPainter *painter) override;
@@ -141,6 +145,8 @@ private:
     double m_lower = 0;
     double m_span = 1;
     bool m_dots = true;
+    double m_plotWidth = 0;
+    double m_offset = 0;
 };
 
 // The gas-mix ring: one arc per slice from the top, clockwise.
