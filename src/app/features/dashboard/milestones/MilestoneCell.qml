@@ -14,7 +14,7 @@ FocusScope {
     opacity: item.unlocked ? 1 : 0.55
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
-    Accessible.name: Copy.t(item.titleKey)
+    Accessible.name: Copy.t(item.title_key)
     Accessible.onPressAction: opened()
     Keys.onReturnPressed: opened()
     Keys.onEnterPressed: opened()
@@ -47,7 +47,7 @@ FocusScope {
             maximumLineCount: 2
             elide: Text.ElideRight
             color: cell.item.unlocked ? AppTheme.surfaces.textStrong : AppTheme.surfaces.textMuted
-            text: Copy.t(cell.item.titleKey)
+            text: Copy.t(cell.item.title_key)
         }
     }
     MouseArea {

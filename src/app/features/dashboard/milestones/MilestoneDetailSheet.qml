@@ -42,7 +42,7 @@ Item {
                 font: DashboardLook.weighted(AppTheme.titleMedium, Font.Bold)
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                text: Copy.t(sheet.item.titleKey)
+                text: Copy.t(sheet.item.title_key)
             }
             PelarText {
                 objectName: "milestone-detail-text"
@@ -56,8 +56,8 @@ Item {
                 Layout.fillWidth: true
                 role: "muted"
                 horizontalAlignment: Text.AlignHCenter
-                visible: sheet.item.unlocked && sheet.item.dateText !== ""
-                text: sheet.item.dateText
+                visible: sheet.item.unlocked && sheet.item.date_text !== ""
+                text: sheet.item.date_text
             }
             PelarButton {
                 objectName: "milestone-detail-close"

@@ -93,12 +93,12 @@ Rectangle {
                             Layout.fillWidth: true
                             role: "strong"
                             elide: Text.ElideRight
-                            text: page.state.latest.titleKey ? Copy.t(page.state.latest.titleKey) : ""
+                            text: page.state.latest.title_key ? Copy.t(page.state.latest.title_key) : ""
                         }
                         PelarText {
                             role: "caption"
                             visible: text !== ""
-                            text: page.state.latest.dateText ?? ""
+                            text: page.state.latest.date_text ?? ""
                         }
                     }
                 }
@@ -116,7 +116,7 @@ Rectangle {
                         objectName: "milestones-group-" + shelf.modelData.name
                         role: "heading"
                         color: AppTheme.surfaces.textStrong
-                        text: Copy.t(shelf.modelData.titleKey)
+                        text: Copy.t(shelf.modelData.title_key)
                     }
                     Flow {
                         objectName: "milestones-grid-" + shelf.modelData.name

@@ -50,9 +50,9 @@ std::optional<qsizetype> MilestonesPageState::latestIndex(const QList<MilestoneS
 QVariantMap MilestonesPageState::itemMap(const MilestoneShelfItem &item) const {
     return {{QStringLiteral("code"), item.code},
             {QStringLiteral("unlocked"), item.unlocked},
-            {QStringLiteral("titleKey"), milestoneTitleKey(item.code)},
+            {QStringLiteral("title_key"), milestoneTitleKey(item.code)},
             {QStringLiteral("bodyKey"), milestoneBodyKey(item.code)},
-            {QStringLiteral("dateText"),
+            {QStringLiteral("date_text"),
              item.unlockedAt ? formatDate(item.unlockedAt->toLocal().toDateTime()) : QString()}};
 }
 
@@ -66,7 +66,7 @@ QVariantList MilestonesPageState::shelves() const {
             if (shelfOf(stampFamilyFor(item.code)) == shelf) items << itemMap(item);
         if (items.isEmpty()) continue;
         out << QVariantMap{{QStringLiteral("name"), shelfName(shelf)},
-                           {QStringLiteral("titleKey"), QString::fromLatin1(shelfTitleKey(shelf))},
+                           {QStringLiteral("title_key"), QString::fromLatin1(shelfTitleKey(shelf))},
                            {QStringLiteral("items"), items}};
     }
     return out;

@@ -112,7 +112,7 @@ ColumnLayout {
                     accent: DashboardLook[dashTile.modelData.accent]
                     icon: dashTile.modelData.icon
                     value: dashTile.modelData.value
-                    label: Copy.t(dashTile.modelData.labelKey)
+                    label: Copy.t(dashTile.modelData.label_key)
                 }
             }
         }

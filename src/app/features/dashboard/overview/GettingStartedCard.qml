@@ -54,7 +54,7 @@ Rectangle {
                 implicitHeight: rowLayout.implicitHeight + 2 * AppTheme.spaceXs
                 activeFocusOnTab: modelData.opens
                 Accessible.role: modelData.opens ? Accessible.Button : Accessible.StaticText
-                Accessible.name: Copy.t(modelData.titleKey)
+                Accessible.name: Copy.t(modelData.title_key)
                 Accessible.onPressAction: if (modelData.opens) row.picked(modelData.step)
                 Keys.onReturnPressed: if (modelData.opens) row.picked(modelData.step)
                 Keys.onEnterPressed: if (modelData.opens) row.picked(modelData.step)
@@ -81,7 +81,7 @@ Rectangle {
                         elide: Text.ElideRight
                         font: DashboardLook.struck(AppTheme.bodyMedium, row.modelData.done)
                         color: row.modelData.done ? AppTheme.surfaces.textMuted : AppTheme.surfaces.textStrong
-                        text: Copy.t(row.modelData.titleKey)
+                        text: Copy.t(row.modelData.title_key)
                     }
                     LineIcon {
                         visible: row.modelData.opens

@@ -100,7 +100,7 @@ QVariantList DashboardPageState::tiles() const {
     const auto tile = [](const char *key, QString value, const char *label, const char *icon, const char *accent) {
         return QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)},
                            {QStringLiteral("value"), value},
-                           {QStringLiteral("labelKey"), QString::fromLatin1(label)},
+                           {QStringLiteral("label_key"), QString::fromLatin1(label)},
                            {QStringLiteral("icon"), QString::fromLatin1(icon)},
                            {QStringLiteral("accent"), QString::fromLatin1(accent)}};
     };
@@ -244,7 +244,7 @@ QVariantList DashboardPageState::steps() const {
         const QString name = gettingStartedStepName(step);
         out << QVariantMap{{QStringLiteral("key"), QStringLiteral("getting-started-") + name},
                            {QStringLiteral("step"), name},
-                           {QStringLiteral("titleKey"), QString::fromLatin1(title)},
+                           {QStringLiteral("title_key"), QString::fromLatin1(title)},
                            {QStringLiteral("icon"), QString::fromLatin1(icon)},
                            {QStringLiteral("done"), done},
                            {QStringLiteral("opens"), !done && stepOpens(step)}};

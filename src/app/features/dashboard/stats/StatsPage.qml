@@ -106,21 +106,21 @@ FocusScope {
                     objectName: "stats-empty"
                     anchors.centerIn: parent
                     width: parent.width
-                    visible: page.state.body === "firstUse" || page.state.body === "emptyPeriod"
+                    visible: page.state.body === "first_use" || page.state.body === "empty_period"
                     spacing: AppTheme.spaceS
                     PelarText {
                         objectName: "stats-empty-title"
                         Layout.fillWidth: true
                         role: "subtitle"
                         horizontalAlignment: Text.AlignHCenter
-                        text: page.state.body === "firstUse" ? Copy.t("logFirstDive") : Copy.t("noDivesInPeriod")
+                        text: page.state.body === "first_use" ? Copy.t("logFirstDive") : Copy.t("noDivesInPeriod")
                     }
                     PelarText {
                         Layout.fillWidth: true
                         role: "muted"
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
-                        text: page.state.body === "firstUse" ? Copy.t("statsFill") : Copy.t("pickOtherPeriod")
+                        text: page.state.body === "first_use" ? Copy.t("statsFill") : Copy.t("pickOtherPeriod")
                     }
                 }
 

@@ -67,7 +67,7 @@ ColumnLayout {
                 accent: DashboardLook[statTile.modelData.accent]
                 icon: statTile.modelData.icon
                 value: statTile.modelData.value
-                label: Copy.t(statTile.modelData.labelKey)
+                label: Copy.t(statTile.modelData.label_key)
             }
         }
     }
@@ -91,12 +91,12 @@ ColumnLayout {
                 Layout.alignment: Qt.AlignTop
                 accent: DashboardLook[card.modelData.accent]
                 tappable: true
-                accessibleName: Copy.t(card.modelData.titleKey) + ": " + card.modelData.value
+                accessibleName: Copy.t(card.modelData.title_key) + ": " + card.modelData.value
                 onTapped: card.picked(card.modelData.key)
                 ColumnLayout {
                     width: parent.width
                     spacing: AppTheme.spaceXs
-                    PelarText { role: "caption"; text: Copy.t(card.modelData.titleKey) }
+                    PelarText { role: "caption"; text: Copy.t(card.modelData.title_key) }
                     PelarText {
                         objectName: card.modelData.key + "-value"
                         role: "display"
@@ -311,7 +311,7 @@ ColumnLayout {
                                     color: legendRow.modelData.color !== "" ? legendRow.modelData.color : AppTheme.surfaces.textMuted
                                 }
                                 PelarText { text: legendRow.modelData.label }
-                                PelarText { role: "strong"; text: legendRow.modelData.countText }
+                                PelarText { role: "strong"; text: legendRow.modelData.amount }
                             }
                         }
                     }

@@ -120,7 +120,7 @@ QString StatsPageState::body() const {
     if (m_loading) return QStringLiteral("loading");
     if (!errorText().isEmpty()) return QStringLiteral("error");
     if (m_stats.summary.diveCount == 0)
-        return m_stats.yearsAvailable.isEmpty() ? QStringLiteral("firstUse") : QStringLiteral("emptyPeriod");
+        return m_stats.yearsAvailable.isEmpty() ? QStringLiteral("first_use") : QStringLiteral("empty_period");
     return QStringLiteral("sections");
 }
 
@@ -163,7 +163,7 @@ QVariantList StatsPageState::summary() const {
     const auto tile = [](const char *key, QString value, const char *label, const char *icon, const char *accent) {
         return QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)},
                            {QStringLiteral("value"), value},
-                           {QStringLiteral("labelKey"), QString::fromLatin1(label)},
+                           {QStringLiteral("label_key"), QString::fromLatin1(label)},
                            {QStringLiteral("icon"), QString::fromLatin1(icon)},
                            {QStringLiteral("accent"), QString::fromLatin1(accent)}};
     };
@@ -192,7 +192,7 @@ QVariantList StatsPageState::records() const {
         if (!site.isEmpty()) line << site;
         line << formatYear(record->startedAt.toLocal().toDateTime());
         out << QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)},
-                           {QStringLiteral("titleKey"), QString::fromLatin1(title)},
+                           {QStringLiteral("title_key"), QString::fromLatin1(title)},
                            {QStringLiteral("value"), value},
                            {QStringLiteral("line"), line.join(QStringLiteral(" \u00b7 "))},
                            {QStringLiteral("accent"), QString::fromLatin1(accent)}};
@@ -339,7 +339,7 @@ QVariantList StatsPageState::gasSlices() const {
         if (n == 0) return;
         out << QVariantMap{{QStringLiteral("label"), label},
                            {QStringLiteral("count"), n},
-                           {QStringLiteral("countText"), count(n)},
+                           {QStringLiteral("amount"), count(n)},
                            {QStringLiteral("color"), colour}};
     };
     slice(t("diveAir"), g.air, QStringLiteral("#3B82F6"));

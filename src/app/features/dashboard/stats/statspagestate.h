@@ -38,7 +38,7 @@ class StatsPageState : public ScreenState {
     QML_ELEMENT
     QML_UNCREATABLE("made by showStatsPage")
     Q_PROPERTY(QString period READ period NOTIFY periodChanged)
-    // "loading", "error", "firstUse", "emptyPeriod" or "sections".
+    // "loading", "error", "first_use", "empty_period" or "sections".
     Q_PROPERTY(QString body READ body NOTIFY viewChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY viewChanged)
     Q_PROPERTY(QStringList yearChoices READ yearChoices NOTIFY viewChanged)
@@ -57,7 +57,7 @@ class StatsPageState : public ScreenState {
     Q_PROPERTY(QVariant seasonChart READ seasonChart NOTIFY viewChanged)
     Q_PROPERTY(QVariant sacTrend READ sacTrend NOTIFY viewChanged)
     Q_PROPERTY(QVariant airTrend READ airTrend NOTIFY viewChanged)
-    // Each slice: label, count, countText, color
+    // Each slice: label, count, amount (the count as text), color
     Q_PROPERTY(QVariantList gasSlices READ gasSlices NOTIFY viewChanged)
     Q_PROPERTY(QList<int> gasCounts READ gasCounts NOTIFY viewChanged)
     Q_PROPERTY(QList<QColor> gasColors READ gasColors NOTIFY viewChanged)
