@@ -3,6 +3,7 @@
 #include "accounts.h"
 #include "dives.h"
 #include "fields.h"
+#include "milestones.h"
 #include "router.h"
 #include "service.h"
 
@@ -279,7 +280,7 @@ Reply accept(Call &c) {
                 "UPDATE buddy_links SET status = 'accepted', to_user = ?, peer_buddy_id = ? WHERE id = ?"),
             {c.userId, card, (*r)[0]});
     });
-    return Reply::json(200, Json{{"buddy_id", card.toStdString()}});
+    return Reply::json(200, withUnlocks(c.service, c.userId, Json{{"buddy_id", card.toStdString()}}));
 }
 
 Reply reject(Call &c) {

@@ -5,6 +5,7 @@
 #include "fields.h"
 #include "libdc.h"
 #include "media.h"
+#include "milestones.h"
 #include "router.h"
 #include "service.h"
 
@@ -127,6 +128,7 @@ Reply createDive(Call &c) {
     const Json body = c.body();
     Store &db = c.service.store();
     Reply reply;
+    std::optional<Json> created;
     // One transaction for the checks and the write: each statement outside one would take
     // and drop the file's locks on its own.
     db.write([&] {
@@ -150,9 +152,10 @@ Reply createDive(Call &c) {
             const bool backDated = laterDives(c.service, c.userId, *in.startedAt, id) > 0;
             const WrittenDive written = insertDive(c.service, c.userId, id, *in.startedAt, doc);
             if (backDated) renumberDives(c.service, c.userId);
-            reply = Reply::json(201, newDiveOf(c.service, c.userId, written, &c.request));
+            created = newDiveOf(c.service, c.userId, written, &c.request);
         }
     });
+    if (created) return Reply::json(201, withUnlocks(c.service, c.userId, std::move(*created)));
     return reply;
 }
 

@@ -4,6 +4,7 @@
 #include "dives.h"
 #include "fields.h"
 #include "libdc.h"
+#include "milestones.h"
 #include "multipart.h"
 #include "router.h"
 #include "service.h"
@@ -183,7 +184,7 @@ Reply import(Call &c) {
                 {job, c.userId, u.kind.isEmpty() ? QStringLiteral("libdivecomputer") : u.kind,
                  QString::fromStdString(stats.dump()), Service::now()});
     });
-    return Reply::json(201, Json{{"id", job.toStdString()},
+    return Reply::json(201, withUnlocks(c.service, c.userId, Json{{"id", job.toStdString()},
                                  {"kind", u.kind.toStdString()},
                                  {"status", "done"},
                                  {"error", nullptr},
@@ -192,7 +193,7 @@ Reply import(Call &c) {
                                    {"dives_skipped", skipped},
                                    {"dives_review", 0},
                                    {"dives_storage_full", 0},
-                                   {"storage_full", false}}}});
+                                   {"storage_full", false}}}}));
 }
 
 Reply computers(Call &) {

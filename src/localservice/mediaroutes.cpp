@@ -5,6 +5,7 @@
 #include "dives.h"
 #include "fields.h"
 #include "media.h"
+#include "milestones.h"
 #include "multipart.h"
 #include "router.h"
 #include "service.h"
@@ -192,7 +193,7 @@ Reply attach(Call &c) {
             c.service.store().exec(QStringLiteral("UPDATE buddies SET avatar_media_id = ? WHERE id = ?"),
                                    {id, entity});
     });
-    return Reply::json(201, Json{{"media_id", id.toStdString()}});
+    return Reply::json(201, withUnlocks(c.service, c.userId, Json{{"media_id", id.toStdString()}}));
 }
 
 Reply detach(Call &c) {

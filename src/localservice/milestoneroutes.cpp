@@ -134,6 +134,12 @@ void markMilestonesTold(Service &service, const QString &userId) {
     (void)newlyUnlocked(service, userId);
 }
 
+Json withUnlocks(Service &service, const QString &userId, Json answer) {
+    Json fresh = newlyUnlocked(service, userId);
+    if (!fresh.empty() && answer.is_object()) answer["newly_unlocked"] = std::move(fresh);
+    return answer;
+}
+
 void addMilestoneRoutes(Router &r) {
     r.add("GET", QStringLiteral("/me/milestones"), listMilestones);
 }

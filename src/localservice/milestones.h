@@ -13,5 +13,7 @@ class Service;
 Json newlyUnlocked(Service &service, const QString &userId);
 // Everything reached so far counts as told, as for a logbook that did not grow here.
 void markMilestonesTold(Service &service, const QString &userId);
+// The answer of a write, with "newly_unlocked" added when the write reached a milestone.
+Json withUnlocks(Service &service, const QString &userId, Json answer);
 
 } // namespace localservice

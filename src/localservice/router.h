@@ -96,6 +96,7 @@ void addMeteoRoutes(Router &router);
 void addCredentialRoutes(Router &router);
 void addShareRoutes(Router &router);
 void addMilestoneRoutes(Router &router);
+void addStatsRoutes(Router &router);
 void addPageRoutes(Router &router);
 void addJoinRoutes(Router &router);
 void addProviderRoutes(Router &router);

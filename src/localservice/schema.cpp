@@ -316,6 +316,10 @@ const QList<QStringList> &schemaSteps() {
                            " ON DELETE CASCADE, first_id TEXT NOT NULL, second_id TEXT NOT NULL,"
                            " PRIMARY KEY (user_id, first_id, second_id))"),
         },
+        {
+            // The milestones count the dives in the order they were logged.
+            QStringLiteral("CREATE INDEX dives_by_user_logged ON dives(user_id, created_at)"),
+        },
     };
     return steps;
 }

@@ -253,7 +253,6 @@ DemoAccount seedDemo(Service &s) {
             }
         }
         renumberDives(s, userId);
-        markMilestonesTold(s, userId);
         // A few photos, of some of the later dives.
         for (int i = 0; i < 6; ++i) {
             const QString media = storeMedia(s, userId, demoPicture(rng, i), QStringLiteral("image/jpeg"),
@@ -261,6 +260,8 @@ DemoAccount seedDemo(Service &s) {
             linkMedia(s, userId, media, QStringLiteral("dive"), diveIds[int(diveIds.size()) - 1 - i * 7],
                       QStringLiteral("gallery"), 0);
         }
+        // The demo logbook was kept elsewhere before: nothing of it is news here.
+        markMilestonesTold(s, userId);
     });
     QFile file(accountFile(s));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

@@ -104,6 +104,7 @@ Service::Service(ServiceConfig config)
     addCredentialRoutes(m_router);
     addShareRoutes(m_router);
     addMilestoneRoutes(m_router);
+    addStatsRoutes(m_router);
     addPageRoutes(m_router);
     addJoinRoutes(m_router);
     addProviderRoutes(m_router);

@@ -3,6 +3,7 @@
 #include "accounts.h"
 #include "dives.h"
 #include "fields.h"
+#include "milestones.h"
 #include "router.h"
 #include "service.h"
 #include "store.h"
@@ -111,7 +112,7 @@ Reply createShares(Call &c) {
                                    {c.userId, grantee, site, now});
         }
     });
-    return Reply::json(200, Json{{"granted", granted}});
+    return Reply::json(200, withUnlocks(c.service, c.userId, Json{{"granted", granted}}));
 }
 
 Reply revokeShare(Call &c, const char *kind, const char *table, const char *param) {

@@ -18,8 +18,6 @@ const Entry entries[] = {
     {"GET", "/me/chats/{}/messages", "listChatMessages"},
     {"POST", "/me/chats/{}/messages", "sendChatMessage"},
     {"POST", "/me/chats/{}/read", "markChatRead"},
-    {"GET", "/me/dashboard", "getDashboard"},
-    {"GET", "/me/stats", "getStats"},
     {"GET", "/me/timeline/feed", "listTimelineFeed"},
     {"GET", "/me/personal", "getPersonal"},
     {"PATCH", "/me/personal", "patchPersonal"},

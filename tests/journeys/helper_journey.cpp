@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -262,6 +263,20 @@ bool Journey::waitGone(const QString &key, int limitMs) {
     if (waitFor([&] { return !isShown(key); }, limitMs)) return true;
     m_problem = key + QStringLiteral(" did not go");
     return false;
+}
+
+QStringList Journey::acknowledgeMilestones(int settleMs) {
+    QStringList titles;
+    const QString sheet = QStringLiteral("milestone-celebration");
+    while (waitFor([&] { return isShown(sheet); }, settleMs) && titles.size() < 20) {
+        const QString title = text(QStringLiteral("celebration-title"));
+        titles << title;
+        if (!press(QStringLiteral("milestone-celebration-ok"))) break;
+        // Gone, or the next one already in its place.
+        const QPointer<QQuickItem> before = shown(sheet);
+        if (!waitFor([&] { return !isShown(sheet) || shown(sheet) != before.data(); }, 15'000)) break;
+    }
+    return titles;
 }
 
 bool Journey::waitSteady(const QString &key, int limitMs) {

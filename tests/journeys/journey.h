@@ -117,6 +117,9 @@ public:
     // Saves the open dive editor and answers its after-save questions by skipping them;
     // true once the editor has closed.
     bool saveDive();
+    // Closes with "Nice!" each milestone celebration that shows within a moment, one after
+    // the other; gives the codes' titles in the order they showed.
+    QStringList acknowledgeMilestones(int settleMs = 1'500);
 
     // With PELARVINDE_SHOTS=DIR: the window as it is now, light and dark.
     void shoot(const QString &name);

@@ -41,6 +41,8 @@ private Q_SLOTS:
             j.text(QStringLiteral("snack-bar-text")),
             UiCopy::t(QStringLiteral("importCreated"), {{QStringLiteral("count"), QStringLiteral("2")}}));
 
+        // The first dive and the first import are milestones, each celebrated in turn.
+        QStringList shown = j.acknowledgeMilestones();
         const QList<DiveListItem> stored = j.dives(token);
         QCOMPARE(stored.size(), 2);
         for (const DiveListItem &dive : stored)
@@ -50,6 +52,9 @@ private Q_SLOTS:
 
         // The profile viewer from the dive's editor.
         const QString id = stored.first().id;
+        shown << j.acknowledgeMilestones();
+        QVERIFY2(shown == (QStringList{UiCopy::t(QStringLiteral("msDives1")), UiCopy::t(QStringLiteral("msImport1"))}),
+                 qPrintable(shown.join(QStringLiteral(", "))));
         QVERIFY2(j.click(QStringLiteral("logbook-dive-") + id), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("edit-dive-page")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("dive-profile-open"), 20'000), j.why());

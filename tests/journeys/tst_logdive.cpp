@@ -27,6 +27,8 @@ private Q_SLOTS:
         QVERIFY2(j.type(QStringLiteral("dive-duration"), QStringLiteral("40")), j.why());
         j.shoot(QStringLiteral("logdive-editor"));
         QVERIFY2(j.saveDive(), j.why());
+        // The first dive is a milestone, celebrated once.
+        QCOMPARE(j.acknowledgeMilestones().size(), 1);
 
         const QList<DiveListItem> stored = j.dives(token);
         QCOMPARE(stored.size(), 1);

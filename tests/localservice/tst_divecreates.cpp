@@ -81,8 +81,10 @@ private Q_SLOTS:
         const RawAnswer read =
             rawRequest("GET", QUrl(base + QStringLiteral("/dives/") + id), {}, bearer(m_token));
         QCOMPARE(read.status, 200);
-        const json answered = parsedBody(created);
+        json answered = parsedBody(created);
         const json stored = parsedBody(read);
+        // Besides the dive, a create's answer tells the milestones it unlocked, if any.
+        answered.erase("newly_unlocked");
         QVERIFY2(answered == stored,
                  qPrintable(QString::fromStdString(answered.dump() + "\n" + stored.dump())));
 

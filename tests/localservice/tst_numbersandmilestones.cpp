@@ -3,6 +3,7 @@
 // reaches are worked out from its logbook, through the real client against the local service.
 #include "../api/apifixture.h"
 #include "api/httppelarvindeapi.h"
+#include "api/milestoneunlocks.h"
 #include "servicerunner.h"
 #include "taskwait.h"
 #include "testregistry.h"
@@ -155,9 +156,37 @@ private Q_SLOTS:
             return codes;
         };
         QVERIFY(fresh().isEmpty());
-        (void)await(m_api->createDive(token, numberedDiveAt(june1Ms, 1)));
-        QCOMPARE(fresh(), QStringList{QStringLiteral("dives_1")});
+        // The write that reaches a milestone tells it in its own answer, and only there.
+        const RawAnswer created =
+            rawRequest("POST", QUrl(m_svc.baseUrl() + QStringLiteral("/dives")),
+                       QByteArray::fromStdString(numberedDiveAt(june1Ms, 1).toJson().dump()), bearer(token));
+        QCOMPARE(created.status, 201);
+        const nlohmann::json answer = nlohmann::json::parse(created.body.constBegin(), created.body.constEnd());
+        QCOMPARE(answer["newly_unlocked"].size(), std::size_t(1));
+        QCOMPARE(answer["newly_unlocked"][0]["code"].get<std::string>(), std::string("dives_1"));
         QVERIFY(fresh().isEmpty());
+        const RawAnswer second =
+            rawRequest("POST", QUrl(m_svc.baseUrl() + QStringLiteral("/dives")),
+                       QByteArray::fromStdString(numberedDiveAt(june1Ms + 24 * hourMs, 2).toJson().dump()),
+                       bearer(token));
+        QVERIFY(!nlohmann::json::parse(second.body.constBegin(), second.body.constEnd()).contains("newly_unlocked"));
+    }
+
+    // A first import of a computer's dives reaches the first dive and the first import at once.
+    void anImportTellsItsMilestones() {
+        const QString token = signUp(m_svc, QStringLiteral("imports@example.org"));
+        QList<MilestoneUnlock> told;
+        CelebrationSlot::fill(this, [&](const QList<MilestoneUnlock> &unlocks) { told << unlocks; });
+        const ImportJob job =
+            await(m_api->importLogbook(token, computerDumpOf({june1Ms, june1Ms + 24 * hourMs}), QStringLiteral("perdix.json"),
+                                       QStringLiteral("libdivecomputer"), QList<ImportPick>{{0, false}, {1, false}}));
+        CelebrationSlot::empty(this);
+        QCOMPARE(job.divesCreated(), 2);
+        QStringList codes;
+        for (const MilestoneUnlock &u : told)
+            codes << u.code;
+        codes.sort();
+        QCOMPARE(codes, (QStringList{QStringLiteral("dives_1"), QStringLiteral("import_1")}));
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "api/httppelarvindeapi.h"
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
+#include "api/milestoneunlocks.h"
 #include "api/outboxengine.h"
 #include "api/records/apiexception.h"
 #include "data/libdcprofile.h"
@@ -101,7 +102,9 @@ QCoro::Task<> HttpPelarvindeApi::sendCreateDive(QString token, OutboxOpRef op) {
     if (repaired) r = co_await authedPost(QStringLiteral("/dives"), token, json::dump(op->payload.get()));
     if (r.status == 200 || r.status == 201) {
         try {
-            const DiveListItem row = DiveListItem::fromJson(json::parse(r.jsonBytes())).withPending(false);
+            const Json answer = json::parse(r.jsonBytes());
+            emitMilestoneUnlocks(answer);
+            const DiveListItem row = DiveListItem::fromJson(answer).withPending(false);
             // Not awaited: the row goes to disk with the removal of this write, in one go.
             runDetached(m_engine->upsertDive(row), "storing a sent dive's row");
         } catch (const JsonReadError &) {

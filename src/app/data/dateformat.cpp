@@ -41,9 +41,9 @@ const icu::SimpleDateFormat *formatFor(const QString &localeName, const char *sk
     return made.get();
 }
 
-QString formatted(const QDateTime &value, const char *skeleton, QLocale::FormatType fallback) {
+QString formatted(const QDateTime &value, const char *skeleton, QLocale::FormatType fallback,
+                  const QLocale &locale = QLocale()) {
     if (!value.isValid()) return {};
-    const QLocale locale;
     const icu::SimpleDateFormat *format = formatFor(locale.name(), skeleton);
     if (!format) return locale.toString(value.date(), fallback);
     // The value's own fields, read as if they were UTC, so the GMT format shows them.
@@ -65,6 +65,18 @@ QString formatShortDate(const QDateTime &value) {
 
 QString formatMonthDay(const QDateTime &value) {
     return formatted(value, "MMMd", QLocale::LongFormat);
+}
+
+QString formatNumericMonthDay(const QDateTime &value) {
+    return formatted(value, "Md", QLocale::ShortFormat);
+}
+
+QString formatYear(const QDateTime &value) {
+    return value.isValid() ? QString::number(value.date().year()) : QString();
+}
+
+QString formatDutchDate(const QDateTime &value) {
+    return formatted(value, "yMMMd", QLocale::LongFormat, QLocale(QLocale::Dutch, QLocale::Netherlands));
 }
 
 bool systemUses24HourClock() {

@@ -11,6 +11,10 @@ class QDateTime;
 QString formatDate(const QDateTime &value);      // Jan 5, 2024 · 5 jan 2024
 QString formatShortDate(const QDateTime &value); // 1/5/2024 · 5-1-2024
 QString formatMonthDay(const QDateTime &value);  // Jan 5 · 5 jan
+QString formatNumericMonthDay(const QDateTime &value); // 1/5 · 5-1 (skeleton Md)
+QString formatYear(const QDateTime &value);
+// yMMMd in Dutch, whatever the interface language.
+QString formatDutchDate(const QDateTime &value);
 QString formatTime(const QDateTime &value);      // 15:07, or 3:07 PM on a 12-hour system
 QString formatDateTime(const QDateTime &value);
 bool systemUses24HourClock();

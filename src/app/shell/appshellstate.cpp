@@ -5,6 +5,10 @@
 #include "features/buddies/joining/joinqrsheetstate.h"
 #include "features/buddies/sheet/buddiessheetstate.h"
 #include "features/buddies/linking/buddylinking.h"
+#include "features/dashboard/milestones/celebrationhost.h"
+#include "features/dashboard/milestones/milestonespagestate.h"
+#include "features/dashboard/overview/dashboardpagestate.h"
+#include "features/dashboard/stats/statspagestate.h"
 #include "features/dive_edit/signing/pastevalidationstate.h"
 #include "features/logbook/logbookpagestate.h"
 #include "features/logbook/buddies/logbookbuddiestab.h"
@@ -73,6 +77,30 @@ constexpr int logbookArmMs = 200;
         failure = std::current_exception();
     }
     co_return failure ? helpFailureText(failure) : QString();
+}
+
+FiguresHooks figuresHooksOf(QPointer<PelarvindeAppState> owner, QPointer<GlobeSelectionController> selection) {
+    FiguresHooks hooks;
+    hooks.openDive = [owner, selection](FiguresHooks::DiveOpening opening) {
+        return openDiveFromFigures(owner, selection, std::move(opening));
+    };
+    return hooks;
+}
+
+// The more sheet's figures: they change nothing that the globe or the logbook show.
+[[nodiscard]] QCoro::Task<bool> openStatsFromMore(HttpPelarvindeApi *api, Session session, FiguresHooks hooks) {
+    co_await showStatsPage(api, std::move(session), std::move(hooks));
+    co_return false;
+}
+
+[[nodiscard]] QCoro::Task<bool> openDashboardFromMore(HttpPelarvindeApi *api, Session session,
+                                                      DashboardPageState::Hooks hooks) {
+    co_await showDashboardPage(api, std::move(session), std::move(hooks));
+    co_return false;
+}
+
+[[nodiscard]] QCoro::Task<> openMilestonesFromCelebration(QPointer<PelarvindeAppState> owner) {
+    if (owner) co_await showMilestonesPage(&owner->api(), owner->session());
 }
 
 // The more sheet's code entry; signing someone else's dive changes nothing shown here.
@@ -321,6 +349,12 @@ ShellHost::ShellHost(QObject *parent)
     };
     connect(shell, &AppShellState::destinationChanged, m_logbook, followShown);
     followShown();
+    // Unlocks that answers report are celebrated while this signed-in shell lives.
+    CelebrationHost::Deps celebrations;
+    celebrations.api = &root->api();
+    celebrations.session = [owner] { return owner ? owner->session() : Session(); };
+    celebrations.openMilestones = [owner] { return openMilestonesFromCelebration(owner); };
+    m_celebrations = new CelebrationHost(std::move(celebrations), this);
     // The sequence after sign-in waits until the view is up.
     QTimer::singleShot(0, shell, &AppShellState::shown);
 
@@ -342,12 +376,23 @@ ShellHost::ShellHost(QObject *parent)
         hooks.screens[MoreChoice::enterCode] = [api, session] { return enterValidationCode(api, session); };
         hooks.screens[MoreChoice::buddies] = [api, session] { return openBuddiesFromMore(api, session); };
         hooks.screens[MoreChoice::inviteBuddy] = [api, session] { return openJoinCodeFromMore(api, session); };
+        const FiguresHooks figures = figuresHooksOf(owner, selection);
+        hooks.screens[MoreChoice::stats] = [api, session, figures] { return openStatsFromMore(api, session, figures); };
+        DashboardPageState::Hooks dashboard;
+        dashboard.figures = figures;
+        dashboard.openStats = [api, session, figures] { return showStatsPage(api, session, figures); };
+        hooks.screens[MoreChoice::dashboard] = [api, session, dashboard] {
+            return openDashboardFromMore(api, session, dashboard);
+        };
         runDetached(showMoreSheet(&owner->api(), owner->session(), std::move(hooks)), "more sheet");
     });
     connect(shell, &AppShellState::accountRequested, this, [this, owner] {
         AppNavigator *navigator = AppNavigator::current();
         if (!owner || !m_state || !navigator) return;
         AccountSheetDeps deps = accountSheetDepsOf(*owner);
+        deps.openMilestones = [owner] {
+            if (owner) runDetached(showMilestonesPage(&owner->api(), owner->session()), "milestones");
+        };
         QPointer<GlobeSelectionController> selection(m_state->selection());
         deps.requestGlobeReload = [selection] {
             if (selection) selection->requestReload();

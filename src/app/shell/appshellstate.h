@@ -175,4 +175,5 @@ public:
 private:
     std::unique_ptr<AppShellState> m_state;
     LogbookPageState *m_logbook = nullptr; // a child of the host
+    QObject *m_celebrations = nullptr;     // a child of the host: it lives with the signed-in shell
 };

@@ -74,3 +74,16 @@ QCoro::Task<> openDiveFromLogbook(QPointer<PelarvindeAppState> owner, QPointer<L
     if (logbook) logbook->reload();
     if (selection) selection->requestReload();
 }
+
+QCoro::Task<bool> openDiveFromFigures(QPointer<PelarvindeAppState> owner, QPointer<GlobeSelectionController> selection,
+                                      FiguresHooks::DiveOpening opening) {
+    if (!owner) co_return false;
+    ShowNewDivePageOptions options;
+    options.page.existingDiveId = opening.existingDiveId;
+    options.page.siteId = opening.siteId;
+    options.page.siteLabel = opening.siteLabel;
+    options.page.seed = opening.seed;
+    const bool saved = co_await showNewDivePage(editorServicesOf(owner), std::move(options));
+    if (saved && selection) selection->requestReload();
+    co_return saved;
+}

@@ -4,6 +4,8 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include "features/dashboard/figureshooks.h"
+
 class PelarvindeAppState;
 class LogbookPageState;
 class GlobeSelectionController;
@@ -18,3 +20,8 @@ class GlobeSelectionController;
                                                 QPointer<LogbookPageState> logbook,
                                                 QPointer<GlobeSelectionController> selection, QString diveId,
                                                 bool readOnly);
+// A dive from the dashboard or the statistics (a new one when no id is given); after a
+// save the globe reloads. Completes with whether the dive was saved.
+[[nodiscard]] QCoro::Task<bool> openDiveFromFigures(QPointer<PelarvindeAppState> owner,
+                                                    QPointer<GlobeSelectionController> selection,
+                                                    FiguresHooks::DiveOpening opening);

@@ -231,6 +231,14 @@ private Q_SLOTS:
         const nlohmann::ordered_json stored = await(api.getDive(token, diveId)).source.get();
         QVERIFY2(!stored.value("site_id", std::string()).empty(), stored.dump().c_str());
 
+        // The first dive and its first photo are milestones: each celebration is closed in turn.
+        QVERIFY(ui.waitShown(QStringLiteral("milestone-celebration")));
+        for (int shown = 0; shown < 5 && ui.waitShown(QStringLiteral("milestone-celebration"), 1'500); ++shown) {
+            QVERIFY(ui.click(QStringLiteral("milestone-celebration-ok")));
+            QTest::qWait(400);
+        }
+        QVERIFY(ui.waitGone(QStringLiteral("milestone-celebration")));
+
         // Found in the logbook and opened again, with its profile chart.
         QVERIFY(ui.waitShown(QStringLiteral("nav-log")));
         QTest::qWait(300);

@@ -1,0 +1,161 @@
+// The statistics for 10,000 dives. First the local service's answer (the scan and every
+// figure, as JSON text) against one bare SQLite scan of the same rows and columns in the
+// same run (target: within 3 times the scan and under 150 ms). Then the statistics page
+// from the answer to its first complete frame, against the page of an empty answer
+// (target: within 2 times). Usage: bench_stats [--dives N]
+#include "accounts.h"
+#include "api/httppelarvindeapi.h"
+#include "benchtiming.h"
+#include "dives.h"
+#include "fakeplatform.h"
+#include "fakeservice.h"
+#include "features/dashboard/stats/statspagestate.h"
+#include "platform/detached.h"
+#include "qmlharness.h"
+#include "service.h"
+#include "statsscan.h"
+#include "widgets/navigator/appnavigator.h"
+
+#include <QGuiApplication>
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+constexpr qint64 kBaseMs = 1'420'000'000'000; // January 2015
+
+QByteArray statsAnswer(localservice::Service &svc, const QString &userId) {
+    nlohmann::json years = localservice::yearsAvailable(svc, userId);
+    const auto dives = localservice::scanDives(svc, userId, std::nullopt, std::nullopt);
+    return QByteArray::fromStdString(localservice::statsOf(dives, std::move(years)).dump());
+}
+
+// From the moment the page's state holds the answer to the frame that shows it.
+double pageFrameMs(testing::QmlHarness &harness, HttpPelarvindeApi &api, const Session &session) {
+    runDetached(showStatsPage(&api, session, FiguresHooks{}), "stats");
+    QQuickItem *page = nullptr;
+    if (!QTest::qWaitFor([&] { return (page = harness.find(QStringLiteral("stats-page"))) != nullptr; }, 10'000))
+        return -1;
+    auto *state = page->property("state").value<StatsPageState *>();
+    QElapsedTimer timer;
+    bool answered = false;
+    double ms = -1;
+    QObject::connect(state, &StatsPageState::viewChanged, state, [&] {
+        if (!answered && state->body() != QLatin1String("loading")) {
+            answered = true;
+            timer.start();
+        }
+    });
+    const auto frames = QObject::connect(harness.window(), &QQuickWindow::frameSwapped, state, [&] {
+        if (answered && ms < 0) ms = double(timer.nsecsElapsed()) / 1e6;
+    });
+    if (!QTest::qWaitFor([&] { return ms >= 0; }, 20'000)) std::fprintf(stderr, "no frame after the answer\n");
+    QObject::disconnect(frames);
+    AppNavigator::current()->closeAll();
+    QTest::qWait(50);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QGuiApplication app(argc, argv);
+    int count = 10'000;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (QByteArray(argv[i]) == "--dives") count = QByteArray(argv[i + 1]).toInt();
+
+    QTemporaryDir dir;
+    localservice::ServiceConfig config;
+    config.dataDir = dir.path();
+    config.passwordRounds = 1;
+    localservice::Service svc(config);
+    QString error;
+    if (!svc.open(&error)) {
+        std::fprintf(stderr, "the service did not open: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QString userId = localservice::createUser(svc, QStringLiteral("bench@example.org"), QStringLiteral("x"), true);
+    svc.store().write([&] {
+        QStringList sites;
+        for (int s = 0; s < 60; ++s) {
+            const QString id = localservice::newId();
+            svc.store().exec(QStringLiteral("INSERT INTO sites (id, user_id, name, country_code, created_at)"
+                                            " VALUES (?, ?, ?, ?, 0)"),
+                             {id, userId, QStringLiteral("Site %1").arg(s),
+                              QStringList{"NL", "EG", "ID", "PH", "MX", "ES"}.at(s % 6)});
+            sites << id;
+        }
+        for (int i = 0; i < count; ++i) {
+            localservice::Json doc = {{"duration_s", 2400 + i % 1200},
+                                      {"max_depth_m", 6 + (i * 7) % 400 / 10.0},
+                                      {"mean_depth_m", 4 + (i * 7) % 200 / 10.0},
+                                      {"water_temp_c", 8 + (i % 200) / 10.0},
+                                      {"site_id", sites[i % sites.size()].toStdString()},
+                                      {"cylinders",
+                                       {{{"size_l", 12}, {"start_bar", 200}, {"end_bar", 50 + i % 40},
+                                         {"gasmix", {{"o2", i % 3 ? 0.21 : 0.32}, {"he", i % 17 ? 0 : 0.2}}}}}}};
+            localservice::insertDive(svc, userId, localservice::newId(), kBaseMs + qint64(i) * 8 * 3600'000, doc);
+        }
+    });
+
+    // One bare scan: the same statement and columns, every value read, nothing worked out.
+    const double scanMs = bench::medianMs(9, [&] {
+        const auto rows = svc.store().rows(localservice::diveScanSql(),
+                                           {userId, std::numeric_limits<qint64>::min(),
+                                            std::numeric_limits<qint64>::max()});
+        bench::sink = bench::sink + double(rows.size());
+    });
+    QByteArray answer;
+    const double answerMs = bench::medianMs(9, [&] { answer = statsAnswer(svc, userId); });
+    std::printf("statistics of %d dives: answer %.1f ms, bare scan %.1f ms, ratio %.2f (target <= 3, < 150 ms)\n",
+                count, answerMs, scanMs, answerMs / scanMs);
+    QList<localservice::ScannedDive> scanned;
+    const double readMs = bench::medianMs(5, [&] {
+        scanned = localservice::scanDives(svc, userId, std::nullopt, std::nullopt);
+    });
+    const double figuresMs = bench::medianMs(5, [&] {
+        bench::sink = bench::sink + double(localservice::statsOf(scanned, nlohmann::json::array()).size());
+    });
+    nlohmann::json figures;
+    const double yearsMs = bench::medianMs(5, [&] {
+        bench::sink = bench::sink + double(localservice::yearsAvailable(svc, userId).size());
+    });
+    figures = localservice::statsOf(scanned, nlohmann::json::array());
+    const double textMs = bench::medianMs(5, [&] { bench::sink = bench::sink + double(figures.dump().size()); });
+    std::printf("  of which: reading the dives %.1f ms, the figures %.1f ms, the years %.1f ms, the JSON text %.1f ms\n",
+                readMs, figuresMs, yearsMs, textMs);
+
+    // The page, against a fake service that hands over this answer or an empty one.
+    testing::FakePlatform platform;
+    testing::FakeService fake;
+    fake.start();
+    HttpPelarvindeApi::Options options;
+    options.baseUrl = fake.baseUrl().toString();
+    HttpPelarvindeApi api(QStringLiteral("linux"), nullptr, options);
+    Session session;
+    session.accessToken = QStringLiteral("tok");
+    AppNavigator navigator;
+    AppNavigator::setCurrent(&navigator);
+    testing::QmlHarness harness(QSize(1600, 1000));
+    harness.hostNavigator(&navigator);
+    const QByteArray empty = R"({"years_available":[],"summary":{"dive_count":0}})";
+    QList<double> full, bare;
+    for (int round = 0; round < 5; ++round) {
+        fake.route("GET", "/me/stats", testing::FakeReply::json(200, empty));
+        bare << pageFrameMs(harness, api, session);
+        fake.route("GET", "/me/stats", testing::FakeReply::json(200, answer));
+        full << pageFrameMs(harness, api, session);
+    }
+    std::sort(full.begin(), full.end());
+    std::sort(bare.begin(), bare.end());
+    const double f = full[full.size() / 2], b = bare[bare.size() / 2];
+    std::printf("statistics page, answer to first frame: %.1f ms, empty page %.1f ms, ratio %.2f (target <= 2)\n", f,
+                b, f / b);
+    AppNavigator::setCurrent(nullptr);
+    return 0;
+}

@@ -1,0 +1,133 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Pelarvinde
+
+// A line chart of real values over labelled samples; a tap or Enter shows the value axis.
+FocusScope {
+    id: chart
+    property color color: DashboardLook.teal
+    property var values: []
+    property var labels: []
+    property string axisKey: ""
+    property bool numbersShown: false
+
+    readonly property real labelRow: labelMetrics.height + AppTheme.spaceXs
+    readonly property real plotHeight: height - labelRow
+
+    visible: values.length > 0
+    readonly property var axisTexts: layout.axis
+    readonly property var shownLabels: layout.shownLabels
+
+    function labelCells(texts, width) {
+        let cells = []
+        for (let i = 0; i < texts.length; ++i) {
+            if (texts[i] !== "")
+                cells.push({ text: texts[i], x: i * width, width: width })
+        }
+        return cells
+    }
+
+    activeFocusOnTab: visible
+    Accessible.role: Accessible.Button
+    Accessible.name: numbersShown ? Copy.t("chartHideCounts") : Copy.t("chartShowCounts")
+    Accessible.onPressAction: numbersShown = !numbersShown
+    Keys.onReturnPressed: numbersShown = !numbersShown
+    Keys.onEnterPressed: numbersShown = !numbersShown
+    Keys.onSpacePressed: numbersShown = !numbersShown
+    ToolTip.visible: hover.hovered
+    ToolTip.text: numbersShown ? Copy.t("hideCounts") : Copy.t("showCounts")
+    HoverHandler { id: hover }
+    TapHandler { onTapped: chart.numbersShown = !chart.numbersShown }
+
+    FontMetrics { id: labelMetrics; font: AppTheme.bodySmall }
+    TrendLayout {
+        id: layout
+        values: chart.values
+        labels: chart.labels
+        availableWidth: scroll.width
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: AppTheme.smallRadius
+        color: "transparent"
+        border.width: chart.activeFocus ? AppTheme.focusRing : 0
+        border.color: AppTheme.colors.text
+    }
+
+    Item {
+        id: axis
+        objectName: chart.axisKey
+        visible: chart.numbersShown
+        width: visible ? axisMetrics.advanceWidth(layout.axis[0] ?? "0") + AppTheme.spaceS : 0
+        height: chart.plotHeight
+        FontMetrics { id: axisMetrics; font: AppTheme.bodySmall }
+        Repeater {
+            // Level with the three grid lines.
+            model: chart.axisTexts.map((text, i) => ({ text: text, level: i * chart.plotHeight / 2,
+                                                  plot: chart.plotHeight }))
+            PelarText {
+                id: axisLabel
+                required property var modelData
+                role: "caption"
+                anchors.right: parent ? parent.right : undefined
+                anchors.rightMargin: AppTheme.spaceXs
+                // Kept inside the plot.
+                y: Math.max(0, Math.min(axisLabel.modelData.plot - axisLabel.height,
+                                        axisLabel.modelData.level - axisLabel.height / 2))
+                text: axisLabel.modelData.text
+            }
+        }
+    }
+
+    PelarFlickable {
+        id: scroll
+        objectName: chart.axisKey !== "" ? chart.axisKey.replace("-axis", "-scroll") : ""
+        x: axis.width
+        width: chart.width - x
+        height: chart.plotHeight
+        contentWidth: layout.plotWidth
+        contentHeight: height
+        flickableDirection: Flickable.HorizontalFlick
+        Item {
+            width: layout.plotWidth
+            height: scroll.height
+        }
+    }
+    // Over the scrolling area, painting only what shows of the whole plot.
+    TrendPlot {
+        x: scroll.x
+        width: scroll.width
+        height: scroll.height
+        plotWidth: layout.plotWidth
+        offset: scroll.contentX
+        values: chart.values
+        color: chart.color
+        gridColor: AppTheme.surfaces.textMuted
+        lower: layout.lower
+        span: layout.span
+        dots: layout.dots
+    }
+
+    Item {
+        x: axis.width
+        y: chart.plotHeight + AppTheme.spaceXs
+        width: scroll.width
+        height: labelMetrics.height
+        Repeater {
+            // Only the labels the thinning keeps get an item, each in its value's column.
+            model: chart.labelCells(chart.shownLabels, layout.labelWidth)
+            PelarText {
+                id: trendLabel
+                required property var modelData
+                x: trendLabel.modelData.x
+                width: trendLabel.modelData.width
+                role: "caption"
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                text: trendLabel.modelData.text
+            }
+        }
+    }
+}

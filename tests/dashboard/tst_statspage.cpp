@@ -1,0 +1,191 @@
+#include "features/dashboard/charts/chartitems.h"
+#include "features/dashboard/stats/statspagestate.h"
+#include "figuresfixture.h"
+#include "l10n/uicopy.h"
+#include "testregistry.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QTimeZone>
+#include <cmath>
+
+using namespace testing;
+using l10n::t;
+
+namespace {
+
+QByteArray statsOf(int dives, const QByteArray &years = "[2024, 2023]") {
+    return QByteArray(R"({"years_available":)") + years + R"(,"summary":{"dive_count":)" + QByteArray::number(dives) +
+           R"(,"total_duration_s":5400,"site_count":2,"country_count":1},
+        "records":{"deepest":{"dive_id":"d1","started_at":"2023-05-01T09:00:00Z","site_name":"  Zeelandbrug ","value_m":31.5},
+                   "longest":{"dive_id":"d2","started_at":"2024-01-02T09:00:00Z"}},
+        "aggregates":{"sac_ml_min":{"min":12340,"avg":15460,"max":21000}},
+        "depth_bands":[{"lo_m":0,"hi_m":10,"dives":2},{"lo_m":40,"dives":1}],
+        "years":[{"year":2023,"dives":1},{"year":2024,"dives":2}],
+        "season":[{"month":5,"dives":1}],
+        "gas":{"air":2,"nitrox":1,"trimix":0,"unknown":0},
+        "top_sites":[{"name":"Zeelandbrug","dives":2},{"name":"Blue Hole","dives":1}],
+        "top_countries":[{"code":"nl","name":"x","dives":3}],
+        "gas_series":[{"started_at":"2023-05-01T09:00:00Z","sac_l_min":15.2}]})";
+}
+
+StatsPageState *openedState(FiguresFixture &f) {
+    QQuickItem *page = f.harness.find(QStringLiteral("stats-page"));
+    return page ? page->property("state").value<StatsPageState *>() : nullptr;
+}
+
+} // namespace
+
+// The statistics page as the diver meets it: periods, years, sections and empty states.
+class StatsPageTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void periodsAndSections() {
+        FiguresFixture f;
+        f.fake.route("GET", "/me/stats", FakeReply::json(200, statsOf(3)));
+        runDetached(showStatsPage(f.api.get(), f.session, FiguresHooks{}), "stats");
+        QVERIFY(f.harness.waitForShown(QStringLiteral("stats-summary")));
+        QCOMPARE(f.fake.requests("GET", "/me/stats").first().query.queryItemValue(QStringLiteral("period")),
+                 QStringLiteral("all"));
+        QVERIFY(f.harness.text(QStringLiteral("stats-subtitle")).contains(t("durationHoursMinutes",
+            {{QStringLiteral("h"), QStringLiteral("1")}, {QStringLiteral("m"), QStringLiteral("30")}})));
+        QCOMPARE(f.harness.text(QStringLiteral("stats-record-deepest-value")), QStringLiteral("31.5 m"));
+        QCOMPARE(f.harness.text(QStringLiteral("stats-record-longest-value")), QStringLiteral("0 min"));
+        QVERIFY(!f.harness.find(QStringLiteral("stats-record-coldest")));
+        QVERIFY(f.harness.isShown(QStringLiteral("stats-depth-chart")));
+        // The chart's bars are laid out from the state's numbers.
+        QQuickItem *depthAxis = f.harness.find(QStringLiteral("stats-depth-chart-axis"));
+        QVERIFY(depthAxis && depthAxis->parentItem());
+        auto *bars = depthAxis->parentItem()->findChild<CountBarLayout *>();
+        QVERIFY(bars);
+        QCOMPARE(bars->values(), (QList<int>{2, 1}));
+        QVERIFY(bars->barWidth() > 0);
+        QVERIFY(f.harness.isShown(QStringLiteral("stats-gas")));
+        QVERIFY(f.harness.isShown(QStringLiteral("stats-sac-chart")));
+        QVERIFY(!f.harness.isShown(QStringLiteral("stats-air-chart")));
+        QCOMPARE(f.harness.text(QStringLiteral("stats-aggregate-0")), QStringLiteral("SAC"));
+        StatsPageState *state = openedState(f);
+        QVERIFY(state);
+        QCOMPARE(state->aggregates().first().toMap().value(QStringLiteral("avg")).toString(), QStringLiteral("15.5 l/min"));
+        QCOMPARE(state->depthChart().value(QStringLiteral("labels")).toStringList(),
+                 (QStringList{QStringLiteral("0\u201310"), QStringLiteral("40 m+")}));
+        QVERIFY(f.harness.isShown(QStringLiteral("stats-period-year-pick")));
+        QCOMPARE(f.harness.property(QStringLiteral("stats-period-year-pick"), "displayText").toString(), t("year"));
+        QVERIFY(f.harness.property(QStringLiteral("stats-period-all"), "selected").toBool());
+
+        // An imperial account sees feet without a new request.
+        const int asked = f.fake.count("GET", "/me/stats");
+        state->setImperial(true);
+        f.harness.settle();
+        QCOMPARE(f.harness.text(QStringLiteral("stats-record-deepest-value")), QStringLiteral("103.3 ft"));
+        QCOMPARE(state->depthChart().value(QStringLiteral("labels")).toStringList().last(), QStringLiteral("131 ft+"));
+        QCOMPARE(f.fake.count("GET", "/me/stats"), asked);
+
+        // This year: a period without dives keeps the year picker.
+        f.fake.route("GET", "/me/stats", FakeReply::json(200, statsOf(0)));
+        QVERIFY(f.harness.click(QStringLiteral("stats-period-year")));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("stats-empty")));
+        QCOMPARE(f.harness.text(QStringLiteral("stats-empty-title")), t("noDivesInPeriod"));
+        QVERIFY(f.harness.isShown(QStringLiteral("stats-period-year-pick")));
+        QCOMPARE(f.fake.requests("GET", "/me/stats").last().query.queryItemValue(QStringLiteral("period")),
+                 QStringLiteral("year"));
+        QVERIFY(f.harness.property(QStringLiteral("stats-period-year"), "selected").toBool());
+
+        // A year from the list.
+        f.fake.route("GET", "/me/stats", FakeReply::json(200, statsOf(2)));
+        state->chooseYear(1);
+        QVERIFY(f.harness.waitForShown(QStringLiteral("stats-summary")));
+        QCOMPARE(f.fake.requests("GET", "/me/stats").last().query.queryItemValue(QStringLiteral("period")),
+                 QStringLiteral("2023"));
+        QCOMPARE(f.harness.property(QStringLiteral("stats-period-year-pick"), "displayText").toString(),
+                 QStringLiteral("2023"));
+    }
+
+    // A long gas series is shown as one mean a local month, as bucketGasTrend gives it.
+    void aLongGasSeriesIsMonthlyMeans() {
+        FiguresFixture f;
+        QJsonArray series;
+        QList<statstexts::TrendSample> local;
+        const qint64 start = QDateTime(QDate(2022, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+        for (int i = 0; i < 120; ++i) {
+            constexpr qint64 hourMs = 3600 * 1000;
+            const qint64 ms = start + qint64(i) * 5 * 24 * hourMs + qint64(i % 24) * hourMs;
+            const double value = 10 + i % 7;
+            const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+            series.append(QJsonObject{{QStringLiteral("started_at"), at.toString(Qt::ISODate)},
+                                      {QStringLiteral("sac_l_min"), value}});
+            local.append({at.toLocalTime(), value});
+        }
+        QJsonObject answer = QJsonDocument::fromJson(statsOf(120)).object();
+        answer[QStringLiteral("gas_series")] = series;
+        const QByteArray body = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+        f.fake.route("GET", "/me/stats", FakeReply::json(200, body));
+        runDetached(showStatsPage(f.api.get(), f.session, FiguresHooks{}), "stats");
+        QVERIFY(f.harness.waitForShown(QStringLiteral("stats-sac-chart")));
+        StatsPageState *state = openedState(f);
+        QVERIFY(state);
+        const QList<statstexts::TrendSample> months = statstexts::bucketGasTrend(local);
+        const QVariantList values = state->sacTrend().value(QStringLiteral("values")).toList();
+        QCOMPARE(values.size(), months.size());
+        for (int i = 0; i < months.size(); ++i)
+            QVERIFY(std::abs(values[i].toDouble() - months[i].value) < 1e-9);
+        QCOMPARE(state->sacTrend().value(QStringLiteral("labels")).toStringList(), statstexts::trendLabels(months));
+    }
+
+    void theNewestChoiceWins() {
+        FiguresFixture f;
+        auto gate = std::make_shared<ReplyGate>();
+        f.fake.route("GET", "/me/stats", [gate](const FakeRequest &request) {
+            const QString period = request.query.queryItemValue(QStringLiteral("period"));
+            if (period == QLatin1String("all")) {
+                FakeReply slow = FakeReply::json(200, statsOf(7));
+                slow.gate = gate;
+                return slow;
+            }
+            return FakeReply::json(200, statsOf(0, "[]"));
+        });
+        runDetached(showStatsPage(f.api.get(), f.session, FiguresHooks{}), "stats");
+        QVERIFY(f.fake.waitForRequests(1));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("stats-period-year")));
+        QVERIFY(f.harness.click(QStringLiteral("stats-period-year")));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("stats-empty")));
+        QCOMPARE(f.harness.text(QStringLiteral("stats-empty-title")), t("logFirstDive"));
+        gate->open();
+        QTest::qWait(100);
+        QCOMPARE(f.harness.text(QStringLiteral("stats-empty-title")), t("logFirstDive"));
+        QCOMPARE(openedState(f)->stats().summary.diveCount, 0);
+    }
+
+    void aFailureShowsInPlaceAndKeyboardWorks() {
+        FiguresFixture f;
+        f.fake.route("GET", "/me/stats", FakeReply::json(500, "{}"));
+        runDetached(showStatsPage(f.api.get(), f.session, FiguresHooks{}), "stats");
+        QVERIFY(f.harness.waitForShown(QStringLiteral("stats-error")));
+        QCOMPARE(f.harness.text(QStringLiteral("stats-error")), QStringLiteral("Statistieken konden niet worden geladen"));
+        f.fake.route("GET", "/me/stats", FakeReply::json(200, statsOf(3)));
+        QCOMPARE(f.harness.focusedKey(), QStringLiteral("stats-period-all"));
+        f.harness.press(Qt::Key_Return);
+        QVERIFY(f.harness.waitForShown(QStringLiteral("stats-summary")));
+        QVERIFY2(f.harness.inaccessibleItems().isEmpty(), qPrintable(f.harness.inaccessibleItems().join("; ")));
+        // Tab reaches the charts; Enter shows their numbers.
+        QString focused;
+        for (int i = 0; i < 30 && focused != QStringLiteral("stats-depth-chart-axis"); ++i) {
+            f.harness.press(Qt::Key_Tab);
+            QQuickItem *item = f.harness.window()->activeFocusItem();
+            focused = item && item->property("axisKey").isValid() ? item->property("axisKey").toString() : QString();
+        }
+        QCOMPARE(focused, QStringLiteral("stats-depth-chart-axis"));
+        QVERIFY(!f.harness.isShown(QStringLiteral("stats-depth-chart-axis")));
+        f.harness.press(Qt::Key_Return);
+        QVERIFY(f.harness.waitForShown(QStringLiteral("stats-depth-chart-axis")));
+        f.harness.press(Qt::Key_Return);
+        QVERIFY(f.harness.waitFor([&] { return !f.harness.isShown(QStringLiteral("stats-depth-chart-axis")); }));
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return !f.harness.find(QStringLiteral("stats-page")); }));
+    }
+};
+
+PELARVINDE_TEST(StatsPageTest)
+#include "tst_statspage.moc"

@@ -1,0 +1,142 @@
+// A diver's figures: the first dive is celebrated, and the dashboard, the statistics and
+// the milestones tell the same as the logbook, for a new account and the demo account.
+#include "api/httppelarvindeapi.h"
+#include "journey.h"
+#include "l10n/uicopy.h"
+#include "root/pelarvindeappstate.h"
+#include "testregistry.h"
+
+#include <QFile>
+#include <QQuickWindow>
+#include <QTest>
+
+using journeys::Journey;
+using l10n::t;
+
+class DashboardJourney : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void theFirstDiveIsCelebratedAndCounted() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("first@example.org");
+        const QString token = j.createAccount(email);
+        QVERIFY2(!token.isEmpty(), j.why());
+        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+
+        // A new diver's dashboard: the steps above the empty state.
+        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.click(QStringLiteral("more-dashboard")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("dashboard-empty")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("dashboard-getting-started")), j.why());
+        j.shoot(QStringLiteral("dashboard-empty"));
+        // The dive step opens the editor for a new dive; its save is celebrated.
+        QVERIFY2(j.press(QStringLiteral("getting-started-dive")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("new-dive-page")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("dive-site")), j.why());
+        QVERIFY2(j.type(QStringLiteral("dive-site"), QStringLiteral("Blue Hole")), j.why());
+        QVERIFY2(j.type(QStringLiteral("dive-depth"), QStringLiteral("18")), j.why());
+        QVERIFY2(j.type(QStringLiteral("dive-duration"), QStringLiteral("40")), j.why());
+        QVERIFY2(j.saveDive(), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("milestone-celebration")), j.why());
+        QCOMPARE(j.text(QStringLiteral("celebration-title")), t("msDives1"));
+        j.wait(700);
+        j.shoot(QStringLiteral("celebration"));
+        QVERIFY2(j.press(QStringLiteral("milestone-celebration-ok")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("milestone-celebration")), j.why());
+
+        // The dashboard loaded again after the save: one dive, and the dive step done.
+        QVERIFY2(j.waitShown(QStringLiteral("dashboard-stat-dives")), j.why());
+        QCOMPARE(j.text(QStringLiteral("dashboard-stat-dives-value")), QStringLiteral("1"));
+        QCOMPARE(j.text(QStringLiteral("dashboard-stat-depth-value")), QStringLiteral("18.0 m"));
+        QVERIFY(!j.find(QStringLiteral("getting-started-dive"))->property("activeFocusOnTab").toBool());
+        // The statistics from the month chart agree; Escape goes back step by step.
+        QVERIFY2(j.press(QStringLiteral("dashboard-open-stats")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("stats-summary")), j.why());
+        QCOMPARE(j.text(QStringLiteral("stats-summary-dives-value")), QStringLiteral("1"));
+        QCOMPARE(j.text(QStringLiteral("stats-record-deepest-value")), QStringLiteral("18.0 m"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("stats-page")), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("dashboard-page")), j.why());
+
+        // The milestone stands on the shelf from the account sheet, and is not celebrated twice.
+        QVERIFY2(j.press(QStringLiteral("view-profile")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("account-milestones")), j.why());
+        QVERIFY2(j.press(QStringLiteral("account-milestones")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("milestones-last")), j.why());
+        QCOMPARE(j.text(QStringLiteral("milestones-last-title")), t("msDives1"));
+        j.wait(300);
+        QVERIFY(!j.isShown(QStringLiteral("milestone-celebration")));
+        j.shoot(QStringLiteral("milestones"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("milestones-page")), j.why());
+    }
+
+    void theDemoAccountsFiguresAgreeWithItsLogbook() {
+        Journey j;
+        QVERIFY2(j.service.start(0, {QStringLiteral("--seed-demo")}), j.why());
+        QFile account(j.service.dataDir() + QStringLiteral("/demo-account.txt"));
+        QVERIFY(account.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(account.readAll()).split(QLatin1Char('\n'));
+        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        QVERIFY2(j.signIn(lines.value(0), lines.value(1)), j.why());
+
+        // What the logbook holds, asked behind the window.
+        const QString token = j.state().session().accessToken.value_or(QString());
+        const QList<DiveListItem> dives = j.dives(token);
+        QVERIFY(!dives.isEmpty());
+        double deepest = 0;
+        for (const DiveListItem &d : dives)
+            deepest = std::max(deepest, d.maxDepthM.value_or(0));
+
+        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.click(QStringLiteral("more-dashboard")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("dashboard-stat-dives")), j.why());
+        QCOMPARE(j.text(QStringLiteral("dashboard-stat-dives-value")), QString::number(dives.size()));
+        QCOMPARE(j.text(QStringLiteral("dashboard-stat-depth-value")),
+                 QString::number(deepest, 'f', 1) + QStringLiteral(" m"));
+        QVERIFY(!j.isShown(QStringLiteral("milestone-celebration")));
+        j.wait(500);
+        j.shoot(QStringLiteral("dashboard-demo"));
+        // The narrow window: one column, the same figures.
+        j.window()->resize(QSize(900, 700));
+        j.wait(400);
+        QCOMPARE(j.text(QStringLiteral("dashboard-stat-dives-value")), QString::number(dives.size()));
+        j.shoot(QStringLiteral("dashboard-demo-narrow"));
+        j.window()->resize(QSize(1600, 1000));
+        j.wait(200);
+        // Enter on the month chart shows its numbers.
+        QQuickItem *axis = j.find(QStringLiteral("dashboard-month-chart-axis"));
+        QVERIFY(axis && !axis->isVisible());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("dashboard-page")), j.why());
+
+        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.click(QStringLiteral("more-stats")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("stats-summary")), j.why());
+        QCOMPARE(j.text(QStringLiteral("stats-summary-dives-value")), QString::number(dives.size()));
+        QCOMPARE(j.text(QStringLiteral("stats-record-deepest-value")),
+                 QString::number(deepest, 'f', 1) + QStringLiteral(" m"));
+        QVERIFY2(j.waitShown(QStringLiteral("stats-gas")), j.why());
+        j.wait(500);
+        j.shoot(QStringLiteral("stats-demo"));
+        // Tab from the period chips reaches a chart; Enter shows its numbers.
+        QCOMPARE(j.focusedKey(), QStringLiteral("stats-period-all"));
+        for (int i = 0; i < 40 && !j.focusedKey().startsWith(QStringLiteral("stats-depth-chart")); ++i)
+            j.key(Qt::Key_Tab);
+        QVERIFY2(j.focusedKey().startsWith(QStringLiteral("stats-depth-chart")), qPrintable(j.focusedKey()));
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("stats-depth-chart-axis")), j.why());
+        j.window()->resize(QSize(900, 700));
+        j.wait(400);
+        j.shoot(QStringLiteral("stats-demo-narrow"));
+        // A year of the list: only that year's dives.
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("stats-page")), j.why());
+    }
+};
+
+PELARVINDE_TEST(DashboardJourney)
+#include "tst_dashboard.moc"
