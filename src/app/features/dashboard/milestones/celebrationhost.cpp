@@ -14,12 +14,12 @@
 
 namespace {
 
-const QString uiKey = QStringLiteral("celebrations_ui");
+const QString celebrationsUiKey = QStringLiteral("celebrations_ui");
 
 bool readUiEnabled() {
     platform::Preferences *prefs = platform::services().preferences;
-    if (!prefs || !prefs->contains(uiKey)) return true;
-    const QVariant stored = prefs->value(uiKey);
+    if (!prefs || !prefs->contains(celebrationsUiKey)) return true;
+    const QVariant stored = prefs->value(celebrationsUiKey);
     return stored.canConvert<bool>() ? stored.toBool() : true;
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString uiKey = QStringLiteral("celebrations_ui");
+const QString milestonesUiKey = QStringLiteral("celebrations_ui");
 
 const char *shelfTitleKey(MilestoneShelfGroup shelf) {
     switch (shelf) {
@@ -79,8 +79,8 @@ QVariantMap MilestonesPageState::latest() const {
 }
 
 QCoro::Task<> MilestonesPageState::load() {
-    if (platform::Preferences *prefs = platform::services().preferences; prefs && prefs->contains(uiKey)) {
-        m_uiEnabled = prefs->value(uiKey).toBool();
+    if (platform::Preferences *prefs = platform::services().preferences; prefs && prefs->contains(milestonesUiKey)) {
+        m_uiEnabled = prefs->value(milestonesUiKey).toBool();
         Q_EMIT uiEnabledChanged();
     }
     const QString token = m_session.accessToken.value_or(QString());
@@ -107,7 +107,7 @@ void MilestonesPageState::setUi(bool enabled) {
         m_uiEnabled = enabled;
         Q_EMIT uiEnabledChanged();
     }
-    if (platform::Preferences *prefs = platform::services().preferences) prefs->setValue(uiKey, enabled);
+    if (platform::Preferences *prefs = platform::services().preferences) prefs->setValue(milestonesUiKey, enabled);
 }
 
 void MilestonesPageState::openDetail(const QString &code) {

@@ -107,7 +107,7 @@ QVariantList DashboardPageState::tiles() const {
     return {tile("dashboard-stat-dives", whole(s.diveCount), l10n::copyKey("dives"), "diver", "teal"),
             tile("dashboard-stat-sites", whole(s.siteCount), l10n::copyKey("logbookTabSites"), "pin", "blue"),
             tile("dashboard-stat-countries", whole(s.countryCount), l10n::copyKey("countries"), "globe", "sky"),
-            tile("dashboard-stat-time", durationLabel(s.totalDurationS), l10n::copyKey("bottomTime"), "watch",
+            tile("dashboard-stat-time", dashboardtexts::durationLabel(s.totalDurationS), l10n::copyKey("bottomTime"), "watch",
                  "mint"),
             tile("dashboard-stat-depth", formatDepth(s.maxDepthM, false, 1), l10n::copyKey("maxDepthShort"),
                  "download", "cyan"),
@@ -140,7 +140,7 @@ QVariantMap DashboardPageState::lastDive() const {
     const DashboardLastDiveView &d = *m_view.lastDive;
     QStringList facts{dateLabel(d.startedAt)};
     if (d.maxDepthM) facts << formatDepth(d.maxDepthM, false, 1);
-    if (d.durationS) facts << durationLabel(*d.durationS);
+    if (d.durationS) facts << dashboardtexts::durationLabel(*d.durationS);
     const QString site = d.siteName.value_or(QString()).trimmed();
     QString cover;
     if (d.coverBytes && !d.coverBytes->isEmpty())

@@ -128,7 +128,7 @@ QString StatsPageState::subtitle() const {
     const StatsSummaryView &s = m_stats.summary;
     if (s.diveCount == 0) return t("overviewOwnDives");
     const QString sep = QStringLiteral("  \u00b7  ");
-    return UiCopy::diveCountLabel(s.diveCount, count(s.diveCount)) + sep + durationLabel(s.totalDurationS) + sep +
+    return UiCopy::diveCountLabel(s.diveCount, count(s.diveCount)) + sep + statstexts::durationLabel(s.totalDurationS) + sep +
            UiCopy::siteCountLabel(s.siteCount, count(s.siteCount)) + sep +
            UiCopy::countryCountLabel(s.countryCount, count(s.countryCount));
 }
@@ -168,7 +168,7 @@ QVariantList StatsPageState::summary() const {
                            {QStringLiteral("accent"), QString::fromLatin1(accent)}};
     };
     return {tile("stats-summary-dives", count(s.diveCount), l10n::copyKey("dives"), "diver", "teal"),
-            tile("stats-total-duration", durationLabel(s.totalDurationS), l10n::copyKey("bottomTime"), "watch",
+            tile("stats-total-duration", statstexts::durationLabel(s.totalDurationS), l10n::copyKey("bottomTime"), "watch",
                  "mint"),
             tile("stats-summary-sites", count(s.siteCount), l10n::copyKey("logbookTabSites"), "pin", "blue"),
             tile("stats-summary-countries", count(s.countryCount), l10n::copyKey("countries"), "globe", "sky")};
@@ -201,7 +201,7 @@ QVariantList StatsPageState::records() const {
     card("stats-record-deepest", l10n::copyKey("deepest"), "cyan", r.deepest,
          r.deepest ? formatDepth(r.deepest->valueM, m_imperial, 1) : QString());
     card("stats-record-longest", l10n::copyKey("longest"), "teal", r.longest,
-         r.longest ? durationLabel(r.longest->valueS.value_or(0)) : QString());
+         r.longest ? statstexts::durationLabel(r.longest->valueS.value_or(0)) : QString());
     card("stats-record-coldest", l10n::copyKey("coldestWater"), "blue", r.coldestWater,
          r.coldestWater ? formatTemp(r.coldestWater->valueC, m_fahrenheit, 1) : QString());
     card("stats-record-warmest", l10n::copyKey("warmestWater"), "violet", r.warmestWater,
@@ -222,7 +222,7 @@ QVariantList StatsPageState::aggregates() const {
     const StatsAggregatesView &a = m_stats.aggregates;
     const bool imperial = m_imperial, fahrenheit = m_fahrenheit;
     row(t("depth"), a.depthM, [imperial](double v) { return formatDepth(v, imperial, 1); });
-    row(t("duration"), a.durationS, [](double v) { return durationLabel(std::llround(v)); });
+    row(t("duration"), a.durationS, [](double v) { return statstexts::durationLabel(std::llround(v)); });
     row(t("water"), a.waterTempC, [fahrenheit](double v) { return formatTemp(v, fahrenheit, 1); });
     row(QStringLiteral("SAC"), a.sacMlMin, [](double v) { return sacText(v); });
     return out;
