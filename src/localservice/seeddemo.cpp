@@ -155,6 +155,9 @@ void ensureDemoBuddy(Service &s, const QString &password) {
             db.exec(QStringLiteral("INSERT OR IGNORE INTO shares (owner_id, grantee_id, kind, target_id, created_at)"
                                    " VALUES (?, ?, 'dive', ?, ?)"),
                     {demoId, lotte, r[0], Service::now()});
+        // The link and the shares were made elsewhere before too: no celebration for them.
+        markMilestonesTold(s, demoId.toString());
+        markMilestonesTold(s, lotte);
     });
 }
 

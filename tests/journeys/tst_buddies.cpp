@@ -60,12 +60,14 @@ private Q_SLOTS:
         j.key(Qt::Key_Return);
         QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("buddy-chat-")).isEmpty(); }), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("buddy-scan-linked")), j.why());
+        j.acknowledgeMilestones();
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("buddies-sheet")), j.why());
         QVERIFY2(j.signOut(), j.why());
 
         // The diver shares the dive with the friend on the share tab.
         QVERIFY2(j.signIn(diver), j.why());
+        j.acknowledgeMilestones();
         QVERIFY2(openBuddiesSheet(j), j.why());
         QVERIFY2(j.press(QStringLiteral("buddies-tab-share")), j.why());
         QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("share-buddy-")).isEmpty(); }), j.why());
@@ -75,6 +77,7 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("share-selected")), j.why());
         QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("buddies-notice")) == QStringLiteral("1 deling(en) gezet."); }),
                  qPrintable(j.text(QStringLiteral("buddies-error"))));
+        j.acknowledgeMilestones();
         const QString friendId = chip.mid(QStringLiteral("share-buddy-").size());
         QVERIFY2(j.waitShown(QStringLiteral("shared-dive-") + diveId + QLatin1Char('-') + friendId), j.why());
         j.shoot(QStringLiteral("buddies-share"));
@@ -84,6 +87,7 @@ private Q_SLOTS:
 
         // The friend finds it among the dives from buddies.
         QVERIFY2(j.signIn(friendly), j.why());
+        j.acknowledgeMilestones();
         QVERIFY2(j.openLogbook(), j.why());
         QVERIFY2(j.press(QStringLiteral("logbook-source-shared")), j.why());
         QVERIFY2(j.waitRow(diveId), j.why());
