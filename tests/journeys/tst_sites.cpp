@@ -191,7 +191,6 @@ private Q_SLOTS:
         QCOMPARE(after.first().name, QStringLiteral("Reef North"));
         // The logbook reloads behind the closed editor; the journey ends once it has.
         QVERIFY2(j.waitSteady(QStringLiteral("logbook-site-") + reef.id), j.why());
-        j.wait(1000);
     }
 
     // Stepping through the logbook's sites asks first about unsaved edits.
