@@ -4,6 +4,7 @@
 #include "journey.h"
 
 #include "api/httppelarvindeapi.h"
+#include "location/outsidelinks.h"
 #include "taskwait.h"
 #include "testregistry.h"
 #include "widgets/map/tileservices.h"
@@ -145,6 +146,24 @@ private Q_SLOTS:
         QVERIFY2(j.waitGone(QStringLiteral("site-editor-country-NL")), j.why());
         QVERIFY(!j.text(QStringLiteral("site-editor-country")).isEmpty());
         j.shoot(QStringLiteral("sites-editor"));
+
+        // The photo opens in the viewer by keyboard and by mouse; Escape closes it.
+        QVERIFY2(j.press(QStringLiteral("site-editor-photo-pending-0")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("site-photo-viewer")), j.why());
+        QCOMPARE(j.text(QStringLiteral("site-photo-viewer-counter")), QStringLiteral("1 / 1"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("site-photo-viewer")), j.why());
+        QVERIFY(j.isShown(QStringLiteral("new-site-page")));
+        QVERIFY2(j.click(QStringLiteral("site-editor-photo-pending-0")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("site-photo-viewer")), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("site-photo-viewer")), j.why());
+
+        // The review search names the site and the chosen country.
+        QVERIFY2(j.press(QStringLiteral("site-editor-tripadvisor")), j.why());
+        QTRY_COMPARE_WITH_TIMEOUT(j.platform.urlOpener.opened.size(), 1, 5000);
+        QCOMPARE(j.platform.urlOpener.opened.first(),
+                 tripadvisorSearchUri(QString(), j.text(QStringLiteral("site-editor-country")), QStringLiteral("Reef")));
 
         // The site on the full-screen map: title, place line and the photo strip.
         QVERIFY2(j.click(QStringLiteral("site-hero-map")), j.why());

@@ -161,6 +161,7 @@ FocusScope {
                             source: root.state.attachedSources[attachedTile.index] || ""
                             removable: !root.state.saving
                             onRemove: root.state.detachPhoto(attachedTile.modelData)
+                            onOpen: root.state.openPhotos(attachedTile.index)
                         }
                     }
                     Repeater {
@@ -173,6 +174,7 @@ FocusScope {
                             source: root.state.librarySources[libraryTile.index] || ""
                             removable: true
                             onRemove: root.state.removeLibraryPick(libraryTile.modelData)
+                            onOpen: root.state.openPhotos(root.state.attachedIds.length + libraryTile.index)
                         }
                     }
                     Repeater {
@@ -185,6 +187,8 @@ FocusScope {
                             source: pendingTile.modelData
                             removable: true
                             onRemove: root.state.removePending(pendingTile.index)
+                            onOpen: root.state.openPhotos(root.state.attachedIds.length + root.state.libraryIds.length
+                                                          + pendingTile.index)
                         }
                     }
                     PelarButton {
@@ -236,6 +240,11 @@ FocusScope {
                         }
                         onClicked: root.state.chooseCountry(countryHit.modelData)
                     }
+                }
+                TripadvisorTextButton {
+                    objectName: "site-editor-tripadvisor"
+                    name: root.state.name
+                    country: root.state.reviewCountry
                 }
                 PelarText { role: "fieldLabel"; text: Copy.t("region") }
                 PelarTextField {

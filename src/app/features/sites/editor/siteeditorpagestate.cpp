@@ -19,8 +19,11 @@
 #include "widgets/map/recordsitemap.h"
 #include "widgets/map/sitepinpicker.h"
 #include "location/geolocatorlocationsource.h"
+#include "media/mediaview.h"
+#include "widgets/media/mediaviews.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <qcoro/qcorotimer.h>
 #include <chrono>
 #include <QSet>
@@ -165,6 +168,40 @@ QStringList SiteEditorPageState::librarySources() const {
             sources << QStringLiteral("placeholder:") + item.id;
     }
     return sources;
+}
+
+QString SiteEditorPageState::reviewCountry() const {
+    const QString typed = m_country.trimmed();
+    if (!typed.isEmpty() || !m_countryCode) return typed;
+    const WorldCountry *country = countryByCode(*m_countryCode);
+    return country ? country->nameFor(UiCopy::boundLanguage()) : QString();
+}
+
+void SiteEditorPageState::openPhotos(int index) {
+    QList<MediaViewItem> items;
+    const QStringList attached = attachedSources();
+    for (qsizetype i = 0; i < m_attached.size(); ++i) {
+        MediaViewItem view;
+        view.url = attached[i];
+        view.bytes = m_attached[i].previewBytes;
+        view.headers = mediaAuthHeaders(view.url, token());
+        view.mediaId = m_attached[i].id;
+        view.contentType = m_attached[i].contentType;
+        items << view;
+    }
+    const QStringList library = librarySources();
+    for (qsizetype i = 0; i < m_library.size(); ++i) {
+        MediaViewItem view;
+        view.url = library[i];
+        view.bytes = m_library[i].bytes;
+        view.headers = mediaAuthHeaders(view.url, token());
+        view.mediaId = m_library[i].id;
+        view.contentType = m_library[i].contentType;
+        items << view;
+    }
+    for (const QString &source : pendingSources()) items << MediaViewItem{source};
+    if (items.isEmpty()) return;
+    openMediaViewer(std::move(items), std::clamp(index, 0, int(items.size()) - 1));
 }
 
 QStringList SiteEditorPageState::pendingSources() const {

@@ -52,6 +52,8 @@ class SiteEditorPageState : public ScreenState, public HydrationEditTracking {
     Q_PROPERTY(QStringList countryHitCodes READ countryHitCodes NOTIFY changed)
     Q_PROPERTY(QStringList countryHitNames READ countryHitNames NOTIFY changed)
     Q_PROPERTY(QString region READ region WRITE setRegion NOTIFY changed)
+    // The country the review search names: the typed one, else the chosen code's name.
+    Q_PROPERTY(QString reviewCountry READ reviewCountry NOTIFY changed)
     Q_PROPERTY(QString waterType READ waterType WRITE setWaterType NOTIFY changed)
     Q_PROPERTY(QString altitudeClass READ altitudeClass WRITE setAltitudeClass NOTIFY changed)
     Q_PROPERTY(QString latText READ latText NOTIFY changed)
@@ -98,6 +100,7 @@ public:
     QString name() const { return m_name; }
     QString country() const { return m_country; }
     QString region() const { return m_region; }
+    QString reviewCountry() const;
     QStringList countryHitCodes() const { return m_countryHitCodes; }
     QStringList countryHitNames() const { return m_countryHitNames; }
     QString waterType() const { return m_water; }
@@ -158,6 +161,8 @@ public:
     Q_INVOKABLE void pickLibraryPhotos();
     Q_INVOKABLE void removeLibraryPick(const QString &mediaId);
     Q_INVOKABLE void detachPhoto(const QString &mediaId);
+    // The media viewer over every tile (attached, then library picks, then picked files).
+    Q_INVOKABLE void openPhotos(int index);
     Q_INVOKABLE void save();
     Q_INVOKABLE void stepBy(int delta);
     // The view starts the load once it is shown.
@@ -177,6 +182,10 @@ Q_SIGNALS:
     void changed();
     // The sheet closes; true after a save.
     void closeRequested(bool saved);
+
+protected:
+    // The review search's country name follows the language.
+    void retranslate() override { Q_EMIT changed(); }
 
 private:
     // A whole pair typed into one field: both fields are rewritten once the typing pauses
