@@ -349,6 +349,58 @@ FocusScope {
                     tappable: true
                     onTapped: (lat, lon) => root.state.mapTapped(lat, lon)
                 }
+                ColumnLayout {
+                    objectName: root.state.schoolsKey
+                    visible: root.state.schoolsState !== ""
+                    Layout.fillWidth: true
+                    spacing: AppTheme.spaceXs
+                    PelarText {
+                        role: "fieldLabel"
+                        text: Copy.t("schoolsNearby")
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
+                    }
+                    ProgressBar {
+                        objectName: "site-editor-nearby-loading"
+                        visible: root.state.schoolsState === "loading"
+                        indeterminate: true
+                        Layout.fillWidth: true
+                    }
+                    // One line for a blocked directory and for no schools near.
+                    PelarText {
+                        readonly property string copyKey: ({ blocked: "impreciseLocationSchools",
+                                                             empty: "noSchoolsNearby" })[root.state.schoolsState] ?? ""
+                        objectName: copyKey !== "" ? "site-editor-nearby-" + root.state.schoolsState : ""
+                        visible: copyKey !== ""
+                        Layout.fillWidth: true
+                        text: copyKey !== "" ? Copy.t(copyKey) : ""
+                        role: "caption"
+                        wrapMode: Text.Wrap
+                    }
+                    Repeater {
+                        model: root.state.schoolsState === "list" ? root.state.schoolIds : []
+                        ColumnLayout {
+                            id: school
+                            required property int index
+                            required property string modelData
+                            objectName: "site-editor-school-" + school.modelData
+                            Layout.fillWidth: true
+                            spacing: 0
+                            PelarText {
+                                objectName: "site-editor-school-" + school.modelData + "-name"
+                                Layout.fillWidth: true
+                                text: root.state.schoolNames[school.index] || ""
+                                elide: Text.ElideRight
+                            }
+                            PelarText {
+                                Layout.fillWidth: true
+                                role: "muted"
+                                text: root.state.schoolLines[school.index] || ""
+                                elide: Text.ElideRight
+                            }
+                        }
+                    }
+                }
                 PelarButton {
                     objectName: "site-editor-pick-map"
                     variant: "tonal"

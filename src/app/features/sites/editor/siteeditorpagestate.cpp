@@ -43,6 +43,9 @@ std::optional<QString> nonEmpty(const QString &text) {
 }
 
 constexpr int pairPauseMs = 600;
+// The nearby schools wait for the position to settle, as the dive editor's do.
+constexpr int schoolsPauseMs = 400;
+constexpr qint64 schoolsRadiusM = 40000;
 
 bool inRange(double lat, double lon) {
     return lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180;
@@ -60,6 +63,9 @@ SiteEditorPageState::SiteEditorPageState(SiteEditorServices services, std::optio
     m_pairPause.setSingleShot(true);
     m_pairPause.setInterval(pairPauseMs);
     connect(&m_pairPause, &QTimer::timeout, this, &SiteEditorPageState::rewriteTypedPair);
+    m_schoolsPause.setSingleShot(true);
+    m_schoolsPause.setInterval(schoolsPauseMs);
+    connect(&m_schoolsPause, &QTimer::timeout, this, [this] { runDetached(loadSchools(), "nearby schools"); });
     if (m_existing) {
         m_siteId = m_existing->id;
         m_name = m_existing->name;
@@ -168,6 +174,67 @@ QStringList SiteEditorPageState::librarySources() const {
             sources << QStringLiteral("placeholder:") + item.id;
     }
     return sources;
+}
+
+bool SiteEditorPageState::schoolsEnabled() const {
+    return m_services.session && m_services.session().operatorsDirectory;
+}
+
+QString SiteEditorPageState::schoolsState() const {
+    if (!schoolsEnabled() || !hasPosition()) return {};
+    if (m_schoolsLoading) return QStringLiteral("loading");
+    if (m_schoolsBlocked) return QStringLiteral("blocked");
+    return m_schools.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
+}
+
+QString SiteEditorPageState::schoolsKey() const {
+    if (!hasPosition()) return {};
+    return QStringLiteral("site-editor-nearby-") + formatCoord(*m_lat) + QLatin1Char('-') + formatCoord(*m_lon);
+}
+
+QStringList SiteEditorPageState::schoolIds() const {
+    QStringList out;
+    for (const DirectoryHit &hit : m_schools) out << hit.id;
+    return out;
+}
+
+QStringList SiteEditorPageState::schoolNames() const {
+    QStringList out;
+    for (const DirectoryHit &hit : m_schools) out << hit.name;
+    return out;
+}
+
+QStringList SiteEditorPageState::schoolLines() const {
+    QStringList out;
+    for (const DirectoryHit &hit : m_schools) out << hit.subtitle();
+    return out;
+}
+
+QCoro::Task<> SiteEditorPageState::loadSchools() {
+    const QString accessToken = token();
+    if (!hasPosition() || accessToken.isEmpty() || !m_services.api) {
+        (void)beginLoad(m_schoolsLane);
+        m_schoolsLoading = false;
+        Q_EMIT changed();
+        co_return;
+    }
+    std::optional<QString> siteId = m_siteId;
+    QCoro::Task<DirectoryListResult> nearby =
+        m_services.api->directoryNearby(accessToken, *m_lat, *m_lon, schoolsRadiusM, siteId);
+    std::function<void(DirectoryListResult)> take = [this](DirectoryListResult result) {
+        m_schoolsLoading = false;
+        m_schoolsBlocked = result.blocked;
+        m_schools = result.blocked || result.disabled ? QList<DirectoryHit>{} : result.items;
+        Q_EMIT changed();
+    };
+    // The client answers a failure with an empty list; anything else thrown empties it too.
+    RunStyle quiet{false, nullptr, [this](const QString &) {
+                       m_schoolsLoading = false;
+                       m_schoolsBlocked.reset();
+                       m_schools.clear();
+                       Q_EMIT changed();
+                   }};
+    (void)co_await load(m_schoolsLane, std::move(nearby), std::move(take), std::move(quiet));
 }
 
 QString SiteEditorPageState::reviewCountry() const {
@@ -373,8 +440,13 @@ std::optional<QString> SiteEditorPageState::resolvedCode() const {
 
 void SiteEditorPageState::applyCoords(double lat, double lon, const QString &source, bool rewriteFields,
                                       bool rewritePaste) {
+    const bool moved = m_lat != lat || m_lon != lon;
     m_lat = lat;
     m_lon = lon;
+    if (moved && schoolsEnabled()) {
+        m_schoolsLoading = true;
+        m_schoolsPause.start();
+    }
     m_coordSource = source;
     m_coordLabel.clear();
     m_coordError.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/records/directoryrecords.h"
 #include "api/records/divemedia.h"
 #include "api/records/medialibrary.h"
 #include "api/records/placerecords.h"
@@ -82,6 +83,13 @@ class SiteEditorPageState : public ScreenState, public HydrationEditTracking {
     Q_PROPERTY(QStringList pendingSources READ pendingSources NOTIFY changed)
     Q_PROPERTY(QStringList libraryIds READ libraryIds NOTIFY changed)
     Q_PROPERTY(QStringList librarySources READ librarySources NOTIFY changed)
+    // The dive schools near the position, when the operators directory is on:
+    // "loading", "blocked", "empty" or "list"; "" while not shown.
+    Q_PROPERTY(QString schoolsState READ schoolsState NOTIFY changed)
+    Q_PROPERTY(QString schoolsKey READ schoolsKey NOTIFY changed)
+    Q_PROPERTY(QStringList schoolIds READ schoolIds NOTIFY changed)
+    Q_PROPERTY(QStringList schoolNames READ schoolNames NOTIFY changed)
+    Q_PROPERTY(QStringList schoolLines READ schoolLines NOTIFY changed)
     Q_PROPERTY(bool steps READ steps CONSTANT)
     // Something differs from what the editor opened with: a click beside the sheet keeps it.
     Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
@@ -130,6 +138,11 @@ public:
     QStringList pendingSources() const;
     QStringList libraryIds() const;
     QStringList librarySources() const;
+    QString schoolsState() const;
+    QString schoolsKey() const;
+    QStringList schoolIds() const;
+    QStringList schoolNames() const;
+    QStringList schoolLines() const;
     bool steps() const { return m_stepHost != nullptr; }
     bool dirty() const { return editSnapshot() != m_opened; }
     bool canStepUp() const;
@@ -204,6 +217,8 @@ private:
     [[nodiscard]] QCoro::Task<> geocodeRun(quint64 generation);
     [[nodiscard]] QCoro::Task<> detachRun(QString mediaId);
     [[nodiscard]] QCoro::Task<> stepRun(int delta);
+    bool schoolsEnabled() const;
+    [[nodiscard]] QCoro::Task<> loadSchools();
     QString token() const;
     void applyDetail(const SiteDetail &detail);
 
@@ -246,6 +261,11 @@ private:
     QList<DiveMediaItem> m_attached;
     QList<LogbookMedia> m_library;
     QSet<QString> m_linked; // library photos an earlier save of this editor attached
+    QTimer m_schoolsPause;
+    LoadLane m_schoolsLane;
+    QList<DirectoryHit> m_schools;
+    std::optional<QString> m_schoolsBlocked;
+    bool m_schoolsLoading = false;
 };
 
 // Opens the site editor as a sheet; completes with whether anything was saved. With
