@@ -137,6 +137,79 @@ FocusScope {
                 width: Math.min(body.width - 2 * AppTheme.spaceL, root.formMaxWidth)
                 spacing: AppTheme.spaceS
 
+                PelarText {
+                    Layout.fillWidth: true
+                    role: "fieldLabel"
+                    font.bold: true
+                    text: root.state.copyHeading
+                    wrapMode: Text.Wrap
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: AppTheme.spaceS
+                    PelarTextField {
+                        objectName: "site-editor-copy-search"
+                        Layout.fillWidth: true
+                        label: Copy.t("siteCopySearchHint")
+                        placeholderText: Copy.t("siteCopySearchHint")
+                        text: root.state.copyQuery
+                        onTextEdited: root.state.copyQuery = text
+                    }
+                    PelarButton {
+                        objectName: "site-editor-copy-clear"
+                        visible: root.state.copyQuery !== ""
+                        variant: "text"
+                        lineIcon: "close"
+                        text: ""
+                        Accessible.name: Copy.t("clear")
+                        ToolTip.visible: hovered
+                        ToolTip.text: Copy.t("clear")
+                        onClicked: root.state.copyQuery = ""
+                    }
+                }
+                Repeater {
+                    model: root.state.copyHitIds
+                    ItemDelegate {
+                        id: copyHit
+                        required property int index
+                        required property string modelData
+                        objectName: "site-editor-copy-" + copyHit.modelData
+                        Layout.fillWidth: true
+                        text: root.state.copyHitNames[copyHit.index] || ""
+                        Accessible.name: text
+                        contentItem: RowLayout {
+                            spacing: AppTheme.spaceS
+                            LineIcon {
+                                name: root.state.copyHitIcons[copyHit.index] || "location"
+                                color: AppTheme.surfaces.accent
+                            }
+                            Column {
+                                Layout.fillWidth: true
+                                PelarText {
+                                    width: parent.width
+                                    text: copyHit.text
+                                    elide: Text.ElideRight
+                                }
+                                PelarText {
+                                    width: parent.width
+                                    role: "muted"
+                                    text: root.state.copyHitLines[copyHit.index] || ""
+                                    elide: Text.ElideRight
+                                }
+                            }
+                        }
+                        onClicked: root.state.copyFrom(copyHit.index)
+                    }
+                }
+                PelarText {
+                    objectName: "site-editor-copied"
+                    visible: root.state.copiedLabel !== ""
+                    Layout.fillWidth: true
+                    role: "muted"
+                    text: Copy.t("copiedFromSite", { name: root.state.copiedLabel })
+                    wrapMode: Text.Wrap
+                }
+
                 PelarText { role: "fieldLabel"; text: Copy.t("diveName") }
                 PelarTextField {
                     objectName: "site-editor-name"

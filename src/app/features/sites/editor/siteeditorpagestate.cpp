@@ -45,6 +45,15 @@ std::optional<QString> nonEmpty(const QString &text) {
 constexpr int pairPauseMs = 600;
 // The nearby schools wait for the position to settle, as the dive editor's do.
 constexpr int schoolsPauseMs = 400;
+constexpr int copySearchPauseMs = 220;
+constexpr qsizetype copyHitsShown = 8;
+
+QString sourceLabel(const QString &source) {
+    if (source == QLatin1String("catalog") || source == QLatin1String("external")) return UiCopy::t(QStringLiteral("catalog"));
+    if (source == QLatin1String("shared") || source == QLatin1String("buddy")) return UiCopy::t(QStringLiteral("buddy"));
+    if (source == QLatin1String("own")) return UiCopy::t(QStringLiteral("sourceOwnSite"));
+    return source;
+}
 constexpr qint64 schoolsRadiusM = 40000;
 
 bool inRange(double lat, double lon) {
@@ -174,6 +183,133 @@ QStringList SiteEditorPageState::librarySources() const {
             sources << QStringLiteral("placeholder:") + item.id;
     }
     return sources;
+}
+
+QString SiteEditorPageState::copyHeading() {
+    return QStringLiteral("Overnemen uit catalogus of buddy-locatie");
+}
+
+void SiteEditorPageState::setCopyQuery(const QString &text) {
+    if (m_copyQuery == text) return;
+    m_copyQuery = text;
+    Q_EMIT changed();
+    runDetached(copySearchRun(++m_copyGeneration), "site copy search");
+}
+
+QStringList SiteEditorPageState::copyHitIds() const {
+    QStringList out;
+    for (const NamedEntity &hit : m_copyHits) out << hit.id;
+    return out;
+}
+
+QStringList SiteEditorPageState::copyHitNames() const {
+    QStringList out;
+    for (const NamedEntity &hit : m_copyHits) out << hit.name;
+    return out;
+}
+
+QStringList SiteEditorPageState::copyHitLines() const {
+    QStringList out;
+    for (const NamedEntity &hit : m_copyHits)
+        out << (hit.subtitle && !hit.subtitle->isEmpty() ? *hit.subtitle : sourceLabel(hit.source));
+    return out;
+}
+
+QStringList SiteEditorPageState::copyHitIcons() const {
+    QStringList out;
+    for (const NamedEntity &hit : m_copyHits) {
+        if (hit.source == QLatin1String("catalog") || hit.source == QLatin1String("external"))
+            out << QStringLiteral("archive");
+        else if (hit.source == QLatin1String("shared") || hit.source == QLatin1String("buddy"))
+            out << QStringLiteral("groups");
+        else
+            out << QStringLiteral("location");
+    }
+    return out;
+}
+
+QCoro::Task<> SiteEditorPageState::copySearchRun(quint64 generation) {
+    QPointer<SiteEditorPageState> self(this);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(copySearchPauseMs));
+    if (!self || isClosed() || generation != m_copyGeneration) co_return;
+    const QString query = m_copyQuery.trimmed();
+    if (query.size() < 2) {
+        m_copyHits.clear();
+        Q_EMIT changed();
+        co_return;
+    }
+    const QString accessToken = token();
+    QList<NamedEntity> found;
+    if (!accessToken.isEmpty() && m_services.api) {
+        try {
+            found = co_await m_services.api->searchSites(accessToken, query);
+        } catch (...) {
+            // A failed search leaves the shown hits.
+            co_return;
+        }
+    }
+    if (!self || isClosed() || generation != m_copyGeneration) co_return;
+    QList<NamedEntity> hits;
+    QSet<QString> seen;
+    for (const NamedEntity &hit : found) {
+        if ((m_siteId && hit.id == *m_siteId) || seen.contains(hit.id)) continue;
+        seen.insert(hit.id);
+        hits << hit;
+        if (hits.size() == copyHitsShown) break;
+    }
+    m_copyHits = hits;
+    Q_EMIT changed();
+}
+
+void SiteEditorPageState::copyFrom(int index) {
+    if (index < 0 || index >= m_copyHits.size()) return;
+    const NamedEntity hit = m_copyHits[index];
+    const QString label = hit.name + QStringLiteral(" (") + sourceLabel(hit.source) + QLatin1Char(')');
+    m_name = hit.name;
+    if (hit.region && !hit.region->isEmpty()) m_region = *hit.region;
+    if (hit.waterType && !hit.waterType->isEmpty()) m_water = *hit.waterType;
+    if (hit.altitudeClass && !hit.altitudeClass->isEmpty()) m_altitude = hit.altitudeClass;
+    m_copiedLabel = label;
+    m_copyHits.clear();
+    m_copyQuery.clear();
+    ++m_copyGeneration;
+    m_message.clear();
+    if (hit.countryCode) fillCountry(*hit.countryCode);
+    if (hit.latitude && hit.longitude) {
+        applyCoords(*hit.latitude, *hit.longitude, QStringLiteral("copy"));
+        m_coordLabel = hit.name;
+    }
+    Q_EMIT changed();
+    runDetached(copyDetailRun(hit), "copied site detail");
+}
+
+QCoro::Task<> SiteEditorPageState::copyDetailRun(NamedEntity hit) {
+    const QString accessToken = token();
+    if (accessToken.isEmpty() || !m_services.api) co_return;
+    QPointer<SiteEditorPageState> self(this);
+    std::optional<SiteDetail> detail;
+    try {
+        detail = co_await m_services.api->getSite(accessToken, hit.id);
+    } catch (...) {
+        // What the hit filled stays.
+    }
+    if (!self || isClosed() || !detail) co_return;
+    applyCopiedDetail(*detail, detail->name + QStringLiteral(" (") + sourceLabel(hit.source) + QLatin1Char(')'));
+}
+
+void SiteEditorPageState::applyCopiedDetail(const SiteDetail &detail, const QString &label) {
+    m_name = detail.name;
+    m_region = detail.region.value_or(QString());
+    if (detail.waterType) m_water = *detail.waterType;
+    if (detail.altitudeClass) m_altitude = detail.altitudeClass;
+    m_copiedLabel = label;
+    m_message.clear();
+    if (detail.countryCode) fillCountry(*detail.countryCode);
+    if (detail.latitude && detail.longitude) {
+        applyCoords(*detail.latitude, *detail.longitude, QStringLiteral("copy"));
+        m_coordLabel = label;
+    }
+    Q_EMIT changed();
 }
 
 bool SiteEditorPageState::schoolsEnabled() const {

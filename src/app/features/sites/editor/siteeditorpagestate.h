@@ -3,6 +3,7 @@
 #include "api/records/directoryrecords.h"
 #include "api/records/divemedia.h"
 #include "api/records/medialibrary.h"
+#include "api/records/namedentity.h"
 #include "api/records/placerecords.h"
 #include "api/records/session.h"
 #include "api/records/siterecords.h"
@@ -90,6 +91,15 @@ class SiteEditorPageState : public ScreenState, public HydrationEditTracking {
     Q_PROPERTY(QStringList schoolIds READ schoolIds NOTIFY changed)
     Q_PROPERTY(QStringList schoolNames READ schoolNames NOTIFY changed)
     Q_PROPERTY(QStringList schoolLines READ schoolLines NOTIFY changed)
+    // Copying another site's fields: the heading (the same in every language), the search
+    // text, its hits (id, name, second line, icon) and what was copied.
+    Q_PROPERTY(QString copyHeading READ copyHeading CONSTANT)
+    Q_PROPERTY(QString copyQuery READ copyQuery WRITE setCopyQuery NOTIFY changed)
+    Q_PROPERTY(QStringList copyHitIds READ copyHitIds NOTIFY changed)
+    Q_PROPERTY(QStringList copyHitNames READ copyHitNames NOTIFY changed)
+    Q_PROPERTY(QStringList copyHitLines READ copyHitLines NOTIFY changed)
+    Q_PROPERTY(QStringList copyHitIcons READ copyHitIcons NOTIFY changed)
+    Q_PROPERTY(QString copiedLabel READ copiedLabel NOTIFY changed)
     Q_PROPERTY(bool steps READ steps CONSTANT)
     // Something differs from what the editor opened with: a click beside the sheet keeps it.
     Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
@@ -143,6 +153,14 @@ public:
     QStringList schoolIds() const;
     QStringList schoolNames() const;
     QStringList schoolLines() const;
+    static QString copyHeading();
+    QString copyQuery() const { return m_copyQuery; }
+    void setCopyQuery(const QString &text);
+    QStringList copyHitIds() const;
+    QStringList copyHitNames() const;
+    QStringList copyHitLines() const;
+    QStringList copyHitIcons() const;
+    QString copiedLabel() const { return m_copiedLabel; }
     bool steps() const { return m_stepHost != nullptr; }
     bool dirty() const { return editSnapshot() != m_opened; }
     bool canStepUp() const;
@@ -176,6 +194,8 @@ public:
     Q_INVOKABLE void detachPhoto(const QString &mediaId);
     // The media viewer over every tile (attached, then library picks, then picked files).
     Q_INVOKABLE void openPhotos(int index);
+    // Fills the fields from a copy hit, then from that site's detail.
+    Q_INVOKABLE void copyFrom(int index);
     Q_INVOKABLE void save();
     Q_INVOKABLE void stepBy(int delta);
     // The view starts the load once it is shown.
@@ -218,6 +238,9 @@ private:
     [[nodiscard]] QCoro::Task<> detachRun(QString mediaId);
     [[nodiscard]] QCoro::Task<> stepRun(int delta);
     bool schoolsEnabled() const;
+    [[nodiscard]] QCoro::Task<> copySearchRun(quint64 generation);
+    [[nodiscard]] QCoro::Task<> copyDetailRun(NamedEntity hit);
+    void applyCopiedDetail(const SiteDetail &detail, const QString &label);
     [[nodiscard]] QCoro::Task<> loadSchools();
     QString token() const;
     void applyDetail(const SiteDetail &detail);
@@ -261,6 +284,10 @@ private:
     QList<DiveMediaItem> m_attached;
     QList<LogbookMedia> m_library;
     QSet<QString> m_linked; // library photos an earlier save of this editor attached
+    QString m_copyQuery;
+    quint64 m_copyGeneration = 0;
+    QList<NamedEntity> m_copyHits;
+    QString m_copiedLabel;
     QTimer m_schoolsPause;
     LoadLane m_schoolsLane;
     QList<DirectoryHit> m_schools;
