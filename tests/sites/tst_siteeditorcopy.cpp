@@ -2,6 +2,7 @@
 // characters on, each site once, the hit's fields at once and the site's detail after.
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
+#include "data/marlofeenscales.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"
 #include "features/sites/editor/siteeditorpagestate.h"
@@ -44,7 +45,8 @@ private Q_SLOTS:
                        {"id":"b2","name":"Blue Lagoon","source":"shared"}]})"));
         fake.route("GET", "/sites/c1",
                    FakeReply::json(200, R"({"id":"c1","name":"The Blue Hole","region":"Dahab",
-                       "country_code":"EG","latitude":28.5722,"longitude":34.5367})"));
+                       "country_code":"EG","latitude":28.5722,"longitude":34.5367,
+                       "catalog":{"typical_depth_class":2,"typical_visibility":3}})"));
         HttpPelarvindeApi::Options options;
         options.baseUrl = fake.baseUrl().toString();
         OfflineEngine outbox;
@@ -87,6 +89,11 @@ private Q_SLOTS:
                  UiCopy::t(QStringLiteral("copiedFromSite"),
                            {{QStringLiteral("name"), QStringLiteral("The Blue Hole (") +
                                                          UiCopy::t(QStringLiteral("catalog")) + QLatin1Char(')')}}));
+        // The catalogue's conditions it has, in their order.
+        QVERIFY(!marlofeenChipText(QStringLiteral("visibility"), 3).isEmpty());
+        QCOMPARE(harness.text(QStringLiteral("site-editor-copied-chips")),
+                 marlofeenChipText(QStringLiteral("avg_depth_class"), 2) + QStringLiteral("  ·  ") +
+                     marlofeenChipText(QStringLiteral("visibility"), 3));
     }
 };
 

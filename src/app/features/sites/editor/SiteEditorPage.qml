@@ -209,6 +209,14 @@ FocusScope {
                     text: Copy.t("copiedFromSite", { name: root.state.copiedLabel })
                     wrapMode: Text.Wrap
                 }
+                PelarText {
+                    objectName: "site-editor-copied-chips"
+                    visible: root.state.copiedChips !== ""
+                    Layout.fillWidth: true
+                    role: "caption"
+                    text: root.state.copiedChips
+                    wrapMode: Text.Wrap
+                }
 
                 PelarText { role: "fieldLabel"; text: Copy.t("diveName") }
                 PelarTextField {

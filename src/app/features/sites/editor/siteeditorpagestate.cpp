@@ -6,6 +6,7 @@
 #include "api/httppelarvindeapi.h"
 #include "data/coordinates.h"
 #include "data/countries.h"
+#include "data/marlofeenscales.h"
 #include "l10n/uicopy.h"
 #include "offline/detailmemorycache.h"
 #include "offline/mediauploadboard.h"
@@ -228,6 +229,18 @@ QStringList SiteEditorPageState::copyHitIcons() const {
     return out;
 }
 
+QString SiteEditorPageState::copiedChips() const {
+    if (m_copiedLabel.isEmpty() || !m_copiedCatalog) return {};
+    QStringList chips;
+    const auto add = [&chips](const char *scale, const std::optional<qint64> &code) {
+        if (code) chips << marlofeenChipText(QString::fromLatin1(scale), int(*code));
+    };
+    add("avg_depth_class", m_copiedCatalog->typicalDepthClass);
+    add("visibility", m_copiedCatalog->typicalVisibility);
+    add("current", m_copiedCatalog->typicalCurrent);
+    return chips.join(QStringLiteral("  ·  "));
+}
+
 QCoro::Task<> SiteEditorPageState::copySearchRun(quint64 generation) {
     QPointer<SiteEditorPageState> self(this);
     co_await QCoro::sleepFor(std::chrono::milliseconds(copySearchPauseMs));
@@ -303,6 +316,7 @@ void SiteEditorPageState::applyCopiedDetail(const SiteDetail &detail, const QStr
     if (detail.waterType) m_water = *detail.waterType;
     if (detail.altitudeClass) m_altitude = detail.altitudeClass;
     m_copiedLabel = label;
+    m_copiedCatalog = detail.catalog;
     m_message.clear();
     if (detail.countryCode) fillCountry(*detail.countryCode);
     if (detail.latitude && detail.longitude) {

@@ -100,6 +100,8 @@ class SiteEditorPageState : public ScreenState, public HydrationEditTracking {
     Q_PROPERTY(QStringList copyHitLines READ copyHitLines NOTIFY changed)
     Q_PROPERTY(QStringList copyHitIcons READ copyHitIcons NOTIFY changed)
     Q_PROPERTY(QString copiedLabel READ copiedLabel NOTIFY changed)
+    // The copied site's catalogue conditions, joined: depth, visibility, current.
+    Q_PROPERTY(QString copiedChips READ copiedChips NOTIFY changed)
     Q_PROPERTY(bool steps READ steps CONSTANT)
     // Something differs from what the editor opened with: a click beside the sheet keeps it.
     Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
@@ -161,6 +163,7 @@ public:
     QStringList copyHitLines() const;
     QStringList copyHitIcons() const;
     QString copiedLabel() const { return m_copiedLabel; }
+    QString copiedChips() const;
     bool steps() const { return m_stepHost != nullptr; }
     bool dirty() const { return editSnapshot() != m_opened; }
     bool canStepUp() const;
@@ -288,6 +291,7 @@ private:
     quint64 m_copyGeneration = 0;
     QList<NamedEntity> m_copyHits;
     QString m_copiedLabel;
+    std::optional<SiteCatalog> m_copiedCatalog;
     QTimer m_schoolsPause;
     LoadLane m_schoolsLane;
     QList<DirectoryHit> m_schools;
