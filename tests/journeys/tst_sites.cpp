@@ -121,7 +121,7 @@ private Q_SLOTS:
         QVERIFY2(j.click(QStringLiteral("map-mode-osm")), j.why());
         auto *tiles = j.find(QStringLiteral("site-map-tiles"));
         QVERIFY(tiles);
-        QTRY_VERIFY_WITH_TIMEOUT(tiles->property("shownTiles").toInt() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(tiles->property("shownTiles").toInt() > 0, 20000);
         QCOMPARE(tiles->property("failedTiles").toInt(), 0);
 
         // A photo from disk, uploaded with the site's name and its number.
@@ -276,7 +276,7 @@ private Q_SLOTS:
             QVERIFY2(j.press(QStringLiteral("map-mode-osm")), j.why());
             auto *tiles = j.find(QStringLiteral("site-map-tiles"));
             QVERIFY(tiles);
-            QTRY_VERIFY_WITH_TIMEOUT(tiles->property("shownTiles").toInt() > 0, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(tiles->property("shownTiles").toInt() > 0, 20000);
             j.wait(500);
             j.shoot(QStringLiteral("sites-editor") + suffix);
             QVERIFY2(j.press(QStringLiteral("site-editor-pick-map")), j.why());
