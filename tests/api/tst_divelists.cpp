@@ -4,6 +4,8 @@
 #include "outboxfixtures.h"
 #include "testregistry.h"
 
+#include <qcoro/qcorosignal.h>
+
 using namespace testing;
 
 namespace {
@@ -40,6 +42,24 @@ DiveListQuery query(qint64 offset = 0, std::optional<QString> siteId = std::null
     q.shared = shared;
     return q;
 }
+
+// An outbox whose copy of the first page is written only once the test opens the gate,
+// counting the questions it is asked about its copies.
+class HeldOutbox final : public OfflineEngine {
+public:
+    QCoro::Task<> rememberDives(QList<DiveListItem> rows) override {
+        held = true;
+        if (!gate.isOpen()) co_await qCoro(&gate, &ReplyGate::opened);
+        co_await OfflineEngine::rememberDives(std::move(rows));
+    }
+    QList<DiveListItem> cachedDives() const override {
+        ++asked;
+        return OfflineEngine::cachedDives();
+    }
+    ReplyGate gate;
+    bool held = false;
+    mutable int asked = 0;
+};
 
 } // namespace
 
@@ -162,6 +182,27 @@ private Q_SLOTS:
         const auto unreachable = apiFailure(empty.api->listDives(QStringLiteral("tok"), query()));
         QCOMPARE(unreachable->message, UiCopy::t(QStringLiteral("errDivesLoad")));
         QCOMPARE(empty.outbox.link(), OfflineLink::waiting);
+    }
+
+    // A window closing while the first page is being remembered takes the client with it;
+    // the list ends without asking the outbox through the gone client.
+    void aClientGoneWhileThePageIsRememberedEndsTheListQuietly() {
+        FakePlatform platform;
+        FakeService fake;
+        fake.start();
+        HeldOutbox outbox;
+        HttpPelarvindeApi::Options options;
+        options.baseUrl = fake.baseUrl().toString();
+        auto api = std::make_unique<HttpPelarvindeApi>(QStringLiteral("macos"), &outbox, options);
+        fake.route("GET", "/dives", FakeReply::json(200, page(2, 2)));
+        QCoro::Task<DiveListResult> list = api->listDives(QStringLiteral("tok"), query());
+        QTRY_VERIFY(outbox.held);
+        api.reset();
+        const int askedBefore = outbox.asked;
+        outbox.gate.open();
+        const auto failure = apiFailure(std::move(list));
+        QVERIFY(failure);
+        QCOMPARE(outbox.asked, askedBefore);
     }
 
     void buddyList() {

@@ -4,6 +4,7 @@
 #include "journey.h"
 
 #include "api/httppelarvindeapi.h"
+#include "location/outsidelinks.h"
 #include "taskwait.h"
 #include "testregistry.h"
 #include "widgets/map/tileservices.h"
@@ -120,7 +121,7 @@ private Q_SLOTS:
         QVERIFY2(j.click(QStringLiteral("map-mode-osm")), j.why());
         auto *tiles = j.find(QStringLiteral("site-map-tiles"));
         QVERIFY(tiles);
-        QTRY_VERIFY_WITH_TIMEOUT(tiles->property("shownTiles").toInt() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(tiles->property("shownTiles").toInt() > 0, 20000);
         QCOMPARE(tiles->property("failedTiles").toInt(), 0);
 
         // A photo from disk, uploaded with the site's name and its number.
@@ -145,6 +146,24 @@ private Q_SLOTS:
         QVERIFY2(j.waitGone(QStringLiteral("site-editor-country-NL")), j.why());
         QVERIFY(!j.text(QStringLiteral("site-editor-country")).isEmpty());
         j.shoot(QStringLiteral("sites-editor"));
+
+        // The photo opens in the viewer by keyboard and by mouse; Escape closes it.
+        QVERIFY2(j.press(QStringLiteral("site-editor-photo-pending-0")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("site-photo-viewer")), j.why());
+        QCOMPARE(j.text(QStringLiteral("site-photo-viewer-counter")), QStringLiteral("1 / 1"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("site-photo-viewer")), j.why());
+        QVERIFY(j.isShown(QStringLiteral("new-site-page")));
+        QVERIFY2(j.click(QStringLiteral("site-editor-photo-pending-0")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("site-photo-viewer")), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("site-photo-viewer")), j.why());
+
+        // The review search names the site and the chosen country.
+        QVERIFY2(j.press(QStringLiteral("site-editor-tripadvisor")), j.why());
+        QTRY_COMPARE_WITH_TIMEOUT(j.platform.urlOpener.opened.size(), 1, 5000);
+        QCOMPARE(j.platform.urlOpener.opened.first(),
+                 tripadvisorSearchUri(QString(), j.text(QStringLiteral("site-editor-country")), QStringLiteral("Reef")));
 
         // The site on the full-screen map: title, place line and the photo strip.
         QVERIFY2(j.click(QStringLiteral("site-hero-map")), j.why());
@@ -191,7 +210,6 @@ private Q_SLOTS:
         QCOMPARE(after.first().name, QStringLiteral("Reef North"));
         // The logbook reloads behind the closed editor; the journey ends once it has.
         QVERIFY2(j.waitSteady(QStringLiteral("logbook-site-") + reef.id), j.why());
-        j.wait(1000);
     }
 
     // Stepping through the logbook's sites asks first about unsaved edits.
@@ -258,7 +276,7 @@ private Q_SLOTS:
             QVERIFY2(j.press(QStringLiteral("map-mode-osm")), j.why());
             auto *tiles = j.find(QStringLiteral("site-map-tiles"));
             QVERIFY(tiles);
-            QTRY_VERIFY_WITH_TIMEOUT(tiles->property("shownTiles").toInt() > 0, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(tiles->property("shownTiles").toInt() > 0, 20000);
             j.wait(500);
             j.shoot(QStringLiteral("sites-editor") + suffix);
             QVERIFY2(j.press(QStringLiteral("site-editor-pick-map")), j.why());

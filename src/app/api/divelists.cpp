@@ -10,6 +10,7 @@
 #include "l10n/uicopy.h"
 
 #include <QHash>
+#include <QPointer>
 #include <algorithm>
 #include <vector>
 
@@ -44,11 +45,15 @@ QCoro::Task<DiveListResult> HttpPelarvindeApi::listDives(QString accessToken, Di
         }
     }
 
+    // The client may go while the list waits (a window closing mid-load); nothing of
+    // it, its outbox included, is touched after that.
+    const QPointer<QObject> alive(lifetime());
     std::exception_ptr failure;
     try {
         AuthedRequest request{"GET", QStringLiteral("/dives"), items};
         request.transferTimeoutMs = m_answerPatienceMs;
         const HttpResponse r = co_await sendAuthed(accessToken, request);
+        if (!alive) throw ApiException(t("errDivesLoad"));
         if (r.status != 200) throw ApiException(t("errDivesLoad"), r.status);
         const Json body = json::parse(r.jsonBytes());
         JsonFields f(body, "DiveList");
@@ -64,6 +69,7 @@ QCoro::Task<DiveListResult> HttpPelarvindeApi::listDives(QString accessToken, Di
             } catch (...) {
                 // A copy that cannot be stored leaves the old one; the list itself is fine.
             }
+            if (!alive) throw ApiException(t("errDivesLoad"));
         }
         qint64 added = 0;
         const QList<DiveListItem> merged = mergeCachedDives(rows, query, added);
@@ -73,7 +79,7 @@ QCoro::Task<DiveListResult> HttpPelarvindeApi::listDives(QString accessToken, Di
     } catch (...) {
         failure = std::current_exception();
     }
-    if (m_engine && isConnectivityFailure(failure)) {
+    if (alive && m_engine && isConnectivityFailure(failure)) {
         m_engine->markWaiting();
         const QList<DiveListItem> cached = m_engine->cachedDives();
         if (!cached.isEmpty()) co_return fromCache(cached);

@@ -137,6 +137,87 @@ FocusScope {
                 width: Math.min(body.width - 2 * AppTheme.spaceL, root.formMaxWidth)
                 spacing: AppTheme.spaceS
 
+                PelarText {
+                    Layout.fillWidth: true
+                    role: "fieldLabel"
+                    font.bold: true
+                    text: root.state.copyHeading
+                    wrapMode: Text.Wrap
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: AppTheme.spaceS
+                    PelarTextField {
+                        objectName: "site-editor-copy-search"
+                        Layout.fillWidth: true
+                        label: Copy.t("siteCopySearchHint")
+                        placeholderText: Copy.t("siteCopySearchHint")
+                        text: root.state.copyQuery
+                        onTextEdited: root.state.copyQuery = text
+                    }
+                    PelarButton {
+                        objectName: "site-editor-copy-clear"
+                        visible: root.state.copyQuery !== ""
+                        variant: "text"
+                        lineIcon: "close"
+                        text: ""
+                        Accessible.name: Copy.t("clear")
+                        ToolTip.visible: hovered
+                        ToolTip.text: Copy.t("clear")
+                        onClicked: root.state.copyQuery = ""
+                    }
+                }
+                Repeater {
+                    model: root.state.copyHitIds
+                    ItemDelegate {
+                        id: copyHit
+                        required property int index
+                        required property string modelData
+                        objectName: "site-editor-copy-" + copyHit.modelData
+                        Layout.fillWidth: true
+                        text: root.state.copyHitNames[copyHit.index] || ""
+                        Accessible.name: text
+                        contentItem: RowLayout {
+                            spacing: AppTheme.spaceS
+                            LineIcon {
+                                name: root.state.copyHitIcons[copyHit.index] || "location"
+                                color: AppTheme.surfaces.accent
+                            }
+                            Column {
+                                Layout.fillWidth: true
+                                PelarText {
+                                    width: parent.width
+                                    text: copyHit.text
+                                    elide: Text.ElideRight
+                                }
+                                PelarText {
+                                    width: parent.width
+                                    role: "muted"
+                                    text: root.state.copyHitLines[copyHit.index] || ""
+                                    elide: Text.ElideRight
+                                }
+                            }
+                        }
+                        onClicked: root.state.copyFrom(copyHit.index)
+                    }
+                }
+                PelarText {
+                    objectName: "site-editor-copied"
+                    visible: root.state.copiedLabel !== ""
+                    Layout.fillWidth: true
+                    role: "muted"
+                    text: Copy.t("copiedFromSite", { name: root.state.copiedLabel })
+                    wrapMode: Text.Wrap
+                }
+                PelarText {
+                    objectName: "site-editor-copied-chips"
+                    visible: root.state.copiedChips !== ""
+                    Layout.fillWidth: true
+                    role: "caption"
+                    text: root.state.copiedChips
+                    wrapMode: Text.Wrap
+                }
+
                 PelarText { role: "fieldLabel"; text: Copy.t("diveName") }
                 PelarTextField {
                     objectName: "site-editor-name"
@@ -161,6 +242,7 @@ FocusScope {
                             source: root.state.attachedSources[attachedTile.index] || ""
                             removable: !root.state.saving
                             onRemove: root.state.detachPhoto(attachedTile.modelData)
+                            onOpen: root.state.openPhotos(attachedTile.index)
                         }
                     }
                     Repeater {
@@ -173,6 +255,7 @@ FocusScope {
                             source: root.state.librarySources[libraryTile.index] || ""
                             removable: true
                             onRemove: root.state.removeLibraryPick(libraryTile.modelData)
+                            onOpen: root.state.openPhotos(root.state.attachedIds.length + libraryTile.index)
                         }
                     }
                     Repeater {
@@ -185,6 +268,8 @@ FocusScope {
                             source: pendingTile.modelData
                             removable: true
                             onRemove: root.state.removePending(pendingTile.index)
+                            onOpen: root.state.openPhotos(root.state.attachedIds.length + root.state.libraryIds.length
+                                                          + pendingTile.index)
                         }
                     }
                     PelarButton {
@@ -236,6 +321,11 @@ FocusScope {
                         }
                         onClicked: root.state.chooseCountry(countryHit.modelData)
                     }
+                }
+                TripadvisorTextButton {
+                    objectName: "site-editor-tripadvisor"
+                    name: root.state.name
+                    country: root.state.reviewCountry
                 }
                 PelarText { role: "fieldLabel"; text: Copy.t("region") }
                 PelarTextField {
@@ -339,6 +429,58 @@ FocusScope {
                     initialZoom: 12
                     tappable: true
                     onTapped: (lat, lon) => root.state.mapTapped(lat, lon)
+                }
+                ColumnLayout {
+                    objectName: root.state.schoolsKey
+                    visible: root.state.schoolsState !== ""
+                    Layout.fillWidth: true
+                    spacing: AppTheme.spaceXs
+                    PelarText {
+                        role: "fieldLabel"
+                        text: Copy.t("schoolsNearby")
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
+                    }
+                    ProgressBar {
+                        objectName: "site-editor-nearby-loading"
+                        visible: root.state.schoolsState === "loading"
+                        indeterminate: true
+                        Layout.fillWidth: true
+                    }
+                    // One line for a blocked directory and for no schools near.
+                    PelarText {
+                        readonly property string copyKey: ({ blocked: "impreciseLocationSchools",
+                                                             empty: "noSchoolsNearby" })[root.state.schoolsState] ?? ""
+                        objectName: copyKey !== "" ? "site-editor-nearby-" + root.state.schoolsState : ""
+                        visible: copyKey !== ""
+                        Layout.fillWidth: true
+                        text: copyKey !== "" ? Copy.t(copyKey) : ""
+                        role: "caption"
+                        wrapMode: Text.Wrap
+                    }
+                    Repeater {
+                        model: root.state.schoolsState === "list" ? root.state.schoolIds : []
+                        ColumnLayout {
+                            id: school
+                            required property int index
+                            required property string modelData
+                            objectName: "site-editor-school-" + school.modelData
+                            Layout.fillWidth: true
+                            spacing: 0
+                            PelarText {
+                                objectName: "site-editor-school-" + school.modelData + "-name"
+                                Layout.fillWidth: true
+                                text: root.state.schoolNames[school.index] || ""
+                                elide: Text.ElideRight
+                            }
+                            PelarText {
+                                Layout.fillWidth: true
+                                role: "muted"
+                                text: root.state.schoolLines[school.index] || ""
+                                elide: Text.ElideRight
+                            }
+                        }
+                    }
                 }
                 PelarButton {
                     objectName: "site-editor-pick-map"

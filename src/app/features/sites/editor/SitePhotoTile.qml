@@ -2,12 +2,22 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Pelarvinde
 
-// One photo of the site editor's row, with its remove action at the top right.
+// One photo of the site editor's row: a click or Enter opens it in the viewer; its
+// remove action sits at the top right.
 Item {
     id: tile
     property string source: ""
     property bool removable: false
     signal remove()
+    signal open()
+
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: Copy.t("photo")
+    Accessible.onPressAction: tile.open()
+    Keys.onReturnPressed: tile.open()
+    Keys.onEnterPressed: tile.open()
+    Keys.onSpacePressed: tile.open()
 
     implicitWidth: AppTheme.spaceXl * 5
     implicitHeight: AppTheme.fieldHeight * 2
@@ -26,6 +36,19 @@ Item {
             asynchronous: true
             sourceSize.width: tile.width * 2
         }
+    }
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: tile.open()
+    }
+    Rectangle {
+        anchors.fill: parent
+        visible: tile.activeFocus
+        radius: AppTheme.mediumRadius
+        color: "transparent"
+        border.width: AppTheme.focusRing
+        border.color: AppTheme.surfaces.accent
     }
     PelarButton {
         objectName: tile.objectName + "-delete"

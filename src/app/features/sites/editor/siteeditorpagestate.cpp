@@ -6,6 +6,7 @@
 #include "api/httppelarvindeapi.h"
 #include "data/coordinates.h"
 #include "data/countries.h"
+#include "data/marlofeenscales.h"
 #include "l10n/uicopy.h"
 #include "offline/detailmemorycache.h"
 #include "offline/mediauploadboard.h"
@@ -19,8 +20,11 @@
 #include "widgets/map/recordsitemap.h"
 #include "widgets/map/sitepinpicker.h"
 #include "location/geolocatorlocationsource.h"
+#include "media/mediaview.h"
+#include "widgets/media/mediaviews.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <qcoro/qcorotimer.h>
 #include <chrono>
 #include <QSet>
@@ -40,6 +44,18 @@ std::optional<QString> nonEmpty(const QString &text) {
 }
 
 constexpr int pairPauseMs = 600;
+// The nearby schools wait for the position to settle, as the dive editor's do.
+constexpr int schoolsPauseMs = 400;
+constexpr int copySearchPauseMs = 220;
+constexpr qsizetype copyHitsShown = 8;
+
+QString sourceLabel(const QString &source) {
+    if (source == QLatin1String("catalog") || source == QLatin1String("external")) return UiCopy::t(QStringLiteral("catalog"));
+    if (source == QLatin1String("shared") || source == QLatin1String("buddy")) return UiCopy::t(QStringLiteral("buddy"));
+    if (source == QLatin1String("own")) return UiCopy::t(QStringLiteral("sourceOwnSite"));
+    return source;
+}
+constexpr qint64 schoolsRadiusM = 40000;
 
 bool inRange(double lat, double lon) {
     return lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180;
@@ -57,6 +73,9 @@ SiteEditorPageState::SiteEditorPageState(SiteEditorServices services, std::optio
     m_pairPause.setSingleShot(true);
     m_pairPause.setInterval(pairPauseMs);
     connect(&m_pairPause, &QTimer::timeout, this, &SiteEditorPageState::rewriteTypedPair);
+    m_schoolsPause.setSingleShot(true);
+    m_schoolsPause.setInterval(schoolsPauseMs);
+    connect(&m_schoolsPause, &QTimer::timeout, this, [this] { runDetached(loadSchools(), "nearby schools"); });
     if (m_existing) {
         m_siteId = m_existing->id;
         m_name = m_existing->name;
@@ -165,6 +184,241 @@ QStringList SiteEditorPageState::librarySources() const {
             sources << QStringLiteral("placeholder:") + item.id;
     }
     return sources;
+}
+
+QString SiteEditorPageState::copyHeading() {
+    return QStringLiteral("Overnemen uit catalogus of buddy-locatie");
+}
+
+void SiteEditorPageState::setCopyQuery(const QString &text) {
+    if (m_copyQuery == text) return;
+    m_copyQuery = text;
+    Q_EMIT changed();
+    runDetached(copySearchRun(++m_copyGeneration), "site copy search");
+}
+
+QStringList SiteEditorPageState::copyHitIds() const {
+    QStringList out;
+    for (const NamedEntity &hit : m_copyHits) out << hit.id;
+    return out;
+}
+
+QStringList SiteEditorPageState::copyHitNames() const {
+    QStringList out;
+    for (const NamedEntity &hit : m_copyHits) out << hit.name;
+    return out;
+}
+
+QStringList SiteEditorPageState::copyHitLines() const {
+    QStringList out;
+    for (const NamedEntity &hit : m_copyHits)
+        out << (hit.subtitle && !hit.subtitle->isEmpty() ? *hit.subtitle : sourceLabel(hit.source));
+    return out;
+}
+
+QStringList SiteEditorPageState::copyHitIcons() const {
+    QStringList out;
+    for (const NamedEntity &hit : m_copyHits) {
+        if (hit.source == QLatin1String("catalog") || hit.source == QLatin1String("external"))
+            out << QStringLiteral("archive");
+        else if (hit.source == QLatin1String("shared") || hit.source == QLatin1String("buddy"))
+            out << QStringLiteral("groups");
+        else
+            out << QStringLiteral("location");
+    }
+    return out;
+}
+
+QString SiteEditorPageState::copiedChips() const {
+    if (m_copiedLabel.isEmpty() || !m_copiedCatalog) return {};
+    QStringList chips;
+    const auto add = [&chips](const char *scale, const std::optional<qint64> &code) {
+        if (code) chips << marlofeenChipText(QString::fromLatin1(scale), int(*code));
+    };
+    add("avg_depth_class", m_copiedCatalog->typicalDepthClass);
+    add("visibility", m_copiedCatalog->typicalVisibility);
+    add("current", m_copiedCatalog->typicalCurrent);
+    return chips.join(QStringLiteral("  ·  "));
+}
+
+QCoro::Task<> SiteEditorPageState::copySearchRun(quint64 generation) {
+    QPointer<SiteEditorPageState> self(this);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(copySearchPauseMs));
+    if (!self || isClosed() || generation != m_copyGeneration) co_return;
+    const QString query = m_copyQuery.trimmed();
+    if (query.size() < 2) {
+        m_copyHits.clear();
+        Q_EMIT changed();
+        co_return;
+    }
+    const QString accessToken = token();
+    QList<NamedEntity> found;
+    if (!accessToken.isEmpty() && m_services.api) {
+        try {
+            found = co_await m_services.api->searchSites(accessToken, query);
+        } catch (...) {
+            // A failed search leaves the shown hits.
+            co_return;
+        }
+    }
+    if (!self || isClosed() || generation != m_copyGeneration) co_return;
+    QList<NamedEntity> hits;
+    QSet<QString> seen;
+    for (const NamedEntity &hit : found) {
+        if ((m_siteId && hit.id == *m_siteId) || seen.contains(hit.id)) continue;
+        seen.insert(hit.id);
+        hits << hit;
+        if (hits.size() == copyHitsShown) break;
+    }
+    m_copyHits = hits;
+    Q_EMIT changed();
+}
+
+void SiteEditorPageState::copyFrom(int index) {
+    if (index < 0 || index >= m_copyHits.size()) return;
+    const NamedEntity hit = m_copyHits[index];
+    const QString label = hit.name + QStringLiteral(" (") + sourceLabel(hit.source) + QLatin1Char(')');
+    m_name = hit.name;
+    if (hit.region && !hit.region->isEmpty()) m_region = *hit.region;
+    if (hit.waterType && !hit.waterType->isEmpty()) m_water = *hit.waterType;
+    if (hit.altitudeClass && !hit.altitudeClass->isEmpty()) m_altitude = hit.altitudeClass;
+    m_copiedLabel = label;
+    m_copyHits.clear();
+    m_copyQuery.clear();
+    ++m_copyGeneration;
+    m_message.clear();
+    if (hit.countryCode) fillCountry(*hit.countryCode);
+    if (hit.latitude && hit.longitude) {
+        applyCoords(*hit.latitude, *hit.longitude, QStringLiteral("copy"));
+        m_coordLabel = hit.name;
+    }
+    Q_EMIT changed();
+    runDetached(copyDetailRun(hit), "copied site detail");
+}
+
+QCoro::Task<> SiteEditorPageState::copyDetailRun(NamedEntity hit) {
+    const QString accessToken = token();
+    if (accessToken.isEmpty() || !m_services.api) co_return;
+    QPointer<SiteEditorPageState> self(this);
+    std::optional<SiteDetail> detail;
+    try {
+        detail = co_await m_services.api->getSite(accessToken, hit.id);
+    } catch (...) {
+        // What the hit filled stays.
+    }
+    if (!self || isClosed() || !detail) co_return;
+    applyCopiedDetail(*detail, detail->name + QStringLiteral(" (") + sourceLabel(hit.source) + QLatin1Char(')'));
+}
+
+void SiteEditorPageState::applyCopiedDetail(const SiteDetail &detail, const QString &label) {
+    m_name = detail.name;
+    m_region = detail.region.value_or(QString());
+    if (detail.waterType) m_water = *detail.waterType;
+    if (detail.altitudeClass) m_altitude = detail.altitudeClass;
+    m_copiedLabel = label;
+    m_copiedCatalog = detail.catalog;
+    m_message.clear();
+    if (detail.countryCode) fillCountry(*detail.countryCode);
+    if (detail.latitude && detail.longitude) {
+        applyCoords(*detail.latitude, *detail.longitude, QStringLiteral("copy"));
+        m_coordLabel = label;
+    }
+    Q_EMIT changed();
+}
+
+bool SiteEditorPageState::schoolsEnabled() const {
+    return m_services.session && m_services.session().operatorsDirectory;
+}
+
+QString SiteEditorPageState::schoolsState() const {
+    if (!schoolsEnabled() || !hasPosition()) return {};
+    if (m_schoolsLoading) return QStringLiteral("loading");
+    if (m_schoolsBlocked) return QStringLiteral("blocked");
+    return m_schools.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
+}
+
+QString SiteEditorPageState::schoolsKey() const {
+    if (!hasPosition()) return {};
+    return QStringLiteral("site-editor-nearby-") + formatCoord(*m_lat) + QLatin1Char('-') + formatCoord(*m_lon);
+}
+
+QStringList SiteEditorPageState::schoolIds() const {
+    QStringList out;
+    for (const DirectoryHit &hit : m_schools) out << hit.id;
+    return out;
+}
+
+QStringList SiteEditorPageState::schoolNames() const {
+    QStringList out;
+    for (const DirectoryHit &hit : m_schools) out << hit.name;
+    return out;
+}
+
+QStringList SiteEditorPageState::schoolLines() const {
+    QStringList out;
+    for (const DirectoryHit &hit : m_schools) out << hit.subtitle();
+    return out;
+}
+
+QCoro::Task<> SiteEditorPageState::loadSchools() {
+    const QString accessToken = token();
+    if (!hasPosition() || accessToken.isEmpty() || !m_services.api) {
+        (void)beginLoad(m_schoolsLane);
+        m_schoolsLoading = false;
+        Q_EMIT changed();
+        co_return;
+    }
+    std::optional<QString> siteId = m_siteId;
+    QCoro::Task<DirectoryListResult> nearby =
+        m_services.api->directoryNearby(accessToken, *m_lat, *m_lon, schoolsRadiusM, siteId);
+    std::function<void(DirectoryListResult)> take = [this](DirectoryListResult result) {
+        m_schoolsLoading = false;
+        m_schoolsBlocked = result.blocked;
+        m_schools = result.blocked || result.disabled ? QList<DirectoryHit>{} : result.items;
+        Q_EMIT changed();
+    };
+    // The client answers a failure with an empty list; anything else thrown empties it too.
+    RunStyle quiet{false, nullptr, [this](const QString &) {
+                       m_schoolsLoading = false;
+                       m_schoolsBlocked.reset();
+                       m_schools.clear();
+                       Q_EMIT changed();
+                   }};
+    (void)co_await load(m_schoolsLane, std::move(nearby), std::move(take), std::move(quiet));
+}
+
+QString SiteEditorPageState::reviewCountry() const {
+    const QString typed = m_country.trimmed();
+    if (!typed.isEmpty() || !m_countryCode) return typed;
+    const WorldCountry *country = countryByCode(*m_countryCode);
+    return country ? country->nameFor(UiCopy::boundLanguage()) : QString();
+}
+
+void SiteEditorPageState::openPhotos(int index) {
+    QList<MediaViewItem> items;
+    const QStringList attached = attachedSources();
+    for (qsizetype i = 0; i < m_attached.size(); ++i) {
+        MediaViewItem view;
+        view.url = attached[i];
+        view.bytes = m_attached[i].previewBytes;
+        view.headers = mediaAuthHeaders(view.url, token());
+        view.mediaId = m_attached[i].id;
+        view.contentType = m_attached[i].contentType;
+        items << view;
+    }
+    const QStringList library = librarySources();
+    for (qsizetype i = 0; i < m_library.size(); ++i) {
+        MediaViewItem view;
+        view.url = library[i];
+        view.bytes = m_library[i].bytes;
+        view.headers = mediaAuthHeaders(view.url, token());
+        view.mediaId = m_library[i].id;
+        view.contentType = m_library[i].contentType;
+        items << view;
+    }
+    for (const QString &source : pendingSources()) items << MediaViewItem{source};
+    if (items.isEmpty()) return;
+    openMediaViewer(std::move(items), std::clamp(index, 0, int(items.size()) - 1));
 }
 
 QStringList SiteEditorPageState::pendingSources() const {
@@ -336,8 +590,13 @@ std::optional<QString> SiteEditorPageState::resolvedCode() const {
 
 void SiteEditorPageState::applyCoords(double lat, double lon, const QString &source, bool rewriteFields,
                                       bool rewritePaste) {
+    const bool moved = m_lat != lat || m_lon != lon;
     m_lat = lat;
     m_lon = lon;
+    if (moved && schoolsEnabled()) {
+        m_schoolsLoading = true;
+        m_schoolsPause.start();
+    }
     m_coordSource = source;
     m_coordLabel.clear();
     m_coordError.clear();

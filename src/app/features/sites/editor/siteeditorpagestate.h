@@ -1,7 +1,9 @@
 #pragma once
 
+#include "api/records/directoryrecords.h"
 #include "api/records/divemedia.h"
 #include "api/records/medialibrary.h"
+#include "api/records/namedentity.h"
 #include "api/records/placerecords.h"
 #include "api/records/session.h"
 #include "api/records/siterecords.h"
@@ -52,6 +54,8 @@ class SiteEditorPageState : public ScreenState, public HydrationEditTracking {
     Q_PROPERTY(QStringList countryHitCodes READ countryHitCodes NOTIFY changed)
     Q_PROPERTY(QStringList countryHitNames READ countryHitNames NOTIFY changed)
     Q_PROPERTY(QString region READ region WRITE setRegion NOTIFY changed)
+    // The country the review search names: the typed one, else the chosen code's name.
+    Q_PROPERTY(QString reviewCountry READ reviewCountry NOTIFY changed)
     Q_PROPERTY(QString waterType READ waterType WRITE setWaterType NOTIFY changed)
     Q_PROPERTY(QString altitudeClass READ altitudeClass WRITE setAltitudeClass NOTIFY changed)
     Q_PROPERTY(QString latText READ latText NOTIFY changed)
@@ -80,6 +84,24 @@ class SiteEditorPageState : public ScreenState, public HydrationEditTracking {
     Q_PROPERTY(QStringList pendingSources READ pendingSources NOTIFY changed)
     Q_PROPERTY(QStringList libraryIds READ libraryIds NOTIFY changed)
     Q_PROPERTY(QStringList librarySources READ librarySources NOTIFY changed)
+    // The dive schools near the position, when the operators directory is on:
+    // "loading", "blocked", "empty" or "list"; "" while not shown.
+    Q_PROPERTY(QString schoolsState READ schoolsState NOTIFY changed)
+    Q_PROPERTY(QString schoolsKey READ schoolsKey NOTIFY changed)
+    Q_PROPERTY(QStringList schoolIds READ schoolIds NOTIFY changed)
+    Q_PROPERTY(QStringList schoolNames READ schoolNames NOTIFY changed)
+    Q_PROPERTY(QStringList schoolLines READ schoolLines NOTIFY changed)
+    // Copying another site's fields: the heading (the same in every language), the search
+    // text, its hits (id, name, second line, icon) and what was copied.
+    Q_PROPERTY(QString copyHeading READ copyHeading CONSTANT)
+    Q_PROPERTY(QString copyQuery READ copyQuery WRITE setCopyQuery NOTIFY changed)
+    Q_PROPERTY(QStringList copyHitIds READ copyHitIds NOTIFY changed)
+    Q_PROPERTY(QStringList copyHitNames READ copyHitNames NOTIFY changed)
+    Q_PROPERTY(QStringList copyHitLines READ copyHitLines NOTIFY changed)
+    Q_PROPERTY(QStringList copyHitIcons READ copyHitIcons NOTIFY changed)
+    Q_PROPERTY(QString copiedLabel READ copiedLabel NOTIFY changed)
+    // The copied site's catalogue conditions, joined: depth, visibility, current.
+    Q_PROPERTY(QString copiedChips READ copiedChips NOTIFY changed)
     Q_PROPERTY(bool steps READ steps CONSTANT)
     // Something differs from what the editor opened with: a click beside the sheet keeps it.
     Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
@@ -98,6 +120,7 @@ public:
     QString name() const { return m_name; }
     QString country() const { return m_country; }
     QString region() const { return m_region; }
+    QString reviewCountry() const;
     QStringList countryHitCodes() const { return m_countryHitCodes; }
     QStringList countryHitNames() const { return m_countryHitNames; }
     QString waterType() const { return m_water; }
@@ -127,6 +150,20 @@ public:
     QStringList pendingSources() const;
     QStringList libraryIds() const;
     QStringList librarySources() const;
+    QString schoolsState() const;
+    QString schoolsKey() const;
+    QStringList schoolIds() const;
+    QStringList schoolNames() const;
+    QStringList schoolLines() const;
+    static QString copyHeading();
+    QString copyQuery() const { return m_copyQuery; }
+    void setCopyQuery(const QString &text);
+    QStringList copyHitIds() const;
+    QStringList copyHitNames() const;
+    QStringList copyHitLines() const;
+    QStringList copyHitIcons() const;
+    QString copiedLabel() const { return m_copiedLabel; }
+    QString copiedChips() const;
     bool steps() const { return m_stepHost != nullptr; }
     bool dirty() const { return editSnapshot() != m_opened; }
     bool canStepUp() const;
@@ -158,6 +195,10 @@ public:
     Q_INVOKABLE void pickLibraryPhotos();
     Q_INVOKABLE void removeLibraryPick(const QString &mediaId);
     Q_INVOKABLE void detachPhoto(const QString &mediaId);
+    // The media viewer over every tile (attached, then library picks, then picked files).
+    Q_INVOKABLE void openPhotos(int index);
+    // Fills the fields from a copy hit, then from that site's detail.
+    Q_INVOKABLE void copyFrom(int index);
     Q_INVOKABLE void save();
     Q_INVOKABLE void stepBy(int delta);
     // The view starts the load once it is shown.
@@ -178,6 +219,10 @@ Q_SIGNALS:
     // The sheet closes; true after a save.
     void closeRequested(bool saved);
 
+protected:
+    // The review search's country name follows the language.
+    void retranslate() override { Q_EMIT changed(); }
+
 private:
     // A whole pair typed into one field: both fields are rewritten once the typing pauses
     // or the field is left, not after each key.
@@ -195,6 +240,11 @@ private:
     [[nodiscard]] QCoro::Task<> geocodeRun(quint64 generation);
     [[nodiscard]] QCoro::Task<> detachRun(QString mediaId);
     [[nodiscard]] QCoro::Task<> stepRun(int delta);
+    bool schoolsEnabled() const;
+    [[nodiscard]] QCoro::Task<> copySearchRun(quint64 generation);
+    [[nodiscard]] QCoro::Task<> copyDetailRun(NamedEntity hit);
+    void applyCopiedDetail(const SiteDetail &detail, const QString &label);
+    [[nodiscard]] QCoro::Task<> loadSchools();
     QString token() const;
     void applyDetail(const SiteDetail &detail);
 
@@ -237,6 +287,16 @@ private:
     QList<DiveMediaItem> m_attached;
     QList<LogbookMedia> m_library;
     QSet<QString> m_linked; // library photos an earlier save of this editor attached
+    QString m_copyQuery;
+    quint64 m_copyGeneration = 0;
+    QList<NamedEntity> m_copyHits;
+    QString m_copiedLabel;
+    std::optional<SiteCatalog> m_copiedCatalog;
+    QTimer m_schoolsPause;
+    LoadLane m_schoolsLane;
+    QList<DirectoryHit> m_schools;
+    std::optional<QString> m_schoolsBlocked;
+    bool m_schoolsLoading = false;
 };
 
 // Opens the site editor as a sheet; completes with whether anything was saved. With
