@@ -16,6 +16,7 @@
 #include "shell/appexit.h"
 #include "shell/authenticatedhelp.h"
 #include "shell/diveeditoropening.h"
+#include "shell/equipmentopening.h"
 #include "shell/globeselection.h"
 #include "shell/logbookscreens.h"
 #include "shell/offlinebanner.h"
@@ -31,6 +32,12 @@
 
 namespace {
 constexpr int logbookArmMs = 200;
+
+// The equipment page changes neither the globe nor the logbook.
+[[nodiscard]] QCoro::Task<bool> openEquipmentThenNothing(QPointer<PelarvindeAppState> owner) {
+    co_await openEquipmentFromShell(owner);
+    co_return false;
+}
 
 [[nodiscard]] QCoro::Task<bool> shellBackHandled(QPointer<AppShellState> shell) {
     if (!shell) co_return false;
@@ -307,6 +314,10 @@ ShellHost::ShellHost(QObject *parent)
         HttpPelarvindeApi *api = &owner->api();
         const Session session = owner->session();
         hooks.screens[MoreChoice::enterCode] = [api, session] { return enterValidationCode(api, session); };
+        QPointer<PelarvindeAppState> appState(owner);
+        hooks.screens[MoreChoice::equipment] = [appState]() -> QCoro::Task<bool> {
+            return openEquipmentThenNothing(appState);
+        };
         runDetached(showMoreSheet(&owner->api(), owner->session(), std::move(hooks)), "more sheet");
     });
     connect(shell, &AppShellState::accountRequested, this, [this, owner] {

@@ -30,6 +30,9 @@ struct DiveEditorServices {
     std::function<Session()> session;
     AppNavigator *navigator = nullptr; // null in tests that answer dialogs themselves
     SnackBars *snackBars = nullptr;
+    // The equipment page, opened on a new item ("item") or kit set ("set"); installed by
+    // the shell, empty where there is none.
+    std::function<QCoro::Task<>(QString openNew)> openEquipment;
 };
 
 // The editor-wide facts a section's rules depend on, as they are at the moment of a call.
