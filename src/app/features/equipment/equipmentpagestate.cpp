@@ -228,13 +228,16 @@ QCoro::Task<> EquipmentPageState::edit(std::optional<EquipmentItem> item) {
     write->existing = item;
     write->draft = *draft;
     const QPointer<EquipmentPageState> self(this);
-    co_await run([self, write]() -> QCoro::Task<> {
+    // Named first: a temporary in the awaited expression would be destroyed twice (GCC 12).
+    std::function<QCoro::Task<>()> action = [self, write]() -> QCoro::Task<> {
         if (!self) return []() -> QCoro::Task<> { co_return; }();
-        return self->writeItem(write);
-    });
+        return self->writeItem(write.get());
+    };
+    co_await run(std::move(action));
 }
 
-QCoro::Task<> EquipmentPageState::writeItem(std::shared_ptr<ItemWrite> write) {
+QCoro::Task<> EquipmentPageState::writeItem(ItemWrite *write) {
+    // The caller's action owns the write and outlives this call.
     const auto token = m_services.token();
     if (!token) co_return;
     const Ticket ticket = beginAction();
@@ -290,10 +293,11 @@ QCoro::Task<> EquipmentPageState::editKitSet(std::optional<EquipmentKitSet> set)
     const QPointer<EquipmentPageState> self(this);
     const std::optional<QString> setId = set ? std::optional<QString>(set->id) : std::nullopt;
     const EquipmentSetDraft d = *draft;
-    co_await run([self, setId, d]() -> QCoro::Task<> {
+    std::function<QCoro::Task<>()> action = [self, setId, d]() -> QCoro::Task<> {
         if (!self) return []() -> QCoro::Task<> { co_return; }();
         return self->writeSet(setId, d);
-    });
+    };
+    co_await run(std::move(action));
 }
 
 QCoro::Task<> EquipmentPageState::writeSet(std::optional<QString> setId, EquipmentSetDraft draft) {

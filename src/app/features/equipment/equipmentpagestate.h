@@ -76,7 +76,7 @@ public:
     // message with a retry of the same action (none for a full account). Completes with
     // whether it succeeded.
     [[nodiscard]] QCoro::Task<bool> run(std::function<QCoro::Task<>()> action);
-    [[nodiscard]] QCoro::Task<> writeItem(std::shared_ptr<ItemWrite> write);
+    [[nodiscard]] QCoro::Task<> writeItem(ItemWrite *write);
 
 Q_SIGNALS:
     void writingChanged();
