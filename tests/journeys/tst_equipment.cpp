@@ -82,12 +82,12 @@ private Q_SLOTS:
                      return j.text(QStringLiteral("equipment-service-date-value")) == l10n::t("gearServiceBeforePurchase");
                  }),
                  qPrintable(j.text(QStringLiteral("equipment-service-date-value"))));
-        QVERIFY(j.isShown(QStringLiteral("equipment-service-dialog")));
+        QVERIFY(j.isShown(QStringLiteral("equipment-service-save")));
         const QString today = QDate::currentDate().toString(Qt::ISODate);
         QVERIFY2(j.retype(QStringLiteral("equipment-service-date-input"), today), j.why());
         j.shoot(QStringLiteral("equipment-service-dialog"));
         QVERIFY2(j.press(QStringLiteral("equipment-service-save")), j.why());
-        QVERIFY2(j.waitGone(QStringLiteral("equipment-service-dialog")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("equipment-service-save")), j.why());
         const auto log = [&] { return testing::await(j.api().listServiceLog(token, stored.id)); };
         QVERIFY2(j.waitFor([&] { return log().size() == 1; }), "the log entry was not written");
         QCOMPARE(log().first().price, std::optional<double>(12.5));
