@@ -12,6 +12,7 @@ ColumnLayout {
     property string error: ""
     property alias input: input
     signal committed(string text)
+    signal typing(string text)
 
     spacing: AppTheme.spaceXs
     PelarTextField {
@@ -25,6 +26,7 @@ ColumnLayout {
         Accessible.name: field.label
         onEditingFinished: field.committed(text)
         onAccepted: field.committed(text)
+        onTextChanged: field.typing(text)
     }
     PelarText {
         objectName: field.objectName + "-value"

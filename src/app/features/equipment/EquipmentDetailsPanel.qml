@@ -9,6 +9,13 @@ ColumnLayout {
     id: panel
     required property EquipmentDetailsController details
 
+    // The texts of the given keys, in their order.
+    function texts(keys: list<string>): list<string> {
+        const out = []
+        for (let i = 0; i < keys.length; ++i) out.push(Copy.t(keys[i]))
+        return out
+    }
+
     spacing: AppTheme.spaceS
 
     // A choice among `values` shown through their copy keys, with an empty first entry.
@@ -18,8 +25,14 @@ ColumnLayout {
         property var names: []
         property string value: ""
         signal picked(string value)
+        // The choices after the "none" entry.
+        function withNone(names: list<string>): list<string> {
+            const out = [Copy.t("equipCatNone")]
+            for (let i = 0; i < names.length; ++i) out.push(names[i])
+            return out
+        }
         Layout.fillWidth: true
-        model: [Copy.t("equipCatNone")].concat(choice.names)
+        model: choice.withNone(choice.names)
         currentIndex: choice.values.indexOf(choice.value) + 1
         Accessible.name: choice.label
         onActivated: index => choice.picked(index <= 0 ? "" : choice.values[index - 1])
@@ -29,7 +42,7 @@ ColumnLayout {
         objectName: "personal-equipment-category"
         label: Copy.t("equipCategory")
         values: panel.details.categories
-        names: panel.details.categoryKeys.map(k => Copy.t(k))
+        names: panel.texts(panel.details.categoryKeys)
         value: panel.details.category
         onPicked: value => panel.details.category = value
     }

@@ -161,13 +161,10 @@ Rectangle {
                 text: Copy.t("gearServiceLogAfterSave")
                 wrapMode: Text.Wrap
             }
-            Loader {
+            EquipmentServiceLogPanel {
                 Layout.fillWidth: true
-                active: !sheet.state.isNew
-                visible: active
-                sourceComponent: EquipmentServiceLogPanel {
-                    log: sheet.state.log
-                }
+                visible: !sheet.state.isNew
+                log: sheet.state.log
             }
 
             PelarText {
@@ -192,7 +189,7 @@ Rectangle {
                         source: modelData.isVideo || !modelData.bytes ? "" : MediaViews.bytesSource(modelData.bytes)
                         isVideo: modelData.isVideo
                         label: modelData.label
-                        onRemove: sheet.state.removeMedia(modelData.key)
+                        onRemove: () => sheet.state.removeMedia(modelData.key)
                     }
                 }
             }

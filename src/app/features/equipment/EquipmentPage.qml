@@ -47,64 +47,72 @@ Rectangle {
                 wrapMode: Text.Wrap
             }
 
-            Repeater {
-                model: sheet.state.items
-                delegate: Rectangle {
-                    id: tile
-                    required property string itemId
-                    required property string name
-                    required property string subtitle
-                    required property var media
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: AppTheme.spaceS
+                enabled: !sheet.state.writing
+                ColumnLayout {
                     Layout.fillWidth: true
-                    implicitHeight: tileColumn.implicitHeight + 2 * AppTheme.spaceS
-                    radius: AppTheme.mediumRadius
-                    color: AppTheme.surfaces.panelFill
-                    border.width: AppTheme.hairline
-                    border.color: AppTheme.surfaces.panelBorder
+                    spacing: AppTheme.spaceS
+                    enabled: !sheet.state.writing
+                    Repeater {
+                        model: sheet.state.items
+                        delegate: Rectangle {
+                            id: tile
+                            required property string itemId
+                            required property string name
+                            required property string subtitle
+                            required property var media
+                            Layout.fillWidth: true
+                            implicitHeight: tileColumn.implicitHeight + 2 * AppTheme.spaceS
+                            radius: AppTheme.mediumRadius
+                            color: AppTheme.surfaces.panelFill
+                            border.width: AppTheme.hairline
+                            border.color: AppTheme.surfaces.panelBorder
 
-                    ColumnLayout {
-                        id: tileColumn
-                        x: AppTheme.spaceS
-                        y: AppTheme.spaceS
-                        width: tile.width - 2 * AppTheme.spaceS
-                        spacing: AppTheme.spaceXs
-                        RowLayout {
-                            Layout.fillWidth: true
-                            spacing: AppTheme.spaceXs
-                            EquipmentRow {
-                                objectName: "personal-equipment-" + tile.itemId
-                                Layout.fillWidth: true
-                                title: tile.name
-                                subtitle: tile.subtitle
-                                enabled: !sheet.state.writing
-                                onClicked: sheet.state.editItem(tile.itemId)
-                            }
-                            PelarButton {
-                                objectName: "personal-equipment-delete-" + tile.itemId
-                                variant: "text"
-                                lineIcon: "delete"
-                                text: ""
-                                implicitHeight: AppTheme.compactControlHeight
-                                enabled: !sheet.state.writing
-                                Accessible.name: Copy.t("delete")
-                                ToolTip.visible: hovered
-                                ToolTip.text: Copy.t("delete")
-                                onClicked: sheet.state.askDeleteItem(tile.itemId)
-                            }
-                        }
-                        Flow {
-                            Layout.fillWidth: true
-                            visible: tile.media.length > 0
-                            spacing: AppTheme.spaceS
-                            Repeater {
-                                model: tile.media
-                                delegate: BytesThumb {
-                                    required property var modelData
-                                    objectName: "personal-equipment-thumb-" + tile.itemId + "-" + modelData.id
-                                    size: AppTheme.touchTarget + AppTheme.spaceS
-                                    radius: AppTheme.smallRadius
-                                    bytes: modelData.bytes
-                                    isVideo: modelData.isVideo
+                            ColumnLayout {
+                                id: tileColumn
+                                x: AppTheme.spaceS
+                                y: AppTheme.spaceS
+                                width: tile.width - 2 * AppTheme.spaceS
+                                spacing: AppTheme.spaceXs
+                                RowLayout {
+                                    Layout.fillWidth: true
+                                    spacing: AppTheme.spaceXs
+                                    EquipmentRow {
+                                        objectName: "personal-equipment-" + tile.itemId
+                                        Layout.fillWidth: true
+                                        title: tile.name
+                                        subtitle: tile.subtitle
+                                        onClicked: () => sheet.state.editItem(tile.itemId)
+                                    }
+                                    PelarButton {
+                                        objectName: "personal-equipment-delete-" + tile.itemId
+                                        variant: "text"
+                                        lineIcon: "delete"
+                                        text: ""
+                                        implicitHeight: AppTheme.compactControlHeight
+                                        Accessible.name: Copy.t("delete")
+                                        ToolTip.visible: hovered
+                                        ToolTip.text: Copy.t("delete")
+                                        onClicked: () => sheet.state.askDeleteItem(tile.itemId)
+                                    }
+                                }
+                                Flow {
+                                    Layout.fillWidth: true
+                                    visible: tile.media.length > 0
+                                    spacing: AppTheme.spaceS
+                                    Repeater {
+                                        model: tile.media
+                                        delegate: BytesThumb {
+                                            required property var modelData
+                                            objectName: "personal-equipment-thumb-" + modelData.id
+                                            size: AppTheme.touchTarget + AppTheme.spaceS
+                                            radius: AppTheme.smallRadius
+                                            bytes: modelData.bytes
+                                            isVideo: modelData.isVideo
+                                        }
+                                    }
                                 }
                             }
                         }
@@ -166,8 +174,7 @@ Rectangle {
                                 Layout.fillWidth: true
                                 title: setCard.name
                                 subtitle: setCard.subtitle
-                                enabled: !sheet.state.writing
-                                onClicked: sheet.state.editSet(setCard.setId)
+                                onClicked: () => sheet.state.editSet(setCard.setId)
                             }
                             PelarButton {
                                 objectName: "equipment-set-delete-" + setCard.setId
@@ -175,11 +182,10 @@ Rectangle {
                                 lineIcon: "delete"
                                 text: ""
                                 implicitHeight: AppTheme.compactControlHeight
-                                enabled: !sheet.state.writing
                                 Accessible.name: Copy.t("delete")
                                 ToolTip.visible: hovered
                                 ToolTip.text: Copy.t("delete")
-                                onClicked: sheet.state.askDeleteSet(setCard.setId)
+                                onClicked: () => sheet.state.askDeleteSet(setCard.setId)
                             }
                         }
                     }

@@ -21,44 +21,48 @@ ColumnLayout {
         role: "caption"
         text: Copy.t("gearServiceLogEmpty")
     }
-    Repeater {
-        model: panel.log.entries
-        delegate: RowLayout {
-            id: entry
-            required property string entryId
-            required property string title
-            required property string subtitle
-            objectName: "equipment-service-row-" + entryId
-            Layout.fillWidth: true
-            spacing: AppTheme.spaceS
-            ColumnLayout {
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: AppTheme.spaceS
+        enabled: !panel.log.writing
+        Repeater {
+            model: panel.log.entries
+            delegate: RowLayout {
+                id: entry
+                required property string entryId
+                required property string title
+                required property string subtitle
+                objectName: "equipment-service-row-" + entryId
                 Layout.fillWidth: true
-                spacing: 0
-                PelarText {
+                spacing: AppTheme.spaceS
+                ColumnLayout {
                     Layout.fillWidth: true
-                    role: "body"
-                    text: entry.title
-                    wrapMode: Text.Wrap
+                    spacing: 0
+                    PelarText {
+                        Layout.fillWidth: true
+                        role: "body"
+                        text: entry.title
+                        wrapMode: Text.Wrap
+                    }
+                    PelarText {
+                        Layout.fillWidth: true
+                        visible: entry.subtitle !== ""
+                        role: "caption"
+                        text: entry.subtitle
+                        wrapMode: Text.Wrap
+                    }
                 }
-                PelarText {
-                    Layout.fillWidth: true
-                    visible: entry.subtitle !== ""
-                    role: "caption"
-                    text: entry.subtitle
-                    wrapMode: Text.Wrap
+                PelarButton {
+                    objectName: "equipment-service-delete-" + entry.entryId
+                    variant: "text"
+                    lineIcon: "delete"
+                    text: ""
+                    implicitHeight: AppTheme.compactControlHeight
+                    Accessible.name: Copy.t("delete")
+                    ToolTip.visible: hovered
+                    ToolTip.text: Copy.t("delete")
+                    onClicked: () => panel.log.askDelete(entry.entryId)
                 }
-            }
-            PelarButton {
-                objectName: "equipment-service-delete-" + entry.entryId
-                variant: "text"
-                lineIcon: "delete"
-                text: ""
-                implicitHeight: AppTheme.compactControlHeight
-                enabled: !panel.log.writing
-                Accessible.name: Copy.t("delete")
-                ToolTip.visible: hovered
-                ToolTip.text: Copy.t("delete")
-                onClicked: panel.log.askDelete(entry.entryId)
             }
         }
     }
@@ -94,6 +98,8 @@ ColumnLayout {
         focus: true
         closePolicy: Popup.CloseOnEscape
         readonly property bool wanted: panel.log.dialogOpen
+        // What the date field holds, typed or not yet committed.
+        property string typedDate: ""
         onWantedChanged: wanted ? open() : close()
         // Left by Escape while the section still has it open.
         onClosed: panel.log.cancelAdd()
@@ -108,7 +114,6 @@ ColumnLayout {
             focus: true
 
             EquipmentDateField {
-                id: dateField
                 objectName: "equipment-service-date"
                 Layout.fillWidth: true
                 label: Copy.t("gearServiceDate")
@@ -117,6 +122,7 @@ ColumnLayout {
                 error: panel.log.dateError
                 input.focus: true
                 onCommitted: text => panel.log.dateText = text
+                onTyping: text => addDialog.typedDate = text
             }
             PelarTextField {
                 objectName: "equipment-service-what"
@@ -185,7 +191,7 @@ ColumnLayout {
                     text: Copy.t("save")
                     onClicked: {
                         // The typed date counts even when the field still has the focus.
-                        panel.log.dateText = dateField.input.text
+                        panel.log.dateText = addDialog.typedDate
                         panel.log.saveAdd()
                     }
                 }

@@ -82,7 +82,7 @@ Rectangle {
                     text: modelData.summary !== "" ? modelData.name + " · " + modelData.summary : modelData.name
                     checked: modelData.ticked
                     Accessible.name: modelData.name
-                    onToggled: sheet.state.toggle(modelData.id, checked)
+                    onToggled: () => sheet.state.toggle(modelData.id, checked)
                 }
             }
             PelarButton {

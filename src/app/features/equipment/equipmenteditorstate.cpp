@@ -36,7 +36,11 @@ EquipmentEditorState::EquipmentEditorState(EquipmentServices services, std::opti
     setFailureKey("errGearSave");
     connect(m_details, &EquipmentDetailsController::changed, this, &EquipmentEditorState::changed);
     connect(m_serviceController, &EquipmentServiceController::changed, this, &EquipmentEditorState::changed);
-    if (!m_item) return;
+    if (!m_item) {
+        // Its log begins once the item is stored; until then an empty one that never loads.
+        m_log = new EquipmentServiceLogSection(m_services, QString(), {}, this);
+        return;
+    }
     m_name = m_item->name;
     m_kind = m_item->kind.value_or(QString());
     m_brand = m_item->manufacturer.value_or(QString());
@@ -67,7 +71,7 @@ EquipmentEditorState::EquipmentEditorState(EquipmentServices services, std::opti
 }
 
 void EquipmentEditorState::start() {
-    if (m_log) m_log->load();
+    if (m_item) m_log->load();
     runDetached(hydratePreviews(), "equipment previews");
 }
 

@@ -59,7 +59,7 @@ public:
     std::optional<QDate> earliestLogDate() const { return m_earliestLog; }
     EquipmentDetailsController *details() const { return m_details; }
     EquipmentServiceController *service() const { return m_serviceController; }
-    // Null for a new item: its log begins once it is stored.
+    // Empty for a new item and never loaded: its log begins once it is stored.
     EquipmentServiceLogSection *log() const { return m_log; }
     // Stored media, then new files: key, label, video flag, bytes (or none).
     QVariantList media() const;
