@@ -376,8 +376,14 @@ Reply revokeDisclosure(Call &c) {
     return Reply::empty(204);
 }
 
+// Only a share addressed to the caller can be marked seen; nothing more is kept of it.
 Reply markSeen(Call &c) {
-    (void)c.param("disclosure");
+    const QString email =
+        c.service.store().value(QStringLiteral("SELECT email FROM users WHERE id = ?"), {c.userId}).toString();
+    const QVariant found = c.service.store().value(
+        QStringLiteral("SELECT id FROM personal_disclosures WHERE id = ? AND grantee_email = ? COLLATE NOCASE"),
+        {c.param("disclosure"), email});
+    if (!found.isValid() || found.isNull()) notFound();
     return Reply::empty(204);
 }
 
@@ -394,7 +400,6 @@ Reply sharedPage(Call &c) {
                                                     "<title>Pelarvinde</title></head><body><p>This share has"
                                                     " ended.</p></body></html>"),
                                   "text/html; charset=utf-8");
-        gone.status = 404;
         return gone;
     };
     if (!shape.match(token).hasMatch()) return notShared();

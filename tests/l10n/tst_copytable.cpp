@@ -49,6 +49,8 @@ const QSet<QString> &notCopyKeys() {
         // Property and field names of the shared controls' views.
         "heightFactor", "maxHeightFactor", "bodyKey", "keyPrefix", "peerUserId", "ownerName", "nameOnly",
         "choosableIndex", "entryId", "rowId", "rowIndex",
+        // The equipment page's row and thumbnail field names.
+        "itemId", "setId", "isDefault", "isVideo",
         // The passkey ceremonies' WebAuthn field names.
         "allowCredentials", "attestationObject", "authenticatorAttachment", "authenticatorData",
         "authenticatorSelection", "clientDataJSON", "clientExtensionResults", "displayName",

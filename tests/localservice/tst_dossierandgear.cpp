@@ -158,9 +158,9 @@ private Q_SLOTS:
 
         // Revoked, the page is gone.
         await(m_api->revokeDisclosure(m_token, share.id));
-        QCOMPARE(rawRequest("GET", QUrl(link)).status, 404);
-        QCOMPARE(rawRequest("GET", QUrl(m_svc.baseUrl() + QStringLiteral("/shared/personal/not-a-token"))).status,
-                 404);
+        QVERIFY(rawRequest("GET", QUrl(link)).body.contains("This share has ended."));
+        QVERIFY(rawRequest("GET", QUrl(m_svc.baseUrl() + QStringLiteral("/shared/personal/not-a-token")))
+                    .body.contains("This share has ended."));
         const QList<PersonalDisclosure> outgoing = await(m_api->listOutgoingDisclosures(m_token));
         QCOMPARE(outgoing.size(), 2);
         QCOMPARE(outgoing.last().id, share.id);
