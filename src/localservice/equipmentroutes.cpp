@@ -57,6 +57,83 @@ Json itemDoc(const Json &body) {
     return doc;
 }
 
+QDate dayOf(const Json &doc, const char *key) {
+    const auto it = doc.find(key);
+    if (it == doc.end() || !it->is_string()) return {};
+    return QDate::fromString(QString::fromStdString(it->get<std::string>()).left(10), Qt::ISODate);
+}
+
+// The next service from the interval and the last service (the newest log entry, or the
+// item's own date): the date, the dives left, and whether and why it is due now.
+void addServiceFigures(Service &s, const QString &userId, const QString &id, Json &out) {
+    QDate last = dayOf(out, "serviced_on");
+    const QDate logged = QDate::fromString(
+        s.store()
+            .value(QStringLiteral("SELECT MAX(serviced_on) FROM equipment_service_log WHERE equipment_id = ?"),
+                   {id})
+            .toString(),
+        Qt::ISODate);
+    if (logged.isValid() && (!last.isValid() || logged > last)) last = logged;
+    if (!last.isValid()) last = dayOf(out, "purchased_on");
+    const qint64 since =
+        s.store()
+            .value(QStringLiteral("SELECT COUNT(*) FROM dives d, json_each(d.doc, '$.equipment_ids') e"
+                                  " WHERE d.user_id = ? AND e.value = ? AND d.started_at >= ?"),
+                   {userId, id, last.isValid() ? last.startOfDay(Qt::UTC).toSecsSinceEpoch() : 0})
+            .toLongLong();
+    out["dives_since_service"] = since;
+    const auto months = out.find("service_every_months");
+    const auto dives = out.find("service_every_dives");
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    bool due = false;
+    std::string reason;
+    if (months != out.end() && months->is_number_integer() && last.isValid()) {
+        const QDate next = last.addMonths(int(months->get<qint64>()));
+        out["next_service_on"] = next.toString(Qt::ISODate).toStdString();
+        if (next <= today) {
+            due = true;
+            reason = "date";
+        }
+    }
+    if (dives != out.end() && dives->is_number_integer()) {
+        const qint64 left = std::max<qint64>(0, dives->get<qint64>() - since);
+        out["dives_until_service"] = left;
+        if (left == 0 && !due) {
+            due = true;
+            reason = "dives";
+        }
+    }
+    out["service_due"] = due;
+    if (due) out["service_due_reason"] = reason;
+}
+
+// The retired flag becomes the moment of retirement, kept from before when it was set.
+void applyRetired(Json &doc, const Json &before) {
+    const auto flag = doc.find("retired");
+    if (flag == doc.end()) return;
+    const bool retired = flag->is_boolean() && flag->get<bool>();
+    doc.erase("retired");
+    if (!retired) {
+        doc.erase("retired_at");
+        return;
+    }
+    const auto kept = before.find("retired_at");
+    doc["retired_at"] = kept != before.end() && kept->is_string()
+                            ? *kept
+                            : Json(QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString());
+}
+
+// A new item's last service cannot come before its purchase.
+void checkItemDates(const Json &doc) {
+    const QDate bought = dayOf(doc, "purchased_on");
+    const QDate serviced = dayOf(doc, "serviced_on");
+    const auto used = doc.find("second_hand");
+    const bool secondHand = used != doc.end() && used->is_boolean() && used->get<bool>();
+    if (!secondHand && bought.isValid() && serviced.isValid() && serviced < bought)
+        throw HttpError(422, QStringLiteral("service_before_purchase"),
+                        QStringLiteral("The last service lies before the purchase"));
+}
+
 Json itemJson(Service &s, const QString &userId, const QString &id, const QString &docText) {
     Json out = Json::object();
     out["id"] = id.toStdString();
@@ -65,6 +142,15 @@ Json itemJson(Service &s, const QString &userId, const QString &id, const QStrin
         for (auto it = doc.begin(); it != doc.end(); ++it)
             out[it.key()] = it.value();
     out["media"] = Json::array();
+    for (const Row &m : s.store().rows(
+             QStringLiteral("SELECT m.id, m.content_type, m.title FROM media_links l JOIN media m ON m.id = l.media_id"
+                            " WHERE l.entity_type = 'personal_equipment' AND l.entity_id = ? AND m.user_id = ?"
+                            " AND m.state = 'stored' ORDER BY l.sort_order, l.created_at, m.id"),
+             {id, userId})) {
+        Json media = {{"id", m[0].toString().toStdString()}, {"content_type", m[1].toString().toStdString()}};
+        if (!m[2].isNull()) media["title"] = m[2].toString().toStdString();
+        out["media"].push_back(media);
+    }
     out["dive_count"] =
         s.store()
             .value(QStringLiteral("SELECT COUNT(*) FROM dives d, json_each(d.doc, '$.equipment_ids') e"
@@ -75,6 +161,7 @@ Json itemJson(Service &s, const QString &userId, const QString &id, const QStrin
         s.store()
             .value(QStringLiteral("SELECT COUNT(*) FROM equipment_service_log WHERE equipment_id = ?"), {id})
             .toLongLong();
+    addServiceFigures(s, userId, id, out);
     return out;
 }
 
@@ -97,7 +184,10 @@ Reply listItems(Call &c) {
 
 Reply createItem(Call &c) {
     const Json body = c.body();
-    const QString doc = QString::fromStdString(itemDoc(body).dump());
+    Json parsed = itemDoc(body);
+    applyRetired(parsed, Json::object());
+    checkItemDates(parsed);
+    const QString doc = QString::fromStdString(parsed.dump());
     const QString id = newId();
     c.service.store().exec(
         QStringLiteral("INSERT INTO equipment (id, user_id, doc, created_at) VALUES (?, ?, ?, ?)"),
@@ -108,9 +198,12 @@ Reply createItem(Call &c) {
 // The client sends the whole item every time, so a field left out is one the user cleared.
 Reply patchItem(Call &c) {
     const QString id = c.param("item");
-    itemDocText(c, id);
+    const Json before = Json::parse(itemDocText(c, id).toStdString(), nullptr, false);
     const Json body = c.body();
-    const QString doc = QString::fromStdString(itemDoc(body).dump());
+    Json parsed = itemDoc(body);
+    applyRetired(parsed, before.is_object() ? before : Json::object());
+    checkItemDates(parsed);
+    const QString doc = QString::fromStdString(parsed.dump());
     c.service.store().exec(QStringLiteral("UPDATE equipment SET doc = ? WHERE id = ?"), {doc, id});
     return Reply::json(200, itemJson(c.service, c.userId, id, doc));
 }
@@ -145,6 +238,9 @@ Reply deleteItem(Call &c) {
                 db.exec(QStringLiteral("UPDATE equipment_sets SET equipment_ids = ? WHERE id = ?"),
                         {idListText(ids), r[0]});
         }
+        db.exec(QStringLiteral("DELETE FROM media_links WHERE entity_type = 'personal_equipment'"
+                               " AND entity_id = ?"),
+                {id});
         db.exec(QStringLiteral("DELETE FROM equipment WHERE id = ?"), {id});
     });
     return Reply::empty(204);
@@ -278,7 +374,7 @@ Reply listServiceLog(Call &c) {
 
 Reply createServiceLog(Call &c) {
     const QString item = c.param("item");
-    itemDocText(c, item);
+    const Json itemDocument = Json::parse(itemDocText(c, item).toStdString(), nullptr, false);
     const Json body = c.body();
     const Fields f(body);
     const QDate day = QDate::fromString(f.text("serviced_on", 32).left(10), Qt::ISODate);
@@ -287,6 +383,14 @@ Reply createServiceLog(Call &c) {
     if (day > QDateTime::currentDateTimeUtc().date().addDays(1))
         throw HttpError(422, QStringLiteral("service_date_future"),
                         QStringLiteral("The service date lies in the future"));
+    if (itemDocument.is_object()) {
+        const QDate bought = dayOf(itemDocument, "purchased_on");
+        const auto used = itemDocument.find("second_hand");
+        const bool secondHand = used != itemDocument.end() && used->is_boolean() && used->get<bool>();
+        if (!secondHand && bought.isValid() && day < bought)
+            throw HttpError(422, QStringLiteral("service_before_purchase"),
+                            QStringLiteral("The service date lies before the purchase"));
+    }
     const auto text = [&](const char *key, int max) {
         const auto v = f.optText(key, max);
         return orNullVariant(v && !v->trimmed().isEmpty() ? std::optional<QString>(v->trimmed())

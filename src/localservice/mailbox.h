@@ -12,9 +12,12 @@ public:
         : m_file(std::move(file)) {}
     // kind: "verify", "magic" or "reset".
     void send(const QString &email, const QString &kind, const QString &token);
+    // A message whose content is one address to open (a share's page).
+    void sendLink(const QString &email, const QString &kind, const QString &link);
     const QString &file() const { return m_file; }
 
 private:
+    void write(const QString &line);
     QString m_file;
 };
 

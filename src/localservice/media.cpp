@@ -78,8 +78,15 @@ void requireOwnEntity(Service &service, const QString &userId, const QString &en
         found = db.row(QStringLiteral("SELECT 1 FROM dive_sightings s JOIN dives d ON d.id = s.dive_id"
                                       " WHERE s.id = ? AND d.user_id = ?"),
                        {entityId, userId});
+    else if (entityType == QLatin1String("certification"))
+        found = db.row(QStringLiteral("SELECT 1 FROM certifications WHERE id = ? AND user_id = ?"),
+                       {entityId, userId});
+    else if (entityType == QLatin1String("personal_equipment"))
+        found = db.row(QStringLiteral("SELECT 1 FROM equipment WHERE id = ? AND user_id = ?"),
+                       {entityId, userId});
     else
-        throw HttpError(422, QStringLiteral("\"entity_type\" is one of dive, site, buddy and dive_sighting"));
+        throw HttpError(422, QStringLiteral("\"entity_type\" is one of dive, site, buddy, dive_sighting,"
+                                            " certification and personal_equipment"));
     if (!found) notFound();
 }
 

@@ -94,6 +94,7 @@ void addValidationRoutes(Router &router);
 void addAccountOpsRoutes(Router &router);
 void addMeteoRoutes(Router &router);
 void addCredentialRoutes(Router &router);
+void addDossierRoutes(Router &router);
 void addShareRoutes(Router &router);
 void addMilestoneRoutes(Router &router);
 void addStatsRoutes(Router &router);

@@ -320,6 +320,31 @@ const QList<QStringList> &schemaSteps() {
             // The milestones count the dives in the order they were logged.
             QStringLiteral("CREATE INDEX dives_by_user_logged ON dives(user_id, created_at)"),
         },
+        {
+            // The personal dossier and its time-limited shares; a share's page is found by
+            // the hash of the token its mail carries.
+            QStringLiteral("CREATE TABLE personal_details (user_id TEXT PRIMARY KEY REFERENCES users(id)"
+                           " ON DELETE CASCADE, doc TEXT NOT NULL)"),
+            QStringLiteral("CREATE TABLE medical_details (user_id TEXT PRIMARY KEY REFERENCES users(id)"
+                           " ON DELETE CASCADE, doc TEXT NOT NULL)"),
+            QStringLiteral("CREATE TABLE certifications (id TEXT PRIMARY KEY,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " agency TEXT NOT NULL, level TEXT, number TEXT, is_primary INTEGER NOT NULL DEFAULT 0,"
+                           " created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX certifications_by_user ON certifications(user_id)"),
+            QStringLiteral("CREATE TABLE emergency_contacts (id TEXT PRIMARY KEY,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " name TEXT NOT NULL, phone TEXT, email TEXT, created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE TABLE insurances (id TEXT PRIMARY KEY,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " company TEXT, number TEXT, phone TEXT, created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE TABLE personal_disclosures (id TEXT PRIMARY KEY,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " kind TEXT NOT NULL, audience TEXT NOT NULL, grantee_email TEXT NOT NULL,"
+                           " certification_ids TEXT NOT NULL, token_hash TEXT NOT NULL UNIQUE,"
+                           " expires_at INTEGER NOT NULL, revoked_at INTEGER, created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX personal_disclosures_by_user ON personal_disclosures(user_id)"),
+        },
     };
     return steps;
 }

@@ -102,6 +102,7 @@ Service::Service(ServiceConfig config)
     addAccountOpsRoutes(m_router);
     addMeteoRoutes(m_router);
     addCredentialRoutes(m_router);
+    addDossierRoutes(m_router);
     addShareRoutes(m_router);
     addMilestoneRoutes(m_router);
     addStatsRoutes(m_router);

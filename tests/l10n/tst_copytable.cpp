@@ -52,6 +52,8 @@ const QSet<QString> &notCopyKeys() {
         // Row fields of the buddies screens' lists and a confirmation's kind.
         "itemId", "peerId", "chipState", "chipText", "linkTip", "canLink", "canRevoke", "canUnlink",
         "withdrawLoose",
+        // The equipment page's row and thumbnail field names.
+        "setId", "isDefault", "isVideo",
         // The passkey ceremonies' WebAuthn field names.
         "allowCredentials", "attestationObject", "authenticatorAttachment", "authenticatorData",
         "authenticatorSelection", "clientDataJSON", "clientExtensionResults", "displayName",

@@ -142,6 +142,20 @@ private Q_SLOTS:
                             url(QStringLiteral("/me/equipment/") + ids[QStringLiteral("item")] +
                                 QStringLiteral("/service-log")),
                             R"({"serviced_on":"2024-03-01","what":"Valve check"})", bearer(a)));
+        // The dossier: a certification, a contact, an insurance and a share of the card.
+        ids[QStringLiteral("cert")] = idOf(
+            rawRequest("POST", url(QStringLiteral("/me/certifications")), R"({"agency":"PADI"})", bearer(a)));
+        ids[QStringLiteral("contact")] = idOf(
+            rawRequest("POST", url(QStringLiteral("/me/emergency-contacts")), R"({"name":"Mo"})", bearer(a)));
+        ids[QStringLiteral("insurance")] = idOf(
+            rawRequest("POST", url(QStringLiteral("/me/insurance")), R"({"company":"DAN"})", bearer(a)));
+        ids[QStringLiteral("disclosure")] =
+            idOf(rawRequest("POST", url(QStringLiteral("/me/personal/disclosures")),
+                            QStringLiteral(R"({"audience":"school","grantee_email":"s@example.org",)"
+                                           R"("expires_in_days":7,"certification_ids":["%1"]})")
+                                .arg(ids[QStringLiteral("cert")])
+                                .toUtf8(),
+                            bearer(a)));
         ids[QStringLiteral("code")] =
             idOf(rawRequest("POST", url(QStringLiteral("/me/join-codes")), R"({"intent":"buddy"})", bearer(a)));
         // Any viewer: the trip is not the second account's to share.
@@ -164,6 +178,8 @@ private Q_SLOTS:
                 continue;
             // Map and imagery tiles name no record; they are the same for every account.
             if (route.pattern.startsWith(QLatin1String("/ArcGIS/"))) continue;
+            // A shared page is public: whoever holds the link may read it.
+            if (route.pattern.startsWith(QLatin1String("/shared/"))) continue;
             QString path = route.pattern;
             auto m = placeholder.globalMatch(route.pattern);
             while (m.hasNext()) {

@@ -26,6 +26,7 @@
 #include "shell/authenticatedhelp.h"
 #include "shell/diveeditoropening.h"
 #include "shell/siteeditoropening.h"
+#include "shell/equipmentopening.h"
 #include "shell/globeselection.h"
 #include "shell/logbookscreens.h"
 #include "shell/offlinebanner.h"
@@ -60,6 +61,12 @@ constexpr int logbookArmMs = 200;
     if (!session.emailVerified) co_return false;
     co_await showJoinQrSheet(api, std::move(session));
     co_return true;
+}
+
+// The equipment page changes neither the globe nor the logbook.
+[[nodiscard]] QCoro::Task<bool> openEquipmentThenNothing(QPointer<PelarvindeAppState> owner) {
+    co_await openEquipmentFromShell(owner);
+    co_return false;
 }
 
 [[nodiscard]] QCoro::Task<bool> shellBackHandled(QPointer<AppShellState> shell) {
@@ -383,6 +390,10 @@ ShellHost::ShellHost(QObject *parent)
         dashboard.openStats = [api, session, figures] { return showStatsPage(api, session, figures); };
         hooks.screens[MoreChoice::dashboard] = [api, session, dashboard] {
             return openDashboardFromMore(api, session, dashboard);
+        };
+        QPointer<PelarvindeAppState> appState(owner);
+        hooks.screens[MoreChoice::equipment] = [appState]() -> QCoro::Task<bool> {
+            return openEquipmentThenNothing(appState);
         };
         runDetached(showMoreSheet(&owner->api(), owner->session(), std::move(hooks)), "more sheet");
     });

@@ -6,6 +6,7 @@
 #include "features/logbook/logbookpagestate.h"
 #include "offline/offlineengine.h"
 #include "root/pelarvindeappstate.h"
+#include "shell/equipmentopening.h"
 #include "shell/globeselection.h"
 #include "widgets/navigator/appnavigator.h"
 
@@ -32,6 +33,9 @@ DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner) {
     services.navigator = AppNavigator::current();
     if (services.navigator) services.snackBars = services.navigator->snackBars();
     services.readContactCard = readContactCard;
+    services.openEquipment = [owner](QString openNew) {
+        return openEquipmentFromShell(owner, std::optional<QString>(std::move(openNew)));
+    };
     return services;
 }
 

@@ -42,6 +42,9 @@ struct DiveEditorServices {
     // Reads a contact card for a new buddy: none when cancelled or unreadable (the reader
     // says why). Unset where the editor offers no contact cards.
     std::function<QCoro::Task<std::optional<ContactCardPerson>>()> readContactCard;
+    // The equipment page, opened on a new item ("item") or kit set ("set"); installed by
+    // the shell, empty where there is none.
+    std::function<QCoro::Task<>(QString openNew)> openEquipment;
 };
 
 // The editor-wide facts a section's rules depend on, as they are at the moment of a call.

@@ -73,7 +73,25 @@ ColumnLayout {
                 }
             }
         }
-        // Adding gear and kit sets waits for the equipment screen.
+        RowLayout {
+            Layout.fillWidth: true
+            visible: panel.section.canOpenEquipment && panel.section.kitButtonsEnabled
+            spacing: AppTheme.spaceS
+            PelarButton {
+                objectName: "dive-kit-add-item"
+                variant: "text"
+                iconName: "add"
+                text: Copy.t("addGear")
+                onClicked: panel.section.openEquipment("item")
+            }
+            PelarButton {
+                objectName: "dive-kit-add-set"
+                variant: "text"
+                iconName: "add"
+                text: Copy.t("kitSetAdd")
+                onClicked: panel.section.openEquipment("set")
+            }
+        }
         PelarText {
             objectName: "dive-kit-offline"
             visible: !panel.section.kitButtonsEnabled

@@ -483,6 +483,22 @@ void DiveKitSection::reloadKit() {
     runDetached(loadKit(), "kit reload");
 }
 
+namespace {
+
+QCoro::Task<> openEquipmentThenReload(std::function<QCoro::Task<>(QString)> open, QString openNew,
+                                      QPointer<DiveKitSection> section) {
+    co_await open(std::move(openNew));
+    if (section) section->reloadKit();
+}
+
+} // namespace
+
+void DiveKitSection::openEquipment(const QString &openNew) {
+    if (!m_services.openEquipment || !kitButtonsEnabled()) return;
+    runDetached(openEquipmentThenReload(m_services.openEquipment, openNew, QPointer<DiveKitSection>(this)),
+                "equipment from the dive editor");
+}
+
 void DiveKitSection::chooseWetsuit(const QString &thickness) {
     const std::optional<QString> next =
         thickness.isEmpty() ? std::nullopt : std::optional<QString>(thickness);

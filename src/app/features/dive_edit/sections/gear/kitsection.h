@@ -33,6 +33,7 @@ class DiveKitSection : public DiveEditorSection, public SectionContext {
     Q_PROPERTY(bool kitActive READ kitActive NOTIFY changed)
     Q_PROPERTY(bool kitEmpty READ kitEmpty NOTIFY changed)
     Q_PROPERTY(bool kitButtonsEnabled READ kitButtonsEnabled NOTIFY changed)
+    Q_PROPERTY(bool canOpenEquipment READ canOpenEquipment CONSTANT)
     Q_PROPERTY(QVariantList kitChips READ kitChips NOTIFY changed)
     Q_PROPERTY(QVariantList kitSetChoices READ kitSetChoices NOTIFY changed)
     Q_PROPERTY(QString matchingKitSetId READ matchingKitSetIdText NOTIFY changed)
@@ -74,6 +75,9 @@ public:
     Q_INVOKABLE void releaseSuitLine();
     Q_INVOKABLE void releaseComputerLine();
     Q_INVOKABLE void reloadKit();
+    // Opens the equipment page on a new item or kit set; the kit reloads once it closed.
+    Q_INVOKABLE void openEquipment(const QString &openNew);
+    bool canOpenEquipment() const { return bool(m_services.openEquipment); }
 
     std::optional<QString> matchingKitSetId() const;
     QList<EquipmentItem> selectedKitItems() const;

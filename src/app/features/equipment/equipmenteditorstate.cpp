@@ -1,0 +1,298 @@
+#include "features/equipment/equipmenteditorstate.h"
+
+#include "api/httppelarvindeapi.h"
+#include "features/equipment/equipmentformat.h"
+#include "l10n/uicopy.h"
+#include "platform/detached.h"
+#include "widgets/navigator/appnavigator.h"
+
+#include <QPointer>
+#include <QVariantMap>
+#include "api/json/jsonfull.h"
+
+using l10n::t;
+
+namespace {
+
+std::optional<QString> trimmedOrNone(const QString &text) {
+    const QString s = text.trimmed();
+    if (s.isEmpty()) return std::nullopt;
+    return s;
+}
+
+bool isVideo(const QString &contentType) { return contentType.startsWith(QLatin1String("video/")); }
+
+const QString newFilePrefix = QStringLiteral("new-");
+
+} // namespace
+
+EquipmentEditorState::EquipmentEditorState(EquipmentServices services, std::optional<EquipmentItem> item,
+                                           QObject *parent)
+    : ScreenState(parent)
+    , m_services(std::move(services))
+    , m_item(std::move(item))
+    , m_details(new EquipmentDetailsController(m_item, this))
+    , m_serviceController(new EquipmentServiceController(m_item, this)) {
+    setFailureKey("errGearSave");
+    connect(m_details, &EquipmentDetailsController::changed, this, &EquipmentEditorState::changed);
+    connect(m_serviceController, &EquipmentServiceController::changed, this, &EquipmentEditorState::changed);
+    if (!m_item) {
+        // Its log begins once the item is stored; until then an empty one that never loads.
+        m_log = new EquipmentServiceLogSection(m_services, QString(), {}, this);
+        return;
+    }
+    m_name = m_item->name;
+    m_kind = m_item->kind.value_or(QString());
+    m_brand = m_item->manufacturer.value_or(QString());
+    m_note = m_item->notes.value_or(QString());
+    m_purchase = equipmentDay(m_item->purchasedOn);
+    m_service = equipmentDay(m_item->servicedOn);
+    if (m_purchase) m_purchaseText = m_purchase->toString(Qt::ISODate);
+    if (m_service) m_serviceText = m_service->toString(Qt::ISODate);
+    m_secondHand = m_item->secondHand;
+    m_stored = m_item->media;
+    EquipmentServiceLogSection::Hooks hooks;
+    const QPointer<EquipmentEditorState> self(this);
+    hooks.newestEntryDate = [self](QDate day) {
+        if (!self) return;
+        self->m_service = day;
+        self->m_serviceText = day.toString(Qt::ISODate);
+        self->m_serviceError.clear();
+        emit self->changed();
+    };
+    hooks.minServiceDate = [self]() -> std::optional<QDate> {
+        if (!self || self->m_secondHand) return std::nullopt;
+        return self->m_purchase;
+    };
+    hooks.earliestEntryDate = [self](std::optional<QDate> day) {
+        if (self) self->m_earliestLog = day;
+    };
+    m_log = new EquipmentServiceLogSection(m_services, m_item->id, std::move(hooks), this);
+}
+
+void EquipmentEditorState::start() {
+    if (m_item) m_log->load();
+    runDetached(hydratePreviews(), "equipment previews");
+}
+
+QCoro::Task<> EquipmentEditorState::hydratePreviews() {
+    const auto token = m_services.token();
+    if (!token) co_return;
+    const Ticket ticket = beginAction();
+    bool replaced = false;
+    const QList<EquipmentMedia> wanted = m_stored;
+    for (const EquipmentMedia &m : wanted) {
+        if (m.bytes || isVideo(m.contentType)) continue;
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = co_await m_services.api->getMediaBytes(*token, m.id, QStringLiteral("thumb"));
+        } catch (...) {
+        }
+        if (!ticket) co_return;
+        if (!bytes || bytes->isEmpty()) continue;
+        for (EquipmentMedia &held : m_stored)
+            if (held.id == m.id) {
+                held.bytes = bytes;
+                replaced = true;
+            }
+    }
+    if (replaced) emit mediaChanged();
+}
+
+void EquipmentEditorState::setSecondHand(bool used) {
+    if (used == m_secondHand) return;
+    m_secondHand = used;
+    // The bounds of the dates follow: recheck what is typed.
+    setPurchaseText(m_purchaseText + QStringLiteral(" "));
+    setServiceText(m_serviceText + QStringLiteral(" "));
+    emit changed();
+}
+
+QDate EquipmentEditorState::firstPurchaseDay() const { return QDate(1970, 1, 1); }
+
+QDate EquipmentEditorState::lastPurchaseDay() const {
+    const QDate last = QDate::currentDate().addDays(1);
+    if (!m_secondHand && m_service && *m_service < last) return *m_service;
+    return last;
+}
+
+QDate EquipmentEditorState::firstServiceDay() const {
+    if (!m_secondHand && m_purchase && *m_purchase > QDate(1970, 1, 1)) return *m_purchase;
+    return QDate(1970, 1, 1);
+}
+
+QDate EquipmentEditorState::lastServiceDay() const { return QDate::currentDate().addDays(1); }
+
+QString EquipmentEditorState::dateError(const QString &text, std::optional<QDate> &into, QDate first,
+                                        QDate last) const {
+    if (text.trimmed().isEmpty()) {
+        into.reset();
+        return {};
+    }
+    const auto day = parseEquipmentDate(text);
+    if (!day) return t("gearDateUnreadable");
+    if (*day < first || *day > last)
+        return t("gearDateOutOfRange",
+                 {{QStringLiteral("first"), equipmentDate(first)}, {QStringLiteral("last"), equipmentDate(last)}});
+    into = day;
+    return {};
+}
+
+void EquipmentEditorState::setPurchaseText(const QString &text) {
+    m_purchaseText = text.trimmed();
+    m_purchaseError = dateError(m_purchaseText, m_purchase, firstPurchaseDay(), lastPurchaseDay());
+    emit changed();
+}
+
+void EquipmentEditorState::setServiceText(const QString &text) {
+    m_serviceText = text.trimmed();
+    m_serviceError = dateError(m_serviceText, m_service, firstServiceDay(), lastServiceDay());
+    emit changed();
+}
+
+QString EquipmentEditorState::purchaseShown() const {
+    return m_purchase ? equipmentDate(*m_purchase) : t("notSet");
+}
+
+QString EquipmentEditorState::serviceShown() const { return m_service ? equipmentDate(*m_service) : t("notSet"); }
+
+QVariantList EquipmentEditorState::media() const {
+    QVariantList out;
+    for (const EquipmentMedia &m : m_stored) {
+        const bool video = isVideo(m.contentType);
+        QString label = m.title.value_or(QString()).trimmed();
+        if (label.isEmpty()) label = video ? t("video") : t("photo");
+        out << QVariantMap{{QStringLiteral("key"), m.id},
+                           {QStringLiteral("label"), label},
+                           {QStringLiteral("isVideo"), video},
+                           {QStringLiteral("bytes"), m.bytes ? QVariant(*m.bytes) : QVariant()}};
+    }
+    for (int i = 0; i < m_newFiles.size(); ++i) {
+        const PickedImageFile &f = m_newFiles[i];
+        const bool video = isVideo(f.contentType);
+        out << QVariantMap{{QStringLiteral("key"), newFilePrefix + QString::number(i)},
+                           {QStringLiteral("label"), f.name},
+                           {QStringLiteral("isVideo"), video},
+                           {QStringLiteral("bytes"), video ? QVariant() : QVariant(f.bytes)}};
+    }
+    return out;
+}
+
+void EquipmentEditorState::removeMedia(const QString &key) {
+    if (key.startsWith(newFilePrefix)) {
+        bool ok = false;
+        const int index = key.mid(newFilePrefix.size()).toInt(&ok);
+        if (ok && index >= 0 && index < m_newFiles.size()) m_newFiles.removeAt(index);
+    } else {
+        m_stored.removeIf([&](const EquipmentMedia &m) { return m.id == key; });
+    }
+    emit mediaChanged();
+}
+
+void EquipmentEditorState::addFiles(const QList<PickedImageFile> &files) {
+    if (files.isEmpty()) return;
+    m_newFiles << files;
+    emit mediaChanged();
+}
+
+void EquipmentEditorState::pickFiles() {
+    if (m_picking) return;
+    runDetached(pickFrom(), "equipment pick");
+}
+
+QCoro::Task<> EquipmentEditorState::pickFrom() {
+    const Ticket ticket = beginAction();
+    m_picking = true;
+    m_pickNotice.clear();
+    emit changed();
+    PickImagesOptions options;
+    options.allowVideo = true;
+    options.multiple = true;
+    const QPointer<EquipmentEditorState> self(this);
+    options.onNotice = [self](const MediaPickNotice &notice) {
+        if (!self) return;
+        self->m_pickNotice = notice.message;
+        emit self->changed();
+    };
+    QList<PickedImageFile> files;
+    try {
+        files = co_await pickImages(QPointer<QObject>(this), options);
+    } catch (...) {
+        if (ticket) m_services.say(describeFailure(std::current_exception(), "errGearSave"));
+    }
+    if (!ticket) co_return;
+    addFiles(files);
+    m_picking = false;
+    emit changed();
+}
+
+void EquipmentEditorState::clearPickNotice() {
+    m_pickNotice.clear();
+    emit changed();
+}
+
+std::optional<EquipmentDraft> EquipmentEditorState::buildDraft() {
+    if (m_name.trimmed().isEmpty()) {
+        m_services.say(t("enterName"));
+        return std::nullopt;
+    }
+    if (!m_purchaseError.isEmpty() || !m_serviceError.isEmpty()) {
+        m_services.say(!m_purchaseError.isEmpty() ? m_purchaseError : m_serviceError);
+        return std::nullopt;
+    }
+    if (!equipmentDatesOk(m_purchase, m_service, m_secondHand) ||
+        !equipmentDatesOk(m_purchase, m_earliestLog, m_secondHand)) {
+        m_services.say(t("purchaseBeforeService"));
+        return std::nullopt;
+    }
+    if (const auto key = m_serviceController->validate()) {
+        m_services.say(t(key->toUtf8().constData()));
+        return std::nullopt;
+    }
+    EquipmentDraft d;
+    d.name = m_name.trimmed();
+    d.kind = trimmedOrNone(m_kind);
+    d.brand = trimmedOrNone(m_brand);
+    d.note = trimmedOrNone(m_note);
+    d.purchasedOn = m_purchase;
+    d.servicedOn = m_service;
+    for (const EquipmentMedia &m : m_stored)
+        d.keptMediaIds << m.id;
+    d.newFiles = m_newFiles;
+    Json extra = m_details->toJson();
+    const Json interval = m_serviceController->toJson();
+    for (const auto &[key, value] : interval.items())
+        extra[key] = value;
+    extra["second_hand"] = m_secondHand;
+    d.extra = JsonBox(std::move(extra));
+    return d;
+}
+
+void EquipmentEditorState::save() {
+    auto d = buildDraft();
+    if (!d) return;
+    *m_result = std::move(d);
+    emit closeRequested();
+}
+
+QCoro::Task<std::optional<EquipmentDraft>> showEquipmentEditor(EquipmentServices services,
+                                                               std::optional<EquipmentItem> item) {
+    auto *state = new EquipmentEditorState(std::move(services), std::move(item));
+    const QPointer<EquipmentEditorState> watched(state);
+    RouteSpec spec;
+    spec.typeName = QStringLiteral("EquipmentEditorSheet");
+    spec.properties.insert(QStringLiteral("state"), QVariant::fromValue<QObject *>(state));
+    spec.look.kind = NavigatorRoute::Sheet;
+    spec.look.key = QStringLiteral("equipment-editor");
+    spec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
+    spec.look.barrierDismissible = false;
+    spec.look.maxWidth = 640;
+    spec.ownedState = state;
+    spec.inKeyboardSheet = true;
+    spec.maxHeightFactor = 0.92;
+    state->start();
+    const auto slot = state->resultSlot();
+    co_await showRoute(std::move(spec));
+    if (watched) watched->close();
+    co_return *slot;
+}

@@ -1,0 +1,240 @@
+#include "features/equipment/servicelogsection.h"
+
+#include "api/describefailure.h"
+#include "api/httppelarvindeapi.h"
+#include "platform/detached.h"
+#include "features/equipment/equipmentformat.h"
+#include "l10n/uicopy.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+
+using l10n::t;
+
+namespace {
+
+std::optional<QString> trimmedOrNone(const QString &text) {
+    const QString s = text.trimmed();
+    if (s.isEmpty()) return std::nullopt;
+    return s;
+}
+
+QString entryTitle(const ServiceLogEntry &e) {
+    QStringList parts{equipmentDate(e.servicedOn.toDateTime().date())};
+    if (e.what && !e.what->trimmed().isEmpty()) parts << *e.what;
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString entrySubtitle(const ServiceLogEntry &e) {
+    QStringList parts;
+    if (e.byWhom && !e.byWhom->isEmpty()) parts << *e.byWhom;
+    if (e.price)
+        parts << (e.currency.value_or(QString()) + QLatin1Char(' ') + QString::number(*e.price, 'f', 2)).trimmed();
+    if (e.notes && !e.notes->isEmpty()) parts << *e.notes;
+    return parts.join(QStringLiteral(" · "));
+}
+
+} // namespace
+
+EquipmentServiceLogSection::EquipmentServiceLogSection(EquipmentServices services, QString itemId, Hooks hooks,
+                                                       QObject *parent)
+    : ScreenState(parent)
+    , m_services(std::move(services))
+    , m_itemId(std::move(itemId))
+    , m_hooks(std::move(hooks))
+    , m_entries(new RecordListModel<ServiceLogEntry>(
+          [](const ServiceLogEntry &e) { return e.id; },
+          {{"title", entryTitle, {}}, {"subtitle", entrySubtitle, {}}, {"entryId", [](const ServiceLogEntry &e) {
+                                                                           return e.id;
+                                                                       }, {}}},
+          this)) {
+    setFailureKey("gearServiceLogLoadError");
+}
+
+void EquipmentServiceLogSection::retranslate() {
+    m_entries->refreshTexts();
+    emit dialogChanged();
+}
+
+void EquipmentServiceLogSection::load() { runDetached(reload(), "service log load"); }
+
+QCoro::Task<> EquipmentServiceLogSection::reload() {
+    const auto token = m_services.token();
+    if (!token) co_return;
+    const Ticket ticket = beginLoad(m_lane);
+    try {
+        QList<ServiceLogEntry> entries = co_await m_services.api->listServiceLog(*token, m_itemId);
+        if (!ticket) co_return;
+        apply(std::move(entries));
+    } catch (...) {
+        if (ticket) m_services.say(describeFailure(std::current_exception(), "gearServiceLogLoadError"));
+    }
+}
+
+void EquipmentServiceLogSection::apply(QList<ServiceLogEntry> entries) {
+    m_entries->setRecords(entries);
+    emit changed();
+    if (entries.isEmpty()) {
+        if (m_hooks.earliestEntryDate) m_hooks.earliestEntryDate(std::nullopt);
+        return;
+    }
+    // The answer's order is the service's; the last service is the newest entry whatever it is.
+    const auto [oldest, newest] = std::minmax_element(
+        entries.cbegin(), entries.cend(),
+        [](const ServiceLogEntry &a, const ServiceLogEntry &b) { return a.servicedOn < b.servicedOn; });
+    if (m_hooks.newestEntryDate) m_hooks.newestEntryDate(newest->servicedOn.toDateTime().date());
+    if (m_hooks.earliestEntryDate) m_hooks.earliestEntryDate(oldest->servicedOn.toDateTime().date());
+}
+
+QDate EquipmentServiceLogSection::firstAllowed() const {
+    const auto min = m_hooks.minServiceDate ? m_hooks.minServiceDate() : std::nullopt;
+    return min.value_or(QDate(1970, 1, 1));
+}
+
+void EquipmentServiceLogSection::openAdd() {
+    if (m_writing || m_dialogOpen || !m_services.token()) return;
+    const QDate today = QDate::currentDate();
+    const QDate first = firstAllowed();
+    m_dateText = (today < first ? first : today).toString(Qt::ISODate);
+    m_dateError.clear();
+    m_what.clear();
+    m_byWhom.clear();
+    m_price.clear();
+    m_currency = QStringLiteral("EUR");
+    m_notes.clear();
+    m_dialogOpen = true;
+    emit dialogChanged();
+    emit changed();
+}
+
+void EquipmentServiceLogSection::cancelAdd() {
+    if (!m_dialogOpen) return;
+    m_dialogOpen = false;
+    emit changed();
+}
+
+void EquipmentServiceLogSection::setDateText(const QString &text) {
+    if (text == m_dateText) return;
+    m_dateText = text;
+    m_dateError.clear();
+    emit dialogChanged();
+}
+
+std::optional<QDate> EquipmentServiceLogSection::typedDate() const { return parseEquipmentDate(m_dateText); }
+
+QString EquipmentServiceLogSection::dateShown() const {
+    const auto day = typedDate();
+    return day ? equipmentDate(*day) : QString();
+}
+
+std::optional<ServiceLogDraft> EquipmentServiceLogSection::draft() {
+    QString priceText = m_price.trimmed();
+    priceText.replace(QLatin1Char(','), QLatin1Char('.'));
+    std::optional<double> price;
+    if (!priceText.isEmpty()) {
+        price = parseEquipmentNumber(priceText);
+        if (!price || *price < 0) {
+            m_services.say(t("gearServicePriceInvalid"));
+            return std::nullopt;
+        }
+    }
+    const auto day = typedDate();
+    const auto min = m_hooks.minServiceDate ? m_hooks.minServiceDate() : std::nullopt;
+    QString error;
+    if (!day)
+        error = t("gearDateUnreadable");
+    else if (min && *day < *min)
+        error = t("gearServiceBeforePurchase");
+    else if (*day > QDate::currentDate())
+        error = t("gearServiceDateFuture");
+    if (!error.isEmpty()) {
+        m_dateError = error;
+        emit dialogChanged();
+        return std::nullopt;
+    }
+    ServiceLogDraft d;
+    d.date = *day;
+    d.what = trimmedOrNone(m_what);
+    d.byWhom = trimmedOrNone(m_byWhom);
+    d.price = price;
+    d.currency = price ? trimmedOrNone(m_currency) : std::nullopt;
+    d.notes = trimmedOrNone(m_notes);
+    return d;
+}
+
+void EquipmentServiceLogSection::saveAdd() {
+    if (!m_dialogOpen || m_writing) return;
+    auto d = draft();
+    if (!d) return;
+    m_dialogOpen = false;
+    emit changed();
+    runDetached(add(std::move(*d)), "service log add");
+}
+
+QCoro::Task<> EquipmentServiceLogSection::add(ServiceLogDraft draft) {
+    const auto token = m_services.token();
+    if (!token || m_writing) co_return;
+    const Ticket ticket = beginAction();
+    m_writing = true;
+    emit changed();
+    ServiceLogFields fields;
+    fields.servicedOn = Instant::fromDateTime(QDateTime(draft.date, QTime(0, 0)));
+    fields.what = draft.what;
+    fields.byWhom = draft.byWhom;
+    fields.price = draft.price;
+    fields.currency = draft.currency;
+    fields.notes = draft.notes;
+    try {
+        co_await m_services.api->createServiceLog(*token, m_itemId, fields);
+        if (!ticket) co_return;
+        co_await reload();
+    } catch (...) {
+        if (ticket) m_services.say(describeFailure(std::current_exception(), "gearServiceLogSaveError"));
+    }
+    if (!ticket) co_return;
+    m_writing = false;
+    emit changed();
+}
+
+QString EquipmentServiceLogSection::pendingDeleteName() const {
+    for (const ServiceLogEntry &e : m_entries->records())
+        if (e.id == m_pendingDelete) return entryTitle(e);
+    return {};
+}
+
+void EquipmentServiceLogSection::askDelete(const QString &entryId) {
+    if (m_writing || !m_services.token()) return;
+    m_pendingDelete = entryId;
+    emit changed();
+}
+
+void EquipmentServiceLogSection::cancelDelete() {
+    m_pendingDelete.clear();
+    emit changed();
+}
+
+void EquipmentServiceLogSection::confirmDelete() {
+    const QString id = m_pendingDelete;
+    m_pendingDelete.clear();
+    emit changed();
+    if (!id.isEmpty()) runDetached(remove(id), "service log delete");
+}
+
+QCoro::Task<> EquipmentServiceLogSection::remove(QString entryId) {
+    const auto token = m_services.token();
+    if (!token || m_writing) co_return;
+    const Ticket ticket = beginAction();
+    m_writing = true;
+    emit changed();
+    try {
+        co_await m_services.api->deleteServiceLog(*token, entryId, m_itemId);
+        if (!ticket) co_return;
+        co_await reload();
+    } catch (...) {
+        if (ticket) m_services.say(describeFailure(std::current_exception(), "gearServiceLogSaveError"));
+    }
+    if (!ticket) co_return;
+    m_writing = false;
+    emit changed();
+}
