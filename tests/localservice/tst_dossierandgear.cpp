@@ -3,7 +3,6 @@
 // whose mailed link shows exactly what was shared, and equipment with its media, service
 // dates and log.
 #include "api/httppelarvindeapi.h"
-#include "api/json/jsonfull.h"
 #include "api/records/apiexception.h"
 #include "servicerunner.h"
 #include "taskwait.h"

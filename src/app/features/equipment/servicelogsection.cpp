@@ -14,7 +14,7 @@ using l10n::t;
 
 namespace {
 
-std::optional<QString> trimmedOrNone(const QString &text) {
+std::optional<QString> logTextOrNone(const QString &text) {
     const QString s = text.trimmed();
     if (s.isEmpty()) return std::nullopt;
     return s;
@@ -155,11 +155,11 @@ std::optional<ServiceLogDraft> EquipmentServiceLogSection::draft() {
     }
     ServiceLogDraft d;
     d.date = *day;
-    d.what = trimmedOrNone(m_what);
-    d.byWhom = trimmedOrNone(m_byWhom);
+    d.what = logTextOrNone(m_what);
+    d.byWhom = logTextOrNone(m_byWhom);
     d.price = price;
-    d.currency = price ? trimmedOrNone(m_currency) : std::nullopt;
-    d.notes = trimmedOrNone(m_notes);
+    d.currency = price ? logTextOrNone(m_currency) : std::nullopt;
+    d.notes = logTextOrNone(m_notes);
     return d;
 }
 
