@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <cstdio>
 #include <sys/stat.h>
 #ifdef __GLIBC__
@@ -76,8 +77,6 @@ int main(int argc, char *argv[]) {
         std::printf("demo account: %s password: %s\n", qPrintable(demo.email), qPrintable(demo.password));
         std::printf("linked buddy account: %s (same password)\n", qPrintable(demo.buddyEmail));
     }
-    // The map shapes and the imagery are read before the first tile is asked for.
-    (void)MapArt::shared();
     FrontLimits limits;
     limits.idleTimeoutMs = int(idleS * 1000);
     limits.maxConnections = maxConnections;
@@ -87,6 +86,9 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "pelarvinde-localservice: cannot listen on 127.0.0.1:%u\n", portNumber);
         return 1;
     }
+    // The map shapes and the imagery are read beside the requests, so the service answers at
+    // once; a tile asked for meanwhile waits for them.
+    QThreadPool::globalInstance()->start([] { (void)MapArt::shared(); });
     std::printf("data: %s\n", qPrintable(config.dataDir));
     std::printf("listening on http://127.0.0.1:%u\n", unsigned(listening));
     std::fflush(stdout);
