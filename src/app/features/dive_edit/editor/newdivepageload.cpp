@@ -299,9 +299,12 @@ QCoro::Task<> NewDivePageState::hydrateCore(QString token, Ticket ticket) {
 
     if (diveRequest) {
         if (const auto older = detailCacheFor(*api).dives.get(id); older && older->id == id) {
+            // The copy shown since the opening is not applied again: it would only take back
+            // typing that its edit check cannot see (a trailing space).
+            const bool alreadyShown = m_loadedDive && *m_loadedDive == older->source.get();
             hydrate([&] {
                 // Shown since the opening: what the diver typed meanwhile stays.
-                applyStoredDive(*older, unsavedKeys());
+                if (!alreadyShown) applyStoredDive(*older, unsavedKeys());
                 m_shownFromCache = true;
                 markOfflineCopy(true);
             });
