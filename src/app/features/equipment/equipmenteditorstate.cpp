@@ -4,6 +4,7 @@
 #include "features/equipment/equipmentformat.h"
 #include "l10n/uicopy.h"
 #include "platform/detached.h"
+#include "features/equipment/equipmentsheetroute.h"
 #include "widgets/navigator/appnavigator.h"
 
 #include <QPointer>
@@ -279,20 +280,10 @@ QCoro::Task<std::optional<EquipmentDraft>> showEquipmentEditor(EquipmentServices
                                                                std::optional<EquipmentItem> item) {
     auto *state = new EquipmentEditorState(std::move(services), std::move(item));
     const QPointer<EquipmentEditorState> watched(state);
-    RouteSpec spec;
-    spec.typeName = QStringLiteral("EquipmentEditorSheet");
-    spec.properties.insert(QStringLiteral("state"), QVariant::fromValue<QObject *>(state));
-    spec.look.kind = NavigatorRoute::Sheet;
-    spec.look.key = QStringLiteral("equipment-editor");
-    spec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
-    spec.look.barrierDismissible = false;
-    spec.look.maxWidth = 640;
-    spec.ownedState = state;
-    spec.inKeyboardSheet = true;
-    spec.maxHeightFactor = 0.92;
+    RouteSpec route = equipmentSheetRoute(QStringLiteral("EquipmentEditorSheet"), QStringLiteral("equipment-editor"), state, 640, true);
     state->start();
     const auto slot = state->resultSlot();
-    co_await showRoute(std::move(spec));
+    co_await showRoute(std::move(route));
     if (watched) watched->close();
     co_return *slot;
 }

@@ -8,9 +8,9 @@
 #include "features/equipment/kitseteditorstate.h"
 #include "l10n/uicopy.h"
 #include "platform/detached.h"
+#include "features/equipment/equipmentsheetroute.h"
 #include "widgets/navigator/appnavigator.h"
 
-#include <QColor>
 #include <QDateTime>
 #include <QPointer>
 #include <QTimer>
@@ -374,17 +374,8 @@ QCoro::Task<> EquipmentPageState::deleteSet(QString setId) {
 QCoro::Task<> showEquipmentSheet(EquipmentServices services, EquipmentPageState::Options options) {
     auto *state = new EquipmentPageState(std::move(services), std::move(options));
     const QPointer<EquipmentPageState> watched(state);
-    RouteSpec spec;
-    spec.typeName = QStringLiteral("EquipmentPage");
-    spec.properties.insert(QStringLiteral("state"), QVariant::fromValue<QObject *>(state));
-    spec.look.kind = NavigatorRoute::Sheet;
-    spec.look.key = QStringLiteral("equipment-sheet");
-    spec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
-    spec.look.maxWidth = 720;
-    spec.ownedState = state;
-    spec.inKeyboardSheet = true;
-    spec.maxHeightFactor = 0.92;
+    RouteSpec route = equipmentSheetRoute(QStringLiteral("EquipmentPage"), QStringLiteral("equipment-sheet"), state, 720, false);
     state->start();
-    co_await showRoute(std::move(spec));
+    co_await showRoute(std::move(route));
     if (watched) watched->close();
 }

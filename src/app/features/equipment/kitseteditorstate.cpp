@@ -2,9 +2,9 @@
 
 #include "features/equipment/equipmentformat.h"
 #include "l10n/uicopy.h"
+#include "features/equipment/equipmentsheetroute.h"
 #include "widgets/navigator/appnavigator.h"
 
-#include <QColor>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -63,19 +63,9 @@ QCoro::Task<std::optional<EquipmentSetDraft>> showEquipmentSetEditor(EquipmentSe
                                                                      QList<EquipmentItem> items) {
     auto *state = new EquipmentSetEditorState(std::move(services), std::move(existing), std::move(items));
     const QPointer<EquipmentSetEditorState> watched(state);
-    RouteSpec spec;
-    spec.typeName = QStringLiteral("EquipmentSetEditorSheet");
-    spec.properties.insert(QStringLiteral("state"), QVariant::fromValue<QObject *>(state));
-    spec.look.kind = NavigatorRoute::Sheet;
-    spec.look.key = QStringLiteral("equipment-set-editor");
-    spec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
-    spec.look.barrierDismissible = false;
-    spec.look.maxWidth = 640;
-    spec.ownedState = state;
-    spec.inKeyboardSheet = true;
-    spec.maxHeightFactor = 0.92;
+    RouteSpec route = equipmentSheetRoute(QStringLiteral("EquipmentSetEditorSheet"), QStringLiteral("equipment-set-editor"), state, 640, true);
     const auto slot = state->resultSlot();
-    co_await showRoute(std::move(spec));
+    co_await showRoute(std::move(route));
     if (watched) watched->close();
     co_return *slot;
 }

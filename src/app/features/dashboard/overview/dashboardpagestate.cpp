@@ -1,5 +1,6 @@
 #include "features/dashboard/overview/dashboardpagestate.h"
 
+#include "features/dashboard/figuretile.h"
 #include "api/httppelarvindeapi.h"
 #include "data/dateformat.h"
 #include "data/numberformat.h"
@@ -97,13 +98,7 @@ QString DashboardPageState::body() const {
 
 QVariantList DashboardPageState::tiles() const {
     const DashboardStatsView &s = m_view.stats;
-    const auto tile = [](const char *key, QString value, const char *label, const char *icon, const char *accent) {
-        return QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)},
-                           {QStringLiteral("value"), value},
-                           {QStringLiteral("label_key"), QString::fromLatin1(label)},
-                           {QStringLiteral("icon"), QString::fromLatin1(icon)},
-                           {QStringLiteral("accent"), QString::fromLatin1(accent)}};
-    };
+    const auto tile = figureTile;
     return {tile("dashboard-stat-dives", whole(s.diveCount), l10n::copyKey("dives"), "diver", "teal"),
             tile("dashboard-stat-sites", whole(s.siteCount), l10n::copyKey("logbookTabSites"), "pin", "blue"),
             tile("dashboard-stat-countries", whole(s.countryCount), l10n::copyKey("countries"), "globe", "sky"),

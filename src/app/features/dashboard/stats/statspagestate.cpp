@@ -1,5 +1,6 @@
 #include "features/dashboard/stats/statspagestate.h"
 
+#include "features/dashboard/figuretile.h"
 #include "api/httppelarvindeapi.h"
 #include "data/countries.h"
 #include "data/dateformat.h"
@@ -160,13 +161,7 @@ void StatsPageState::setFahrenheit(bool fahrenheit) {
 
 QVariantList StatsPageState::summary() const {
     const StatsSummaryView &s = m_stats.summary;
-    const auto tile = [](const char *key, QString value, const char *label, const char *icon, const char *accent) {
-        return QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)},
-                           {QStringLiteral("value"), value},
-                           {QStringLiteral("label_key"), QString::fromLatin1(label)},
-                           {QStringLiteral("icon"), QString::fromLatin1(icon)},
-                           {QStringLiteral("accent"), QString::fromLatin1(accent)}};
-    };
+    const auto tile = figureTile;
     return {tile("stats-summary-dives", count(s.diveCount), l10n::copyKey("dives"), "diver", "teal"),
             tile("stats-total-duration", statstexts::durationLabel(s.totalDurationS), l10n::copyKey("bottomTime"), "watch",
                  "mint"),
