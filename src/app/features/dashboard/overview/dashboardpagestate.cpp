@@ -1,10 +1,10 @@
 #include "features/dashboard/overview/dashboardpagestate.h"
 
-#include "features/dashboard/figuretile.h"
 #include "api/httppelarvindeapi.h"
 #include "data/dateformat.h"
 #include "data/numberformat.h"
 #include "data/units.h"
+#include "features/dashboard/figuretile.h"
 #include "l10n/uicopy.h"
 #include "platform/clock.h"
 #include "platform/detached.h"

@@ -1,11 +1,11 @@
 #include "features/dashboard/stats/statspagestate.h"
 
-#include "features/dashboard/figuretile.h"
 #include "api/httppelarvindeapi.h"
 #include "data/countries.h"
 #include "data/dateformat.h"
 #include "data/numberformat.h"
 #include "data/units.h"
+#include "features/dashboard/figuretile.h"
 #include "l10n/uicopy.h"
 #include "platform/detached.h"
 #include "widgets/navigator/appnavigator.h"
