@@ -49,8 +49,10 @@ private Q_SLOTS:
         QFETCH(double, lat);
         QFETCH(double, lon);
         QFETCH(bool, land);
+        // The first tile waits for the shapes the service reads after it starts; that takes
+        // seconds under the sanitizers.
         const RawAnswer a = rawRequest("GET", QUrl(m_svc.baseUrl() + street + QStringLiteral("3/%1/%2").arg(y).arg(x)),
-                                       {}, agent);
+                                       {}, agent, 60'000);
         QCOMPARE(a.status, 200);
         QCOMPARE(a.contentType, QByteArray("image/png"));
         const QImage tile = QImage::fromData(a.body, "PNG");
