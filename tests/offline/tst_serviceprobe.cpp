@@ -43,6 +43,13 @@ void queueWhileUnreachable(ApiFixture &f) {
     f.fake.clearLog();
 }
 
+// Declared between the fixture and the probe: once the probe has gone, a probe still under
+// way ends (answered, or past the client's patience) before the fixture and its client go,
+// so no waiting call is left behind at exit.
+struct SettleAfterProbe {
+    ~SettleAfterProbe() { QTest::qWait(600); }
+};
+
 } // namespace
 
 class ServiceProbeTest : public QObject {
@@ -52,6 +59,7 @@ private Q_SLOTS:
         ApiFixture f(QStringLiteral("macos"), patient());
         signIn(f);
         f.fake.route("GET", "/me/logbook", FakeReply::json(503, "{}"));
+        const SettleAfterProbe settle;
         ServiceProbe probe(*f.api, f.outbox, ServiceProbe::Pauses{40, 160});
         ProbeTimes times(f.fake);
         f.outbox.markWaiting();
@@ -79,6 +87,7 @@ private Q_SLOTS:
         f.fake.route("GET", "/me/logbook", FakeReply::json(503, "{}"));
         f.fake.route("POST", "/dives", [](const FakeRequest &r) { return createdDive(r); });
         const qint64 reloads = diveListRevision().value();
+        const SettleAfterProbe settle;
         ServiceProbe probe(*f.api, f.outbox, ServiceProbe::Pauses{50, 200});
         QTRY_VERIFY(f.fake.count("GET", "/me/logbook") >= 2);
         QCOMPARE(f.outbox.pendingCount(), 1);
@@ -101,6 +110,7 @@ private Q_SLOTS:
         queueWhileUnreachable(f);
         f.fake.route("GET", "/me/logbook", FakeReply::json(503, "{}"));
         f.fake.route("POST", "/dives", [](const FakeRequest &r) { return createdDive(r); });
+        const SettleAfterProbe settle;
         ServiceProbe probe(*f.api, f.outbox, ServiceProbe::Pauses{60'000, 60'000});
         QTest::qWait(300);
         QCOMPARE(f.fake.count("GET", "/me/logbook"), 0);
@@ -130,6 +140,7 @@ private Q_SLOTS:
         QCOMPARE(f.outbox.link(), OfflineLink::failed);
         f.outbox.markWaiting();
         f.fake.route("GET", "/me/logbook", FakeReply::json(200, "{}"));
+        const SettleAfterProbe settle;
         ServiceProbe probe(*f.api, f.outbox, ServiceProbe::Pauses{20, 100});
         QTRY_COMPARE(f.outbox.link(), OfflineLink::failed);
         QVERIFY2(banner(f.outbox).startsWith(QStringLiteral("Send failed")), qPrintable(banner(f.outbox)));
