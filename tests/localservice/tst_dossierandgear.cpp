@@ -4,6 +4,7 @@
 // dates and log.
 #include "api/httppelarvindeapi.h"
 #include "api/records/apiexception.h"
+#include "api/json/jsonfull.h"
 #include "servicerunner.h"
 #include "taskwait.h"
 #include "testregistry.h"
