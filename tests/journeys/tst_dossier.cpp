@@ -1,0 +1,175 @@
+// A diver opens the personal page from the more sheet and, by keyboard, fills in the
+// personal and medical details, adds a certification with a photo of its front, shares it
+// by e-mail after confirming the address, and the recipient's link, opened with a plain
+// HTTP client, shows exactly the shared certification and nothing else of the dossier.
+#include "journey.h"
+#include "taskwait.h"
+#include "testregistry.h"
+
+#include "api/httppelarvindeapi.h"
+#include "l10n/uicopy.h"
+
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using journeys::Journey;
+
+namespace {
+
+// The newest link of that kind mailed to that address.
+QString mailedLink(const QString &dataDir, const QString &email, const QString &kind) {
+    QFile file(dataDir + QStringLiteral("/mailbox.txt"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QRegularExpression line(QStringLiteral("to=(\\S+) kind=(\\S+) link=(\\S+)"));
+    QString link;
+    for (const QString &l : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const auto m = line.match(l);
+        if (m.hasMatch() && m.captured(1) == email && m.captured(2) == kind) link = m.captured(3);
+    }
+    return link;
+}
+
+} // namespace
+
+class DossierJourney : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void fillShareAndOpenTheLink() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("dossier.diver@example.org");
+        const QString token = j.createAccount(email);
+        QVERIFY2(!token.isEmpty(), j.why());
+        QVERIFY2(j.launch(QSize(1400, 900)), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+
+        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("more-personal")), j.why());
+        QVERIFY2(j.press(QStringLiteral("more-personal")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("personal-page")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("personal-save"))->isEnabled(); }), j.why());
+        QVERIFY(!j.isShown(QStringLiteral("personal-loading")));
+        j.shoot(QStringLiteral("personal-empty"));
+
+        // The personal details, typed field by field; the country by its Dutch name.
+        QVERIFY2(j.type(QStringLiteral("personal-address"), QStringLiteral("Dijkstraat 4")), j.why());
+        QVERIFY2(j.type(QStringLiteral("personal-city"), QStringLiteral("Zierikzee")), j.why());
+        QVERIFY2(j.type(QStringLiteral("personal-country"), QStringLiteral("Nederland")), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.type(QStringLiteral("personal-phone"), QStringLiteral("+31 (6) 1234 5678")), j.why());
+        QVERIFY2(j.type(QStringLiteral("personal-height"), QStringLiteral("182")), j.why());
+        QVERIFY2(j.press(QStringLiteral("personal-save")), j.why());
+        const auto personal = [&] { return testing::await(j.api().getPersonal(token)); };
+        QVERIFY2(j.waitFor([&] { return personal().address == QStringLiteral("Dijkstraat 4"); }),
+                 "the personal details were not saved");
+        QCOMPARE(personal().country, std::optional<QString>(QStringLiteral("NL")));
+        QCOMPARE(personal().heightCm, std::optional<double>(182));
+        QVERIFY(!personal().sex.has_value());
+
+        // The medical details: a blood type picked by keyboard, allergies typed.
+        QVERIFY2(j.press(QStringLiteral("personal-blood-type")), j.why());
+        j.wait(300);
+        j.key(Qt::Key_Down);
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.type(QStringLiteral("personal-allergies"), QStringLiteral("Penicillin")), j.why());
+        QVERIFY2(j.press(QStringLiteral("personal-medical-save")), j.why());
+        const auto medical = [&] { return testing::await(j.api().getMedical(token)); };
+        QVERIFY2(j.waitFor([&] { return medical().allergies == QStringLiteral("Penicillin"); }),
+                 "the medical details were not saved");
+        QCOMPARE(medical().bloodType, std::optional<QString>(QStringLiteral("A")));
+
+        // A certification with a photo of its front, picked from disk and adjusted.
+        QTemporaryDir dir;
+        const QString photo = dir.filePath(QStringLiteral("card.png"));
+        QImage card(64, 40, QImage::Format_RGB32);
+        card.fill(Qt::darkCyan);
+        QVERIFY(card.save(photo));
+        QVERIFY2(j.press(QStringLiteral("personal-cert-add")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("personal-cert-agency")), j.why());
+        QVERIFY2(j.type(QStringLiteral("personal-cert-agency"), QStringLiteral("PADI")), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.type(QStringLiteral("personal-cert-level"), QStringLiteral("Open Water Diver")), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.type(QStringLiteral("personal-cert-number"), QStringLiteral("OW-12345")), j.why());
+        j.platform.fileDialogs.nextOpen << QStringList{photo};
+        QVERIFY2(j.press(QStringLiteral("personal-cert-front-pick")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("image-adjust-apply")), j.why());
+        QVERIFY2(j.press(QStringLiteral("image-adjust-apply")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("personal-cert-front-caption")).contains(QStringLiteral("card")); }),
+                 qPrintable(j.text(QStringLiteral("personal-cert-front-caption"))));
+        j.shoot(QStringLiteral("personal-cert-editor"));
+        QVERIFY2(j.press(QStringLiteral("personal-cert-save")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("personal-cert-editor-body")), j.why());
+        const auto certs = [&] { return testing::await(j.api().listCertifications(token)); };
+        QVERIFY2(j.waitFor([&] { return certs().size() == 1; }), "the certification was not created");
+        const CertificationItem cert = certs().first();
+        QCOMPARE(cert.agency, QStringLiteral("PADI"));
+        QCOMPARE(cert.level, std::optional<QString>(QStringLiteral("Open Water Diver")));
+        QVERIFY(cert.front().has_value());
+        QVERIFY(!cert.back().has_value());
+        const QString row = QStringLiteral("personal-cert-") + cert.id;
+        QVERIFY2(j.waitShown(row), j.why());
+        QVERIFY2(j.shownText(row).contains(QStringLiteral("PADI · Open Water Diver")), qPrintable(j.shownText(row)));
+        QVERIFY2(j.waitShown(QStringLiteral("personal-cert-thumb-") + cert.id + QStringLiteral("-") + cert.front()->id),
+                 j.why());
+        j.shoot(QStringLiteral("personal-filled"));
+
+        // Shared by e-mail: a malformed address is refused, the right one confirmed.
+        QVERIFY2(j.press(QStringLiteral("personal-cert-share")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("personal-disclosure-email")), j.why());
+        QVERIFY(j.find(QStringLiteral("personal-disclosure-cert-") + cert.id)->property("checked").toBool());
+        QVERIFY2(j.type(QStringLiteral("personal-disclosure-email"), QStringLiteral("bob@")), j.why());
+        QVERIFY2(j.press(QStringLiteral("personal-disclosure-send")), j.why());
+        j.wait(300);
+        QVERIFY(!j.isShown(QStringLiteral("personal-disclosure-confirm-send")));
+        const QString recipient = QStringLiteral("instructor@example.org");
+        QVERIFY2(j.retype(QStringLiteral("personal-disclosure-email"), recipient), j.why());
+        j.shoot(QStringLiteral("personal-disclosure-sheet"));
+        QVERIFY2(j.press(QStringLiteral("personal-disclosure-send")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("personal-disclosure-confirm-send")), j.why());
+        QVERIFY2(j.shownText(QStringLiteral("personal-disclosure-confirm")).contains(recipient),
+                 qPrintable(j.shownText(QStringLiteral("personal-disclosure-confirm"))));
+        QVERIFY2(j.press(QStringLiteral("personal-disclosure-confirm-send")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("personal-disclosure-email")), j.why());
+        const auto shares = [&] { return testing::await(j.api().listOutgoingDisclosures(token)); };
+        QVERIFY2(j.waitFor([&] { return shares().size() == 1; }), "the share was not created");
+        const PersonalDisclosure share = shares().first();
+        QCOMPARE(share.certificationIds, QStringList{cert.id});
+        QVERIFY2(j.waitShown(QStringLiteral("personal-disclosure-out-") + share.id), j.why());
+        QVERIFY(j.isShown(QStringLiteral("personal-disclosure-revoke-") + share.id));
+
+        // The recipient's link shows the certification and nothing else of the dossier.
+        const QString link = mailedLink(j.service.dataDir(), recipient, QStringLiteral("share"));
+        QVERIFY2(!link.isEmpty(), "no link was mailed");
+        const testing::RawAnswer page = testing::rawRequest("GET", QUrl(link));
+        QCOMPARE(page.status, 200);
+        const QString html = QString::fromUtf8(page.body);
+        QVERIFY2(html.contains(QStringLiteral("PADI · Open Water Diver · No. OW-12345")), qPrintable(html));
+        for (const QString &hidden : {QStringLiteral("Penicillin"), QStringLiteral("Dijkstraat"), QStringLiteral("Zierikzee"),
+                                      QStringLiteral("1234 5678"), QStringLiteral("Medical")})
+            QVERIFY2(!html.contains(hidden), qPrintable(hidden));
+
+        // Revoked, the link ends.
+        QVERIFY2(j.press(QStringLiteral("personal-disclosure-revoke-") + share.id), j.why());
+        QVERIFY2(j.waitFor([&] { return shares().first().revokedAt.has_value(); }), "the share was not revoked");
+        QVERIFY(testing::rawRequest("GET", QUrl(link)).body.contains("This share has ended."));
+
+        // Deleting the certification asks first.
+        QVERIFY2(j.press(QStringLiteral("personal-cert-delete-") + cert.id), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("personal-delete-cancel")), j.why());
+        QVERIFY2(j.press(QStringLiteral("personal-delete-cancel")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("personal-delete-cancel")), j.why());
+        QCOMPARE(certs().size(), 1);
+        QVERIFY2(j.press(QStringLiteral("personal-cert-delete-") + cert.id), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("personal-delete-confirm")), j.why());
+        QVERIFY2(j.press(QStringLiteral("personal-delete-confirm")), j.why());
+        QVERIFY2(j.waitGone(row), j.why());
+        QVERIFY(certs().isEmpty());
+    }
+};
+
+PELARVINDE_TEST(DossierJourney)
+#include "tst_dossier.moc"
