@@ -11,7 +11,18 @@ namespace {
 
 template <typename T> T from(const char *json) { return T::fromJson(Json::parse(json)); }
 
-DiveListItem dive(const char *json) { return from<DiveListItem>(json); }
+DiveListItem dive(const char *instructorId, const char *instructorName = nullptr, const char *divemasterId = nullptr,
+                  const char *divemasterName = nullptr) {
+    DiveListItem d;
+    const auto set = [](std::optional<QString> &into, const char *text) {
+        if (text) into = QString::fromUtf8(text);
+    };
+    set(d.instructorId, instructorId);
+    set(d.instructorName, instructorName);
+    set(d.divemasterId, divemasterId);
+    set(d.divemasterName, divemasterName);
+    return d;
+}
 
 QStringList described(const QList<SharePick> &picks) {
     QStringList out;
@@ -91,11 +102,8 @@ private Q_SLOTS:
         const QList<DiveSchool> schools = {from<DiveSchool>(R"({"id":"s1","name":"Reef School","email":"info@reef.example"})"),
                                            from<DiveSchool>(R"({"id":"s2","name":"No Mail"})")};
         const QList<DiveListItem> dives = {
-            dive(R"({"id":"1","instructor_id":"b1","divemaster_id":"b1"})"),
-            dive(R"({"id":"2","instructor_id":"b1"})"),
-            dive(R"({"id":"3","instructor_id":"b2"})"),
-            dive(R"({"id":"4","instructor_name":"  cas "})"),
-            dive(R"({"id":"5","instructor_id":"b4","divemaster_name":"nobody"})")};
+            dive("b1", nullptr, "b1"), dive("b1"), dive("b2"), dive(nullptr, "  cas "),
+            dive("b4", nullptr, nullptr, "nobody")};
         const QList<SharePick> picks = sharePicksFrom(buddies, schools, dives);
         QCOMPARE(described(picks), QStringList({"instructor:b1:Ann@Example.org", "instructor:b3:cas@example.org",
                                                 "divemaster:b1:Ann@Example.org", "school:s1:info@reef.example"}));

@@ -156,10 +156,10 @@ private Q_SLOTS:
         const Json body = DossierFixture::bodyOf(f.fake.requests("PATCH", "/me/personal").first());
         QCOMPARE(keysOf(body), QStringList({"address", "city", "region", "country", "phone", "mobile", "height_cm",
                                             "sex", "lenses", "fin_size", "remarks"}));
-        QCOMPARE(body["address"], Json(""));
-        QCOMPARE(body["country"], Json("DE"));
+        QVERIFY(body["address"] == Json(""));
+        QVERIFY(body["country"] == Json("DE"));
         QCOMPARE(body["height_cm"].get<double>(), 182.55);
-        QCOMPARE(body["sex"], Json("female"));
+        QVERIFY(body["sex"] == Json("female"));
         QCOMPARE(f.said.last(), l10n::t("savedOnlyYou"));
 
         page->setProperty("height", QStringLiteral("175,5"));
@@ -169,7 +169,7 @@ private Q_SLOTS:
         const Json again = DossierFixture::bodyOf(f.fake.requests("PATCH", "/me/personal").last());
         QCOMPARE(again["height_cm"].get<double>(), 175.5);
         QVERIFY(!again.contains("sex"));
-        QCOMPARE(again["country"], Json("Atlantis"));
+        QVERIFY(again["country"] == Json("Atlantis"));
     }
 
     void phoneChecks_data() {
@@ -202,9 +202,9 @@ private Q_SLOTS:
         testing::await(page->saveMedicalNow());
         const Json body = DossierFixture::bodyOf(f.fake.requests("PUT", "/me/medical").first());
         QCOMPARE(keysOf(body), QStringList({"blood_type", "rhesus", "allergies", "medication"}));
-        QCOMPARE(body["blood_type"], Json("A2"));
+        QVERIFY(body["blood_type"] == Json("A2"));
         QVERIFY(body["rhesus"].is_null());
-        QCOMPARE(body["allergies"], Json("Latex"));
+        QVERIFY(body["allergies"] == Json("Latex"));
         QCOMPARE(f.said.last(), l10n::t("medicalSavedOnlyYou"));
     }
 
@@ -311,7 +311,7 @@ private Q_SLOTS:
         QTRY_COMPARE(page->ice()->rowCount(), 1);
         const Json ice = DossierFixture::bodyOf(f.fake.requests("POST", "/me/emergency-contacts").first());
         QCOMPARE(keysOf(ice), QStringList{"name"});
-        QCOMPARE(ice["name"], Json("Bo"));
+        QVERIFY(ice["name"] == Json("Bo"));
         QTRY_VERIFY(!page->acting());
         page->addInsurance(QStringLiteral("DAN"), QString(), QString());
         QTRY_COMPARE(page->insurance()->rowCount(), 1);
@@ -322,9 +322,9 @@ private Q_SLOTS:
         QTRY_COMPARE(f.fake.count("PUT", "/me/professional-credentials"), 1);
         const Json list = DossierFixture::bodyOf(f.fake.requests("PUT", "/me/professional-credentials").first());
         QCOMPARE(list.size(), std::size_t(2));
-        QCOMPARE(list[0]["agency"], Json("SSI"));
-        QCOMPARE(list[1]["agency"], Json("NAUI"));
-        QCOMPARE(list[1]["member_id"], Json("88"));
+        QVERIFY(list[0]["agency"] == Json("SSI"));
+        QVERIFY(list[1]["agency"] == Json("NAUI"));
+        QVERIFY(list[1]["member_id"] == Json("88"));
         QVERIFY(!list[1].contains("id"));
     }
 
@@ -362,8 +362,8 @@ private Q_SLOTS:
         page->setSheets(sheets);
         testing::await(page->shareMedicalNow());
         const Json body = DossierFixture::bodyOf(f.fake.requests("POST", "/me/personal/disclosures").first());
-        QCOMPARE(body["kind"], Json("medical"));
-        QCOMPARE(body["grantee_email"], Json("doc@example.org"));
+        QVERIFY(body["kind"] == Json("medical"));
+        QVERIFY(body["grantee_email"] == Json("doc@example.org"));
         QVERIFY(!body.contains("certification_ids"));
         QCOMPARE(page->outgoing().first().id, QStringLiteral("d1"));
         QCOMPARE(page->medicalShares()->rowCount(), 1);
@@ -379,16 +379,16 @@ private Q_SLOTS:
         QVERIFY(DisclosureSheetState(f.services(), two).selected().isEmpty());
         QCOMPARE(DisclosureSheetState(f.services(), two.mid(0, 1)).selected(), QStringList{"a"});
 
-        f.fake.route("GET", "/buddies", FakeReply::json(200, R"([{"id":"b1","name":"Ann","email":"ann@example.org"}])"));
-        f.fake.route("GET", "/me/buddies", FakeReply::json(200, R"([{"id":"b1","name":"Ann","email":"ann@example.org"}])"));
-        f.fake.route("GET", "/me/dive-schools", FakeReply::json(200, R"([{"id":"s1","name":"Reef","email":"reef@example.org"}])"));
-        f.fake.route("GET", "/dive-schools", FakeReply::json(200, R"([{"id":"s1","name":"Reef","email":"reef@example.org"}])"));
+        f.fake.route("GET", "/buddies", FakeReply::json(200, R"({"items":[{"id":"b1","name":"Ann","email":"ann@example.org"}]})"));
+        
+        
+        f.fake.route("GET", "/operators", FakeReply::json(200, R"({"items":[{"id":"s1","name":"Reef","email":"reef@example.org"}]})"));
         QByteArray page1 = "{\"total\":201,\"items\":[";
-        for (int i = 0; i < 200; ++i) page1 += (i ? "," : "") + QByteArray(R"({"id":"d)") + QByteArray::number(i) + "\"}";
+        for (int i = 0; i < 200; ++i) page1 += (i ? "," : "") + QByteArray(R"({"started_at":"2025-01-01T10:00:00Z","id":"d)") + QByteArray::number(i) + "\"}";
         page1 += "]}";
         f.fake.routeSequence("GET", "/dives",
                              {FakeReply::json(200, page1),
-                              FakeReply::json(200, R"({"total":201,"items":[{"id":"last","instructor_id":"b1"}]})")});
+                              FakeReply::json(200, R"({"total":201,"items":[{"id":"last","started_at":"2025-01-02T10:00:00Z","instructor_id":"b1"}]})")});
         DisclosureSheetState sheet(f.services(), two);
         testing::await(sheet.loadPicks());
         QCOMPARE(f.fake.count("GET", "/dives"), 2);
