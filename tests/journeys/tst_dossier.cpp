@@ -130,8 +130,8 @@ private Q_SLOTS:
         j.shoot(QStringLiteral("personal-disclosure-sheet"));
         QVERIFY2(j.press(QStringLiteral("personal-disclosure-send")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("personal-disclosure-confirm-send")), j.why());
-        QVERIFY2(j.shownText(QStringLiteral("personal-disclosure-confirm")).contains(recipient),
-                 qPrintable(j.shownText(QStringLiteral("personal-disclosure-confirm"))));
+        QVERIFY2(j.text(QStringLiteral("personal-disclosure-confirm-body")).contains(recipient),
+                 qPrintable(j.text(QStringLiteral("personal-disclosure-confirm-body"))));
         QVERIFY2(j.press(QStringLiteral("personal-disclosure-confirm-send")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("personal-disclosure-email")), j.why());
         const auto shares = [&] { return testing::await(j.api().listOutgoingDisclosures(token)); };
