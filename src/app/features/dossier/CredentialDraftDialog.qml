@@ -14,6 +14,7 @@ Popup {
         {value: "divemaster", text: Copy.t("validationDmLabel")},
         {value: "instructor", text: Copy.t("validationInstructorLabel")}
     ]
+    property string memberText: ""
     signal saved(string role, string memberId)
 
     parent: Overlay.overlay
@@ -29,7 +30,7 @@ Popup {
     }
     onAboutToShow: {
         dialog.role = "divemaster"
-        member.text = ""
+        dialog.memberText = ""
     }
 
     contentItem: DialogFrame {
@@ -54,12 +55,13 @@ Popup {
             inputText: model.text
         }
         PelarTextField {
-            id: member
             objectName: "personal-credential-member"
             Layout.fillWidth: true
             label: Copy.t("memberId")
             placeholderText: label
+            text: dialog.memberText
             Accessible.name: label
+            onTextEdited: dialog.memberText = text
         }
 
         buttons: [
@@ -74,7 +76,7 @@ Popup {
                 variant: "filled"
                 text: Copy.t("save")
                 onClicked: {
-                    dialog.saved(dialog.role, member.text.trim())
+                    dialog.saved(dialog.role, dialog.memberText.trim())
                     dialog.close()
                 }
             }

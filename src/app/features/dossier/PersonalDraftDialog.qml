@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,6 +11,9 @@ Popup {
     property string title: ""
     property var fields: []
     signal saved(var values)
+    // What each field holds, by key; filled with the initial texts as the dialog opens.
+    property var typed: ({})
+    property int generation: 0
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -23,13 +27,15 @@ Popup {
         color: AppTheme.scrim
     }
     onAboutToShow: {
-        for (let i = 0; i < inputs.count; ++i) inputs.itemAt(i).text = dialog.fields[i].initial
-        if (inputs.count > 0) inputs.itemAt(0).forceActiveFocus()
+        const start = {}
+        for (const field of dialog.fields) start[field.key] = field.initial
+        dialog.typed = start
+        dialog.generation += 1
     }
 
     function values() {
         const out = {}
-        for (let i = 0; i < inputs.count; ++i) out[dialog.fields[i].key] = inputs.itemAt(i).text
+        for (const field of dialog.fields) out[field.key] = dialog.typed[field.key] ?? ""
         return out
     }
 
@@ -39,11 +45,15 @@ Popup {
         focus: true
 
         Repeater {
-            id: inputs
             model: dialog.fields
             delegate: PelarTextField {
                 required property var modelData
+                required property int index
                 objectName: dialog.objectName + "-" + modelData.key
+                focus: index === 0
+                // Back to the initial text each time the dialog opens.
+                text: dialog.generation >= 0 ? modelData.initial : ""
+                onTextEdited: dialog.typed[modelData.key] = text
                 Layout.fillWidth: true
                 label: modelData.label
                 placeholderText: modelData.label

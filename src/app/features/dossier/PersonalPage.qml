@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -142,7 +143,7 @@ Rectangle {
                     PelarTextField {
                         objectName: "personal-phone"
                         Layout.fillWidth: true
-                        Layout.preferredWidth: 1
+                        Layout.preferredWidth: AppTheme.fieldMinWidth
                         label: Copy.t("phone")
                         placeholderText: label
                         inputMethodHints: Qt.ImhDialableCharactersOnly
@@ -153,7 +154,7 @@ Rectangle {
                     PelarTextField {
                         objectName: "personal-mobile"
                         Layout.fillWidth: true
-                        Layout.preferredWidth: 1
+                        Layout.preferredWidth: AppTheme.fieldMinWidth
                         label: Copy.t("mobilePhone")
                         placeholderText: label
                         inputMethodHints: Qt.ImhDialableCharactersOnly
@@ -168,7 +169,7 @@ Rectangle {
                     PelarTextField {
                         objectName: "personal-height"
                         Layout.fillWidth: true
-                        Layout.preferredWidth: 1
+                        Layout.preferredWidth: AppTheme.fieldMinWidth
                         label: Copy.t("heightCm")
                         placeholderText: label
                         inputMethodHints: Qt.ImhFormattedNumbersOnly
@@ -179,7 +180,7 @@ Rectangle {
                     PelarTextField {
                         objectName: "personal-weight"
                         Layout.fillWidth: true
-                        Layout.preferredWidth: 1
+                        Layout.preferredWidth: AppTheme.fieldMinWidth
                         label: Copy.t("weightKg")
                         placeholderText: label
                         inputMethodHints: Qt.ImhFormattedNumbersOnly
