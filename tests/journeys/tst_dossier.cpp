@@ -32,6 +32,13 @@ QString mailedLink(const QString &dataDir, const QString &email, const QString &
     return link;
 }
 
+// The window's size: PELARVINDE_SHOTS_SIZE ("900x700") for screenshots at another size.
+QSize windowSize() {
+    const QStringList parts = qEnvironmentVariable("PELARVINDE_SHOTS_SIZE").split(QLatin1Char('x'));
+    if (parts.size() == 2 && parts[0].toInt() > 0 && parts[1].toInt() > 0) return QSize(parts[0].toInt(), parts[1].toInt());
+    return QSize(1400, 900);
+}
+
 } // namespace
 
 class DossierJourney : public QObject {
@@ -43,7 +50,7 @@ private Q_SLOTS:
         const QString email = QStringLiteral("dossier.diver@example.org");
         const QString token = j.createAccount(email);
         QVERIFY2(!token.isEmpty(), j.why());
-        QVERIFY2(j.launch(QSize(1400, 900)), j.why());
+        QVERIFY2(j.launch(windowSize()), j.why());
         QVERIFY2(j.signIn(email), j.why());
 
         QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
@@ -80,6 +87,42 @@ private Q_SLOTS:
         QVERIFY2(j.waitFor([&] { return medical().allergies == QStringLiteral("Penicillin"); }),
                  "the medical details were not saved");
         QCOMPARE(medical().bloodType, std::optional<QString>(QStringLiteral("A")));
+
+        // The medical details shared with a doctor, after the address was confirmed.
+        QVERIFY2(j.press(QStringLiteral("personal-medical-share")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("personal-medical-share-email")), j.why());
+        QVERIFY2(j.type(QStringLiteral("personal-medical-share-email"), QStringLiteral("dr.kelp@example.org")), j.why());
+        j.shoot(QStringLiteral("personal-medical-share-sheet"));
+        QVERIFY2(j.press(QStringLiteral("personal-medical-share-send")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("personal-medical-share-confirm-send")), j.why());
+        QVERIFY2(j.press(QStringLiteral("personal-medical-share-confirm-send")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("personal-medical-share-email")), j.why());
+        const auto outgoing = [&] { return testing::await(j.api().listOutgoingDisclosures(token)); };
+        QVERIFY2(j.waitFor([&] { return outgoing().size() == 1; }), "the medical share was not created");
+        QCOMPARE(outgoing().first().kind, QStringLiteral("medical"));
+        QCOMPARE(outgoing().first().audience, QStringLiteral("doctor"));
+        QVERIFY2(j.waitShown(QStringLiteral("personal-disclosure-out-") + outgoing().first().id), j.why());
+
+        // An emergency contact and an insurance, each typed into its dialog.
+        QVERIFY2(j.press(QStringLiteral("personal-ice-add")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("personal-ice-dialog-name")), j.why());
+        QVERIFY2(j.type(QStringLiteral("personal-ice-dialog-name"), QStringLiteral("Marit")), j.why());
+        QVERIFY2(j.type(QStringLiteral("personal-ice-dialog-phone"), QStringLiteral("+31 6 9876 5432")), j.why());
+        j.shoot(QStringLiteral("personal-ice-dialog"));
+        QVERIFY2(j.press(QStringLiteral("personal-ice-dialog-save")), j.why());
+        const auto contacts = [&] { return testing::await(j.api().listEmergencyContacts(token)); };
+        QVERIFY2(j.waitFor([&] { return contacts().size() == 1; }), "the contact was not created");
+        QVERIFY2(j.waitShown(QStringLiteral("personal-ice-") + contacts().first().id), j.why());
+        QVERIFY2(j.press(QStringLiteral("personal-insurance-add")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("personal-insurance-dialog-company")), j.why());
+        QCOMPARE(j.text(QStringLiteral("personal-insurance-dialog-company")), QStringLiteral("DAN"));
+        QVERIFY2(j.type(QStringLiteral("personal-insurance-dialog-number"), QStringLiteral("P-77")), j.why());
+        j.shoot(QStringLiteral("personal-insurance-dialog"));
+        QVERIFY2(j.press(QStringLiteral("personal-insurance-dialog-save")), j.why());
+        const auto insurance = [&] { return testing::await(j.api().listInsurance(token)); };
+        QVERIFY2(j.waitFor([&] { return insurance().size() == 1; }), "the insurance was not created");
+        QCOMPARE(insurance().first().company, std::optional<QString>(QStringLiteral("DAN")));
+        QCOMPARE(insurance().first().number, std::optional<QString>(QStringLiteral("P-77")));
 
         // A certification with a photo of its front, picked from disk and adjusted.
         QTemporaryDir dir;
@@ -135,8 +178,9 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("personal-disclosure-confirm-send")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("personal-disclosure-email")), j.why());
         const auto shares = [&] { return testing::await(j.api().listOutgoingDisclosures(token)); };
-        QVERIFY2(j.waitFor([&] { return shares().size() == 1; }), "the share was not created");
+        QVERIFY2(j.waitFor([&] { return shares().size() == 2; }), "the share was not created");
         const PersonalDisclosure share = shares().first();
+        QCOMPARE(share.kind, QStringLiteral("certification"));
         QCOMPARE(share.certificationIds, QStringList{cert.id});
         QVERIFY2(j.waitShown(QStringLiteral("personal-disclosure-out-") + share.id), j.why());
         QVERIFY(j.isShown(QStringLiteral("personal-disclosure-revoke-") + share.id));
@@ -154,8 +198,22 @@ private Q_SLOTS:
 
         // Revoked, the link ends.
         QVERIFY2(j.press(QStringLiteral("personal-disclosure-revoke-") + share.id), j.why());
-        QVERIFY2(j.waitFor([&] { return shares().first().revokedAt.has_value(); }), "the share was not revoked");
+        QVERIFY2(j.waitGone(QStringLiteral("personal-disclosure-out-") + share.id), j.why());
+        QVERIFY(shares().first().revokedAt.has_value());
         QVERIFY(testing::rawRequest("GET", QUrl(link)).body.contains("This share has ended."));
+
+        // The dashboard's certificate card opens the page again, at the certifications.
+        QVERIFY2(j.press(QStringLiteral("personal-close")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("personal-page")), j.why());
+        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("more-dashboard")), j.why());
+        QVERIFY2(j.press(QStringLiteral("more-dashboard")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("dashboard-cert-card")), j.why());
+        QVERIFY2(j.press(QStringLiteral("dashboard-cert-card")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("personal-page")), j.why());
+        QVERIFY2(j.waitShown(row), j.why());
+        QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("personal-page"))->property("contentY").toDouble() > 0; }),
+                 "the page did not scroll to the certifications");
 
         // Deleting the certification asks first.
         QVERIFY2(j.press(QStringLiteral("personal-cert-delete-") + cert.id), j.why());
