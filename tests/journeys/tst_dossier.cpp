@@ -53,7 +53,9 @@ private Q_SLOTS:
         QVERIFY2(j.launch(windowSize()), j.why());
         QVERIFY2(j.signIn(email), j.why());
 
-        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY(j.waitFor([&] { return j.isShown(QStringLiteral("nav-more")) || j.isShown(QStringLiteral("top-more")); }));
+        QVERIFY2(j.click(j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more") : QStringLiteral("top-more")),
+                 j.why());
         QVERIFY2(j.waitShown(QStringLiteral("more-personal")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-personal")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("personal-page")), j.why());
@@ -205,7 +207,9 @@ private Q_SLOTS:
         // The dashboard's certificate card opens the page again, at the certifications.
         QVERIFY2(j.press(QStringLiteral("personal-close")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("personal-page")), j.why());
-        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY(j.waitFor([&] { return j.isShown(QStringLiteral("nav-more")) || j.isShown(QStringLiteral("top-more")); }));
+        QVERIFY2(j.click(j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more") : QStringLiteral("top-more")),
+                 j.why());
         QVERIFY2(j.waitShown(QStringLiteral("more-dashboard")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-dashboard")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("dashboard-cert-card")), j.why());
@@ -214,6 +218,8 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(row), j.why());
         QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("personal-page"))->property("contentY").toDouble() > 0; }),
                  "the page did not scroll to the certifications");
+        j.wait(400);
+        j.shoot(QStringLiteral("personal-certs"));
 
         // Deleting the certification asks first.
         QVERIFY2(j.press(QStringLiteral("personal-cert-delete-") + cert.id), j.why());
