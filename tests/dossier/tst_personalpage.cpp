@@ -98,7 +98,9 @@ private Q_SLOTS:
         auto failed = PersonalDossierLoad::start(f.api.get(), f.session);
         QTRY_VERIFY(failed->future.isDone());
         QCOMPARE(f.fake.count("GET", "/me/medical"), 1);
-        auto *page = new PersonalPageState(f.services(), {failed, std::nullopt});
+        // Made before the window, so that it outlives the view bound to it.
+        auto owned = std::make_unique<PersonalPageState>(f.services(), PersonalPageState::Options{failed, std::nullopt});
+        PersonalPageState *page = owned.get();
         testing::QmlHarness harness;
         QVERIFY2(harness.load(QStringLiteral("PersonalPage"), {{QStringLiteral("state"), QVariant::fromValue(page)}}),
                  qPrintable(harness.error()));
@@ -112,7 +114,37 @@ private Q_SLOTS:
         QVERIFY(harness.find(QStringLiteral("personal-cert-add"))->isEnabled());
         testing::await(page->savePersonalNow());
         QCOMPARE(f.fake.count("PATCH", "/me/personal"), 0);
-        delete page;
+    }
+
+    // The shares as rows: a withdrawn one without its revoke button, an ended one with it;
+    // the certification share waits for a certification, the medical one does not.
+    void sharesAndButtonsOnThePage() {
+        DossierFixture f;
+        f.routeDossier();
+        f.fake.route("GET", "/me/personal/disclosures", FakeReply::json(200, R"([
+            {"id":"gone","kind":"certification","audience":"school","grantee_email_masked":"s***@x.org",
+             "expires_at":"2099-01-01T00:00:00Z","revoked_at":"2025-01-01T00:00:00Z"},
+            {"id":"ended","kind":"medical","audience":"doctor","grantee_email_masked":"d***@x.org",
+             "expires_at":"2020-01-01T00:00:00Z"}])"));
+        f.fake.route("POST", "/me/personal/disclosures/ended/revoke", FakeReply::json(404, R"({"detail":"Not found"})"));
+        auto owned = std::make_unique<PersonalPageState>(f.services(), PersonalPageState::Options{});
+        PersonalPageState *page = owned.get();
+        testing::QmlHarness harness;
+        QVERIFY2(harness.load(QStringLiteral("PersonalPage"), {{QStringLiteral("state"), QVariant::fromValue(page)}}),
+                 qPrintable(harness.error()));
+        testing::await(page->reload(false));
+        harness.settle();
+        QVERIFY(harness.isShown(QStringLiteral("personal-disclosure-out-gone")));
+        QVERIFY(!harness.isShown(QStringLiteral("personal-disclosure-revoke-gone")));
+        QVERIFY(harness.isShown(QStringLiteral("personal-disclosure-revoke-ended")));
+        QVERIFY(!harness.isShown(QStringLiteral("personal-section-credentials")));
+        QVERIFY(!harness.find(QStringLiteral("personal-cert-share"))->isEnabled());
+        QVERIFY(harness.find(QStringLiteral("personal-medical-share"))->isEnabled());
+        QVERIFY(testing::checkAccessibleNames(harness.root()));
+        // A failed revoke keeps the row and says why.
+        page->revokeShare(QStringLiteral("ended"));
+        QVERIFY(harness.waitFor([&] { return !f.said.isEmpty() && !page->acting(); }));
+        QVERIFY(harness.isShown(QStringLiteral("personal-disclosure-out-ended")));
     }
 
     // Credentials load only for divers who sign dives; their failure alone blanks nothing
