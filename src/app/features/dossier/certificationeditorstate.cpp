@@ -116,6 +116,9 @@ CertificationEditorState::CertificationEditorState(PersonalServices services, st
 
 void CertificationEditorState::retranslate() {
     m_agencyField->setCreateLabel(t("otherOrg"));
+    // A side without a photo says so in the bound language.
+    emit m_front->changed();
+    emit m_back->changed();
     emit changed();
 }
 
