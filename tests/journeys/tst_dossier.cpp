@@ -218,6 +218,10 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(row), j.why());
         QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("personal-page"))->property("contentY").toDouble() > 0; }),
                  "the page did not scroll to the certifications");
+        // The card's thumbnail shows its picture on this second load too.
+        const QString thumb = QStringLiteral("personal-cert-thumb-") + cert.id + QStringLiteral("-") + cert.front()->id;
+        QVERIFY2(j.waitFor([&] { return j.find(thumb) && j.find(thumb)->property("shows").toString() == QStringLiteral("picture"); }),
+                 qPrintable(j.find(thumb) ? j.find(thumb)->property("shows").toString() : QStringLiteral("no thumbnail")));
         j.wait(400);
         j.shoot(QStringLiteral("personal-certs"));
 
