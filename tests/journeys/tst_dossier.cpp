@@ -126,6 +126,23 @@ private Q_SLOTS:
         QCOMPARE(insurance().first().company, std::optional<QString>(QStringLiteral("DAN")));
         QCOMPARE(insurance().first().number, std::optional<QString>(QStringLiteral("P-77")));
 
+        // A professional credential: the role chosen by keyboard, the organisation as offered.
+        QVERIFY2(j.press(QStringLiteral("personal-credential-add")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("personal-credential-member")), j.why());
+        QCOMPARE(j.text(QStringLiteral("personal-credential-agency")), QStringLiteral("PADI"));
+        QVERIFY2(j.press(QStringLiteral("personal-credential-role")), j.why());
+        j.wait(300);
+        j.key(Qt::Key_Down);
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.type(QStringLiteral("personal-credential-member"), QStringLiteral("PADI-991")), j.why());
+        j.shoot(QStringLiteral("personal-credential-dialog"));
+        QVERIFY2(j.press(QStringLiteral("personal-credential-save")), j.why());
+        const auto credentials = [&] { return testing::await(j.api().listProfessionalCredentials(token)); };
+        QVERIFY2(j.waitFor([&] { return credentials().size() == 1; }), "the credential was not written");
+        QCOMPARE(credentials().first().role, QStringLiteral("instructor"));
+        QCOMPARE(credentials().first().memberId, QStringLiteral("PADI-991"));
+        QVERIFY2(j.waitShown(QStringLiteral("personal-credential-") + credentials().first().id), j.why());
+
         // A certification with a photo of its front, picked from disk and adjusted.
         QTemporaryDir dir;
         const QString photo = dir.filePath(QStringLiteral("card.png"));
@@ -161,6 +178,20 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("personal-cert-thumb-") + cert.id + QStringLiteral("-") + cert.front()->id),
                  j.why());
         j.shoot(QStringLiteral("personal-filled"));
+
+        // Reopened, the back may take a library photo, but not the one the front uses.
+        QVERIFY2(j.press(row), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("personal-cert-back-library")), j.why());
+        QVERIFY2(j.press(QStringLiteral("personal-cert-back-library")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("cert-library-picker")), j.why());
+        const QString libraryRow = QStringLiteral("cert-library-") + cert.front()->id;
+        QVERIFY2(j.waitShown(libraryRow), j.why());
+        QVERIFY2(j.shownText(libraryRow).contains(l10n::t("alreadyUsedOtherSide")), qPrintable(j.shownText(libraryRow)));
+        j.shoot(QStringLiteral("personal-cert-library"));
+        QVERIFY2(j.press(QStringLiteral("cert-library-close")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("cert-library-picker")), j.why());
+        QVERIFY2(j.press(QStringLiteral("personal-cert-editor-close")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("personal-cert-editor-body")), j.why());
 
         // Shared by e-mail: a malformed address is refused, the right one confirmed.
         QVERIFY2(j.press(QStringLiteral("personal-cert-share")), j.why());
