@@ -63,6 +63,8 @@ Rectangle {
                         required property var modelData
                         Layout.fillWidth: true
                         spacing: AppTheme.spaceM
+                        // The other side's photo shows, but dimmed: it cannot be chosen.
+                        opacity: row.modelData.marked ? AppTheme.disabledOpacity : 1
                         LibraryMediaThumb {
                             objectName: "cert-library-thumb-" + row.modelData.mediaId
                             mediaId: row.modelData.mediaId
