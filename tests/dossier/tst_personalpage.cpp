@@ -480,6 +480,25 @@ private Q_SLOTS:
         QVERIFY(!other.draft().backUpload);
     }
 
+    // Every control of the editor and the share sheets has a name a screen reader says.
+    void sheetsNameTheirControls() {
+        DossierFixture f;
+        const QList<CertificationItem> certs = {CertificationItem::fromJson(Json::parse(R"({"id":"a","agency":"PADI"})"))};
+        CertificationEditorState editor(f.services(), certs.first(), storedFine);
+        DisclosureSheetState disclosure(f.services(), certs);
+        MedicalShareSheetState medical(f.services());
+        const QList<QPair<QString, QObject *>> sheets = {{QStringLiteral("CertificationEditorSheet"), &editor},
+                                                         {QStringLiteral("DisclosureSheet"), &disclosure},
+                                                         {QStringLiteral("MedicalShareSheet"), &medical}};
+        for (const auto &[type, state] : sheets) {
+            testing::QmlHarness harness;
+            QVERIFY2(harness.load(type, {{QStringLiteral("state"), QVariant::fromValue(state)}}), qPrintable(harness.error()));
+            harness.settle();
+            QVERIFY2(testing::checkAccessibleNames(harness.root()), qPrintable(type));
+        }
+        QVERIFY(disclosure.certRows().first().toMap().value(QStringLiteral("ticked")).toBool());
+    }
+
     void certificationEditorRefusesAnEmptyOrganisation() {
         DossierFixture f;
         int saves = 0;
