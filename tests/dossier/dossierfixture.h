@@ -43,8 +43,9 @@ struct DossierFixture {
 
     int dossierRequests() const {
         int n = 0;
-        for (const char *path : {"/me/personal", "/me/medical", "/me/certifications", "/me/emergency-contacts",
-                                 "/me/insurance", "/me/personal/disclosures", "/me/professional-credentials"})
+        for (const char *path :
+             {"/me/personal", "/me/medical", "/me/certifications", "/me/emergency-contacts", "/me/insurance",
+              "/me/personal/disclosures", "/me/professional-credentials"})
             n += fake.count("GET", QString::fromLatin1(path));
         return n;
     }

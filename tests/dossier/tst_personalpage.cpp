@@ -15,8 +15,12 @@ using testing::FakeRequest;
 
 namespace {
 
-QCoro::Task<std::optional<MedicalShareDraft>> giveMedical(std::optional<MedicalShareDraft> d) { co_return d; }
-QCoro::Task<std::optional<DisclosureDraft>> giveDisclosure(std::optional<DisclosureDraft> d) { co_return d; }
+QCoro::Task<std::optional<MedicalShareDraft>> giveMedical(std::optional<MedicalShareDraft> d) {
+    co_return d;
+}
+QCoro::Task<std::optional<DisclosureDraft>> giveDisclosure(std::optional<DisclosureDraft> d) {
+    co_return d;
+}
 
 // The page after its load, with the given answers.
 std::unique_ptr<PersonalPageState> loadedPage(DossierFixture &f) {
@@ -32,7 +36,9 @@ QStringList keysOf(const Json &object) {
     return out;
 }
 
-QCoro::Task<> storedFine(CertificationDraft) { co_return; }
+QCoro::Task<> storedFine(CertificationDraft) {
+    co_return;
+}
 
 QCoro::Task<> countSave(int *saves, CertificationDraft) {
     ++*saves;
@@ -99,10 +105,12 @@ private Q_SLOTS:
         QTRY_VERIFY(failed->future.isDone());
         QCOMPARE(f.fake.count("GET", "/me/medical"), 1);
         // Made before the window, so that it outlives the view bound to it.
-        auto owned = std::make_unique<PersonalPageState>(f.services(), PersonalPageState::Options{failed, std::nullopt});
+        auto owned = std::make_unique<PersonalPageState>(f.services(),
+                                                         PersonalPageState::Options{failed, std::nullopt});
         PersonalPageState *page = owned.get();
         testing::QmlHarness harness;
-        QVERIFY2(harness.load(QStringLiteral("PersonalPage"), {{QStringLiteral("state"), QVariant::fromValue(page)}}),
+        QVERIFY2(harness.load(QStringLiteral("PersonalPage"),
+                              {{QStringLiteral("state"), QVariant::fromValue(page)}}),
                  qPrintable(harness.error()));
         page->start();
         QVERIFY(harness.waitFor([&] { return !page->loading(); }));
@@ -126,11 +134,13 @@ private Q_SLOTS:
              "expires_at":"2099-01-01T00:00:00Z","revoked_at":"2025-01-01T00:00:00Z"},
             {"id":"ended","kind":"medical","audience":"doctor","grantee_email_masked":"d***@x.org",
              "expires_at":"2020-01-01T00:00:00Z"}])"));
-        f.fake.route("POST", "/me/personal/disclosures/ended/revoke", FakeReply::json(404, R"({"detail":"Not found"})"));
+        f.fake.route("POST", "/me/personal/disclosures/ended/revoke",
+                     FakeReply::json(404, R"({"detail":"Not found"})"));
         auto owned = std::make_unique<PersonalPageState>(f.services(), PersonalPageState::Options{});
         PersonalPageState *page = owned.get();
         testing::QmlHarness harness;
-        QVERIFY2(harness.load(QStringLiteral("PersonalPage"), {{QStringLiteral("state"), QVariant::fromValue(page)}}),
+        QVERIFY2(harness.load(QStringLiteral("PersonalPage"),
+                              {{QStringLiteral("state"), QVariant::fromValue(page)}}),
                  qPrintable(harness.error()));
         testing::await(page->reload(false));
         harness.settle();
@@ -175,7 +185,8 @@ private Q_SLOTS:
     // written back exactly as stored; the country goes as its code.
     void savingThePersonalDetails() {
         DossierFixture f;
-        f.routeDossier(R"({"address":"Kade 1","country":"NL","height_cm":182.55,"weight_kg":80,"sex":"Vrouw "})");
+        f.routeDossier(
+            R"({"address":"Kade 1","country":"NL","height_cm":182.55,"weight_kg":80,"sex":"Vrouw "})");
         f.fake.route("PATCH", "/me/personal", FakeReply::json(200, "{}"));
         auto page = loadedPage(f);
         QCOMPARE(page->property("height").toString(), QStringLiteral("182.6"));
@@ -186,8 +197,8 @@ private Q_SLOTS:
         testing::await(page->savePersonalNow());
         QCOMPARE(f.fake.count("PATCH", "/me/personal"), 1);
         const Json body = DossierFixture::bodyOf(f.fake.requests("PATCH", "/me/personal").first());
-        QCOMPARE(keysOf(body), QStringList({"address", "city", "region", "country", "phone", "mobile", "height_cm",
-                                            "sex", "lenses", "fin_size", "remarks"}));
+        QCOMPARE(keysOf(body), QStringList({"address", "city", "region", "country", "phone", "mobile",
+                                            "height_cm", "sex", "lenses", "fin_size", "remarks"}));
         QVERIFY(body["address"] == Json(""));
         QVERIFY(body["country"] == Json("DE"));
         QCOMPARE(body["height_cm"].get<double>(), 182.55);
@@ -245,7 +256,8 @@ private Q_SLOTS:
     void certificationPhotosFollowTheDraft() {
         DossierFixture f;
         f.routeDossier("{}", "{}", twoSided);
-        f.fake.route("PATCH", "/me/certifications/c1", FakeReply::json(200, twoSided.mid(1, twoSided.size() - 2)));
+        f.fake.route("PATCH", "/me/certifications/c1",
+                     FakeReply::json(200, twoSided.mid(1, twoSided.size() - 2)));
         f.fake.route("DELETE", "/media/{id}/attach", FakeReply::empty(204));
         f.fake.route("POST", "/media/upload", FakeReply::json(201, R"({"id":"n1"})"));
         f.fake.route("POST", "/media/{id}/attach", FakeReply::json(201, "{}"));
@@ -281,8 +293,10 @@ private Q_SLOTS:
     void oneCertificationPerSave() {
         DossierFixture f;
         f.routeDossier();
-        f.fake.route("POST", "/me/certifications", FakeReply::json(201, R"({"id":"c9","agency":"SSI","media":[]})"));
-        f.fake.route("PATCH", "/me/certifications/c9", FakeReply::json(200, R"({"id":"c9","agency":"SSI","media":[]})"));
+        f.fake.route("POST", "/me/certifications",
+                     FakeReply::json(201, R"({"id":"c9","agency":"SSI","media":[]})"));
+        f.fake.route("PATCH", "/me/certifications/c9",
+                     FakeReply::json(200, R"({"id":"c9","agency":"SSI","media":[]})"));
         f.fake.routeSequence("POST", "/media/{id}/attach",
                              {FakeReply::json(201, "{}"), FakeReply::json(500, R"({"detail":"x"})"),
                               FakeReply::json(201, "{}"), FakeReply::json(201, "{}")});
@@ -311,7 +325,8 @@ private Q_SLOTS:
     void deletesAskFirst() {
         DossierFixture f;
         f.routeDossier();
-        f.fake.route("GET", "/me/emergency-contacts", FakeReply::json(200, R"([{"id":"e1","name":"Mam","phone":"06"}])"));
+        f.fake.route("GET", "/me/emergency-contacts",
+                     FakeReply::json(200, R"([{"id":"e1","name":"Mam","phone":"06"}])"));
         f.fake.route("DELETE", "/me/emergency-contacts/e1", FakeReply::empty(204));
         auto page = loadedPage(f);
         page->askDelete(QStringLiteral("ice"), QStringLiteral("e1"));
@@ -329,8 +344,9 @@ private Q_SLOTS:
         DossierFixture f;
         f.session.diveValidation = true;
         f.routeDossier();
-        f.fake.route("GET", "/me/professional-credentials",
-                     FakeReply::json(200, R"([{"id":"p1","role":"instructor","agency":"SSI","member_id":"7"}])"));
+        f.fake.route(
+            "GET", "/me/professional-credentials",
+            FakeReply::json(200, R"([{"id":"p1","role":"instructor","agency":"SSI","member_id":"7"}])"));
         f.fake.route("POST", "/me/emergency-contacts", FakeReply::json(201, R"({"id":"e2","name":"Bo"})"));
         f.fake.route("POST", "/me/insurance", FakeReply::json(201, R"({"id":"i1","company":"DAN"})"));
         f.fake.route("PUT", "/me/professional-credentials", FakeReply::json(200, "[]"));
@@ -347,12 +363,14 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->acting());
         page->addInsurance(QStringLiteral("DAN"), QString(), QString());
         QTRY_COMPARE(page->insurance()->rowCount(), 1);
-        QCOMPARE(keysOf(DossierFixture::bodyOf(f.fake.requests("POST", "/me/insurance").first())), QStringList{"company"});
+        QCOMPARE(keysOf(DossierFixture::bodyOf(f.fake.requests("POST", "/me/insurance").first())),
+                 QStringList{"company"});
         QTRY_VERIFY(!page->acting());
         page->credentialAgencyField()->edited(QStringLiteral("NAUI"));
         page->addCredential(QStringLiteral("divemaster"), QStringLiteral(" 88 "));
         QTRY_COMPARE(f.fake.count("PUT", "/me/professional-credentials"), 1);
-        const Json list = DossierFixture::bodyOf(f.fake.requests("PUT", "/me/professional-credentials").first());
+        const Json list =
+            DossierFixture::bodyOf(f.fake.requests("PUT", "/me/professional-credentials").first());
         QCOMPARE(list.size(), std::size_t(2));
         QVERIFY(list[0]["agency"] == Json("SSI"));
         QVERIFY(list[1]["agency"] == Json("NAUI"));
@@ -383,10 +401,16 @@ private Q_SLOTS:
         QCOMPARE(draft->email, QStringLiteral("doc@example.org"));
 
         f.routeDossier();
-        f.fake.route("GET", "/me/personal/disclosures",
-                     FakeReply::json(200, R"([{"id":"old","kind":"certification","audience":"school","expires_at":"2099-01-01T00:00:00Z"}])"));
-        f.fake.route("POST", "/me/personal/disclosures",
-                     FakeReply::json(201, R"({"id":"d1","kind":"medical","audience":"doctor","expires_at":"2099-01-01T00:00:00Z"})"));
+        f.fake.route(
+            "GET", "/me/personal/disclosures",
+            FakeReply::json(
+                200,
+                R"([{"id":"old","kind":"certification","audience":"school","expires_at":"2099-01-01T00:00:00Z"}])"));
+        f.fake.route(
+            "POST", "/me/personal/disclosures",
+            FakeReply::json(
+                201,
+                R"({"id":"d1","kind":"medical","audience":"doctor","expires_at":"2099-01-01T00:00:00Z"})"));
         auto page = loadedPage(f);
         PersonalPageState::Sheets sheets;
         sheets.medical = [draft] { return giveMedical(draft); };
@@ -406,25 +430,35 @@ private Q_SLOTS:
     // logbook; a pick fills the address and, for a school, the audience.
     void disclosureSheetPicksAndSelection() {
         DossierFixture f;
-        const QList<CertificationItem> two = {CertificationItem::fromJson(Json::parse(R"({"id":"a","agency":"PADI"})")),
-                                              CertificationItem::fromJson(Json::parse(R"({"id":"b","agency":"SSI"})"))};
+        const QList<CertificationItem> two = {
+            CertificationItem::fromJson(Json::parse(R"({"id":"a","agency":"PADI"})")),
+            CertificationItem::fromJson(Json::parse(R"({"id":"b","agency":"SSI"})"))};
         QVERIFY(DisclosureSheetState(f.services(), two).selected().isEmpty());
         QCOMPARE(DisclosureSheetState(f.services(), two.mid(0, 1)).selected(), QStringList{"a"});
 
-        f.fake.route("GET", "/buddies", FakeReply::json(200, R"({"items":[{"id":"b1","name":"Ann","email":"ann@example.org"}]})"));
-        
-        
-        f.fake.route("GET", "/operators", FakeReply::json(200, R"({"items":[{"id":"s1","name":"Reef","email":"reef@example.org"}]})"));
+        f.fake.route(
+            "GET", "/buddies",
+            FakeReply::json(200, R"({"items":[{"id":"b1","name":"Ann","email":"ann@example.org"}]})"));
+
+        f.fake.route(
+            "GET", "/operators",
+            FakeReply::json(200, R"({"items":[{"id":"s1","name":"Reef","email":"reef@example.org"}]})"));
         QByteArray page1 = "{\"total\":201,\"items\":[";
-        for (int i = 0; i < 200; ++i) page1 += (i ? "," : "") + QByteArray(R"({"started_at":"2025-01-01T10:00:00Z","id":"d)") + QByteArray::number(i) + "\"}";
+        for (int i = 0; i < 200; ++i)
+            page1 += (i ? "," : "") + QByteArray(R"({"started_at":"2025-01-01T10:00:00Z","id":"d)") +
+                     QByteArray::number(i) + "\"}";
         page1 += "]}";
-        f.fake.routeSequence("GET", "/dives",
-                             {FakeReply::json(200, page1),
-                              FakeReply::json(200, R"({"total":201,"items":[{"id":"last","started_at":"2025-01-02T10:00:00Z","instructor_id":"b1"}]})")});
+        f.fake.routeSequence(
+            "GET", "/dives",
+            {FakeReply::json(200, page1),
+             FakeReply::json(
+                 200,
+                 R"({"total":201,"items":[{"id":"last","started_at":"2025-01-02T10:00:00Z","instructor_id":"b1"}]})")});
         DisclosureSheetState sheet(f.services(), two);
         testing::await(sheet.loadPicks());
         QCOMPARE(f.fake.count("GET", "/dives"), 2);
-        QCOMPARE(f.fake.requests("GET", "/dives").last().query.queryItemValue(QStringLiteral("offset")), QStringLiteral("200"));
+        QCOMPARE(f.fake.requests("GET", "/dives").last().query.queryItemValue(QStringLiteral("offset")),
+                 QStringLiteral("200"));
         QCOMPARE(sheet.pickRows().size(), 1);
         sheet.pick(QStringLiteral("b1"));
         QCOMPARE(sheet.email(), QStringLiteral("ann@example.org"));
@@ -444,7 +478,8 @@ private Q_SLOTS:
 
     void certificationEditorDraft() {
         DossierFixture f;
-        const auto cert = CertificationItem::fromJson(Json::parse(R"({"id":"c1","agency":"PADI","level":"  ","media":[
+        const auto cert =
+            CertificationItem::fromJson(Json::parse(R"({"id":"c1","agency":"PADI","level":"  ","media":[
             {"id":"f1","role":"front","content_type":"image/png"},{"id":"g1","role":"gallery","content_type":"image/png"}]})"));
         CertificationEditorState editor(f.services(), cert, storedFine);
         QVERIFY(editor.front()->shows());
@@ -460,9 +495,11 @@ private Q_SLOTS:
         // The library for the back marks the front's stored photo; one chosen without bytes
         // becomes the kept photo.
         CertificationEditorState other(f.services(), cert, storedFine);
-        f.fake.route("GET", "/media", FakeReply::json(200, R"({"items":[{"id":"f1","content_type":"image/png"},
+        f.fake.route("GET", "/media",
+                     FakeReply::json(200, R"({"items":[{"id":"f1","content_type":"image/png"},
             {"id":"l2","content_type":"image/jpeg","title":"Card"},{"id":"v1","content_type":"video/mp4"}]})"));
-        f.fake.route("GET", "/me/media", FakeReply::json(200, R"({"items":[{"id":"f1","content_type":"image/png"},
+        f.fake.route("GET", "/me/media",
+                     FakeReply::json(200, R"({"items":[{"id":"f1","content_type":"image/png"},
             {"id":"l2","content_type":"image/jpeg","title":"Card"},{"id":"v1","content_type":"video/mp4"}]})"));
         QStringList offered;
         QSet<QString> markedSeen;
@@ -483,16 +520,19 @@ private Q_SLOTS:
     // Every control of the editor and the share sheets has a name a screen reader says.
     void sheetsNameTheirControls() {
         DossierFixture f;
-        const QList<CertificationItem> certs = {CertificationItem::fromJson(Json::parse(R"({"id":"a","agency":"PADI"})"))};
+        const QList<CertificationItem> certs = {
+            CertificationItem::fromJson(Json::parse(R"({"id":"a","agency":"PADI"})"))};
         CertificationEditorState editor(f.services(), certs.first(), storedFine);
         DisclosureSheetState disclosure(f.services(), certs);
         MedicalShareSheetState medical(f.services());
-        const QList<QPair<QString, QObject *>> sheets = {{QStringLiteral("CertificationEditorSheet"), &editor},
-                                                         {QStringLiteral("DisclosureSheet"), &disclosure},
-                                                         {QStringLiteral("MedicalShareSheet"), &medical}};
+        const QList<QPair<QString, QObject *>> sheets = {
+            {QStringLiteral("CertificationEditorSheet"), &editor},
+            {QStringLiteral("DisclosureSheet"), &disclosure},
+            {QStringLiteral("MedicalShareSheet"), &medical}};
         for (const auto &[type, state] : sheets) {
             testing::QmlHarness harness;
-            QVERIFY2(harness.load(type, {{QStringLiteral("state"), QVariant::fromValue(state)}}), qPrintable(harness.error()));
+            QVERIFY2(harness.load(type, {{QStringLiteral("state"), QVariant::fromValue(state)}}),
+                     qPrintable(harness.error()));
             harness.settle();
             QVERIFY2(testing::checkAccessibleNames(harness.root()), qPrintable(type));
         }
@@ -503,8 +543,9 @@ private Q_SLOTS:
         DossierFixture f;
         int saves = 0;
         int *counted = &saves;
-        CertificationEditorState editor(f.services(), std::nullopt,
-                                        [counted](CertificationDraft d) { return countSave(counted, std::move(d)); });
+        CertificationEditorState editor(f.services(), std::nullopt, [counted](CertificationDraft d) {
+            return countSave(counted, std::move(d));
+        });
         editor.agencyField()->edited(QStringLiteral("   "));
         testing::await(editor.saveNow());
         QCOMPARE(saves, 0);

@@ -35,7 +35,8 @@ QString mailedLink(const QString &dataDir, const QString &email, const QString &
 // The window's size: PELARVINDE_SHOTS_SIZE ("900x700") for screenshots at another size.
 QSize windowSize() {
     const QStringList parts = qEnvironmentVariable("PELARVINDE_SHOTS_SIZE").split(QLatin1Char('x'));
-    if (parts.size() == 2 && parts[0].toInt() > 0 && parts[1].toInt() > 0) return QSize(parts[0].toInt(), parts[1].toInt());
+    if (parts.size() == 2 && parts[0].toInt() > 0 && parts[1].toInt() > 0)
+        return QSize(parts[0].toInt(), parts[1].toInt());
     return QSize(1400, 900);
 }
 
@@ -53,8 +54,10 @@ private Q_SLOTS:
         QVERIFY2(j.launch(windowSize()), j.why());
         QVERIFY2(j.signIn(email), j.why());
 
-        QVERIFY(j.waitFor([&] { return j.isShown(QStringLiteral("nav-more")) || j.isShown(QStringLiteral("top-more")); }));
-        QVERIFY2(j.click(j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more") : QStringLiteral("top-more")),
+        QVERIFY(j.waitFor(
+            [&] { return j.isShown(QStringLiteral("nav-more")) || j.isShown(QStringLiteral("top-more")); }));
+        QVERIFY2(j.click(j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more")
+                                                               : QStringLiteral("top-more")),
                  j.why());
         QVERIFY2(j.waitShown(QStringLiteral("more-personal")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-personal")), j.why());
@@ -93,7 +96,9 @@ private Q_SLOTS:
         // The medical details shared with a doctor, after the address was confirmed.
         QVERIFY2(j.press(QStringLiteral("personal-medical-share")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("personal-medical-share-email")), j.why());
-        QVERIFY2(j.type(QStringLiteral("personal-medical-share-email"), QStringLiteral("dr.kelp@example.org")), j.why());
+        QVERIFY2(
+            j.type(QStringLiteral("personal-medical-share-email"), QStringLiteral("dr.kelp@example.org")),
+            j.why());
         j.shoot(QStringLiteral("personal-medical-share-sheet"));
         QVERIFY2(j.press(QStringLiteral("personal-medical-share-send")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("personal-medical-share-confirm-send")), j.why());
@@ -109,7 +114,8 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("personal-ice-add")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("personal-ice-dialog-name")), j.why());
         QVERIFY2(j.type(QStringLiteral("personal-ice-dialog-name"), QStringLiteral("Marit")), j.why());
-        QVERIFY2(j.type(QStringLiteral("personal-ice-dialog-phone"), QStringLiteral("+31 6 9876 5432")), j.why());
+        QVERIFY2(j.type(QStringLiteral("personal-ice-dialog-phone"), QStringLiteral("+31 6 9876 5432")),
+                 j.why());
         j.shoot(QStringLiteral("personal-ice-dialog"));
         QVERIFY2(j.press(QStringLiteral("personal-ice-dialog-save")), j.why());
         const auto contacts = [&] { return testing::await(j.api().listEmergencyContacts(token)); };
@@ -160,7 +166,9 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("personal-cert-front-pick")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("image-adjust-apply")), j.why());
         QVERIFY2(j.press(QStringLiteral("image-adjust-apply")), j.why());
-        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("personal-cert-front-caption")).contains(QStringLiteral("card")); }),
+        QVERIFY2(j.waitFor([&] {
+            return j.text(QStringLiteral("personal-cert-front-caption")).contains(QStringLiteral("card"));
+        }),
                  qPrintable(j.text(QStringLiteral("personal-cert-front-caption"))));
         j.shoot(QStringLiteral("personal-cert-editor"));
         QVERIFY2(j.press(QStringLiteral("personal-cert-save")), j.why());
@@ -174,8 +182,10 @@ private Q_SLOTS:
         QVERIFY(!cert.back().has_value());
         const QString row = QStringLiteral("personal-cert-") + cert.id;
         QVERIFY2(j.waitShown(row), j.why());
-        QVERIFY2(j.shownText(row).contains(QStringLiteral("PADI · Open Water Diver")), qPrintable(j.shownText(row)));
-        QVERIFY2(j.waitShown(QStringLiteral("personal-cert-thumb-") + cert.id + QStringLiteral("-") + cert.front()->id),
+        QVERIFY2(j.shownText(row).contains(QStringLiteral("PADI · Open Water Diver")),
+                 qPrintable(j.shownText(row)));
+        QVERIFY2(j.waitShown(QStringLiteral("personal-cert-thumb-") + cert.id + QStringLiteral("-") +
+                             cert.front()->id),
                  j.why());
         j.shoot(QStringLiteral("personal-filled"));
 
@@ -186,7 +196,8 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("cert-library-picker")), j.why());
         const QString libraryRow = QStringLiteral("cert-library-") + cert.front()->id;
         QVERIFY2(j.waitShown(libraryRow), j.why());
-        QVERIFY2(j.shownText(libraryRow).contains(l10n::t("alreadyUsedOtherSide")), qPrintable(j.shownText(libraryRow)));
+        QVERIFY2(j.shownText(libraryRow).contains(l10n::t("alreadyUsedOtherSide")),
+                 qPrintable(j.shownText(libraryRow)));
         j.shoot(QStringLiteral("personal-cert-library"));
         QVERIFY2(j.press(QStringLiteral("cert-library-close")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("cert-library-picker")), j.why());
@@ -225,8 +236,9 @@ private Q_SLOTS:
         QCOMPARE(page.status, 200);
         const QString html = QString::fromUtf8(page.body);
         QVERIFY2(html.contains(QStringLiteral("PADI · Open Water Diver · No. OW-12345")), qPrintable(html));
-        for (const QString &hidden : {QStringLiteral("Penicillin"), QStringLiteral("Dijkstraat"), QStringLiteral("Zierikzee"),
-                                      QStringLiteral("1234 5678"), QStringLiteral("Medical")})
+        for (const QString &hidden :
+             {QStringLiteral("Penicillin"), QStringLiteral("Dijkstraat"), QStringLiteral("Zierikzee"),
+              QStringLiteral("1234 5678"), QStringLiteral("Medical")})
             QVERIFY2(!html.contains(hidden), qPrintable(hidden));
 
         // Revoked, the link ends.
@@ -238,8 +250,10 @@ private Q_SLOTS:
         // The dashboard's certificate card opens the page again, at the certifications.
         QVERIFY2(j.press(QStringLiteral("personal-close")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("personal-page")), j.why());
-        QVERIFY(j.waitFor([&] { return j.isShown(QStringLiteral("nav-more")) || j.isShown(QStringLiteral("top-more")); }));
-        QVERIFY2(j.click(j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more") : QStringLiteral("top-more")),
+        QVERIFY(j.waitFor(
+            [&] { return j.isShown(QStringLiteral("nav-more")) || j.isShown(QStringLiteral("top-more")); }));
+        QVERIFY2(j.click(j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more")
+                                                               : QStringLiteral("top-more")),
                  j.why());
         QVERIFY2(j.waitShown(QStringLiteral("more-dashboard")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-dashboard")), j.why());
@@ -247,12 +261,18 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("dashboard-cert-card")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("personal-page")), j.why());
         QVERIFY2(j.waitShown(row), j.why());
-        QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("personal-page"))->property("contentY").toDouble() > 0; }),
+        QVERIFY2(j.waitFor([&] {
+            return j.find(QStringLiteral("personal-page"))->property("contentY").toDouble() > 0;
+        }),
                  "the page did not scroll to the certifications");
         // The card's thumbnail shows its picture on this second load too.
-        const QString thumb = QStringLiteral("personal-cert-thumb-") + cert.id + QStringLiteral("-") + cert.front()->id;
-        QVERIFY2(j.waitFor([&] { return j.find(thumb) && j.find(thumb)->property("shows").toString() == QStringLiteral("picture"); }),
-                 qPrintable(j.find(thumb) ? j.find(thumb)->property("shows").toString() : QStringLiteral("no thumbnail")));
+        const QString thumb =
+            QStringLiteral("personal-cert-thumb-") + cert.id + QStringLiteral("-") + cert.front()->id;
+        QVERIFY2(j.waitFor([&] {
+            return j.find(thumb) && j.find(thumb)->property("shows").toString() == QStringLiteral("picture");
+        }),
+                 qPrintable(j.find(thumb) ? j.find(thumb)->property("shows").toString()
+                                          : QStringLiteral("no thumbnail")));
         j.wait(400);
         j.shoot(QStringLiteral("personal-certs"));
 

@@ -3,6 +3,7 @@
 #include "media/mediapick.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // What the certification editor hands back: the fields, and per card side either the

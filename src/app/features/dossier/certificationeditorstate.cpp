@@ -24,7 +24,8 @@ std::optional<QString> trimmedOrNone(const QString &text) {
     return s;
 }
 
-std::optional<CertificationMedia> firstOfRole(const std::optional<CertificationItem> &cert, const QString &role) {
+std::optional<CertificationMedia> firstOfRole(const std::optional<CertificationItem> &cert,
+                                              const QString &role) {
     if (!cert) return std::nullopt;
     for (const CertificationMedia &m : cert->media)
         if (m.role == role) return m;
@@ -69,8 +70,9 @@ void CertPhotoSide::clear() {
     emit changed();
 }
 
-CertificationEditorState::CertificationEditorState(PersonalServices services, std::optional<CertificationItem> cert,
-                                                   Save save, QObject *parent)
+CertificationEditorState::CertificationEditorState(PersonalServices services,
+                                                   std::optional<CertificationItem> cert, Save save,
+                                                   QObject *parent)
     : ScreenState(parent)
     , m_services(std::move(services))
     , m_cert(std::move(cert))
@@ -126,7 +128,9 @@ CertPhotoSide *CertificationEditorState::sideOf(const QString &side) const {
     return side == QLatin1String("back") ? m_back : m_front;
 }
 
-void CertificationEditorState::start() { runDetached(hydratePreviews(), "certification previews"); }
+void CertificationEditorState::start() {
+    runDetached(hydratePreviews(), "certification previews");
+}
 
 QCoro::Task<> CertificationEditorState::hydratePreviews() {
     const auto token = m_services.token();
@@ -166,7 +170,9 @@ CertificationDraft CertificationEditorState::draft() const {
     return d;
 }
 
-void CertificationEditorState::save() { runDetached(saveNow(), "certification save"); }
+void CertificationEditorState::save() {
+    runDetached(saveNow(), "certification save");
+}
 
 QCoro::Task<> CertificationEditorState::saveNow() {
     if (m_saving) co_return;
@@ -255,7 +261,8 @@ QCoro::Task<> CertificationEditorState::pickLibraryNow(QString side) {
                 if (bytes && !bytes->isEmpty()) {
                     PickedImageFile file;
                     file.bytes = *bytes;
-                    file.name = chosen->displayTitle().isEmpty() ? QStringLiteral("cert.png") : chosen->displayTitle();
+                    file.name = chosen->displayTitle().isEmpty() ? QStringLiteral("cert.png")
+                                                                 : chosen->displayTitle();
                     file.contentType = chosen->contentType;
                     const std::optional<PickedImageFile> adjusted = co_await m_pickers.adjust(file);
                     if (ticket && adjusted) target->setUpload(*adjusted);
@@ -318,9 +325,13 @@ QCoro::Task<> CertificationEditorState::adjustNow(QString side) {
     if (ticket && adjusted) target->setUpload(*adjusted);
 }
 
-void CertificationEditorState::clearSide(const QString &side) { sideOf(side)->clear(); }
+void CertificationEditorState::clearSide(const QString &side) {
+    sideOf(side)->clear();
+}
 
-void CertificationEditorState::openViewer(const QString &side) { runDetached(viewNow(side), "certification viewer"); }
+void CertificationEditorState::openViewer(const QString &side) {
+    runDetached(viewNow(side), "certification viewer");
+}
 
 QCoro::Task<> CertificationEditorState::viewNow(QString side) {
     const Ticket ticket = beginAction();
@@ -343,9 +354,9 @@ QCoro::Task<> CertificationEditorState::viewNow(QString side) {
     openPhotoViewer(urls, std::clamp(index, 0, int(urls.size()) - 1));
 }
 
-QCoro::Task<std::optional<CertificationDraft>>
-showCertificationEditor(PersonalServices services, std::optional<CertificationItem> cert,
-                        CertificationEditorState::Save save) {
+QCoro::Task<std::optional<CertificationDraft>> showCertificationEditor(PersonalServices services,
+                                                                       std::optional<CertificationItem> cert,
+                                                                       CertificationEditorState::Save save) {
     auto *state = new CertificationEditorState(std::move(services), std::move(cert), std::move(save));
     const QPointer<CertificationEditorState> watched(state);
     RouteSpec route = dossierSheetRoute(QStringLiteral("CertificationEditorSheet"),

@@ -11,17 +11,18 @@
 
 using l10n::t;
 
-CertLibraryPickerState::CertLibraryPickerState(QList<LogbookMedia> photos, QSet<QString> marked, QObject *parent)
+CertLibraryPickerState::CertLibraryPickerState(QList<LogbookMedia> photos, QSet<QString> marked,
+                                               QObject *parent)
     : ScreenState(parent)
     , m_photos(std::move(photos))
     , m_marked(std::move(marked)) {
     for (const LogbookMedia &m : m_photos)
-        m_rows << QVariantMap{{QStringLiteral("mediaId"), m.id},
-                              {QStringLiteral("contentType"), m.contentType},
-                              {QStringLiteral("title"), m.displayTitle()},
-                              {QStringLiteral("subtitle"),
-                               m_marked.contains(m.id) ? t("alreadyUsedOtherSide") : t("photo")},
-                              {QStringLiteral("marked"), m_marked.contains(m.id)}};
+        m_rows << QVariantMap{
+            {QStringLiteral("mediaId"), m.id},
+            {QStringLiteral("contentType"), m.contentType},
+            {QStringLiteral("title"), m.displayTitle()},
+            {QStringLiteral("subtitle"), m_marked.contains(m.id) ? t("alreadyUsedOtherSide") : t("photo")},
+            {QStringLiteral("marked"), m_marked.contains(m.id)}};
 }
 
 void CertLibraryPickerState::choose(const QString &mediaId) {
@@ -44,7 +45,8 @@ void CertLibraryPickerState::view(const QString &mediaId) {
     openPhotoViewer(urls, start);
 }
 
-QCoro::Task<std::optional<LogbookMedia>> showCertLibraryPicker(QList<LogbookMedia> photos, QSet<QString> marked) {
+QCoro::Task<std::optional<LogbookMedia>> showCertLibraryPicker(QList<LogbookMedia> photos,
+                                                               QSet<QString> marked) {
     auto *state = new CertLibraryPickerState(std::move(photos), std::move(marked));
     const QPointer<CertLibraryPickerState> watched(state);
     RouteSpec route;

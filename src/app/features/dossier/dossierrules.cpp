@@ -27,7 +27,9 @@ NamedEntity choice(const QString &id, const QString &name, const char *kind, con
     return e;
 }
 
-QString folded(const std::optional<QString> &text) { return text ? text->trimmed().toLower() : QString(); }
+QString folded(const std::optional<QString> &text) {
+    return text ? text->trimmed().toLower() : QString();
+}
 
 } // namespace
 
@@ -38,8 +40,8 @@ std::optional<QString> normalizeSex(const std::optional<QString> &stored) {
                                     QStringLiteral("mannelijk")};
     static const QSet<QString> female{QStringLiteral("female"), QStringLiteral("f"), QStringLiteral("vrouw"),
                                       QStringLiteral("vrouwelijk"), QStringLiteral("woman")};
-    static const QSet<QString> other{QStringLiteral("other"),   QStringLiteral("anders"),
-                                     QStringLiteral("x"),       QStringLiteral("divers"),
+    static const QSet<QString> other{QStringLiteral("other"),    QStringLiteral("anders"),
+                                     QStringLiteral("x"),        QStringLiteral("divers"),
                                      QStringLiteral("onbekend"), QStringLiteral("unknown")};
     if (male.contains(s)) return QStringLiteral("male");
     if (female.contains(s)) return QStringLiteral("female");
@@ -70,7 +72,8 @@ QList<CertificationMedia> certificationSides(const CertificationItem &cert) {
 }
 
 QString credentialTitle(const ProfessionalCredential &credential) {
-    const QString role = credential.role == QLatin1String("instructor") ? t("validationInstructor") : t("validationDm");
+    const QString role =
+        credential.role == QLatin1String("instructor") ? t("validationInstructor") : t("validationDm");
     return role + dot + credential.agency;
 }
 
@@ -97,7 +100,8 @@ QList<SharePick> sharePicksFrom(const QList<BuddyFiche> &buddies, const QList<Di
         if (!name.isEmpty() && !byName.contains(name)) byName.insert(name, &b);
     }
     QStringList instructors, divemasters;
-    const auto note = [&](QStringList &into, const std::optional<QString> &id, const std::optional<QString> &name) {
+    const auto note = [&](QStringList &into, const std::optional<QString> &id,
+                          const std::optional<QString> &name) {
         QString found;
         if (id && !id->isEmpty()) {
             found = *id;

@@ -11,8 +11,7 @@ namespace {
 using FirstFailure = std::shared_ptr<std::exception_ptr>;
 
 // Keeps a request's value, or notes its failure when it is the first to end in one.
-template <typename T>
-QCoro::Task<std::optional<T>> guarded(QCoro::Task<T> task, FirstFailure first) {
+template <typename T> QCoro::Task<std::optional<T>> guarded(QCoro::Task<T> task, FirstFailure first) {
     try {
         co_return co_await std::move(task);
     } catch (...) {
@@ -21,10 +20,13 @@ QCoro::Task<std::optional<T>> guarded(QCoro::Task<T> task, FirstFailure first) {
     co_return std::nullopt;
 }
 
-QCoro::Task<QList<ProfessionalCredential>> noCredentials() { co_return QList<ProfessionalCredential>(); }
+QCoro::Task<QList<ProfessionalCredential>> noCredentials() {
+    co_return QList<ProfessionalCredential>();
+}
 
 // The result is set before the load's waiters resume: a page opening later reads it at once.
-QCoro::Task<PersonalDossier> keepingResult(std::weak_ptr<PersonalDossierLoad> load, QCoro::Task<PersonalDossier> task) {
+QCoro::Task<PersonalDossier> keepingResult(std::weak_ptr<PersonalDossierLoad> load,
+                                           QCoro::Task<PersonalDossier> task) {
     PersonalDossier d = co_await std::move(task);
     if (const auto held = load.lock()) held->result = d;
     co_return d;
@@ -37,7 +39,8 @@ QCoro::Task<PersonalDossier> failed(std::exception_ptr error) {
 
 } // namespace
 
-QCoro::Task<PersonalDossier> loadPersonalDossier(QString accessToken, HttpPelarvindeApi *api, bool withCredentials) {
+QCoro::Task<PersonalDossier> loadPersonalDossier(QString accessToken, HttpPelarvindeApi *api,
+                                                 bool withCredentials) {
     const FirstFailure first = std::make_shared<std::exception_ptr>();
     // Started here, all before the first wait: the requests run side by side.
     auto personal = guarded(api->getPersonal(accessToken), first);
@@ -47,8 +50,8 @@ QCoro::Task<PersonalDossier> loadPersonalDossier(QString accessToken, HttpPelarv
     auto insurance = guarded(api->listInsurance(accessToken), first);
     auto outgoing = guarded(api->listOutgoingDisclosures(accessToken), first);
     const FirstFailure credentialFailure = std::make_shared<std::exception_ptr>();
-    auto credentials =
-        guarded(withCredentials ? api->listProfessionalCredentials(accessToken) : noCredentials(), credentialFailure);
+    auto credentials = guarded(
+        withCredentials ? api->listProfessionalCredentials(accessToken) : noCredentials(), credentialFailure);
     PersonalDossier d;
     auto p = co_await std::move(personal);
     auto m = co_await std::move(medical);

@@ -10,8 +10,8 @@
 #include "l10n/uicopy.h"
 #include "location/contactchecks.h"
 #include "media/mediaview.h"
-#include "platform/platformservices.h"
 #include "platform/detached.h"
+#include "platform/platformservices.h"
 #include "widgets/media/mediaviews.h"
 #include "widgets/navigator/appnavigator.h"
 
@@ -40,7 +40,9 @@ QString insuranceTitle(const InsuranceItem &item) {
     return company.isEmpty() ? t("insuranceTitle") : company;
 }
 
-QCoro::Task<> nothingToDo() { co_return; }
+QCoro::Task<> nothingToDo() {
+    co_return;
+}
 
 QCoro::Task<> patchPersonalCall(HttpPelarvindeApi *api, QString token, PersonalDetails d) {
     co_await api->patchPersonal(std::move(token), std::move(d));
@@ -63,7 +65,8 @@ PersonalPageState::PersonalPageState(PersonalServices services, Options options,
     , m_insuranceModel(new KeyedListModel("itemId", {"itemId", "title", "subtitle"}, this))
     , m_credentialModel(new KeyedListModel("itemId", {"itemId", "title", "subtitle"}, this))
     , m_certShareModel(new KeyedListModel("shareId", {"shareId", "title", "subtitle", "canRevoke"}, this))
-    , m_medicalShareModel(new KeyedListModel("shareId", {"shareId", "title", "subtitle", "canRevoke"}, this)) {
+    , m_medicalShareModel(
+          new KeyedListModel("shareId", {"shareId", "title", "subtitle", "canRevoke"}, this)) {
     setFailureKey("errorLoginFailed");
     m_credentialsShown = m_services.diveValidation();
     connect(m_countryField, &SuggestFieldState::changed, this,
@@ -94,7 +97,9 @@ PersonalPageState::PersonalPageState(PersonalServices services, Options options,
 
 PersonalPageState::~PersonalPageState() = default;
 
-bool PersonalPageState::locked() const { return m_loading || m_acting || !m_services.token(); }
+bool PersonalPageState::locked() const {
+    return m_loading || m_acting || !m_services.token();
+}
 
 void PersonalPageState::retranslate() {
     m_agencyField->setCreateLabel(t("otherOrg"));
@@ -236,9 +241,10 @@ void PersonalPageState::showContacts() {
     QList<QVariantMap> ice;
     for (const EmergencyItem &e : m_ice) {
         const QString phone = e.phone.value_or(QString()).trimmed();
-        ice << QVariantMap{{QStringLiteral("itemId"), e.id},
-                           {QStringLiteral("title"), e.name},
-                           {QStringLiteral("subtitle"), phone.isEmpty() ? e.email.value_or(QString()) : phone}};
+        ice << QVariantMap{
+            {QStringLiteral("itemId"), e.id},
+            {QStringLiteral("title"), e.name},
+            {QStringLiteral("subtitle"), phone.isEmpty() ? e.email.value_or(QString()) : phone}};
     }
     m_iceModel->setRows(std::move(ice));
     QList<QVariantMap> insurance;
@@ -291,7 +297,9 @@ QCoro::Task<bool> PersonalPageState::run(std::function<QCoro::Task<>()> action) 
     co_return !failure;
 }
 
-void PersonalPageState::savePersonal() { runDetached(savePersonalNow(), "personal details save"); }
+void PersonalPageState::savePersonal() {
+    runDetached(savePersonalNow(), "personal details save");
+}
 
 QCoro::Task<> PersonalPageState::savePersonalNow() {
     if (!canSave()) co_return;
@@ -323,7 +331,9 @@ QCoro::Task<> PersonalPageState::savePersonalNow() {
     if (ok && self) m_services.say(t("savedOnlyYou"));
 }
 
-void PersonalPageState::saveMedical() { runDetached(saveMedicalNow(), "medical details save"); }
+void PersonalPageState::saveMedical() {
+    runDetached(saveMedicalNow(), "medical details save");
+}
 
 QCoro::Task<> PersonalPageState::saveMedicalNow() {
     if (!canSave()) co_return;
@@ -360,9 +370,11 @@ void PersonalPageState::addIce(const QString &name, const QString &phone, const 
     runDetached(run(std::move(action)), "emergency contact");
 }
 
-QCoro::Task<> PersonalPageState::createIce(QString name, std::optional<QString> phone, std::optional<QString> email) {
+QCoro::Task<> PersonalPageState::createIce(QString name, std::optional<QString> phone,
+                                           std::optional<QString> email) {
     const Ticket ticket = beginAction();
-    EmergencyItem item = co_await m_services.api->createEmergencyContact(*m_services.token(), email, name, phone);
+    EmergencyItem item =
+        co_await m_services.api->createEmergencyContact(*m_services.token(), email, name, phone);
     if (!ticket) co_return;
     QList<EmergencyItem> list = m_ice;
     list << item;
@@ -385,10 +397,12 @@ void PersonalPageState::addInsurance(const QString &company, const QString &numb
     runDetached(run(std::move(action)), "insurance");
 }
 
-QCoro::Task<> PersonalPageState::createInsurance(std::optional<QString> company, std::optional<QString> number,
+QCoro::Task<> PersonalPageState::createInsurance(std::optional<QString> company,
+                                                 std::optional<QString> number,
                                                  std::optional<QString> phone) {
     const Ticket ticket = beginAction();
-    InsuranceItem item = co_await m_services.api->createInsurance(*m_services.token(), company, number, phone);
+    InsuranceItem item =
+        co_await m_services.api->createInsurance(*m_services.token(), company, number, phone);
     if (!ticket) co_return;
     QList<InsuranceItem> list = m_insurance;
     list << item;
@@ -526,7 +540,9 @@ QCoro::Task<> PersonalPageState::revokeNow(QString shareId) {
     showShares();
 }
 
-void PersonalPageState::shareCerts() { runDetached(shareCertsNow(), "certification share"); }
+void PersonalPageState::shareCerts() {
+    runDetached(shareCertsNow(), "certification share");
+}
 
 QCoro::Task<> PersonalPageState::shareCertsNow() {
     if (locked() || m_certs.isEmpty()) co_return;
@@ -537,12 +553,15 @@ QCoro::Task<> PersonalPageState::shareCertsNow() {
     const DisclosureDraft d = *draft;
     std::function<QCoro::Task<>()> action = [self, d]() -> QCoro::Task<> {
         if (!self) return nothingToDo();
-        return self->createShare(d.audience, d.days, d.email, d.certificationIds, QStringLiteral("certification"));
+        return self->createShare(d.audience, d.days, d.email, d.certificationIds,
+                                 QStringLiteral("certification"));
     };
     if (co_await run(std::move(action)) && ticket) m_services.say(t("certSharedMail"));
 }
 
-void PersonalPageState::shareMedical() { runDetached(shareMedicalNow(), "medical share"); }
+void PersonalPageState::shareMedical() {
+    runDetached(shareMedicalNow(), "medical share");
+}
 
 QCoro::Task<> PersonalPageState::shareMedicalNow() {
     if (locked()) co_return;
@@ -587,7 +606,8 @@ QCoro::Task<> PersonalPageState::editCertNow(std::optional<CertificationItem> ce
     auto write = std::make_shared<CertWrite>();
     write->existing = cert;
     const QPointer<PersonalPageState> self(this);
-    std::function<QCoro::Task<>(CertificationDraft)> save = [self, write](CertificationDraft draft) -> QCoro::Task<> {
+    std::function<QCoro::Task<>(CertificationDraft)> save =
+        [self, write](CertificationDraft draft) -> QCoro::Task<> {
         if (!self) return nothingToDo();
         return self->persistCert(std::move(draft), write);
     };
@@ -614,17 +634,21 @@ QCoro::Task<> PersonalPageState::persistCert(CertificationDraft draft, std::shar
     // from the certification as it was opened.
     const QList<CertificationMedia> current =
         firstAttempt && write->existing ? write->existing->media : saved.media;
-    co_await syncSide(*token, saved, current, QStringLiteral("front"), draft.frontMediaId, draft.frontUpload, write);
-    co_await syncSide(*token, saved, current, QStringLiteral("back"), draft.backMediaId, draft.backUpload, write);
+    co_await syncSide(*token, saved, current, QStringLiteral("front"), draft.frontMediaId, draft.frontUpload,
+                      write);
+    co_await syncSide(*token, saved, current, QStringLiteral("back"), draft.backMediaId, draft.backUpload,
+                      write);
     QList<CertificationItem> list = co_await api->listCertifications(*token);
     if (!ticket) co_return;
     m_certs = std::move(list);
     showCerts();
 }
 
-QCoro::Task<> PersonalPageState::syncSide(QString token, CertificationItem saved, QList<CertificationMedia> current,
-                                          QString role, std::optional<QString> keptId,
-                                          std::optional<PickedImageFile> upload, std::shared_ptr<CertWrite> write) {
+QCoro::Task<> PersonalPageState::syncSide(QString token, CertificationItem saved,
+                                          QList<CertificationMedia> current, QString role,
+                                          std::optional<QString> keptId,
+                                          std::optional<PickedImageFile> upload,
+                                          std::shared_ptr<CertWrite> write) {
     HttpPelarvindeApi *api = m_services.api;
     QStringList present;
     for (const CertificationMedia &m : current) {
@@ -640,8 +664,8 @@ QCoro::Task<> PersonalPageState::syncSide(QString token, CertificationItem saved
     if (upload) {
         MediaUploadOptions options;
         options.role = role;
-        co_await api->uploadEntityMedia(token, upload->bytes, upload->contentType, saved.id, certEntity, upload->name,
-                                        options);
+        co_await api->uploadEntityMedia(token, upload->bytes, upload->contentType, saved.id, certEntity,
+                                        upload->name, options);
     } else if (keptId && !present.contains(*keptId)) {
         co_await api->attachMedia(token, saved.id, certEntity, *keptId, role, 0);
     }
@@ -663,7 +687,8 @@ QCoro::Task<> PersonalPageState::viewCert(CertificationItem cert, int index) {
         std::optional<QByteArray> bytes = side.bytes;
         if (token) {
             try {
-                const auto card = co_await m_services.api->getMediaBytes(*token, side.id, QStringLiteral("card"));
+                const auto card =
+                    co_await m_services.api->getMediaBytes(*token, side.id, QStringLiteral("card"));
                 if (card && !card->isEmpty()) bytes = card;
             } catch (...) {
             }
@@ -678,8 +703,8 @@ QCoro::Task<> PersonalPageState::viewCert(CertificationItem cert, int index) {
 QCoro::Task<> showPersonalSheet(PersonalServices services, PersonalPageState::Options options) {
     auto *state = new PersonalPageState(std::move(services), std::move(options));
     const QPointer<PersonalPageState> watched(state);
-    RouteSpec route = dossierSheetRoute(QStringLiteral("PersonalPage"), QStringLiteral("personal-sheet"), state, 760,
-                                        false);
+    RouteSpec route = dossierSheetRoute(QStringLiteral("PersonalPage"), QStringLiteral("personal-sheet"),
+                                        state, 760, false);
     state->start();
     co_await showRoute(std::move(route));
     if (watched) watched->close();

@@ -172,13 +172,15 @@ private:
     // The runner of the page's writes: one at a time, none while loading or without a
     // session; a failure in the snack bar.
     [[nodiscard]] QCoro::Task<bool> run(std::function<QCoro::Task<>()> action);
-    [[nodiscard]] QCoro::Task<> syncSide(QString token, CertificationItem saved, QList<CertificationMedia> current,
-                                         QString role, std::optional<QString> keptId,
-                                         std::optional<PickedImageFile> upload, std::shared_ptr<CertWrite> write);
+    [[nodiscard]] QCoro::Task<> syncSide(QString token, CertificationItem saved,
+                                         QList<CertificationMedia> current, QString role,
+                                         std::optional<QString> keptId, std::optional<PickedImageFile> upload,
+                                         std::shared_ptr<CertWrite> write);
     [[nodiscard]] QCoro::Task<> viewCert(CertificationItem cert, int index);
     [[nodiscard]] QCoro::Task<> deleteNow(QString kind, QString id);
     [[nodiscard]] QCoro::Task<> writeCredentials(QList<ProfessionalCredential> list);
-    [[nodiscard]] QCoro::Task<> createIce(QString name, std::optional<QString> phone, std::optional<QString> email);
+    [[nodiscard]] QCoro::Task<> createIce(QString name, std::optional<QString> phone,
+                                          std::optional<QString> email);
     [[nodiscard]] QCoro::Task<> createInsurance(std::optional<QString> company, std::optional<QString> number,
                                                 std::optional<QString> phone);
     [[nodiscard]] QCoro::Task<> revokeNow(QString shareId);
@@ -194,7 +196,8 @@ private:
     bool m_credentialsShown = false;
     bool m_credentialsLoaded = false;
     QString m_credentialsError;
-    QString m_address, m_city, m_region, m_phone, m_mobile, m_height, m_weight, m_lenses, m_finSize, m_remarks;
+    QString m_address, m_city, m_region, m_phone, m_mobile, m_height, m_weight, m_lenses, m_finSize,
+        m_remarks;
     QString m_allergies, m_medication;
     std::optional<QString> m_sex, m_bloodType, m_rhesus;
     // As loaded: an untouched height or weight is written back exactly as stored.

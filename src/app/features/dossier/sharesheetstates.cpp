@@ -14,7 +14,9 @@ using l10n::t;
 
 namespace {
 
-int knownDays(int days) { return days == 7 || days == 14 || days == 30 || days == 90 ? days : 14; }
+int knownDays(int days) {
+    return days == 7 || days == 14 || days == 30 || days == 90 ? days : 14;
+}
 
 QString pickRoleLabel(const QString &role) {
     if (role == QLatin1String("instructor")) return t("validationInstructorLabel");
@@ -30,7 +32,8 @@ std::optional<QString> addressRefusal(const QString &email, const char *emptyKey
 
 } // namespace
 
-DisclosureSheetState::DisclosureSheetState(PersonalServices services, QList<CertificationItem> certs, QObject *parent)
+DisclosureSheetState::DisclosureSheetState(PersonalServices services, QList<CertificationItem> certs,
+                                           QObject *parent)
     : ScreenState(parent)
     , m_services(std::move(services))
     , m_certs(std::move(certs)) {
@@ -64,13 +67,16 @@ QVariantList DisclosureSheetState::certRows() const {
 QVariantList DisclosureSheetState::pickRows() const {
     QVariantList out;
     for (const SharePick &p : visibleSharePicks(m_picks, m_audience))
-        out << QVariantMap{{QStringLiteral("pickId"), p.id},
-                           {QStringLiteral("name"), p.name},
-                           {QStringLiteral("detail"), p.email + QStringLiteral(" · ") + pickRoleLabel(p.role)}};
+        out << QVariantMap{
+            {QStringLiteral("pickId"), p.id},
+            {QStringLiteral("name"), p.name},
+            {QStringLiteral("detail"), p.email + QStringLiteral(" · ") + pickRoleLabel(p.role)}};
     return out;
 }
 
-void DisclosureSheetState::start() { runDetached(loadPicks(), "share recipients"); }
+void DisclosureSheetState::start() {
+    runDetached(loadPicks(), "share recipients");
+}
 
 QCoro::Task<> DisclosureSheetState::loadPicks() {
     const auto token = m_services.token();
@@ -204,8 +210,8 @@ QCoro::Task<std::optional<DisclosureDraft>> showDisclosureSheet(PersonalServices
                                                                 QList<CertificationItem> certs) {
     auto *state = new DisclosureSheetState(std::move(services), std::move(certs));
     const QPointer<DisclosureSheetState> watched(state);
-    RouteSpec route =
-        dossierSheetRoute(QStringLiteral("DisclosureSheet"), QStringLiteral("personal-disclosure-sheet"), state, 560, true);
+    RouteSpec route = dossierSheetRoute(QStringLiteral("DisclosureSheet"),
+                                        QStringLiteral("personal-disclosure-sheet"), state, 560, true);
     state->start();
     const auto slot = state->resultSlot();
     co_await showRoute(std::move(route));
@@ -216,8 +222,8 @@ QCoro::Task<std::optional<DisclosureDraft>> showDisclosureSheet(PersonalServices
 QCoro::Task<std::optional<MedicalShareDraft>> showMedicalShareSheet(PersonalServices services) {
     auto *state = new MedicalShareSheetState(std::move(services));
     const QPointer<MedicalShareSheetState> watched(state);
-    RouteSpec route = dossierSheetRoute(QStringLiteral("MedicalShareSheet"), QStringLiteral("personal-medical-share-sheet"),
-                                        state, 560, true);
+    RouteSpec route = dossierSheetRoute(QStringLiteral("MedicalShareSheet"),
+                                        QStringLiteral("personal-medical-share-sheet"), state, 560, true);
     const auto slot = state->resultSlot();
     co_await showRoute(std::move(route));
     if (watched) watched->close();

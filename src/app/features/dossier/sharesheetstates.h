@@ -31,7 +31,8 @@ class DisclosureSheetState : public ScreenState {
     // The address the confirm step shows; empty while it is not asked.
     Q_PROPERTY(QString confirmEmail READ confirmEmail NOTIFY changed)
 public:
-    DisclosureSheetState(PersonalServices services, QList<CertificationItem> certs, QObject *parent = nullptr);
+    DisclosureSheetState(PersonalServices services, QList<CertificationItem> certs,
+                         QObject *parent = nullptr);
 
     QString audience() const { return m_audience; }
     void setAudience(const QString &audience);
@@ -71,7 +72,8 @@ private:
     QStringList m_selected;
     QList<SharePick> m_picks;
     QString m_confirmEmail;
-    std::shared_ptr<std::optional<DisclosureDraft>> m_result = std::make_shared<std::optional<DisclosureDraft>>();
+    std::shared_ptr<std::optional<DisclosureDraft>> m_result =
+        std::make_shared<std::optional<DisclosureDraft>>();
 };
 
 // The medical share sheet: to whom and for how long the medical details may be shown.
