@@ -8,6 +8,8 @@
 
 #include <QQuickItem>
 #include <QTest>
+#include <QTimer>
+#include <qcoro/qcorotimer.h>
 
 using testing::DossierFixture;
 using testing::FakeReply;
@@ -38,6 +40,14 @@ QStringList keysOf(const Json &object) {
 
 QCoro::Task<> storedFine(CertificationDraft) {
     co_return;
+}
+
+// A save that takes a while.
+QCoro::Task<> slowSave(CertificationDraft) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(300);
+    co_await timer;
 }
 
 QCoro::Task<> countSave(int *saves, CertificationDraft) {
@@ -537,6 +547,25 @@ private Q_SLOTS:
             QVERIFY2(testing::checkAccessibleNames(harness.root()), qPrintable(type));
         }
         QVERIFY(disclosure.certRows().first().toMap().value(QStringLiteral("ticked")).toBool());
+    }
+
+    // While the save runs the form takes no input and the button says so.
+    void certificationEditorWhileSaving() {
+        DossierFixture f;
+        CertificationEditorState editor(f.services(), std::nullopt, slowSave);
+        testing::QmlHarness harness;
+        QVERIFY2(harness.load(QStringLiteral("CertificationEditorSheet"),
+                              {{QStringLiteral("state"), QVariant::fromValue(&editor)}}),
+                 qPrintable(harness.error()));
+        QVERIFY(harness.type(QStringLiteral("personal-cert-agency"), QStringLiteral("PADI")));
+        QVERIFY(!harness.isShown(QStringLiteral("personal-cert-busy")));
+        editor.save();
+        QVERIFY(harness.waitFor([&] { return harness.isShown(QStringLiteral("personal-cert-busy")); }));
+        QCOMPARE(harness.text(QStringLiteral("personal-cert-save")), l10n::t("busy"));
+        QVERIFY(!harness.find(QStringLiteral("personal-cert-save"))->isEnabled());
+        QVERIFY(!harness.find(QStringLiteral("personal-cert-number"))->isEnabled());
+        QVERIFY(harness.waitFor([&] { return editor.resultSlot()->has_value(); }));
+        QVERIFY(!harness.isShown(QStringLiteral("personal-cert-busy")));
     }
 
     void certificationEditorRefusesAnEmptyOrganisation() {
