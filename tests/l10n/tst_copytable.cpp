@@ -54,6 +54,8 @@ const QSet<QString> &notCopyKeys() {
         "withdrawLoose",
         // The equipment page's row and thumbnail field names.
         "setId", "isDefault", "isVideo",
+        // The personal page's and its sheets' row field names.
+        "certId", "shareId", "pickId", "mediaId", "contentType",
         // The passkey ceremonies' WebAuthn field names.
         "allowCredentials", "attestationObject", "authenticatorAttachment", "authenticatorData",
         "authenticatorSelection", "clientDataJSON", "clientExtensionResults", "displayName",
