@@ -421,6 +421,27 @@ Reply deleteServiceLog(Call &c) {
 
 } // namespace
 
+Json gearDueOf(Service &service, const QString &userId) {
+    Json out = Json::array();
+    for (const Row &r : service.store().rows(
+             QStringLiteral("SELECT id, doc FROM equipment WHERE user_id = ? AND json_extract(doc, '$.retired_at')"
+                            " IS NULL ORDER BY json_extract(doc, '$.name') COLLATE NOCASE, created_at"),
+             {userId})) {
+        const QString id = r[0].toString();
+        Json item = Json::parse(r[1].toString().toStdString(), nullptr, false);
+        if (!item.is_object()) continue;
+        addServiceFigures(service, userId, id, item);
+        if (!item.value("service_due", false)) continue;
+        Json due = {{"id", id.toStdString()},
+                    {"name", item.value("name", std::string())},
+                    {"dives_since_service", item.value("dives_since_service", qint64(0))}};
+        if (item.contains("service_due_reason")) due["reason"] = item["service_due_reason"];
+        if (item.contains("next_service_on")) due["next_service_on"] = item["next_service_on"];
+        out.push_back(std::move(due));
+    }
+    return out;
+}
+
 void addEquipmentRoutes(Router &r) {
     r.add("GET", QStringLiteral("/me/equipment"), listItems);
     r.add("POST", QStringLiteral("/me/equipment"), createItem);

@@ -89,6 +89,8 @@ void addTaxonRoutes(Router &router);
 void addUnservedOperations(Router &router);
 void addCatalogRoutes(Router &router);
 void addEquipmentRoutes(Router &router);
+// The dashboard's gear that needs a service: the items in use whose service is due.
+Json gearDueOf(Service &service, const QString &userId);
 void addAdoptRoutes(Router &router);
 void addValidationRoutes(Router &router);
 void addAccountOpsRoutes(Router &router);

@@ -173,7 +173,7 @@ Reply dashboard(Call &c) {
                                 " AND u.email_verified = 1 AND l.to_email = u.email))"),
                  {c.userId})
             .toLongLong();
-    out["gear_due"] = Json::array();
+    out["gear_due"] = gearDueOf(c.service, c.userId);
     // The primary certification, else the newest, with its front photo.
     if (const auto cert = db.row(
             QStringLiteral("SELECT c.id, c.agency, c.level, c.is_primary, (SELECT l.media_id FROM media_links l"

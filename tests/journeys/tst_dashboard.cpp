@@ -1,11 +1,14 @@
 // A diver's figures: the first dive is celebrated, and the dashboard, the statistics and
 // the milestones tell the same as the logbook, for a new account and the demo account.
 #include "api/httppelarvindeapi.h"
+#include "api/json/jsonfull.h"
 #include "journey.h"
 #include "l10n/uicopy.h"
 #include "root/pelarvindeappstate.h"
+#include "taskwait.h"
 #include "testregistry.h"
 
+#include <QDate>
 #include <QFile>
 #include <QQuickWindow>
 #include <QTest>
@@ -72,6 +75,45 @@ private Q_SLOTS:
         j.shoot(QStringLiteral("milestones"));
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("milestones-page")), j.why());
+    }
+
+    // The buddy step shows the diver's join code; the gear card, there once an item is
+    // overdue for its service, opens the equipment page.
+    void theBuddyStepAndTheGearCardOpenTheirScreens() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("gear@example.org");
+        const QString token = j.createAccount(email);
+        QVERIFY2(!token.isEmpty(), j.why());
+        EquipmentFields regulator;
+        regulator.name = QStringLiteral("Regulator");
+        regulator.purchasedOn = Instant::fromDateTime(QDateTime(QDate::currentDate().addYears(-2), QTime(12, 0)));
+        regulator.details = JsonBox(Json::parse(R"({"service_every_months":12})"));
+        const QString itemId = testing::await(j.api().createEquipment(token, regulator)).id;
+        QVERIFY(!itemId.isEmpty());
+        QVERIFY2(!j.createDive(token, 12, 30).isEmpty(), j.why());
+        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.click(QStringLiteral("more-dashboard")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("dashboard-getting-started")), j.why());
+
+        QVERIFY2(j.press(QStringLiteral("getting-started-buddy")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("join-qr-url")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("join-qr-url")).contains(QStringLiteral("/j/")); }),
+                 qPrintable(j.text(QStringLiteral("join-qr-url"))));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("join-qr-sheet")), j.why());
+
+        QVERIFY2(j.waitShown(QStringLiteral("dashboard-gear-") + itemId), j.why());
+        QVERIFY(j.shownText(QStringLiteral("dashboard-gear")).contains(QStringLiteral("Regulator")));
+        j.shoot(QStringLiteral("dashboard-gear"));
+        QVERIFY2(j.press(QStringLiteral("dashboard-gear-card")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("equipment-page")), j.why());
+        QVERIFY(j.shownText(QStringLiteral("equipment-page")).contains(QStringLiteral("Regulator")));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("equipment-page")), j.why());
+        QVERIFY(j.isShown(QStringLiteral("dashboard-page")));
     }
 
     void theDemoAccountsFiguresAgreeWithItsLogbook() {

@@ -204,15 +204,24 @@ private Q_SLOTS:
         entry.price = 12.5;
         await(m_api->createServiceLog(m_token, item.id, entry));
 
-        // The interval gives the next service from the newest entry.
+        // The interval gives the next service from the newest entry; the overdue item is
+        // the dashboard's gear to service until it is retired.
         Json withInterval = Json::object();
         withInterval["service_every_months"] = 12;
+        fields.details = withInterval;
+        QVERIFY(await(m_api->patchEquipment(m_token, item.id, fields)).serviceDue);
+        const QList<DashboardGearDueView> due = await(m_api->getDashboard(m_token)).gearDue;
+        QCOMPARE(due.size(), 1);
+        QCOMPARE(due[0].id, item.id);
+        QCOMPARE(due[0].reason, std::optional<QString>(QStringLiteral("date")));
+        QCOMPARE(due[0].nextServiceOn->toIsoDay(), QStringLiteral("2025-06-01"));
         withInterval["retired"] = true;
         fields.details = withInterval;
         const EquipmentItem patched = await(m_api->patchEquipment(m_token, item.id, fields));
         QVERIFY(patched.retiredAt.has_value());
         QCOMPARE(patched.nextServiceOn->toIsoDay(), QStringLiteral("2025-06-01"));
         QVERIFY(patched.serviceDue);
+        QVERIFY(await(m_api->getDashboard(m_token)).gearDue.isEmpty());
     }
 
 private:

@@ -393,6 +393,8 @@ ShellHost::ShellHost(QObject *parent)
             return openPersonalFromShell(dossierOwner, nullptr, QStringLiteral("certs"));
         };
         dashboard.openStats = [api, session, figures] { return showStatsPage(api, session, figures); };
+        dashboard.openEquipment = [dossierOwner] { return openEquipmentFromShell(dossierOwner); };
+        dashboard.openJoinCode = [api, session] { return showJoinQrSheet(api, session); };
         hooks.screens[MoreChoice::dashboard] = [api, session, dashboard] {
             return openDashboardFromMore(api, session, dashboard);
         };

@@ -302,6 +302,9 @@ ColumnLayout {
         Layout.fillWidth: true
         accent: DashboardLook.mint
         accessibleName: Copy.t("gearService")
+        objectName: "dashboard-gear-card"
+        tappable: content.state.gearOpens
+        onTapped: content.state.openEquipment()
         ColumnLayout {
             objectName: "dashboard-gear"
             width: parent.width

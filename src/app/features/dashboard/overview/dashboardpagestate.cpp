@@ -193,8 +193,9 @@ QVariantList DashboardPageState::gearDue() const {
 }
 
 bool DashboardPageState::stepOpens(GettingStartedStep step) const {
-    // The tour and the join code come with the screens that hold them.
+    // The tour comes with the screen that holds it.
     if (step == GettingStartedStep::cert) return bool(m_hooks.openCertifications);
+    if (step == GettingStartedStep::buddy) return bool(m_hooks.openJoinCode);
     return step == GettingStartedStep::dive && bool(m_hooks.figures.openDive);
 }
 
@@ -319,8 +320,23 @@ void DashboardPageState::openStep(const QString &step) {
         openCertifications();
         return;
     }
+    if (step == gettingStartedStepName(GettingStartedStep::buddy) && stepOpens(GettingStartedStep::buddy)) {
+        runDetached(openJoinCodeFlow(), "dashboard join code");
+        return;
+    }
     if (step == gettingStartedStepName(GettingStartedStep::dive) && stepOpens(GettingStartedStep::dive))
         runDetached(openNewDiveFlow(), "dashboard first dive");
+}
+
+QCoro::Task<> DashboardPageState::openJoinCodeFlow() {
+    const Ticket ticket = beginAction();
+    co_await m_hooks.openJoinCode();
+    // A buddy who used the code meanwhile ticks the step.
+    if (ticket) co_await load();
+}
+
+void DashboardPageState::openEquipment() {
+    if (m_hooks.openEquipment) runDetached(m_hooks.openEquipment(), "dashboard equipment");
 }
 
 QCoro::Task<> DashboardPageState::openNewDiveFlow() {

@@ -43,6 +43,7 @@ class DashboardPageState : public ScreenState {
     // shown, agency, level, year
     Q_PROPERTY(QVariant cert READ cert NOTIFY viewChanged)
     Q_PROPERTY(bool certOpens READ certOpens CONSTANT)
+    Q_PROPERTY(bool gearOpens READ gearOpens CONSTANT)
     Q_PROPERTY(QString speciesCount READ speciesCount NOTIFY viewChanged)
     Q_PROPERTY(QString speciesLine READ speciesLine NOTIFY viewChanged)
     Q_PROPERTY(QString buddyCount READ buddyCount NOTIFY viewChanged)
@@ -59,6 +60,10 @@ public:
         std::function<QCoro::Task<>()> openStats;
         // The personal page at its certifications; completes with whether to reload.
         std::function<QCoro::Task<bool>()> openCertifications;
+        // The equipment page, from the gear card.
+        std::function<QCoro::Task<>()> openEquipment;
+        // The join-code sheet, from the buddy step; completes when it closes.
+        std::function<QCoro::Task<>()> openJoinCode;
     };
 
     DashboardPageState(HttpPelarvindeApi *api, Session session, Hooks hooks, QObject *parent = nullptr);
@@ -74,6 +79,7 @@ public:
     QVariantMap lastDive() const;
     QVariantMap cert() const;
     bool certOpens() const { return bool(m_hooks.openCertifications); }
+    bool gearOpens() const { return bool(m_hooks.openEquipment); }
     QString speciesCount() const;
     QString speciesLine() const;
     QString buddyCount() const;
@@ -91,6 +97,7 @@ public:
     Q_INVOKABLE void openStats();
     Q_INVOKABLE void openLastDive();
     Q_INVOKABLE void openCertifications();
+    Q_INVOKABLE void openEquipment();
     Q_INVOKABLE void openStep(const QString &step);
     Q_INVOKABLE void hideGettingStarted();
     Q_INVOKABLE void closePage() { close(); }
@@ -106,6 +113,7 @@ private:
     [[nodiscard]] QCoro::Task<> openLastDiveFlow();
     [[nodiscard]] QCoro::Task<> openNewDiveFlow();
     [[nodiscard]] QCoro::Task<> openCertificationsFlow();
+    [[nodiscard]] QCoro::Task<> openJoinCodeFlow();
 
     HttpPelarvindeApi *m_api; // owned by the root state, which outlives every page
     Session m_session;
