@@ -46,7 +46,9 @@ public:
             QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)"));
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 15'000) {
+        // Seeding the demo accounts hashes their passwords first, which takes long under the
+        // sanitizers on a loaded machine; the wait ends as soon as the service listens.
+        while (timer.elapsed() < 60'000) {
             m_process->waitForReadyRead(100);
             m_output += QString::fromUtf8(m_process->readAllStandardOutput());
             const auto m = listening.match(m_output);
