@@ -7,15 +7,15 @@ import Pelarvinde
 // The chat with one linked buddy: the messages and the buddy's shares, what is being
 // sent, the emoji panel and the input. Enter sends, Shift+Enter breaks the line, Escape
 // closes.
-Rectangle {
+FocusScope {
     id: sheet
     objectName: "chat-sheet"
     property NavigatorRoute route: null
     required property ChatSheetState state
     property bool menuOpen: false
 
-    color: AppTheme.colors.background
     focus: true
+    Component.onCompleted: Qt.callLater(() => input.forceActiveFocus())
     Keys.onEscapePressed: {
         if (menuOpen) menuOpen = false
         else if (route) route.dismiss()
@@ -58,6 +58,10 @@ Rectangle {
         }
     }
 
+    Rectangle {
+        anchors.fill: parent
+        color: AppTheme.colors.background
+    }
     Rectangle {
         anchors.fill: parent
         color: AppTheme.surfaces.sheetFill

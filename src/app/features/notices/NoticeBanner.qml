@@ -50,7 +50,7 @@ Item {
                     PersonAvatar {
                         visible: banner.host.bannerAvatarMediaId === ""
                         name: banner.host.bannerName
-                        bytes: banner.host.bannerAvatar.byteLength > 0 ? banner.host.bannerAvatar : undefined
+                        bytes: banner.host.bannerAvatar
                         radius: AppTheme.denseFieldHeight / 2
                     }
                     // Made again for each media id, so each loads its own picture.

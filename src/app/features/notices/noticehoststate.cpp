@@ -290,8 +290,9 @@ QString NoticeHostState::bannerName() const {
     return m_banner->peerName().value_or(m_banner->title);
 }
 
-QByteArray NoticeHostState::bannerAvatar() const {
-    return m_banner ? m_banner->avatarBytes.value_or(QByteArray()) : QByteArray();
+QVariant NoticeHostState::bannerAvatar() const {
+    if (!m_banner || !m_banner->avatarBytes || m_banner->avatarBytes->isEmpty()) return {};
+    return *m_banner->avatarBytes;
 }
 
 QString NoticeHostState::bannerAvatarMediaId() const {

@@ -75,7 +75,7 @@ class NoticeHostState : public QObject {
     Q_PROPERTY(QString bannerBody READ bannerBody NOTIFY bannerChanged)
     Q_PROPERTY(QString bannerTime READ bannerTime NOTIFY bannerChanged)
     Q_PROPERTY(QString bannerName READ bannerName NOTIFY bannerChanged)
-    Q_PROPERTY(QByteArray bannerAvatar READ bannerAvatar NOTIFY bannerChanged)
+    Q_PROPERTY(QVariant bannerAvatar READ bannerAvatar NOTIFY bannerChanged)
     Q_PROPERTY(QString bannerAvatarMediaId READ bannerAvatarMediaId NOTIFY bannerChanged)
     Q_PROPERTY(bool bannerAccepts READ bannerAccepts NOTIFY bannerChanged)
     Q_PROPERTY(bool bannerRejects READ bannerRejects NOTIFY bannerChanged)
@@ -116,7 +116,8 @@ public:
     QString bannerBody() const;
     QString bannerTime() const { return m_bannerTime; }
     QString bannerName() const;
-    QByteArray bannerAvatar() const;
+    // The sender's picture the notice carries; undefined in QML when it has none.
+    QVariant bannerAvatar() const;
     QString bannerAvatarMediaId() const;
     bool bannerAccepts() const;
     bool bannerRejects() const;
