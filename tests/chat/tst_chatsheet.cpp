@@ -208,6 +208,7 @@ private Q_SLOTS:
         QVERIFY(state->polling());
         QTRY_COMPARE(state->messages().size(), 3);
         QTRY_COMPARE(f.fake.count("POST", "/me/chats/L1/read"), 2);
+        QTRY_VERIFY(!state->refreshing());
         f.platform.clock.advanceMs(ChatSheetState::pollMs);
         QTRY_COMPARE(f.fake.count("GET", "/me/chats/L1/messages"), reads + 2);
         // A push of this chat refreshes; of another it does not.

@@ -104,6 +104,7 @@ public:
     QVariantList quickPicks() const;
     QStringList emojis() const;
     bool polling() const { return m_pollTimer.isActive(); }
+    bool refreshing() const { return m_refreshing; }
     const QList<ChatMessage> &messages() const { return m_messages; }
     const QList<Pending> &pending() const { return m_pending; }
 
