@@ -15,7 +15,12 @@ FocusScope {
     property bool menuOpen: false
 
     focus: true
-    Component.onCompleted: Qt.callLater(() => input.forceActiveFocus())
+    // Once the sheet is on screen, the input takes the keyboard.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: input.forceActiveFocus()
+    }
     Keys.onEscapePressed: {
         if (menuOpen) menuOpen = false
         else if (route) route.dismiss()
