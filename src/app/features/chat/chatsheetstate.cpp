@@ -250,22 +250,47 @@ QCoro::Task<> ChatSheetState::load() {
 }
 
 void ChatSheetState::apply(Loaded loaded) {
-    // A message delivered while the thread was loading is newer than what came back.
-    QSet<QString> listed;
-    for (const ChatMessage &m : std::as_const(loaded.messages))
-        listed.insert(m.id);
-    for (const ChatMessage &m : std::as_const(m_messages))
-        if (!listed.contains(m.id)) loaded.messages.append(m);
-    m_messages = std::move(loaded.messages);
-    m_shares.clear();
-    for (const PersonalDisclosure &share : std::as_const(loaded.shares))
-        if (!share.seenAt && !share.revokedAt && !share.isExpired() && shareMatches(share)) m_shares << share;
     if (loaded.avatar && loaded.avatar != m_avatar) {
         m_avatar = std::move(loaded.avatar);
         Q_EMIT avatarChanged();
     }
+    applyThread(std::move(loaded.messages), loaded.shares);
+}
+
+void ChatSheetState::applyThread(QList<ChatMessage> messages, const QList<PersonalDisclosure> &shares) {
+    // A message delivered while the thread was loading is newer than what came back.
+    QSet<QString> listed;
+    for (const ChatMessage &m : std::as_const(messages))
+        listed.insert(m.id);
+    for (const ChatMessage &m : std::as_const(m_messages))
+        if (!listed.contains(m.id)) messages.append(m);
+    m_messages = std::move(messages);
+    m_shares.clear();
+    for (const PersonalDisclosure &share : shares)
+        if (!share.seenAt && !share.revokedAt && !share.isExpired() && shareMatches(share)) m_shares << share;
     rebuild();
     scrollToEnd();
+}
+
+bool ChatSheetState::applyPoll(QList<ChatMessage> fetched) {
+    QSet<QString> known;
+    known.reserve(m_messages.size());
+    for (const ChatMessage &m : std::as_const(m_messages))
+        known.insert(m.id);
+    bool freshFromPeer = false;
+    bool fresh = false;
+    bool unreadFromPeer = false;
+    for (const ChatMessage &m : std::as_const(fetched)) {
+        if (!m.mine && !m.readAt) unreadFromPeer = true;
+        if (known.contains(m.id)) continue;
+        fresh = true;
+        if (!m.mine) freshFromPeer = true;
+    }
+    const bool nearEnd = !m_distanceFromEnd || *m_distanceFromEnd < nearEndPx;
+    m_messages = std::move(fetched);
+    rebuild();
+    if (fresh && nearEnd) scrollToEnd();
+    return unreadFromPeer && freshFromPeer;
 }
 
 QCoro::Task<> ChatSheetState::refresh() {
@@ -281,23 +306,7 @@ QCoro::Task<> ChatSheetState::refresh() {
             if (self) self->m_refreshing = false;
             co_return;
         }
-        QSet<QString> known;
-        for (const ChatMessage &m : std::as_const(m_messages))
-            known.insert(m.id);
-        bool freshFromPeer = false;
-        bool fresh = false;
-        bool unreadFromPeer = false;
-        for (const ChatMessage &m : fetched) {
-            if (!m.mine && !m.readAt) unreadFromPeer = true;
-            if (known.contains(m.id)) continue;
-            fresh = true;
-            if (!m.mine) freshFromPeer = true;
-        }
-        const bool nearEnd = !m_distanceFromEnd || *m_distanceFromEnd < nearEndPx;
-        m_messages = fetched;
-        rebuild();
-        if (fresh && nearEnd) scrollToEnd();
-        if (unreadFromPeer && freshFromPeer) {
+        if (applyPoll(fetched)) {
             (void)co_await api->markChatRead(accessToken, linkId);
             noteChatActivity();
         }

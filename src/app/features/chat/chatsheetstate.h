@@ -131,6 +131,12 @@ public:
     [[nodiscard]] QCoro::Task<> unlinkFlow();
     [[nodiscard]] QCoro::Task<> markSeenFlow(QString disclosureId);
 
+    // The loaded thread takes the place of what shows (messages delivered meanwhile stay).
+    void applyThread(QList<ChatMessage> messages, const QList<PersonalDisclosure> &shares);
+    // A poll's answer: what shows becomes it; true when it brought unread messages from
+    // the peer that were not there before (the chat is then marked read again).
+    bool applyPoll(QList<ChatMessage> fetched);
+
     // What a share shows, by the sheet's match rule; public for the rule's tests.
     bool shareMatches(const PersonalDisclosure &share) const;
 
