@@ -481,7 +481,8 @@ QCoro::Task<> NoticeHostState::openChat(AppNotification notice) {
     target.disclosureId = notice.disclosureId().value_or(QString());
     target.avatarMediaId = notice.avatarMediaId().value_or(QString());
     target.avatar = notice.avatarBytes;
-    if (kindIs(notice, "chat") && notice.linkId() && notice.groupId() && session().groups) {
+    // A member chat opens on the group's page; without that page, as a plain chat.
+    if (kindIs(notice, "chat") && notice.linkId() && notice.groupId() && session().groups && m_screens.group) {
         target.groupId = *notice.groupId();
         if (m_screens.group) co_await m_screens.group(*notice.groupId(), target);
         co_return;
