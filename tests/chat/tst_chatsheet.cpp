@@ -10,6 +10,7 @@
 #include "testregistry.h"
 #include "widgets/feedback/snackbars.h"
 
+#include <QDir>
 #include <QQuickItem>
 #include <QTest>
 
@@ -329,6 +330,34 @@ private Q_SLOTS:
         QVERIFY(!f.harness.isShown(QStringLiteral("chat-dive-manta")));
         f.harness.press(Qt::Key_Escape);
         QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
+    }
+
+    // Pictures for looking at the sheet: PELARVINDE_SHOTS names the folder.
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("PELARVINDE_SHOTS");
+        if (folder.isEmpty()) QSKIP("no folder for the pictures");
+        QDir().mkpath(folder);
+        for (const bool dark : {false, true}) {
+            for (const QSize size : {QSize(1600, 1000), QSize(900, 700)}) {
+                ChatFixture f(size, dark);
+                QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+                serveChat(f.fake);
+                f.fake.route("POST", "/me/chats/L1/messages", FakeReply::json(500, "{}"));
+                auto sheet = testing::startViewTask(
+                    showChatSheet(f.api.get(), QStringLiteral("L1"), QStringLiteral("Lotte"), f.session, peer()));
+                QVERIFY(f.harness.waitForShown(QStringLiteral("chat-msg-m2")));
+                QVERIFY(typeAndSend(f.harness, QStringLiteral("Lost on the way :murene:")));
+                QVERIFY(f.harness.waitForShown(QStringLiteral("chat-retry-local-0")));
+                QVERIFY(f.harness.click(QStringLiteral("chat-emoji")));
+                QTest::qWait(400);
+                f.harness.grab().save(QDir(folder).filePath(QStringLiteral("chat-sheet-%1x%2-%3.png")
+                                                                .arg(size.width())
+                                                                .arg(size.height())
+                                                                .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+                f.harness.press(Qt::Key_Escape);
+                QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
+            }
+        }
     }
 };
 

@@ -46,7 +46,9 @@ private Q_SLOTS:
         QCOMPARE(chats.size(), 1);
         const QString linkId = chats.first().linkId;
         testing::await(j.api().sendChatMessage(companionToken, QStringLiteral("Saw a :manta: today!"), QString(), linkId));
-        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        // The pictures are taken at a second, smaller size when asked for.
+        const bool small = qEnvironmentVariableIntValue("PELARVINDE_SHOTS_SMALL") == 1;
+        QVERIFY2(j.launch(small ? QSize(900, 700) : QSize(1600, 1000)), j.why());
 
         // The newest notice, the message, comes first on the banner; its button opens
         // the chat, which takes the keyboard: Enter sends.

@@ -45,6 +45,7 @@ Item {
                             anchors.centerIn: parent
                             visible: pick.modelData.emoji !== ""
                             text: pick.modelData.emoji
+                            color: AppTheme.colors.text
                             font.pixelSize: ChatLook.emojiFont.pixelSize
                         }
                         DiveGlyph {
@@ -87,6 +88,7 @@ Item {
                 }
                 contentItem: Text {
                     text: cell.modelData
+                    color: AppTheme.colors.text
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     font.pixelSize: ChatLook.emojiFont.pixelSize

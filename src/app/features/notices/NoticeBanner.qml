@@ -110,7 +110,7 @@ Item {
             }
             Flow {
                 Layout.fillWidth: true
-                Layout.topMargin: AppTheme.spaceM
+                Layout.topMargin: AppTheme.spaceXs
                 layoutDirection: Qt.RightToLeft
                 spacing: AppTheme.spaceS
                 PelarButton {
