@@ -3,6 +3,7 @@
 // and ids from payloads sent as single path segments.
 #include "chatfixture.h"
 #include "features/notices/noticehoststate.h"
+#include "features/notices/openinboxstate.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"
 #include "widgets/feedback/snackbars.h"
@@ -264,6 +265,90 @@ private Q_SLOTS:
         for (const auto &r : h.f.fake.requests())
             if (r.method == "POST") raw << QString::fromLatin1(r.rawPath);
         QCOMPARE(raw, (QStringList{"/buddy-links/..%2F..%2Fme/accept", "/me/notifications/n%2F..%2F1/read"}));
+    }
+
+    // The inbox: the signing request on top, its decline asked first (Escape keeps it);
+    // "clear all" marks the plain notices read and keeps what waits for an answer.
+    void theInboxAndItsAnswers() {
+        HostFixture h;
+        h.f.fake.route("GET", "/me/notifications",
+                       FakeReply::json(200, items({notice("n1", "dive_heart", R"({"dive_id":"d1"})"),
+                                                   notice("n2", "buddy_invite", R"({"link_id":"L2"})"),
+                                                   notice("n3", "dive_validation_request", R"({"validation_id":"v1"})")})));
+        h.f.fake.route("GET", "/me/validations",
+                       FakeReply::json(200, R"([{"id":"v1","status":"requested","facts_hash":"h","owner_display_name":"Lotte"}])"));
+        h.f.fake.route("POST", "/validations/{id}/decline", FakeReply::json(200, R"({"id":"v1","status":"declined"})"));
+        h.f.fake.route("POST", "/me/notifications/read-all", FakeReply::json(200, R"({"marked":1})"));
+        NoticeHostState *host = h.host.get();
+        h.host->setInboxOpener([&h, host]() -> QCoro::Task<> {
+            OpenInboxHooks hooks;
+            hooks.openNotice = [host](AppNotification n) { return host->openNotice(std::move(n)); };
+            hooks.accept = [host](AppNotification n) { return host->accept(std::move(n)); };
+            hooks.reject = [host](AppNotification n) { return host->reject(std::move(n)); };
+            co_await showOpenInboxSheet(h.f.api.get(), h.f.session, host->notices(), host->validations(),
+                                        host->openAdopts(), std::move(hooks));
+        });
+        QVERIFY(h.refreshed());
+        QCOMPARE(h.host->count(), 3);
+        bool closed = false;
+        runDetached([&]() -> QCoro::Task<> {
+            co_await h.host->runInbox();
+            closed = true;
+        }(), "inbox");
+        QVERIFY(h.f.harness.waitForShown(QStringLiteral("open-inbox-confirm-v1")));
+        QVERIFY(h.f.harness.isShown(QStringLiteral("open-inbox-open-n1")));
+        QVERIFY(h.f.harness.isShown(QStringLiteral("open-inbox-accept-n2")));
+        // The request's own notice is not a second tile.
+        QVERIFY(!h.f.harness.find(QStringLiteral("open-inbox-open-n3")));
+
+        QVERIFY(h.f.harness.click(QStringLiteral("open-inbox-decline-v1")));
+        QVERIFY(h.f.harness.waitForShown(QStringLiteral("open-inbox-decline-yes")));
+        h.f.harness.press(Qt::Key_Escape);
+        QVERIFY(h.f.harness.waitFor([&] { return !h.f.harness.find(QStringLiteral("open-inbox-decline-confirm")); }));
+        QVERIFY(h.f.fake.requests("POST", "/validations/v1/decline").isEmpty());
+        QVERIFY(h.f.harness.isShown(QStringLiteral("open-inbox-sheet")));
+
+        h.f.fake.route("GET", "/me/validations", FakeReply::json(200, "[]"));
+        QVERIFY(h.f.harness.click(QStringLiteral("open-inbox-decline-v1")));
+        QVERIFY(h.f.harness.waitForShown(QStringLiteral("open-inbox-decline-yes")));
+        QVERIFY(h.f.harness.click(QStringLiteral("open-inbox-decline-yes")));
+        QVERIFY(h.f.harness.waitFor([&] { return h.f.harness.text(QStringLiteral("open-inbox-message")) == l10n::t("validationRejectedNote"); }));
+        QCOMPARE(h.f.fake.requests("POST", "/me/notifications/n3/read").size(), 1);
+        QVERIFY(h.f.harness.waitFor([&] { return !h.f.harness.find(QStringLiteral("open-inbox-confirm-v1")); }));
+
+        h.f.fake.route("GET", "/me/notifications", FakeReply::json(200, items({notice("n2", "buddy_invite", R"({"link_id":"L2"})")})));
+        QVERIFY(h.f.harness.click(QStringLiteral("open-inbox-clear-all")));
+        QVERIFY(h.f.harness.waitFor([&] { return !h.f.harness.find(QStringLiteral("open-inbox-open-n1")); }));
+        QCOMPARE(h.f.harness.text(QStringLiteral("open-inbox-message")),
+                 UiCopy::t(QStringLiteral("inboxClearedN"), {{QStringLiteral("count"), QStringLiteral("1")}}));
+        QVERIFY(h.f.harness.isShown(QStringLiteral("open-inbox-accept-n2")));
+        h.f.harness.press(Qt::Key_Escape);
+        QVERIFY(h.f.harness.waitFor([&] { return closed; }));
+    }
+
+    // The bell's badge: none at zero, the number up to 99, then "99+".
+    void theBellCountsUpTo99_data() {
+        QTest::addColumn<int>("notices");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("none") << 0 << QString();
+        QTest::newRow("seven") << 7 << QStringLiteral("7");
+        QTest::newRow("99") << 99 << QStringLiteral("99");
+        QTest::newRow("100") << 100 << QStringLiteral("99+");
+    }
+    void theBellCountsUpTo99() {
+        QFETCH(int, notices);
+        QFETCH(QString, badge);
+        HostFixture h;
+        QList<QByteArray> rows;
+        for (int i = 0; i < notices; ++i) rows << notice(QStringLiteral("n%1").arg(i), QStringLiteral("dive_heart"));
+        h.f.fake.route("GET", "/me/notifications", FakeReply::json(200, items(rows)));
+        QVERIFY(h.refreshed());
+        testing::QmlHarness view(QSize(200, 120));
+        QVERIFY2(view.load(QStringLiteral("InboxBell"), {{QStringLiteral("host"), QVariant::fromValue(h.host.get())}}),
+                 qPrintable(view.error()));
+        view.settle();
+        QCOMPARE(view.isShown(QStringLiteral("shell-inbox-count")), !badge.isEmpty());
+        if (!badge.isEmpty()) QCOMPARE(view.text(QStringLiteral("shell-inbox-count")), badge);
     }
 };
 
