@@ -54,6 +54,10 @@ const QSet<QString> &notCopyKeys() {
         "withdrawLoose",
         // The equipment page's row and thumbnail field names.
         "setId", "isDefault", "isVideo",
+        // Row fields of the chat and inbox lists, a confirmation's initial properties and a
+        // trip notice's moment.
+        "acceptLabel", "avatarBytes", "avatarName", "canAnswer", "canOpen", "hasAvatar", "hasGlyphs", "isMedical",
+        "medicalLines", "openLabel", "rejectLabel", "cancelKey", "confirmKey", "confirmLabel", "dialogKey", "momentId",
         // The passkey ceremonies' WebAuthn field names.
         "allowCredentials", "attestationObject", "authenticatorAttachment", "authenticatorData",
         "authenticatorSelection", "clientDataJSON", "clientExtensionResults", "displayName",
