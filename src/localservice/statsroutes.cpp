@@ -174,6 +174,20 @@ Reply dashboard(Call &c) {
                  {c.userId})
             .toLongLong();
     out["gear_due"] = Json::array();
+    // The primary certification, else the newest, with its front photo.
+    if (const auto cert = db.row(
+            QStringLiteral("SELECT c.id, c.agency, c.level, c.is_primary, (SELECT l.media_id FROM media_links l"
+                           " WHERE l.entity_type = 'certification' AND l.entity_id = c.id AND l.role = 'front'"
+                           " ORDER BY l.sort_order, l.created_at LIMIT 1) FROM certifications c WHERE c.user_id = ?"
+                           " ORDER BY c.is_primary DESC, c.created_at DESC, c.id LIMIT 1"),
+            {c.userId})) {
+        Json latest = {{"id", (*cert)[0].toString().toStdString()},
+                       {"agency", (*cert)[1].toString().toStdString()},
+                       {"is_primary", (*cert)[3].toInt() != 0}};
+        if (!(*cert)[2].isNull()) latest["level"] = (*cert)[2].toString().toStdString();
+        if (!(*cert)[4].isNull()) latest["front_media_id"] = (*cert)[4].toString().toStdString();
+        out["latest_certification"] = std::move(latest);
+    }
     return Reply::json(200, out);
 }
 

@@ -105,6 +105,8 @@ private Q_SLOTS:
             auto cache = makeCache();
             QCOMPARE(*await(cache->get("m1", "card", fetchOf(s))), QByteArray("jpeg"));
             QCOMPARE(*await(cache->get("m1", "card", fetchOf(s))), QByteArray("jpeg"));
+            // A hit hands out a copy: the next one still finds the bytes.
+            QCOMPARE(*await(cache->get("m1", "card", fetchOf(s))), QByteArray("jpeg"));
             QCOMPARE(s->calls, 1);
             QVERIFY(cache->inMemory("m1", "card"));
             QCOMPARE(cache->memoryBytes(), 4);

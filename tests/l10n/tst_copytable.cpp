@@ -54,6 +54,8 @@ const QSet<QString> &notCopyKeys() {
         "withdrawLoose",
         // The equipment page's row and thumbnail field names.
         "setId", "isDefault", "isVideo",
+        // The personal page's and its sheets' row field names.
+        "certId", "shareId", "pickId", "mediaId", "contentType",
         // Row fields of the chat and inbox lists, a confirmation's initial properties and a
         // trip notice's moment.
         "acceptLabel", "avatarBytes", "avatarName", "canAnswer", "canOpen", "hasAvatar", "hasGlyphs", "isMedical",

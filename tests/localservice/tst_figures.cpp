@@ -146,6 +146,16 @@ private Q_SLOTS:
             months += m.dives;
         QCOMPARE(months, 2);
         QVERIFY(!view.displayName.isEmpty());
+        QVERIFY(!view.latestCertification);
+
+        // The newest certification is the card's.
+        await(m_api->createCertification(token, QStringLiteral("SSI"), QStringLiteral("Deep"), std::nullopt));
+        QTest::qWait(5); // a later creation time
+        await(m_api->createCertification(token, QStringLiteral("PADI"), std::nullopt, std::nullopt));
+        const DashboardView carded = await(m_api->getDashboard(token));
+        QVERIFY(carded.latestCertification);
+        QCOMPARE(carded.latestCertification->agency, QStringLiteral("PADI"));
+        QVERIFY(!carded.latestCertification->level);
     }
 
     void writesThatReachAMilestoneSaySo() {

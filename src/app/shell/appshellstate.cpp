@@ -28,6 +28,7 @@
 #include "shell/diveeditoropening.h"
 #include "shell/siteeditoropening.h"
 #include "shell/equipmentopening.h"
+#include "shell/personalopening.h"
 #include "shell/globeselection.h"
 #include "features/notices/noticehoststate.h"
 #include "shell/logbookscreens.h"
@@ -398,6 +399,10 @@ ShellHost::ShellHost(QObject *parent)
         hooks.screens[MoreChoice::stats] = [api, session, figures] { return openStatsFromMore(api, session, figures); };
         DashboardPageState::Hooks dashboard;
         dashboard.figures = figures;
+        QPointer<PelarvindeAppState> dossierOwner(owner);
+        dashboard.openCertifications = [dossierOwner]() -> QCoro::Task<bool> {
+            return openPersonalFromShell(dossierOwner, nullptr, QStringLiteral("certs"));
+        };
         dashboard.openStats = [api, session, figures] { return showStatsPage(api, session, figures); };
         hooks.screens[MoreChoice::dashboard] = [api, session, dashboard] {
             return openDashboardFromMore(api, session, dashboard);
@@ -405,6 +410,11 @@ ShellHost::ShellHost(QObject *parent)
         QPointer<PelarvindeAppState> appState(owner);
         hooks.screens[MoreChoice::equipment] = [appState]() -> QCoro::Task<bool> {
             return openEquipmentThenNothing(appState);
+        };
+        // The dossier starts loading as the sheet opens, while the diver still chooses.
+        const std::shared_ptr<PersonalDossierLoad> dossier = PersonalDossierLoad::start(api, session);
+        hooks.screens[MoreChoice::personal] = [appState, dossier]() -> QCoro::Task<bool> {
+            return openPersonalFromShell(appState, dossier);
         };
         runDetached(showMoreSheet(&owner->api(), owner->session(), std::move(hooks)), "more sheet");
     });

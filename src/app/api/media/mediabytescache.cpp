@@ -49,7 +49,9 @@ QCoro::Task<std::optional<QByteArray>> MediaBytesCache::get(QString mediaId, QSt
     if (const auto hit = m_index.constFind(k); hit != m_index.constEnd()) {
         // A hit becomes the most recently used.
         m_memory.splice(m_memory.end(), m_memory, *hit);
-        co_return m_memory.back().second;
+        // A copy: GCC 12 moves a member named in co_return, which emptied the held bytes.
+        const QByteArray held = m_memory.back().second;
+        co_return held;
     }
     if (const auto loading = m_pending.constFind(k); loading != m_pending.constEnd()) {
         const SharedTask<Bytes> shared = *loading;

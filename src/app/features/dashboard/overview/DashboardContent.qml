@@ -119,6 +119,20 @@ ColumnLayout {
         Rectangle {
             objectName: "dashboard-cert-card"
             visible: content.state.cert.shown
+            // Opens the certifications of the personal page.
+            activeFocusOnTab: content.state.certOpens
+            Accessible.role: Accessible.Button
+            Accessible.name: Copy.t("newestCert")
+            Accessible.onPressAction: content.state.openCertifications()
+            Keys.onReturnPressed: content.state.openCertifications()
+            Keys.onEnterPressed: content.state.openCertifications()
+            Keys.onSpacePressed: content.state.openCertifications()
+            border.width: activeFocus ? AppTheme.focusRing : 0
+            border.color: AppTheme.colors.primary
+            TapHandler {
+                enabled: content.state.certOpens
+                onTapped: content.state.openCertifications()
+            }
             readonly property real cardWidth: content.wide ? (content.width - AppTheme.spaceL) * 2 / 5
                                                            : Math.min(content.width, DashboardLook.certMaxWidth)
             Layout.preferredWidth: cardWidth

@@ -193,7 +193,8 @@ QVariantList DashboardPageState::gearDue() const {
 }
 
 bool DashboardPageState::stepOpens(GettingStartedStep step) const {
-    // The tour, the certificates and the join code come with the screens that hold them.
+    // The tour and the join code come with the screens that hold them.
+    if (step == GettingStartedStep::cert) return bool(m_hooks.openCertifications);
     return step == GettingStartedStep::dive && bool(m_hooks.figures.openDive);
 }
 
@@ -302,7 +303,22 @@ QCoro::Task<> DashboardPageState::openLastDiveFlow() {
     if (saved && ticket) co_await load();
 }
 
+void DashboardPageState::openCertifications() {
+    if (m_hooks.openCertifications) runDetached(openCertificationsFlow(), "dashboard certifications");
+}
+
+QCoro::Task<> DashboardPageState::openCertificationsFlow() {
+    const Ticket ticket = beginAction();
+    co_await m_hooks.openCertifications();
+    // A certification added there shows on the card and ticks its step.
+    if (ticket) co_await load();
+}
+
 void DashboardPageState::openStep(const QString &step) {
+    if (step == gettingStartedStepName(GettingStartedStep::cert) && stepOpens(GettingStartedStep::cert)) {
+        openCertifications();
+        return;
+    }
     if (step == gettingStartedStepName(GettingStartedStep::dive) && stepOpens(GettingStartedStep::dive))
         runDetached(openNewDiveFlow(), "dashboard first dive");
 }

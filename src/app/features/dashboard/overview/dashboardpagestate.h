@@ -42,6 +42,7 @@ class DashboardPageState : public ScreenState {
     Q_PROPERTY(QVariant lastDive READ lastDive NOTIFY viewChanged)
     // shown, agency, level, year
     Q_PROPERTY(QVariant cert READ cert NOTIFY viewChanged)
+    Q_PROPERTY(bool certOpens READ certOpens CONSTANT)
     Q_PROPERTY(QString speciesCount READ speciesCount NOTIFY viewChanged)
     Q_PROPERTY(QString speciesLine READ speciesLine NOTIFY viewChanged)
     Q_PROPERTY(QString buddyCount READ buddyCount NOTIFY viewChanged)
@@ -56,6 +57,8 @@ public:
     struct Hooks {
         FiguresHooks figures;
         std::function<QCoro::Task<>()> openStats;
+        // The personal page at its certifications; completes with whether to reload.
+        std::function<QCoro::Task<bool>()> openCertifications;
     };
 
     DashboardPageState(HttpPelarvindeApi *api, Session session, Hooks hooks, QObject *parent = nullptr);
@@ -70,6 +73,7 @@ public:
     bool statsShown() const { return bool(m_hooks.openStats); }
     QVariantMap lastDive() const;
     QVariantMap cert() const;
+    bool certOpens() const { return bool(m_hooks.openCertifications); }
     QString speciesCount() const;
     QString speciesLine() const;
     QString buddyCount() const;
@@ -86,6 +90,7 @@ public:
     Q_INVOKABLE void reload();
     Q_INVOKABLE void openStats();
     Q_INVOKABLE void openLastDive();
+    Q_INVOKABLE void openCertifications();
     Q_INVOKABLE void openStep(const QString &step);
     Q_INVOKABLE void hideGettingStarted();
     Q_INVOKABLE void closePage() { close(); }
@@ -100,6 +105,7 @@ private:
     [[nodiscard]] QCoro::Task<> openStatsFlow();
     [[nodiscard]] QCoro::Task<> openLastDiveFlow();
     [[nodiscard]] QCoro::Task<> openNewDiveFlow();
+    [[nodiscard]] QCoro::Task<> openCertificationsFlow();
 
     HttpPelarvindeApi *m_api; // owned by the root state, which outlives every page
     Session m_session;
