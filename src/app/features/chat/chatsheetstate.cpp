@@ -273,6 +273,12 @@ void ChatSheetState::applyThread(QList<ChatMessage> messages, const QList<Person
 }
 
 bool ChatSheetState::applyPoll(QList<ChatMessage> fetched) {
+    // Most polls bring nothing new: the rows stay as they are.
+    const auto same = [](const ChatMessage &a, const ChatMessage &b) {
+        return a.id == b.id && a.body == b.body && a.readAt.has_value() == b.readAt.has_value();
+    };
+    if (fetched.size() == m_messages.size() && std::equal(fetched.begin(), fetched.end(), m_messages.begin(), same))
+        return false;
     QSet<QString> known;
     known.reserve(m_messages.size());
     for (const ChatMessage &m : std::as_const(m_messages))
