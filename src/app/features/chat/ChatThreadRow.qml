@@ -51,8 +51,10 @@ Item {
         color: row.isShare ? AppTheme.surfaces.panelFill
              : row.isPending ? (row.failed ? ChatLook.failedFill : ChatLook.sendingFill)
              : row.mine ? ChatLook.mineFill : AppTheme.surfaces.panelFill
-        border.width: row.isShare || (row.isPending && row.failed) ? AppTheme.hairline : 0
-        border.color: row.isShare ? ChatLook.shareBorder : ChatLook.failedBorder
+        // The peer's messages are outlined, so that they stand out on a pale sheet.
+        border.width: row.isShare || (row.isPending && row.failed) || !row.mine ? AppTheme.hairline : 0
+        border.color: row.isShare ? ChatLook.shareBorder
+                    : row.isPending && row.failed ? ChatLook.failedBorder : AppTheme.surfaces.panelBorder
         activeFocusOnTab: row.isPending && row.failed
         Accessible.role: row.isPending && row.failed ? Accessible.Button : Accessible.StaticText
         Accessible.name: row.body !== "" ? row.body : row.title
