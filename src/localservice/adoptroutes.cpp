@@ -4,6 +4,7 @@
 #include "accounts.h"
 #include "dives.h"
 #include "fields.h"
+#include "notices.h"
 #include "router.h"
 #include "service.h"
 
@@ -103,10 +104,16 @@ Reply offerCopies(Call &c) {
             if (existing && (*existing)[0].toString() == QLatin1String("accepted"))
                 throw HttpError(409, QStringLiteral("The buddy already adopted this dive"));
             if (existing) continue;
+            const QString adoptId = newId();
             db.exec(QStringLiteral(
                         "INSERT INTO dive_adopts (id, dive_id, from_user, to_user, buddy_id, allow_media,"
                         " status, sent_at) VALUES (?, ?, ?, ?, ?, ?, 'pending', ?)"),
-                    {newId(), diveId, c.userId, (*b)[0], buddy, int(allowMedia), Service::now()});
+                    {adoptId, diveId, c.userId, (*b)[0], buddy, int(allowMedia), Service::now()});
+            const QString from = personName(c.service, c.userId);
+            raiseNotice(c.service, (*b)[0].toString(), QStringLiteral("dive_adopt_request"),
+                        from + QStringLiteral(" deelt een duik"), QString(),
+                        Json{{"adopt_id", adoptId.toStdString()}, {"from_name", from.toStdString()},
+                             {"peer_user_id", c.userId.toStdString()}});
         }
     });
     Json items = Json::array();
@@ -154,6 +161,20 @@ Reply offeredCopies(Call &c) {
     return Reply::json(200, items);
 }
 
+// The offer's notice is settled, and its sender told the answer.
+void answered(Call &c, const Row &adopt, bool accepted) {
+    settleNotices(c.service, c.userId, QStringLiteral("dive_adopt_request"), "adopt_id", adopt[0].toString());
+    const auto from = c.service.store().value(QStringLiteral("SELECT from_user FROM dive_adopts WHERE id = ?"),
+                                              {adopt[0]});
+    const QString name = personName(c.service, c.userId);
+    raiseNotice(c.service, from.toString(),
+                accepted ? QStringLiteral("dive_adopt_accepted") : QStringLiteral("dive_adopt_declined"),
+                accepted ? name + QStringLiteral(" nam je duik over") : name + QStringLiteral(" sloeg je duik af"),
+                QString(),
+                Json{{"dive_id", adopt[1].toString().toStdString()}, {"adopt_id", adopt[0].toString().toStdString()},
+                     {"peer_name", name.toStdString()}});
+}
+
 // The facts of the dive travel; the owner's references (site, buddies, trip, kit) do not,
 // except the site, of which the buddy gets a copy of their own.
 Reply acceptCopy(Call &c) {
@@ -196,13 +217,17 @@ Reply acceptCopy(Call &c) {
         db.exec(
             QStringLiteral("UPDATE dive_adopts SET status = 'accepted', adopted_dive_id = ? WHERE id = ?"),
             {newDive, r[0]});
+        answered(c, r, true);
     });
     return Reply::json(200, Json{{"adopted_dive_id", newDive.toStdString()}});
 }
 
 Reply declineCopy(Call &c) {
     const Row r = receivedAdopt(c);
-    c.service.store().exec(QStringLiteral("UPDATE dive_adopts SET status = 'declined' WHERE id = ?"), {r[0]});
+    c.service.store().write([&] {
+        c.service.store().exec(QStringLiteral("UPDATE dive_adopts SET status = 'declined' WHERE id = ?"), {r[0]});
+        answered(c, r, false);
+    });
     return Reply::json(200, Json{{"status", "declined"}});
 }
 

@@ -4,6 +4,7 @@
 #include "dives.h"
 #include "fields.h"
 #include "milestones.h"
+#include "notices.h"
 #include "router.h"
 #include "service.h"
 
@@ -235,6 +236,13 @@ Reply invite(Call &c) {
                 .arg(linkColumns),
             {id, c.userId, email, peer.isNull() ? QVariant(QMetaType(QMetaType::QString)) : peer,
              orNullVariant(buddy), Service::now()});
+    if (!peer.isNull()) {
+        const QString name = personName(c.service, c.userId);
+        raiseNotice(c.service, peer.toString(), QStringLiteral("buddy_invite"),
+                    name + QStringLiteral(" wil je buddy worden"), QStringLiteral("Koppel jullie logboeken."),
+                    Json{{"link_id", id.toStdString()}, {"peer_name", name.toStdString()},
+                         {"peer_user_id", c.userId.toStdString()}});
+    }
     return Reply::json(201, linkJson(c.service, c.userId, *linkOf(c, id)));
 }
 
@@ -279,6 +287,7 @@ Reply accept(Call &c) {
             QStringLiteral(
                 "UPDATE buddy_links SET status = 'accepted', to_user = ?, peer_buddy_id = ? WHERE id = ?"),
             {c.userId, card, (*r)[0]});
+        settleNotices(s, c.userId, QStringLiteral("buddy_invite"), "link_id", (*r)[0].toString());
     });
     return Reply::json(200, withUnlocks(c.service, c.userId, Json{{"buddy_id", card.toStdString()}}));
 }
@@ -289,6 +298,7 @@ Reply reject(Call &c) {
     c.service.store().exec(
         QStringLiteral("UPDATE buddy_links SET status = 'rejected', to_user = ? WHERE id = ?"),
         {c.userId, (*r)[0]});
+    settleNotices(c.service, c.userId, QStringLiteral("buddy_invite"), "link_id", (*r)[0].toString());
     return Reply::empty(204);
 }
 

@@ -4,6 +4,7 @@
 #include "accounts.h"
 #include "dives.h"
 #include "fields.h"
+#include "notices.h"
 #include "router.h"
 #include "service.h"
 #include "store.h"
@@ -360,6 +361,22 @@ Reply createDisclosure(Call &c) {
                        " certification_ids, token_hash, expires_at, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {id, c.userId, kind, audience, email, QString::fromStdString(idList.dump()), tokenHash(token),
          now + days * dayMs, now});
+    // An addressee with an account also finds the share in the app.
+    if (const auto grantee =
+            c.service.store().value(QStringLiteral("SELECT id FROM users WHERE email = ? AND email_verified = 1"
+                                                   " AND id <> ?"),
+                                    {email, c.userId});
+        !grantee.toString().isEmpty()) {
+        const QString owner = personName(c.service, c.userId);
+        const bool medical = kind == QLatin1String("medical");
+        raiseNotice(c.service, grantee.toString(),
+                    medical ? QStringLiteral("medical_shared") : QStringLiteral("certification_shared"),
+                    medical ? owner + QStringLiteral(" deelt medische gegevens met je")
+                            : owner + QStringLiteral(" deelt brevetten met je"),
+                    QString(),
+                    Json{{"disclosure_id", id.toStdString()}, {"peer_name", owner.toStdString()},
+                         {"peer_user_id", c.userId.toStdString()}});
+    }
     c.service.mailbox().sendLink(email, QStringLiteral("share"),
                                  Service::baseUrl(c.request) + QStringLiteral("/shared/personal/") + token);
     const auto r = c.service.store().row(

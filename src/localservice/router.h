@@ -104,5 +104,6 @@ void addPageRoutes(Router &router);
 void addJoinRoutes(Router &router);
 void addProviderRoutes(Router &router);
 void addMapRoutes(Router &router);
+void addNoticeRoutes(Router &router);
 
 } // namespace localservice

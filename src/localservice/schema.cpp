@@ -345,6 +345,20 @@ const QList<QStringList> &schemaSteps() {
                            " expires_at INTEGER NOT NULL, revoked_at INTEGER, created_at INTEGER NOT NULL)"),
             QStringLiteral("CREATE INDEX personal_disclosures_by_user ON personal_disclosures(user_id)"),
         },
+        {
+            // Notices raised by other accounts' actions, and the messages of buddy chats; a
+            // chat's poll reads one link's messages in order, so they are indexed by both.
+            QStringLiteral("CREATE TABLE notifications (id TEXT PRIMARY KEY,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " kind TEXT NOT NULL, title TEXT NOT NULL, body TEXT NOT NULL, payload TEXT NOT NULL,"
+                           " created_at INTEGER NOT NULL, read_at INTEGER)"),
+            QStringLiteral("CREATE INDEX notifications_by_user ON notifications(user_id, created_at)"),
+            QStringLiteral("CREATE TABLE chat_messages (id TEXT PRIMARY KEY,"
+                           " link_id TEXT NOT NULL REFERENCES buddy_links(id) ON DELETE CASCADE,"
+                           " sender_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " body TEXT NOT NULL, group_id TEXT, created_at INTEGER NOT NULL, read_at INTEGER)"),
+            QStringLiteral("CREATE INDEX chat_messages_by_link ON chat_messages(link_id, created_at)"),
+        },
     };
     return steps;
 }

@@ -1,5 +1,7 @@
 #include "seeddemo.h"
 
+#include "notices.h"
+
 #include "accounts.h"
 #include "dives.h"
 #include "milestones.h"
@@ -161,6 +163,60 @@ void ensureDemoBuddy(Service &s, const QString &password) {
     });
 }
 
+// A short chat between the two demo accounts and a few unread notices from Lotte; made
+// once, also for a data folder seeded before chats existed.
+void ensureDemoChat(Service &s) {
+    Store &db = s.store();
+    if (db.row(QStringLiteral("SELECT 1 FROM service_state WHERE key = 'demo_chat'"))) return;
+    const QVariant demoId = db.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {demoEmail});
+    const QVariant lotte = db.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {demoBuddyEmail});
+    if (demoId.toString().isEmpty() || lotte.toString().isEmpty()) return;
+    const QVariant link = db.value(QStringLiteral("SELECT id FROM buddy_links WHERE status = 'accepted' AND"
+                                                  " ((from_user = ? AND to_user = ?) OR (from_user = ? AND to_user = ?))"),
+                                   {demoId, lotte, lotte, demoId});
+    if (link.toString().isEmpty()) return;
+    db.write([&] {
+        const qint64 now = Service::now();
+        struct Line {
+            const QVariant &from;
+            const char *body;
+            qint64 agoMs;
+        };
+        const Line lines[] = {
+            {lotte, "Hoi Mara! Zin in een duik bij Bonaire volgend weekend?", 26 * 3'600'000LL},
+            {demoId, "Zeker! Ik zag vorige keer een :manta: bij de rif-rand.", 25 * 3'600'000LL},
+            {lotte, "Wauw. Ik hoop op een :murene: en een paar \xf0\x9f\x90\xa2", 3 * 3'600'000LL},
+        };
+        QString lastBody;
+        for (const Line &line : lines) {
+            const QString body = QString::fromUtf8(line.body);
+            const bool fromLotte = line.from == lotte;
+            db.exec(QStringLiteral("INSERT INTO chat_messages (id, link_id, sender_id, body, created_at, read_at)"
+                                   " VALUES (?, ?, ?, ?, ?, ?)"),
+                    {newId(), link, line.from, body, now - line.agoMs,
+                     fromLotte && line.agoMs < 4 * 3'600'000LL ? QVariant(QMetaType(QMetaType::LongLong))
+                                                                : QVariant(now - line.agoMs + 60'000)});
+            if (fromLotte) lastBody = body;
+        }
+        const Json peer = {{"link_id", link.toString().toStdString()},
+                           {"peer_name", "Lotte Bakker"},
+                           {"peer_user_id", lotte.toString().toStdString()}};
+        raiseNotice(s, demoId.toString(), QStringLiteral("chat"), QStringLiteral("Nieuw bericht van Lotte Bakker"),
+                    lastBody, peer);
+        const QVariant dive = db.value(QStringLiteral("SELECT id FROM dives WHERE user_id = ? ORDER BY started_at DESC"
+                                                      " LIMIT 1"),
+                                       {demoId});
+        if (!dive.toString().isEmpty()) {
+            db.exec(QStringLiteral("INSERT OR IGNORE INTO dive_hearts (dive_id, user_id, created_at) VALUES (?, ?, ?)"),
+                    {dive, lotte, now});
+            raiseNotice(s, demoId.toString(), QStringLiteral("dive_heart"),
+                        QStringLiteral("Lotte Bakker vindt je duik mooi"), QString(),
+                        Json{{"dive_id", dive.toString().toStdString()}, {"peer_name", "Lotte Bakker"}});
+        }
+        db.exec(QStringLiteral("INSERT INTO service_state (key, value) VALUES ('demo_chat', '1')"));
+    });
+}
+
 QString accountFile(Service &s) {
     return QDir(s.config().dataDir).filePath(QStringLiteral("demo-account.txt"));
 }
@@ -175,6 +231,7 @@ DemoAccount seedDemo(Service &s) {
         if (lines.size() >= 2 &&
             s.store().row(QStringLiteral("SELECT 1 FROM users WHERE email = ?"), {lines[0]})) {
             ensureDemoBuddy(s, lines[1]);
+            ensureDemoChat(s);
             return {lines[0], lines[1], demoBuddyEmail};
         }
     }
@@ -272,6 +329,7 @@ DemoAccount seedDemo(Service &s) {
         file.write((demoEmail + QLatin1Char('\n') + password + QLatin1Char('\n')).toUtf8());
     }
     ensureDemoBuddy(s, password);
+    ensureDemoChat(s);
     return {demoEmail, password, demoBuddyEmail};
 }
 

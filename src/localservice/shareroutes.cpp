@@ -4,6 +4,7 @@
 #include "dives.h"
 #include "fields.h"
 #include "milestones.h"
+#include "notices.h"
 #include "router.h"
 #include "service.h"
 #include "store.h"
@@ -101,11 +102,24 @@ Reply createShares(Call &c) {
     int granted = 0;
     db.write([&] {
         const qint64 now = Service::now();
+        const QString owner = personName(c.service, c.userId);
         for (const QString &grantee : grantees) {
+            QStringList newDives;
             for (const QString &dive : dives)
-                granted += db.exec(QStringLiteral("INSERT OR IGNORE INTO shares (owner_id, grantee_id, kind,"
-                                                  " target_id, created_at) VALUES (?, ?, 'dive', ?, ?)"),
-                                   {c.userId, grantee, dive, now});
+                if (db.exec(QStringLiteral("INSERT OR IGNORE INTO shares (owner_id, grantee_id, kind,"
+                                           " target_id, created_at) VALUES (?, ?, 'dive', ?, ?)"),
+                            {c.userId, grantee, dive, now}) > 0)
+                    newDives << dive;
+            granted += int(newDives.size());
+            // One notice per share: a single dive is named, several are found by their owner.
+            if (!newDives.isEmpty()) {
+                Json payload = {{"peer_name", owner.toStdString()}, {"peer_user_id", c.userId.toStdString()}};
+                if (newDives.size() == 1) payload["dive_id"] = newDives.first().toStdString();
+                raiseNotice(c.service, grantee, QStringLiteral("dive_share"),
+                            newDives.size() == 1 ? owner + QStringLiteral(" deelt een duik met je")
+                                                 : owner + QStringLiteral(" deelt %1 duiken met je").arg(newDives.size()),
+                            QString(), payload);
+            }
             for (const QString &site : sites)
                 granted += db.exec(QStringLiteral("INSERT OR IGNORE INTO shares (owner_id, grantee_id, kind,"
                                                   " target_id, created_at) VALUES (?, ?, 'site', ?, ?)"),

@@ -14,10 +14,6 @@ struct Entry {
 };
 
 const Entry entries[] = {
-    {"GET", "/me/chats", "listChats"},
-    {"GET", "/me/chats/{}/messages", "listChatMessages"},
-    {"POST", "/me/chats/{}/messages", "sendChatMessage"},
-    {"POST", "/me/chats/{}/read", "markChatRead"},
     {"GET", "/me/timeline/feed", "listTimelineFeed"},
     {"GET", "/globe/markers", "markers"},
     {"GET", "/globe/temperature", "globeTemperature"},
@@ -61,9 +57,6 @@ const Entry entries[] = {
     {"DELETE", "/me/horizon/sites/{}", "deleteHorizonSite"},
     {"POST", "/me/horizon/sites", "addHorizonSite"},
     {"DELETE", "/me/horizon/trips/{}", "deleteHorizonTrip"},
-    {"GET", "/me/notifications", "listNotifications"},
-    {"POST", "/me/notifications/{}/read", "markNotificationRead"},
-    {"POST", "/me/notifications/read-all", "markAllNotificationsRead"},
     {"GET", "/dives/{}/story-card-link", "getStoryCardLink"},
     {"PUT", "/dives/{}/story-card-link", "putStoryCardLink"},
     {"DELETE", "/dives/{}/story-card-link", "deleteStoryCardLink"},

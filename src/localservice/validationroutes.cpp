@@ -6,6 +6,7 @@
 #include "accounts.h"
 #include "dives.h"
 #include "fields.h"
+#include "notices.h"
 #include "router.h"
 #include "service.h"
 
@@ -230,6 +231,20 @@ Reply requestValidation(Call &c) {
                         "UPDATE dive_validations SET validator_user_id = COALESCE(validator_user_id, ?)"
                         " WHERE id = ?"),
                     {(*buddy)[1], id});
+        // The signer hears of a new request once, in the app, when the card names an account.
+        if (status == 201 && !(*buddy)[1].isNull()) {
+            const QString owner = personName(c.service, c.userId);
+            const auto site = db.value(QStringLiteral("SELECT s.name FROM dives d JOIN sites s ON s.id = d.site_id"
+                                                      " WHERE d.id = ?"),
+                                       {diveId});
+            QStringList about;
+            if (!site.toString().isEmpty()) about << site.toString();
+            if (day) about << *day;
+            raiseNotice(c.service, (*buddy)[1].toString(), QStringLiteral("dive_validation_request"),
+                        owner + QStringLiteral(" vraagt je een duik te tekenen"), about.join(QStringLiteral(" · ")),
+                        Json{{"validation_id", id.toStdString()}, {"dive_id", diveId.toStdString()},
+                             {"peer_name", owner.toStdString()}, {"peer_user_id", c.userId.toStdString()}});
+        }
         if (mail) {
             const QString code = mailToken(24);
             db.exec(QStringLiteral("UPDATE dive_validations SET email_token_hash = ?, email_expires_at = ?,"
@@ -374,12 +389,24 @@ Reply answerValidation(Call &c, bool confirm) {
                 422, QStringLiteral("credentials_required"),
                 QStringLiteral("A divemaster or instructor signs with organisation and member id"));
     }
-    c.service.store().exec(
-        QStringLiteral(
-            "UPDATE dive_validations SET status = ?, agency = ?, member_id = ?, remark = ?, answered_at = ?"
-            " WHERE id = ? AND status = 'requested'"),
-        {confirm ? QStringLiteral("confirmed") : QStringLiteral("declined"), orNullVariant(agency),
-         orNullVariant(member), orNullVariant(remark), Service::now(), r[0]});
+    c.service.store().write([&] {
+        c.service.store().exec(
+            QStringLiteral(
+                "UPDATE dive_validations SET status = ?, agency = ?, member_id = ?, remark = ?, answered_at = ?"
+                " WHERE id = ? AND status = 'requested'"),
+            {confirm ? QStringLiteral("confirmed") : QStringLiteral("declined"), orNullVariant(agency),
+             orNullVariant(member), orNullVariant(remark), Service::now(), r[0]});
+        // The request is answered wherever it was asked; its owner is told.
+        settleNotices(c.service, c.userId, QStringLiteral("dive_validation_request"), "validation_id",
+                      r[0].toString());
+        const QString name = personName(c.service, c.userId);
+        raiseNotice(c.service, r[12].toString(),
+                    confirm ? QStringLiteral("dive_validated") : QStringLiteral("dive_validation_declined"),
+                    confirm ? name + QStringLiteral(" tekende je duik") : name + QStringLiteral(" tekende je duik niet"),
+                    remark.value_or(QString()),
+                    Json{{"dive_id", r[1].toString().toStdString()}, {"validation_id", r[0].toString().toStdString()},
+                         {"peer_name", name.toStdString()}});
+    });
     const QList<Row> rows = validationRows(c.service, QStringLiteral("v.id = ?"), {r[0]});
     return Reply::json(200, validationJson(c.service, rows.first()));
 }

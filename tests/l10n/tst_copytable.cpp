@@ -56,6 +56,10 @@ const QSet<QString> &notCopyKeys() {
         "setId", "isDefault", "isVideo",
         // The personal page's and its sheets' row field names.
         "certId", "shareId", "pickId", "mediaId", "contentType",
+        // Row fields of the chat and inbox lists, a confirmation's initial properties and a
+        // trip notice's moment.
+        "acceptLabel", "avatarBytes", "avatarName", "canAnswer", "canOpen", "hasAvatar", "hasGlyphs", "isMedical",
+        "medicalLines", "openLabel", "rejectLabel", "cancelKey", "confirmKey", "confirmLabel", "dialogKey", "momentId",
         // The passkey ceremonies' WebAuthn field names.
         "allowCredentials", "attestationObject", "authenticatorAttachment", "authenticatorData",
         "authenticatorSelection", "clientDataJSON", "clientExtensionResults", "displayName",

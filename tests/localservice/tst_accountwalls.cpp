@@ -93,6 +93,16 @@ private Q_SLOTS:
                  201);
         ids[QStringLiteral("link")] = idOf(rawRequest("POST", url(QStringLiteral("/buddy-links")),
                                                       R"({"email":"third@example.org"})", bearer(a)));
+        // A notice of the first account's, raised by the second one's invitation.
+        QCOMPARE(rawRequest("POST", url(QStringLiteral("/buddy-links")), R"({"email":"first@example.org"})", bearer(b))
+                     .status,
+                 201);
+        {
+            const RawAnswer listed = rawRequest("GET", url(QStringLiteral("/me/notifications")), {}, bearer(a));
+            const auto notices = nlohmann::json::parse(listed.body.constBegin(), listed.body.constEnd(), nullptr, false);
+            if (notices.is_array() && !notices.empty())
+                ids[QStringLiteral("notice")] = QString::fromStdString(notices[0].value("id", std::string()));
+        }
         // The catalogue, the equipment, a signing request and an offered copy of the dive.
         ids[QStringLiteral("trip")] =
             idOf(rawRequest("POST", url(QStringLiteral("/trips")), R"({"name":"Trip"})", bearer(a)));
@@ -268,7 +278,8 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(mine["site_id"].get<std::string>()), ids[QStringLiteral("site")]);
         QCOMPARE(mine["has_profile"].get<bool>(), true);
         QCOMPARE(rawRequest("GET", url(divePath + QStringLiteral("/sightings")), {}, bearer(a)).status, 200);
-        QCOMPARE(parsed(rawRequest("GET", url(QStringLiteral("/buddy-links")), {}, bearer(a))).size(), 2u);
+        // Two of its own and the second account's invitation.
+        QCOMPARE(parsed(rawRequest("GET", url(QStringLiteral("/buddy-links")), {}, bearer(a))).size(), 3u);
     }
 };
 

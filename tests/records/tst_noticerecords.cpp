@@ -73,7 +73,6 @@ private Q_SLOTS:
     // An id that would change a request path is dropped; the rest of the payload stays.
     void unsafePayloadIdsAreDropped_data() {
         QTest::addColumn<QString>("id");
-        QTest::newRow("slash") << "../../me";
         QTest::newRow("newline") << "g1\n";
         QTest::newRow("nul") << QStringLiteral("g") + QChar(0) + QStringLiteral("1");
         QTest::newRow("delete") << QStringLiteral("g") + QChar(0x7f);
@@ -96,6 +95,13 @@ private Q_SLOTS:
         const auto pushed = AppNotification::fromPushData({{"id", "n"}, {"group_id", id}, {"dive_id", "d1"}});
         QVERIFY(!pushed.groupId());
         QCOMPARE(*pushed.diveId(), QStringLiteral("d1"));
+    }
+
+    // Slashes and dots are the request core's to encode: such an id is kept as it came.
+    void idsWithSlashesAreKept() {
+        const auto notice = withPayload({{"link_id", "../../me"}, {"group_id", "a/b"}});
+        QCOMPARE(*notice.linkId(), QStringLiteral("../../me"));
+        QCOMPARE(*notice.groupId(), QStringLiteral("a/b"));
     }
 
     void kinds_data() {

@@ -47,6 +47,7 @@ public:
 class ScriptedLifecycle final : public platform::AppLifecycle {
 public:
     void resume() { resumed.notify(); }
+    void pause() { paused.notify(); }
 };
 
 // Answers with the status and position set here, and counts the requests.

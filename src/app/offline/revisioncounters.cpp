@@ -43,3 +43,11 @@ void noteDiveListChanged() {
 void noteGroupsChanged() {
     groupsRevision().bump();
 }
+
+RevisionCounter &chatActivity() {
+    return RevisionCounters::current().chatActivity;
+}
+
+void noteChatActivity() {
+    chatActivity().bump();
+}

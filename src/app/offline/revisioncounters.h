@@ -19,13 +19,15 @@ private:
     qint64 m_value = 0;
 };
 
-// The three counters of a run. The root state owns them and installs them for its
+// The counters of a run. The root state owns them and installs them for its
 // lifetime; code that runs without one (a tool, a test) shares a set made on first use.
 class RevisionCounters {
 public:
     RevisionCounter diveList;
     RevisionCounter diveTripLinks;
     RevisionCounter groups;
+    // Chats read or unread chat notices changed: chat badges reload their totals.
+    RevisionCounter chatActivity;
 
     // The installed counters, else the shared set.
     static RevisionCounters &current();
@@ -49,3 +51,5 @@ RevisionCounter &groupsRevision();
 
 void noteDiveListChanged();
 void noteGroupsChanged();
+RevisionCounter &chatActivity();
+void noteChatActivity();

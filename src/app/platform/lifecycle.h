@@ -11,6 +11,8 @@ public:
     // The application became active again after it had left the foreground; the first
     // activation at start does not count.
     Listeners<> resumed;
+    // The application left the foreground (it is hidden or another one is active).
+    Listeners<> paused;
     // The system's locale settings changed while the application runs.
     Listeners<> localesChanged;
 };

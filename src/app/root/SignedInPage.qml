@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Pelarvinde
 
 // The signed-in shell over the session's state.
@@ -6,6 +7,15 @@ FocusScope {
     focus: true
     ShellHost {
         id: shellHost
+    }
+    // The notice banner floats above the screens and sheets of the navigator.
+    Item {
+        parent: Window.contentItem
+        anchors.fill: parent
+        z: 1
+        NoticeBanner {
+            host: shellHost.state.notices
+        }
     }
     AppShell {
         anchors.fill: parent

@@ -41,6 +41,10 @@ GlassPanel {
                     transformOrigin: Item.TopLeft
                 }
             }
+            InboxBell {
+                Layout.alignment: Qt.AlignTop
+                host: rail.state.notices
+            }
             ShellHelpButton {
                 Layout.alignment: Qt.AlignTop
                 onClicked: rail.state.openHelp()

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import QtQuick.Window
 import Pelarvinde
 
-// The top bar of medium and compact windows: brand, help, theme, the diver and "more".
+// The top bar of medium and compact windows: brand, the bell, help, theme, the diver and
+// "more".
 Item {
     id: bar
     required property AppShellState state
@@ -31,6 +32,10 @@ Item {
                 transformOrigin: Item.Left
                 anchors.verticalCenter: parent.verticalCenter
             }
+        }
+        InboxBell {
+            small: bar.compact
+            host: bar.state.notices
         }
         ShellHelpButton {
             small: bar.compact

@@ -19,6 +19,7 @@
 #include "offline/revisioncounters.h"
 #include "platform/detached.h"
 #include "platform/platformservices.h"
+#include "platform/pushstreams.h"
 #include "root/languagecontroller.h"
 #include "root/pelarvindeappstate.h"
 #include "shell/account/accountsheetstate.h"
@@ -29,7 +30,9 @@
 #include "shell/equipmentopening.h"
 #include "shell/personalopening.h"
 #include "shell/globeselection.h"
+#include "features/notices/noticehoststate.h"
 #include "shell/logbookscreens.h"
+#include "shell/noticeopening.h"
 #include "shell/offlinebanner.h"
 #include "shell/sheets/moresheetstate.h"
 #include "widgets/feedback/snackbars.h"
@@ -363,6 +366,14 @@ ShellHost::ShellHost(QObject *parent)
     celebrations.session = [owner] { return owner ? owner->session() : Session(); };
     celebrations.openMilestones = [owner] { return openMilestonesFromCelebration(owner); };
     m_celebrations = new CelebrationHost(std::move(celebrations), this);
+    // Notices are polled while this signed-in shell lives; a new token shows them again.
+    NoticeHostState *notices = makeNoticeHost(owner, m_logbook, m_state->selection(), this);
+    m_state->setNotices(notices);
+    runDetached(platform::registerPushToken(root->session().accessToken.value_or(QString())), "push registration");
+    if (notices) {
+        connect(root, &PelarvindeAppState::sessionChanged, notices, &NoticeHostState::sessionChanged);
+        QTimer::singleShot(0, notices, &NoticeHostState::start);
+    }
     // The sequence after sign-in waits until the view is up.
     QTimer::singleShot(0, shell, &AppShellState::shown);
 

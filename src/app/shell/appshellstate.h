@@ -19,6 +19,7 @@ class GlobeSelectionController;
 class HttpPelarvindeApi;
 class LogbookPageState;
 class LogbookPrefs;
+class NoticeHostState;
 class OfflineBannerModel;
 class OfflineEngine;
 class RevisionCounter;
@@ -49,6 +50,7 @@ class AppShellState : public ScreenState {
     Q_MOC_INCLUDE("shell/globeselection.h")
     Q_MOC_INCLUDE("shell/offlinebanner.h")
     Q_MOC_INCLUDE("offline/logbookprefs.h")
+    Q_MOC_INCLUDE("features/notices/noticehoststate.h")
     Q_PROPERTY(QString destination READ destinationName NOTIFY destinationChanged)
     Q_PROPERTY(bool logMode READ logMode NOTIFY destinationChanged)
     Q_PROPERTY(bool logVisited READ logVisited NOTIFY destinationChanged)
@@ -59,6 +61,8 @@ class AppShellState : public ScreenState {
     Q_PROPERTY(GlobeSelectionController *selection READ selection CONSTANT)
     Q_PROPERTY(GlobeSearchController *search READ search CONSTANT)
     Q_PROPERTY(OfflineBannerModel *banner READ banner CONSTANT)
+    // The notices of the signed-in shell: the bell's number and the banner.
+    Q_PROPERTY(NoticeHostState *notices READ notices CONSTANT)
     Q_PROPERTY(LogbookPrefs *logbookPrefs READ logbookPrefs NOTIFY logbookPrefsChanged)
     Q_PROPERTY(QString identityName READ identityName NOTIFY sessionChanged)
     Q_PROPERTY(QByteArray identityPhoto READ identityPhoto NOTIFY sessionChanged)
@@ -79,6 +83,9 @@ public:
     GlobeSelectionController *selection() const { return m_selection.get(); }
     GlobeSearchController *search() const { return m_search.get(); }
     OfflineBannerModel *banner() const { return m_banner.get(); }
+    NoticeHostState *notices() const { return m_notices; }
+    // Set once by the shell's host before the view is made.
+    void setNotices(NoticeHostState *notices) { m_notices = notices; }
 
     ShellDestination destination() const { return m_destination; }
     QString destinationName() const { return shellDestinationName(m_destination); }
@@ -145,6 +152,7 @@ private:
     std::unique_ptr<GlobeSelectionController> m_selection;
     std::unique_ptr<GlobeSearchController> m_search;
     std::unique_ptr<OfflineBannerModel> m_banner;
+    NoticeHostState *m_notices = nullptr; // a child of the shell's host
     ActionHandler m_actionHandler;
     QList<ShellAction> m_offered;
     ShellDestination m_destination = ShellDestination::globe;

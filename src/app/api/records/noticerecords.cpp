@@ -23,13 +23,11 @@ std::optional<QString> textOf(const Json &payload, const char *key) {
     return JsonFields(payload, "AppNotification payload").nonEmptyTextLenient(key);
 }
 
-// An id that can stand as one segment of a path: not empty, no "/" and no control
-// characters.
+// An id that can name a record: not empty and without control characters. A "/" or
+// ".." stays: the request core sends every id as one percent-encoded path segment.
 bool isSafeId(const QString &id) {
     if (id.isEmpty()) return false;
-    return std::none_of(id.begin(), id.end(), [](QChar c) {
-        return c == QLatin1Char('/') || c.category() == QChar::Other_Control;
-    });
+    return std::none_of(id.begin(), id.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 // Drops the ids that are present but could not name a record safely.

@@ -21,7 +21,9 @@ bool ApplicationLifecycle::eventFilter(QObject *watched, QEvent *event) {
 
 void ApplicationLifecycle::stateChanged(Qt::ApplicationState state) {
     if (state != Qt::ApplicationActive) {
+        const bool leftNow = m_wasActive && !m_leftForeground;
         if (m_wasActive) m_leftForeground = true;
+        if (leftNow) paused.notify();
         return;
     }
     const bool resumedNow = m_leftForeground;

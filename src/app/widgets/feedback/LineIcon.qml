@@ -10,7 +10,8 @@ import Pelarvinde
 // "rotateRight", "upload", "download", "file", "watch", "archive", "photos", "contrast",
 // "explore", "sailing", "store", "label", "addphoto", "qr", "groups", "pin", "dashboard",
 // "insights", "inventory", "slideshow", "print", "search". Logbook rows: "heart", "heartFilled",
-// "verified", "profile", "diver", "moreVert", "edit", "view", "send", "directions". Maps: "location".
+// "verified", "profile", "diver", "moreVert", "edit", "view", "send", "directions". Chat: "smile",
+// "keyboard", "clock". Maps: "location".
 Item {
     id: icon
     property string name: ""
@@ -42,6 +43,9 @@ Item {
         edit: "M4 20h4L18.5 9.5l-4-4L4 16zM12.5 7.5l4 4",
         view: "M2.5 12s3.5-6.5 9.5-6.5 9.5 6.5 9.5 6.5-3.5 6.5-9.5 6.5S2.5 12 2.5 12zM12 9a3 3 0 1 0 0.01 0z",
         send: "M3.5 11.5l17-7.5-7.5 17-2-7.5zM11 13.5l9.5-9.5",
+        smile: "M12 2.5a9.5 9.5 0 1 0 0.01 0zM8 14.5c1 1.6 2.4 2.4 4 2.4s3-0.8 4-2.4M9 9.5v0.8M15 9.5v0.8",
+        keyboard: "M3 6.5h18v11H3zM6.5 10h0.8M10 10h0.8M13.5 10h0.8M17 10h0.8M8 14h8",
+        clock: "M12 2.5a9.5 9.5 0 1 0 0.01 0zM12 7v5l3.5 2",
         directions: "M12 2.5l9.5 9.5-9.5 9.5-9.5-9.5zM9 14.5V11h5.5M12.5 8.5 15 11l-2.5 2.5",
         trophy: "M8 4h8v5.5a4 4 0 0 1-8 0zM8 6H5a3 3 0 0 0 3 4.5M16 6h3a3 3 0 0 1-3 4.5M12 13.5V17M8.5 20.5h7M10 17h4v3.5h-4z",
         help: "M12 2.5a9.5 9.5 0 1 0 0.01 0zM9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-0.7 0.3-1 0.9-1 1.6v0.6M12 16.8v0.8",

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -117,6 +118,13 @@ ColumnLayout {
                 text: chatRow.badge
                 font: AppTheme.badgeFont
                 color: AppTheme.surfaces.accent
+            }
+            PelarButton {
+                objectName: chatRow.key + "-open"
+                visible: tab.state.opensChats
+                variant: "text"
+                text: Copy.t("open")
+                onClicked: tab.state.openChat(chatRow.key)
             }
         }
     }

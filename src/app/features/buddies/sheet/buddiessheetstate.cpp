@@ -98,6 +98,42 @@ bool BuddiesSheetState::hasAccepted() const { return !accepted().isEmpty(); }
 
 bool BuddiesSheetState::chatEmpty() const { return m_chats->count() == 0; }
 
+namespace {
+std::function<QCoro::Task<>(BuddyChatOpening)> &chatOpener() {
+    static std::function<QCoro::Task<>(BuddyChatOpening)> opener;
+    return opener;
+}
+} // namespace
+
+void setBuddyChatOpener(std::function<QCoro::Task<>(BuddyChatOpening)> opener) {
+    chatOpener() = std::move(opener);
+}
+
+bool BuddiesSheetState::opensChats() const {
+    return bool(chatOpener());
+}
+
+void BuddiesSheetState::openChat(const QString &key) {
+    if (!chatOpener()) return;
+    for (const QVariantMap &r : m_chats->rows()) {
+        if (r.value(QStringLiteral("key")).toString() != key) continue;
+        BuddyChatOpening opening;
+        opening.linkId = r.value(QStringLiteral("itemId")).toString();
+        opening.peerName = r.value(QStringLiteral("title")).toString();
+        opening.peerUserId = r.value(QStringLiteral("peerId")).toString();
+        for (const ChatSummary &chat : std::as_const(m_chatList))
+            if (chat.linkId == opening.linkId && chat.disclosureId) opening.disclosureId = *chat.disclosureId;
+        runDetached(openChatThenReload(std::move(opening)), "buddy chat");
+        return;
+    }
+}
+
+QCoro::Task<> BuddiesSheetState::openChatThenReload(BuddyChatOpening opening) {
+    const QPointer<BuddiesSheetState> self(this);
+    co_await chatOpener()(std::move(opening));
+    if (self && !self->isClosed()) self->refresh();
+}
+
 bool BuddiesSheetState::offersSites() const { return m_shareSites->count() > 0; }
 
 void BuddiesSheetState::rebuild() {

@@ -28,6 +28,16 @@ struct BuddiesSheetHooks {
     std::function<QCoro::Task<>(QString linkId)> acceptInvite;
 };
 
+// Whom a chat row of the sheet opens the chat with.
+struct BuddyChatOpening {
+    QString linkId; // empty for a share without a chat link
+    QString peerName;
+    QString peerUserId;
+    QString disclosureId;
+};
+// The chat screen, installed by the shell; without one the chat rows open nothing.
+void setBuddyChatOpener(std::function<QCoro::Task<>(BuddyChatOpening)> opener);
+
 // The buddies sheet: link requests, the linked buddies and the two ways to link by join
 // code on its first tab; on its second what the diver shares with linked buddies.
 class BuddiesSheetState : public ScreenState {
@@ -42,6 +52,7 @@ class BuddiesSheetState : public ScreenState {
     Q_PROPERTY(bool hasAccepted READ hasAccepted NOTIFY listsChanged)
     Q_PROPERTY(bool chatEmpty READ chatEmpty NOTIFY listsChanged)
     Q_PROPERTY(bool offersSites READ offersSites NOTIFY listsChanged)
+    Q_PROPERTY(bool opensChats READ opensChats CONSTANT)
     Q_PROPERTY(KeyedListModel *inbound READ inbound CONSTANT)
     Q_PROPERTY(KeyedListModel *chats READ chats CONSTANT)
     Q_PROPERTY(KeyedListModel *grantees READ grantees CONSTANT)
@@ -79,6 +90,11 @@ public:
     // The sheet's load, in order: links (shown at once), chats, shares, dives, sites.
     [[nodiscard]] QCoro::Task<> reload();
     Q_INVOKABLE void refresh();
+
+    bool opensChats() const;
+    // A row of the chat list: its chat opens, and the sheet reloads once it closed.
+    Q_INVOKABLE void openChat(const QString &key);
+    [[nodiscard]] QCoro::Task<> openChatThenReload(BuddyChatOpening opening);
 
     Q_INVOKABLE void scanCode();
     Q_INVOKABLE void showQr();

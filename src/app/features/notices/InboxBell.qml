@@ -1,0 +1,58 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Pelarvinde
+
+// The bell of the top bar and the rail: what waits in the inbox, which it opens.
+ToolButton {
+    id: bell
+    objectName: "shell-inbox"
+    // The notice host of the signed-in shell; without one the bell stays disabled.
+    property NoticeHostState host: null
+    property bool small: false
+    readonly property int count: host ? host.count : 0
+
+    enabled: host !== null
+    implicitWidth: small ? AppTheme.compactControlHeight : AppTheme.controlHeight
+    implicitHeight: implicitWidth
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    Accessible.name: Copy.t("openInboxBell")
+    ToolTip.visible: hovered || visualFocus
+    ToolTip.text: Copy.t("openInboxBell")
+    ToolTip.delay: AppTheme.themeAnimationMs
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    onClicked: if (host) host.openInbox()
+
+    background: Rectangle {
+        radius: width / 2
+        color: bell.down || bell.hovered ? AppTheme.surfaces.chipFill : "transparent"
+        border.width: bell.visualFocus ? AppTheme.focusRing : 0
+        border.color: AppTheme.surfaces.accent
+    }
+    contentItem: Item {
+        LineIcon {
+            anchors.centerIn: parent
+            name: "bell"
+            size: bell.small ? AppTheme.iconMedium : AppTheme.iconLarge
+            color: AppTheme.colors.text
+        }
+        Rectangle {
+            visible: bell.count > 0
+            anchors.right: parent.right
+            anchors.top: parent.top
+            width: Math.max(height, childrenRect.width + AppTheme.spaceXs * 2)
+            height: AppTheme.iconSmall
+            radius: height / 2
+            color: ChatLook.accent
+            Text {
+                objectName: "shell-inbox-count"
+                anchors.centerIn: parent
+                text: bell.count > 99 ? "99+" : String(bell.count)
+                color: AppTheme.onAccent
+                font: AppTheme.badgeFont
+            }
+        }
+    }
+}

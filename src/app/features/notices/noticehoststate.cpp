@@ -1,0 +1,808 @@
+#include "features/notices/noticehoststate.h"
+
+#include "api/describefailure.h"
+#include "api/httppelarvindeapi.h"
+#include "api/records/apiexception.h"
+#include "features/notices/noticequestion.h"
+#include "features/notices/noticetimelabel.h"
+#include "l10n/uicopy.h"
+#include "offline/revisioncounters.h"
+#include "platform/detached.h"
+#include "platform/lifecycle.h"
+#include "platform/platformservices.h"
+#include "platform/pushstreams.h"
+#include "widgets/feedback/snackbars.h"
+#include "widgets/navigator/navigatorroute.h"
+#include "widgets/screens/openscreens.h"
+
+#include <QPointer>
+
+namespace {
+
+using l10n::t;
+
+bool kindIs(const AppNotification &n, const char *kind) {
+    return n.kind == QLatin1String(kind);
+}
+
+std::optional<QString> payloadText(const AppNotification &n, const char *key) {
+    const auto it = n.payload->find(key);
+    if (it == n.payload->end() || !it->is_string()) return std::nullopt;
+    QString text = QString::fromStdString(it->get<std::string>());
+    if (text.trimmed().isEmpty()) return std::nullopt;
+    return text;
+}
+
+std::optional<double> payloadNumber(const AppNotification &n, const char *key) {
+    const auto it = n.payload->find(key);
+    if (it == n.payload->end() || !it->is_number()) return std::nullopt;
+    return it->get<double>();
+}
+
+QSet<QString> idsOf(const QList<DiveAdoptInvite> &adopts) {
+    QSet<QString> ids;
+    for (const DiveAdoptInvite &a : adopts)
+        ids.insert(a.id);
+    return ids;
+}
+
+// A dive adopt's sender: the payload's name, else the title without its ending.
+QString adoptOwnerName(const AppNotification &n) {
+    if (auto from = payloadText(n, "from_name")) return from->trimmed();
+    static const char *endings[] = {" deelt een duik", " is sharing a dive", " teilt einen Tauchgang",
+                                    " partage une plongée", " comparte una inmersión"};
+    for (const char *ending : endings) {
+        const QString e = QString::fromUtf8(ending);
+        if (n.title.endsWith(e) && n.title.size() > e.size()) return n.title.left(n.title.size() - e.size());
+    }
+    return n.peerName().value_or(QString());
+}
+
+int statusOf(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException &e) {
+        return e.statusCode.value_or(0);
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // namespace
+
+NoticeHostState::NoticeHostState(HttpPelarvindeApi *api, std::function<Session()> session, NoticeScreens screens,
+                                 QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_session(std::move(session))
+    , m_screens(std::move(screens))
+    , m_pollTimer(this, [this] {
+        requestRefresh();
+        m_pollTimer.start(pollMs);
+    }) {}
+
+NoticeHostState::~NoticeHostState() {
+    if (m_resumeListener)
+        if (platform::AppLifecycle *lifecycle = platform::services().lifecycle)
+            lifecycle->resumed.remove(m_resumeListener);
+}
+
+void NoticeHostState::start() {
+    if (m_started) return;
+    m_started = true;
+    m_lastToken = token();
+    connect(&diveListRevision(), &RevisionCounter::changed, this, [this] {
+        m_previousOpenAdoptIds.reset();
+        requestRefresh();
+    });
+    connect(&groupsRevision(), &RevisionCounter::changed, this, [this] {
+        if (!m_busy) requestRefresh();
+    });
+    connect(&chatActivity(), &RevisionCounter::changed, this, &NoticeHostState::requestRefresh);
+    if (platform::AppLifecycle *lifecycle = platform::services().lifecycle)
+        m_resumeListener = lifecycle->resumed.add([this] { requestRefresh(); });
+    auto &push = platform::PushStreams::instance();
+    connect(&push, &platform::PushStreams::tapped, this,
+            [this](const QMap<QString, QString> &data) { runDetached(openPushTap(data), "push tap"); });
+    connect(&push, &platform::PushStreams::arrived, this, &NoticeHostState::requestRefresh);
+    requestRefresh();
+    m_pollTimer.start(pollMs);
+}
+
+void NoticeHostState::sessionChanged() {
+    const QString now = token();
+    if (now == m_lastToken) return;
+    m_lastToken = now;
+    m_seen.clear();
+    requestRefresh();
+}
+
+void NoticeHostState::requestRefresh() {
+    runDetached(refresh(), "notices refresh");
+}
+
+int NoticeHostState::count() const {
+    return openInboxCount(m_openAdopts, m_notices, session(), m_validations);
+}
+
+void NoticeHostState::tell(const QString &text) const {
+    showSnackBar(text);
+}
+
+QCoro::Task<> NoticeHostState::refresh() {
+    const QString accessToken = token();
+    if (accessToken.isEmpty()) co_return;
+    if (m_refreshing) {
+        m_refreshAgain = true;
+        co_return;
+    }
+    m_refreshing = true;
+    ++m_refreshesRun;
+    const QPointer<NoticeHostState> self(this);
+    HttpPelarvindeApi *api = m_api;
+    const Session now = session();
+    try {
+        QList<AppNotification> notices = co_await api->listNotifications(accessToken, true);
+        QList<DiveValidation> validations;
+        if (now.diveValidation) {
+            try {
+                validations = co_await api->listMyValidations(accessToken, QStringLiteral("pending"));
+            } catch (...) {
+                validations.clear();
+            }
+        }
+        OptionalAdopts adopts;
+        try {
+            adopts = co_await api->listDiveAdopts(accessToken);
+        } catch (...) {
+            adopts.reset();
+        }
+        if (!self) co_return;
+        applyLists(std::move(notices), std::move(validations), std::move(adopts));
+    } catch (...) {
+        // A failed poll leaves what shows; the next trigger tries again.
+    }
+    if (!self) co_return;
+    m_refreshing = false;
+    if (m_refreshAgain) {
+        m_refreshAgain = false;
+        requestRefresh();
+    }
+}
+
+void NoticeHostState::applyLists(QList<AppNotification> notices, QList<DiveValidation> validations,
+                                 OptionalAdopts adopts) {
+    std::optional<QSet<QString>> openIds;
+    if (adopts) openIds = idsOf(openAdoptsOf(adopts));
+    const std::optional<QSet<QString>> kept = m_previousOpenAdoptIds;
+    if (openIds) m_previousOpenAdoptIds = openIds;
+    bool settledElsewhere = false;
+    if (kept && openIds)
+        for (const QString &id : *kept)
+            if (!openIds->contains(id)) settledElsewhere = true;
+
+    m_notices = std::move(notices);
+    m_validations = std::move(validations);
+    m_openAdopts = adopts ? OptionalAdopts(openAdoptsOf(adopts)) : std::nullopt;
+    if (count() != m_lastCount) {
+        m_lastCount = count();
+        Q_EMIT countChanged();
+    }
+    if (settledElsewhere) noteDiveListChanged();
+
+    QStringList chats;
+    for (const AppNotification &n : std::as_const(m_notices))
+        if (kindIs(n, "chat")) chats << n.id;
+    const QString chatKey = chats.join(QLatin1Char(','));
+    if (!m_chatKey || *m_chatKey != chatKey) {
+        m_chatKey = chatKey;
+        noteChatActivity();
+    }
+
+    if (!m_banner) chooseBanner();
+    if (m_banner && !m_busy && openIds && m_banner->isDiveAdopt()) {
+        const auto adoptId = m_banner->adoptId();
+        if (!adoptId || !openIds->contains(*adoptId)) {
+            const AppNotification stale = *m_banner;
+            setBanner(std::nullopt);
+            runDetached(markRead(stale), "stale adopt notice");
+        }
+    } else if (m_banner) {
+        m_bannerTime = m_banner->createdAt ? noticeTimeLabel(*m_banner->createdAt, platform::clock().now()) : QString();
+        Q_EMIT bannerChanged();
+    }
+}
+
+void NoticeHostState::chooseBanner() {
+    const Session now = session();
+    std::optional<QSet<QString>> openIds;
+    if (m_openAdopts) openIds = idsOf(*m_openAdopts);
+    for (const AppNotification &n : std::as_const(m_notices)) {
+        if (m_seen.contains(n.id)) continue;
+        if (n.isDiveAdopt() && openIds && (!n.adoptId() || !openIds->contains(*n.adoptId()))) {
+            m_seen.insert(n.id);
+            runDetached(markRead(n), "stale adopt notice");
+            continue;
+        }
+        if (n.isDiveValidation() && !now.diveValidation) continue;
+        const bool groupish = kindIs(n, "group_invite") || kindIs(n, "group_join_request") || n.groupId();
+        if (groupish && !now.groups) continue;
+        m_seen.insert(n.id);
+        setBanner(n);
+        return;
+    }
+}
+
+void NoticeHostState::setBanner(std::optional<AppNotification> banner) {
+    m_banner = std::move(banner);
+    m_bannerTime = m_banner && m_banner->createdAt
+                       ? noticeTimeLabel(*m_banner->createdAt, platform::clock().now())
+                       : QString();
+    Q_EMIT bannerChanged();
+}
+
+void NoticeHostState::setBusy(bool busy) {
+    if (busy == m_busy) return;
+    m_busy = busy;
+    Q_EMIT bannerChanged();
+}
+
+QCoro::Task<> NoticeHostState::markRead(AppNotification notice) {
+    const QString accessToken = token();
+    if (accessToken.isEmpty()) co_return;
+    try {
+        co_await m_api->markNotificationRead(accessToken, notice.id);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> NoticeHostState::dismiss(AppNotification notice, bool mark) {
+    const QPointer<NoticeHostState> self(this);
+    if (mark) co_await markRead(notice);
+    if (!self) co_return;
+    setBanner(std::nullopt);
+    m_notices.removeIf([&](const AppNotification &n) { return n.id == notice.id; });
+    if (count() != m_lastCount) {
+        m_lastCount = count();
+        Q_EMIT countChanged();
+    }
+    requestRefresh();
+}
+
+// The banner's texts.
+
+QString NoticeHostState::bannerTitle() const {
+    if (!m_banner) return QString();
+    if (m_banner->isDiveAdopt()) {
+        const QString name = adoptOwnerName(*m_banner);
+        if (!name.isEmpty()) return t("sharesADive", {{QStringLiteral("name"), name}});
+    }
+    return m_banner->title;
+}
+
+QString NoticeHostState::bannerBody() const {
+    if (!m_banner) return QString();
+    return m_banner->isDiveAdopt() ? t("diveAdoptBody") : m_banner->body;
+}
+
+QString NoticeHostState::bannerName() const {
+    if (!m_banner) return QString();
+    return m_banner->peerName().value_or(m_banner->title);
+}
+
+QVariant NoticeHostState::bannerAvatar() const {
+    if (!m_banner || !m_banner->avatarBytes || m_banner->avatarBytes->isEmpty()) return {};
+    return *m_banner->avatarBytes;
+}
+
+QString NoticeHostState::bannerAvatarMediaId() const {
+    if (!m_banner || m_banner->avatarBytes) return QString();
+    if (auto id = m_banner->avatarMediaId()) return *id;
+    if (kindIs(*m_banner, "dive_validation_request"))
+        if (auto id = m_banner->validationId())
+            for (const DiveValidation &v : m_validations)
+                if (v.id == *id && v.ownerAvatarMediaId) return *v.ownerAvatarMediaId;
+    return QString();
+}
+
+bool NoticeHostState::bannerAccepts() const {
+    return m_banner && noticeIsActionable(*m_banner);
+}
+
+bool NoticeHostState::bannerRejects() const {
+    return bannerAccepts();
+}
+
+bool NoticeHostState::bannerOpens() const {
+    return m_banner && !m_banner->isDiveAdopt();
+}
+
+bool NoticeHostState::bannerCodeHint() const {
+    return m_banner && kindIs(*m_banner, "dive_validation_request");
+}
+
+QString NoticeHostState::acceptLabel() const {
+    return m_banner ? t(noticeAcceptLabelKey(*m_banner).toLatin1().constData()) : QString();
+}
+
+QString NoticeHostState::rejectLabel() const {
+    return m_banner ? t(noticeRejectLabelKey(*m_banner).toLatin1().constData()) : QString();
+}
+
+QString NoticeHostState::openLabel() const {
+    return m_banner ? t(noticeOpenLabelKey(*m_banner, session().groups, false).toLatin1().constData()) : QString();
+}
+
+QString NoticeHostState::openKey() const {
+    return m_banner ? noticeOpenButtonKey(*m_banner, session().groups) : QStringLiteral("notice-open-buddies");
+}
+
+void NoticeHostState::dismissBanner() {
+    if (m_banner) runDetached(dismiss(*m_banner, false), "banner close");
+}
+
+void NoticeHostState::openBanner() {
+    if (m_banner) runDetached(openNotice(*m_banner), "banner open");
+}
+
+void NoticeHostState::acceptBanner() {
+    if (!m_banner || m_busy) return;
+    if (kindIs(*m_banner, "dive_validation_request"))
+        runDetached(openValidation(*m_banner), "banner confirm");
+    else if (noticeIsActionable(*m_banner))
+        runDetached(accept(*m_banner), "banner accept");
+}
+
+void NoticeHostState::rejectBanner() {
+    if (!m_banner || m_busy) return;
+    if (kindIs(*m_banner, "dive_validation_request"))
+        runDetached(declineValidation(*m_banner), "banner decline");
+    else if (noticeIsActionable(*m_banner))
+        runDetached(reject(*m_banner), "banner reject");
+}
+
+void NoticeHostState::openInbox() {
+    runDetached(runInbox(), "open inbox");
+}
+
+QCoro::Task<> NoticeHostState::runInbox() {
+    if (!m_screens.inbox) co_return;
+    const QPointer<NoticeHostState> self(this);
+    co_await m_screens.inbox();
+    if (self) co_await refresh();
+}
+
+// Routing.
+
+QCoro::Task<> NoticeHostState::openNotice(AppNotification notice) {
+    const QPointer<NoticeHostState> self(this);
+    const Session now = session();
+    if (kindIs(notice, "equipment_service_due")) {
+        co_await dismiss(notice);
+        if (self && m_screens.equipment) co_await m_screens.equipment(payloadText(notice, "equipment_id"));
+        co_return;
+    }
+    if (kindIs(notice, "dive_validation_request")) {
+        co_await openPasteCode(notice);
+        co_return;
+    }
+    if (notice.isDiveValidation()) {
+        if (!now.diveValidation) {
+            co_await dismiss(notice);
+            co_return;
+        }
+        co_await openDive(notice, false, false);
+        co_return;
+    }
+    if (notice.isDiveHeart() || notice.isDiveAdoptResult()) {
+        co_await openDive(notice, false, false);
+        co_return;
+    }
+    if (notice.isDiveShare()) {
+        co_await openDive(notice, true, true);
+        co_return;
+    }
+    if ((kindIs(notice, "chat") && notice.linkId()) || kindIs(notice, "certification_shared") ||
+        kindIs(notice, "medical_shared")) {
+        co_await openChat(notice);
+        co_return;
+    }
+    if (notice.isTripMomentSocial()) {
+        co_await openTrip(notice, true);
+        co_return;
+    }
+    if (notice.isTripShare()) {
+        co_await openTrip(notice, false);
+        co_return;
+    }
+    if (kindIs(notice, "site_suggestion_approved")) {
+        co_await openSite(notice);
+        co_return;
+    }
+    if (notice.groupId() && now.groups) {
+        const bool asks = kindIs(notice, "group_invite") || kindIs(notice, "group_join_request");
+        if (asks) m_seen.insert(notice.id);
+        co_await dismiss(notice, !asks);
+        if (self && m_screens.group) co_await m_screens.group(*notice.groupId(), std::nullopt);
+        co_return;
+    }
+    co_await dismiss(notice);
+    if (self && m_screens.buddies) co_await m_screens.buddies(1);
+}
+
+QCoro::Task<> NoticeHostState::openDive(AppNotification notice, bool readOnly, bool fallback) {
+    const QPointer<NoticeHostState> self(this);
+    co_await dismiss(notice);
+    if (!self) co_return;
+    std::optional<QString> diveId = notice.diveId();
+    if (!diveId && fallback) diveId = co_await fallbackSharedDive(notice);
+    if (!self || !diveId) co_return;
+    if (auto open = OpenScreens::find(QStringLiteral("dive"), *diveId)) {
+        const OpenScreen::Payload none;
+        if (open->onNotice) co_await open->onNotice(none);
+        co_return;
+    }
+    if (m_screens.dive) co_await m_screens.dive(*diveId, readOnly);
+}
+
+QCoro::Task<std::optional<QString>> NoticeHostState::fallbackSharedDive(AppNotification notice) {
+    const QString accessToken = token();
+    if (accessToken.isEmpty()) co_return std::nullopt;
+    try {
+        DiveListQuery query;
+        query.shared = true;
+        query.limit = 50;
+        const DiveListResult result = co_await m_api->listDives(accessToken, query);
+        const QString wanted = notice.peerName().value_or(QString()).trimmed().toLower();
+        if (!wanted.isEmpty())
+            for (const DiveListItem &dive : result.items)
+                if (dive.ownerName && dive.ownerName->trimmed().toLower() == wanted) co_return dive.id;
+        if (!result.items.isEmpty()) co_return result.items.first().id;
+    } catch (...) {
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> NoticeHostState::openChat(AppNotification notice) {
+    const QPointer<NoticeHostState> self(this);
+    co_await dismiss(notice);
+    if (!self) co_return;
+    NoticeChatTarget target;
+    target.linkId = notice.linkId().value_or(QString());
+    target.peerName = notice.peerName().value_or(QString());
+    if (target.peerName.isEmpty()) {
+        target.peerName = notice.title;
+        const QString prefix = t("newMessageFrom");
+        const qsizetype at = target.peerName.indexOf(prefix);
+        if (at >= 0) target.peerName.remove(at, prefix.size());
+        target.peerName = target.peerName.trimmed();
+    }
+    target.peerUserId = notice.peerUserId().value_or(QString());
+    target.disclosureId = notice.disclosureId().value_or(QString());
+    target.avatarMediaId = notice.avatarMediaId().value_or(QString());
+    target.avatar = notice.avatarBytes;
+    // A member chat opens on the group's page; without that page, as a plain chat.
+    if (kindIs(notice, "chat") && notice.linkId() && notice.groupId() && session().groups && m_screens.group) {
+        target.groupId = *notice.groupId();
+        if (m_screens.group) co_await m_screens.group(*notice.groupId(), target);
+        co_return;
+    }
+    if (m_screens.chat) co_await m_screens.chat(target);
+}
+
+QCoro::Task<> NoticeHostState::openTrip(AppNotification notice, bool moment) {
+    const QPointer<NoticeHostState> self(this);
+    co_await dismiss(notice);
+    const auto tripId = notice.tripId();
+    if (!self || !tripId) co_return;
+    // The trip's other notices are read with this one.
+    QList<AppNotification> others;
+    for (const AppNotification &n : std::as_const(m_notices))
+        if (n.id != notice.id && n.tripId() == tripId && (n.isTripMomentSocial() || n.isTripShare())) others << n;
+    for (const AppNotification &n : others) {
+        m_seen.insert(n.id);
+        co_await markRead(n);
+        if (!self) co_return;
+    }
+    if (m_banner && std::any_of(others.begin(), others.end(),
+                                [&](const AppNotification &n) { return n.id == m_banner->id; }))
+        setBanner(std::nullopt);
+    const std::optional<QString> momentId = moment ? notice.momentId() : std::nullopt;
+    if (co_await reuseOpenTrip(*tripId, momentId)) co_return;
+    if (!self || !m_screens.trip) co_return;
+    CatalogGroup trip;
+    trip.id = *tripId;
+    trip.kind = QStringLiteral("trip");
+    trip.name = notice.tripName().value_or(moment ? QString() : notice.title);
+    trip.shared = !moment;
+    co_await m_screens.trip(trip, momentId);
+}
+
+QCoro::Task<bool> NoticeHostState::reuseOpenTrip(QString tripId, std::optional<QString> momentId) {
+    const auto page = OpenScreens::find(QStringLiteral("trip"));
+    if (!page) co_return false;
+    const std::optional<QString> target =
+        momentId && !momentId->isEmpty() ? std::optional<QString>(tripId + QLatin1Char('/') + *momentId)
+                                         : std::nullopt;
+    QList<std::shared_ptr<OpenScreen>> moments = OpenScreens::all();
+    std::reverse(moments.begin(), moments.end());
+    for (const auto &m : moments) {
+        if (!m->isCurrent()) continue;
+        if (target && m->id() == target) {
+            const OpenScreen::Payload none;
+            if (m->onNotice) co_await m->onNotice(none);
+            if (page->id() == tripId) co_return true;
+        }
+        if (m->canClose && !m->canClose()) co_return page->id() == tripId;
+        if (m->route) m->route->close();
+    }
+    if (!page->isCurrent()) co_return page->id() == tripId;
+    if (page->id() == tripId) {
+        OpenScreen::Payload payload;
+        payload.insert(QStringLiteral("momentId"), momentId);
+        if (page->onNotice) co_await page->onNotice(payload);
+        co_return true;
+    }
+    if (page->route) page->route->close();
+    co_return false;
+}
+
+QCoro::Task<> NoticeHostState::openSite(AppNotification notice) {
+    const QPointer<NoticeHostState> self(this);
+    co_await dismiss(notice);
+    if (!self) co_return;
+    const auto siteId = notice.payload->contains("catalog_site_id")
+                            ? payloadText(notice, "catalog_site_id")
+                            : std::nullopt;
+    const auto latitude = payloadNumber(notice, "latitude");
+    const auto longitude = payloadNumber(notice, "longitude");
+    if (!siteId || !latitude || !longitude || !m_screens.site) co_return;
+    NoticeSiteTarget site{*siteId, payloadText(notice, "name").value_or(notice.title), *latitude, *longitude};
+    co_await m_screens.site(site);
+}
+
+QCoro::Task<> NoticeHostState::openPasteCode(AppNotification notice) {
+    const QPointer<NoticeHostState> self(this);
+    co_await dismiss(notice, false);
+    if (self && m_screens.pasteValidation) co_await m_screens.pasteValidation();
+}
+
+QCoro::Task<> NoticeHostState::openValidation(AppNotification notice, bool codeFallback) {
+    const QPointer<NoticeHostState> self(this);
+    co_await dismiss(notice, !codeFallback);
+    const QString accessToken = token();
+    const auto validationId = notice.validationId();
+    if (!self || accessToken.isEmpty() || !validationId || !session().diveValidation) co_return;
+    try {
+        std::optional<DiveValidation> found;
+        for (const DiveValidation &v : co_await m_api->listMyValidations(accessToken))
+            if (v.id == *validationId) found = v;
+        if (!found)
+            for (const DiveValidation &v : co_await m_api->listMyValidations(accessToken, QStringLiteral("pending")))
+                if (v.id == *validationId) found = v;
+        if (!self) co_return;
+        if (!found) {
+            if (codeFallback) co_await openPasteCode(notice);
+            co_return;
+        }
+        if (m_screens.confirmValidation) (void)co_await m_screens.confirmValidation(*found);
+    } catch (...) {
+        if (self) tell(describeFailure(std::current_exception()));
+    }
+}
+
+QCoro::Task<> NoticeHostState::openPushTap(QMap<QString, QString> data) {
+    QString key = data.value(QStringLiteral("id"));
+    if (key.isEmpty())
+        key = data.value(QStringLiteral("kind")) + QLatin1Char(':') + data.value(QStringLiteral("group_id")) +
+              QLatin1Char(':') + data.value(QStringLiteral("link_id"));
+    const qint64 now = platform::clock().nowMs();
+    if (m_lastPushKey == key && m_lastPushMs && now - *m_lastPushMs < pushRepeatMs) co_return;
+    m_lastPushKey = key;
+    m_lastPushMs = now;
+    const AppNotification notice = AppNotification::fromPushData(data);
+    if (kindIs(notice, "dive_validation_request") && notice.validationId())
+        co_await openValidation(notice, true);
+    else
+        co_await openNotice(notice);
+}
+
+// Answers.
+
+QCoro::Task<> NoticeHostState::accept(AppNotification notice) {
+    if (notice.isDiveAdopt())
+        co_await resolveAdoptNotice(notice, true);
+    else if (kindIs(notice, "group_invite") || notice.isGroupJoinRequest())
+        co_await answerGroup(notice, true);
+    else
+        co_await acceptBuddy(notice);
+}
+
+QCoro::Task<> NoticeHostState::reject(AppNotification notice) {
+    if (notice.isDiveAdopt())
+        co_await resolveAdoptNotice(notice, false);
+    else if (kindIs(notice, "group_invite") || notice.isGroupJoinRequest())
+        co_await answerGroup(notice, false);
+    else
+        co_await rejectBuddy(notice);
+}
+
+QCoro::Task<> NoticeHostState::acceptBuddy(AppNotification notice) {
+    const QPointer<NoticeHostState> self(this);
+    const QString accessToken = token();
+    const auto linkId = notice.linkId();
+    if (accessToken.isEmpty() || !linkId) {
+        co_await dismiss(notice);
+        co_return;
+    }
+    setBusy(true);
+    std::optional<QString> buddyId;
+    try {
+        buddyId = co_await m_api->acceptBuddyLink(accessToken, *linkId);
+    } catch (...) {
+        if (self) {
+            setBusy(false);
+            tell(describeFailure(std::current_exception()));
+        }
+        co_return;
+    }
+    if (!self) co_return;
+    setBusy(false);
+    if (buddyId && m_screens.proposeMerges) (void)co_await m_screens.proposeMerges(*buddyId);
+    if (self) co_await dismiss(notice);
+}
+
+QCoro::Task<> NoticeHostState::rejectBuddy(AppNotification notice) {
+    const QPointer<NoticeHostState> self(this);
+    const QString accessToken = token();
+    const auto linkId = notice.linkId();
+    if (accessToken.isEmpty() || !linkId) {
+        co_await dismiss(notice);
+        co_return;
+    }
+    setBusy(true);
+    try {
+        co_await m_api->rejectBuddyLink(accessToken, *linkId);
+    } catch (...) {
+        if (self) {
+            setBusy(false);
+            tell(describeFailure(std::current_exception()));
+        }
+        co_return;
+    }
+    if (!self) co_return;
+    setBusy(false);
+    co_await dismiss(notice);
+}
+
+QCoro::Task<> NoticeHostState::answerGroup(AppNotification notice, bool accept) {
+    const QPointer<NoticeHostState> self(this);
+    const QString accessToken = token();
+    const auto groupId = notice.groupId();
+    if (accessToken.isEmpty() || !groupId) {
+        co_await dismiss(notice);
+        co_return;
+    }
+    setBusy(true);
+    const bool request = notice.isGroupJoinRequest();
+    if (request && !notice.memberUserId()) {
+        setBusy(false);
+        co_await dismiss(notice);
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        if (request && accept)
+            (void)co_await m_api->acceptGroupRequest(accessToken, *groupId, *notice.memberUserId());
+        else if (request)
+            co_await m_api->rejectGroupRequest(accessToken, *groupId, *notice.memberUserId());
+        else if (accept)
+            (void)co_await m_api->acceptGroupInvite(accessToken, *groupId);
+        else
+            co_await m_api->rejectGroupInvite(accessToken, *groupId);
+        noteGroupsChanged();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    setBusy(false);
+    if (failure) {
+        if (statusOf(failure) == 404) {
+            noteGroupsChanged();
+            co_await dismiss(notice);
+        } else {
+            tell(describeFailure(failure));
+        }
+        co_return;
+    }
+    co_await dismiss(notice);
+    if (self && accept && !request && session().groups && m_screens.group)
+        co_await m_screens.group(*groupId, std::nullopt);
+}
+
+QCoro::Task<> NoticeHostState::resolveAdoptNotice(AppNotification notice, bool accept) {
+    const QPointer<NoticeHostState> self(this);
+    const auto adoptId = notice.adoptId();
+    if (token().isEmpty() || !adoptId) {
+        co_await dismiss(notice);
+        co_return;
+    }
+    setBusy(true);
+    (void)co_await settleAdopt(*adoptId, accept, std::nullopt, notice, true);
+    if (self) setBusy(false);
+}
+
+QCoro::Task<std::optional<QString>> NoticeHostState::settleAdopt(QString adoptId, bool accept,
+                                                                 std::optional<QString> fromName,
+                                                                 std::optional<AppNotification> note, bool snack) {
+    const QString accessToken = token();
+    if (accessToken.isEmpty()) co_return std::nullopt;
+    const QPointer<NoticeHostState> self(this);
+    std::optional<QString> message;
+    bool settled = false;
+    try {
+        if (accept) {
+            (void)co_await m_api->acceptDiveAdopt(accessToken, adoptId);
+            QString name = fromName.value_or(QString());
+            if (!fromName && note) name = payloadText(*note, "from_name").value_or(note->peerName().value_or(QString()));
+            name = name.trimmed();
+            message = name.isEmpty() ? t("diveAdopted") : t("diveAdoptedFrom", {{QStringLiteral("name"), name}});
+        } else {
+            co_await m_api->declineDiveAdopt(accessToken, adoptId);
+            if (!snack) message = t("adoptDeclined");
+        }
+        settled = true;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        const int status = statusOf(failure);
+        if (status == 404 || status == 409) {
+            message = t("errAdoptGone");
+            settled = true;
+        } else {
+            message = describeFailure(failure);
+        }
+    }
+    if (!self) co_return std::nullopt;
+    if (settled) {
+        QList<AppNotification> theirs;
+        if (note) theirs << *note;
+        for (const AppNotification &n : std::as_const(m_notices))
+            if (n.isDiveAdopt() && n.adoptId() == adoptId && (!note || n.id != note->id)) theirs << n;
+        for (const AppNotification &n : theirs) {
+            m_seen.insert(n.id);
+            co_await markRead(n);
+            if (!self) co_return message;
+        }
+        if (m_banner && m_banner->isDiveAdopt() && m_banner->adoptId() == adoptId) setBanner(std::nullopt);
+    }
+    if (snack && message) tell(*message);
+    if (settled) noteDiveListChanged();
+    co_return message;
+}
+
+QCoro::Task<> NoticeHostState::declineValidation(AppNotification notice) {
+    const QPointer<NoticeHostState> self(this);
+    const QString accessToken = token();
+    const auto validationId = notice.validationId();
+    if (accessToken.isEmpty() || !validationId) co_return;
+    // Asked first; the notice is read only once the decline went through.
+    const bool yes = co_await askNoticeQuestion(t("validationDeclineQ"), t("validationDeclineBody"), t("reject"),
+                                                QStringLiteral("notice-decline-confirm"));
+    if (!yes || !self) co_return;
+    setBusy(true);
+    try {
+        std::optional<QString> hash;
+        for (const DiveValidation &v : co_await m_api->listMyValidations(accessToken, QStringLiteral("pending")))
+            if (v.id == *validationId) hash = v.factsHash;
+        (void)co_await m_api->declineDiveValidation(accessToken, hash, *validationId);
+    } catch (...) {
+        if (self) {
+            setBusy(false);
+            tell(describeFailure(std::current_exception()));
+        }
+        co_return;
+    }
+    if (!self) co_return;
+    setBusy(false);
+    co_await dismiss(notice);
+}

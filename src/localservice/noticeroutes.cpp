@@ -1,0 +1,196 @@
+// The account's notices (read one by one or all at once) and the chats between linked
+// accounts: their list with unread counts, the messages of one in order, sending and
+// the read marks.
+#include "accounts.h"
+#include "fields.h"
+#include "notices.h"
+#include "router.h"
+#include "service.h"
+#include "store.h"
+
+#include <nlohmann/json.hpp>
+
+namespace localservice {
+
+namespace {
+
+constexpr int maxMessageLength = 4000;
+constexpr int noticesListed = 200;
+
+// Kinds that stay unread until their question is answered.
+const QStringList answeredKinds{QStringLiteral("buddy_invite"), QStringLiteral("dive_validation_request"),
+                                QStringLiteral("dive_adopt_request"), QStringLiteral("group_invite"),
+                                QStringLiteral("group_join_request")};
+
+Json noticeJson(const Row &r) {
+    Json payload = Json::parse(r[4].toString().toStdString(), nullptr, false);
+    if (!payload.is_object()) payload = Json::object();
+    Json out = {{"id", r[0].toString().toStdString()},
+                {"kind", r[1].toString().toStdString()},
+                {"title", r[2].toString().toStdString()},
+                {"body", r[3].toString().toStdString()},
+                {"payload", payload},
+                {"created_at", instantJson(r[5].toLongLong())}};
+    if (!r[6].isNull()) out["read_at"] = instantJson(r[6].toLongLong());
+    return out;
+}
+
+Reply listNotices(Call &c) {
+    const bool unread = c.request.queryValue(QStringLiteral("unread")) == QLatin1String("true");
+    Json out = Json::array();
+    for (const Row &r : c.service.store().rows(
+             QStringLiteral("SELECT id, kind, title, body, payload, created_at, read_at FROM notifications"
+                            " WHERE user_id = ? AND (? = 0 OR read_at IS NULL)"
+                            " ORDER BY created_at DESC, rowid DESC LIMIT ?"),
+             {c.userId, int(unread), noticesListed}))
+        out.push_back(noticeJson(r));
+    return Reply::json(200, out);
+}
+
+Reply readNotice(Call &c) {
+    Store &db = c.service.store();
+    if (!db.row(QStringLiteral("SELECT 1 FROM notifications WHERE id = ? AND user_id = ?"),
+                {c.param("notice"), c.userId}))
+        notFound();
+    const int marked = db.exec(QStringLiteral("UPDATE notifications SET read_at = ? WHERE id = ? AND read_at IS NULL"),
+                               {Service::now(), c.param("notice")});
+    return Reply::json(200, Json{{"marked", marked}});
+}
+
+Reply readAllNotices(Call &c) {
+    QStringList marks;
+    QVariantList binds{Service::now(), c.userId};
+    for (const QString &kind : answeredKinds) {
+        marks << QStringLiteral("?");
+        binds << kind;
+    }
+    const int marked = c.service.store().exec(
+        QStringLiteral("UPDATE notifications SET read_at = ? WHERE user_id = ? AND read_at IS NULL"
+                       " AND kind NOT IN (%1)")
+            .arg(marks.join(QLatin1Char(','))),
+        binds);
+    return Reply::json(200, Json{{"marked", marked}});
+}
+
+// The other account of an accepted link of the caller's; 404 for any other link.
+QString chatPeer(Call &c, const QString &linkId) {
+    const auto r = c.service.store().row(
+        QStringLiteral("SELECT from_user, to_user FROM buddy_links WHERE id = ? AND status = 'accepted'"
+                       " AND to_user IS NOT NULL AND (from_user = ? OR to_user = ?)"),
+        {linkId, c.userId, c.userId});
+    if (!r) notFound();
+    return (*r)[0].toString() == c.userId ? (*r)[1].toString() : (*r)[0].toString();
+}
+
+Json messageJson(const Row &r, const QString &me, const QString &linkId) {
+    Json out = {{"id", r[0].toString().toStdString()},
+                {"link_id", linkId.toStdString()},
+                {"sender_id", r[1].toString().toStdString()},
+                {"body", r[2].toString().toStdString()},
+                {"created_at", instantJson(r[3].toLongLong())},
+                {"mine", r[1].toString() == me}};
+    if (!r[4].isNull()) out["read_at"] = instantJson(r[4].toLongLong());
+    return out;
+}
+
+Reply listChats(Call &c) {
+    Store &db = c.service.store();
+    Json out = Json::array();
+    for (const Row &link : db.rows(QStringLiteral("SELECT id, CASE WHEN from_user = ? THEN to_user ELSE from_user END"
+                                                  " FROM buddy_links WHERE status = 'accepted' AND to_user IS NOT NULL"
+                                                  " AND (from_user = ? OR to_user = ?) ORDER BY created_at"),
+                                   {c.userId, c.userId, c.userId})) {
+        const QString linkId = link[0].toString();
+        const QString peer = link[1].toString();
+        Json chat = {{"link_id", linkId.toStdString()},
+                     {"peer_user_id", peer.toStdString()},
+                     {"peer_display_name", personName(c.service, peer).toStdString()},
+                     {"kind", "chat"}};
+        const QVariant avatar = db.value(QStringLiteral("SELECT avatar_media_id FROM users WHERE id = ?"), {peer});
+        if (!avatar.toString().isEmpty()) chat["peer_avatar_media_id"] = avatar.toString().toStdString();
+        if (const auto last = db.row(QStringLiteral("SELECT body, created_at FROM chat_messages WHERE link_id = ?"
+                                                    " ORDER BY created_at DESC, rowid DESC LIMIT 1"),
+                                     {linkId})) {
+            chat["last_body"] = (*last)[0].toString().toStdString();
+            chat["last_at"] = instantJson((*last)[1].toLongLong());
+        }
+        chat["unread"] = db.value(QStringLiteral("SELECT COUNT(*) FROM chat_messages WHERE link_id = ? AND"
+                                                 " sender_id <> ? AND read_at IS NULL"),
+                                  {linkId, c.userId})
+                             .toLongLong();
+        out.push_back(std::move(chat));
+    }
+    return Reply::json(200, out);
+}
+
+Reply listMessages(Call &c) {
+    const QString linkId = c.param("link");
+    chatPeer(c, linkId);
+    Json out = Json::array();
+    for (const Row &r : c.service.store().rows(
+             QStringLiteral("SELECT id, sender_id, body, created_at, read_at FROM chat_messages WHERE link_id = ?"
+                            " ORDER BY created_at, rowid"),
+             {linkId}))
+        out.push_back(messageJson(r, c.userId, linkId));
+    return Reply::json(200, out);
+}
+
+Reply sendMessage(Call &c) {
+    const QString linkId = c.param("link");
+    const QString peer = chatPeer(c, linkId);
+    const Json body = c.body();
+    const Fields f(body);
+    const QString text = f.text("body", maxMessageLength).trimmed();
+    if (text.isEmpty()) f.refuse("body", "is empty");
+    const auto group = f.optText("group_id", 100);
+    Store &db = c.service.store();
+    const QString id = newId();
+    const qint64 now = Service::now();
+    db.write([&] {
+        db.exec(QStringLiteral("INSERT INTO chat_messages (id, link_id, sender_id, body, group_id, created_at)"
+                               " VALUES (?, ?, ?, ?, ?, ?)"),
+                {id, linkId, c.userId, text, group ? QVariant(*group) : QVariant(QMetaType(QMetaType::QString)),
+                 now});
+        // One unread notice per chat: a later message freshens it.
+        const QString name = personName(c.service, c.userId);
+        const QString title = QStringLiteral("Nieuw bericht van ") + name;
+        const QString preview = text.size() > 140 ? text.left(139) + QChar(0x2026) : text;
+        if (db.exec(QStringLiteral("UPDATE notifications SET title = ?, body = ?, created_at = ? WHERE user_id = ?"
+                                   " AND kind = 'chat' AND read_at IS NULL AND json_extract(payload, '$.link_id') = ?"),
+                    {title, preview, now, peer, linkId}) == 0)
+            raiseNotice(c.service, peer, QStringLiteral("chat"), title, preview,
+                        Json{{"link_id", linkId.toStdString()}, {"peer_name", name.toStdString()},
+                             {"peer_user_id", c.userId.toStdString()}});
+    });
+    const auto r = db.row(
+        QStringLiteral("SELECT id, sender_id, body, created_at, read_at FROM chat_messages WHERE id = ?"), {id});
+    return Reply::json(201, messageJson(*r, c.userId, linkId));
+}
+
+Reply readChat(Call &c) {
+    const QString linkId = c.param("link");
+    chatPeer(c, linkId);
+    Store &db = c.service.store();
+    int marked = 0;
+    db.write([&] {
+        marked = db.exec(QStringLiteral("UPDATE chat_messages SET read_at = ? WHERE link_id = ? AND sender_id <> ?"
+                                        " AND read_at IS NULL"),
+                         {Service::now(), linkId, c.userId});
+        settleNotices(c.service, c.userId, QStringLiteral("chat"), "link_id", linkId);
+    });
+    return Reply::json(200, Json{{"marked", marked}});
+}
+
+} // namespace
+
+void addNoticeRoutes(Router &r) {
+    r.add("GET", QStringLiteral("/me/notifications"), listNotices);
+    r.add("POST", QStringLiteral("/me/notifications/read-all"), readAllNotices);
+    r.add("POST", QStringLiteral("/me/notifications/{notice}/read"), readNotice);
+    r.add("GET", QStringLiteral("/me/chats"), listChats);
+    r.add("GET", QStringLiteral("/me/chats/{link}/messages"), listMessages);
+    r.add("POST", QStringLiteral("/me/chats/{link}/messages"), sendMessage, {true, 32 * 1024});
+    r.add("POST", QStringLiteral("/me/chats/{link}/read"), readChat);
+}
+
+} // namespace localservice

@@ -1,0 +1,356 @@
+// The notice host against a fake service: the banner's order and replay, coalesced
+// refreshes, where each notice leads, the answers to invitations and signing requests,
+// and ids from payloads sent as single path segments.
+#include "chatfixture.h"
+#include "features/notices/noticehoststate.h"
+#include "features/notices/openinboxstate.h"
+#include "l10n/uicopy.h"
+#include "testregistry.h"
+#include "widgets/feedback/snackbars.h"
+
+#include <QTest>
+#include <memory>
+
+using testing::ChatFixture;
+using testing::FakeReply;
+
+namespace {
+
+QByteArray notice(const QString &id, const QString &kind, const QString &payload = QStringLiteral("{}")) {
+    return QStringLiteral(R"({"id":"%1","kind":"%2","title":"T %1","body":"B %1","payload":%3,"created_at":"2026-12-17T10:00:00Z"})")
+        .arg(id, kind, payload)
+        .toUtf8();
+}
+
+QByteArray items(const QList<QByteArray> &rows) {
+    QByteArray out = "[";
+    for (qsizetype i = 0; i < rows.size(); ++i) out += (i ? "," : "") + rows[i];
+    return out + "]";
+}
+
+// What the host asked the shell to open, one line per call.
+struct Opened {
+    QStringList calls;
+    NoticeScreens screens() {
+        NoticeScreens s;
+        s.equipment = [this](std::optional<QString> id) -> QCoro::Task<> {
+            calls << QStringLiteral("equipment ") + id.value_or(QStringLiteral("-"));
+            co_return;
+        };
+        s.pasteValidation = [this]() -> QCoro::Task<> {
+            calls << QStringLiteral("paste");
+            co_return;
+        };
+        s.confirmValidation = [this](DiveValidation v) -> QCoro::Task<bool> {
+            calls << QStringLiteral("confirm ") + v.id;
+            co_return true;
+        };
+        s.dive = [this](QString id, bool readOnly) -> QCoro::Task<> {
+            calls << QStringLiteral("dive %1%2").arg(id, readOnly ? QStringLiteral(" read-only") : QString());
+            co_return;
+        };
+        s.chat = [this](NoticeChatTarget t) -> QCoro::Task<> {
+            calls << QStringLiteral("chat %1 %2").arg(t.linkId, t.peerName);
+            co_return;
+        };
+        s.group = [this](QString id, std::optional<NoticeChatTarget> chat) -> QCoro::Task<> {
+            calls << QStringLiteral("group ") + id + (chat ? QStringLiteral(" chat ") + chat->linkId : QString());
+            co_return;
+        };
+        s.buddies = [this](int tab) -> QCoro::Task<> {
+            calls << QStringLiteral("buddies %1").arg(tab);
+            co_return;
+        };
+        s.proposeMerges = [this](QString buddyId) -> QCoro::Task<int> {
+            calls << QStringLiteral("merge ") + buddyId;
+            co_return 0;
+        };
+        return s;
+    }
+};
+
+struct HostFixture {
+    explicit HostFixture(bool groups = false) {
+        f.session.groups = groups;
+        f.fake.route("GET", "/me/validations", FakeReply::json(200, "[]"));
+        f.fake.route("GET", "/me/dive-adopts", FakeReply::json(200, "[]"));
+        f.fake.route("POST", "/me/notifications/{id}/read", FakeReply::empty(204));
+        host = std::make_unique<NoticeHostState>(f.api.get(), [this] { return f.session; }, opened.screens());
+    }
+    bool refreshed() {
+        const int before = host->refreshesRun();
+        runDetached(host->refresh(), "test refresh");
+        return f.harness.waitFor([&] { return host->refreshesRun() > before && !host->refreshing(); });
+    }
+    ChatFixture f;
+    Opened opened;
+    std::unique_ptr<NoticeHostState> host;
+};
+
+} // namespace
+
+class NoticeHostTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Three unread notices show on the banner one after another, each once; a new access
+    // token shows them again.
+    void bannerShowsEachNoticeOnceUntilTheTokenChanges() {
+        HostFixture h;
+        h.f.fake.route("GET", "/me/notifications",
+                       FakeReply::json(200, items({notice("n1", "dive_heart"), notice("n2", "dive_share"),
+                                                   notice("n3", "buddy_invite")})));
+        h.host->start();
+        QVERIFY(h.f.harness.waitFor([&] { return h.host->bannerShown(); }));
+        QStringList shown;
+        for (int i = 0; i < 4 && h.host->banner(); ++i) {
+            shown << h.host->bannerId();
+            h.host->dismissBanner();
+            QVERIFY(h.f.harness.waitFor([&] { return !h.host->refreshing() && h.host->bannerId() != shown.last(); }));
+        }
+        QCOMPARE(shown, (QStringList{"n1", "n2", "n3"}));
+        QVERIFY(h.refreshed());
+        QVERIFY(!h.host->bannerShown());
+        // Closing the banner does not mark the notice read.
+        QVERIFY(h.f.fake.requests("POST", "/me/notifications/n1/read").isEmpty());
+
+        h.host->sessionChanged();
+        QVERIFY(h.f.harness.waitFor([&] { return !h.host->refreshing(); }));
+        QVERIFY(!h.host->bannerShown());
+        h.f.session.accessToken = QStringLiteral("tok2");
+        h.host->sessionChanged();
+        QVERIFY(h.f.harness.waitFor([&] { return h.host->bannerId() == u"n1"; }));
+    }
+
+    // Ten reasons to look again while a slow look runs make exactly one more.
+    void triggersDuringASlowRefreshMakeOneMore() {
+        HostFixture h;
+        auto gate = std::make_shared<testing::ReplyGate>();
+        FakeReply slow = FakeReply::json(200, items({}));
+        slow.gate = gate;
+        h.f.fake.routeSequence("GET", "/me/notifications", {slow, FakeReply::json(200, items({}))});
+        runDetached(h.host->refresh(), "first");
+        QVERIFY(h.f.harness.waitFor([&] { return h.host->refreshing(); }));
+        for (int i = 0; i < 10; ++i) runDetached(h.host->refresh(), "again");
+        QCOMPARE(h.host->refreshesRun(), 1);
+        gate->open();
+        QVERIFY(h.f.harness.waitFor([&] { return h.host->refreshesRun() == 2 && !h.host->refreshing(); }));
+        QTest::qWait(100);
+        QCOMPARE(h.host->refreshesRun(), 2);
+        QCOMPARE(h.f.fake.requests("GET", "/me/notifications").size(), 2);
+    }
+
+    // Where opening a notice leads, by kind, payload and the session's switches; and
+    // whether it is marked read on the way.
+    void openingLeadsWhereTheNoticeSays_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<bool>("groups");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("equipment") << "equipment_service_due" << R"({"equipment_id":"e1"})" << false << "equipment e1" << true;
+        QTest::newRow("heart") << "dive_heart" << R"({"dive_id":"d1"})" << false << "dive d1" << true;
+        QTest::newRow("share") << "dive_share" << R"({"dive_id":"d2"})" << false << "dive d2 read-only" << true;
+        QTest::newRow("share without dive") << "dive_share" << R"({"peer_name":"Lotte"})" << false << "dive s2 read-only" << true;
+        QTest::newRow("validated") << "dive_validated" << R"({"dive_id":"d3"})" << false << "dive d3" << true;
+        QTest::newRow("signing request") << "dive_validation_request" << R"({"validation_id":"v1"})" << false << "paste" << false;
+        QTest::newRow("chat") << "chat" << R"({"link_id":"L1","peer_name":"Lotte"})" << false << "chat L1 Lotte" << true;
+        QTest::newRow("chat in a group") << "chat" << R"({"link_id":"L1","group_id":"g1"})" << true << "group g1 chat L1" << true;
+        QTest::newRow("chat in a group, groups off") << "chat" << R"({"link_id":"L1","group_id":"g1","peer_name":"Lotte"})" << false << "chat L1 Lotte" << true;
+        QTest::newRow("shared certification") << "certification_shared" << R"({"peer_name":"Lotte"})" << false << "chat  Lotte" << true;
+        QTest::newRow("group invite") << "group_invite" << R"({"group_id":"g1"})" << true << "group g1" << false;
+        QTest::newRow("group notice") << "group_post" << R"({"group_id":"g1"})" << true << "group g1" << true;
+        QTest::newRow("group notice, groups off") << "group_post" << R"({"group_id":"g1"})" << false << "buddies 1" << true;
+        QTest::newRow("buddy invite") << "buddy_invite" << R"({"link_id":"L2"})" << false << "buddies 1" << true;
+    }
+    void openingLeadsWhereTheNoticeSays() {
+        QFETCH(QString, kind);
+        QFETCH(QString, payload);
+        QFETCH(bool, groups);
+        QFETCH(QString, call);
+        QFETCH(bool, marked);
+        HostFixture h(groups);
+        h.f.fake.route("GET", "/dives", FakeReply::json(200, R"({"items":[{"id":"s1","started_at":"2026-12-01T10:00:00Z","owner_name":"Kim"},
+                                                                      {"id":"s2","started_at":"2026-12-02T10:00:00Z","owner_name":"Lotte"}],"total":2})"));
+        h.f.fake.route("GET", "/me/notifications", FakeReply::json(200, items({notice("n1", kind, payload)})));
+        QVERIFY(h.refreshed());
+        QCOMPARE(h.host->notices().size(), 1);
+        bool done = false;
+        runDetached([&]() -> QCoro::Task<> {
+            co_await h.host->openNotice(h.host->notices().first());
+            done = true;
+        }(), "open");
+        QVERIFY(h.f.harness.waitFor([&] { return done; }));
+        QCOMPARE(h.opened.calls, QStringList{call});
+        QCOMPARE(h.f.fake.requests("POST", "/me/notifications/n1/read").size(), marked ? 1 : 0);
+    }
+
+    // Accepting a buddy invitation links, offers the merge walk, then marks it read;
+    // a failed accept keeps the notice and says why.
+    void acceptingABuddyInvitation() {
+        HostFixture h;
+        h.f.fake.route("GET", "/me/notifications", FakeReply::json(200, items({notice("n1", "buddy_invite", R"({"link_id":"L1"})")})));
+        h.f.fake.routeSequence("POST", "/buddy-links/{link}/accept",
+                               {FakeReply::json(500, "{}"), FakeReply::json(200, R"({"id":"L1","status":"accepted","buddy_id":"b7"})")});
+        QVERIFY(h.refreshed());
+        QCOMPARE(h.host->bannerId(), QStringLiteral("n1"));
+        QVERIFY(h.host->bannerAccepts());
+        h.host->acceptBanner();
+        QVERIFY(h.f.harness.waitFor([&] { return h.f.navigator.snackBars()->shown(); }));
+        QVERIFY(h.opened.calls.isEmpty());
+        QVERIFY(h.f.fake.requests("POST", "/me/notifications/n1/read").isEmpty());
+        QCOMPARE(h.host->bannerId(), QStringLiteral("n1"));
+        h.host->acceptBanner();
+        QVERIFY(h.f.harness.waitFor([&] { return !h.f.fake.requests("POST", "/me/notifications/n1/read").isEmpty(); }));
+        QCOMPARE(h.opened.calls, QStringList{QStringLiteral("merge b7")});
+    }
+
+    // Declining a signing request asks first; "cancel" sends nothing, a failed decline
+    // keeps the notice unread and shows the error, a decline that went through marks it.
+    void decliningASigningRequestAsksFirst() {
+        HostFixture h;
+        h.f.fake.route("GET", "/me/notifications",
+                       FakeReply::json(200, items({notice("n1", "dive_validation_request", R"({"validation_id":"v1"})")})));
+        h.f.fake.route("GET", "/me/validations", FakeReply::json(200, R"([{"id":"v1","status":"requested","facts_hash":"h"}])"));
+        h.f.fake.routeSequence("POST", "/validations/{id}/decline",
+                               {FakeReply::json(500, "{}"), FakeReply::json(200, R"({"id":"v1","status":"declined"})")});
+        QVERIFY(h.refreshed());
+        QCOMPARE(h.host->bannerId(), QStringLiteral("n1"));
+
+        h.host->rejectBanner();
+        QVERIFY(h.f.harness.waitForShown(QStringLiteral("notice-decline-cancel")));
+        QVERIFY(h.f.harness.click(QStringLiteral("notice-decline-cancel")));
+        QVERIFY(h.f.harness.waitFor([&] { return !h.f.harness.find(QStringLiteral("notice-decline-confirm")); }));
+        QVERIFY(h.f.fake.requests("POST", "/validations/v1/decline").isEmpty());
+
+        h.host->rejectBanner();
+        QVERIFY(h.f.harness.waitForShown(QStringLiteral("notice-decline-yes")));
+        QVERIFY(h.f.harness.click(QStringLiteral("notice-decline-yes")));
+        QVERIFY(h.f.harness.waitFor([&] { return h.f.navigator.snackBars()->shown(); }));
+        QVERIFY(h.f.fake.requests("POST", "/me/notifications/n1/read").isEmpty());
+        QCOMPARE(h.host->bannerId(), QStringLiteral("n1"));
+        h.f.navigator.snackBars()->dismiss();
+
+        h.host->rejectBanner();
+        QVERIFY(h.f.harness.waitForShown(QStringLiteral("notice-decline-yes")));
+        QVERIFY(h.f.harness.click(QStringLiteral("notice-decline-yes")));
+        QVERIFY(h.f.harness.waitFor([&] { return !h.f.fake.requests("POST", "/me/notifications/n1/read").isEmpty(); }));
+        QCOMPARE(h.f.fake.requests("POST", "/validations/v1/decline").size(), 2);
+    }
+
+    // An adopt notice whose adopt is no longer open is marked read and never shown.
+    void aStaleAdoptNoticeIsDropped() {
+        HostFixture h;
+        h.f.fake.route("GET", "/me/notifications",
+                       FakeReply::json(200, items({notice("n1", "dive_adopt_request", R"({"adopt_id":"a-gone"})"),
+                                                   notice("n2", "dive_heart", R"({"dive_id":"d1"})")})));
+        h.f.fake.route("GET", "/me/dive-adopts", FakeReply::json(200, R"([{"id":"a-open","status":"pending","pending":true}])"));
+        QVERIFY(h.refreshed());
+        QCOMPARE(h.host->bannerId(), QStringLiteral("n2"));
+        QVERIFY(h.f.harness.waitFor([&] { return !h.f.fake.requests("POST", "/me/notifications/n1/read").isEmpty(); }));
+    }
+
+    // Ids taken from a payload travel as one percent-encoded path segment each, also
+    // when they hold "/" and "..".
+    void payloadIdsStayOneSegment() {
+        HostFixture h;
+        h.f.fake.route("GET", "/me/notifications",
+                       FakeReply::json(200, items({notice("n/../1", "buddy_invite", R"({"link_id":"../../me"})")})));
+        h.f.fake.route("POST", "/buddy-links/{link}/accept", FakeReply::json(200, R"({"id":"x","status":"accepted"})"));
+        h.f.fake.route("POST", "/me/notifications/{id}/read", FakeReply::empty(204));
+        QVERIFY(h.refreshed());
+        QCOMPARE(h.host->bannerId(), QStringLiteral("n/../1"));
+        h.host->acceptBanner();
+        QVERIFY(h.f.harness.waitFor([&] { return !h.host->bannerShown(); }));
+        QStringList raw;
+        for (const auto &r : h.f.fake.requests())
+            if (r.method == "POST") raw << QString::fromLatin1(r.rawPath);
+        QCOMPARE(raw, (QStringList{"/buddy-links/..%2F..%2Fme/accept", "/me/notifications/n%2F..%2F1/read"}));
+    }
+
+    // The inbox: the signing request on top, its decline asked first (Escape keeps it);
+    // "clear all" marks the plain notices read and keeps what waits for an answer.
+    void theInboxAndItsAnswers() {
+        HostFixture h;
+        h.f.fake.route("GET", "/me/notifications",
+                       FakeReply::json(200, items({notice("n1", "dive_heart", R"({"dive_id":"d1"})"),
+                                                   notice("n2", "buddy_invite", R"({"link_id":"L2"})"),
+                                                   notice("n3", "dive_validation_request", R"({"validation_id":"v1"})")})));
+        h.f.fake.route("GET", "/me/validations",
+                       FakeReply::json(200, R"([{"id":"v1","status":"requested","facts_hash":"h","owner_display_name":"Lotte"}])"));
+        h.f.fake.route("POST", "/validations/{id}/decline", FakeReply::json(200, R"({"id":"v1","status":"declined"})"));
+        h.f.fake.route("POST", "/me/notifications/read-all", FakeReply::json(200, R"({"marked":1})"));
+        NoticeHostState *host = h.host.get();
+        h.host->setInboxOpener([&h, host]() -> QCoro::Task<> {
+            OpenInboxHooks hooks;
+            hooks.openNotice = [host](AppNotification n) { return host->openNotice(std::move(n)); };
+            hooks.accept = [host](AppNotification n) { return host->accept(std::move(n)); };
+            hooks.reject = [host](AppNotification n) { return host->reject(std::move(n)); };
+            co_await showOpenInboxSheet(h.f.api.get(), h.f.session, host->notices(), host->validations(),
+                                        host->openAdopts(), std::move(hooks));
+        });
+        QVERIFY(h.refreshed());
+        QCOMPARE(h.host->count(), 3);
+        bool closed = false;
+        runDetached([&]() -> QCoro::Task<> {
+            co_await h.host->runInbox();
+            closed = true;
+        }(), "inbox");
+        QVERIFY(h.f.harness.waitForShown(QStringLiteral("open-inbox-confirm-v1")));
+        QVERIFY(h.f.harness.isShown(QStringLiteral("open-inbox-open-n1")));
+        QVERIFY(h.f.harness.isShown(QStringLiteral("open-inbox-accept-n2")));
+        // The request's own notice is not a second tile.
+        QVERIFY(!h.f.harness.find(QStringLiteral("open-inbox-open-n3")));
+
+        QVERIFY(h.f.harness.click(QStringLiteral("open-inbox-decline-v1")));
+        QVERIFY(h.f.harness.waitForShown(QStringLiteral("open-inbox-decline-yes")));
+        h.f.harness.press(Qt::Key_Escape);
+        QVERIFY(h.f.harness.waitFor([&] { return !h.f.harness.find(QStringLiteral("open-inbox-decline-confirm")); }));
+        QVERIFY(h.f.fake.requests("POST", "/validations/v1/decline").isEmpty());
+        QVERIFY(h.f.harness.isShown(QStringLiteral("open-inbox-sheet")));
+
+        h.f.fake.route("GET", "/me/validations", FakeReply::json(200, "[]"));
+        QVERIFY(h.f.harness.click(QStringLiteral("open-inbox-decline-v1")));
+        QVERIFY(h.f.harness.waitForShown(QStringLiteral("open-inbox-decline-yes")));
+        QVERIFY(h.f.harness.click(QStringLiteral("open-inbox-decline-yes")));
+        QVERIFY(h.f.harness.waitFor([&] { return h.f.harness.text(QStringLiteral("open-inbox-message")) == l10n::t("validationRejectedNote"); }));
+        QCOMPARE(h.f.fake.requests("POST", "/me/notifications/n3/read").size(), 1);
+        QVERIFY(h.f.harness.waitFor([&] { return !h.f.harness.find(QStringLiteral("open-inbox-confirm-v1")); }));
+
+        h.f.fake.route("GET", "/me/notifications", FakeReply::json(200, items({notice("n2", "buddy_invite", R"({"link_id":"L2"})")})));
+        QVERIFY(h.f.harness.click(QStringLiteral("open-inbox-clear-all")));
+        QVERIFY(h.f.harness.waitFor([&] { return !h.f.harness.find(QStringLiteral("open-inbox-open-n1")); }));
+        QCOMPARE(h.f.harness.text(QStringLiteral("open-inbox-message")),
+                 UiCopy::t(QStringLiteral("inboxClearedN"), {{QStringLiteral("count"), QStringLiteral("1")}}));
+        QVERIFY(h.f.harness.isShown(QStringLiteral("open-inbox-accept-n2")));
+        h.f.harness.press(Qt::Key_Escape);
+        QVERIFY(h.f.harness.waitFor([&] { return closed; }));
+    }
+
+    // The bell's badge: none at zero, the number up to 99, then "99+".
+    void theBellCountsUpTo99_data() {
+        QTest::addColumn<int>("notices");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("none") << 0 << QString();
+        QTest::newRow("seven") << 7 << QStringLiteral("7");
+        QTest::newRow("99") << 99 << QStringLiteral("99");
+        QTest::newRow("100") << 100 << QStringLiteral("99+");
+    }
+    void theBellCountsUpTo99() {
+        QFETCH(int, notices);
+        QFETCH(QString, badge);
+        HostFixture h;
+        QList<QByteArray> rows;
+        for (int i = 0; i < notices; ++i) rows << notice(QStringLiteral("n%1").arg(i), QStringLiteral("dive_heart"));
+        h.f.fake.route("GET", "/me/notifications", FakeReply::json(200, items(rows)));
+        QVERIFY(h.refreshed());
+        testing::QmlHarness view(QSize(200, 120));
+        QVERIFY2(view.load(QStringLiteral("InboxBell"), {{QStringLiteral("host"), QVariant::fromValue(h.host.get())}}),
+                 qPrintable(view.error()));
+        view.settle();
+        QCOMPARE(view.isShown(QStringLiteral("shell-inbox-count")), !badge.isEmpty());
+        if (!badge.isEmpty()) QCOMPARE(view.text(QStringLiteral("shell-inbox-count")), badge);
+    }
+};
+
+PELARVINDE_TEST(NoticeHostTest)
+#include "tst_noticehost.moc"

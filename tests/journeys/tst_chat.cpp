@@ -1,0 +1,91 @@
+// Two linked divers: the companion writes and asks for a signature behind the window;
+// the diver sees the message on the banner as they sign in, opens the chat from it and
+// answers by keyboard, then opens the signing sheet from the inbox behind the bell.
+#include "journey.h"
+#include "l10n/uicopy.h"
+#include "testregistry.h"
+#include "api/httppelarvindeapi.h"
+#include "taskwait.h"
+
+#include <QTest>
+
+using journeys::Journey;
+
+namespace {
+
+QStringList bodies(Journey &j, const QString &token, const QString &linkId) {
+    QStringList out;
+    for (const ChatMessage &m : testing::await(j.api().listChatMessages(token, linkId))) out << m.body;
+    return out;
+}
+
+} // namespace
+
+class ChatJourney : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void answerTheChatThenOpenTheSigningRequest() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString diver = QStringLiteral("chat.diver@example.org");
+        const QString companion = QStringLiteral("chat.companion@example.org");
+        const QString diverToken = j.createAccount(diver);
+        const QString companionToken = j.createAccount(companion);
+        QVERIFY2(!diverToken.isEmpty() && !companionToken.isEmpty(), j.why());
+        // The companion's card of the diver is linked to the diver's account.
+        const QString cardId = j.createBuddy(companionToken, QStringLiteral("Mara"));
+        QVERIFY2(!cardId.isEmpty(), j.why());
+        QVERIFY2(j.linkBuddy(companionToken, cardId, diverToken, diver), j.why());
+        const QString diveId = j.createDive(companionToken, 18.0, 52, {cardId});
+        QVERIFY2(!diveId.isEmpty(), j.why());
+        const QList<DiveListItem> dives = j.dives(companionToken);
+        QCOMPARE(dives.size(), 1);
+        testing::await(j.api().requestDiveValidation(companionToken, cardId, {QStringLiteral("in_app")}, diveId,
+                                                     QStringLiteral("buddy"), dives.first().startedAt));
+        const QList<ChatSummary> chats = testing::await(j.api().listChats(companionToken));
+        QCOMPARE(chats.size(), 1);
+        const QString linkId = chats.first().linkId;
+        testing::await(j.api().sendChatMessage(companionToken, QStringLiteral("Saw a :manta: today!"), QString(), linkId));
+        // The pictures are taken at a second, smaller size when asked for.
+        const bool small = qEnvironmentVariableIntValue("PELARVINDE_SHOTS_SMALL") == 1;
+        QVERIFY2(j.launch(small ? QSize(900, 700) : QSize(1600, 1000)), j.why());
+
+        // The newest notice, the message, comes first on the banner; its button opens
+        // the chat, which takes the keyboard: Enter sends.
+        QVERIFY2(j.signIn(diver), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(j.waitShown(QStringLiteral("notice-banner")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("notice-open-buddies")), j.why());
+        QCOMPARE(j.text(QStringLiteral("shell-inbox-count")), QStringLiteral("1"));
+        j.shoot(QStringLiteral("chat-banner"));
+        QVERIFY2(j.press(QStringLiteral("notice-open-buddies")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("chat-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("chat-msg-")).isEmpty(); }), j.why());
+        QVERIFY2(j.waitFor([&] { return j.focusedKey() == QStringLiteral("chat-input"); }), qPrintable(j.focusedKey()));
+        j.typeText(QStringLiteral("Lucky you :murene:"));
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitFor([&] { return bodies(j, companionToken, linkId).contains(QStringLiteral("Lucky you :murene:")); }),
+                 j.why());
+        QVERIFY2(j.waitFor([&] { return j.shownKeys(QStringLiteral("chat-msg-")).size() == 2; }),
+                 qPrintable(j.shownKeys(QStringLiteral("chat-msg-")).join(QLatin1Char(' '))));
+        j.shoot(QStringLiteral("chat-thread"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("chat-sheet")), j.why());
+
+        // The signing request waits behind the bell; its inbox opens the signing sheet.
+        if (j.isShown(QStringLiteral("notice-dismiss"))) QVERIFY2(j.press(QStringLiteral("notice-dismiss")), j.why());
+        QVERIFY2(j.press(QStringLiteral("shell-inbox")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("open-inbox-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("open-inbox-confirm-")).isEmpty(); }), j.why());
+        j.shoot(QStringLiteral("chat-inbox"));
+        QVERIFY2(j.press(j.shownKeys(QStringLiteral("open-inbox-confirm-")).first()), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("confirm-validation-sheet")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("open-inbox-sheet")), j.why());
+        QCOMPARE(j.text(QStringLiteral("confirm-validation-fact-duration")), QStringLiteral("52 min"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("confirm-validation-sheet")), j.why());
+    }
+};
+
+PELARVINDE_TEST(ChatJourney)
+#include "tst_chat.moc"
