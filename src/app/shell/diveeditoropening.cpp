@@ -52,6 +52,21 @@ QCoro::Task<bool> openNewDiveFromShell(QPointer<PelarvindeAppState> owner,
     co_return co_await showNewDivePage(editorServicesOf(owner), std::move(options));
 }
 
+QCoro::Task<bool> openDiveAtSite(QPointer<PelarvindeAppState> owner, QString siteId, QString siteLabel,
+                                 std::optional<DiveListItem> dive) {
+    if (!owner) co_return false;
+    ShowNewDivePageOptions options;
+    options.page.siteId = siteId;
+    options.page.siteLabel = siteLabel;
+    if (dive) {
+        options.page.existingDiveId = dive->id;
+        options.page.seed = dive;
+    } else {
+        options.page.prefillFromSite = true;
+    }
+    co_return co_await showNewDivePage(editorServicesOf(owner), std::move(options));
+}
+
 QCoro::Task<> openDiveFromLogbook(QPointer<PelarvindeAppState> owner, QPointer<LogbookPageState> logbook,
                                   QPointer<GlobeSelectionController> selection, QString diveId,
                                   bool readOnly) {

@@ -2,8 +2,12 @@
 
 #include "features/logbook/logbookpagestate.h"
 #include "features/sites/editor/siteeditorpagestate.h"
+#include "features/sites/page/sitedetailpagestate.h"
+#include "shell/diveeditoropening.h"
 #include "root/pelarvindeappstate.h"
 #include "shell/globeselection.h"
+
+#include <memory>
 
 namespace {
 
@@ -14,7 +18,27 @@ SiteEditorServices siteServicesOf(const QPointer<PelarvindeAppState> &owner) {
     return services;
 }
 
+QCoro::Task<bool> markChanged(QCoro::Task<bool> task, std::shared_ptr<bool> changed) {
+    const bool saved = co_await std::move(task);
+    if (saved) *changed = true;
+    co_return saved;
+}
+
 } // namespace
+
+SiteOpening sitePageOpeningOf(const UserSite &site) {
+    SiteOpening opening;
+    opening.siteId = site.id;
+    opening.layer = QStringLiteral("own");
+    opening.latitude = site.latitude.value_or(0);
+    opening.longitude = site.longitude.value_or(0);
+    opening.label = site.name;
+    opening.diveCount = site.diveCount;
+    opening.heroUrl = site.photoUrl;
+    opening.countryCode = site.countryCode;
+    opening.region = site.region;
+    return opening;
+}
 
 QCoro::Task<bool> openNewSiteFromShell(QPointer<PelarvindeAppState> owner) {
     if (!owner) co_return false;
@@ -22,16 +46,44 @@ QCoro::Task<bool> openNewSiteFromShell(QPointer<PelarvindeAppState> owner) {
     co_return saved;
 }
 
+SiteDetailServices sitePageServicesOf(QPointer<PelarvindeAppState> owner, QPointer<GlobeSelectionController> selection,
+                                      std::shared_ptr<bool> changed) {
+    SiteDetailServices services;
+    services.api = &owner->api();
+    services.session = [owner] { return owner ? owner->session() : Session(); };
+    services.prefs = [owner] { return owner ? owner->logbookPrefs() : nullptr; };
+    services.newDive = [owner, changed](QString siteId, QString label) -> QCoro::Task<bool> {
+        return markChanged(openDiveAtSite(owner, std::move(siteId), std::move(label), std::nullopt), changed);
+    };
+    services.openDive = [owner, changed](DiveListItem dive, QString siteId, QString label) -> QCoro::Task<bool> {
+        return markChanged(openDiveAtSite(owner, std::move(siteId), std::move(label), std::move(dive)), changed);
+    };
+    services.editSite = [owner, changed](UserSite site, bool) -> QCoro::Task<bool> {
+        return markChanged(showSiteEditorPage(siteServicesOf(owner), std::move(site)), changed);
+    };
+    services.requestGlobeReload = [selection] {
+        if (selection) selection->requestReload();
+    };
+    services.copied = [changed](SiteCopyResult, bool) { *changed = true; };
+    return services;
+}
+
+QCoro::Task<> openSitePage(QPointer<PelarvindeAppState> owner, QPointer<LogbookPageState> logbook,
+                           QPointer<GlobeSelectionController> selection, SiteOpening opening) {
+    if (!owner) co_return;
+    auto changed = std::make_shared<bool>(false);
+    co_await showSiteDetailPage(sitePageServicesOf(owner, selection, changed), std::move(opening));
+    if (!*changed) co_return;
+    if (logbook) logbook->reload();
+    if (selection) selection->requestReload();
+}
+
 QCoro::Task<> openSiteFromLogbook(QPointer<PelarvindeAppState> owner, QPointer<LogbookPageState> logbook,
                                   QPointer<GlobeSelectionController> selection, QString siteId) {
     if (!owner || !logbook) co_return;
-    const QList<UserSite> shown = logbook->visibleSites();
     std::optional<UserSite> existing;
-    for (const UserSite &site : shown)
+    for (const UserSite &site : logbook->visibleSites())
         if (site.id == siteId) existing = site;
     if (!existing) co_return;
-    const bool saved = co_await showSiteEditorPage(siteServicesOf(owner), existing, shown);
-    if (!saved) co_return;
-    if (logbook) logbook->reload();
-    if (selection) selection->requestReload();
+    co_await openSitePage(owner, logbook, selection, sitePageOpeningOf(*existing));
 }

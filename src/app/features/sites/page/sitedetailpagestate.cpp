@@ -12,6 +12,7 @@
 #include "location/outsidelinks.h"
 #include "offline/detailmemorycache.h"
 #include "offline/logbookprefs.h"
+#include "platform/assets.h"
 #include "platform/detached.h"
 #include "root/keyedlistmodel.h"
 
@@ -473,6 +474,28 @@ QString SiteDetailPageState::countryFacts() const {
     if (c.callingCode && !c.callingCode->isEmpty()) parts << QStringLiteral("+") + *c.callingCode;
     if (!c.languages.isEmpty()) parts << c.languages.mid(0, 3).join(QStringLiteral(", "));
     return parts.join(QStringLiteral("  ·  "));
+}
+
+QVariantMap SiteDetailPageState::timezone() const {
+    if (!hasTimezones()) return {};
+    const QDateTime now = QDateTime::currentDateTime();
+    const int device = now.offsetFromUtc() / 60;
+    const int site = sitepage::siteTimeOffset(countryCode(), now.date(), countryRegion(), timezones(), latitude(), longitude());
+    const bool marked = sitepage::timezoneShowYouLine(std::nullopt, device, site, longitude());
+    const double userLon = sitepage::timezoneOffsetToLon(device);
+    return {{QStringLiteral("label"), sitepage::formatUtcOffset(site) + QStringLiteral("  ·  ") + sitepage::timezoneDeltaCopy(site, device)},
+            {QStringLiteral("small"), l10n::t("siteTzHere") + QStringLiteral(": ") + sitepage::formatUtcOffset(site) +
+                                          QStringLiteral("   ·   ") + l10n::t("siteTzYou") + QStringLiteral(": ") +
+                                          sitepage::formatUtcOffset(device)},
+            {QStringLiteral("siteBand"), sitepage::timezoneSolarBand(longitude())},
+            {QStringLiteral("userBand"), sitepage::timezoneSolarBand(userLon)},
+            {QStringLiteral("marked"), marked},
+            {QStringLiteral("siteX"), sitepage::timezoneLonToX(longitude(), 1)},
+            {QStringLiteral("siteY"), sitepage::timezoneLatToY(latitude(), 1)},
+            {QStringLiteral("userX"), sitepage::timezoneLonToX(userLon, 1)},
+            {QStringLiteral("equatorY"), sitepage::timezoneLatToY(0, 1)},
+            {QStringLiteral("utcX"), sitepage::timezoneLonToX(0, 1)},
+            {QStringLiteral("world"), platform::assetUrl(QStringLiteral("globe/earth-day.jpg"))}};
 }
 
 QString SiteDetailPageState::currentLabel(std::optional<qint64> level) {

@@ -112,6 +112,8 @@ class SiteDetailPageState : public ScreenState {
     Q_PROPERTY(QStringList timezones READ timezones NOTIFY changed)
     Q_PROPERTY(QString countryRegion READ countryRegion NOTIFY changed)
     Q_PROPERTY(QString countryCode READ countryCode NOTIFY changed)
+    // The clock strip: label, small, siteBand, userBand, marked, siteX, siteY, userX (0..1).
+    Q_PROPERTY(QVariantMap timezone READ timezone NOTIFY changed)
     // The stat cards, each [value, hint].
     Q_PROPERTY(QStringList depthStat READ depthStat NOTIFY changed)
     Q_PROPERTY(QStringList visibilityStat READ visibilityStat NOTIFY changed)
@@ -196,6 +198,7 @@ public:
     QStringList timezones() const { return hasCountry() ? m_detail->country->timezones : QStringList(); }
     QString countryRegion() const { return hasCountry() ? m_detail->country->region.value_or(QString()) : QString(); }
     QString countryCode() const { return hasCountry() ? m_detail->country->code : QString(); }
+    QVariantMap timezone() const;
     QStringList depthStat() const;
     QStringList visibilityStat() const;
     QStringList currentStat() const;
@@ -228,6 +231,8 @@ public:
     KeyedListModel *diveRows() const { return m_diveRows; }
     KeyedListModel *shareRows() const { return m_shareRows; }
 
+    // The view went: whatever is still loading is dropped.
+    Q_INVOKABLE void closePage() { close(); }
     Q_INVOKABLE void expandNotes();
     Q_INVOKABLE void editSite(bool focusPin = false);
     Q_INVOKABLE void newDive();
