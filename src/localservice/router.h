@@ -102,5 +102,8 @@ void addPageRoutes(Router &router);
 void addJoinRoutes(Router &router);
 void addProviderRoutes(Router &router);
 void addMapRoutes(Router &router);
+void addSitePageRoutes(Router &router);
+// Whether the site is a buddy's or the catalogue's that the account sees but may not change.
+bool siteSeenNotOwned(Call &c, const QString &siteId);
 
 } // namespace localservice
