@@ -46,8 +46,8 @@ QCoro::Task<bool> openNewSiteFromShell(QPointer<PelarvindeAppState> owner) {
     co_return saved;
 }
 
-SiteDetailServices sitePageServicesOf(QPointer<PelarvindeAppState> owner, QPointer<GlobeSelectionController> selection,
-                                      std::shared_ptr<bool> changed) {
+SiteDetailServices sitePageServicesOf(QPointer<PelarvindeAppState> owner, QPointer<LogbookPageState> logbook,
+                                      QPointer<GlobeSelectionController> selection, std::shared_ptr<bool> changed) {
     SiteDetailServices services;
     services.api = &owner->api();
     services.session = [owner] { return owner ? owner->session() : Session(); };
@@ -58,8 +58,13 @@ SiteDetailServices sitePageServicesOf(QPointer<PelarvindeAppState> owner, QPoint
     services.openDive = [owner, changed](DiveListItem dive, QString siteId, QString label) -> QCoro::Task<bool> {
         return markChanged(openDiveAtSite(owner, std::move(siteId), std::move(label), std::move(dive)), changed);
     };
-    services.editSite = [owner, changed](UserSite site, bool) -> QCoro::Task<bool> {
-        return markChanged(showSiteEditorPage(siteServicesOf(owner), std::move(site)), changed);
+    // The editor steps through the logbook's sites, as when it opened from there.
+    services.editSite = [owner, logbook, changed](UserSite site, bool) -> QCoro::Task<bool> {
+        QList<UserSite> steps;
+        if (logbook)
+            for (const UserSite &shown : logbook->visibleSites())
+                if (shown.id == site.id) steps = logbook->visibleSites();
+        return markChanged(showSiteEditorPage(siteServicesOf(owner), std::move(site), steps), changed);
     };
     services.requestGlobeReload = [selection] {
         if (selection) selection->requestReload();
@@ -72,7 +77,7 @@ QCoro::Task<> openSitePage(QPointer<PelarvindeAppState> owner, QPointer<LogbookP
                            QPointer<GlobeSelectionController> selection, SiteOpening opening) {
     if (!owner) co_return;
     auto changed = std::make_shared<bool>(false);
-    co_await showSiteDetailPage(sitePageServicesOf(owner, selection, changed), std::move(opening));
+    co_await showSiteDetailPage(sitePageServicesOf(owner, logbook, selection, changed), std::move(opening));
     if (!*changed) co_return;
     if (logbook) logbook->reload();
     if (selection) selection->requestReload();

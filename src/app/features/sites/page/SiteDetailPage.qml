@@ -264,6 +264,7 @@ FocusScope {
 
                 ColumnLayout {
                     id: body
+                    objectName: "site-detail-body-" + page.state.siteId
                     x: AppTheme.spaceL
                     y: AppTheme.spaceL
                     width: scroller.width - 2 * AppTheme.spaceL
