@@ -453,11 +453,11 @@ Reply season(Call &c) {
     const qint64 most = *std::max_element(observations + 1, observations + 13);
     Json months = Json::array(), dives = Json::array(), climate = Json::array();
     qint64 own[13] = {}, visible[13] = {};
-    QVariantList diveBinds{c.userId, c.userId};
+    QVariantList diveBinds{c.userId, c.userId, c.userId};
     const QString diveWhere = inList(siteFamily(c, v.id), diveBinds);
     for (const Row &r : db.rows(QStringLiteral("SELECT CAST(strftime('%m', d.started_at / 1000, 'unixepoch') AS INTEGER),"
                                                " d.user_id = ? FROM dives d WHERE (d.user_id = ? OR EXISTS (SELECT 1 FROM shares x"
-                                               " WHERE x.kind = 'dive' AND x.target_id = d.id AND x.grantee_id = ?1))"
+                                               " WHERE x.kind = 'dive' AND x.target_id = d.id AND x.grantee_id = ?))"
                                                " AND d.site_id IN %1")
                                     .arg(diveWhere),
                                 diveBinds)) {

@@ -236,9 +236,10 @@ FocusScope {
                 width: AppTheme.controlHeight
                 height: AppTheme.controlHeight
                 enabled: !page.state.horizonBusy
-                Accessible.name: page.state.onHorizon ? Copy.t("fromHorizon") : Copy.t("putOnHorizon")
+                text: page.state.onHorizon ? Copy.t("fromHorizon") : Copy.t("putOnHorizon")
+                Accessible.name: text
                 ToolTip.visible: hovered
-                ToolTip.text: Accessible.name
+                ToolTip.text: text
                 background: Rectangle {
                     radius: width / 2
                     color: page.state.onHorizon ? SitePageLook.amber : SitePageLook.headerButton
@@ -401,47 +402,57 @@ FocusScope {
                         Layout.fillWidth: true
                         visible: page.state.hasDetail
                         spacing: AppTheme.spaceS
-                        PelarButton {
-                            objectName: "site-detail-edit"
-                            visible: page.state.canEdit
-                            variant: "outlined"
-                            lineIcon: "edit"
-                            text: Copy.t("siteEdit")
-                            onClicked: page.state.editSite(false)
+                        Repeater {
+                            model: page.state.canEdit ? 1 : 0
+                            PelarButton {
+                                objectName: "site-detail-edit"
+                                variant: "outlined"
+                                lineIcon: "edit"
+                                text: Copy.t("siteEdit")
+                                onClicked: page.state.editSite(false)
+                            }
                         }
-                        PelarButton {
-                            objectName: "site-detail-set-pin"
-                            visible: page.state.showSetPin
-                            variant: "outlined"
-                            lineIcon: "pin"
-                            text: Copy.t("siteSetPin")
-                            onClicked: page.state.editSite(true)
+                        Repeater {
+                            model: page.state.showSetPin ? 1 : 0
+                            PelarButton {
+                                objectName: "site-detail-set-pin"
+                                variant: "outlined"
+                                lineIcon: "pin"
+                                text: Copy.t("siteSetPin")
+                                onClicked: page.state.editSite(true)
+                            }
                         }
-                        PelarButton {
-                            objectName: "site-detail-make-copy"
-                            visible: page.state.showCopy
-                            enabled: !page.state.copying
-                            busy: page.state.copying
-                            variant: "outlined"
-                            lineIcon: "archive"
-                            text: Copy.t("siteMakeCopy")
-                            onClicked: page.state.makeCopy()
+                        Repeater {
+                            model: page.state.showCopy ? 1 : 0
+                            PelarButton {
+                                objectName: "site-detail-make-copy"
+                                enabled: !page.state.copying
+                                busy: page.state.copying
+                                variant: "outlined"
+                                lineIcon: "archive"
+                                text: Copy.t("siteMakeCopy")
+                                onClicked: page.state.makeCopy()
+                            }
                         }
-                        PelarButton {
-                            objectName: "site-detail-suggest-pending"
-                            visible: page.state.suggestPending
-                            enabled: false
-                            variant: "outlined"
-                            lineIcon: "watch"
-                            text: Copy.t("siteSuggestPending")
+                        Repeater {
+                            model: page.state.suggestPending ? 1 : 0
+                            PelarButton {
+                                objectName: "site-detail-suggest-pending"
+                                enabled: false
+                                variant: "outlined"
+                                lineIcon: "watch"
+                                text: Copy.t("siteSuggestPending")
+                            }
                         }
-                        PelarButton {
-                            objectName: "site-detail-suggest-change"
-                            visible: page.state.showSuggest
-                            variant: "outlined"
-                            lineIcon: "edit"
-                            text: Copy.t("siteSuggestChange")
-                            onClicked: page.state.suggestChange()
+                        Repeater {
+                            model: page.state.showSuggest ? 1 : 0
+                            PelarButton {
+                                objectName: "site-detail-suggest-change"
+                                variant: "outlined"
+                                lineIcon: "edit"
+                                text: Copy.t("siteSuggestChange")
+                                onClicked: page.state.suggestChange()
+                            }
                         }
                     }
 

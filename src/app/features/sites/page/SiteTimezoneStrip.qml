@@ -33,7 +33,7 @@ ColumnLayout {
                 Rectangle {
                     required property int index
                     readonly property bool site: index === strip.zone.siteBand
-                    readonly property bool user: strip.zone.marked && index === strip.zone.userBand
+                    readonly property bool user: strip.zone.marked === true && index === strip.zone.userBand
                     width: parent.width / 24
                     height: parent.height
                     color: site && user ? Qt.tint(SitePageLook.teal, Qt.alpha(SitePageLook.amber, 0.35))
