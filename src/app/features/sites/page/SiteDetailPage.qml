@@ -257,6 +257,7 @@ FocusScope {
 
             PelarFlickable {
                 id: scroller
+                objectName: "site-detail-scroll"
                 anchors.top: header.bottom
                 anchors.left: parent.left
                 anchors.right: parent.right
