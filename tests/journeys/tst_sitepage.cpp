@@ -12,6 +12,7 @@
 #include "widgets/map/tileservices.h"
 
 #include <QQuickItem>
+#include <algorithm>
 #include <QTest>
 
 using journeys::Journey;
@@ -21,6 +22,25 @@ namespace {
 const QString catalogId = QStringLiteral("cat-zeelandbrug");
 
 QString body(const QString &siteId) { return QStringLiteral("site-detail-body-") + siteId; }
+
+// With PELARVINDE_SHOTS set: the page as it opens, then scrolled a window's height down at a time.
+void shootAll(Journey &j, const QString &name, const QString &bodyKey) {
+    if (qEnvironmentVariableIsEmpty("PELARVINDE_SHOTS")) return;
+    QQuickItem *content = j.find(bodyKey);
+    QQuickItem *scroll = content && content->parentItem() ? content->parentItem()->parentItem() : nullptr;
+    if (!scroll) return;
+    const double step = scroll->height() - 80;
+    const double end = scroll->property("contentHeight").toDouble() - scroll->height();
+    int n = 0;
+    for (double y = 0; n < 8; y += step, ++n) {
+        scroll->setProperty("contentY", std::min(y, std::max(0.0, end)));
+        j.wait(300);
+        j.shoot(name + QLatin1Char('-') + QString::number(n));
+        if (y >= end) break;
+    }
+    scroll->setProperty("contentY", 0);
+    j.wait(200);
+}
 
 } // namespace
 
@@ -66,6 +86,7 @@ private Q_SLOTS:
         QVERIFY(j.shownText(QStringLiteral("site-detail-board-chips"))
                     .contains(l10n::t("nOfYours", {{QStringLiteral("count"), QStringLiteral("1")}})));
         QVERIFY2(j.waitShown(QStringLiteral("site-detail-season-chart")), j.why());
+        shootAll(j, QStringLiteral("site-own"), ownBody);
 
         // Keyboard: Tab goes from the back button to the wish list, Enter puts it on.
         QVERIFY2(j.waitFor([&] { return j.focusedKey() == QStringLiteral("site-detail-back"); }), qPrintable(j.focusedKey()));
@@ -84,10 +105,12 @@ private Q_SLOTS:
         QVERIFY(!j.findIn(body(catalogId), QStringLiteral("site-detail-edit")));
         QVERIFY(j.shownText(body(catalogId)).contains(l10n::t("siteCatalogReadOnly")));
         QVERIFY(j.shownText(body(catalogId)).contains(QStringLiteral("Stroming: ")));
+        shootAll(j, QStringLiteral("site-catalog"), body(catalogId));
 
         // The suggestion: nothing changed, one coordinate, off the globe, then a note.
         QVERIFY2(j.press(QStringLiteral("site-detail-suggest-change")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("site-suggest-sheet")), j.why());
+        j.shoot(QStringLiteral("site-suggest"));
         QVERIFY2(j.click(QStringLiteral("site-suggest-send")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("site-suggest-error")), j.why());
         QCOMPARE(j.text(QStringLiteral("site-suggest-error")), l10n::t("siteSuggestNothing"));
@@ -110,6 +133,7 @@ private Q_SLOTS:
         // A copy: no dives of the account's at the catalogue's site, so no switch.
         QVERIFY2(j.press(QStringLiteral("site-detail-make-copy")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("site-copy-dialog")), j.why());
+        j.shoot(QStringLiteral("site-copy"));
         QVERIFY(!j.isShown(QStringLiteral("site-copy-move")));
         QVERIFY2(j.click(QStringLiteral("site-copy-confirm")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("site-copy-dialog")), j.why());

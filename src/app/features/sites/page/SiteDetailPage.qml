@@ -185,6 +185,7 @@ FocusScope {
         id: glass
         anchors.fill: parent
         panelKey: "site-detail-bevel"
+        color: AppTheme.dark ? SitePageLook.panelDark : SitePageLook.panelLight
 
         Item {
             x: 0
@@ -936,7 +937,7 @@ FocusScope {
                         Layout.topMargin: AppTheme.spaceXl
                         implicitHeight: SitePageLook.newDiveHeight
                         variant: "filled"
-                        lineIcon: "addCircle"
+                        iconName: "add"
                         text: Copy.t("newDiveHere")
                         onClicked: page.state.newDive()
                     }
@@ -944,7 +945,8 @@ FocusScope {
                         objectName: "site-detail-back-footer"
                         Layout.alignment: Qt.AlignHCenter
                         variant: "text"
-                        text: "← " + Copy.t("back")
+                        iconName: "back"
+                        text: Copy.t("back")
                         onClicked: if (page.route) page.route.close()
                     }
                 }

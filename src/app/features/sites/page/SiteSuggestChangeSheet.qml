@@ -16,6 +16,13 @@ FocusScope {
         function onSent() { if (sheet.route) sheet.route.close(true) }
     }
 
+    // Scrolls to the end once the layout took the message in.
+    Timer {
+        id: toEnd
+        interval: 0
+        onTriggered: scroller.contentY = Math.max(0, scroller.contentHeight - scroller.height)
+    }
+
     EditorSheetChrome {
         anchors.fill: parent
         panelKey: "site-suggest-panel"
@@ -32,6 +39,7 @@ FocusScope {
 
                 PelarText { Layout.fillWidth: true; text: Copy.t("siteSuggestChange"); role: "display"; wrapMode: Text.Wrap }
                 PelarText { Layout.fillWidth: true; text: Copy.t("siteSuggestIntro"); role: "muted"; wrapMode: Text.Wrap }
+                PelarText { role: "fieldLabel"; text: Copy.t("siteFieldName") }
                 PelarTextField {
                     id: nameField
                     objectName: "site-suggest-name"
@@ -42,6 +50,7 @@ FocusScope {
                     text: sheet.state.name
                     onTextEdited: sheet.state.name = text
                 }
+                PelarText { role: "fieldLabel"; text: Copy.t("region") }
                 PelarTextField {
                     objectName: "site-suggest-region"
                     Layout.fillWidth: true
@@ -51,6 +60,7 @@ FocusScope {
                     text: sheet.state.region
                     onTextEdited: sheet.state.region = text
                 }
+                PelarText { role: "fieldLabel"; text: Copy.t("siteFieldCountryCode") }
                 PelarTextField {
                     objectName: "site-suggest-country"
                     Layout.fillWidth: true
@@ -64,23 +74,33 @@ FocusScope {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: AppTheme.spaceM
-                    PelarTextField {
-                        objectName: "site-suggest-lat"
+                    ColumnLayout {
                         Layout.fillWidth: true
-                        label: Copy.t("diveLat")
-                        Accessible.name: label
-                        inputMethodHints: Qt.ImhFormattedNumbersOnly
-                        text: sheet.state.latText
-                        onTextEdited: sheet.state.latText = text
+                        spacing: AppTheme.spaceXs
+                        PelarText { role: "fieldLabel"; text: Copy.t("diveLat") }
+                        PelarTextField {
+                            objectName: "site-suggest-lat"
+                            Layout.fillWidth: true
+                            label: Copy.t("diveLat")
+                            Accessible.name: label
+                            inputMethodHints: Qt.ImhFormattedNumbersOnly
+                            text: sheet.state.latText
+                            onTextEdited: sheet.state.latText = text
+                        }
                     }
-                    PelarTextField {
-                        objectName: "site-suggest-lon"
+                    ColumnLayout {
                         Layout.fillWidth: true
-                        label: Copy.t("diveLon")
-                        Accessible.name: label
-                        inputMethodHints: Qt.ImhFormattedNumbersOnly
-                        text: sheet.state.lonText
-                        onTextEdited: sheet.state.lonText = text
+                        spacing: AppTheme.spaceXs
+                        PelarText { role: "fieldLabel"; text: Copy.t("diveLon") }
+                        PelarTextField {
+                            objectName: "site-suggest-lon"
+                            Layout.fillWidth: true
+                            label: Copy.t("diveLon")
+                            Accessible.name: label
+                            inputMethodHints: Qt.ImhFormattedNumbersOnly
+                            text: sheet.state.lonText
+                            onTextEdited: sheet.state.lonText = text
+                        }
                     }
                 }
                 SiteMapPreview {
@@ -104,6 +124,7 @@ FocusScope {
                     text: Copy.t("sitePinPickOnMap")
                     onClicked: sheet.state.pickOnMap()
                 }
+                PelarText { role: "fieldLabel"; text: Copy.t("siteSuggestNote") }
                 PelarTextField {
                     objectName: "site-suggest-note"
                     Layout.fillWidth: true
@@ -120,6 +141,8 @@ FocusScope {
                     text: sheet.state.message
                     color: AppTheme.colors.error
                     wrapMode: Text.Wrap
+                    // The message sits by the buttons at the end: scrolled into view when it changes.
+                    onTextChanged: if (text !== "") toEnd.restart()
                 }
                 RowLayout {
                     Layout.alignment: Qt.AlignRight

@@ -42,6 +42,9 @@ class SitePageLook : public QObject {
     Q_PROPERTY(double chipEdge MEMBER chipEdge CONSTANT)
     Q_PROPERTY(double lineHeight MEMBER lineHeight CONSTANT)
     Q_PROPERTY(double siteDot MEMBER siteDot CONSTANT)
+    // The page's panel: opaque, since a nested page lies over another one.
+    Q_PROPERTY(QColor panelLight MEMBER panelLight CONSTANT)
+    Q_PROPERTY(QColor panelDark MEMBER panelDark CONSTANT)
 
 public:
     using QObject::QObject;
@@ -56,6 +59,8 @@ public:
     QColor headerButton = QColor::fromRgbF(0, 0, 0, 0.45f);
     QColor worldShade = QColor::fromRgba(0x8A0B1C2C);
     QColor oddBand = QColor::fromRgbF(0, 0, 0, 0.1f);
+    QColor panelLight = QColor::fromRgba(0xFFF7FBFF);
+    QColor panelDark = QColor::fromRgba(0xFF101E2C);
     double headerHeight = 196;
     double headerInset = 48;
     double dayTileWidth = 96;
