@@ -175,6 +175,59 @@ private Q_SLOTS:
         QVERIFY2(j.waitGone(QStringLiteral("site-detail-page")), j.why());
     }
 
+    // The dive editor's site-info button: an own site opens its editor, the catalogue's
+    // site its page.
+    void theDiveEditorOpensTheSite() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        tileservices::setServiceBases(j.service.baseUrl(), j.service.baseUrl());
+        const QString email = QStringLiteral("siteinfo@example.org");
+        const QString token = j.createAccount(email);
+        QVERIFY2(!token.isEmpty(), j.why());
+        const SiteCopyResult own = testing::await(j.api().copySite(token, catalogId, false));
+        const QString diveId = j.createDive(token, 18, 45, {}, 3, own.site.id);
+        QVERIFY2(!diveId.isEmpty(), j.why());
+        QVERIFY2(j.launch(), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QVERIFY2(j.openLogbook(), j.why());
+        QVERIFY2(j.waitRow(diveId), j.why());
+
+        // The own site: the editor.
+        QVERIFY2(j.click(QStringLiteral("logbook-dive-") + diveId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("edit-dive-page")), j.why());
+        QVERIFY2(j.waitEditorLoaded(), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("dive-site-info")), j.why());
+        QCOMPARE(j.text(QStringLiteral("dive-site-info")), l10n::t("editSite"));
+        QVERIFY2(j.click(QStringLiteral("dive-site-info")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("edit-site-page")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("site-editor-name")) == QStringLiteral("Zeelandbrug"); }),
+                 qPrintable(j.text(QStringLiteral("site-editor-name"))));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("edit-site-page")), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("edit-dive-page")), j.why());
+
+        // A new dive from the catalogue's page: the button opens that page again, on top.
+        QVERIFY2(j.click(QStringLiteral("logbook-tab-sites")), j.why());
+        QVERIFY2(j.click(QStringLiteral("logbook-site-") + own.site.id), j.why());
+        QVERIFY2(j.press(QStringLiteral("site-detail-copied-from")), j.why());
+        QVERIFY2(j.waitShown(body(catalogId)), j.why());
+        // Both pages have the button: the one on top is pressed.
+        QQuickItem *newDive = j.findIn(body(catalogId), QStringLiteral("site-detail-new-dive"));
+        QVERIFY(newDive);
+        newDive->forceActiveFocus(Qt::TabFocusReason);
+        j.key(Qt::Key_Space);
+        QVERIFY2(j.waitShown(QStringLiteral("new-dive-page")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("dive-site-info")), j.why());
+        // Once the editor has taken the site over, it names the catalogue's site.
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("dive-site-info")) == l10n::t("diveMoreAboutSite"); }),
+                 qPrintable(j.text(QStringLiteral("dive-site-info"))));
+        QVERIFY2(j.click(QStringLiteral("dive-site-info")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.focusedKey() == QStringLiteral("site-detail-back"); }), qPrintable(j.focusedKey()));
+        QVERIFY2(j.waitGone(QStringLiteral("site-detail-busy")), j.why());
+        QCOMPARE(j.text(QStringLiteral("site-detail-title")), QStringLiteral("Zeelandbrug"));
+    }
+
     // A catalogue's site may not be changed by the account, whatever the client sends.
     void theServiceRefusesChangesOfSitesNotOwned() {
         Journey j;

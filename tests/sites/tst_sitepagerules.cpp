@@ -2,6 +2,7 @@
 // cut by UTF-16 units, condition levels and forecast days, the site's clock from its
 // country's zones and the daylight-saving windows, and what a suggested change carries.
 #include "api/records/siterecords.h"
+#include "features/sites/page/seasonstripstate.h"
 #include "features/sites/page/siteconditionscardstate.h"
 #include "features/sites/page/sitepagerules.h"
 #include "l10n/uicopy.h"
@@ -236,6 +237,31 @@ private Q_SLOTS:
         bare.name = QStringLiteral("Bare");
         set = siteChangedFields(QString(), bare, QStringLiteral("1"), QStringLiteral("2"), bare.name, QString());
         QCOMPARE(set.latitude, std::optional<double>(1));
+    }
+    // A season with only the climate still draws the chart: every month a stub whose
+    // height follows the sea's temperature, coldest lowest; nothing at all is "empty".
+    void aClimateOnlySeasonDrawsStubs() {
+        SeasonStripState strip;
+        SiteSeason season;
+        for (int month = 1; month <= 12; ++month) {
+            SiteSeasonClimate climate;
+            climate.month = month;
+            climate.sstC = 10.0 + month; // coldest in January, warmest in December
+            season.climate << climate;
+        }
+        strip.setSeason(season, false, false, false);
+        QCOMPARE(strip.mode(), QStringLiteral("chart"));
+        const QVariantList months = strip.months();
+        QCOMPARE(months.size(), 12);
+        for (const QVariant &entry : months) {
+            const QVariantMap month = entry.toMap();
+            QVERIFY(month.value(QStringLiteral("empty")).toBool());
+            QVERIFY(month.value(QStringLiteral("hasTemp")).toBool());
+        }
+        QCOMPARE(months.first().toMap().value(QStringLiteral("stub")).toDouble(), 0.22);
+        QCOMPARE(months.last().toMap().value(QStringLiteral("stub")).toDouble(), 1.0);
+        strip.setSeason(SiteSeason{}, false, false, false);
+        QCOMPARE(strip.mode(), QStringLiteral("empty"));
     }
 };
 

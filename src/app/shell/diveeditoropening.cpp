@@ -8,6 +8,7 @@
 #include "root/pelarvindeappstate.h"
 #include "shell/equipmentopening.h"
 #include "shell/globeselection.h"
+#include "shell/siteeditoropening.h"
 #include "widgets/navigator/appnavigator.h"
 
 namespace {
@@ -35,6 +36,9 @@ DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner) {
     services.readContactCard = readContactCard;
     services.openEquipment = [owner](QString openNew) {
         return openEquipmentFromShell(owner, std::optional<QString>(std::move(openNew)));
+    };
+    services.openSiteInfo = [owner](SiteInfoTarget target) {
+        return openSiteInfoFromDiveEditor(owner, std::move(target));
     };
     return services;
 }

@@ -1,5 +1,6 @@
 #include "shell/siteeditoropening.h"
 
+#include "features/dive_edit/editor/editorsection.h"
 #include "features/logbook/logbookpagestate.h"
 #include "features/sites/editor/siteeditorpagestate.h"
 #include "features/sites/page/sitedetailpagestate.h"
@@ -91,4 +92,35 @@ QCoro::Task<> openSiteFromLogbook(QPointer<PelarvindeAppState> owner, QPointer<L
         if (site.id == siteId) existing = site;
     if (!existing) co_return;
     co_await openSitePage(owner, logbook, selection, sitePageOpeningOf(*existing));
+}
+
+QCoro::Task<SiteInfoOutcome> openSiteInfoFromDiveEditor(QPointer<PelarvindeAppState> owner, SiteInfoTarget target) {
+    SiteInfoOutcome outcome;
+    if (!owner) co_return outcome;
+    if (target.editor) {
+        UserSite site;
+        site.id = target.siteId;
+        site.name = target.title;
+        site.latitude = target.latitude;
+        site.longitude = target.longitude;
+        site.diveCount = 0;
+        outcome.saved = co_await showSiteEditorPage(siteServicesOf(owner), std::move(site));
+        co_return outcome;
+    }
+    SiteOpening opening;
+    opening.siteId = target.siteId;
+    opening.layer = target.layer;
+    opening.latitude = target.latitude.value_or(0);
+    opening.longitude = target.longitude.value_or(0);
+    opening.label = target.title;
+    auto changed = std::make_shared<bool>(false);
+    auto copied = std::make_shared<SiteInfoOutcome>();
+    SiteDetailServices services = sitePageServicesOf(owner, nullptr, nullptr, changed);
+    services.copied = [changed, copied](SiteCopyResult copy, bool moved) {
+        *changed = true;
+        copied->copy = copy.site;
+        copied->moved = moved;
+    };
+    co_await showSiteDetailPage(std::move(services), std::move(opening));
+    co_return *copied;
 }

@@ -9,6 +9,8 @@ class LogbookPageState;
 class GlobeSelectionController;
 struct SiteOpening;
 struct UserSite;
+struct SiteInfoTarget;
+struct SiteInfoOutcome;
 
 // The shell's new-site action: an empty site editor. Completes with whether it saved.
 [[nodiscard]] QCoro::Task<bool> openNewSiteFromShell(QPointer<PelarvindeAppState> owner);
@@ -24,3 +26,7 @@ SiteOpening sitePageOpeningOf(const UserSite &site);
 // when something was changed from it.
 [[nodiscard]] QCoro::Task<> openSitePage(QPointer<PelarvindeAppState> owner, QPointer<LogbookPageState> logbook,
                                          QPointer<GlobeSelectionController> selection, SiteOpening opening);
+
+// The dive editor's site-info button: the site's editor or its page, with what came back.
+[[nodiscard]] QCoro::Task<SiteInfoOutcome> openSiteInfoFromDiveEditor(QPointer<PelarvindeAppState> owner,
+                                                                      SiteInfoTarget target);
