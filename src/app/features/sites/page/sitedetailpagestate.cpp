@@ -219,11 +219,14 @@ QCoro::Task<> SiteDetailPageState::reload() {
         if (!divesFresh) {
             DiveListQuery query;
             query.siteId = id;
-            query.limit = 20;
+            constexpr int firstDives = 20;
+            query.limit = firstDives;
             const DiveListResult result = co_await api->listDives(token, query);
             if (!lifetime) co_return;
-            detailCacheFor(*api).siteDives.put(id, result.items);
-            dives = result.items;
+            // The page lists the first ones only, even when an answer brings more.
+            const QList<DiveListItem> first = result.items.mid(0, firstDives);
+            detailCacheFor(*api).siteDives.put(id, first);
+            dives = first;
         }
     } catch (...) {
         if (!ticket) co_return;
