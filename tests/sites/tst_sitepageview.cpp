@@ -15,6 +15,7 @@
 
 #include "widgets/feedback/snackbars.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QJsonObject>
@@ -133,6 +134,24 @@ private Q_SLOTS:
 
     // With no dives of the account's the dialog has no switch and the copy moves nothing;
     // the page then shows and loads the copy.
+    // A buddy's site: who shared it, read-only with the copy button, and what the buddy
+    // shared there. With PELARVINDE_SHOTS set it is also photographed, light and dark.
+    void aBuddysSiteNamesItsOwnerAndOffersACopy() {
+        m_fake->route("GET", "/sites/{id}", FakeReply::json(200, R"({"id":"b1","name":"Den Osse","source":"shared",
+          "owner_name":"Lotte","latitude":51.7,"longitude":3.87,"country_code":"NL","region":"Zeeland",
+          "shares":[{"owner_id":"u2","display_name":"Lotte","dive_count":3,"last_started_at":"2026-06-01T09:00:00Z","last_max_depth_m":14}]})"));
+        open(QStringLiteral("b1"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-origin-shared")));
+        QCOMPARE(m_harness->text(QStringLiteral("site-detail-origin-shared")),
+                 l10n::t("siteOriginFromBuddy", {{QStringLiteral("name"), QStringLiteral("Lotte")}}));
+        QCOMPARE(m_harness->text(QStringLiteral("site-detail-origin-hint")),
+                 l10n::t("siteBuddyReadOnly", {{QStringLiteral("name"), QStringLiteral("Lotte")}}));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-make-copy")));
+        QVERIFY(!m_harness->find(QStringLiteral("site-detail-edit")));
+        QVERIFY(m_harness->waitFor([&] { return m_harness->find(QStringLiteral("site-detail-share-0")) != nullptr; }));
+        shoot(QStringLiteral("site-buddy"));
+    }
+
     void aCopyShowsTheCopy() {
         m_fake->route("GET", "/sites/{id}", [](const FakeRequest &r) {
             return FakeReply::json(200, r.params.value(QStringLiteral("id")) == u"c1" ? catalogSite
@@ -214,6 +233,44 @@ private:
         opening.label = label;
         m_shown = std::make_unique<QCoro::Task<>>(showSiteDetailPage(services, opening));
         QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-page")));
+    }
+    // With PELARVINDE_SHOTS=DIR: the page at both window sizes, light and dark, scrolled
+    // down a window at a time.
+    void shoot(const QString &name) {
+        const QString dir = qEnvironmentVariable("PELARVINDE_SHOTS");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        const QString siteId = pageState()->siteId();
+        for (const QSize size : {QSize(1600, 1000), QSize(900, 700)})
+            for (const bool dark : {false, true}) {
+                m_harness.reset();
+                m_navigator.reset();
+                m_harness = std::make_unique<QmlHarness>(size, dark);
+                m_navigator = std::make_unique<AppNavigator>();
+                QVERIFY(m_harness->hostNavigator(m_navigator.get()));
+                SiteDetailServices services;
+                services.api = m_api.get();
+                const Session session = m_session;
+                services.session = [session] { return session; };
+                SiteOpening opening;
+                opening.siteId = siteId;
+                m_shown = std::make_unique<QCoro::Task<>>(showSiteDetailPage(services, opening));
+                QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-page")));
+                QTest::qWait(600);
+                QQuickItem *scroll = m_harness->find(QStringLiteral("site-detail-scroll"));
+                for (int n = 0; n < 6 && scroll; ++n) {
+                    const double end = scroll->property("contentHeight").toDouble() - scroll->height();
+                    scroll->setProperty("contentY", std::min(n * (scroll->height() - 80), std::max(0.0, end)));
+                    m_harness->settle();
+                    m_harness->grab().save(QDir(dir).filePath(QStringLiteral("%1-%2x%3-%4-%5.png")
+                                                                  .arg(name)
+                                                                  .arg(size.width())
+                                                                  .arg(size.height())
+                                                                  .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                                                  .arg(n)));
+                    if (n * (scroll->height() - 80) >= end) break;
+                }
+            }
     }
     SiteDetailPageState *pageState() const {
         QQuickItem *page = m_harness->find(QStringLiteral("site-detail-page"));

@@ -48,6 +48,8 @@ ColumnLayout {
 
     PelarText { text: Copy.t("observationsPerMonth"); role: "heading"; color: AppTheme.surfaces.textStrong }
     GlassPanel {
+        // The cards lie on the page's opaque panel: no backdrop to blur.
+        blur: 0
         objectName: root.keyPrefix + "-bevel"
         Layout.fillWidth: true
         implicitHeight: panelColumn.implicitHeight + 2 * AppTheme.spaceM

@@ -29,6 +29,8 @@ ColumnLayout {
     }
     component Block: GlassPanel {
         id: block
+        // The cards lie on the page's opaque panel: no backdrop to blur.
+        blur: 0
         property string title: ""
         default property alias inner: blockColumn.data
         Layout.fillWidth: true

@@ -59,6 +59,8 @@ FocusScope {
     }
     component StatCard: GlassPanel {
         id: stat
+        // The cards lie on the page's opaque panel: no backdrop to blur.
+        blur: 0
         property string icon: ""
         property string label: ""
         property var values: []
@@ -196,6 +198,8 @@ FocusScope {
 
             SiteMapPreview {
                 id: header
+                // Above the scrolled body, so nothing of it shows over the map.
+                z: 1
                 width: parent.width
                 mapHeight: SitePageLook.headerHeight
                 height: SitePageLook.headerHeight
@@ -211,6 +215,7 @@ FocusScope {
             RoundButton {
                 id: back
                 objectName: "site-detail-back"
+                z: 2
                 x: AppTheme.spaceS
                 y: AppTheme.spaceS
                 width: AppTheme.controlHeight
@@ -231,6 +236,7 @@ FocusScope {
             RoundButton {
                 id: horizon
                 objectName: "site-detail-horizon"
+                z: 2
                 anchors.right: parent.right
                 anchors.rightMargin: AppTheme.spaceS
                 y: AppTheme.spaceS
@@ -482,6 +488,7 @@ FocusScope {
                         spacing: AppTheme.spaceS
 
                         GlassPanel {
+                            blur: 0
                             objectName: "site-detail-country"
                             visible: page.state.hasCountry
                             Layout.fillWidth: true
@@ -559,6 +566,7 @@ FocusScope {
 
                         // Nearby life.
                         GlassPanel {
+                            blur: 0
                             objectName: "site-detail-life"
                             Layout.fillWidth: true
                             Layout.topMargin: AppTheme.spaceM
@@ -632,6 +640,7 @@ FocusScope {
                             spacing: AppTheme.spaceS
                             SectionTitle { text: Copy.t("recentAtSite") }
                             GlassPanel {
+                                blur: 0
                                 objectName: "site-detail-board-bevel"
                                 Layout.fillWidth: true
                                 implicitHeight: boardColumn.implicitHeight + 2 * AppTheme.spaceM
@@ -712,6 +721,7 @@ FocusScope {
                         // Notes and sources.
                         SectionTitle { visible: page.state.notes !== ""; text: Copy.t("aboutThisSite") }
                         GlassPanel {
+                            blur: 0
                             objectName: "site-detail-notes"
                             visible: page.state.notes !== ""
                             Layout.fillWidth: true
@@ -779,6 +789,7 @@ FocusScope {
                             onToggled: page.aboutOpen = !page.aboutOpen
                         }
                         GlassPanel {
+                            blur: 0
                             objectName: "site-detail-about"
                             visible: page.state.hasAbout && page.aboutOpen
                             Layout.fillWidth: true
@@ -837,6 +848,7 @@ FocusScope {
                             model: page.state.diveRows
                             GlassPanel {
                                 id: diveTile
+                                blur: 0
                                 required property var model
                                 objectName: "site-detail-dive-" + model.id
                                 Layout.fillWidth: true
@@ -909,6 +921,7 @@ FocusScope {
                             model: page.state.shareRows
                             GlassPanel {
                                 id: shareTile
+                                blur: 0
                                 required property var model
                                 objectName: "site-detail-share-" + model.id
                                 Layout.fillWidth: true
