@@ -125,7 +125,7 @@ ColumnLayout {
                                 anchors.bottom: parent.bottom
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 width: parent.width * SitePageLook.diveBarShare
-                                height: parent.height * column.modelData.diveBar
+                                height: parent.height * column.modelData.loggedBar
                                 radius: AppTheme.smallRadius
                                 color: SitePageLook.teal
                                 border.width: AppTheme.hairline

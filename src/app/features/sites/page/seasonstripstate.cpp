@@ -110,7 +110,7 @@ QVariantList SeasonStripState::months() const {
             {QStringLiteral("empty"), observations <= 0},
             {QStringLiteral("selected"), month == m_selected},
             {QStringLiteral("hasDive"), hasDive},
-            {QStringLiteral("diveBar"), hasDive ? 0.1 + 0.72 * std::clamp(dive->relative, 0.0, 1.0) : 0.0},
+            {QStringLiteral("loggedBar"), hasDive ? 0.1 + 0.72 * std::clamp(dive->relative, 0.0, 1.0) : 0.0},
             {QStringLiteral("sharedShare"), hasDive ? double(dive->visible) / double(dive->own + dive->visible) : 0.0},
             {QStringLiteral("climate"), climate},
             {QStringLiteral("stub"), stub},

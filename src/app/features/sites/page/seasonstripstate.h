@@ -19,7 +19,7 @@ class SeasonStripState : public QObject {
     Q_PROPERTY(bool sparse READ sparse NOTIFY changed)
     Q_PROPERTY(bool hasClimate READ hasClimate NOTIFY changed)
     Q_PROPERTY(bool hasDives READ hasDives NOTIFY changed)
-    // Twelve columns: month, short, tip, bar (0..1), mix (0..1), empty, selected, diveBar,
+    // Twelve columns: month, short, tip, bar (0..1), mix (0..1), empty, selected, loggedBar,
     // sharedShare, ownOnly, stub, stubMix, hasTemp.
     Q_PROPERTY(QVariantList months READ months NOTIFY changed)
     Q_PROPERTY(int selectedMonth READ selectedMonth NOTIFY changed)
