@@ -105,5 +105,8 @@ void addJoinRoutes(Router &router);
 void addProviderRoutes(Router &router);
 void addMapRoutes(Router &router);
 void addNoticeRoutes(Router &router);
+void addSitePageRoutes(Router &router);
+// Whether the site is a buddy's or the catalogue's that the account sees but may not change.
+bool siteSeenNotOwned(Call &c, const QString &siteId);
 
 } // namespace localservice

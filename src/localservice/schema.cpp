@@ -359,6 +359,36 @@ const QList<QStringList> &schemaSteps() {
                            " body TEXT NOT NULL, group_id TEXT, created_at INTEGER NOT NULL, read_at INTEGER)"),
             QStringLiteral("CREATE INDEX chat_messages_by_link ON chat_messages(link_id, created_at)"),
         },
+        {
+            // The site page: the catalogue's sites, where an own site was copied from, the
+            // corrections proposed for sites, and the wish list of sites.
+            QStringLiteral("CREATE TABLE catalog_sites (id TEXT PRIMARY KEY, name TEXT NOT NULL, country_code TEXT,"
+                           " region TEXT, latitude REAL, longitude REAL, doc TEXT NOT NULL)"),
+            QStringLiteral("ALTER TABLE sites ADD COLUMN copied_from TEXT"),
+            QStringLiteral("CREATE TABLE site_corrections (id TEXT PRIMARY KEY,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, site_id TEXT NOT NULL,"
+                           " doc TEXT NOT NULL, status TEXT NOT NULL, created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX site_corrections_by_user ON site_corrections(user_id, site_id)"),
+            QStringLiteral("CREATE TABLE horizon_sites (id TEXT PRIMARY KEY,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, site_id TEXT NOT NULL,"
+                           " created_at INTEGER NOT NULL)"),
+            QStringLiteral(
+                "INSERT INTO catalog_sites VALUES"
+                " ('cat-zeelandbrug', 'Zeelandbrug', 'NL', 'Zeeland', 51.6237, 3.9027, '{\"external_source\":"
+                "\"marlofeen\",\"current_typical\":3,\"catalog\":{\"source\":\"marlofeen\",\"notes\":"
+                "\"Under the longest bridge of the Netherlands the Oosterschelde runs fast: dive at slack water."
+                " Pillars covered in plumose anemones, lobsters and cuttlefish in spring.\",\"typical_depth_class\":3,"
+                "\"typical_visibility\":2,\"typical_current\":4,\"experience\":3,\"biology\":4}}'),"
+                " ('cat-blue-hole-dahab', 'Blue Hole, Dahab', 'EG', 'South Sinai', 28.5722, 34.5369,"
+                " '{\"external_source\":\"opendivemap\",\"catalog\":{\"source\":\"opendivemap\","
+                "\"environment\":\"ocean\",\"entry\":\"shore\",\"topologies\":[\"reef\",\"wall\"],"
+                "\"max_depth_m\":100,\"sea_name\":\"Red Sea\",\"attribution\":\"OpenDiveMap contributors\"},"
+                "\"about\":{\"title\":\"Blue Hole (Red Sea)\",\"extract\":\"A submarine sinkhole on the coast"
+                " of the Gulf of Aqaba, north of Dahab.\",\"url\":\"https://en.wikipedia.org/wiki/Blue_Hole_(Red_Sea)\"}}'),"
+                " ('cat-salt-pier', 'Salt Pier', 'BQ', 'Bonaire', 12.0860, -68.2820, '{\"external_source\":"
+                "\"marlofeen\",\"catalog\":{\"source\":\"marlofeen\",\"typical_depth_class\":2,"
+                "\"typical_visibility\":4,\"typical_current\":1}}')"),
+        },
     };
     return steps;
 }

@@ -217,6 +217,62 @@ void ensureDemoChat(Service &s) {
     });
 }
 
+// What makes the site page full: sightings on the dives, photos of the sites, two own sites
+// copied from the catalogue, and a site of Lotte's that she shares; made once.
+void ensureDemoSitePage(Service &s) {
+    Store &db = s.store();
+    const QVariant demoId = db.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {demoEmail});
+    const QVariant lotte = db.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {demoBuddyEmail});
+    if (demoId.isNull() || !demoId.isValid() || lotte.isNull() || !lotte.isValid()) return;
+    if (db.row(QStringLiteral("SELECT 1 FROM sites WHERE user_id = ? AND copied_from IS NOT NULL"), {demoId})) return;
+    QRandomGenerator rng(20'240'777);
+    db.write([&] {
+        const auto copyOf = [&](const char *name, const char *catalogId) {
+            const QString from = QStringLiteral("{\"copied_from\":{\"kind\":\"catalog\",\"site_id\":\"%1\","
+                                                "\"name\":\"%2\",\"precise\":true}}")
+                                     .arg(QString::fromLatin1(catalogId), QString::fromUtf8(name));
+            db.exec(QStringLiteral("UPDATE sites SET copied_from = ? WHERE user_id = ? AND name = ?"),
+                    {from, demoId, QString::fromUtf8(name)});
+        };
+        copyOf("Zeelandbrug", "cat-zeelandbrug");
+        copyOf("Blue Hole, Dahab", "cat-blue-hole-dahab");
+        const QList<Row> taxa = db.rows(QStringLiteral("SELECT id FROM taxa ORDER BY id"));
+        const QList<Row> dives = db.rows(QStringLiteral("SELECT id FROM dives WHERE user_id = ?"), {demoId});
+        for (qsizetype i = 0; i < dives.size() && !taxa.isEmpty(); ++i)
+            for (int n = 0; n < 1 + int(rng.bounded(3)); ++n)
+                db.exec(QStringLiteral("INSERT INTO dive_sightings (id, dive_id, taxon_id, created_at) VALUES (?, ?, ?, ?)"),
+                        {newId(), dives[i][0], taxa[int(rng.bounded(int(taxa.size())))][0], Service::now()});
+        // Lotte dived at Zeelandbrug too, and shares her site of Den Osse.
+        const QString zeeland = newId(), osse = newId();
+        db.exec(QStringLiteral("INSERT INTO sites (id, user_id, name, country_code, region, water_type, latitude, longitude,"
+                               " created_at, copied_from) VALUES (?, ?, 'Zeelandbrug', 'NL', 'Zeeland', 'salt', 51.6237,"
+                               " 3.9027, ?, '{\"copied_from\":{\"kind\":\"catalog\",\"site_id\":\"cat-zeelandbrug\"}}')"),
+                {zeeland, lotte, Service::now()});
+        db.exec(QStringLiteral("INSERT INTO sites (id, user_id, name, country_code, region, water_type, latitude, longitude,"
+                               " created_at) VALUES (?, ?, 'Den Osse (Lotte)', 'NL', 'Zeeland', 'salt', 51.7351, 3.8802, ?)"),
+                {osse, lotte, Service::now()});
+        db.exec(QStringLiteral("INSERT OR IGNORE INTO shares (owner_id, grantee_id, kind, target_id, created_at)"
+                               " VALUES (?, ?, 'site', ?, ?)"),
+                {lotte, demoId, osse, Service::now()});
+        for (int i = 0; i < 4; ++i) {
+            const qint64 start = Service::now() - qint64(20 + i * 30) * 86'400'000;
+            Json doc = {{"number", i + 1}, {"duration_s", 2700}, {"max_depth_m", 14.0 + i}, {"water_temp_c", 12.0 + i * 2}};
+            doc["site_id"] = (i % 2 ? osse : zeeland).toStdString();
+            insertDive(s, lotte.toString(), newId(), start, doc);
+        }
+        renumberDives(s, lotte.toString());
+        // A photo of each of the first sites.
+        const QList<Row> own = db.rows(QStringLiteral("SELECT id FROM sites WHERE user_id = ? ORDER BY name LIMIT 4"), {demoId});
+        for (qsizetype i = 0; i < own.size(); ++i) {
+            const QString media = storeMedia(s, demoId.toString(), demoPicture(rng, int(i) + 7), QStringLiteral("image/jpeg"),
+                                             QStringLiteral("Site photo %1").arg(i + 1), std::nullopt);
+            linkMedia(s, demoId.toString(), media, QStringLiteral("site"), own[i][0].toString(), QStringLiteral("gallery"), 0);
+        }
+        markMilestonesTold(s, demoId.toString());
+        markMilestonesTold(s, lotte.toString());
+    });
+}
+
 QString accountFile(Service &s) {
     return QDir(s.config().dataDir).filePath(QStringLiteral("demo-account.txt"));
 }
@@ -232,6 +288,7 @@ DemoAccount seedDemo(Service &s) {
             s.store().row(QStringLiteral("SELECT 1 FROM users WHERE email = ?"), {lines[0]})) {
             ensureDemoBuddy(s, lines[1]);
             ensureDemoChat(s);
+            ensureDemoSitePage(s);
             return {lines[0], lines[1], demoBuddyEmail};
         }
     }
@@ -330,6 +387,7 @@ DemoAccount seedDemo(Service &s) {
     }
     ensureDemoBuddy(s, password);
     ensureDemoChat(s);
+    ensureDemoSitePage(s);
     return {demoEmail, password, demoBuddyEmail};
 }
 

@@ -88,6 +88,7 @@ Service::Service(ServiceConfig config)
     addAccountDeletionRoutes(m_router);
     addDiveRoutes(m_router);
     addSiteRoutes(m_router);
+    addSitePageRoutes(m_router);
     addBuddyRoutes(m_router);
     addMediaRoutes(m_router);
     addImportRoutes(m_router);

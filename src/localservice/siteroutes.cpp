@@ -16,7 +16,7 @@ const QString siteColumns =
     QStringLiteral("s.id, s.name, s.country_code, s.region, s.water_type, s.altitude_class, s.latitude, "
                    "s.longitude, s.created_at,"
                    " (SELECT COUNT(*) FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id),"
-                   " (SELECT MAX(started_at) FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id)");
+                   " (SELECT MAX(started_at) FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id), s.copied_from");
 
 Json place(const Row &r) {
     Json out = {{"id", r[0].toString().toStdString()}, {"name", r[1].toString().toStdString()}};
@@ -33,6 +33,10 @@ Json userSite(const Row &r) {
     out["dive_count"] = r[9].toLongLong();
     if (!r[10].isNull()) out["last_dived_at"] = instantJson(r[10].toLongLong());
     out["created_at"] = instantJson(r[8].toLongLong());
+    if (!r[11].isNull()) {
+        const Json doc = Json::parse(r[11].toString().toStdString(), nullptr, false);
+        if (doc.is_object() && doc.contains("copied_from")) out["copied_from"] = doc["copied_from"];
+    }
     return out;
 }
 
@@ -40,6 +44,7 @@ Row siteRow(Call &c, const QString &id) {
     const auto r = c.service.store().row(
         QStringLiteral("SELECT %1 FROM sites s WHERE s.id = ? AND s.user_id = ?").arg(siteColumns),
         {id, c.userId});
+    if (!r && siteSeenNotOwned(c, id)) throw HttpError(403, QStringLiteral("This site is not yours to change"));
     if (!r) notFound();
     return *r;
 }
@@ -79,16 +84,6 @@ Reply mine(Call &c) {
              {c.userId}))
         items.push_back(userSite(r));
     return Reply::json(200, Json{{"items", items}});
-}
-
-Reply getSite(Call &c) {
-    const Row r = siteRow(c, c.param("site"));
-    Json out = place(r);
-    out["precise"] = true;
-    out["source"] = "own";
-    out["can_edit"] = true;
-    out["own_dive_count"] = r[9].toLongLong();
-    return Reply::json(200, out);
 }
 
 Reply createSite(Call &c) {
@@ -182,39 +177,15 @@ Reply searchSites(Call &c) {
     return Reply::json(200, Json{{"items", items}});
 }
 
-// The life seen at a site: the species logged on its dives, most often seen first.
-Reply siteLife(Call &c) {
-    siteRow(c, c.param("site"));
-    Json animals = Json::array();
-    Json plants = Json::array();
-    for (const Row &r : c.service.store().rows(
-             QStringLiteral("SELECT t.id, t.scientific_name, t.vernacular_en, t.vernacular_nl, t.kingdom,"
-                            " COUNT(DISTINCT d.id) FROM dive_sightings x JOIN dives d ON d.id = x.dive_id"
-                            " JOIN taxa t ON t.id = x.taxon_id WHERE d.user_id = ? AND d.site_id = ?"
-                            " GROUP BY t.id ORDER BY 6 DESC, t.scientific_name LIMIT 100"),
-             {c.userId, c.param("site")})) {
-        Json taxon = {{"id", r[0].toString().toStdString()},
-                      {"scientific_name", r[1].toString().toStdString()},
-                      {"kingdom", r[4].toString().toStdString()},
-                      {"score", r[5].toLongLong()}};
-        if (!r[2].isNull()) taxon["vernacular_en"] = r[2].toString().toStdString();
-        if (!r[3].isNull()) taxon["vernacular_nl"] = r[3].toString().toStdString();
-        (r[4].toString() == QLatin1String("animalia") ? animals : plants).push_back(std::move(taxon));
-    }
-    return Reply::json(200, Json{{"animals", animals}, {"plants", plants}, {"source", "own"}});
-}
-
 } // namespace
 
 void addSiteRoutes(Router &r) {
     r.add("GET", QStringLiteral("/sites/mine"), mine);
     r.add("POST", QStringLiteral("/sites"), createSite);
-    r.add("GET", QStringLiteral("/sites/{site}"), getSite);
     r.add("PATCH", QStringLiteral("/sites/{site}"), patchSite);
     r.add("DELETE", QStringLiteral("/sites/{site}"), deleteSite);
     r.add("GET", QStringLiteral("/sites/{site}/dives"), linkedDives);
     r.add("GET", QStringLiteral("/sites"), searchSites);
-    r.add("GET", QStringLiteral("/sites/{site}/life"), siteLife);
 }
 
 } // namespace localservice

@@ -1,6 +1,6 @@
 // A diver adds a dive site from the shell's rail: types a pair into the latitude field,
 // pastes a map link, places the pin on the full-screen map by mouse and by keyboard,
-// adds a photo and saves; then opens the site again from the logbook and changes it.
+// adds a photo and saves; then opens the site's page from the logbook and changes it.
 #include "journey.h"
 
 #include "api/httppelarvindeapi.h"
@@ -197,6 +197,8 @@ private Q_SLOTS:
         QVERIFY2(j.click(QStringLiteral("logbook-tab-sites")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("logbook-site-") + reef.id), j.why());
         QVERIFY2(j.click(QStringLiteral("logbook-site-") + reef.id), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("site-detail-page")), j.why());
+        QVERIFY2(j.click(QStringLiteral("site-detail-edit")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("edit-site-page")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("site-editor-media-") +
                              testing::await(j.api().listEntityMedia(token, reef.id, QStringLiteral("site"))).first().id),
@@ -208,7 +210,11 @@ private Q_SLOTS:
         const QList<UserSite> after = testing::await(j.api().listMySites(token));
         QCOMPARE(after.size(), 1);
         QCOMPARE(after.first().name, QStringLiteral("Reef North"));
-        // The logbook reloads behind the closed editor; the journey ends once it has.
+        // The page shows the changed site; closed, the logbook reloads behind it.
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("site-detail-title")) == QStringLiteral("Reef North"); }),
+                 qPrintable(j.text(QStringLiteral("site-detail-title"))));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("site-detail-page")), j.why());
         QVERIFY2(j.waitSteady(QStringLiteral("logbook-site-") + reef.id), j.why());
     }
 
@@ -227,6 +233,7 @@ private Q_SLOTS:
         QVERIFY2(j.openLogbook(), j.why());
         QVERIFY2(j.click(QStringLiteral("logbook-tab-sites")), j.why());
         QVERIFY2(j.click(QStringLiteral("logbook-site-") + alpha), j.why());
+        QVERIFY2(j.click(QStringLiteral("site-detail-edit")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("site-editor-") + alpha), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("site-step-row")), j.why());
         QVERIFY(!j.find(QStringLiteral("site-step-up"))->isEnabled());

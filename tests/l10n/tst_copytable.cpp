@@ -52,6 +52,10 @@ const QSet<QString> &notCopyKeys() {
         // Row fields of the buddies screens' lists and a confirmation's kind.
         "itemId", "peerId", "chipState", "chipText", "linkTip", "canLink", "canRevoke", "canUnlink",
         "withdrawLoose",
+        // Row fields of the site page's clock strip, conditions card and season chart, and
+        // an initial property of the page.
+        "diveCount", "equatorY", "hasDive", "hasLevel", "hasTemp", "levelColour", "levelText", "loggedBar",
+        "sharedShare", "siteBand", "siteX", "siteY", "stubMix", "userBand", "userX", "utcX",
         // The equipment page's row and thumbnail field names.
         "setId", "isDefault", "isVideo",
         // The personal page's and its sheets' row field names.

@@ -199,10 +199,10 @@ private Q_SLOTS:
             QVERIFY(s.diveValidation);
             QVERIFY(s.operatorsDirectory);
             QVERIFY(s.celebrations);
-            // Print jobs, groups and site boards are not served.
+            QVERIFY(s.communityBoard);
+            // Print jobs and groups are not served.
             QVERIFY(!s.printLogbook);
             QVERIFY(!s.groups);
-            QVERIFY(!s.communityBoard);
         }
     }
 

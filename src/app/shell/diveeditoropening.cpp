@@ -9,6 +9,7 @@
 #include "root/pelarvindeappstate.h"
 #include "shell/equipmentopening.h"
 #include "shell/globeselection.h"
+#include "shell/siteeditoropening.h"
 #include "widgets/navigator/appnavigator.h"
 
 namespace {
@@ -52,6 +53,9 @@ DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner) {
     services.showJoinCode = [owner](QString diveId, QString buddyId, QString role) {
         return showSigningJoinCode(owner, std::move(diveId), std::move(buddyId), std::move(role));
     };
+    services.openSiteInfo = [owner](SiteInfoTarget target) {
+        return openSiteInfoFromDiveEditor(owner, std::move(target));
+    };
     return services;
 }
 
@@ -64,6 +68,21 @@ QCoro::Task<bool> openNewDiveFromShell(QPointer<PelarvindeAppState> owner,
     if (selection && selection->site()) {
         options.page.siteId = selection->site()->siteId;
         options.page.siteLabel = selection->site()->label;
+    }
+    co_return co_await showNewDivePage(editorServicesOf(owner), std::move(options));
+}
+
+QCoro::Task<bool> openDiveAtSite(QPointer<PelarvindeAppState> owner, QString siteId, QString siteLabel,
+                                 std::optional<DiveListItem> dive) {
+    if (!owner) co_return false;
+    ShowNewDivePageOptions options;
+    options.page.siteId = siteId;
+    options.page.siteLabel = siteLabel;
+    if (dive) {
+        options.page.existingDiveId = dive->id;
+        options.page.seed = dive;
+    } else {
+        options.page.prefillFromSite = true;
     }
     co_return co_await showNewDivePage(editorServicesOf(owner), std::move(options));
 }

@@ -2,6 +2,9 @@
 
 #include <QPointer>
 #include <QString>
+#include <optional>
+
+#include "api/records/divelistitem.h"
 #include <qcoro/qcorotask.h>
 
 #include "features/dashboard/figureshooks.h"
@@ -20,6 +23,10 @@ class GlobeSelectionController;
                                                 QPointer<LogbookPageState> logbook,
                                                 QPointer<GlobeSelectionController> selection, QString diveId,
                                                 bool readOnly);
+// A dive opened from a site's page: a new one at the site, or one of the diver's dives
+// there with its row as seed. Completes with whether it was saved.
+[[nodiscard]] QCoro::Task<bool> openDiveAtSite(QPointer<PelarvindeAppState> owner, QString siteId, QString siteLabel,
+                                               std::optional<DiveListItem> dive);
 // A dive from the dashboard or the statistics (a new one when no id is given); after a
 // save the globe reloads. Completes with whether the dive was saved.
 [[nodiscard]] QCoro::Task<bool> openDiveFromFigures(QPointer<PelarvindeAppState> owner,

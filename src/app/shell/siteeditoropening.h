@@ -7,11 +7,26 @@
 class PelarvindeAppState;
 class LogbookPageState;
 class GlobeSelectionController;
+struct SiteOpening;
+struct UserSite;
+struct SiteInfoTarget;
+struct SiteInfoOutcome;
 
 // The shell's new-site action: an empty site editor. Completes with whether it saved.
 [[nodiscard]] QCoro::Task<bool> openNewSiteFromShell(QPointer<PelarvindeAppState> owner);
-// A site row of the logbook: its editor, stepping through the sites now shown; after a
-// save the logbook and the globe reload.
+// A site row of the logbook: the site's page; when the page closes after a change made
+// from it, the logbook and the globe reload.
 [[nodiscard]] QCoro::Task<> openSiteFromLogbook(QPointer<PelarvindeAppState> owner,
                                                 QPointer<LogbookPageState> logbook,
                                                 QPointer<GlobeSelectionController> selection, QString siteId);
+
+// What the site page of a site of the diver's own list opens with.
+SiteOpening sitePageOpeningOf(const UserSite &site);
+// A site's page from anywhere in the shell; the logbook and the globe reload afterwards
+// when something was changed from it.
+[[nodiscard]] QCoro::Task<> openSitePage(QPointer<PelarvindeAppState> owner, QPointer<LogbookPageState> logbook,
+                                         QPointer<GlobeSelectionController> selection, SiteOpening opening);
+
+// The dive editor's site-info button: the site's editor or its page, with what came back.
+[[nodiscard]] QCoro::Task<SiteInfoOutcome> openSiteInfoFromDiveEditor(QPointer<PelarvindeAppState> owner,
+                                                                      SiteInfoTarget target);

@@ -306,6 +306,96 @@ private Q_SLOTS:
         QCOMPARE(f.fake.count("PATCH", "/sites/s1"), patches);
         QCOMPARE(place.ownBuddyPin(), patches == 0);
     }
+
+    // The site-info button: the service's answer decides between the page and the editor;
+    // without one, the source the site was chosen with does.
+    void theSiteInfoOpensThePageOrTheEditor_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("chosenSource");
+        QTest::addColumn<bool>("editor");
+        QTest::addColumn<QString>("layer");
+        QTest::newRow("own site") << 200 << QByteArray(R"({"id":"s1","name":"Reef","source":"own"})") << "own" << true
+                                  << "external";
+        QTest::newRow("catalogue site") << 200 << QByteArray(R"({"id":"s1","name":"Reef","source":"catalog"})") << "own"
+                                        << false << "external";
+        QTest::newRow("buddy's site the service lets edit")
+            << 200 << QByteArray(R"({"id":"s1","name":"Reef","source":"shared","can_edit":true})") << "shared" << true
+            << "other";
+        QTest::newRow("look-up fails on a buddy's site") << 404 << QByteArray(R"({"detail":"Not found"})") << "shared"
+                                                        << false << "other";
+        QTest::newRow("look-up fails on an own site") << 404 << QByteArray(R"({"detail":"Not found"})") << "own" << true
+                                                     << "external";
+    }
+    void theSiteInfoOpensThePageOrTheEditor() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, chosenSource);
+        QFETCH(bool, editor);
+        QFETCH(QString, layer);
+        SheetFixture f;
+        f.fake.route("GET", "/sites/{id}", FakeReply::json(status, answer));
+        DiveEditorServices services = f.editorServices();
+        std::optional<SiteInfoTarget> opened;
+        bool openingWhileOpen = false;
+        DivePlaceSection *placeSeen = nullptr;
+        services.openSiteInfo = [&](SiteInfoTarget target) -> QCoro::Task<SiteInfoOutcome> {
+            opened = target;
+            openingWhileOpen = placeSeen && placeSeen->openingSiteInfo();
+            co_return SiteInfoOutcome{};
+        };
+        DivePlaceSection place(services);
+        placeSeen = &place;
+        place.chooseSite(namedEntity(QStringLiteral("s1"), QStringLiteral("Reef"), chosenSource));
+        await(place.runSiteInfo());
+        QVERIFY(opened);
+        QCOMPARE(opened->siteId, QStringLiteral("s1"));
+        QCOMPARE(opened->title, QStringLiteral("Reef"));
+        QCOMPARE(opened->editor, editor);
+        QCOMPARE(opened->layer, layer);
+        QVERIFY(openingWhileOpen);
+        QVERIFY(!place.openingSiteInfo());
+    }
+
+    // A copy made on the site page is taken over by a dive without an id, and by a stored
+    // dive only when the diver moved the dives to it.
+    void aCopyFromTheSitePageIsTakenOverWhenItShould_data() {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<bool>("adopted");
+        QTest::newRow("new dive") << false << false << true;
+        QTest::newRow("stored dive, dives moved") << true << true << true;
+        QTest::newRow("stored dive, dives stayed") << true << false << false;
+    }
+    void aCopyFromTheSitePageIsTakenOverWhenItShould() {
+        QFETCH(bool, stored);
+        QFETCH(bool, moved);
+        QFETCH(bool, adopted);
+        SheetFixture f;
+        f.fake.route("GET", "/sites/{id}", FakeReply::json(200, R"({"id":"c1","name":"Pier","source":"catalog"})"));
+        DiveEditorServices services = f.editorServices();
+        services.openSiteInfo = [moved](SiteInfoTarget) -> QCoro::Task<SiteInfoOutcome> {
+            SiteInfoOutcome outcome;
+            NamedEntity copy = namedEntity(QStringLiteral("s9"), QStringLiteral("Pier (mine)"), QStringLiteral("own"));
+            copy.latitude = 12.5;
+            copy.longitude = 45.25;
+            outcome.copy = copy;
+            outcome.moved = moved;
+            co_return outcome;
+        };
+        DivePlaceSection place(services);
+        place.setContextSource([stored] {
+            DiveEditorContext context;
+            if (stored) context.diveId = QStringLiteral("d1");
+            return context;
+        });
+        place.chooseSite(namedEntity(QStringLiteral("c1"), QStringLiteral("Pier"), QStringLiteral("catalog")));
+        await(place.runSiteInfo());
+        QCOMPARE(place.siteId(), std::optional<QString>(adopted ? QStringLiteral("s9") : QStringLiteral("c1")));
+        QCOMPARE(place.siteQuery(), adopted ? QStringLiteral("Pier (mine)") : QStringLiteral("Pier"));
+        QCOMPARE(place.siteSource(), std::optional<QString>(adopted ? QStringLiteral("own") : QStringLiteral("catalog")));
+        if (adopted) QCOMPARE(place.siteLat(), std::optional<double>(12.5));
+    }
 };
 
 PELARVINDE_TEST(PlaceSectionTest)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json/json.h"
+#include "api/records/namedentity.h"
 #include "root/screenstate.h"
 
 #include <QMap>
@@ -32,6 +33,24 @@ struct ContactCardPerson {
     QString certification;
 };
 
+// What the site-info button next to the place field opens: the site's editor (an own site
+// the diver may change) or its page.
+struct SiteInfoTarget {
+    QString siteId;
+    QString title;
+    bool editor = false;
+    QString layer; // the page's: "other" for a buddy's site, else "external"
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+};
+// What came back: whether the editor saved; a copy made on the page and whether the
+// diver's dives moved to it.
+struct SiteInfoOutcome {
+    bool saved = false;
+    std::optional<NamedEntity> copy;
+    bool moved = false;
+};
+
 struct DiveEditorServices {
     HttpPelarvindeApi *api = nullptr;
     OfflineEngine *engine = nullptr;
@@ -48,6 +67,8 @@ struct DiveEditorServices {
     // The join-code sheet for a person asked to sign who has no account yet; installed by
     // the shell, empty where there is none.
     std::function<QCoro::Task<>(QString diveId, QString buddyId, QString role)> showJoinCode;
+    // The site's editor or page; installed by the shell, empty where there is none.
+    std::function<QCoro::Task<SiteInfoOutcome>(SiteInfoTarget)> openSiteInfo;
 };
 
 // The editor-wide facts a section's rules depend on, as they are at the moment of a call.

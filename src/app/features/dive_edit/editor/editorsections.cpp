@@ -189,6 +189,7 @@ void followViewerGas(DiveProfileSection *profile, DiveConditionsSection *conditi
 // comment. Each line constructs its section with the editor as parent and adds it.
 void NewDivePageState::installSections() {
     auto *place = new DivePlaceSection(m_services, this);
+    place->setContextSource([this] { return context(); });
     addSection(QStringLiteral("place"), place);
     installGearSections(this); // conditions, tanks, kit, catalog
     followPlace(place, qobject_cast<DiveConditionsSection *>(section(QStringLiteral("conditions"))),

@@ -5,8 +5,8 @@ import QtQuick.Window
 import Pelarvinde
 
 // The place of the dive: the site field with its suggestions and, for a typed new site,
-// its country, region, water, altitude and position. The site page, the site editor and
-// the pin picker are not part of the application yet, so their buttons are not shown.
+// its country, region, water, altitude and position, and a button that opens the chosen
+// site's page or editor.
 ColumnLayout {
     id: view
     objectName: "dive-place-view"
@@ -22,14 +22,29 @@ ColumnLayout {
         return false
     }
 
-    DivePlaceField {
-        id: siteField
-        key: "dive-site"
-        label: Copy.t("diveLocation")
-        text: view.place.siteQuery
-        onEdited: (text) => view.place.onSiteText(text)
-        onSubmitted: if (!view.place.siteChosen) view.place.confirmNewSite()
-        onFinished: Qt.callLater(() => { if (view && view.place && !view.place.siteChosen && !view.place.creatingSite && text.trim().length > 0 && !view.focusWithin(hitList)) view.place.confirmNewSite() })
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: AppTheme.spaceS
+        DivePlaceField {
+            id: siteField
+            key: "dive-site"
+            label: Copy.t("diveLocation")
+            text: view.place.siteQuery
+            onEdited: (text) => view.place.onSiteText(text)
+            onSubmitted: if (!view.place.siteChosen) view.place.confirmNewSite()
+            onFinished: Qt.callLater(() => { if (view && view.place && !view.place.siteChosen && !view.place.creatingSite && text.trim().length > 0 && !view.focusWithin(hitList)) view.place.confirmNewSite() })
+        }
+        // The chosen site's page, or its editor when the diver owns it.
+        PelarButton {
+            objectName: "dive-site-info"
+            visible: view.place.canOpenSiteInfo && view.place.siteChosen
+            Layout.alignment: Qt.AlignBottom
+            variant: "outlined"
+            lineIcon: view.place.siteOpensPage ? "info" : "edit"
+            text: view.place.siteOpensPage ? Copy.t("diveMoreAboutSite") : Copy.t("editSite")
+            enabled: !view.place.openingSiteInfo
+            onClicked: view.place.openSiteInfo()
+        }
     }
     PelarText {
         visible: view.place.placeLine.length > 0

@@ -14,6 +14,7 @@
 #include "offline/detailmemorycache.h"
 #include "platform/detached.h"
 
+#include <QPointer>
 #include <QVariantMap>
 
 namespace {
@@ -646,4 +647,75 @@ QString DivePlaceSection::buddyHint() const {
     return UiCopy::t(
         QStringLiteral("siteBuddyNoGps"),
         {{QStringLiteral("name"), owner.isEmpty() ? UiCopy::t(QStringLiteral("aBuddy")) : owner}});
+}
+
+bool DivePlaceSection::siteOpensPage() const {
+    static const QStringList notOwned = {QStringLiteral("catalog"), QStringLiteral("external"), QStringLiteral("public"),
+                                         QStringLiteral("shared"), QStringLiteral("other")};
+    return notOwned.contains(m_siteSource.value_or(QString()));
+}
+
+void DivePlaceSection::openSiteInfo() { runDetached(runSiteInfo(), "site info from the dive editor"); }
+
+QCoro::Task<> DivePlaceSection::runSiteInfo() {
+    const auto accessToken = token();
+    if (m_openingSiteInfo || !m_siteId || !accessToken || !m_services.openSiteInfo || !m_services.api) co_return;
+    m_openingSiteInfo = true;
+    touch();
+    QPointer<DivePlaceSection> self(this);
+    const QString siteId = *m_siteId;
+    const auto open = m_services.openSiteInfo;
+    SiteInfoTarget target;
+    target.siteId = siteId;
+    target.title = m_siteQuery.trimmed();
+    target.latitude = m_siteLat;
+    target.longitude = m_siteLon;
+    std::optional<bool> mayEdit;
+    try {
+        const SiteDetail detail = co_await m_services.api->getSite(*accessToken, siteId);
+        if (!self) co_return;
+        if (!target.latitude) target.latitude = detail.latitude;
+        if (!target.longitude) target.longitude = detail.longitude;
+        m_siteSource = detail.source;
+        m_chosenSiteName = detail.name;
+        if (target.title.isEmpty()) {
+            target.title = detail.name;
+            setSiteQueryText(detail.name);
+        }
+        mayEdit = detail.canEdit();
+    } catch (const std::exception &) {
+        // The look-up failed: the kept source decides.
+    }
+    if (!self) co_return;
+    const QString source = m_siteSource.value_or(QString());
+    target.editor = mayEdit ? *mayEdit : !siteOpensPage();
+    target.layer = (source == QLatin1String("shared") || source == QLatin1String("other")) ? QStringLiteral("other")
+                                                                                              : QStringLiteral("external");
+    if (target.title.isEmpty()) target.title = UiCopy::t(QStringLiteral("diveLocation"));
+    touch();
+    const SiteInfoOutcome outcome = co_await open(target);
+    if (!self) co_return;
+    if (target.editor && outcome.saved && m_siteId == siteId) runDetached(loadSiteDetail(siteId), "edited site");
+    if (outcome.copy && m_siteId == siteId) {
+        const bool stored = m_contextSource && m_contextSource().diveId.has_value();
+        if (outcome.moved || !stored) adoptSiteCopy(*outcome.copy);
+    }
+    m_openingSiteInfo = false;
+    touch();
+}
+
+void DivePlaceSection::adoptSiteCopy(const NamedEntity &copy) {
+    m_siteId = copy.id;
+    m_siteSource = QStringLiteral("own");
+    if (!copy.name.trimmed().isEmpty()) {
+        m_chosenSiteName = copy.name.trimmed();
+        setSiteQueryText(copy.name.trimmed());
+    }
+    if (copy.latitude && copy.longitude) {
+        m_siteLat = copy.latitude;
+        m_siteLon = copy.longitude;
+    }
+    touch();
+    if (m_services.api) detailCacheFor(*m_services.api).invalidateSite(copy.id);
+    runDetached(loadSiteDetail(copy.id), "adopted site copy");
 }

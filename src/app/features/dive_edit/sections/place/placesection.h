@@ -44,6 +44,9 @@ class DivePlaceSection : public DiveEditorSection {
     Q_PROPERTY(bool gpsBusy READ gpsBusy NOTIFY changed)
     Q_PROPERTY(bool buddySite READ siteIsBuddy NOTIFY changed)
     Q_PROPERTY(QString buddyHint READ buddyHint NOTIFY changed)
+    Q_PROPERTY(bool canOpenSiteInfo READ canOpenSiteInfo CONSTANT)
+    Q_PROPERTY(bool openingSiteInfo READ openingSiteInfo NOTIFY changed)
+    Q_PROPERTY(bool siteOpensPage READ siteOpensPage NOTIFY changed)
 public:
     static constexpr int siteSearchDelayMs = 220;
     static constexpr int geocodeDelayMs = 280;
@@ -95,6 +98,17 @@ public:
                      std::optional<QString> region = std::nullopt, bool rewriteFields = true);
     [[nodiscard]] QCoro::Task<> probeGps();
     [[nodiscard]] QCoro::Task<> useGpsNow();
+
+    // The site-info button: the chosen site's page or editor; a copy made on the page is
+    // taken over when the dive has no id yet or the diver moved the dives to it.
+    Q_INVOKABLE void openSiteInfo();
+    [[nodiscard]] QCoro::Task<> runSiteInfo();
+    void adoptSiteCopy(const NamedEntity &copy);
+    bool canOpenSiteInfo() const { return bool(m_services.openSiteInfo); }
+    bool openingSiteInfo() const { return m_openingSiteInfo; }
+    // Whether the site is one the diver does not own (its page opens, not the editor).
+    bool siteOpensPage() const;
+    void setContextSource(std::function<DiveEditorContext()> source) { m_contextSource = std::move(source); }
 
     // A position found for a dive that has none (the temperature suggestion's).
     void takeSuggestedPosition(double latitude, double longitude);
@@ -186,6 +200,8 @@ private:
     std::optional<double> m_siteLat;
     std::optional<double> m_siteLon;
     bool m_ownBuddyPin = false;
+    bool m_openingSiteInfo = false;
+    std::function<DiveEditorContext()> m_contextSource;
     std::optional<QString> m_catalogNotes;
 
     bool m_creatingSite = false;

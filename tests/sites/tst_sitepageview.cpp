@@ -1,0 +1,291 @@
+// The site page against a fake service, seen on the screen: what the detail cache spares,
+// a failed board kept empty, a site that is not found, a catalogue site's read-only
+// actions, a copy that then shows the copy, cut notes, and a newer load that wins.
+#include "api/httppelarvindeapi.h"
+#include "api/records/session.h"
+#include "fakeplatform.h"
+#include "fakeservice.h"
+#include "features/sites/page/sitedetailpagestate.h"
+#include "l10n/uicopy.h"
+#include "offline/detailmemorycache.h"
+#include "offline/offlineengine.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+#include "widgets/navigator/appnavigator.h"
+
+#include "widgets/feedback/snackbars.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QJsonObject>
+#include <nlohmann/json.hpp>
+#include <QTest>
+#include <memory>
+
+using testing::FakeReply;
+using testing::FakeRequest;
+using testing::QmlHarness;
+
+namespace {
+
+const QByteArray ownSite = R"({"id":"s1","name":"Reef","source":"own","latitude":52.5,"longitude":-4.25,
+  "country_code":"NL","own_dive_count":0})";
+const QByteArray catalogSite = R"({"id":"c1","name":"Salt Pier","source":"catalog","external_source":"marlofeen",
+  "latitude":12.086,"longitude":-68.282,"can_suggest_change":true,"suggest_change_pending":true,
+  "catalog":{"source":"marlofeen","typical_current":2}})";
+
+} // namespace
+
+class SitePageViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() {
+        m_platform = std::make_unique<testing::FakePlatform>();
+        m_fake = std::make_unique<testing::FakeService>();
+        QVERIFY(m_fake->start());
+        HttpPelarvindeApi::Options options;
+        options.baseUrl = m_fake->baseUrl().toString();
+        m_outbox = std::make_unique<OfflineEngine>();
+        m_api = std::make_unique<HttpPelarvindeApi>(QStringLiteral("macos"), m_outbox.get(), options);
+        m_session.accessToken = QStringLiteral("tok");
+        m_session.userId = QStringLiteral("u1");
+        m_session.communityBoard = true;
+        m_fake->route("GET", "/sites/{id}", FakeReply::json(200, ownSite));
+        m_fake->route("GET", "/dives", FakeReply::json(200, R"({"items":[],"total":0})"));
+        m_fake->route("GET", "/buddies", FakeReply::json(200, R"({"items":[]})"));
+        m_fake->route("GET", "/me/horizon", FakeReply::json(200, R"({"trips":[],"sites":[]})"));
+        m_fake->route("GET", "/sites/{id}/life", FakeReply::json(200, R"({"animals":[],"plants":[]})"));
+        m_fake->route("GET", "/sites/{id}/season", FakeReply::json(200, R"({"months":[]})"));
+        m_fake->route("GET", "/sites/{id}/board", FakeReply::json(200, R"({"own_log_count":2})"));
+    }
+    void cleanup() {
+        m_harness.reset();
+        m_navigator.reset();
+        m_api.reset();
+        m_outbox.reset();
+        m_fake.reset();
+        m_platform.reset();
+    }
+
+    void aFreshCacheAsksOnlyForTheBuddiesAndTheWishList_data() {
+        QTest::addColumn<int>("ageSecs");
+        QTest::addColumn<int>("siteRequests");
+        QTest::newRow("30 s") << 30 << 0;
+        QTest::newRow("5 min") << 300 << 1;
+    }
+    void aFreshCacheAsksOnlyForTheBuddiesAndTheWishList() {
+        QFETCH(int, ageSecs);
+        QFETCH(int, siteRequests);
+        DetailMemoryCache &cache = detailCacheFor(*m_api);
+        SiteDetail cached = SiteDetail::fromJson(Json::parse(ownSite.constData()));
+        cached.name = QStringLiteral("Cached reef");
+        cache.sites.put(QStringLiteral("s1"), cached);
+        cache.siteDives.put(QStringLiteral("s1"), {});
+        cache.siteLife.put(QStringLiteral("s1"), SiteLife{});
+        cache.siteSeason.put(QStringLiteral("s1"), SiteSeason{});
+        cache.siteBoard.put(QStringLiteral("s1"), SiteBoard{});
+        m_platform->clock.advanceSecs(ageSecs);
+        // A reload's answer comes late enough to check what was shown first.
+        m_fake->route("GET", "/sites/{id}", FakeReply::json(200, ownSite).after(300));
+        open(QStringLiteral("s1"));
+        // Shown at once, without a spinner.
+        QCOMPARE(m_harness->text(QStringLiteral("site-detail-title")), QStringLiteral("Cached reef"));
+        QVERIFY(!m_harness->isShown(QStringLiteral("site-detail-busy")));
+        QVERIFY(m_harness->waitFor([&] { return m_fake->count("GET", "/me/horizon") == 1; }));
+        QTest::qWait(200);
+        QCOMPARE(m_fake->count("GET", "/buddies"), 1);
+        for (const char *path : {"/sites/s1", "/sites/s1/life", "/sites/s1/season", "/sites/s1/board", "/dives"})
+            QCOMPARE(m_fake->count("GET", QString::fromLatin1(path)), siteRequests);
+        if (siteRequests > 0)
+            QVERIFY(m_harness->waitFor([&] { return m_harness->text(QStringLiteral("site-detail-title")) == QStringLiteral("Reef"); }));
+    }
+
+    void aFailedBoardIsKeptEmpty() {
+        m_fake->route("GET", "/sites/{id}/board", FakeReply::json(500, R"({"detail":"down"})"));
+        open(QStringLiteral("s1"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-board-empty")));
+        QCOMPARE(m_harness->text(QStringLiteral("site-detail-board-empty")), l10n::t("tooFewRecentLogs"));
+        const auto kept = detailCacheFor(*m_api).siteBoard.get(QStringLiteral("s1"));
+        QVERIFY(kept && kept->isEmpty());
+    }
+
+    void aSiteNotFoundSaysSo() {
+        m_fake->route("GET", "/sites/{id}", FakeReply::json(404, R"({"detail":"Not found"})"));
+        open(QStringLiteral("s1"), QStringLiteral("Reef from the list"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-error")));
+        QCOMPARE(m_harness->text(QStringLiteral("site-detail-error")), l10n::t("errSiteLoad"));
+        QCOMPARE(m_harness->text(QStringLiteral("site-detail-title")), QStringLiteral("Reef from the list"));
+        QVERIFY(!m_harness->isShown(QStringLiteral("site-detail-stat-depth")));
+    }
+
+    void aCatalogueSiteIsReadOnlyWithItsPendingSuggestion() {
+        m_fake->route("GET", "/sites/{id}", FakeReply::json(200, catalogSite));
+        open(QStringLiteral("c1"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-origin-catalog")));
+        QCOMPARE(m_harness->text(QStringLiteral("site-detail-origin-hint")), l10n::t("siteCatalogReadOnly"));
+        QVERIFY(m_harness->isShown(QStringLiteral("site-detail-make-copy")));
+        QVERIFY(!m_harness->find(QStringLiteral("site-detail-edit")));
+        QVERIFY(!m_harness->find(QStringLiteral("site-detail-suggest-change")));
+        QVERIFY(m_harness->isShown(QStringLiteral("site-detail-suggest-pending")));
+        QVERIFY(!m_harness->find(QStringLiteral("site-detail-suggest-pending"))->isEnabled());
+        QCOMPARE(m_harness->text(QStringLiteral("site-detail-suggest-pending")), l10n::t("siteSuggestPending"));
+    }
+
+    // With no dives of the account's the dialog has no switch and the copy moves nothing;
+    // the page then shows and loads the copy.
+    // A buddy's site: who shared it, read-only with the copy button, and what the buddy
+    // shared there. With PELARVINDE_SHOTS set it is also photographed, light and dark.
+    void aBuddysSiteNamesItsOwnerAndOffersACopy() {
+        m_fake->route("GET", "/sites/{id}", FakeReply::json(200, R"({"id":"b1","name":"Den Osse","source":"shared",
+          "owner_name":"Lotte","latitude":51.7,"longitude":3.87,"country_code":"NL","region":"Zeeland",
+          "shares":[{"owner_id":"u2","display_name":"Lotte","dive_count":3,"last_started_at":"2026-06-01T09:00:00Z","last_max_depth_m":14}]})"));
+        open(QStringLiteral("b1"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-origin-shared")));
+        QCOMPARE(m_harness->text(QStringLiteral("site-detail-origin-shared")),
+                 l10n::t("siteOriginFromBuddy", {{QStringLiteral("name"), QStringLiteral("Lotte")}}));
+        QCOMPARE(m_harness->text(QStringLiteral("site-detail-origin-hint")),
+                 l10n::t("siteBuddyReadOnly", {{QStringLiteral("name"), QStringLiteral("Lotte")}}));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-make-copy")));
+        QVERIFY(!m_harness->find(QStringLiteral("site-detail-edit")));
+        QVERIFY(m_harness->waitFor([&] { return m_harness->find(QStringLiteral("site-detail-share-0")) != nullptr; }));
+        shoot(QStringLiteral("site-buddy"));
+    }
+
+    void aCopyShowsTheCopy() {
+        m_fake->route("GET", "/sites/{id}", [](const FakeRequest &r) {
+            return FakeReply::json(200, r.params.value(QStringLiteral("id")) == u"c1" ? catalogSite
+                                                                                       : R"({"id":"n1","name":"Salt Pier",
+              "source":"own","copied_from":{"kind":"catalog","site_id":"c1","name":"Salt Pier"}})");
+        });
+        m_fake->route("POST", "/sites/{id}/copy", FakeReply::json(200, R"({"id":"n1","name":"Salt Pier","moved_dives":0})"));
+        open(QStringLiteral("c1"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-make-copy")));
+        QVERIFY(m_harness->click(QStringLiteral("site-detail-make-copy")));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-copy-dialog")));
+        QVERIFY(!m_harness->isShown(QStringLiteral("site-copy-move")));
+        QVERIFY(m_harness->click(QStringLiteral("site-copy-confirm")));
+        QVERIFY(m_harness->waitFor([&] { return m_fake->count("POST", "/sites/c1/copy") == 1; }));
+        const QJsonDocument sent = QJsonDocument::fromJson(m_fake->requests("POST", "/sites/c1/copy").first().body);
+        QCOMPARE(sent.object().value(QStringLiteral("move_my_dives")).toBool(true), false);
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-origin-own")));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-body-n1")));
+        QVERIFY(m_harness->isShown(QStringLiteral("site-detail-edit")));
+        QCOMPARE(m_navigator->snackBars()->text(), l10n::t("siteCopyMade"));
+    }
+
+    void longNotesAreCutUntilAsked() {
+        const QString notes(2001, QLatin1Char('n'));
+        m_fake->route("GET", "/sites/{id}", FakeReply::json(200, QStringLiteral(R"({"id":"c1","name":"Pier","source":"catalog",
+          "catalog":{"source":"marlofeen","notes":"%1"}})").arg(notes).toUtf8()));
+        open(QStringLiteral("c1"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-notes-more")));
+        QCOMPARE(m_harness->text(QStringLiteral("site-detail-notes-text")).size(), 2000);
+        QCOMPARE(m_harness->text(QStringLiteral("site-detail-notes-more")), l10n::t("moreShort"));
+        QQuickItem *scroll = m_harness->find(QStringLiteral("site-detail-scroll"));
+        QQuickItem *more = m_harness->find(QStringLiteral("site-detail-notes-more"));
+        QVERIFY(scroll && more);
+        m_harness->settle();
+        QQuickItem *content = scroll->property("contentItem").value<QQuickItem *>();
+        scroll->setProperty("contentY", more->mapToItem(content, QPointF(0, 0)).y() - 200);
+        QVERIFY(m_harness->click(QStringLiteral("site-detail-notes-more")));
+        QVERIFY(m_harness->waitFor([&] { return !m_harness->isShown(QStringLiteral("site-detail-notes-more")); }));
+        QCOMPARE(m_harness->text(QStringLiteral("site-detail-notes-text")), notes);
+    }
+
+    // A slow first load that ends after a newer one does not bring its site back, and the
+    // newer load clears the error of a failed one.
+    void theNewestLoadWins() {
+        auto gate = std::make_shared<testing::ReplyGate>();
+        int calls = 0;
+        m_fake->route("GET", "/sites/{id}", [&calls, gate](const FakeRequest &) {
+            ++calls;
+            if (calls == 1) {
+                FakeReply slow = FakeReply::json(200, R"({"id":"s1","name":"Old","source":"own"})");
+                slow.gate = gate;
+                return slow;
+            }
+            return FakeReply::json(200, R"({"id":"s1","name":"New","source":"own"})");
+        });
+        open(QStringLiteral("s1"));
+        QVERIFY(m_harness->waitFor([&] { return calls == 1; }));
+        detailCacheFor(*m_api).invalidateSite(QStringLiteral("s1"));
+        SiteDetailPageState *state = pageState();
+        QVERIFY(state);
+        QCoro::Task<> again = state->reload();
+        QVERIFY(m_harness->waitFor([&] { return m_harness->text(QStringLiteral("site-detail-title")) == QStringLiteral("New"); }));
+        gate->open();
+        QTest::qWait(300);
+        QCOMPARE(m_harness->text(QStringLiteral("site-detail-title")), QStringLiteral("New"));
+    }
+
+private:
+    void open(const QString &siteId, const QString &label = QString()) {
+        m_harness = std::make_unique<QmlHarness>(QSize(900, 700));
+        m_navigator = std::make_unique<AppNavigator>();
+        QVERIFY(m_harness->hostNavigator(m_navigator.get()));
+        SiteDetailServices services;
+        services.api = m_api.get();
+        const Session session = m_session;
+        services.session = [session] { return session; };
+        SiteOpening opening;
+        opening.siteId = siteId;
+        opening.label = label;
+        m_shown = std::make_unique<QCoro::Task<>>(showSiteDetailPage(services, opening));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-page")));
+    }
+    // With PELARVINDE_SHOTS=DIR: the page at both window sizes, light and dark, scrolled
+    // down a window at a time.
+    void shoot(const QString &name) {
+        const QString dir = qEnvironmentVariable("PELARVINDE_SHOTS");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        const QString siteId = pageState()->siteId();
+        for (const QSize size : {QSize(1600, 1000), QSize(900, 700)})
+            for (const bool dark : {false, true}) {
+                m_harness.reset();
+                m_navigator.reset();
+                m_harness = std::make_unique<QmlHarness>(size, dark);
+                m_navigator = std::make_unique<AppNavigator>();
+                QVERIFY(m_harness->hostNavigator(m_navigator.get()));
+                SiteDetailServices services;
+                services.api = m_api.get();
+                const Session session = m_session;
+                services.session = [session] { return session; };
+                SiteOpening opening;
+                opening.siteId = siteId;
+                m_shown = std::make_unique<QCoro::Task<>>(showSiteDetailPage(services, opening));
+                QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-page")));
+                QTest::qWait(600);
+                QQuickItem *scroll = m_harness->find(QStringLiteral("site-detail-scroll"));
+                for (int n = 0; n < 6 && scroll; ++n) {
+                    const double end = scroll->property("contentHeight").toDouble() - scroll->height();
+                    scroll->setProperty("contentY", std::min(n * (scroll->height() - 80), std::max(0.0, end)));
+                    m_harness->settle();
+                    m_harness->grab().save(QDir(dir).filePath(QStringLiteral("%1-%2x%3-%4-%5.png")
+                                                                  .arg(name)
+                                                                  .arg(size.width())
+                                                                  .arg(size.height())
+                                                                  .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                                                  .arg(n)));
+                    if (n * (scroll->height() - 80) >= end) break;
+                }
+            }
+    }
+    SiteDetailPageState *pageState() const {
+        QQuickItem *page = m_harness->find(QStringLiteral("site-detail-page"));
+        return page ? qobject_cast<SiteDetailPageState *>(page->property("state").value<QObject *>()) : nullptr;
+    }
+
+    std::unique_ptr<testing::FakePlatform> m_platform;
+    std::unique_ptr<testing::FakeService> m_fake;
+    std::unique_ptr<OfflineEngine> m_outbox;
+    std::unique_ptr<HttpPelarvindeApi> m_api;
+    std::unique_ptr<QmlHarness> m_harness;
+    std::unique_ptr<AppNavigator> m_navigator;
+    std::unique_ptr<QCoro::Task<>> m_shown;
+    Session m_session;
+};
+
+PELARVINDE_TEST(SitePageViewTest)
+#include "tst_sitepageview.moc"
