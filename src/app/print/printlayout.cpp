@@ -420,7 +420,9 @@ QFont font(const QString &family, qreal size, qreal letterSpacing) {
     QFont f(family);
     f.setPointSizeF(size);
     f.setKerning(true);
-    f.setStyleStrategy(QFont::PreferOutline);
+    // Shaping swaps in alternate glyphs (Fraunces has many) that a PDF reader cannot map
+    // back to letters; without it the text reads back as typed.
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferNoShaping));
     f.setHintingPreference(QFont::PreferNoHinting);
     if (letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     return f;
