@@ -224,10 +224,10 @@ void revokeSession(Service &service, const QString &sessionId) {
 
 namespace {
 
-// The switches of a real account, but for print jobs, groups and site boards: this service
+// The switches of a real account, but for groups and site boards: this service
 // does not serve them, so they stay off rather than lead to screens that only fail.
 Json accountFlags() {
-    return Json{{"print_logbook", false},   {"dive_validation", true}, {"operators_directory", true},
+    return Json{{"print_logbook", true},    {"dive_validation", true}, {"operators_directory", true},
                 {"community_board", false}, {"groups", false},         {"celebrations", true}};
 }
 

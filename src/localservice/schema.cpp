@@ -345,6 +345,11 @@ const QList<QStringList> &schemaSteps() {
                            " expires_at INTEGER NOT NULL, revoked_at INTEGER, created_at INTEGER NOT NULL)"),
             QStringLiteral("CREATE INDEX personal_disclosures_by_user ON personal_disclosures(user_id)"),
         },
+        {
+            // The print preferences document of an account, as the print wizard wrote it last.
+            QStringLiteral("CREATE TABLE print_prefs (user_id TEXT PRIMARY KEY REFERENCES users(id)"
+                           " ON DELETE CASCADE, doc TEXT NOT NULL, updated_at INTEGER NOT NULL)"),
+        },
     };
     return steps;
 }

@@ -199,8 +199,8 @@ private Q_SLOTS:
             QVERIFY(s.diveValidation);
             QVERIFY(s.operatorsDirectory);
             QVERIFY(s.celebrations);
-            // Print jobs, groups and site boards are not served.
-            QVERIFY(!s.printLogbook);
+            QVERIFY(s.printLogbook);
+            // Groups and site boards are not served.
             QVERIFY(!s.groups);
             QVERIFY(!s.communityBoard);
         }
