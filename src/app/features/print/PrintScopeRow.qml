@@ -15,6 +15,25 @@ RadioButton {
     Accessible.description: subtitle
     onClicked: row.chosen()
     Keys.onReturnPressed: row.chosen()
+    indicator: Rectangle {
+        x: row.leftPadding
+        anchors.verticalCenter: parent.verticalCenter
+        implicitWidth: AppTheme.iconLarge
+        implicitHeight: AppTheme.iconLarge
+        radius: width / 2
+        color: "transparent"
+        border.width: row.visualFocus ? AppTheme.focusRing + AppTheme.hairline : AppTheme.focusRing
+        border.color: row.visualFocus ? AppTheme.colors.text
+                    : row.checked ? AppTheme.colors.primary : AppTheme.colors.outline
+        Rectangle {
+            anchors.centerIn: parent
+            width: parent.width / 2
+            height: width
+            radius: width / 2
+            visible: row.checked
+            color: AppTheme.colors.primary
+        }
+    }
     contentItem: Column {
         leftPadding: row.indicator.width + row.spacing
         spacing: AppTheme.spaceXs / 2

@@ -74,18 +74,18 @@ Rectangle {
                     width: parent.width - 2 * AppTheme.spaceL
                     spacing: AppTheme.spaceS
                     PelarText { role: "heading"; text: Copy.t("printWhat") }
-                    PelarSwitch {
+                    PrintSwitchRow {
                         objectName: "print-include-dives"
                         Layout.fillWidth: true
                         focus: true
-                        text: Copy.t("dives")
+                        title: Copy.t("dives")
                         checked: page.state.includeDives
                         onToggled: page.state.setInclude("dives", checked)
                     }
-                    PelarSwitch {
+                    PrintSwitchRow {
                         objectName: "print-include-sites"
                         Layout.fillWidth: true
-                        text: Copy.t("logbookTabSites")
+                        title: Copy.t("logbookTabSites")
                         checked: page.state.includeSites
                         onToggled: page.state.setInclude("sites", checked)
                     }
