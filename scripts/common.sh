@@ -3,8 +3,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # What the test trees build with: sources in batches and line tables only for debug
-# information (enough for stack traces), which makes a clean build far cheaper.
-ci_options=(-DPELARVINDE_UNITY_BUILD=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+# information (enough for stack traces), compressed, which makes a clean build far cheaper in
+# time and disk.
+ci_options=(-DPELARVINDE_UNITY_BUILD=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DPELARVINDE_COMPRESS_DEBUG=ON)
 # The optimisation of the Release build scripts/run ships (CMake's own for GCC); the plain
 # suite runs in it, with line tables added, so a fault only the optimiser shows fails there.
 release_cxx_flags="-O3 -DNDEBUG"

@@ -43,6 +43,16 @@ private Q_SLOTS:
         const QString pin = j.text(QStringLiteral("validation-pin"));
         QCOMPARE(pin.size(), 6);
         j.shoot(QStringLiteral("signing-request"));
+
+        // For a companion without an account the sheet offers a join code for this dive.
+        QCOMPARE(j.text(QStringLiteral("validate-join-qr-hint")), UiCopy::t(QStringLiteral("noAccountScan")));
+        QVERIFY2(j.press(QStringLiteral("validate-join-qr")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("join-qr-url")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("join-qr-url")).contains(QStringLiteral("/j/")); }),
+                 qPrintable(j.text(QStringLiteral("join-qr-url"))));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("join-qr-sheet")), j.why());
+        QVERIFY(j.isShown(QStringLiteral("validate-dive-sheet")));
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("validate-dive-sheet")), j.why());
         j.key(Qt::Key_Escape);

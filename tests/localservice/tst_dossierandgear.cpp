@@ -4,7 +4,6 @@
 // dates and log.
 #include "api/httppelarvindeapi.h"
 #include "api/records/apiexception.h"
-#include "api/json/jsonfull.h"
 #include "servicerunner.h"
 #include "taskwait.h"
 #include "testregistry.h"
@@ -15,6 +14,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTest>
+#include <nlohmann/json.hpp>
 
 using namespace testing;
 

@@ -30,22 +30,31 @@ const QByteArray kCandidates = R"([{"target":{"id":"b1","name":"Lin"},"source":{
 class LogbookBuddiesTest : public QObject {
     Q_OBJECT
 private slots:
+    // Wide, each action is a button of the row; compact, the same actions in the same
+    // order are the entries of the row's overflow menu.
     void linkStatesAndTheirActions_data() {
+        QTest::addColumn<bool>("compact");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QStringList>("hidden");
         const QStringList always{"icard", "edit", "delete"};
-        QTest::newRow("linked with a link") << "b1" << "linked" << (QStringList{"merge", "unlink"} + always)
-                                            << QStringList{"link", "revoke", "chat"};
-        QTest::newRow("invited") << "b2" << "invited" << (QStringList{"link", "revoke"} + always)
-                                 << QStringList{"merge", "unlink", "chat"};
-        QTest::newRow("log only") << "b3" << "none" << (QStringList{"link"} + always)
-                                  << QStringList{"revoke", "merge", "unlink", "chat"};
-        QTest::newRow("linked without a user") << "b4" << "linked" << (QStringList{"merge"} + always)
-                                               << QStringList{"link", "unlink", "chat"};
+        for (const bool compact : {false, true}) {
+            const char *layout = compact ? "compact: " : "wide: ";
+            QTest::addRow("%slinked with a link", layout)
+                << compact << "b1" << "linked" << (QStringList{"merge", "unlink"} + always)
+                << QStringList{"link", "revoke", "chat"};
+            QTest::addRow("%sinvited", layout) << compact << "b2" << "invited" << (QStringList{"link", "revoke"} + always)
+                                               << QStringList{"merge", "unlink", "chat"};
+            QTest::addRow("%slog only", layout) << compact << "b3" << "none" << (QStringList{"link"} + always)
+                                                << QStringList{"revoke", "merge", "unlink", "chat"};
+            QTest::addRow("%slinked without a user", layout)
+                << compact << "b4" << "linked" << (QStringList{"merge"} + always)
+                << QStringList{"link", "unlink", "chat"};
+        }
     }
     void linkStatesAndTheirActions() {
+        QFETCH(bool, compact);
         QFETCH(QString, id);
         QFETCH(QString, state);
         QFETCH(QStringList, shown);
@@ -54,22 +63,34 @@ private slots:
         f.fake.route("GET", "/buddies", FakeReply::json(200, kBuddies));
         f.fake.route("GET", "/buddy-links", FakeReply::json(200, kLinks));
         f.fake.route("GET", "/buddies/merge-candidates", FakeReply::json(200, kCandidates));
+        f.fake.route("DELETE", "/buddies/" + id.toUtf8(), FakeReply::empty(204));
         auto page = f.makeState();
-        QmlHarness h(QSize(1280, 900));
+        QmlHarness h(compact ? QSize(640, 900) : QSize(1280, 900));
         QVERIFY2(h.load(QStringLiteral("LogbookPage"), {{QStringLiteral("state"), QVariant::fromValue(page.get())}}),
                  qPrintable(h.error()));
         QVERIFY(h.click(QStringLiteral("logbook-tab-buddies")));
         QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-") + id));
         QVERIFY(h.isShown(QStringLiteral("buddy-status-%1-%2").arg(id, state)));
+        const QString more = QStringLiteral("logbook-buddy-more-") + id;
+        QCOMPARE(h.isShown(more), compact);
+        if (compact) {
+            QVERIFY(!h.isShown(QStringLiteral("logbook-buddy-edit-") + id));
+            QVERIFY(h.click(more));
+            QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-delete-") + id));
+        }
         for (const QString &action : shown)
             QVERIFY2(h.isShown(QStringLiteral("logbook-buddy-%1-%2").arg(action, id)), qPrintable(action));
         for (const QString &action : hidden)
             QVERIFY2(!h.isShown(QStringLiteral("logbook-buddy-%1-%2").arg(action, id)), qPrintable(action));
-        if (state == u"invited")
-            QCOMPARE(h.property(QStringLiteral("logbook-buddy-link-") + id, "tip").toString(), l10n::t("buddyInviteAgain"));
-        if (state == u"none")
-            QCOMPARE(h.property(QStringLiteral("logbook-buddy-link-") + id, "tip").toString(),
-                     l10n::t("buddyLinkWithPelarvinde"));
+        const QString link = QStringLiteral("logbook-buddy-link-") + id;
+        const char *label = compact ? "text" : "tip";
+        if (state == u"invited") QCOMPARE(h.property(link, label).toString(), l10n::t("buddyInviteAgain"));
+        if (state == u"none") QCOMPARE(h.property(link, label).toString(), l10n::t("buddyLinkWithPelarvinde"));
+        // The last entry does what the row's button does: it asks before deleting.
+        QVERIFY(h.click(QStringLiteral("logbook-buddy-delete-") + id));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-delete-yes")));
+        QVERIFY(h.click(QStringLiteral("logbook-buddy-delete-yes")));
+        QVERIFY(h.waitFor([&] { return f.fake.count("DELETE", "/buddies/" + id.toUtf8()) == 1; }));
     }
 
     // Above the buddies: the merge banner, the request, and only the invitation that

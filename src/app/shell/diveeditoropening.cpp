@@ -2,6 +2,7 @@
 
 #include "api/httppelarvindeapi.h"
 #include "features/buddies/cards/buddycardfiles.h"
+#include "features/buddies/joining/joinqrsheetstate.h"
 #include "features/dive_edit/editor/newdivepagestate.h"
 #include "features/logbook/logbookpagestate.h"
 #include "offline/offlineengine.h"
@@ -25,6 +26,18 @@ QCoro::Task<std::optional<ContactCardPerson>> readContactCard() {
     co_return person;
 }
 
+// A join code that links the person asked to sign once they have an account.
+QCoro::Task<> showSigningJoinCode(QPointer<PelarvindeAppState> owner, QString diveId, QString buddyId,
+                                  QString role) {
+    if (!owner) co_return;
+    JoinQrRequest request;
+    request.intent = QStringLiteral("dive");
+    request.diveId = std::move(diveId);
+    request.buddyId = std::move(buddyId);
+    request.role = std::move(role);
+    co_await showJoinQrSheet(&owner->api(), owner->session(), std::move(request));
+}
+
 DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner) {
     DiveEditorServices services;
     services.api = &owner->api();
@@ -35,6 +48,9 @@ DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner) {
     services.readContactCard = readContactCard;
     services.openEquipment = [owner](QString openNew) {
         return openEquipmentFromShell(owner, std::optional<QString>(std::move(openNew)));
+    };
+    services.showJoinCode = [owner](QString diveId, QString buddyId, QString role) {
+        return showSigningJoinCode(owner, std::move(diveId), std::move(buddyId), std::move(role));
     };
     return services;
 }

@@ -45,6 +45,9 @@ struct DiveEditorServices {
     // The equipment page, opened on a new item ("item") or kit set ("set"); installed by
     // the shell, empty where there is none.
     std::function<QCoro::Task<>(QString openNew)> openEquipment;
+    // The join-code sheet for a person asked to sign who has no account yet; installed by
+    // the shell, empty where there is none.
+    std::function<QCoro::Task<>(QString diveId, QString buddyId, QString role)> showJoinCode;
 };
 
 // The editor-wide facts a section's rules depend on, as they are at the moment of a call.

@@ -3,9 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Pelarvinde
 
-// The request sheet's content: who is asked, the hint, the e-mail channel and the code
-// block (QR code, live code with its countdown, PIN, renewal). The join code for a person
-// without an account follows once the join-code sheet exists.
+// The request sheet's content: who is asked, the hint, the e-mail channel, the join code
+// for a person without an account and the code block (QR code, live code with its
+// countdown, PIN, renewal).
 Rectangle {
     id: sheet
     objectName: "validate-dive-sheet"
@@ -19,7 +19,7 @@ Rectangle {
         color: AppTheme.surfaces.sheetFill
     }
     implicitHeight: column.implicitHeight + 2 * AppTheme.spaceL
-    Component.onDestruction: requestState.closeSheet()
+    Component.onDestruction: sheet.requestState.closeSheet()
     Keys.onEscapePressed: closeRequested()
 
     PelarFlickable {
@@ -42,13 +42,13 @@ Rectangle {
                     id: avatar
                     objectName: "validate-dive-buddy-avatar"
                     radius: 20
-                    name: requestState.personName
-                    bytes: requestState.personPhoto
+                    name: sheet.requestState.personName
+                    bytes: sheet.requestState.personPhoto
                 }
                 Label {
                     width: header.width - avatar.width - header.spacing
                     anchors.verticalCenter: avatar.verticalCenter
-                    text: requestState.title
+                    text: sheet.requestState.title
                     font: AppTheme.titleLarge
                     color: AppTheme.colors.text
                     wrapMode: Text.WordWrap
@@ -57,7 +57,7 @@ Rectangle {
 
             Label {
                 Layout.fillWidth: true
-                text: requestState.hint
+                text: sheet.requestState.hint
                 font: AppTheme.bodyMedium
                 color: AppTheme.surfaces.textMuted
                 wrapMode: Text.WordWrap
@@ -66,8 +66,8 @@ Rectangle {
             Label {
                 objectName: "validate-dive-error"
                 Layout.fillWidth: true
-                visible: requestState.errorText !== ""
-                text: requestState.errorText
+                visible: sheet.requestState.errorText !== ""
+                text: sheet.requestState.errorText
                 font: AppTheme.bodyMedium
                 color: AppTheme.colors.error
                 wrapMode: Text.WordWrap
@@ -75,26 +75,45 @@ Rectangle {
             PelarButton {
                 objectName: "validation-qr-retry"
                 variant: "outlined"
-                visible: requestState.codeFailed
-                enabled: !requestState.busy
+                visible: sheet.requestState.codeFailed
+                enabled: !sheet.requestState.busy
                 text: Copy.t("retry")
-                onClicked: requestState.retryCodeLoad()
+                onClicked: sheet.requestState.retryCodeLoad()
             }
 
             PelarButton {
                 objectName: "validation-send-email"
                 Layout.fillWidth: true
                 variant: "outlined"
-                visible: requestState.emailButtonShown
-                enabled: !requestState.busy
-                text: "✉ " + requestState.emailButtonLabel
-                onClicked: requestState.requestEmail()
+                visible: sheet.requestState.emailButtonShown
+                enabled: !sheet.requestState.busy
+                text: "✉ " + sheet.requestState.emailButtonLabel
+                onClicked: sheet.requestState.requestEmail()
+            }
+
+            Label {
+                objectName: "validate-join-qr-hint"
+                Layout.fillWidth: true
+                visible: sheet.requestState.joinCodeOffered
+                text: Copy.t("noAccountScan")
+                font: AppTheme.bodyMedium
+                color: AppTheme.surfaces.textMuted
+                wrapMode: Text.WordWrap
+            }
+            PelarButton {
+                objectName: "validate-join-qr"
+                Layout.fillWidth: true
+                visible: sheet.requestState.joinCodeOffered
+                enabled: !sheet.requestState.busy
+                lineIcon: "qr"
+                text: Copy.t("showScan")
+                onClicked: sheet.requestState.showJoinCode()
             }
 
             BusyIndicator {
                 objectName: "validate-dive-loading"
                 Layout.alignment: Qt.AlignHCenter
-                visible: requestState.loadingCode
+                visible: sheet.requestState.loadingCode
                 running: visible
             }
 
@@ -102,7 +121,7 @@ Rectangle {
                 objectName: "validation-code"
                 Layout.fillWidth: true
                 Layout.preferredWidth: column.width
-                visible: requestState.codeShown
+                visible: sheet.requestState.codeShown
                 spacing: AppTheme.spaceS
 
                 Rectangle {
@@ -117,33 +136,33 @@ Rectangle {
                         anchors.centerIn: parent
                         width: 248
                         height: 248
-                        source: requestState.qrSource
+                        source: sheet.requestState.qrSource
                         smooth: false
                         Accessible.role: Accessible.Graphic
-                        Accessible.name: requestState.qrLink
+                        Accessible.name: sheet.requestState.qrLink
                     }
                 }
                 Label {
                     objectName: "validation-live-countdown"
                     Layout.alignment: Qt.AlignHCenter
-                    text: requestState.liveCountdownText
+                    text: sheet.requestState.liveCountdownText
                     font: AppTheme.bodyMedium
                     color: AppTheme.colors.text
                 }
                 Label {
                     objectName: "validation-email-countdown"
                     Layout.alignment: Qt.AlignHCenter
-                    visible: requestState.emailCountdownText !== ""
-                    text: requestState.emailCountdownText
+                    visible: sheet.requestState.emailCountdownText !== ""
+                    text: sheet.requestState.emailCountdownText
                     font: AppTheme.bodySmall
                     color: AppTheme.surfaces.textMuted
                 }
                 RowLayout {
                     Layout.alignment: Qt.AlignHCenter
-                    visible: requestState.liveToken !== ""
+                    visible: sheet.requestState.liveToken !== ""
                     TextEdit {
                         objectName: "validation-live-token"
-                        text: requestState.liveToken
+                        text: sheet.requestState.liveToken
                         readOnly: true
                         selectByMouse: true
                         font.family: AppTheme.fontFamily
@@ -154,22 +173,22 @@ Rectangle {
                         objectName: "validation-copy-token"
                         variant: "text"
                         text: Copy.t("copyLiveCode")
-                        onClicked: requestState.copyLiveCode()
+                        onClicked: sheet.requestState.copyLiveCode()
                     }
                 }
                 PelarButton {
                     objectName: "validation-show-pin"
                     Layout.alignment: Qt.AlignHCenter
                     variant: "text"
-                    enabled: requestState.pin !== ""
-                    text: requestState.pinShown ? Copy.t("hidePin") : Copy.t("showPin")
-                    onClicked: requestState.togglePin()
+                    enabled: sheet.requestState.pin !== ""
+                    text: sheet.requestState.pinShown ? Copy.t("hidePin") : Copy.t("showPin")
+                    onClicked: sheet.requestState.togglePin()
                 }
                 TextEdit {
                     objectName: "validation-pin"
                     Layout.alignment: Qt.AlignHCenter
-                    visible: requestState.pinShown && requestState.pin !== ""
-                    text: requestState.pin
+                    visible: sheet.requestState.pinShown && sheet.requestState.pin !== ""
+                    text: sheet.requestState.pin
                     readOnly: true
                     selectByMouse: true
                     font.family: AppTheme.fontFamily
@@ -181,9 +200,9 @@ Rectangle {
                     objectName: "validation-refresh"
                     Layout.alignment: Qt.AlignHCenter
                     variant: "filled"
-                    enabled: !requestState.busy
+                    enabled: !sheet.requestState.busy
                     text: Copy.t("renewCode")
-                    onClicked: requestState.renewCode()
+                    onClicked: sheet.requestState.renewCode()
                 }
             }
         }

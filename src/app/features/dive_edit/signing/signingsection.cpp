@@ -21,12 +21,14 @@ namespace {
 
 // The request sheet on the current navigator; the editor goes on once it closed.
 QCoro::Task<> showRequestSheetOnNavigator(HttpPelarvindeApi *api, Session session,
-                                          ValidateDiveSheetState::Inputs inputs) {
+                                          ValidateDiveSheetState::Inputs inputs,
+                                          ValidateDiveSheetState::JoinCodeOpener joinCode) {
     AppNavigator *navigator = AppNavigator::current();
     if (!navigator) co_return;
     RouteSpec routeSpec;
     routeSpec.typeName = QStringLiteral("DiveSigningRequestSheet");
     auto *state = new ValidateDiveSheetState(api, std::move(session), std::move(inputs));
+    state->setJoinCodeOpener(std::move(joinCode));
     QObject::connect(state, &ValidateDiveSheetState::snack, navigator->snackBars(),
                      [snackBars = navigator->snackBars()](const QString &text) { snackBars->show(text); });
     routeSpec.properties.insert(QStringLiteral("requestState"), QVariant::fromValue(state));
@@ -233,7 +235,8 @@ QCoro::Task<> DiveSigningSection::openValidate(QString buddyId, QString diveId, 
     if (m_hooks.showRequestSheet)
         co_await m_hooks.showRequestSheet(inputs);
     else if (m_services.api && m_services.session)
-        co_await showRequestSheetOnNavigator(m_services.api, m_services.session(), inputs);
+        co_await showRequestSheetOnNavigator(m_services.api, m_services.session(), inputs,
+                                             m_services.showJoinCode);
     if (!self) co_return;
     if (m_party) {
         co_await m_party->reloadParty(diveId);

@@ -225,6 +225,11 @@ void ValidateDiveSheetState::copyLiveCode() {
     if (!isClosed()) Q_EMIT snack(QStringLiteral("Live-code gekopieerd."));
 }
 
+void ValidateDiveSheetState::showJoinCode() {
+    if (!m_joinCodeOpener || busy() || isClosed()) return;
+    runDetached(m_joinCodeOpener(m_inputs.diveId, m_inputs.buddyId, m_inputs.role), "join code for signing");
+}
+
 void ValidateDiveSheetState::closeSheet() {
     m_ticker.stop();
     m_brightness.reset();

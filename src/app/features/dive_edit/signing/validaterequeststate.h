@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,7 @@ class ValidateDiveSheetState : public ScreenState {
     Q_PROPERTY(bool pinShown READ pinShown NOTIFY codeChanged)
     Q_PROPERTY(QString liveCountdownText READ liveCountdownText NOTIFY countdownsChanged)
     Q_PROPERTY(QString emailCountdownText READ emailCountdownText NOTIFY countdownsChanged)
+    Q_PROPERTY(bool joinCodeOffered READ joinCodeOffered CONSTANT)
 
 public:
     struct Inputs {
@@ -52,6 +54,12 @@ public:
 
     ValidateDiveSheetState(HttpPelarvindeApi *api, Session session, Inputs inputs, QObject *parent = nullptr);
     ~ValidateDiveSheetState() override;
+
+    // The join-code sheet for this dive, person and role, for a person without an account
+    // yet; set before the sheet shows, absent where nothing offers one.
+    using JoinCodeOpener = std::function<QCoro::Task<>(QString diveId, QString buddyId, QString role)>;
+    void setJoinCodeOpener(JoinCodeOpener opener) { m_joinCodeOpener = std::move(opener); }
+    bool joinCodeOffered() const { return static_cast<bool>(m_joinCodeOpener); }
 
     QString title() const;
     QString personName() const { return m_inputs.personName; }
@@ -85,6 +93,7 @@ public:
     Q_INVOKABLE void retryCodeLoad();
     Q_INVOKABLE void togglePin();
     Q_INVOKABLE void copyLiveCode();
+    Q_INVOKABLE void showJoinCode();
     // The sheet went away: the ticker stops, late answers are dropped.
     Q_INVOKABLE void closeSheet();
 
@@ -121,4 +130,5 @@ private:
     qint64 m_nowMs;
     platform::ClockTimer m_ticker;
     std::unique_ptr<QrBrightnessHold> m_brightness;
+    JoinCodeOpener m_joinCodeOpener;
 };

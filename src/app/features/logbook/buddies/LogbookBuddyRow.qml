@@ -21,6 +21,36 @@ Item {
     Accessible.name: row.title
     Accessible.onPressAction: activate()
 
+    // The compact window's overflow menu: the row's actions in the wide layout's order,
+    // each under the same condition.
+    function menuEntries() {
+        const out = []
+        const id = item.row.itemId
+        if (item.row.canLink) out.push({ value: "link", key: "logbook-buddy-link-" + id, text: item.row.linkTip, icon: "send" })
+        if (item.row.canRevoke)
+            out.push({ value: "revoke", key: "logbook-buddy-revoke-" + id, text: Copy.t("revoke"), icon: "close" })
+        if (item.row.linked && item.tab.offersMerge)
+            out.push({ value: "merge", key: "logbook-buddy-merge-" + id, text: Copy.t("buddyMergeWith"), icon: "groups" })
+        if (item.row.canUnlink)
+            out.push({ value: "unlink", key: "logbook-buddy-unlink-" + id, text: Copy.t("unlink"), icon: "logout" })
+        if (item.tab.offersCard)
+            out.push({ value: "icard", key: "logbook-buddy-icard-" + id, text: Copy.t("icardExport"), icon: "upload" })
+        if (item.tab.offersEdit)
+            out.push({ value: "edit", key: "logbook-buddy-edit-" + id, text: Copy.t("edit"), icon: "edit" })
+        out.push({ value: "delete", key: "logbook-buddy-delete-" + id, text: Copy.t("delete"), icon: "delete" })
+        return out
+    }
+    function act(value) {
+        const id = item.row.itemId
+        if (value === "link") item.tab.linkBuddy(id)
+        else if (value === "revoke") item.tab.revokeInvite(id)
+        else if (value === "merge") item.tab.mergeInto(id)
+        else if (value === "unlink") item.tab.unlink(id)
+        else if (value === "icard") item.tab.exportCard(id)
+        else if (value === "edit") item.tab.edit(id)
+        else if (value === "delete") item.tab.askDelete(id)
+    }
+
     function activate() {
         if (kind === "banner") tab.reviewMerges()
         else if (kind === "buddy" && tab.offersEdit) tab.edit(row.itemId)
@@ -148,6 +178,7 @@ Item {
             onClicked: item.tab.revokeLoose(item.row.itemId)
         }
         LogbookBuddyAction {
+            folded: item.compact
             key: "logbook-buddy-link-" + item.row.itemId
             shown: item.kind === "buddy" && item.row.canLink
             glyph: "send"
@@ -155,6 +186,7 @@ Item {
             onActivated: item.tab.linkBuddy(item.row.itemId)
         }
         LogbookBuddyAction {
+            folded: item.compact
             key: "logbook-buddy-revoke-" + item.row.itemId
             shown: item.kind === "buddy" && item.row.canRevoke
             glyph: "close"
@@ -162,6 +194,7 @@ Item {
             onActivated: item.tab.revokeInvite(item.row.itemId)
         }
         LogbookBuddyAction {
+            folded: item.compact
             key: "logbook-buddy-merge-" + item.row.itemId
             shown: item.kind === "buddy" && item.row.linked && item.tab.offersMerge
             glyph: "groups"
@@ -169,6 +202,7 @@ Item {
             onActivated: item.tab.mergeInto(item.row.itemId)
         }
         LogbookBuddyAction {
+            folded: item.compact
             key: "logbook-buddy-unlink-" + item.row.itemId
             shown: item.kind === "buddy" && item.row.canUnlink
             glyph: "logout"
@@ -176,6 +210,7 @@ Item {
             onActivated: item.tab.unlink(item.row.itemId)
         }
         LogbookBuddyAction {
+            folded: item.compact
             key: "logbook-buddy-icard-" + item.row.itemId
             shown: item.kind === "buddy" && item.tab.offersCard
             glyph: "upload"
@@ -183,6 +218,7 @@ Item {
             onActivated: item.tab.exportCard(item.row.itemId)
         }
         LogbookBuddyAction {
+            folded: item.compact
             key: "logbook-buddy-edit-" + item.row.itemId
             shown: item.kind === "buddy" && item.tab.offersEdit
             glyph: "edit"
@@ -190,11 +226,57 @@ Item {
             onActivated: item.tab.edit(item.row.itemId)
         }
         LogbookBuddyAction {
+            folded: item.compact
             key: "logbook-buddy-delete-" + item.row.itemId
             shown: item.kind === "buddy"
             glyph: "delete"
             tip: Copy.t("delete")
             onActivated: item.tab.askDelete(item.row.itemId)
+        }
+        PelarButton {
+            id: moreButton
+            objectName: "logbook-buddy-more-" + item.row.itemId
+            visible: item.kind === "buddy" && item.compact
+            variant: "text"
+            text: ""
+            lineIcon: "moreVert"
+            implicitWidth: AppTheme.controlHeight
+            Accessible.name: Copy.gen.navMore
+            ToolTip.visible: hovered
+            ToolTip.text: Copy.gen.navMore
+            onClicked: {
+                moreMenu.entries = item.menuEntries()
+                moreMenu.popup(moreButton, 0, moreButton.height)
+            }
+            Menu {
+                id: moreMenu
+                property var entries: []
+                Repeater {
+                    model: moreMenu.entries
+                    // The entries live in the menu's own scope, so the row is reached from here.
+                    onItemAdded: (index, added) => added.triggered.connect(() => item.act(moreMenu.entries[index].value))
+                    MenuItem {
+                        id: entry
+                        required property var modelData
+                        objectName: modelData.key
+                        text: modelData.text
+                        Accessible.name: text
+                        contentItem: RowLayout {
+                            spacing: AppTheme.spaceM
+                            LineIcon {
+                                name: entry.modelData.icon
+                                size: AppTheme.iconMedium
+                                color: AppTheme.surfaces.textStrong
+                            }
+                            PelarText {
+                                Layout.fillWidth: true
+                                text: entry.modelData.text
+                                elide: Text.ElideRight
+                            }
+                        }
+                    }
+                }
+            }
         }
     }
 }
