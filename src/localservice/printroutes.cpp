@@ -259,6 +259,13 @@ Reply createPrintJob(Call &c) {
         if (choice.siteIds) {
             for (const QString &id : *choice.siteIds)
                 if (sites.contains(id) && !siteIds.contains(id)) siteIds << id;
+        } else if (choice.diveIds) {
+            // Chosen dives without chosen sites: the sites those dives were made at.
+            for (const Json &d : dives)
+                if (d.contains("site_id") && d["site_id"].is_string()) {
+                    const QString id = QString::fromStdString(d["site_id"].get<std::string>());
+                    if (sites.contains(id) && !siteIds.contains(id)) siteIds << id;
+                }
         } else {
             siteIds = siteOrder;
         }

@@ -121,6 +121,72 @@ private Q_SLOTS:
         QVERIFY(j.find(QStringLiteral("print-ink-saver"))->property("checked").toBool());
         QCOMPARE(j.find(QStringLiteral("print-cover-title"))->property("text").toString(), QStringLiteral("Bonaire 2026"));
     }
+
+    // From the logbook: a dive row's print action locks the wizard to that dive, and the
+    // toolbar's print opens it for the whole logbook; at a narrow window too.
+    void oneDiveFromTheLogbook() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        tileservices::setServiceBases(j.service.baseUrl(), j.service.baseUrl());
+        const QString email = QStringLiteral("print.row@example.org");
+        const QString token = j.createAccount(email);
+        QVERIFY2(!token.isEmpty(), j.why());
+        const QString site = j.createSite(token, QStringLiteral("Salt Pier"));
+        const QString first = j.createDive(token, 12, 50, {}, 4, site);
+        const QString second = j.createDive(token, 21, 40, {}, 2, site);
+        QVERIFY2(!first.isEmpty() && !second.isEmpty(), j.why());
+        QVERIFY2(j.launch(), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QVERIFY2(j.openLogbook(), j.why());
+        QVERIFY2(j.waitRow(second), j.why());
+
+        QVERIFY2(j.click(QStringLiteral("logbook-print-dive-") + second), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("print-entry-line-0")), j.why());
+        QVERIFY(!j.isShown(QStringLiteral("print-scope-all")));
+        QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("print-preview"))->isEnabled(); }), j.why());
+        QVERIFY2(j.press(QStringLiteral("print-map-off")), j.why());
+        QVERIFY2(j.press(QStringLiteral("print-preview")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("print-preview-page"), 60'000), j.why());
+        QVERIFY2(j.waitFor([&] { return j.shownText(QStringLiteral("print-preview-page-2")).contains(QStringLiteral("Salt Pier"), Qt::CaseInsensitive); }),
+                 qPrintable(j.shownText(QStringLiteral("print-preview-page-2"))));
+        // One dive at one site: cover, contents, statistics, the dive, no site page.
+        QVERIFY2(j.text(QStringLiteral("print-preview-pages")).startsWith(QStringLiteral("4 pages")),
+                 qPrintable(j.text(QStringLiteral("print-preview-pages"))));
+        QVERIFY2(j.press(QStringLiteral("print-preview-back")), j.why());
+        QVERIFY2(j.press(QStringLiteral("print-back")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("print-wizard-page")), j.why());
+
+        QVERIFY2(j.click(QStringLiteral("logbook-print")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("print-scope-all")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.shownText(QStringLiteral("print-scope-all")).contains(QStringLiteral("2 dives")); }),
+                 qPrintable(j.shownText(QStringLiteral("print-scope-all"))));
+        QVERIFY2(j.press(QStringLiteral("print-back")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("print-wizard-page")), j.why());
+    }
+
+    // A narrow window: the wizard and the preview as a phone-sized screen shows them.
+    void aNarrowWindow() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        tileservices::setServiceBases(j.service.baseUrl(), j.service.baseUrl());
+        const QString email = QStringLiteral("print.narrow@example.org");
+        const QString token = j.createAccount(email);
+        QVERIFY2(!token.isEmpty(), j.why());
+        const QString site = j.createSite(token, QStringLiteral("Karpata"));
+        QVERIFY2(!j.createDive(token, 16, 44, {}, 3, site).isEmpty(), j.why());
+        QVERIFY2(j.launch(QSize(900, 700)), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.press(QStringLiteral("more-print")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("print-preview")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("print-preview"))->isEnabled(); }), j.why());
+        j.shoot(QStringLiteral("print-wizard-narrow"));
+        QVERIFY2(j.press(QStringLiteral("print-map-off")), j.why());
+        QVERIFY2(j.press(QStringLiteral("print-preview")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("print-preview-page"), 60'000), j.why());
+        j.shoot(QStringLiteral("print-preview-narrow"));
+        QVERIFY2(j.isShown(QStringLiteral("print-preview-download")), j.why());
+    }
 };
 
 PELARVINDE_TEST(PrintJourney)

@@ -67,8 +67,8 @@ private Q_SLOTS:
         PrintOverlayNight dark;
         dark.paperMode = QStringLiteral("ink_saver");
         const QByteArray pdf = nightPdf(snapshot(1, 0, QStringLiteral("night_ledger")), dark);
-        const QColor corner = pageImage(pdf, 2).pixelColor(2, 2);
-        QVERIFY2(corner.lightness() > 220, qPrintable(corner.name()));
+        // No page wash over the light paper.
+        QCOMPARE(pageImage(pdf, 2).pixelColor(2, 2).name(), QStringLiteral("#f4efe6"));
         // The wordmark picture stands where the dark pages print the word.
         QVERIFY(!squeezed(pdfText(pdf, false, 2, 2)).contains(QStringLiteral("PELARVINDE")));
         QVERIFY(squeezed(pdfText(nightPdf(snapshot(1, 0, QStringLiteral("night_ledger"))), false, 2, 2))

@@ -10,7 +10,6 @@
 #include <QNetworkRequest>
 #include <QSet>
 #include <QUrl>
-#include <QUrlQuery>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -87,18 +86,10 @@ QString printMapUrl(double latitude, double longitude, const QString &mapStyle) 
     const QString bbox = QStringList{shortestNumber(longitude - halfWidth), shortestNumber(latitude - printMapHalfHeight),
                                      shortestNumber(longitude + halfWidth), shortestNumber(latitude + printMapHalfHeight)}
                              .join(QLatin1Char(','));
-    QUrlQuery query;
-    const auto put = [&query](const char *key, const QString &value) {
-        query.addQueryItem(QString::fromLatin1(key), QString::fromLatin1(QUrl::toPercentEncoding(value)));
-    };
-    put("bbox", bbox);
-    put("bboxSR", QStringLiteral("4326"));
-    put("imageSR", QStringLiteral("4326"));
-    put("size", QStringLiteral("640,480"));
-    put("format", QStringLiteral("jpg"));
-    put("f", QStringLiteral("image"));
-    return base + QStringLiteral("/ArcGIS/rest/services/") + service + QStringLiteral("/MapServer/export?") +
-           query.toString(QUrl::FullyEncoded);
+    // Commas in the values are sent encoded, as the export expects.
+    return base + QStringLiteral("/ArcGIS/rest/services/") + service + QStringLiteral("/MapServer/export?bbox=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(bbox)) +
+           QStringLiteral("&bboxSR=4326&imageSR=4326&size=640%2C480&format=jpg&f=image");
 }
 
 QCoro::Task<std::optional<QByteArray>> fetchPrintMap(double latitude, double longitude, QString mapStyle,

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -47,10 +48,11 @@ ColumnLayout {
         Accessible.role: Accessible.List
         Accessible.name: Copy.t("dives")
         delegate: PrintPickRow {
+            id: diveRow
             required property string rowId
             width: ListView.view.width
             objectName: "print-select-dive-" + rowId
-            onToggled: lists.state.togglePickDive(rowId)
+            onToggled: lists.state.togglePickDive(diveRow.rowId)
         }
     }
 
@@ -81,10 +83,11 @@ ColumnLayout {
         Accessible.role: Accessible.List
         Accessible.name: Copy.t("logbookTabSites")
         delegate: PrintPickRow {
+            id: siteRow
             required property string rowId
             width: ListView.view.width
             objectName: "print-select-site-" + rowId
-            onToggled: lists.state.togglePickSite(rowId)
+            onToggled: lists.state.togglePickSite(siteRow.rowId)
         }
     }
 }

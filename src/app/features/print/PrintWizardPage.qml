@@ -278,7 +278,7 @@ Rectangle {
                             Layout.fillWidth: true
                             title: Copy.t("printBuddyNames")
                             checked: page.state.includeBuddyNames
-                            onToggled: page.state.setInclude("buddyNames", checked)
+                            onToggled: page.state.setInclude("buddy_names", checked)
                         }
                         PrintSwitchRow {
                             objectName: "print-buddy-photos"
@@ -286,7 +286,7 @@ Rectangle {
                             title: Copy.t("printBuddyPhotos")
                             subtitle: Copy.t("printBuddyPhotosHint")
                             checked: page.state.includeBuddyPhotos
-                            onToggled: page.state.setInclude("buddyPhotos", checked)
+                            onToggled: page.state.setInclude("buddy_photos", checked)
                         }
                         PrintSwitchRow {
                             objectName: "print-include-nonprintable"

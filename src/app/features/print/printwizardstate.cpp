@@ -256,8 +256,8 @@ void PrintWizardState::setInclude(const QString &which, bool on) {
     else if (which == QLatin1String("sites")) m_includeSites = on;
     else if (which == QLatin1String("shared")) m_includeShared = on;
     else if (which == QLatin1String("nonprintable")) m_includeNonprintable = on;
-    else if (which == QLatin1String("buddyNames")) m_includeBuddyNames = on;
-    else if (which == QLatin1String("buddyPhotos")) m_includeBuddyPhotos = on;
+    else if (which == QLatin1String("buddy_names")) m_includeBuddyNames = on;
+    else if (which == QLatin1String("buddy_photos")) m_includeBuddyPhotos = on;
     else return;
     emit optionsChanged();
 }
