@@ -149,8 +149,8 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("print-preview-page"), 60'000), j.why());
         QVERIFY2(j.waitFor([&] { return j.shownText(QStringLiteral("print-preview-page-2")).contains(QStringLiteral("Salt Pier"), Qt::CaseInsensitive); }),
                  qPrintable(j.shownText(QStringLiteral("print-preview-page-2"))));
-        // One dive at one site: cover, contents, statistics, the dive, no site page.
-        QVERIFY2(j.text(QStringLiteral("print-preview-pages")).startsWith(QStringLiteral("4 pages")),
+        // One dive: cover, contents, statistics, the dive, its site and the index.
+        QVERIFY2(j.text(QStringLiteral("print-preview-pages")).startsWith(QStringLiteral("6 pages")),
                  qPrintable(j.text(QStringLiteral("print-preview-pages"))));
         QVERIFY2(j.press(QStringLiteral("print-preview-back")), j.why());
         QVERIFY2(j.press(QStringLiteral("print-back")), j.why());
@@ -176,7 +176,8 @@ private Q_SLOTS:
         QVERIFY2(!j.createDive(token, 16, 44, {}, 3, site).isEmpty(), j.why());
         QVERIFY2(j.launch(QSize(900, 700)), j.why());
         QVERIFY2(j.signIn(email), j.why());
-        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        // The narrow shell's more sheet opens from the top bar.
+        QVERIFY2(j.click(QStringLiteral("top-more")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-print")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("print-preview")), j.why());
         QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("print-preview"))->isEnabled(); }), j.why());
