@@ -10,6 +10,7 @@
 #include "taskwait.h"
 #include "testregistry.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,6 +82,24 @@ private Q_SLOTS:
         } catch (const ApiException &error) {
             QFAIL(qPrintable(error.message + QLatin1Char(' ') + QString::number(error.statusCode.value_or(0))));
         }
+    }
+
+    // The street map's export of one box, as the print's maps ask for it.
+    void theStreetMapExportsABox() {
+        const QString url = m_svc.baseUrl() +
+                            QStringLiteral("/ArcGIS/rest/services/World_Street_Map/MapServer/export?bbox=4.86%2C52.352%2C4.92%2C52.388"
+                                           "&bboxSR=4326&imageSR=4326&size=640%2C480&format=jpg&f=image");
+        const RawAnswer answer = rawRequest("GET", QUrl(url), {}, {{"User-Agent", "Pelarvinde/0.1 (dive log)"}});
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.contentType, QByteArray("image/jpeg"));
+        const QImage picture = QImage::fromData(answer.body, "JPEG");
+        QCOMPARE(picture.size(), QSize(640, 480));
+        if (const QString dir = qEnvironmentVariable("PELARVINDE_PRINT_SHOTS"); !dir.isEmpty())
+            picture.save(dir + QStringLiteral("/street-export.png"));
+        QCOMPARE(rawRequest("GET", QUrl(QString(url).replace(QStringLiteral("format=jpg"), QStringLiteral("format=png"))), {},
+                            {{"User-Agent", "x"}})
+                     .status,
+                 400);
     }
 
 private:
