@@ -1,9 +1,11 @@
-// The outside map services, drawn here: street tiles, imagery tiles and the imagery
-// export of one box. Open to anyone like the real ones, which ask for a User-Agent.
+// The outside map services, drawn here: street tiles, imagery tiles and the export of one
+// box from either. Open to anyone like the real ones, which ask for a User-Agent.
 #include "maptiles.h"
 #include "router.h"
 
+#include <QPainter>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -74,7 +76,13 @@ std::optional<QList<double>> numbers(const QString &text, int count) {
     return out;
 }
 
-Reply imageryExport(Call &c) {
+// The box, size and format of an export request, or a refusal naming what is wrong.
+struct ExportAsk {
+    double west = 0, south = 0, east = 0, north = 0;
+    int width = 0, height = 0;
+};
+
+std::optional<Reply> refuseExport(const Call &c, ExportAsk &ask) {
     if (c.request.header("user-agent").trimmed().isEmpty())
         return Reply::detail(400, QStringLiteral("A User-Agent header is required"));
     const auto box = numbers(c.request.queryValue(QStringLiteral("bbox")), 4);
@@ -97,13 +105,57 @@ Reply imageryExport(Call &c) {
     const QString format = c.request.queryValue(QStringLiteral("format"));
     if (!format.isEmpty() && format != QStringLiteral("jpg") && format != QStringLiteral("jpeg"))
         return Reply::detail(400, QStringLiteral("Only jpg is drawn here"));
-    const int w = int(wd), h = int(hd);
+    ask = {west, south, east, north, int(wd), int(hd)};
+    return std::nullopt;
+}
+
+Reply imageryExport(Call &c) {
+    ExportAsk ask;
+    if (auto refused = refuseExport(c, ask)) return *refused;
     auto bytes = std::make_shared<QByteArray>();
     return deferTo(
-        [bytes, west, south, east, north, w, h] {
-            *bytes = jpegBytes(MapArt::shared().imageryExport(west, south, east, north, w, h));
+        [bytes, ask] {
+            *bytes = jpegBytes(MapArt::shared().imageryExport(ask.west, ask.south, ask.east, ask.north, ask.width,
+                                                              ask.height));
         },
         [bytes] { return tileReply(*bytes, "image/jpeg"); });
+}
+
+// The street tiles under the box at the first zoom as fine as the picture, cut out and
+// scaled to its size (the small boxes asked for differ little from Web Mercator).
+QImage streetExport(const ExportAsk &ask) {
+    constexpr int side = 256;
+    const auto unitX = [](double lon) { return (lon + 180) / 360; };
+    const auto unitY = [](double lat) {
+        const double s = std::sin(std::clamp(lat, -85.0511, 85.0511) * M_PI / 180);
+        return 0.5 - std::log((1 + s) / (1 - s)) / (4 * M_PI);
+    };
+    int z = 0;
+    while (z < maxZoom && (unitX(ask.east) - unitX(ask.west)) * side * (1 << z) < ask.width) ++z;
+    const double scale = double(side) * (1 << z);
+    const QRectF area(QPointF(unitX(ask.west) * scale, unitY(ask.north) * scale),
+                      QPointF(unitX(ask.east) * scale, unitY(ask.south) * scale));
+    const int x0 = int(std::floor(area.left() / side)), x1 = int(std::floor(area.right() / side));
+    const int y0 = int(std::floor(area.top() / side)), y1 = int(std::floor(area.bottom() / side));
+    const int count = 1 << z;
+    QImage mosaic((x1 - x0 + 1) * side, (y1 - y0 + 1) * side, QImage::Format_RGB32);
+    QPainter painter(&mosaic);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (y >= 0 && y < count)
+                painter.drawImage((x - x0) * side, (y - y0) * side,
+                                  MapArt::shared().streetTile(z, ((x % count) + count) % count, y));
+    painter.end();
+    const QRect cut = area.translated(-x0 * side, -y0 * side).toAlignedRect();
+    return mosaic.copy(cut).scaled(ask.width, ask.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+Reply streetExportReply(Call &c) {
+    ExportAsk ask;
+    if (auto refused = refuseExport(c, ask)) return *refused;
+    auto bytes = std::make_shared<QByteArray>();
+    return deferTo([bytes, ask] { *bytes = jpegBytes(streetExport(ask)); },
+                   [bytes] { return tileReply(*bytes, "image/jpeg"); });
 }
 
 } // namespace maproutes
@@ -117,6 +169,8 @@ void addMapRoutes(Router &r) {
           maproutes::imageryTile, open);
     r.add("GET", QStringLiteral("/ArcGIS/rest/services/World_Imagery/MapServer/export"), maproutes::imageryExport,
           open);
+    r.add("GET", QStringLiteral("/ArcGIS/rest/services/World_Street_Map/MapServer/export"),
+          maproutes::streetExportReply, open);
 }
 
 } // namespace localservice

@@ -389,6 +389,11 @@ const QList<QStringList> &schemaSteps() {
                 "\"marlofeen\",\"catalog\":{\"source\":\"marlofeen\",\"typical_depth_class\":2,"
                 "\"typical_visibility\":4,\"typical_current\":1}}')"),
         },
+        {
+            // The print preferences document of an account, as the print wizard wrote it last.
+            QStringLiteral("CREATE TABLE print_prefs (user_id TEXT PRIMARY KEY REFERENCES users(id)"
+                           " ON DELETE CASCADE, doc TEXT NOT NULL, updated_at INTEGER NOT NULL)"),
+        },
     };
     return steps;
 }

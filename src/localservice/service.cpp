@@ -112,6 +112,7 @@ Service::Service(ServiceConfig config)
     addProviderRoutes(m_router);
     addMapRoutes(m_router);
     addNoticeRoutes(m_router);
+    addPrintRoutes(m_router);
 }
 
 Service::~Service() = default;

@@ -384,7 +384,7 @@ private Q_SLOTS:
         job.photosPerDive = 0;
         job.paper = QStringLiteral("letter");
         job.locale = QStringLiteral("nl_NL");
-        const PrintSnapshotView snapshot = await(f.api->createPrintJob("tok", job));
+        const PrintJobAnswer snapshot = await(f.api->createPrintJob("tok", job));
         QCOMPARE(snapshot.templateId, QStringLiteral("reef_folio"));
         QCOMPARE(snapshot.diverName, QStringLiteral("Duiker"));
         QCOMPARE(

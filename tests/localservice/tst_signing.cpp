@@ -200,8 +200,8 @@ private Q_SLOTS:
             QVERIFY(s.operatorsDirectory);
             QVERIFY(s.celebrations);
             QVERIFY(s.communityBoard);
-            // Print jobs and groups are not served.
-            QVERIFY(!s.printLogbook);
+            QVERIFY(s.printLogbook);
+            // Groups are not served.
             QVERIFY(!s.groups);
         }
     }

@@ -21,7 +21,7 @@ const QList<QStringList> &layers() {
         {QStringLiteral("offline")},
         {QStringLiteral("auth"), QStringLiteral("theme"), QStringLiteral("updates"),
          QStringLiteral("location"), QStringLiteral("root")},
-        {QStringLiteral("widgets"), QStringLiteral("media")},
+        {QStringLiteral("widgets"), QStringLiteral("media"), QStringLiteral("print")},
         {QStringLiteral("shell"), QStringLiteral("features")},
     };
     return table;

@@ -88,7 +88,7 @@ private Q_SLOTS:
             << "#include \"widgets/avatar.h\"\n"
             << "root/appstate.cpp:1 includes widgets/avatar.h, from auth/theme/updates/location/root layer "
                "up "
-               "to widgets/media layer";
+               "to widgets/media/print layer";
         QTest::newRow("a feature includes the shell")
             << "features/logbook/state.cpp"
             << "#include \"features/logbook/page.h\"\n#include \"shell/frame.h\"\n"

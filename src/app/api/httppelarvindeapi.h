@@ -753,7 +753,7 @@ public:
     [[nodiscard]] QCoro::Task<PrintPrefs> putPrintPrefs(QString accessToken,
                                                         std::optional<QString> lastTemplate,
                                                         PrintOverlayNight night, PrintOverlayReef reef);
-    [[nodiscard]] QCoro::Task<PrintSnapshotView> createPrintJob(QString accessToken, PrintJobRequest job);
+    [[nodiscard]] QCoro::Task<PrintJobAnswer> createPrintJob(QString accessToken, PrintJobRequest job);
 
 private:
     friend class HttpPelarvindeApiProbe;

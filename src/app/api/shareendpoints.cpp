@@ -166,7 +166,10 @@ QCoro::Task<QList<PrintTemplateCard>> HttpPelarvindeApi::listPrintTemplates(QStr
 
 QCoro::Task<PrintPrefs> HttpPelarvindeApi::getPrintPrefs(QString accessToken) {
     const HttpResponse r = co_await authedGet(QStringLiteral("/me/print-prefs"), std::move(accessToken));
-    if (r.status != 200) co_return PrintPrefs{};
+    // An account that never printed has none; any other refusal must not pass for the
+    // defaults, which the next print would then save over the diver's choice.
+    if (r.status == 404) co_return PrintPrefs{};
+    if (r.status != 200) throw ApiException(t("errPrintPrefs"), r.status);
     co_return PrintPrefs::fromJson(json::parse(r.jsonBytes()));
 }
 
@@ -181,7 +184,7 @@ QCoro::Task<PrintPrefs> HttpPelarvindeApi::putPrintPrefs(QString accessToken,
     co_return PrintPrefs::fromJson(json::parse(r.jsonBytes()));
 }
 
-QCoro::Task<PrintSnapshotView> HttpPelarvindeApi::createPrintJob(QString accessToken, PrintJobRequest job) {
+QCoro::Task<PrintJobAnswer> HttpPelarvindeApi::createPrintJob(QString accessToken, PrintJobRequest job) {
     Json body = {{"template_id", json::orNull(job.templateId)},
                  {"include_dives", job.includeDives},
                  {"include_sites", job.includeSites}};
@@ -200,5 +203,5 @@ QCoro::Task<PrintSnapshotView> HttpPelarvindeApi::createPrintJob(QString accessT
     const HttpResponse r =
         co_await authedPost(QStringLiteral("/me/print-jobs"), std::move(accessToken), json::dump(body));
     if (r.status != 201) throw ApiException(printJobErrorMessage(r.status, r.jsonBytes()));
-    co_return PrintSnapshotView::fromJson(json::parse(r.jsonBytes()));
+    co_return PrintJobAnswer::fromJson(json::parse(r.jsonBytes()));
 }

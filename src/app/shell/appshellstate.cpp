@@ -12,6 +12,7 @@
 #include "features/dive_edit/signing/pastevalidationstate.h"
 #include "features/logbook/logbookpagestate.h"
 #include "features/logbook/buddies/logbookbuddiestab.h"
+#include "features/print/printwizardstate.h"
 #include "l10n/uicopy.h"
 #include "media/mediapick.h"
 #include "offline/logbookprefs.h"
@@ -70,6 +71,12 @@ constexpr int logbookArmMs = 200;
 // The equipment page changes neither the globe nor the logbook.
 [[nodiscard]] QCoro::Task<bool> openEquipmentThenNothing(QPointer<PelarvindeAppState> owner) {
     co_await openEquipmentFromShell(owner);
+    co_return false;
+}
+
+// A printed logbook changes neither the globe nor the logbook.
+[[nodiscard]] QCoro::Task<bool> openPrintFromMore(HttpPelarvindeApi *api, Session session) {
+    co_await showPrintWizardPage(api, std::move(session));
     co_return false;
 }
 
@@ -418,6 +425,7 @@ ShellHost::ShellHost(QObject *parent)
         hooks.screens[MoreChoice::personal] = [appState, dossier]() -> QCoro::Task<bool> {
             return openPersonalFromShell(appState, dossier);
         };
+        hooks.screens[MoreChoice::printLog] = [api, session] { return openPrintFromMore(api, session); };
         runDetached(showMoreSheet(&owner->api(), owner->session(), std::move(hooks)), "more sheet");
     });
     connect(shell, &AppShellState::accountRequested, this, [this, owner] {

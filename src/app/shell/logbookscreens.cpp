@@ -6,6 +6,7 @@
 #include "features/buddies/linking/buddylinksheetstate.h"
 #include "features/dive_edit/delete/divedeletedialog.h"
 #include "features/dive_edit/profile/viewer/profileviewerstate.h"
+#include "features/print/printwizardstate.h"
 #include "offline/logbookprefs.h"
 #include "platform/detached.h"
 #include "shell/logbookscroll.h"
@@ -70,6 +71,9 @@ void installLogbookScreens(LogbookPageState::Services &services, HttpPelarvindeA
     };
     buddies.accept = [api, now](QString linkId) { return acceptBuddyInvite(api, now(), std::move(linkId)); };
     buddies.exportCard = [](BuddyFiche buddy) { return exportBuddyCard(cardOfBuddy(buddy)); };
+    services.openPrint = [api, now](std::optional<QStringList> diveIds, std::optional<QStringList> siteIds) {
+        runDetached(showPrintWizardPage(api, now(), std::move(diveIds), std::move(siteIds)), "logbook print");
+    };
     services.openProfileViewer = [api, session, prefs](DiveListItem dive, QString title) {
         DiveProfileViewerState::Options options;
         options.diveId = dive.id;

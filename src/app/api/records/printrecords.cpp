@@ -87,21 +87,25 @@ PrintTemplateCard PrintTemplateCard::fromJson(const Json &json) {
     return {f.requiredText("id")};
 }
 
-PrintSnapshotView PrintSnapshotView::fromJson(const Json &json) {
-    JsonFields f(json, "PrintSnapshotView");
-    PrintSnapshotView v;
-    v.templateId = f.textOr("template_id", v.templateId);
-    v.locale = f.textOr("locale", v.locale);
-    v.paper = f.textOr("paper", v.paper);
+PrintJobAnswer PrintJobAnswer::fromJson(const Json &json) {
+    // Only what a glance needs; the print flow reads the whole answer strictly and says
+    // which field is wrong.
+    JsonFields f(json, "PrintJobAnswer");
+    PrintJobAnswer v;
+    v.templateId = f.textOnly("template_id").value_or(v.templateId);
+    v.locale = f.textOnly("locale").value_or(v.locale);
+    v.paper = f.textOnly("paper").value_or(v.paper);
     if (const Json *diver = f.objectOrNull("diver"))
-        v.diverName = JsonFields(*diver, "PrintSnapshotView diver").textOr("display_name", v.diverName);
+        v.diverName = JsonFields(*diver, "PrintJobAnswer diver").textOnly("display_name").value_or(v.diverName);
     if (const Json *stats = f.objectOrNull("stats")) {
-        const JsonFields s(*stats, "PrintSnapshotView stats");
-        v.diveCount = s.integerOr("dive_count", 0);
-        v.siteCount = s.integerOr("site_count", 0);
+        const JsonFields s(*stats, "PrintJobAnswer stats");
+        const auto count = [&s](const char *key) -> qint64 {
+            const Json *value = s.find(key);
+            return value && value->is_number_integer() ? value->get<qint64>() : 0;
+        };
+        v.diveCount = count("dive_count");
+        v.siteCount = count("site_count");
     }
-    f.checkArray("dives");
-    f.checkArray("sites");
     v.answer = json;
     return v;
 }

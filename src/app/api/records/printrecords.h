@@ -61,9 +61,9 @@ struct PrintTemplateCard {
     static PrintTemplateCard fromJson(const Json &json);
 };
 
-// The answer of a print job: the logbook to print. The dives and sites stay in `answer`
+// The answer of a print job: the logbook to print. The whole answer stays in `answer`
 // for the page designs to read.
-struct PrintSnapshotView {
+struct PrintJobAnswer {
     QString templateId = QStringLiteral("reef_folio");
     QString locale = QStringLiteral("nl");
     QString paper = QStringLiteral("a4");
@@ -72,5 +72,5 @@ struct PrintSnapshotView {
     qint64 siteCount = 0;
     JsonBox answer;
 
-    static PrintSnapshotView fromJson(const Json &json);
+    static PrintJobAnswer fromJson(const Json &json);
 };

@@ -6,7 +6,7 @@ import Pelarvinde
 // One dive of the logbook: the trip or category badge, the title, the when line, the
 // running line and the trailing actions, on the dive's photo when it has one; the accent
 // on the left edge. The actions leave by `action` with their name ("open", "profile",
-// "heart", "route", "send", "view", "edit", "delete").
+// "heart", "route", "send", "print", "view", "edit", "delete").
 Item {
     id: tile
     required property var row
@@ -16,6 +16,8 @@ Item {
     // Whether the screens behind these actions exist.
     property bool offersProfile: false
     property bool offersDelete: false
+    // Whether this dive offers printing.
+    property bool printable: false
     signal tapped()
     signal badgeTapped(string label)
     signal action(string name)
@@ -41,6 +43,7 @@ Item {
         if (tile.row.can_route)
             out.push({ value: "route", key: "logbook-route-" + id, label: "directions", icon: "directions" })
         if (tile.own) out.push({ value: "send", key: "logbook-send-" + id, label: "sendToBuddy", icon: "send" })
+        if (tile.printable) out.push({ value: "print", key: "logbook-print-dive-" + id, label: "printDive", icon: "print" })
         if (tile.own && tile.row.locked) {
             out.push({ value: "view", key: "logbook-view-" + id, label: "viewDive", icon: "view" })
             out.push({ value: "locked", key: "logbook-locked-" + id, label: "locked", icon: "lock", disabled: true })
@@ -321,6 +324,13 @@ Item {
                 name: "send"
                 tip: Copy.t("sendToBuddyTip")
                 lineIcon: "send"
+            }
+            RowAction {
+                objectName: tile.compact ? "" : "logbook-print-dive-" + tile.diveId
+                visible: !tile.compact && tile.printable
+                name: "print"
+                tip: Copy.t("printDive")
+                lineIcon: "print"
             }
             RowAction {
                 objectName: tile.compact ? "" : "logbook-view-" + tile.diveId

@@ -50,6 +50,7 @@ FocusScope {
         else if (name === "view") page.state.viewDive(diveId)
         else if (name === "edit") page.state.editDive(diveId)
         else if (name === "delete") page.state.askDeleteDive(diveId)
+        else if (name === "print") page.state.printDive(diveId)
     }
 
     // A row's own action: a buddy opens in its editor.
@@ -203,6 +204,17 @@ FocusScope {
                 }
             }
             Item { visible: !page.searchShown; Layout.fillWidth: true }
+            PelarButton {
+                objectName: "logbook-print"
+                visible: page.state.offersPrint && (page.searchShown ? !page.compact : true)
+                variant: "tonal"
+                lineIcon: "print"
+                text: ""
+                Accessible.name: Copy.t("morePrint")
+                ToolTip.visible: hovered
+                ToolTip.text: Copy.t("morePrint")
+                onClicked: page.state.printLogbook()
+            }
             PelarButton {
                 objectName: "logbook-sort"
                 visible: page.state.tab !== 3 && (page.searchShown ? !page.compact : true)
@@ -411,6 +423,7 @@ FocusScope {
                     gap: page.rowGap
                     offersProfile: page.state.offersProfile
                     offersDelete: page.state.offersDelete
+                    printable: page.state.offersPrint && page.state.divePrintable(rowLoader.model.dive_id)
                     onTapped: { list.currentIndex = rowLoader.index; page.state.activateRow(rowLoader.index) }
                     onBadgeTapped: (label) => page.state.searchText = label
                     onAction: (name) => page.runDiveAction(rowLoader.model.dive_id, name)
@@ -450,6 +463,8 @@ FocusScope {
                     gap: page.rowGap
                     onTapped: { list.currentIndex = rowLoader.index; page.state.activateRow(rowLoader.index) }
                     onDeleteTapped: page.state.askDeleteSite(rowLoader.model.site_id)
+                    offersPrint: page.state.offersPrint
+                    onPrintTapped: page.state.printSite(rowLoader.model.site_id)
                 }
             }
         }

@@ -3,15 +3,17 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Pelarvinde
 
-// One of the account's sites: name, region and dive count, and its delete action. A tap
-// picks the row and shows the site on the globe.
+// One of the account's sites: name, region and dive count, and its print and delete
+// actions. A tap picks the row and shows the site on the globe.
 Item {
     id: site
     required property var row
     property bool current: false
     property int gap: 8
+    property bool offersPrint: false
     signal tapped()
     signal deleteTapped()
+    signal printTapped()
     readonly property bool selected: row.active || current
 
     objectName: row.row_key
@@ -62,6 +64,19 @@ Item {
                 text: site.row.subtitle
                 elide: Text.ElideRight
             }
+        }
+        PelarButton {
+            objectName: "logbook-site-print-" + site.row.site_id
+            visible: site.offersPrint
+            variant: "text"
+            lineIcon: "print"
+            text: ""
+            implicitHeight: AppTheme.compactControlHeight
+            focusPolicy: Qt.NoFocus
+            Accessible.name: Copy.t("printSite")
+            ToolTip.visible: hovered
+            ToolTip.text: Copy.t("printSite")
+            onClicked: site.printTapped()
         }
         PelarButton {
             objectName: "logbook-site-delete-" + site.row.site_id

@@ -1256,6 +1256,28 @@ bool LogbookPageState::validationOn() const {
     return m_services.session && m_services.session().diveValidation;
 }
 
+bool LogbookPageState::offersPrint() const {
+    return m_services.openPrint && m_services.session && m_services.session().printLogbook;
+}
+
+void LogbookPageState::printLogbook() {
+    if (offersPrint()) m_services.openPrint(std::nullopt, std::nullopt);
+}
+
+bool LogbookPageState::divePrintable(const QString &diveId) const {
+    const DiveListItem *dive = findDive(diveId);
+    return offersPrint() && dive && dive->printable;
+}
+
+void LogbookPageState::printDive(const QString &diveId) {
+    const DiveListItem *dive = findDive(diveId);
+    if (offersPrint() && dive && dive->printable) m_services.openPrint(QStringList{diveId}, std::nullopt);
+}
+
+void LogbookPageState::printSite(const QString &siteId) {
+    if (offersPrint()) m_services.openPrint(std::nullopt, QStringList{siteId});
+}
+
 bool LogbookPageState::offers(const QString &action) const {
     if (action == QLatin1String("profile")) return bool(m_services.openProfileViewer);
     if (action == QLatin1String("delete")) return m_services.askDiveDelete && m_services.deleteDive;

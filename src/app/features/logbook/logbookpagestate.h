@@ -86,6 +86,8 @@ class LogbookPageState : public ScreenState {
     // Whether the screens that row actions open are there.
     Q_PROPERTY(bool offersProfile READ offersProfile CONSTANT)
     Q_PROPERTY(bool offersDelete READ offersDelete CONSTANT)
+    // The print actions: the session's print switch and a print wizard to open.
+    Q_PROPERTY(bool offersPrint READ offersPrint NOTIFY rowsChanged)
     // The session's switches the rows follow.
     Q_PROPERTY(bool validationOn READ validationOn NOTIFY rowsChanged)
     // The tip whose video plays in the dialog ("" for none), and its player.
@@ -118,6 +120,8 @@ public:
         std::function<QCoro::Task<>(QString token, bool withMedia, QString diveId)> deleteDive;
         // Shows the dive's profiles large; `title` heads the viewer.
         std::function<void(DiveListItem dive, QString title)> openProfileViewer;
+        // Opens the print wizard: nothing preselected when both lists are unset.
+        std::function<void(std::optional<QStringList> diveIds, std::optional<QStringList> siteIds)> openPrint;
         // What the list's scrolling folds in the shell; unset: nothing.
         ScrollFold *scrollFold = nullptr;
         // How a tip's video plays; unset: the platform's player.
@@ -188,6 +192,7 @@ public:
     bool validationOn() const;
     bool offersProfile() const { return offers(QStringLiteral("profile")); }
     bool offersDelete() const { return offers(QStringLiteral("delete")); }
+    bool offersPrint() const;
     QString openTipId() const { return m_openTip.value(QStringLiteral("id")).toString(); }
     QString openTipTitle() const { return m_openTip.value(QStringLiteral("title")).toString(); }
     QString openTipThumb() const { return m_openTip.value(QStringLiteral("thumb_url")).toString(); }
@@ -273,6 +278,12 @@ public:
     Q_INVOKABLE void sendToBuddy(const QString &diveId);
     [[nodiscard]] QCoro::Task<> sendToBuddyTask(QString diveId);
     Q_INVOKABLE void routeDive(const QString &diveId);
+    // The print wizard with the whole logbook, one dive or one site.
+    Q_INVOKABLE void printLogbook();
+    Q_INVOKABLE void printDive(const QString &diveId);
+    // Whether the dive's row offers printing: the print switch and the dive's own flag.
+    Q_INVOKABLE bool divePrintable(const QString &diveId) const;
+    Q_INVOKABLE void printSite(const QString &siteId);
     // Whether a row offers an action whose screen may be missing ("profile", "delete").
     bool offers(const QString &action) const;
     [[nodiscard]] QCoro::Task<> deleteDive(QString diveId, bool withMedia = false);
