@@ -102,5 +102,6 @@ void addPageRoutes(Router &router);
 void addJoinRoutes(Router &router);
 void addProviderRoutes(Router &router);
 void addMapRoutes(Router &router);
+void addGlobeRoutes(Router &router);
 
 } // namespace localservice

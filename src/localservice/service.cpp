@@ -110,6 +110,7 @@ Service::Service(ServiceConfig config)
     addJoinRoutes(m_router);
     addProviderRoutes(m_router);
     addMapRoutes(m_router);
+    addGlobeRoutes(m_router);
 }
 
 Service::~Service() = default;

@@ -27,6 +27,7 @@
 #include "shell/diveeditoropening.h"
 #include "shell/siteeditoropening.h"
 #include "shell/equipmentopening.h"
+#include "features/globe/globepagestate.h"
 #include "shell/globeselection.h"
 #include "shell/logbookscreens.h"
 #include "shell/offlinebanner.h"
@@ -334,6 +335,17 @@ ShellHost::ShellHost(QObject *parent)
     logbook.session = [owner] { return owner ? owner->session() : Session(); };
     installLogbookScreens(logbook, &root->api(), logbook.session,
                           [owner] { return owner ? owner->logbookPrefs() : nullptr; });
+    GlobePageState::Services globe;
+    globe.api = &root->api();
+    globe.session = [owner] { return owner ? owner->session() : Session(); };
+    globe.logbookPrefs = [owner] { return owner ? owner->logbookPrefs() : nullptr; };
+    QPointer<AppShellState> frame(m_state.get());
+    globe.reduceMotion = [frame] { return frame && frame->reduceMotion(); };
+    m_globe = new GlobePageState(std::move(globe), this);
+    m_globe->setSelectionController(m_state->selection());
+    connect(root, &PelarvindeAppState::sessionChanged, m_globe, &GlobePageState::sessionReplaced);
+    connect(m_state.get(), &AppShellState::reduceMotionChanged, m_globe, &GlobePageState::viewChanged);
+    m_globe->start();
     m_logbook = new LogbookPageState(std::move(logbook), this);
     m_logbook->setGlobe(m_state->selection());
     m_logbook->start();
