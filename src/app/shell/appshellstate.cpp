@@ -17,6 +17,7 @@
 #include "offline/logbookprefs.h"
 #include "offline/offlineengine.h"
 #include "offline/revisioncounters.h"
+#include "platform/appearance.h"
 #include "platform/detached.h"
 #include "platform/platformservices.h"
 #include "root/languagecontroller.h"
@@ -345,6 +346,11 @@ ShellHost::ShellHost(QObject *parent)
     m_globe->setSelectionController(m_state->selection());
     connect(root, &PelarvindeAppState::sessionChanged, m_globe, &GlobePageState::sessionReplaced);
     connect(m_state.get(), &AppShellState::reduceMotionChanged, m_globe, &GlobePageState::viewChanged);
+    // The desktop's wish for less motion: no spin, no pulse, jumps for turns.
+    m_state->setReduceMotion(platform::appearance().prefersReducedMotion());
+    m_motionListener = platform::appearance().reducedMotionChanged.add([frame](bool reduce) {
+        if (frame) frame->setReduceMotion(reduce);
+    });
     m_globe->start();
     m_logbook = new LogbookPageState(std::move(logbook), this);
     m_logbook->setGlobe(m_state->selection());
@@ -444,4 +450,7 @@ ShellHost::ShellHost(QObject *parent)
     });
 }
 
-ShellHost::~ShellHost() = default;
+ShellHost::~ShellHost() {
+    if (m_motionListener) platform::appearance().reducedMotionChanged.remove(m_motionListener);
+}
+

@@ -181,5 +181,6 @@ private:
     std::unique_ptr<AppShellState> m_state;
     LogbookPageState *m_logbook = nullptr; // a child of the host
     GlobePageState *m_globe = nullptr;     // a child of the host
+    int m_motionListener = 0;
     QObject *m_celebrations = nullptr;     // a child of the host: it lives with the signed-in shell
 };

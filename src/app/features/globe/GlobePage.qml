@@ -218,7 +218,7 @@ FocusScope {
                 }
                 PelarText {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, pill.width - 28 - 24)
+                    width: Math.min(implicitWidth, Math.max(0, well.width - 96 - 28 - 24))
                     text: Copy.t("globeShowSites")
                     color: AppTheme.onMedia
                     font: AppTheme.strongFont

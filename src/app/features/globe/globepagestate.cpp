@@ -591,8 +591,11 @@ void GlobePageState::syncPoints() {
             mapPoints << p;
         }
     }
-    // The globe draws in list order; the z-order lifts selected and own pins.
-    std::stable_sort(points.begin(), points.end(), [](const GlobePoint &a, const GlobePoint &b) { return a.z < b.z; });
+    // The views stack by their z-order, so the rows keep one order by key: a selection or
+    // a highlight changes rows in place instead of moving them.
+    const auto byKey = [](const GlobePoint &a, const GlobePoint &b) { return a.id < b.id; };
+    std::stable_sort(points.begin(), points.end(), byKey);
+    std::stable_sort(mapPoints.begin(), mapPoints.end(), byKey);
     m_globe->replacePoints(std::move(points));
     m_mapPoints->setPoints(std::move(mapPoints));
 }
