@@ -197,6 +197,31 @@ private Q_SLOTS:
         QCOMPARE(ids(page.visibleMarkers()), QStringList{QStringLiteral("s2")});
     }
 
+    // Tapping a shown point picks the site it stands for, though telling the selection
+    // rebuilds every point.
+    void aTappedPointSelectsItsOwnSite() {
+        GlobeFixture f;
+        f.fake.route("GET", "/globe/markers",
+                     FakeReply::json(200, markersAnswer({QStringLiteral("a:own:10:20"), QStringLiteral("b:own:11:21"),
+                                                         QStringLiteral("c:own:12:22:3:0")})));
+        GlobePageState &page = f.started();
+        QTRY_COMPARE(page.markers().size(), 3);
+        page.pinTapped(QStringLiteral("b|"));
+        QVERIFY(f.selection.siteSelection());
+        QCOMPARE(f.selection.siteSelection()->siteId, QStringLiteral("b"));
+        GlobePointModel *points = page.globe()->points();
+        const int row = points->indexOfKey(QStringLiteral("b|"));
+        QVERIFY(row >= 0);
+        QVERIFY(points->data(points->index(row), GlobePointModel::SelectedRole).toBool());
+        QVERIFY(!points->data(points->index(points->indexOfKey(QStringLiteral("a|"))), GlobePointModel::SelectedRole)
+                     .toBool());
+        page.pinTapped(QStringLiteral("c|"));
+        QVERIFY(f.selection.clusterSelection());
+        QCOMPARE(f.selection.clusterSelection()->sitesCount, qint64(3));
+        page.pinTapped(QStringLiteral("nowhere|"));
+        QVERIFY(f.selection.clusterSelection());
+    }
+
     void clusterTapsMoveTheCamera_data() {
         QTest::addColumn<int>("level");
         QTest::addColumn<int>("mapZoom");

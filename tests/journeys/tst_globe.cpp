@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QFile>
+#include <QLineF>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -25,17 +26,31 @@ double globeZoom(const Journey &j) {
     return controller ? controller->zoom() : -99;
 }
 
-// The keys of the shown site cells, single sites or clusters.
+// The keys of the shown site cells, single sites or clusters, those a hand can tap
+// (no other cell drawn over their middle) first.
 QStringList cells(const Journey &j, bool clusters) {
-    QStringList out;
+    QList<QQuickItem *> all;
     for (const QString &key : j.shownKeys(QStringLiteral("site-cell-"))) {
         QQuickItem *item = j.shown(key);
         if (!item || key.endsWith(QLatin1String("-ring")) || key.endsWith(QLatin1String("-glow")) ||
             key.endsWith(QLatin1String("-badge")))
             continue;
-        if ((item->property("pointBadge").toInt() > 1) == clusters) out << key;
+        all << item;
     }
-    return out;
+    const auto covered = [&](QQuickItem *item) {
+        const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        for (QQuickItem *other : all) {
+            if (other == item || other->z() < item->z()) continue;
+            const QPointF at = other->mapToScene(QPointF(other->width() / 2, other->height() / 2));
+            if (QLineF(middle, at).length() < 40) return true;
+        }
+        return false;
+    };
+    QStringList free, under;
+    for (QQuickItem *item : all)
+        if ((item->property("pointBadge").toInt() > 1) == clusters)
+            (covered(item) ? under : free) << item->objectName();
+    return free + under;
 }
 
 bool glowing(const Journey &j, const QString &cell) {

@@ -73,9 +73,6 @@ Item {
         NumberAnimation { target: cell; property: "pulse"; to: 0.55; duration: 500; easing.type: Easing.OutCubic }
     }
 
-    HoverHandler {
-        id: hover
-    }
     ToolTip.visible: hover.hovered && pointTooltip.length > 0
     ToolTip.delay: 400
     ToolTip.text: pointTooltip
@@ -177,9 +174,15 @@ Item {
         }
     }
 
+    // Only the drawn disc takes a tap: the glow's room around it belongs to the neighbours.
     MouseArea {
-        anchors.fill: parent
+        anchors.centerIn: parent
+        width: cell.diameter + 2 * cell.ring
+        height: width
         enabled: cell.isSite
         onClicked: cell.tapped(cell.pointKey)
+        HoverHandler {
+            id: hover
+        }
     }
 }

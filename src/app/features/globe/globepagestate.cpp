@@ -603,10 +603,12 @@ void GlobePageState::syncPoints() {
 void GlobePageState::pinTapped(const QString &pointKey) {
     const auto it = m_pinMarkers.constFind(pointKey);
     if (it == m_pinMarkers.constEnd()) return;
-    onPinTap(*it);
+    // A copy: telling the selection rebuilds the points and their markers.
+    const GlobeMarker tapped = *it;
+    onPinTap(tapped);
 }
 
-void GlobePageState::onPinTap(const GlobeMarker &tapped) {
+void GlobePageState::onPinTap(GlobeMarker tapped) {
     if (!m_selection) return;
     QPointer<GlobeSelectionController> c = m_selection;
     c->markPinHandled();
@@ -739,7 +741,8 @@ void GlobePageState::restoreViewpoint(const GlobeViewpoint &v) {
 void GlobePageState::nudgeZoom(int step) {
     const bool animate = !reduceMotion();
     if (!m_mapZoom) {
-        const double current = m_globe->zoom();
+        // From where the zoom is going: quick steps add up.
+        const double current = m_globe->targetZoom();
         double target = current + step;
         if (step > 0 && target >= 2.599999) {
             enterMap();

@@ -193,7 +193,7 @@ public:
     Q_INVOKABLE void touchEnd(int id);
     Q_INVOKABLE void wheelScrolled(double deltaY);
 
-    void onPinTap(const GlobeMarker &marker);
+    void onPinTap(GlobeMarker tapped);
     void onGlobeTap(std::optional<GeoPosition> at);
     void applyCamera(const GlobeCameraTarget &target);
 

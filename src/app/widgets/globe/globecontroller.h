@@ -50,6 +50,8 @@ public:
     double latitude() const { return m_lat; }
     double longitude() const { return m_lon; }
     double zoom() const { return m_zoom; }
+    // Where the zoom is going: the zoom itself unless it is on its way.
+    double targetZoom() const { return m_motion && m_motion->zooms ? m_motion->toZoom : m_zoom; }
     double baseRadius() const { return m_baseRadius; }
     void setBaseRadius(double radius);
     double sphereRadius() const;
