@@ -70,7 +70,7 @@ GlassPanel {
             LineIcon {
                 id: icon
                 name: chip.iconName
-                size: 16
+                size: AppTheme.iconSmall
                 color: chip.iconColour
                 Rectangle {
                     objectName: chip.badgeKey
@@ -117,7 +117,7 @@ GlassPanel {
             Rectangle {
                 anchors.fill: parent
                 anchors.margins: -4
-                radius: 8
+                radius: AppTheme.mediumRadius
                 color: "transparent"
                 border.width: header.activeFocus ? AppTheme.focusRing : 0
                 border.color: AppTheme.surfaces.accent

@@ -88,7 +88,7 @@ Item {
                 label: Copy.t("ownDives")
                 help: Copy.t("layerHelpOwn")
                 accent: panel.state.ownColour
-                active: panel.state.layers.indexOf("own") >= 0
+                active: panel.state.ownShown
                 sliderKey: "globe-bundle-own"
                 sliderValue: panel.state.ownBundle
                 sliderTo: 5
@@ -104,7 +104,7 @@ Item {
                 label: Copy.t("globeDiveSites")
                 help: Copy.t("layerHelpSites")
                 accent: panel.state.externalColour
-                active: panel.state.layers.indexOf("external") >= 0
+                active: panel.state.externalShown
                 sliderKey: "globe-density"
                 sliderValue: panel.state.density
                 sliderFrom: 0.25
@@ -118,10 +118,10 @@ Item {
                 t: panel.t
                 headerKey: "layer-other"
                 iconName: "groups"
-                label: panel.state.skippedLayers.indexOf("other") >= 0 ? Copy.t("buddiesVerify") : Copy.t("buddies")
+                label: panel.state.otherSkipped ? Copy.t("buddiesVerify") : Copy.t("buddies")
                 help: Copy.t("layerHelpBuddies")
                 accent: panel.state.otherColour
-                active: panel.state.layers.indexOf("other") >= 0
+                active: panel.state.otherShown
                 sliderKey: "globe-bundle-other"
                 sliderValue: panel.state.otherBundle
                 sliderTo: 5

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Pelarvinde
@@ -16,9 +18,9 @@ FocusScope {
         id: well
         objectName: "globe-map-well"
         anchors.fill: parent
-        anchors.leftMargin: 8
-        anchors.rightMargin: 8
-        anchors.bottomMargin: 16
+        anchors.leftMargin: AppTheme.spaceS
+        anchors.rightMargin: AppTheme.spaceS
+        anchors.bottomMargin: AppTheme.spaceL
         focus: true
         activeFocusOnTab: true
         Accessible.role: Accessible.Pane
@@ -143,7 +145,7 @@ FocusScope {
                         objectName: "globe-map-attribution"
                         x: 10
                         anchors.bottom: parent.bottom
-                        anchors.bottomMargin: 8
+                        anchors.bottomMargin: AppTheme.spaceS
                         text: page.state.mapAttribution
                         color: AppTheme.onMedia
                         font: AppTheme.labelSmall
@@ -177,7 +179,7 @@ FocusScope {
         GlobeZoomControls {
             state: page.state
             anchors.right: parent.right
-            anchors.rightMargin: 12
+            anchors.rightMargin: AppTheme.spaceM
             y: 2
             opacity: page.logMode ? 0 : 1
             enabled: !page.logMode
@@ -213,7 +215,7 @@ FocusScope {
                 spacing: 6
                 LineIcon {
                     name: "location"
-                    size: 18
+                    size: AppTheme.iconMedium
                     color: AppTheme.onMedia
                 }
                 PelarText {
@@ -236,9 +238,9 @@ FocusScope {
             visible: page.state.loading
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            anchors.rightMargin: 16
-            anchors.bottomMargin: 16
-            size: 18
+            anchors.rightMargin: AppTheme.spaceL
+            anchors.bottomMargin: AppTheme.spaceL
+            size: AppTheme.iconMedium
             stroke: 2
         }
 
@@ -248,16 +250,16 @@ FocusScope {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            anchors.margins: 16
+            anchors.margins: AppTheme.spaceL
             height: errorRow.implicitHeight + 16
-            radius: 12
+            radius: AppTheme.controlRadius
             color: AppTheme.scrim
             Row {
                 id: errorRow
                 x: 12
                 y: 8
                 width: parent.width - 24
-                spacing: 4
+                spacing: AppTheme.spaceXs
                 PelarText {
                     objectName: "globe-error-text"
                     width: parent.width - 2 * 44

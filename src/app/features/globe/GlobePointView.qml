@@ -110,7 +110,7 @@ Item {
         color: "#163044"
         border.width: cell.ring
         border.color: cell.horizonStyle ? (cell.pointSelected ? "#FFD27A" : "#E8B86D")
-                                        : (cell.pointSelected ? "white" : "#F4FBFF")
+                                        : (cell.pointSelected ? AppTheme.onMedia : "#F4FBFF")
         Behavior on width {
             enabled: !cell.reduceMotion
             NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
@@ -146,12 +146,12 @@ Item {
         radius: 10
         color: cell.pointColour
         border.width: 1.5
-        border.color: "white"
+        border.color: AppTheme.onMedia
         Text {
             id: badgeText
             anchors.centerIn: parent
             text: cell.pointBadge
-            color: "white"
+            color: AppTheme.onMedia
             font.pixelSize: 10
             font.bold: true
         }
@@ -168,7 +168,7 @@ Item {
         Text {
             anchors.centerIn: parent
             text: cell.pointValue
-            color: "white"
+            color: AppTheme.onMedia
             font.pixelSize: 10
             font.bold: true
         }

@@ -1228,7 +1228,8 @@ QCoro::Task<> GlobePageState::syncAccountLayers() {
         co_return;
     }
     if (!self || isClosed() || token() != accessToken) co_return;
-    co_await syncAccountHorizon(*accessToken, remote ? remote->horizon : std::nullopt, horizonEdits);
+    const auto remoteHorizon = remote ? remote->horizon : std::nullopt;
+    co_await syncAccountHorizon(*accessToken, remoteHorizon, horizonEdits);
     if (!self || isClosed() || token() != accessToken || m_layerEdits != layerEdits) co_return;
     const QStringList local = layerList();
     const auto remoteLayers = globeLayersFromPref(remote ? remote->layers : std::nullopt);

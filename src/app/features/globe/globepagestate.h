@@ -38,6 +38,11 @@ class GlobePageState : public ScreenState {
     Q_PROPERTY(GlobePointModel *mapPoints READ mapPoints CONSTANT)
     Q_PROPERTY(QStringList layers READ layerList NOTIFY viewChanged)
     Q_PROPERTY(QStringList skippedLayers READ skippedLayers NOTIFY viewChanged)
+    Q_PROPERTY(bool ownShown READ ownShown NOTIFY viewChanged)
+    Q_PROPERTY(bool externalShown READ externalShown NOTIFY viewChanged)
+    Q_PROPERTY(bool otherShown READ otherShown NOTIFY viewChanged)
+    // The buddies' layer was left out of the last answer: the diver's address is not verified.
+    Q_PROPERTY(bool otherSkipped READ otherSkipped NOTIFY viewChanged)
     Q_PROPERTY(double density READ density NOTIFY viewChanged)
     Q_PROPERTY(int ownBundle READ ownBundle NOTIFY viewChanged)
     Q_PROPERTY(int otherBundle READ otherBundle NOTIFY viewChanged)
@@ -102,6 +107,10 @@ public:
     const QSet<QString> &layers() const { return m_layers; }
     QStringList layerList() const;
     const QStringList &skippedLayers() const { return m_skippedLayers; }
+    bool ownShown() const { return m_layers.contains(QStringLiteral("own")); }
+    bool externalShown() const { return m_layers.contains(QStringLiteral("external")); }
+    bool otherShown() const { return m_layers.contains(QStringLiteral("other")); }
+    bool otherSkipped() const { return m_skippedLayers.contains(QStringLiteral("other")); }
     const QList<GlobeMarker> &markers() const { return m_markers; }
     int markerCount() const { return int(m_markers.size()); }
     double density() const { return m_density; }
