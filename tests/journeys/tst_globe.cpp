@@ -70,7 +70,11 @@ private Q_SLOTS:
         QFile account(j.service.dataDir() + QStringLiteral("/demo-account.txt"));
         QVERIFY(account.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(account.readAll()).split(QLatin1Char('\n'));
-        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        // Screenshots may ask for another window size ("900x700").
+        QSize size(1600, 1000);
+        if (const QStringList wh = qEnvironmentVariable("PELARVINDE_SHOT_SIZE").split(QLatin1Char('x')); wh.size() == 2)
+            size = QSize(wh[0].toInt(), wh[1].toInt());
+        QVERIFY2(j.launch(size), j.why());
         QVERIFY2(j.signIn(lines.value(0), lines.value(1)), j.why());
 
         // The home view is the globe, with the diver's own sites: far away, clustered.

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls.Basic
 import Pelarvinde
@@ -68,14 +66,10 @@ FocusScope {
                 baseRadius: globeGroup.radius
                 onWheelTurned: deltaY => page.state.wheelScrolled(deltaY)
                 onPinched: scale => page.state.trackpadPinch(scale)
-                pointDelegate: Component {
-                    GlobePointView {
-                        reduceMotion: page.state.reduceMotion
-                        onTapped: key => {
-                            well.forceActiveFocus()
-                            page.state.pinTapped(key)
-                        }
-                    }
+                reduceMotion: page.state.reduceMotion
+                onPointTapped: key => {
+                    well.forceActiveFocus()
+                    page.state.pinTapped(key)
                 }
             }
         }

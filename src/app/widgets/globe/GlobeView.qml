@@ -13,12 +13,15 @@ Item {
     id: view
     required property GlobeController controller
     // Builds one point's view; it gets the point model's roles.
-    property Component pointDelegate: null
+    // Whether the selected point's glow pulses.
+    property bool reduceMotion: false
     // The sphere's radius at zoom 0.
     property real baseRadius: 200
     property bool interactive: true
     readonly property bool has3d: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
     signal wheelTurned(real deltaY)
+    // A point was tapped: its key.
+    signal pointTapped(string key)
     signal pinched(real scale)
 
     onBaseRadiusChanged: controller.baseRadius = baseRadius
@@ -159,6 +162,9 @@ Item {
 
     Repeater {
         model: view.controller.points
-        delegate: view.pointDelegate
+        delegate: GlobePointView {
+            reduceMotion: view.reduceMotion
+            onTapped: key => view.pointTapped(key)
+        }
     }
 }
