@@ -90,7 +90,7 @@ Item {
                     source: "#Sphere"
                     readonly property real s: view.controller.sphereRadius / 50
                     scale: Qt.vector3d(s, s, s)
-                    eulerRotation.y: -view.controller.longitude - 90
+                    eulerRotation.y: -view.controller.longitude
                     materials: PrincipledMaterial {
                         baseColorMap: Texture {
                             source: view.controller.textureUrl
