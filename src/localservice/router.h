@@ -109,5 +109,6 @@ void addSitePageRoutes(Router &router);
 // Whether the site is a buddy's or the catalogue's that the account sees but may not change.
 bool siteSeenNotOwned(Call &c, const QString &siteId);
 void addPrintRoutes(Router &router);
+void addGlobeRoutes(Router &router);
 
 } // namespace localservice

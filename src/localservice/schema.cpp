@@ -394,6 +394,69 @@ const QList<QStringList> &schemaSteps() {
             QStringLiteral("CREATE TABLE print_prefs (user_id TEXT PRIMARY KEY REFERENCES users(id)"
                            " ON DELETE CASCADE, doc TEXT NOT NULL, updated_at INTEGER NOT NULL)"),
         },
+        {
+            // The globe: the account's layer and horizon choices, and the catalogue of
+            // well-known dive sites that its catalogue layer shows, best known first.
+            QStringLiteral("CREATE TABLE globe_prefs (user_id TEXT PRIMARY KEY REFERENCES users(id)"
+                           " ON DELETE CASCADE, layers TEXT, horizon INTEGER)"),
+            QStringLiteral("CREATE TABLE globe_catalog_sites (id TEXT PRIMARY KEY, name TEXT NOT NULL,"
+                           " country_code TEXT, region TEXT, latitude REAL NOT NULL, longitude REAL NOT NULL,"
+                           " source TEXT NOT NULL, rank INTEGER NOT NULL)"),
+            QStringLiteral("INSERT INTO globe_catalog_sites (id, name, country_code, region, latitude, longitude,"
+                           " source, rank) VALUES "
+                           "('cat-001', 'Blue Hole, Belize', 'BZ', 'Belize District', 17.3157, -87.5346, 'catalog', 1),"
+                           "('cat-002', 'Great Blue Hole Wall', 'BZ', 'Lighthouse Reef', 17.312, -87.529, 'catalog', 2),"
+                           "('cat-003', 'Barracuda Point, Sipadan', 'MY', 'Sabah', 4.115, 118.629, 'catalog', 3),"
+                           "('cat-004', 'Richelieu Rock', 'TH', 'Phang Nga', 9.362, 98.02, 'catalog', 4),"
+                           "('cat-005', 'Shark and Yolanda Reef', 'EG', 'South Sinai', 27.733, 34.258, 'catalog', 5),"
+                           "('cat-006', 'Elphinstone Reef', 'EG', 'Red Sea', 25.31, 34.86, 'catalog', 6),"
+                           "('cat-007', 'Brothers Islands', 'EG', 'Red Sea', 26.31, 34.85, 'catalog', 7),"
+                           "('cat-008', 'SS Yongala', 'AU', 'Queensland', -19.304, 147.622, 'catalog', 8),"
+                           "('cat-009', 'Cod Hole, Great Barrier Reef', 'AU', 'Queensland', -14.676, 145.634, 'catalog', 9),"
+                           "('cat-010', 'Navy Pier, Exmouth', 'AU', 'Western Australia', -21.815, 114.188, 'catalog', 10),"
+                           "('cat-011', 'Manta Ray Night Dive, Kona', 'US', 'Hawaii', 19.587, -156.023, 'catalog', 11),"
+                           "('cat-012', 'Molokini Crater', 'US', 'Hawaii', 20.632, -156.496, 'catalog', 12),"
+                           "('cat-013', 'Darwin''s Arch', 'EC', 'Galápagos', 1.678, -92.003, 'catalog', 13),"
+                           "('cat-014', 'Gordon Rocks', 'EC', 'Galápagos', -0.49, -90.22, 'catalog', 14),"
+                           "('cat-015', 'Cocos Island, Bajo Alcyone', 'CR', 'Puntarenas', 5.515, -87.049, 'catalog', 15),"
+                           "('cat-016', 'Silfra Fissure', 'IS', 'Þingvellir', 64.256, -21.117, 'catalog', 16),"
+                           "('cat-017', 'Scapa Flow wrecks', 'GB', 'Orkney', 58.896, -3.197, 'catalog', 17),"
+                           "('cat-018', 'Chac Mool Cenote', 'MX', 'Quintana Roo', 20.495, -87.258, 'catalog', 18),"
+                           "('cat-019', 'Palancar Reef, Cozumel', 'MX', 'Quintana Roo', 20.32, -87.029, 'catalog', 19),"
+                           "('cat-020', 'SS President Coolidge', 'VU', 'Espiritu Santo', -15.525, 167.218, 'catalog', 20),"
+                           "('cat-021', 'Blue Corner, Palau', 'PW', 'Koror', 7.136, 134.221, 'catalog', 21),"
+                           "('cat-022', 'Chandelier Cave, Palau', 'PW', 'Koror', 7.335, 134.467, 'catalog', 22),"
+                           "('cat-023', 'Cape Kri, Raja Ampat', 'ID', 'West Papua', -0.556, 130.693, 'catalog', 23),"
+                           "('cat-024', 'Manta Sandy, Raja Ampat', 'ID', 'West Papua', -0.582, 130.666, 'catalog', 24),"
+                           "('cat-025', 'Lembeh Strait', 'ID', 'North Sulawesi', 1.45, 125.23, 'catalog', 25),"
+                           "('cat-026', 'Tubbataha Reefs', 'PH', 'Palawan', 8.952, 119.86, 'catalog', 26),"
+                           "('cat-027', 'Apo Reef', 'PH', 'Occidental Mindoro', 12.668, 120.41, 'catalog', 27),"
+                           "('cat-028', 'Maaya Thila', 'MV', 'Ari Atoll', 4.083, 72.867, 'catalog', 28),"
+                           "('cat-029', 'Fish Head, Maldives', 'MV', 'Ari Atoll', 3.95, 72.917, 'catalog', 29),"
+                           "('cat-030', 'Aliwal Shoal', 'ZA', 'KwaZulu-Natal', -30.258, 30.833, 'catalog', 30),"
+                           "('cat-031', 'Tofo Reef', 'MZ', 'Inhambane', -23.85, 35.55, 'catalog', 31),"
+                           "('cat-032', 'Zenobia wreck', 'CY', 'Larnaca', 34.9, 33.65, 'catalog', 32),"
+                           "('cat-033', 'Cirkewwa, Malta', 'MT', 'Malta', 35.988, 14.329, 'catalog', 33),"
+                           "('cat-034', 'Medes Islands', 'ES', 'Catalonia', 42.048, 3.222, 'catalog', 34),"
+                           "('cat-035', 'Lavezzi Islands', 'FR', 'Corsica', 41.338, 9.255, 'catalog', 35),"
+                           "('cat-036', 'Portofino Christ of the Abyss', 'IT', 'Liguria', 44.312, 9.175, 'catalog', 36),"
+                           "('cat-037', 'Bonaire Hilma Hooker', 'BQ', 'Bonaire', 12.114, -68.283, 'catalog', 37),"
+                           "('cat-038', 'Stingray City', 'KY', 'Grand Cayman', 19.377, -81.301, 'catalog', 38),"
+                           "('cat-039', 'Bloody Bay Wall', 'KY', 'Little Cayman', 19.7, -80.08, 'catalog', 39),"
+                           "('cat-040', 'Jardines de la Reina', 'CU', 'Camagüey', 20.83, -78.9, 'catalog', 40),"
+                           "('cat-041', 'Poor Knights Islands', 'NZ', 'Northland', -35.47, 174.737, 'catalog', 41),"
+                           "('cat-042', 'Fernando de Noronha', 'BR', 'Pernambuco', -3.85, -32.42, 'catalog', 42),"
+                           "('cat-043', 'Socorro, Roca Partida', 'MX', 'Colima', 19.0, -112.07, 'catalog', 43),"
+                           "('cat-044', 'Kadavu, Great Astrolabe Reef', 'FJ', 'Kadavu', -18.7, 178.55, 'catalog', 44),"
+                           "('cat-045', 'Rainbow Reef, Fiji', 'FJ', 'Northern', -16.79, -179.9, 'catalog', 45),"
+                           "('cat-046', 'Grüner See', 'AT', 'Styria', 47.543, 15.044, 'catalog', 46),"
+                           "('cat-047', 'Oosterschelde, Zeelandbrug', 'NL', 'Zeeland', 51.622, 3.91, 'catalog', 47),"
+                           "('cat-048', 'Dos Ojos', 'MX', 'Quintana Roo', 20.327, -87.391, 'catalog', 48)"),
+            // Every site the catalogue layer shows opens its page.
+            QStringLiteral("INSERT OR IGNORE INTO catalog_sites (id, name, country_code, region, latitude, longitude,"
+                           " doc) SELECT id, name, country_code, region, latitude, longitude, '{}'"
+                           " FROM globe_catalog_sites"),
+        },
     };
     return steps;
 }

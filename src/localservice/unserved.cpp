@@ -15,10 +15,6 @@ struct Entry {
 
 const Entry entries[] = {
     {"GET", "/me/timeline/feed", "listTimelineFeed"},
-    {"GET", "/globe/markers", "markers"},
-    {"GET", "/globe/temperature", "globeTemperature"},
-    {"GET", "/me/globe-prefs", "getGlobePrefs"},
-    {"PUT", "/me/globe-prefs", "putGlobePrefs"},
     {"GET", "/globe/search", "searchGlobe"},
     {"GET", "/globe/season", "getGlobeSeason"},
     {"GET", "/me/groups", "listMyGroups"},

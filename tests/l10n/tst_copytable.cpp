@@ -73,6 +73,10 @@ const QSet<QString> &notCopyKeys() {
         // channel's method.
         "addCircle", "addPerson", "addPin", "isCreate", "railLabel", "createHint", "newSite", "newBuddy",
         "closeRequested",
+        // The roles of the globe's points.
+        "pointKey", "pointX", "pointY", "pointShown", "pointZ", "pointKind", "pointLabel", "pointTooltip",
+        "pointColour", "pointPhoto", "pointBadge", "pointSelected", "pointHorizon", "pointValue", "pointDotSize",
+        "pointBorder", "pointBorderWidth",
         // A placeholder of the import pick sheet's count.
         "inLog",
         // The dive editor's day placeholders and the step host property of its page.

@@ -21,6 +21,11 @@ FocusScope {
         anchors.fill: parent
         focus: true
         state: shellHost.state
+        globeComponent: Component {
+            GlobePage {
+                state: shellHost.globe
+            }
+        }
         logbookComponent: Component {
             LogbookPage {
                 state: shellHost.logbook

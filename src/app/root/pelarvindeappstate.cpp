@@ -9,6 +9,7 @@
 #include "data/systemlocale.h"
 #include "l10n/uicopy.h"
 #include "location/outsidelinks.h"
+#include "offline/globeaccount.h"
 #include "offline/logbookprefs.h"
 #include "offline/offlineengine.h"
 #include "offline/serviceprobe.h"
@@ -353,6 +354,7 @@ QCoro::Task<> PelarvindeAppState::restoreSession() {
                 if (!self) co_return;
                 m_restoring = false;
                 bindPrefs(*refreshed);
+                markGlobeLaunchAccount(*refreshed);
                 setSession(*refreshed);
                 loadPrefs();
                 runDetached(hydrateProfile(), "loading the profile");
@@ -393,7 +395,10 @@ QCoro::Task<> PelarvindeAppState::restoreSession() {
         co_await attachOfflineStore(accountKeyOf(start));
         if (!self) co_return;
         m_restoring = false;
-        if (start.isSignedIn()) bindPrefs(start);
+        if (start.isSignedIn()) {
+            bindPrefs(start);
+            markGlobeLaunchAccount(start);
+        }
         setSession(start);
         if (m_session.isSignedIn()) {
             loadPrefs();

@@ -3,6 +3,7 @@
 #include "api/httppelarvindeapi.h"
 #include "features/buddies/editor/buddyeditorstate.h"
 #include "features/buddies/joining/joinqrsheetstate.h"
+#include "features/globe/globepagestate.h"
 #include "features/buddies/sheet/buddiessheetstate.h"
 #include "features/buddies/linking/buddylinking.h"
 #include "features/dashboard/milestones/celebrationhost.h"
@@ -18,6 +19,7 @@
 #include "offline/logbookprefs.h"
 #include "offline/offlineengine.h"
 #include "offline/revisioncounters.h"
+#include "platform/appearance.h"
 #include "platform/detached.h"
 #include "platform/platformservices.h"
 #include "platform/pushstreams.h"
@@ -345,6 +347,22 @@ ShellHost::ShellHost(QObject *parent)
     logbook.session = [owner] { return owner ? owner->session() : Session(); };
     installLogbookScreens(logbook, &root->api(), logbook.session,
                           [owner] { return owner ? owner->logbookPrefs() : nullptr; });
+    GlobePageState::Services globe;
+    globe.api = &root->api();
+    globe.session = [owner] { return owner ? owner->session() : Session(); };
+    globe.logbookPrefs = [owner] { return owner ? owner->logbookPrefs() : nullptr; };
+    QPointer<AppShellState> frame(m_state.get());
+    globe.reduceMotion = [frame] { return frame && frame->reduceMotion(); };
+    m_globe = new GlobePageState(std::move(globe), this);
+    m_globe->setSelectionController(m_state->selection());
+    connect(root, &PelarvindeAppState::sessionChanged, m_globe, &GlobePageState::sessionReplaced);
+    connect(m_state.get(), &AppShellState::reduceMotionChanged, m_globe, &GlobePageState::viewChanged);
+    // The desktop's wish for less motion: no spin, no pulse, jumps for turns.
+    m_state->setReduceMotion(platform::appearance().prefersReducedMotion());
+    m_motionListener = platform::appearance().reducedMotionChanged.add([frame](bool reduce) {
+        if (frame) frame->setReduceMotion(reduce);
+    });
+    m_globe->start();
     m_logbook = new LogbookPageState(std::move(logbook), this);
     m_logbook->setGlobe(m_state->selection());
     m_logbook->start();
@@ -463,4 +481,7 @@ ShellHost::ShellHost(QObject *parent)
     });
 }
 
-ShellHost::~ShellHost() = default;
+ShellHost::~ShellHost() {
+    if (m_motionListener) platform::appearance().reducedMotionChanged.remove(m_motionListener);
+}
+

@@ -14,6 +14,7 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
+class GlobePageState;
 class GlobeSearchController;
 class GlobeSelectionController;
 class HttpPelarvindeApi;
@@ -171,17 +172,23 @@ class ShellHost : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_MOC_INCLUDE("features/logbook/logbookpagestate.h")
+    Q_MOC_INCLUDE("features/globe/globepagestate.h")
     Q_PROPERTY(AppShellState *state READ state CONSTANT)
     Q_PROPERTY(LogbookPageState *logbook READ logbook CONSTANT)
+    Q_PROPERTY(GlobePageState *globe READ globe CONSTANT)
 public:
     explicit ShellHost(QObject *parent = nullptr);
     ~ShellHost() override;
     AppShellState *state() const { return m_state.get(); }
     // The logbook page's state, made with the shell and kept while it lives.
     LogbookPageState *logbook() const { return m_logbook; }
+    // The globe home screen's state, made with the shell.
+    GlobePageState *globe() const { return m_globe; }
 
 private:
     std::unique_ptr<AppShellState> m_state;
     LogbookPageState *m_logbook = nullptr; // a child of the host
+    GlobePageState *m_globe = nullptr;     // a child of the host
+    int m_motionListener = 0;
     QObject *m_celebrations = nullptr;     // a child of the host: it lives with the signed-in shell
 };

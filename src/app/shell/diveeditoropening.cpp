@@ -65,9 +65,9 @@ QCoro::Task<bool> openNewDiveFromShell(QPointer<PelarvindeAppState> owner,
                                        QPointer<GlobeSelectionController> selection) {
     if (!owner) co_return false;
     ShowNewDivePageOptions options;
-    if (selection && selection->site()) {
-        options.page.siteId = selection->site()->siteId;
-        options.page.siteLabel = selection->site()->label;
+    if (selection && selection->siteSelection()) {
+        options.page.siteId = selection->siteSelection()->siteId;
+        options.page.siteLabel = selection->siteSelection()->label;
     }
     co_return co_await showNewDivePage(editorServicesOf(owner), std::move(options));
 }

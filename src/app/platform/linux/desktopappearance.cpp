@@ -16,12 +16,18 @@ const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
 const QString schemeKey = QStringLiteral("color-scheme");
+const QString interfaceGroup = QStringLiteral("org.gnome.desktop.interface");
+const QString animationsKey = QStringLiteral("enable-animations");
 
 // The portal wraps the value once or twice in variants, depending on its version.
-uint unwrap(QVariant value) {
+QVariant unwrapped(QVariant value) {
     while (value.userType() == qMetaTypeId<QDBusVariant>())
         value = qvariant_cast<QDBusVariant>(value).variant();
-    return value.toUInt();
+    return value;
+}
+
+uint unwrap(QVariant value) {
+    return unwrapped(std::move(value)).toUInt();
 }
 
 } // namespace
@@ -44,6 +50,18 @@ DesktopAppearance::DesktopAppearance(QObject *parent)
             if (const auto dark = fromPortalValue(unwrap(reply.value()))) apply(*dark);
         w->deleteLater();
     });
+    auto animations = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
+                                                     QStringLiteral("Read"));
+    animations << interfaceGroup << animationsKey;
+    auto *asked = new QDBusPendingCallWatcher(bus.asyncCall(animations, 2000), this);
+    connect(asked, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        const QDBusPendingReply<QVariant> reply = *w;
+        if (!reply.isError()) {
+            const QVariant value = unwrapped(reply.value());
+            if (value.userType() == QMetaType::Bool) applyAnimations(value.toBool());
+        }
+        w->deleteLater();
+    });
 }
 
 std::optional<bool> DesktopAppearance::fromPortalValue(uint value) {
@@ -53,6 +71,11 @@ std::optional<bool> DesktopAppearance::fromPortalValue(uint value) {
 }
 
 void DesktopAppearance::settingChanged(const QString &group, const QString &key, const QDBusVariant &value) {
+    if (group == interfaceGroup && key == animationsKey) {
+        const QVariant enabled = unwrapped(value.variant());
+        if (enabled.userType() == QMetaType::Bool) applyAnimations(enabled.toBool());
+        return;
+    }
     if (group != appearanceGroup || key != schemeKey) return;
     apply(fromPortalValue(unwrap(value.variant())).value_or(guessFromEnvironment()));
 }
@@ -61,6 +84,12 @@ void DesktopAppearance::apply(bool dark) {
     if (dark == m_dark) return;
     m_dark = dark;
     changed.notify(dark);
+}
+
+void DesktopAppearance::applyAnimations(bool enabled) {
+    if (!enabled == m_reduceMotion) return;
+    m_reduceMotion = !enabled;
+    reducedMotionChanged.notify(m_reduceMotion);
 }
 
 bool DesktopAppearance::guessFromEnvironment() {

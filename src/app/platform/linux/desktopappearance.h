@@ -14,6 +14,7 @@ class DesktopAppearance final : public QObject, public SystemAppearance {
 public:
     explicit DesktopAppearance(QObject *parent = nullptr);
     bool prefersDark() const override { return m_dark; }
+    bool prefersReducedMotion() const override { return m_reduceMotion; }
 
     // The portal's "color-scheme" value: 1 asks for dark, 2 for light, 0 has no preference.
     static std::optional<bool> fromPortalValue(uint value);
@@ -23,9 +24,11 @@ private Q_SLOTS:
 
 private:
     void apply(bool dark);
+    void applyAnimations(bool enabled);
     static bool guessFromEnvironment();
 
     bool m_dark = false;
+    bool m_reduceMotion = false;
 };
 
 } // namespace platform

@@ -1,0 +1,176 @@
+// The demo diver lands on the globe after signing in: their sites over several seas,
+// clustered from afar; a pin selected and let go; a cluster opened into the street map;
+// the zoom buttons and the keyboard into and out of the street map; the catalogue's
+// sites through the pill and the chips.
+#include "journey.h"
+
+#include "root/pelarvindeappstate.h"
+#include "testregistry.h"
+#include "widgets/globe/globecontroller.h"
+#include "widgets/map/tileservices.h"
+
+#include <QAccessible>
+#include <QFile>
+#include <QLineF>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using journeys::Journey;
+
+namespace {
+
+double globeZoom(const Journey &j) {
+    QQuickItem *sphere = j.find(QStringLiteral("globe-sphere"));
+    auto *controller = sphere ? sphere->property("controller").value<GlobeController *>() : nullptr;
+    return controller ? controller->zoom() : -99;
+}
+
+// The keys of the shown site cells, single sites or clusters, those a hand can tap
+// (no other cell drawn over their middle) first.
+QStringList cells(const Journey &j, bool clusters) {
+    QList<QQuickItem *> all;
+    for (const QString &key : j.shownKeys(QStringLiteral("site-cell-"))) {
+        QQuickItem *item = j.shown(key);
+        if (!item || key.endsWith(QLatin1String("-ring")) || key.endsWith(QLatin1String("-glow")) ||
+            key.endsWith(QLatin1String("-badge")))
+            continue;
+        all << item;
+    }
+    const auto covered = [&](QQuickItem *item) {
+        const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        for (QQuickItem *other : all) {
+            if (other == item || other->z() < item->z()) continue;
+            const QPointF at = other->mapToScene(QPointF(other->width() / 2, other->height() / 2));
+            if (QLineF(middle, at).length() < 40) return true;
+        }
+        return false;
+    };
+    QStringList free, under;
+    for (QQuickItem *item : all)
+        if ((item->property("pointBadge").toInt() > 1) == clusters)
+            (covered(item) ? under : free) << item->objectName();
+    return free + under;
+}
+
+bool glowing(const Journey &j, const QString &cell) {
+    QQuickItem *glow = j.findIn(cell, QStringLiteral("site-cell-glow"));
+    return glow && glow->isVisible();
+}
+
+} // namespace
+
+class GlobeJourney : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void theDemoDiverExploresTheirSites() {
+        Journey j;
+        QVERIFY2(j.service.start(0, {QStringLiteral("--seed-demo")}), j.why());
+        tileservices::setServiceBases(j.service.baseUrl(), j.service.baseUrl());
+        QFile account(j.service.dataDir() + QStringLiteral("/demo-account.txt"));
+        QVERIFY(account.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(account.readAll()).split(QLatin1Char('\n'));
+        // Screenshots may ask for another window size ("900x700").
+        QSize size(1600, 1000);
+        if (const QStringList wh = qEnvironmentVariable("PELARVINDE_SHOT_SIZE").split(QLatin1Char('x')); wh.size() == 2)
+            size = QSize(wh[0].toInt(), wh[1].toInt());
+        QVERIFY2(j.launch(size), j.why());
+        QVERIFY2(j.signIn(lines.value(0), lines.value(1)), j.why());
+
+        // The home view is the globe, with the diver's own sites: far away, clustered.
+        QVERIFY2(j.waitShown(QStringLiteral("globe-home")), j.why());
+        QVERIFY2(j.waitFor([&] { return !cells(j, true).isEmpty() && !cells(j, false).isEmpty(); }),
+                 qPrintable(j.shownKeys(QStringLiteral("site-cell-")).join(QLatin1Char(' '))));
+        QVERIFY2(!j.isShown(QStringLiteral("globe-error")), qPrintable(j.text(QStringLiteral("globe-error-text"))));
+        QVERIFY(j.isShown(QStringLiteral("globe-show-sites")));
+        QVERIFY(!j.find(QStringLiteral("globe-back"))->isEnabled());
+        j.shoot(QStringLiteral("globe-home"));
+
+        // A pin: the first tap selects it, the second lets it go.
+        const QString single = cells(j, false).first();
+        QVERIFY2(j.click(single), j.why());
+        QVERIFY2(j.waitFor([&] { return glowing(j, single); }), j.why());
+        j.wait(600);
+        j.shoot(QStringLiteral("globe-selected"));
+        QVERIFY2(j.waitShown(single), j.why());
+        QVERIFY2(j.click(single), j.why());
+        QVERIFY2(j.waitFor([&] { return !glowing(j, single); }), j.why());
+
+        // Zooming in by a step: the clusters close by are regional now. A cluster of that
+        // level opens the street map around it at level 8.
+        QVERIFY2(j.click(QStringLiteral("zoom-in")), j.why());
+        QVERIFY2(j.waitFor([&] { return std::abs(globeZoom(j) - 1) < 1e-6; }), j.why());
+        QVERIFY(j.find(QStringLiteral("globe-back"))->isEnabled());
+        QString regional;
+        QVERIFY2(j.waitFor([&] {
+                     for (const QString &key : cells(j, true))
+                         if (j.shown(key) && j.shown(key)->property("pointLabel").toString().contains(QStringLiteral("Zeeland"))) {
+                             regional = key;
+                             return true;
+                         }
+                     return false;
+                 }),
+                 qPrintable(cells(j, true).join(QLatin1Char(' '))));
+        QVERIFY2(j.click(regional), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("globe-flat-map")), j.why());
+        QCOMPARE(j.find(QStringLiteral("globe-flat-map"))->property("zoomLevel").toInt(), 8);
+        QVERIFY2(j.waitFor([&] { return !cells(j, false).isEmpty(); }), j.why());
+        j.wait(800);
+        j.shoot(QStringLiteral("globe-street-map"));
+
+        // Escape leaves the street map for the globe; the back button returns to it.
+        QVERIFY2(j.press(QStringLiteral("globe-map-well")), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitFor([&] { return !j.isShown(QStringLiteral("globe-flat-map")); }), j.why());
+        QVERIFY2(j.waitFor([&] { return std::abs(globeZoom(j) - 1.6) < 1e-6; }), j.why());
+
+        // The keyboard: + twice crosses into the street map at level 6, − at 6 back out.
+        j.key(Qt::Key_Minus);
+        QVERIFY2(j.waitFor([&] { return std::abs(globeZoom(j) - 0.6) < 1e-6; }), j.why());
+        j.key(Qt::Key_Plus);
+        j.key(Qt::Key_Plus);
+        QVERIFY2(j.waitShown(QStringLiteral("globe-flat-map")), j.why());
+        QCOMPARE(j.find(QStringLiteral("globe-flat-map"))->property("zoomLevel").toInt(), 6);
+        j.key(Qt::Key_Minus);
+        QVERIFY2(j.waitFor([&] { return !j.isShown(QStringLiteral("globe-flat-map")); }), j.why());
+        QCOMPARE(globeZoom(j), 1.6);
+        // The arrow keys turn the globe.
+        const double before = j.find(QStringLiteral("globe-sphere"))->property("controller").value<GlobeController *>()->longitude();
+        j.key(Qt::Key_Right);
+        const double after = j.find(QStringLiteral("globe-sphere"))->property("controller").value<GlobeController *>()->longitude();
+        QVERIFY2(after > before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+
+        // Tab reaches the chips and the zoom controls.
+        QStringList reached;
+        for (int i = 0; i < 14; ++i) {
+            j.key(Qt::Key_Tab);
+            reached << j.focusedKey();
+        }
+        QVERIFY2(reached.contains(QStringLiteral("layer-own")), qPrintable(reached.join(QLatin1Char(' '))));
+        QVERIFY2(reached.contains(QStringLiteral("zoom-in")), qPrintable(reached.join(QLatin1Char(' '))));
+
+        // Home: back at zoom 0 over the diver; the pill shows the catalogue's sites.
+        QVERIFY2(j.press(QStringLiteral("zoom-reset")), j.why());
+        QVERIFY2(j.waitFor([&] { return std::abs(globeZoom(j)) < 1e-6; }), j.why());
+        const int before_ = int(j.shownKeys(QStringLiteral("site-cell-")).size());
+        QVERIFY2(j.click(QStringLiteral("globe-show-sites")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("globe-show-sites")), j.why());
+        QVERIFY2(j.waitFor([&] { return int(j.shownKeys(QStringLiteral("site-cell-")).size()) > before_; }), j.why());
+        // The chip switches the catalogue off again, and the pill returns.
+        QVERIFY2(j.press(QStringLiteral("layer-external")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("globe-show-sites")), j.why());
+        for (const QString &key : {QStringLiteral("layer-own"), QStringLiteral("layer-external"),
+                                   QStringLiteral("layer-other"), QStringLiteral("globe-horizon-filter"),
+                                   QStringLiteral("layer-temperature"), QStringLiteral("globe-back"),
+                                   QStringLiteral("zoom-in"), QStringLiteral("zoom-out"), QStringLiteral("globe-spin"),
+                                   QStringLiteral("zoom-reset"), QStringLiteral("globe-show-sites")}) {
+            QQuickItem *control = j.find(key);
+            QVERIFY2(control, qPrintable(key));
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(control);
+            QVERIFY2(a && !a->text(QAccessible::Name).isEmpty(), qPrintable(key));
+        }
+    }
+};
+
+PELARVINDE_TEST(GlobeJourney)
+#include "tst_globe.moc"
