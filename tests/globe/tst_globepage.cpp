@@ -258,6 +258,8 @@ private Q_SLOTS:
         GlobeFixture f;
         GlobePageState &page = f.started();
         QTRY_COMPARE(f.markerRequests(), 1);
+        // The first load resets the selection when it lands, so the tap waits for it.
+        QTRY_VERIFY(!page.loading());
         f.fake.route("GET", "/globe/markers",
                      answer == QLatin1String("silent")
                          ? FakeReply::silent()
@@ -277,6 +279,7 @@ private Q_SLOTS:
             f.pass(200);
         }
         QTRY_VERIFY(!page.expandingClusterId());
+        QVERIFY(f.selection.clusterSelection());
         QVERIFY(f.selection.clusterSelection()->membersSettled);
         QVERIFY(!f.selection.clusterSelection()->membersUnavailable);
         QCOMPARE(ids(f.selection.clusterMembers()), members);
