@@ -16,7 +16,7 @@ using testing::FakeReply;
 
 namespace {
 
-QByteArray notice(const QString &id, const QString &kind, const QString &payload = QStringLiteral("{}")) {
+QByteArray noticeJson(const QString &id, const QString &kind, const QString &payload = QStringLiteral("{}")) {
     return QStringLiteral(R"({"id":"%1","kind":"%2","title":"T %1","body":"B %1","payload":%3,"created_at":"2026-12-17T10:00:00Z"})")
         .arg(id, kind, payload)
         .toUtf8();
@@ -69,6 +69,13 @@ struct Opened {
     }
 };
 
+// Marks the end of a step. The flag lives in this frame: a lambda started on the spot is
+// gone, captures and all, before its step ends.
+QCoro::Task<> thenMark(QCoro::Task<> step, bool *done) {
+    co_await std::move(step);
+    *done = true;
+}
+
 struct HostFixture {
     explicit HostFixture(bool groups = false) {
         f.session.groups = groups;
@@ -97,8 +104,8 @@ private Q_SLOTS:
     void bannerShowsEachNoticeOnceUntilTheTokenChanges() {
         HostFixture h;
         h.f.fake.route("GET", "/me/notifications",
-                       FakeReply::json(200, items({notice("n1", "dive_heart"), notice("n2", "dive_share"),
-                                                   notice("n3", "buddy_invite")})));
+                       FakeReply::json(200, items({noticeJson("n1", "dive_heart"), noticeJson("n2", "dive_share"),
+                                                   noticeJson("n3", "buddy_invite")})));
         h.host->start();
         QVERIFY(h.f.harness.waitFor([&] { return h.host->bannerShown(); }));
         QStringList shown;
@@ -171,14 +178,11 @@ private Q_SLOTS:
         HostFixture h(groups);
         h.f.fake.route("GET", "/dives", FakeReply::json(200, R"({"items":[{"id":"s1","started_at":"2026-12-01T10:00:00Z","owner_name":"Kim"},
                                                                       {"id":"s2","started_at":"2026-12-02T10:00:00Z","owner_name":"Lotte"}],"total":2})"));
-        h.f.fake.route("GET", "/me/notifications", FakeReply::json(200, items({notice("n1", kind, payload)})));
+        h.f.fake.route("GET", "/me/notifications", FakeReply::json(200, items({noticeJson("n1", kind, payload)})));
         QVERIFY(h.refreshed());
         QCOMPARE(h.host->notices().size(), 1);
         bool done = false;
-        runDetached([&]() -> QCoro::Task<> {
-            co_await h.host->openNotice(h.host->notices().first());
-            done = true;
-        }(), "open");
+        runDetached(thenMark(h.host->openNotice(h.host->notices().first()), &done), "open");
         QVERIFY(h.f.harness.waitFor([&] { return done; }));
         QCOMPARE(h.opened.calls, QStringList{call});
         QCOMPARE(h.f.fake.requests("POST", "/me/notifications/n1/read").size(), marked ? 1 : 0);
@@ -188,7 +192,7 @@ private Q_SLOTS:
     // a failed accept keeps the notice and says why.
     void acceptingABuddyInvitation() {
         HostFixture h;
-        h.f.fake.route("GET", "/me/notifications", FakeReply::json(200, items({notice("n1", "buddy_invite", R"({"link_id":"L1"})")})));
+        h.f.fake.route("GET", "/me/notifications", FakeReply::json(200, items({noticeJson("n1", "buddy_invite", R"({"link_id":"L1"})")})));
         h.f.fake.routeSequence("POST", "/buddy-links/{link}/accept",
                                {FakeReply::json(500, "{}"), FakeReply::json(200, R"({"id":"L1","status":"accepted","buddy_id":"b7"})")});
         QVERIFY(h.refreshed());
@@ -209,7 +213,7 @@ private Q_SLOTS:
     void decliningASigningRequestAsksFirst() {
         HostFixture h;
         h.f.fake.route("GET", "/me/notifications",
-                       FakeReply::json(200, items({notice("n1", "dive_validation_request", R"({"validation_id":"v1"})")})));
+                       FakeReply::json(200, items({noticeJson("n1", "dive_validation_request", R"({"validation_id":"v1"})")})));
         h.f.fake.route("GET", "/me/validations", FakeReply::json(200, R"([{"id":"v1","status":"requested","facts_hash":"h"}])"));
         h.f.fake.routeSequence("POST", "/validations/{id}/decline",
                                {FakeReply::json(500, "{}"), FakeReply::json(200, R"({"id":"v1","status":"declined"})")});
@@ -241,8 +245,8 @@ private Q_SLOTS:
     void aStaleAdoptNoticeIsDropped() {
         HostFixture h;
         h.f.fake.route("GET", "/me/notifications",
-                       FakeReply::json(200, items({notice("n1", "dive_adopt_request", R"({"adopt_id":"a-gone"})"),
-                                                   notice("n2", "dive_heart", R"({"dive_id":"d1"})")})));
+                       FakeReply::json(200, items({noticeJson("n1", "dive_adopt_request", R"({"adopt_id":"a-gone"})"),
+                                                   noticeJson("n2", "dive_heart", R"({"dive_id":"d1"})")})));
         h.f.fake.route("GET", "/me/dive-adopts", FakeReply::json(200, R"([{"id":"a-open","status":"pending","pending":true}])"));
         QVERIFY(h.refreshed());
         QCOMPARE(h.host->bannerId(), QStringLiteral("n2"));
@@ -254,7 +258,7 @@ private Q_SLOTS:
     void payloadIdsStayOneSegment() {
         HostFixture h;
         h.f.fake.route("GET", "/me/notifications",
-                       FakeReply::json(200, items({notice("n/../1", "buddy_invite", R"({"link_id":"../../me"})")})));
+                       FakeReply::json(200, items({noticeJson("n/../1", "buddy_invite", R"({"link_id":"../../me"})")})));
         h.f.fake.route("POST", "/buddy-links/{link}/accept", FakeReply::json(200, R"({"id":"x","status":"accepted"})"));
         h.f.fake.route("POST", "/me/notifications/{id}/read", FakeReply::empty(204));
         QVERIFY(h.refreshed());
@@ -272,9 +276,9 @@ private Q_SLOTS:
     void theInboxAndItsAnswers() {
         HostFixture h;
         h.f.fake.route("GET", "/me/notifications",
-                       FakeReply::json(200, items({notice("n1", "dive_heart", R"({"dive_id":"d1"})"),
-                                                   notice("n2", "buddy_invite", R"({"link_id":"L2"})"),
-                                                   notice("n3", "dive_validation_request", R"({"validation_id":"v1"})")})));
+                       FakeReply::json(200, items({noticeJson("n1", "dive_heart", R"({"dive_id":"d1"})"),
+                                                   noticeJson("n2", "buddy_invite", R"({"link_id":"L2"})"),
+                                                   noticeJson("n3", "dive_validation_request", R"({"validation_id":"v1"})")})));
         h.f.fake.route("GET", "/me/validations",
                        FakeReply::json(200, R"([{"id":"v1","status":"requested","facts_hash":"h","owner_display_name":"Lotte"}])"));
         h.f.fake.route("POST", "/validations/{id}/decline", FakeReply::json(200, R"({"id":"v1","status":"declined"})"));
@@ -291,10 +295,7 @@ private Q_SLOTS:
         QVERIFY(h.refreshed());
         QCOMPARE(h.host->count(), 3);
         bool closed = false;
-        runDetached([&]() -> QCoro::Task<> {
-            co_await h.host->runInbox();
-            closed = true;
-        }(), "inbox");
+        runDetached(thenMark(h.host->runInbox(), &closed), "inbox");
         QVERIFY(h.f.harness.waitForShown(QStringLiteral("open-inbox-confirm-v1")));
         QVERIFY(h.f.harness.isShown(QStringLiteral("open-inbox-open-n1")));
         QVERIFY(h.f.harness.isShown(QStringLiteral("open-inbox-accept-n2")));
@@ -311,13 +312,16 @@ private Q_SLOTS:
         h.f.fake.route("GET", "/me/validations", FakeReply::json(200, "[]"));
         QVERIFY(h.f.harness.click(QStringLiteral("open-inbox-decline-v1")));
         QVERIFY(h.f.harness.waitForShown(QStringLiteral("open-inbox-decline-yes")));
+        const qsizetype loads = h.f.fake.requests("GET", "/me/notifications").size();
         QVERIFY(h.f.harness.click(QStringLiteral("open-inbox-decline-yes")));
         QVERIFY(h.f.harness.waitFor([&] { return h.f.harness.text(QStringLiteral("open-inbox-message")) == l10n::t("validationRejectedNote"); }));
+        // The reload after the decline asks before the service's list changes below.
+        QVERIFY(h.f.harness.waitFor([&] { return h.f.fake.requests("GET", "/me/notifications").size() > loads; }));
         QCOMPARE(h.f.fake.requests("POST", "/me/notifications/n3/read").size(), 1);
         QVERIFY(h.f.harness.waitFor([&] { return !h.f.harness.find(QStringLiteral("open-inbox-confirm-v1")); }));
 
-        h.f.fake.route("GET", "/me/notifications", FakeReply::json(200, items({notice("n2", "buddy_invite", R"({"link_id":"L2"})")})));
-        QVERIFY(h.f.harness.click(QStringLiteral("open-inbox-clear-all")));
+        h.f.fake.route("GET", "/me/notifications", FakeReply::json(200, items({noticeJson("n2", "buddy_invite", R"({"link_id":"L2"})")})));
+        QVERIFY(h.f.harness.waitFor([&] { return h.f.harness.click(QStringLiteral("open-inbox-clear-all")); }));
         QVERIFY(h.f.harness.waitFor([&] { return !h.f.harness.find(QStringLiteral("open-inbox-open-n1")); }));
         QCOMPARE(h.f.harness.text(QStringLiteral("open-inbox-message")),
                  UiCopy::t(QStringLiteral("inboxClearedN"), {{QStringLiteral("count"), QStringLiteral("1")}}));
@@ -340,7 +344,7 @@ private Q_SLOTS:
         QFETCH(QString, badge);
         HostFixture h;
         QList<QByteArray> rows;
-        for (int i = 0; i < notices; ++i) rows << notice(QStringLiteral("n%1").arg(i), QStringLiteral("dive_heart"));
+        for (int i = 0; i < notices; ++i) rows << noticeJson(QStringLiteral("n%1").arg(i), QStringLiteral("dive_heart"));
         h.f.fake.route("GET", "/me/notifications", FakeReply::json(200, items(rows)));
         QVERIFY(h.refreshed());
         testing::QmlHarness view(QSize(200, 120));

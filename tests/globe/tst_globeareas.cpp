@@ -18,7 +18,7 @@ QList<double> numbers(const QString &bbox) {
     return out;
 }
 
-GlobeMarker marker(const QString &id, const QString &layer, qint64 clustered = 1) {
+GlobeMarker layerMarker(const QString &id, const QString &layer, qint64 clustered = 1) {
     GlobeMarker m;
     m.siteId = id;
     m.layer = layer;
@@ -94,7 +94,7 @@ private Q_SLOTS:
         testing::FakePlatform platform;
         GlobeMarkersCache cache(platform.clock);
         GlobePageResult result;
-        result.items << marker(QStringLiteral("s"), QStringLiteral("own"));
+        result.items << layerMarker(QStringLiteral("s"), QStringLiteral("own"));
         cache.put(QStringLiteral("k"), result);
         platform.clock.advanceSecs(121);
         QVERIFY(!cache.isFresh(QStringLiteral("k")));
@@ -120,11 +120,11 @@ private Q_SLOTS:
 
     void ownMarkersAreCarried() {
         const QStringList active{QStringLiteral("own"), QStringLiteral("other")};
-        const QList<GlobeMarker> carry{marker(QStringLiteral("o1"), QStringLiteral("own")),
-                                       marker(QStringLiteral("oc"), QStringLiteral("own"), 4),
-                                       marker(QStringLiteral("b1"), QStringLiteral("own"))};
-        const QList<GlobeMarker> answer{marker(QStringLiteral("b1"), QStringLiteral("other")),
-                                        marker(QStringLiteral("e"), QStringLiteral("external"))};
+        const QList<GlobeMarker> carry{layerMarker(QStringLiteral("o1"), QStringLiteral("own")),
+                                       layerMarker(QStringLiteral("oc"), QStringLiteral("own"), 4),
+                                       layerMarker(QStringLiteral("b1"), QStringLiteral("own"))};
+        const QList<GlobeMarker> answer{layerMarker(QStringLiteral("b1"), QStringLiteral("other")),
+                                        layerMarker(QStringLiteral("e"), QStringLiteral("external"))};
         const MergedMarkers kept = mergeViewportMarkers(answer, active, true, carry);
         QCOMPARE(idsOf(kept.shown), (QStringList{QStringLiteral("b1"), QStringLiteral("o1")}));
         QCOMPARE(kept.ownCarry.size(), 3);
@@ -132,7 +132,7 @@ private Q_SLOTS:
         QVERIFY(off.ownCarry.isEmpty());
         QCOMPARE(idsOf(off.shown), QStringList{QStringLiteral("b1")});
         const MergedMarkers fresh =
-            mergeViewportMarkers({marker(QStringLiteral("n"), QStringLiteral("own"))}, active, true, carry);
+            mergeViewportMarkers({layerMarker(QStringLiteral("n"), QStringLiteral("own"))}, active, true, carry);
         QCOMPARE(idsOf(fresh.ownCarry), QStringList{QStringLiteral("n")});
     }
 
@@ -146,7 +146,7 @@ private Q_SLOTS:
         QVERIFY(!areaSeasonBbox(GlobeSelection(region), {}));
         region.bbox = QStringLiteral("1,2,3,4");
         QCOMPARE(areaSeasonBbox(GlobeSelection(region), {}), std::optional<QString>(QStringLiteral("1,2,3,4")));
-        GlobeMarker m = marker(QStringLiteral("m"), QStringLiteral("own"));
+        GlobeMarker m = layerMarker(QStringLiteral("m"), QStringLiteral("own"));
         m.position = {10, 20};
         QCOMPARE(areaSeasonBbox(GlobeSelection(GlobeClusterSelection{}), {m}), envelopeOf({{10, 20}}));
         QVERIFY(!areaSeasonBbox(GlobeSelection(GlobeSiteSelection{}), {m}));

@@ -24,7 +24,7 @@ GlobeClusterSelection cluster(const QString &id) {
     return c;
 }
 
-GlobeMarker marker(const QString &id) {
+GlobeMarker siteMarker(const QString &id) {
     GlobeMarker m;
     m.siteId = id;
     m.layer = QStringLiteral("own");
@@ -41,7 +41,7 @@ private Q_SLOTS:
         QSignalSpy told(&c, &GlobeSelectionController::changed);
         c.highlightDive(QStringLiteral("d1"), QStringLiteral("s0"));
         c.select(cluster(QStringLiteral("c1")));
-        c.setExpand(QStringLiteral("b"), {marker(QStringLiteral("m"))}, {QStringLiteral("m")});
+        c.setExpand(QStringLiteral("b"), {siteMarker(QStringLiteral("m"))}, {QStringLiteral("m")});
         QCOMPARE(c.clusterMembers().size(), 1);
         // A region keeps the highlighted site; a site takes its own id; members go; the
         // dive highlight is what was given.
@@ -117,7 +117,7 @@ private Q_SLOTS:
         QVERIFY(c.clusterSelection()->membersSettled);
         QVERIFY(c.clusterSelection()->membersUnavailable);
         c.select(cluster(QStringLiteral("c")));
-        c.setExpand(QStringLiteral("box"), {marker(QStringLiteral("m1"))}, {QStringLiteral("m1")});
+        c.setExpand(QStringLiteral("box"), {siteMarker(QStringLiteral("m1"))}, {QStringLiteral("m1")});
         c.skipExpand();
         // Members known: not unavailable, kept, and the box and ids stay.
         QVERIFY(!c.clusterSelection()->membersUnavailable);
@@ -147,7 +147,7 @@ private Q_SLOTS:
             heard << c.selectedSiteId().value_or(QStringLiteral("-"));
             // As the globe starts a cluster's expansion from inside the notification.
             if (const auto *cl = c.clusterSelection(); cl && !cl->membersSettled)
-                c.setExpand(QStringLiteral("w"), {marker(QStringLiteral("p"))}, {QStringLiteral("p")});
+                c.setExpand(QStringLiteral("w"), {siteMarker(QStringLiteral("p"))}, {QStringLiteral("p")});
         });
         c.select(cluster(QStringLiteral("c")));
         // The nested notification ran inside the outer one, before select returned.

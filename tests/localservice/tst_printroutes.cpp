@@ -2,7 +2,7 @@
 // preferences stored and read back, what is refused, and a job whose snapshot the PDF is
 // made from.
 #include "api/httppelarvindeapi.h"
-#include "api/json/jsonfull.h"
+#include "data/jsonvalue.h"
 #include "api/records/apiexception.h"
 #include "fakeplatform.h"
 #include "print/printpdf.h"
@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <nlohmann/json.hpp>
 
 using namespace testing;
 

@@ -1,6 +1,7 @@
 #include "features/dossier/certificationeditorstate.h"
 
 #include "api/httppelarvindeapi.h"
+#include "data/trimmedtext.h"
 #include "features/dossier/certlibrarypicker.h"
 #include "features/dossier/dossierrules.h"
 #include "features/dossier/dossiersheetroute.h"
@@ -17,12 +18,6 @@
 using l10n::t;
 
 namespace {
-
-std::optional<QString> trimmedOrNone(const QString &text) {
-    const QString s = text.trimmed();
-    if (s.isEmpty()) return std::nullopt;
-    return s;
-}
 
 std::optional<CertificationMedia> firstOfRole(const std::optional<CertificationItem> &cert,
                                               const QString &role) {

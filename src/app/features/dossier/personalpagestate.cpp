@@ -3,6 +3,7 @@
 #include "api/httppelarvindeapi.h"
 #include "data/countries.h"
 #include "data/numberformat.h"
+#include "data/trimmedtext.h"
 #include "features/dossier/certificationeditorstate.h"
 #include "features/dossier/dossierrules.h"
 #include "features/dossier/dossiersheetroute.h"
@@ -24,12 +25,6 @@ using l10n::t;
 namespace {
 
 const QString certEntity = QStringLiteral("certification");
-
-std::optional<QString> trimmedOrNone(const QString &text) {
-    const QString s = text.trimmed();
-    if (s.isEmpty()) return std::nullopt;
-    return s;
-}
 
 QString numberText(const std::optional<double> &value) {
     return value ? formatInputNumber(*value, 1) : QString();

@@ -1,10 +1,11 @@
 #include "features/equipment/equipmenteditorstate.h"
 
 #include "api/httppelarvindeapi.h"
+#include "data/trimmedtext.h"
 #include "features/equipment/equipmentformat.h"
+#include "features/equipment/equipmentsheetroute.h"
 #include "l10n/uicopy.h"
 #include "platform/detached.h"
-#include "features/equipment/equipmentsheetroute.h"
 #include "widgets/navigator/appnavigator.h"
 
 #include <QPointer>
@@ -14,12 +15,6 @@
 using l10n::t;
 
 namespace {
-
-std::optional<QString> trimmedOrNone(const QString &text) {
-    const QString s = text.trimmed();
-    if (s.isEmpty()) return std::nullopt;
-    return s;
-}
 
 bool isVideo(const QString &contentType) { return contentType.startsWith(QLatin1String("video/")); }
 

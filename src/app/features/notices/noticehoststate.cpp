@@ -21,7 +21,7 @@ namespace {
 
 using l10n::t;
 
-bool kindIs(const AppNotification &n, const char *kind) {
+bool isKind(const AppNotification &n, const char *kind) {
     return n.kind == QLatin1String(kind);
 }
 
@@ -192,7 +192,7 @@ void NoticeHostState::applyLists(QList<AppNotification> notices, QList<DiveValid
 
     QStringList chats;
     for (const AppNotification &n : std::as_const(m_notices))
-        if (kindIs(n, "chat")) chats << n.id;
+        if (isKind(n, "chat")) chats << n.id;
     const QString chatKey = chats.join(QLatin1Char(','));
     if (!m_chatKey || *m_chatKey != chatKey) {
         m_chatKey = chatKey;
@@ -225,7 +225,7 @@ void NoticeHostState::chooseBanner() {
             continue;
         }
         if (n.isDiveValidation() && !now.diveValidation) continue;
-        const bool groupish = kindIs(n, "group_invite") || kindIs(n, "group_join_request") || n.groupId();
+        const bool groupish = isKind(n, "group_invite") || isKind(n, "group_join_request") || n.groupId();
         if (groupish && !now.groups) continue;
         m_seen.insert(n.id);
         setBanner(n);
@@ -298,7 +298,7 @@ QVariant NoticeHostState::bannerAvatar() const {
 QString NoticeHostState::bannerAvatarMediaId() const {
     if (!m_banner || m_banner->avatarBytes) return QString();
     if (auto id = m_banner->avatarMediaId()) return *id;
-    if (kindIs(*m_banner, "dive_validation_request"))
+    if (isKind(*m_banner, "dive_validation_request"))
         if (auto id = m_banner->validationId())
             for (const DiveValidation &v : m_validations)
                 if (v.id == *id && v.ownerAvatarMediaId) return *v.ownerAvatarMediaId;
@@ -318,7 +318,7 @@ bool NoticeHostState::bannerOpens() const {
 }
 
 bool NoticeHostState::bannerCodeHint() const {
-    return m_banner && kindIs(*m_banner, "dive_validation_request");
+    return m_banner && isKind(*m_banner, "dive_validation_request");
 }
 
 QString NoticeHostState::acceptLabel() const {
@@ -347,7 +347,7 @@ void NoticeHostState::openBanner() {
 
 void NoticeHostState::acceptBanner() {
     if (!m_banner || m_busy) return;
-    if (kindIs(*m_banner, "dive_validation_request"))
+    if (isKind(*m_banner, "dive_validation_request"))
         runDetached(openValidation(*m_banner), "banner confirm");
     else if (noticeIsActionable(*m_banner))
         runDetached(accept(*m_banner), "banner accept");
@@ -355,7 +355,7 @@ void NoticeHostState::acceptBanner() {
 
 void NoticeHostState::rejectBanner() {
     if (!m_banner || m_busy) return;
-    if (kindIs(*m_banner, "dive_validation_request"))
+    if (isKind(*m_banner, "dive_validation_request"))
         runDetached(declineValidation(*m_banner), "banner decline");
     else if (noticeIsActionable(*m_banner))
         runDetached(reject(*m_banner), "banner reject");
@@ -377,12 +377,12 @@ QCoro::Task<> NoticeHostState::runInbox() {
 QCoro::Task<> NoticeHostState::openNotice(AppNotification notice) {
     const QPointer<NoticeHostState> self(this);
     const Session now = session();
-    if (kindIs(notice, "equipment_service_due")) {
+    if (isKind(notice, "equipment_service_due")) {
         co_await dismiss(notice);
         if (self && m_screens.equipment) co_await m_screens.equipment(payloadText(notice, "equipment_id"));
         co_return;
     }
-    if (kindIs(notice, "dive_validation_request")) {
+    if (isKind(notice, "dive_validation_request")) {
         co_await openPasteCode(notice);
         co_return;
     }
@@ -402,8 +402,8 @@ QCoro::Task<> NoticeHostState::openNotice(AppNotification notice) {
         co_await openDive(notice, true, true);
         co_return;
     }
-    if ((kindIs(notice, "chat") && notice.linkId()) || kindIs(notice, "certification_shared") ||
-        kindIs(notice, "medical_shared")) {
+    if ((isKind(notice, "chat") && notice.linkId()) || isKind(notice, "certification_shared") ||
+        isKind(notice, "medical_shared")) {
         co_await openChat(notice);
         co_return;
     }
@@ -415,12 +415,12 @@ QCoro::Task<> NoticeHostState::openNotice(AppNotification notice) {
         co_await openTrip(notice, false);
         co_return;
     }
-    if (kindIs(notice, "site_suggestion_approved")) {
+    if (isKind(notice, "site_suggestion_approved")) {
         co_await openSite(notice);
         co_return;
     }
     if (notice.groupId() && now.groups) {
-        const bool asks = kindIs(notice, "group_invite") || kindIs(notice, "group_join_request");
+        const bool asks = isKind(notice, "group_invite") || isKind(notice, "group_join_request");
         if (asks) m_seen.insert(notice.id);
         co_await dismiss(notice, !asks);
         if (self && m_screens.group) co_await m_screens.group(*notice.groupId(), std::nullopt);
@@ -482,7 +482,7 @@ QCoro::Task<> NoticeHostState::openChat(AppNotification notice) {
     target.avatarMediaId = notice.avatarMediaId().value_or(QString());
     target.avatar = notice.avatarBytes;
     // A member chat opens on the group's page; without that page, as a plain chat.
-    if (kindIs(notice, "chat") && notice.linkId() && notice.groupId() && session().groups && m_screens.group) {
+    if (isKind(notice, "chat") && notice.linkId() && notice.groupId() && session().groups && m_screens.group) {
         target.groupId = *notice.groupId();
         if (m_screens.group) co_await m_screens.group(*notice.groupId(), target);
         co_return;
@@ -601,7 +601,7 @@ QCoro::Task<> NoticeHostState::openPushTap(QMap<QString, QString> data) {
     m_lastPushKey = key;
     m_lastPushMs = now;
     const AppNotification notice = AppNotification::fromPushData(data);
-    if (kindIs(notice, "dive_validation_request") && notice.validationId())
+    if (isKind(notice, "dive_validation_request") && notice.validationId())
         co_await openValidation(notice, true);
     else
         co_await openNotice(notice);
@@ -612,7 +612,7 @@ QCoro::Task<> NoticeHostState::openPushTap(QMap<QString, QString> data) {
 QCoro::Task<> NoticeHostState::accept(AppNotification notice) {
     if (notice.isDiveAdopt())
         co_await resolveAdoptNotice(notice, true);
-    else if (kindIs(notice, "group_invite") || notice.isGroupJoinRequest())
+    else if (isKind(notice, "group_invite") || notice.isGroupJoinRequest())
         co_await answerGroup(notice, true);
     else
         co_await acceptBuddy(notice);
@@ -621,7 +621,7 @@ QCoro::Task<> NoticeHostState::accept(AppNotification notice) {
 QCoro::Task<> NoticeHostState::reject(AppNotification notice) {
     if (notice.isDiveAdopt())
         co_await resolveAdoptNotice(notice, false);
-    else if (kindIs(notice, "group_invite") || notice.isGroupJoinRequest())
+    else if (isKind(notice, "group_invite") || notice.isGroupJoinRequest())
         co_await answerGroup(notice, false);
     else
         co_await rejectBuddy(notice);

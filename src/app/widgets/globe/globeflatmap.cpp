@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr double tile = 256;
+constexpr double flatTile = 256;
 constexpr double stiffness = 52;
 constexpr double damping = 17.018202020190028;
 
-bool usable(QSizeF size) {
+bool drawable(QSizeF size) {
     return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 0 && size.height() > 0;
 }
 
@@ -270,7 +270,7 @@ void GlobeFlatMap::requestTiles() {
 
 void GlobeFlatMap::paint(QPainter *painter) {
     const QSizeF view = size();
-    if (!usable(view)) return;
+    if (!drawable(view)) return;
     painter->fillRect(boundingRect(), QColor(0x0B, 0x3D, 0x5C));
     const auto drawLevel = [&](int level, bool request) {
         const double scale = std::pow(2.0, m_zoom - level);
@@ -283,14 +283,14 @@ void GlobeFlatMap::paint(QPainter *painter) {
         painter->translate(view.width() / 2, view.height() / 2);
         painter->scale(scale, scale);
         painter->translate(-w / 2, -h / 2);
-        const long long col0 = (long long)std::floor(left / tile), row0 = (long long)std::floor(top / tile);
-        const long long cols = (long long)std::ceil(w / tile) + 2, rows = (long long)std::ceil(h / tile) + 2;
+        const long long col0 = (long long)std::floor(left / flatTile), row0 = (long long)std::floor(top / flatTile);
+        const long long cols = (long long)std::ceil(w / flatTile) + 2, rows = (long long)std::ceil(h / flatTile) + 2;
         for (long long y = row0; y < row0 + rows; ++y) {
             if (y < 0 || y >= n) continue;
             for (long long x = col0; x < col0 + cols; ++x) {
                 const long long xw = ((x % n) + n) % n;
                 const QString url = tileservices::basemapTileUrl(int(xw), int(y), level);
-                const QRectF square(double(x) * tile - left, double(y) * tile - top, tile, tile);
+                const QRectF square(double(x) * flatTile - left, double(y) * flatTile - top, flatTile, flatTile);
                 if (const QImage *image = m_cache ? m_cache->image(url) : nullptr)
                     painter->drawImage(square, *image);
                 else if (request && m_cache)

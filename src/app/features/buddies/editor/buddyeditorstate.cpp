@@ -4,6 +4,7 @@
 #include "data/countries.h"
 #include "data/dateformat.h"
 #include "data/diveagencies.h"
+#include "data/trimmedtext.h"
 #include "features/buddies/buddysheetroute.h"
 #include "features/buddies/cards/buddycardfiles.h"
 #include "l10n/uicopy.h"
@@ -25,12 +26,6 @@ namespace {
 // The stored value and the copy key of each choice, in the order shown.
 const char *const sexValues[] = {"", "Vrouw", "Man", "Anders"};
 const char *const sexKeys[] = {"notSpecified", "woman", "man", "otherEntry"};
-
-std::optional<QString> trimmedOrNone(const QString &text) {
-    const QString v = text.trimmed();
-    if (v.isEmpty()) return std::nullopt;
-    return v;
-}
 
 QVariantMap choiceRow(const QString &key, const QString &id, const QString &title, const QString &detail) {
     return {{QStringLiteral("key"), key},
