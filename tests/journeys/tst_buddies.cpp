@@ -95,8 +95,16 @@ private Q_SLOTS:
         // Its buddies tab shows the diver as linked.
         QVERIFY2(j.press(QStringLiteral("logbook-tab-buddies")), j.why());
         QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("buddy-status-")).isEmpty(); }), j.why());
-        QVERIFY2(j.shownKeys(QStringLiteral("buddy-status-")).first().endsWith(QStringLiteral("-linked")), j.why());
+        const QString status = j.shownKeys(QStringLiteral("buddy-status-")).first();
+        QVERIFY2(status.endsWith(QStringLiteral("-linked")), j.why());
         j.shoot(QStringLiteral("buddies-logbook"));
+        // The linked buddy's chat opens from its row.
+        const QString linkedId = status.mid(QStringLiteral("buddy-status-").size()).chopped(QStringLiteral("-linked").size());
+        QVERIFY2(j.press(QStringLiteral("logbook-buddy-chat-") + linkedId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("chat-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] { return !j.text(QStringLiteral("chat-peer-name")).isEmpty(); }), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("chat-sheet")), j.why());
 
         // A new buddy opens in the editor, which Escape closes.
         QVERIFY2(j.press(QStringLiteral("nav-new-buddy")), j.why());

@@ -4,6 +4,7 @@
 #include "logbookfixture.h"
 #include "qmlharness.h"
 #include "testregistry.h"
+#include "widgets/navigator/appnavigator.h"
 
 #include <QTest>
 
@@ -42,15 +43,15 @@ private slots:
         for (const bool compact : {false, true}) {
             const char *layout = compact ? "compact: " : "wide: ";
             QTest::addRow("%slinked with a link", layout)
-                << compact << "b1" << "linked" << (QStringList{"merge", "unlink"} + always)
-                << QStringList{"link", "revoke", "chat"};
+                << compact << "b1" << "linked" << (QStringList{"merge", "unlink", "chat"} + always)
+                << QStringList{"link", "revoke"};
             QTest::addRow("%sinvited", layout) << compact << "b2" << "invited" << (QStringList{"link", "revoke"} + always)
                                                << QStringList{"merge", "unlink", "chat"};
             QTest::addRow("%slog only", layout) << compact << "b3" << "none" << (QStringList{"link"} + always)
                                                 << QStringList{"revoke", "merge", "unlink", "chat"};
             QTest::addRow("%slinked without a user", layout)
-                << compact << "b4" << "linked" << (QStringList{"merge"} + always)
-                << QStringList{"link", "unlink", "chat"};
+                << compact << "b4" << "linked" << (QStringList{"merge", "chat"} + always)
+                << QStringList{"link", "unlink"};
         }
     }
     void linkStatesAndTheirActions() {
@@ -91,6 +92,47 @@ private slots:
         QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-delete-yes")));
         QVERIFY(h.click(QStringLiteral("logbook-buddy-delete-yes")));
         QVERIFY(h.waitFor([&] { return f.fake.count("DELETE", "/buddies/" + id.toUtf8()) == 1; }));
+    }
+
+    // A linked buddy's chat is the account's chat with that person: without an account on
+    // the other side nothing is asked, without a chat the notice says so.
+    void theChatActionFindsTheBuddysChat() {
+        LogbookFixture f;
+        f.fake.route("GET", "/buddies", FakeReply::json(200, kBuddies));
+        f.fake.route("GET", "/buddy-links", FakeReply::json(200, kLinks));
+        f.fake.route("GET", "/buddies/merge-candidates", FakeReply::json(200, "[]"));
+        f.fake.routeSequence("GET", "/me/chats",
+                             {FakeReply::json(200, R"([{"link_id":"L9","peer_user_id":"u8"}])"),
+                              FakeReply::json(200, R"([{"link_id":"L1","peer_user_id":"u7","peer_display_name":"Lin K"}])")});
+        f.fake.route("GET", "/me/chats/L1/messages", FakeReply::json(200, R"({"items":[]})"));
+        f.fake.route("POST", "/me/chats/L1/read", FakeReply::json(200, R"({"marked":0})"));
+        AppNavigator navigator;
+        const struct Current {
+            AppNavigator *previous = AppNavigator::current();
+            ~Current() { AppNavigator::setCurrent(previous); }
+        } current;
+        AppNavigator::setCurrent(&navigator);
+        auto page = f.makeState();
+        QmlHarness h(QSize(1280, 900));
+        QVERIFY2(h.loadData("import QtQuick\nimport Pelarvinde\nNavigatorHost {\n"
+                            "    property LogbookPageState pageState\n"
+                            "    LogbookPage { anchors.fill: parent; state: pageState }\n}\n",
+                            {{QStringLiteral("navigator"), QVariant::fromValue(&navigator)},
+                             {QStringLiteral("pageState"), QVariant::fromValue(page.get())}}),
+                 qPrintable(h.error()));
+        QVERIFY(h.click(QStringLiteral("logbook-tab-buddies")));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-chat-b4")));
+        QVERIFY(h.click(QStringLiteral("logbook-buddy-chat-b4")));
+        h.settle();
+        QCOMPARE(f.fake.count("GET", "/me/chats"), 0);
+        QVERIFY(h.click(QStringLiteral("logbook-buddy-chat-b1")));
+        QVERIFY(h.waitFor([&] { return h.text(QStringLiteral("snack-bar-text")) == l10n::t("chatNeedsLink"); }));
+        QVERIFY(!h.find(QStringLiteral("chat-sheet")));
+        QVERIFY(h.click(QStringLiteral("logbook-buddy-chat-b1")));
+        QVERIFY(h.waitForShown(QStringLiteral("chat-sheet")));
+        QCOMPARE(h.text(QStringLiteral("chat-peer-name")), QStringLiteral("Lin K"));
+        h.press(Qt::Key_Escape);
+        QVERIFY(h.waitFor([&] { return !h.find(QStringLiteral("chat-sheet")); }));
     }
 
     // Above the buddies: the merge banner, the request, and only the invitation that

@@ -4,6 +4,7 @@
 #include "features/buddies/editor/buddyeditorstate.h"
 #include "features/buddies/linking/buddylinking.h"
 #include "features/buddies/linking/buddylinksheetstate.h"
+#include "features/chat/chatsheetstate.h"
 #include "features/dive_edit/delete/divedeletedialog.h"
 #include "features/dive_edit/profile/viewer/profileviewerstate.h"
 #include "features/print/printwizardstate.h"
@@ -13,6 +14,16 @@
 #include "widgets/navigator/appnavigator.h"
 
 namespace {
+
+// The chat with a buddy of the list: the chat's own picture, else the buddy's.
+QCoro::Task<> openBuddyChatSheet(HttpPelarvindeApi *api, Session session, ChatSummary chat, BuddyFiche buddy) {
+    ChatSheetOptions options;
+    options.peerUserId = chat.peerUserId;
+    options.disclosureId = chat.disclosureId.value_or(QString());
+    options.peerAvatar = chat.avatarBytes ? chat.avatarBytes : buddy.avatarBytes;
+    options.peerAvatarMediaId = chat.peerAvatarMediaId.value_or(buddy.avatarMediaId.value_or(QString()));
+    co_await showChatSheet(api, chat.linkId, chat.peerDisplayName, std::move(session), std::move(options));
+}
 
 QCoro::Task<> showLogbookProfileViewer(HttpPelarvindeApi *api, Session session,
                                        DiveProfileViewerState::Options options) {
@@ -71,6 +82,7 @@ void installLogbookScreens(LogbookPageState::Services &services, HttpPelarvindeA
     };
     buddies.accept = [api, now](QString linkId) { return acceptBuddyInvite(api, now(), std::move(linkId)); };
     buddies.exportCard = [](BuddyFiche buddy) { return exportBuddyCard(cardOfBuddy(buddy)); };
+    buddies.chat = [api, now](ChatSummary chat, BuddyFiche buddy) { return openBuddyChatSheet(api, now(), chat, buddy); };
     services.openPrint = [api, now](std::optional<QStringList> diveIds, std::optional<QStringList> siteIds) {
         runDetached(showPrintWizardPage(api, now(), std::move(diveIds), std::move(siteIds)), "logbook print");
     };

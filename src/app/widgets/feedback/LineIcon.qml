@@ -10,7 +10,7 @@ import Pelarvinde
 // "rotateRight", "upload", "download", "file", "watch", "archive", "photos", "contrast",
 // "explore", "sailing", "store", "label", "addphoto", "qr", "groups", "pin", "dashboard",
 // "insights", "inventory", "slideshow", "print", "search". Logbook rows: "heart", "heartFilled",
-// "verified", "profile", "diver", "moreVert", "edit", "view", "send", "directions". Chat: "smile",
+// "verified", "profile", "diver", "moreVert", "edit", "view", "send", "directions". Chat: "chat", "smile",
 // "keyboard", "clock". Maps: "location".
 Item {
     id: icon
@@ -44,6 +44,7 @@ Item {
         view: "M2.5 12s3.5-6.5 9.5-6.5 9.5 6.5 9.5 6.5-3.5 6.5-9.5 6.5S2.5 12 2.5 12zM12 9a3 3 0 1 0 0.01 0z",
         send: "M3.5 11.5l17-7.5-7.5 17-2-7.5zM11 13.5l9.5-9.5",
         smile: "M12 2.5a9.5 9.5 0 1 0 0.01 0zM8 14.5c1 1.6 2.4 2.4 4 2.4s3-0.8 4-2.4M9 9.5v0.8M15 9.5v0.8",
+        chat: "M5 4.5h14a1.5 1.5 0 0 1 1.5 1.5v9a1.5 1.5 0 0 1-1.5 1.5H10l-4.5 3.5V16.5H5A1.5 1.5 0 0 1 3.5 15V6A1.5 1.5 0 0 1 5 4.5z",
         keyboard: "M3 6.5h18v11H3zM6.5 10h0.8M10 10h0.8M13.5 10h0.8M17 10h0.8M8 14h8",
         clock: "M12 2.5a9.5 9.5 0 1 0 0.01 0zM12 7v5l3.5 2",
         directions: "M12 2.5l9.5 9.5-9.5 9.5-9.5-9.5zM9 14.5V11h5.5M12.5 8.5 15 11l-2.5 2.5",

@@ -33,6 +33,8 @@ Item {
             out.push({ value: "merge", key: "logbook-buddy-merge-" + id, text: Copy.t("buddyMergeWith"), icon: "groups" })
         if (item.row.canUnlink)
             out.push({ value: "unlink", key: "logbook-buddy-unlink-" + id, text: Copy.t("unlink"), icon: "logout" })
+        if (item.row.linked && item.tab.offersChat)
+            out.push({ value: "chat", key: "logbook-buddy-chat-" + id, text: Copy.t("chat"), icon: "chat" })
         if (item.tab.offersCard)
             out.push({ value: "icard", key: "logbook-buddy-icard-" + id, text: Copy.t("icardExport"), icon: "upload" })
         if (item.tab.offersEdit)
@@ -46,6 +48,7 @@ Item {
         else if (value === "revoke") item.tab.revokeInvite(id)
         else if (value === "merge") item.tab.mergeInto(id)
         else if (value === "unlink") item.tab.unlink(id)
+        else if (value === "chat") item.tab.openChat(id)
         else if (value === "icard") item.tab.exportCard(id)
         else if (value === "edit") item.tab.edit(id)
         else if (value === "delete") item.tab.askDelete(id)
@@ -208,6 +211,14 @@ Item {
             glyph: "logout"
             tip: Copy.t("unlink")
             onActivated: item.tab.unlink(item.row.itemId)
+        }
+        LogbookBuddyAction {
+            folded: item.compact
+            key: "logbook-buddy-chat-" + item.row.itemId
+            shown: item.kind === "buddy" && item.row.linked && item.tab.offersChat
+            glyph: "chat"
+            tip: Copy.t("chat")
+            onActivated: item.tab.openChat(item.row.itemId)
         }
         LogbookBuddyAction {
             folded: item.compact

@@ -266,6 +266,42 @@ void LogbookBuddiesTab::exportCard(const QString &buddyId) {
     runDetached(exportThen(m_screens.exportCard(*b)), "contact card export");
 }
 
+void LogbookBuddiesTab::openChat(const QString &buddyId) {
+    const BuddyFiche *b = buddyOf(buddyId);
+    if (!b || !m_screens.chat) return;
+    runDetached(openChatFlow(*b), "buddy chat");
+}
+
+QCoro::Task<> LogbookBuddiesTab::openChatFlow(BuddyFiche buddy) {
+    const QPointer<LogbookBuddiesTab> self(this);
+    const Session session = m_session ? m_session() : Session();
+    const QString peer = buddy.linkedUserId.value_or(QString()).trimmed();
+    // Without an account on the other side there is no chat to find.
+    if (!m_api || !session.accessToken || session.accessToken->isEmpty() || peer.isEmpty()) co_return;
+    std::optional<ChatSummary> found;
+    QString failure;
+    try {
+        const QList<ChatSummary> chats = co_await m_api->listChats(*session.accessToken);
+        for (const ChatSummary &chat : chats)
+            if (chat.peerUserId == peer) {
+                found = chat;
+                break;
+            }
+    } catch (...) {
+        failure = describeFailure(std::current_exception());
+    }
+    if (!self || isClosed()) co_return;
+    if (!failure.isEmpty()) {
+        showSnackBar(failure);
+        co_return;
+    }
+    if (!found) {
+        showSnackBar(t("chatNeedsLink"));
+        co_return;
+    }
+    co_await m_screens.chat(*found, std::move(buddy));
+}
+
 void LogbookBuddiesTab::edit(const QString &buddyId) {
     const BuddyFiche *b = buddyOf(buddyId);
     if (!b || !m_screens.edit) return;

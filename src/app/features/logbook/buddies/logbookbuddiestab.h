@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/records/buddyrecords.h"
+#include "api/records/chatrecords.h"
 #include "api/records/session.h"
 #include "root/keyedlistmodel.h"
 #include "root/screenstate.h"
@@ -18,6 +19,8 @@ struct LogbookBuddyScreens {
     std::function<QCoro::Task<int>(QList<BuddyMergeCandidate> candidates)> reviewMerges;
     std::function<QCoro::Task<>(QString linkId)> accept;
     std::function<QCoro::Task<bool>(BuddyFiche buddy)> exportCard;
+    // The chat with a linked buddy, found in the account's chats.
+    std::function<QCoro::Task<>(ChatSummary chat, BuddyFiche buddy)> chat;
     std::function<void()> globeReload;
 };
 
@@ -37,6 +40,7 @@ class LogbookBuddiesTab : public ScreenState {
     Q_PROPERTY(bool offersLink READ offersLink CONSTANT)
     Q_PROPERTY(bool offersMerge READ offersMerge CONSTANT)
     Q_PROPERTY(bool offersCard READ offersCard CONSTANT)
+    Q_PROPERTY(bool offersChat READ offersChat CONSTANT)
 public:
     LogbookBuddiesTab(HttpPelarvindeApi *api, std::function<Session()> session, LogbookBuddyScreens screens,
                       QObject *parent = nullptr);
@@ -50,6 +54,7 @@ public:
     bool offersLink() const { return bool(m_screens.link); }
     bool offersMerge() const { return bool(m_screens.mergeInto); }
     bool offersCard() const { return bool(m_screens.exportCard); }
+    bool offersChat() const { return bool(m_screens.chat); }
     void setSearch(const QString &text);
 
     // The buddies, the links and the merge proposals, side by side.
@@ -68,6 +73,7 @@ public:
     Q_INVOKABLE void mergeInto(const QString &buddyId);
     Q_INVOKABLE void unlink(const QString &buddyId);
     Q_INVOKABLE void exportCard(const QString &buddyId);
+    Q_INVOKABLE void openChat(const QString &buddyId);
     Q_INVOKABLE void edit(const QString &buddyId);
     Q_INVOKABLE void askDelete(const QString &buddyId);
     Q_INVOKABLE void confirm();
@@ -91,6 +97,7 @@ private:
     [[nodiscard]] QCoro::Task<> afterReview(QCoro::Task<int> review);
     [[nodiscard]] QCoro::Task<> thenReload(QCoro::Task<> action, QString okText);
     [[nodiscard]] QCoro::Task<> exportThen(QCoro::Task<bool> writing);
+    [[nodiscard]] QCoro::Task<> openChatFlow(BuddyFiche buddy);
 
     HttpPelarvindeApi *m_api; // owned by the root state, which outlives every page
     std::function<Session()> m_session;
