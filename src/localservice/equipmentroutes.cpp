@@ -82,21 +82,27 @@ void addServiceFigures(Service &s, const QString &userId, const QString &id, Jso
                    {userId, id, last.isValid() ? last.startOfDay(Qt::UTC).toSecsSinceEpoch() : 0})
             .toLongLong();
     out["dives_since_service"] = since;
-    const auto months = out.find("service_every_months");
-    const auto dives = out.find("service_every_dives");
+    // Read before anything is added: a member added to the object moves the others.
+    const auto wholeOf = [&out](const char *key) -> std::optional<qint64> {
+        const auto it = out.find(key);
+        if (it == out.end() || !it->is_number_integer()) return std::nullopt;
+        return it->get<qint64>();
+    };
+    const std::optional<qint64> months = wholeOf("service_every_months");
+    const std::optional<qint64> dives = wholeOf("service_every_dives");
     const QDate today = QDateTime::currentDateTimeUtc().date();
     bool due = false;
     std::string reason;
-    if (months != out.end() && months->is_number_integer() && last.isValid()) {
-        const QDate next = last.addMonths(int(months->get<qint64>()));
+    if (months && last.isValid()) {
+        const QDate next = last.addMonths(int(*months));
         out["next_service_on"] = next.toString(Qt::ISODate).toStdString();
         if (next <= today) {
             due = true;
             reason = "date";
         }
     }
-    if (dives != out.end() && dives->is_number_integer()) {
-        const qint64 left = std::max<qint64>(0, dives->get<qint64>() - since);
+    if (dives) {
+        const qint64 left = std::max<qint64>(0, *dives - since);
         out["dives_until_service"] = left;
         if (left == 0 && !due) {
             due = true;
