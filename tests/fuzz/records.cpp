@@ -153,7 +153,7 @@ const Reader kReaders[] = {
     readAs<AirTempSuggestion>,
     readAs<GeoHit>,
     readAs<PrintPrefs>,
-    readAs<PrintSnapshotView>,
+    readAs<PrintJobAnswer>,
     readAs<PrintTemplateCard>,
     readAs<SlideshowLink>,
     readAs<StoryCardLink>,
