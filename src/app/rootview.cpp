@@ -1,6 +1,7 @@
 #include "rootview.h"
 
 #include "theme/backdropimages.h"
+#include "widgets/globe/globeringimages.h"
 
 #include <QQmlApplicationEngine>
 #include <QUrl>
@@ -9,6 +10,7 @@ void prepareEngine(QQmlEngine &engine) {
     // The module's files sit under the resource root.
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QLatin1String(BackdropImageProvider::providerId), new BackdropImageProvider);
+    engine.addImageProvider(QLatin1String(GlobeRingImageProvider::providerId), new GlobeRingImageProvider);
 }
 
 bool loadRootView(QQmlApplicationEngine &engine) {

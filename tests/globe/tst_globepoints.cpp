@@ -3,7 +3,9 @@
 #include "testregistry.h"
 #include "widgets/globe/globecontroller.h"
 #include "widgets/globe/globepointmodel.h"
+#include "widgets/globe/globeringimages.h"
 
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -67,6 +69,54 @@ private Q_SLOTS:
         const auto there = globe.project(20, 150, QSizeF(400, 400));
         const auto back = globe.pick(*there, QSizeF(400, 400));
         QVERIFY(back && std::abs(back->latitude - 20) < 1e-9 && std::abs(back->longitude - 150) < 1e-9);
+    }
+
+    // A spin moves the views that attached themselves, without a change note per row; a
+    // point whose view is gone is told through the model again.
+    void anAttachedViewIsMovedDirectly() {
+        GlobeController globe;
+        globe.viewBuilt(400, 400);
+        globe.setBaseRadius(100);
+        globe.replacePoints({point(QStringLiteral("front"), 0, false, 0, 10), point(QStringLiteral("back"), 0, false, 0, 170)});
+        auto *front = new QQuickItem;
+        front->setSize(QSizeF(100, 100));
+        QQuickItem back;
+        back.setSize(QSizeF(20, 20));
+        globe.points()->attachCell(QStringLiteral("front"), front);
+        globe.points()->attachCell(QStringLiteral("back"), &back);
+        QSignalSpy moved(globe.points(), &QAbstractItemModel::dataChanged);
+        globe.turnTo({0, 170}, false);
+        QCOMPARE(moved.count(), 0);
+        QVERIFY(!front->isVisible() && !front->isEnabled());
+        QVERIFY(back.isVisible() && back.isEnabled());
+        QCOMPARE(back.position(), QPointF(190, 190));
+        const GlobePointModel &m = *globe.points();
+        QVERIFY(role(m, 1, GlobePointModel::ShownRole).toBool());
+        delete front;
+        globe.turnTo({0, 10}, false);
+        QCOMPARE(moved.count(), 1);
+        QVERIFY(!back.isVisible());
+        globe.points()->detachCell(QStringLiteral("back"), &back);
+        globe.turnTo({0, 170}, false);
+        QCOMPARE(moved.count(), 2);
+    }
+
+    void theRingPictureDrawsWhatItsAddressSays() {
+        const QImage plain = GlobeRingImageProvider::draw(QStringLiteral("#163044/#f4fbff/4/60"), QSize(60, 60));
+        QCOMPARE(plain.size(), QSize(60, 60));
+        QCOMPARE(plain.pixelColor(30, 1), QColor(0xf4, 0xfb, 0xff));
+        QCOMPARE(plain.pixelColor(30, 30), QColor(0x16, 0x30, 0x44));
+        QCOMPARE(plain.pixelColor(1, 1).alpha(), 0);
+        // With a colour the diver glyph is drawn in it across the middle.
+        const QImage glyph = GlobeRingImageProvider::draw(QStringLiteral("#163044/#f4fbff/4/60/#ff0000"), QSize(120, 120));
+        int red = 0;
+        for (int x = 20; x < 100; ++x)
+            for (int y = 20; y < 100; ++y)
+                if (glyph.pixelColor(x, y).red() > 200 && glyph.pixelColor(x, y).green() < 80) ++red;
+        QVERIFY2(red > 100, qPrintable(QString::number(red)));
+        for (const char *bad : {"", "#163044/#f4fbff/4", "#163044/#f4fbff/40/60", "nope/#f4fbff/4/60",
+                                "#163044/#f4fbff/4/60/nope", "#163044/#f4fbff/4/9000", "#163044/#f4fbff/-1/60"})
+            QVERIFY2(GlobeRingImageProvider::draw(QLatin1String(bad), QSize()).isNull(), bad);
     }
 };
 

@@ -99,19 +99,24 @@ Item {
         }
     }
 
-    // The ring around the photo.
-    Rectangle {
+    // The ring around the photo, as one picture (see GlobeRingImageProvider).
+    Image {
         objectName: cell.horizonStyle ? "site-cell-horizon-ring" : "site-cell-plain-ring"
+        property real side: cell.diameter + 2 * cell.ring
+        readonly property color ringColour: cell.horizonStyle ? (cell.pointSelected ? "#FFD27A" : "#E8B86D")
+                                                              : (cell.pointSelected ? AppTheme.onMedia : "#F4FBFF")
         visible: cell.isSite
         anchors.centerIn: parent
-        width: cell.diameter + 2 * cell.ring
-        height: width
-        radius: width / 2
-        color: "#163044"
-        border.width: cell.ring
-        border.color: cell.horizonStyle ? (cell.pointSelected ? "#FFD27A" : "#E8B86D")
-                                        : (cell.pointSelected ? AppTheme.onMedia : "#F4FBFF")
-        Behavior on width {
+        width: side
+        height: side
+        // Drawn once at the hovered size and scaled down, so hovering swaps no picture.
+        readonly property real drawnSide: 64 + 2 * cell.ring
+        source: !visible ? ""
+              : "image://globering/%1/%2/%3/%4".arg("#163044").arg(ringColour.toString()).arg(cell.ring).arg(drawnSide)
+                + (cell.pointPhoto.length === 0 ? "/" + cell.pointColour.toString() : "")
+        sourceSize.width: Math.ceil(drawnSide * Screen.devicePixelRatio)
+        smooth: true
+        Behavior on side {
             enabled: !cell.reduceMotion
             NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
         }
@@ -123,13 +128,6 @@ Item {
             source: cell.pointPhoto
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
-        }
-        LineIcon {
-            anchors.centerIn: parent
-            visible: cell.pointPhoto.length === 0
-            name: "diver"
-            size: 26
-            color: cell.pointColour
         }
     }
 

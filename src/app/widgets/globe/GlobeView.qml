@@ -160,6 +160,11 @@ Item {
 
     Repeater {
         model: view.controller.points
+        // The spin moves the cells directly, not through their bindings.
+        onItemAdded: (index, item) => view.controller.points.attachCell(item.pointKey, item)
+        onItemRemoved: (index, item) => {
+            if (view.controller) view.controller.points.detachCell(item.pointKey, item)
+        }
         delegate: GlobePointView {
             reduceMotion: view.reduceMotion
             onTapped: key => view.pointTapped(key)

@@ -1,5 +1,7 @@
 #include "widgets/globe/globepointmodel.h"
 
+#include <QQuickItem>
+
 bool GlobePoint::sameLook(const GlobePoint &o) const {
     return id == o.id && latitude == o.latitude && longitude == o.longitude && z == o.z && kind == o.kind &&
            label == o.label && tooltip == o.tooltip && colour == o.colour && photoUrl == o.photoUrl &&
@@ -76,4 +78,23 @@ int GlobePointModel::indexOfKey(const QString &key) const {
     for (int i = 0; i < m_points.size(); ++i)
         if (m_points[i].id == key) return i;
     return -1;
+}
+
+void GlobePointModel::attachCell(const QString &key, QQuickItem *cell) {
+    if (!cell) return;
+    m_cells.insert(key, cell);
+}
+
+void GlobePointModel::detachCell(const QString &key, QQuickItem *cell) {
+    if (const auto it = m_cells.find(key); it != m_cells.end() && (it->isNull() || it->data() == cell)) m_cells.erase(it);
+}
+
+bool GlobePointModel::moveCell(const GlobePoint &p) {
+    const auto it = m_cells.constFind(p.id);
+    if (it == m_cells.constEnd() || it->isNull()) return false;
+    QQuickItem *cell = it->data();
+    if (p.shown) cell->setPosition(QPointF(p.x - cell->width() / 2, p.y - cell->height() / 2));
+    cell->setVisible(p.shown);
+    cell->setEnabled(p.shown);
+    return true;
 }

@@ -3,7 +3,9 @@
 #include "root/keyedlistmodel.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <cmath>
 
@@ -35,7 +37,11 @@ struct GlobePoint {
 };
 
 // The points in drawing order. A new list keeps the rows (and views) of points that stay;
-// a new placement tells only the rows that moved or changed side.
+// a new placement tells only the rows that moved or changed side. A view that attached
+// itself is moved directly instead: telling thousands of views through the model's
+// change notes each frame of a spin costs more than the frame.
+class QQuickItem;
+
 class GlobePointModel : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -74,10 +80,16 @@ public:
     QHash<int, QByteArray> roleNames() const override;
     // The row of the point with the key, or -1.
     Q_INVOKABLE int indexOfKey(const QString &key) const;
+    // The view that shows the point with the key; placements then move it directly.
+    Q_INVOKABLE void attachCell(const QString &key, QQuickItem *cell);
+    Q_INVOKABLE void detachCell(const QString &key, QQuickItem *cell);
 
 private:
     void placed(int first, int last);
+    // Moves the attached view of `p`, if any; false when none is attached.
+    bool moveCell(const GlobePoint &p);
     QList<GlobePoint> m_points;
+    QHash<QString, QPointer<QQuickItem>> m_cells;
 };
 
 template <typename Place> void GlobePointModel::place(Place place) {
@@ -87,7 +99,8 @@ template <typename Place> void GlobePointModel::place(Place place) {
         const double x = p.x, y = p.y;
         const bool shown = p.shown;
         place(p);
-        const bool moved = p.shown != shown || (p.shown && (std::abs(p.x - x) > 0.05 || std::abs(p.y - y) > 0.05));
+        bool moved = p.shown != shown || (p.shown && (std::abs(p.x - x) > 0.05 || std::abs(p.y - y) > 0.05));
+        if (moved && !m_cells.isEmpty() && moveCell(p)) moved = false;
         if (moved && first < 0) first = i;
         if (!moved && first >= 0) {
             placed(first, i - 1);
