@@ -89,23 +89,17 @@ Column {
         visible: picker.rules.searchShown
         width: parent.width
         height: visible ? search.height + AppTheme.spaceS : 0
-        TextField {
+        PelarTextField {
             id: search
             objectName: picker.searchKey
             y: AppTheme.spaceS
             width: parent.width
             leftPadding: 36
             placeholderText: picker.searchHint !== "" ? picker.searchHint : Copy.t("search")
-            placeholderTextColor: AppTheme.colors.inputHint
             color: AppTheme.surfaces.textStrong
             font: AppTheme.bodyMedium
-            Accessible.name: placeholderText
-            background: Rectangle {
-                radius: AppTheme.controlRadius
-                color: AppTheme.surfaces.chipFill
-                border.width: AppTheme.hairline
-                border.color: search.activeFocus ? AppTheme.surfaces.accent : AppTheme.surfaces.panelBorder
-            }
+            surface: "filled"
+            frameHeight: 0
             PelarIcon {
                 x: 9
                 anchors.verticalCenter: parent.verticalCenter

@@ -45,17 +45,16 @@ FocusScope {
                     color: AppTheme.surfaces.accent
                     anchors.verticalCenter: parent.verticalCenter
                 }
-                TextField {
+                PelarTextField {
                     id: input
                     objectName: "dive-operator"
                     width: row.width - AppTheme.iconLarge - row.spacing - (field.trailing ? field.trailing.width + row.spacing : 0)
                     focus: true
+                    label: field.label
                     placeholderText: text === "" && !activeFocus ? field.label : field.hint
-                    placeholderTextColor: AppTheme.colors.inputHint
                     color: AppTheme.surfaces.textStrong
-                    font: AppTheme.bodyLarge
+                    // The glass panel around it is the frame.
                     background: null
-                    Accessible.name: field.label
                     onActiveFocusChanged: {
                         // The focus also leaves as the window closes, when the state may be gone.
                         if (!field.model) return

@@ -52,17 +52,16 @@ FocusScope {
                     color: AppTheme.surfaces.accent
                     anchors.verticalCenter: parent.verticalCenter
                 }
-                TextField {
+                PelarTextField {
                     id: input
                     objectName: field.fieldKey
                     width: row.width - AppTheme.iconLarge - row.spacing - (field.trailing ? field.trailing.width + row.spacing : 0)
                     focus: true
+                    label: field.label
                     placeholderText: field.label
-                    placeholderTextColor: AppTheme.colors.inputHint
                     color: AppTheme.surfaces.textStrong
-                    font: AppTheme.bodyLarge
+                    // The glass panel around it is the frame.
                     background: null
-                    Accessible.name: field.label
                     inputMethodHints: Qt.ImhNoPredictiveText
                     onActiveFocusChanged: {
                         // The focus also leaves as the window closes, when the state may be gone.
