@@ -52,13 +52,12 @@ Popup {
         Keys.onReturnPressed: dialog.primary()
         Keys.onEnterPressed: dialog.primary()
 
-        Text {
+        PelarText {
             objectName: dialog.objectName + "-body"
             Layout.fillWidth: true
+            role: "muted"
             text: dialog.body
             visible: text.length > 0
-            font: AppTheme.bodyMedium
-            color: AppTheme.surfaces.textMuted
             wrapMode: Text.WordWrap
         }
 
