@@ -13,12 +13,12 @@ using namespace testing;
 
 namespace {
 
-const QByteArray timelineFeed = R"([
+const QByteArray timelineFeed = R"json([
  {"id":"f1","kind":"buddy_dive","title":"Blue Hole","body":"","source":"Mira","at":"2024-06-02T08:00:00Z",
   "dive_id":"bd1","site_id":"s9","lat":28.5,"lon":34.5,"heart_count":0,"hearted":false},
  {"id":"f2","kind":"news","title":"Reef news","source":"Duikblad","at":"2024-06-01T08:00:00Z",
   "url":"javascript:alert(1)"}
-])";
+])json";
 
 struct TimelineFixture : GlobeFixture {
     TimelineFixture() {

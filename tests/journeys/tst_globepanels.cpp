@@ -108,6 +108,26 @@ private Q_SLOTS:
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("selection-panel")), j.why());
 
+        // A cluster: its card lists its members once the globe has opened it.
+        QString cluster;
+        QVERIFY2(j.waitFor([&] {
+                     for (const QString &key : j.shownKeys(QStringLiteral("site-cell-"))) {
+                         QQuickItem *cell = j.shown(key);
+                         if (cell && cell->property("pointBadge").toInt() > 1) {
+                             cluster = key;
+                             return true;
+                         }
+                     }
+                     return false;
+                 }),
+                 j.why());
+        QVERIFY2(j.click(cluster), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("selection-cluster-card")), j.why());
+        j.wait(1200);
+        j.shoot(QStringLiteral("globe-panel-cluster"));
+        QVERIFY2(j.click(QStringLiteral("selection-close")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("selection-panel")), j.why());
+
         // The timeline: the diver's dives and what buddies shared.
         QVERIFY2(j.waitShown(QStringLiteral("layer-timeline")), j.why());
         QVERIFY2(j.press(QStringLiteral("layer-timeline")), j.why());

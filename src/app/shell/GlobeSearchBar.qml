@@ -20,6 +20,8 @@ FocusScope {
     Connections {
         target: bar.state
         function onQueryChanged() { if (field.text !== bar.state.query) field.text = bar.state.query }
+        // Choosing a hit or closing leaves the field.
+        function onChanged() { if (!bar.state.paletteShown && field.activeFocus) field.focus = false }
     }
 
     function openPalette() {
@@ -167,7 +169,7 @@ FocusScope {
                     Item {
                         visible: !bar.state.layerNotice
                         width: parent.width - closeButton.width - parent.spacing
-                        height: 1
+                        height: AppTheme.hairline
                     }
                     GlobeIconButton {
                         id: closeButton

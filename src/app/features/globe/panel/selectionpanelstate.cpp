@@ -100,7 +100,21 @@ void SelectionPanelState::follow() {
     const bool newValue = selection.has_value() != m_lastSelection.has_value() ||
                           (selection && panelSelectionIdentity(*selection) != panelSelectionIdentity(*m_lastSelection));
     m_lastSelection = selection;
-    if (newValue && selection) m_operators->setSelection(selection);
+    if (!selection) {
+        // The panel's life ends with the selection: the next one starts afresh.
+        m_tab = QStringLiteral("timeline");
+        m_loadedSite.reset();
+        m_sharedSite.reset();
+        m_dives.clear();
+        m_shared.clear();
+        m_total = 0;
+        m_loading = false;
+        m_sharedLoading = false;
+        applyDiveRows();
+        Q_EMIT changed();
+        return;
+    }
+    if (newValue) m_operators->setSelection(selection);
     sync();
     maybeLoadShared();
     Q_EMIT changed();

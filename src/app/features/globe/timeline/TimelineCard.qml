@@ -81,7 +81,7 @@ Rectangle {
             }
             Item {
                 width: parent.width - AppTheme.iconXLarge - (chart.visible ? chart.width : 0) - (heart.visible ? heart.width : 0) - 3 * parent.spacing
-                height: 1
+                height: AppTheme.hairline
             }
             GlobeIconButton {
                 id: chart
