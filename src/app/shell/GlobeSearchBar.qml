@@ -37,6 +37,9 @@ FocusScope {
     GlassPanel {
         anchors.fill: parent
         borderRadius: height / 2
+    }
+    Item {
+        anchors.fill: parent
         Row {
             anchors.fill: parent
             anchors.leftMargin: AppTheme.spaceM
@@ -120,6 +123,13 @@ FocusScope {
             onClicked: bar.closePalette()
         }
         GlassPanel {
+            x: palette.x
+            y: palette.y
+            width: palette.width
+            height: palette.height
+            borderRadius: AppTheme.largeRadius
+        }
+        Item {
             id: palette
             objectName: "search-palette"
             x: layer.anchorAt.x
@@ -127,7 +137,6 @@ FocusScope {
             width: bar.width > 0 ? bar.width : AppTheme.dialogContentWidth
             height: Math.max(AppTheme.fieldMinWidth - 5 * AppTheme.spaceXl,
                              Math.min(layer.room, layer.cap, content.implicitHeight + 2 * AppTheme.spaceM))
-            borderRadius: AppTheme.largeRadius
             MouseArea {
                 anchors.fill: parent
             }
@@ -223,7 +232,7 @@ FocusScope {
                     clip: true
                     model: bar.state.rows
                     delegate: GlobeSearchRow {
-                        width: results.width
+                        width: ListView.view.width
                         onChosen: entry => bar.state.chooseEntry(entry)
                     }
                 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Pelarvinde
 
 // The dive schools within 40 km: a row turns the globe to the school, "adopt" takes it
@@ -25,49 +24,61 @@ Column {
         color: AppTheme.surfaces.textMuted
         wrapMode: Text.Wrap
     }
-    Loader {
+    PanelPicker {
+        visible: operators.state.shown === "list"
         width: parent.width
-        active: operators.state.shown === "list"
-        visible: active
-        sourceComponent: PanelPicker {
-            title: operators.state.title
-            rows: operators.state.rows
-            searchHint: Copy.t("searchSchool")
-            emptyText: Copy.t("noSchoolsForQuery")
-            searchKey: operators.prefix + "nearby-operators-search"
-            listKey: operators.prefix + "nearby-operators-list"
-            onTapped: (row, index) => operators.state.tapRow(row.id)
-            trailing: Component {
-                Item {
-                    id: adoptCell
-                    readonly property var info: parent && parent.row ? operators.state.rows[parent.row.index] : null
-                    implicitWidth: adoptButton.visible ? adoptButton.implicitWidth : done.visible ? done.implicitWidth : AppTheme.iconSmall
-                    implicitHeight: AppTheme.compactControlHeight
-                    PelarText {
-                        id: done
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: adoptCell.info && adoptCell.info.adopt === "done"
-                        text: Copy.t("inLogbook")
-                        font: AppTheme.labelMedium
-                        color: AppTheme.surfaces.textMuted
-                    }
-                    BusyRing {
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: adoptCell.info && adoptCell.info.adopt === "busy"
-                        size: AppTheme.iconSmall
-                        stroke: 2
-                    }
-                    PelarButton {
-                        id: adoptButton
-                        objectName: operators.prefix + "operator-adopt-" + (adoptCell.info ? adoptCell.info.id : "")
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: adoptCell.info && adoptCell.info.adopt === "offer"
-                        variant: "text"
-                        text: Copy.t("adopt")
-                        onClicked: operators.state.adopt(adoptCell.info.id)
-                    }
-                }
-            }
+        title: operators.state.title
+        rows: operators.state.rows
+        searchHint: Copy.t("searchSchool")
+        emptyText: Copy.t("noSchoolsForQuery")
+        searchKey: operators.prefix + "nearby-operators-search"
+        listKey: operators.prefix + "nearby-operators-list"
+        onTapped: (row, index) => operators.state.tapRow(row.id)
+        trailing: adoptCellComponent
+        readonly property NearbyOperatorsState opsState: operators.state
+        readonly property string keyPrefix: operators.prefix
+    }
+    Component {
+        id: adoptCellComponent
+        AdoptCell {}
+    }
+
+    // Behind a school's row: "inLogbook", a spinner while adopting, else the adopt button.
+    component AdoptCell: Item {
+        id: adoptCell
+        readonly property var host: parent
+        // The picker that holds the row, with the list's state and keys.
+        readonly property var owner: {
+            let p = adoptCell.parent
+            while (p && p.opsState === undefined) p = p.parent
+            return p
+        }
+        readonly property var info: host && host.row && owner ? owner.opsState.rows[host.row.index] : null
+        readonly property string adopt: info ? info.adopt : ""
+        implicitWidth: adoptButton.visible ? adoptButton.implicitWidth : done.visible ? done.implicitWidth : AppTheme.iconSmall
+        implicitHeight: AppTheme.compactControlHeight
+        PelarText {
+            id: done
+            anchors.verticalCenter: parent.verticalCenter
+            visible: adoptCell.adopt === "done"
+            text: Copy.t("inLogbook")
+            font: AppTheme.labelMedium
+            color: AppTheme.surfaces.textMuted
+        }
+        BusyRing {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: adoptCell.adopt === "busy"
+            size: AppTheme.iconSmall
+            stroke: 2
+        }
+        PelarButton {
+            id: adoptButton
+            objectName: (adoptCell.owner ? adoptCell.owner.keyPrefix : "") + "operator-adopt-" + (adoptCell.info ? adoptCell.info.id : "")
+            anchors.verticalCenter: parent.verticalCenter
+            visible: adoptCell.adopt === "offer"
+            variant: "text"
+            text: Copy.t("adopt")
+            onClicked: adoptCell.owner.opsState.adopt(adoptCell.info.id)
         }
     }
     PelarText {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Pelarvinde
 
 // What is selected on the globe: the figure chips, the card of the site, cluster or place,
@@ -17,10 +16,14 @@ FocusScope {
     }
 
     GlassPanel {
-        objectName: "selection-panel"
         visible: panel.roomy
         anchors.fill: parent
         borderRadius: AppTheme.spaceXl
+    }
+    Item {
+        objectName: "selection-panel"
+        visible: panel.roomy
+        anchors.fill: parent
 
         PelarFlickable {
             id: flick
@@ -42,17 +45,18 @@ FocusScope {
                     spacing: AppTheme.spaceS
                     Repeater {
                         model: panel.state.chips
-                        delegate: Row {
+                        Row {
+                            id: chip
                             required property var modelData
                             spacing: AppTheme.spaceXs
                             LineIcon {
                                 anchors.verticalCenter: parent.verticalCenter
-                                name: modelData.icon === "scuba" ? "diver" : modelData.icon === "flag" ? "pin" : "location"
+                                name: chip.modelData.icon === "scuba" ? "diver" : chip.modelData.icon === "flag" ? "pin" : "location"
                                 size: AppTheme.iconSmall
                                 color: AppTheme.surfaces.textMuted
                             }
                             PelarText {
-                                text: modelData.text
+                                text: chip.modelData.text
                                 font: AppTheme.labelMedium
                                 color: AppTheme.surfaces.textStrong
                             }
@@ -224,11 +228,9 @@ FocusScope {
                         text: Copy.t("clusterMembersUnavailable")
                         color: AppTheme.surfaces.textMuted
                     }
-                    Loader {
-                        width: parent.width
-                        active: panel.state.membersShown === "list"
-                        visible: active
-                        sourceComponent: PanelPicker {
+                    PanelPicker {
+                            visible: panel.state.membersShown === "list"
+                            width: parent.width
                             title: panel.state.membersTitle
                             rows: panel.state.memberRows
                             collapseAt: 6
@@ -239,7 +241,6 @@ FocusScope {
                             searchKey: "cluster-search"
                             listKey: "cluster-member-list"
                             onTapped: (row, index) => panel.state.chooseSite(row.id)
-                        }
                     }
                 }
 
@@ -247,17 +248,26 @@ FocusScope {
                 Row {
                     objectName: "selection-tabs"
                     spacing: AppTheme.spaceS
-                    Repeater {
-                        model: [["timeline", "timeline"], ["sites", "panelSites"], ["buddies", "panelShared"]]
-                        delegate: PelarButton {
-                            required property var modelData
-                            objectName: "panel-tab-" + modelData[0]
-                            variant: panel.state.tab === modelData[0] ? "filled" : "tonal"
-                            text: Copy.t(modelData[1])
-                            Accessible.role: Accessible.PageTab
-                            Accessible.checked: panel.state.tab === modelData[0]
-                            onClicked: panel.state.setTab(modelData[0])
-                        }
+                    PelarButton {
+                        objectName: "panel-tab-timeline"
+                        variant: panel.state.tab === "timeline" ? "filled" : "tonal"
+                        text: Copy.t("timeline")
+                        Accessible.role: Accessible.PageTab
+                        onClicked: panel.state.setTab("timeline")
+                    }
+                    PelarButton {
+                        objectName: "panel-tab-sites"
+                        variant: panel.state.tab === "sites" ? "filled" : "tonal"
+                        text: Copy.t("panelSites")
+                        Accessible.role: Accessible.PageTab
+                        onClicked: panel.state.setTab("sites")
+                    }
+                    PelarButton {
+                        objectName: "panel-tab-buddies"
+                        variant: panel.state.tab === "buddies" ? "filled" : "tonal"
+                        text: Copy.t("panelShared")
+                        Accessible.role: Accessible.PageTab
+                        onClicked: panel.state.setTab("buddies")
                     }
                 }
 
@@ -290,9 +300,9 @@ FocusScope {
                     }
                     Repeater {
                         model: panel.state.divesHeading !== "" ? panel.state.dives : null
-                        delegate: SelectionDiveRow {
-                            width: body.width
-                            onOpened: diveKey => panel.state.openDive(diveKey)
+                        onItemAdded: (index, item) => item.opened.connect(panel.state.openDive)
+                        SelectionDiveRow {
+                            width: parent ? parent.width : 0
                         }
                     }
                 }
@@ -310,11 +320,9 @@ FocusScope {
                         color: AppTheme.surfaces.textMuted
                         wrapMode: Text.Wrap
                     }
-                    Loader {
-                        width: parent.width
-                        active: panel.state.tab === "sites" && panel.state.nearbyTitle !== ""
-                        visible: active
-                        sourceComponent: PanelPicker {
+                    PanelPicker {
+                            visible: panel.state.nearbyTitle !== ""
+                            width: parent.width
                             title: panel.state.nearbyTitle
                             rows: panel.state.nearbyRows
                             searchHint: Copy.t("searchDiveLocation")
@@ -322,7 +330,6 @@ FocusScope {
                             searchKey: "nearby-sites-search"
                             listKey: "nearby-sites-list"
                             onTapped: (row, index) => panel.state.chooseSite(row.id)
-                        }
                     }
                     NearbyOperators {
                         visible: panel.state.kind !== "site"
@@ -358,16 +365,13 @@ FocusScope {
                     }
                     Repeater {
                         model: panel.state.sharedNote === "" ? panel.state.sharedDives : null
-                        delegate: SelectionDiveRow {
-                            width: body.width
+                        SelectionDiveRow {
+                            width: parent ? parent.width : 0
                         }
                     }
-                    Loader {
-                        width: parent.width
-                        active: panel.state.tab === "buddies" && panel.state.sharedNote === ""
-                                && panel.state.sharedSiteRows.length > 0
-                        visible: active
-                        sourceComponent: PanelPicker {
+                    PanelPicker {
+                            visible: panel.state.sharedNote === "" && panel.state.sharedSiteRows.length > 0
+                            width: parent.width
                             title: panel.state.sharedSitesTitle
                             rows: panel.state.sharedSiteRows
                             searchHint: Copy.t("searchSharedSite")
@@ -375,7 +379,6 @@ FocusScope {
                             searchKey: "shared-sites-search"
                             listKey: "shared-sites-list"
                             onTapped: (row, index) => panel.state.chooseSite(row.id)
-                        }
                     }
                 }
             }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Window
 import Pelarvinde
 
 // Proposes a news source for the timeline: an https feed address, a name and a country,
@@ -9,7 +10,7 @@ Popup {
     id: popup
     required property GlobeTimelineState state
     property string problem: ""
-    parent: Overlay.overlay
+    parent: Window.contentItem
     anchors.centerIn: parent
     modal: true
     focus: true
@@ -31,7 +32,7 @@ Popup {
         close()
     }
 
-    contentItem: DialogFrame {
+    DialogFrame {
         objectName: "timeline-suggest-dialog"
         title: Copy.t("proposeSource")
         contentWidth: AppTheme.dialogContentWidth

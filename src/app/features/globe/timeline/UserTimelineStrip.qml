@@ -4,12 +4,16 @@ import Pelarvinde
 
 // The strip of recent happenings under the globe: one card per event, the heart of a
 // buddy's dive, the profile of a dive with one, and a button to propose a news source.
-GlassPanel {
+Item {
     id: strip
     required property GlobeTimelineState state
     objectName: "globe-timeline"
     height: 2 * AppTheme.thumbHeight + AppTheme.spaceS + AppTheme.spaceXs
-    borderRadius: AppTheme.largeRadius
+
+    GlassPanel {
+        anchors.fill: parent
+        borderRadius: AppTheme.largeRadius
+    }
 
     Row {
         id: header
@@ -68,10 +72,10 @@ GlassPanel {
         keyNavigationEnabled: true
         Accessible.role: Accessible.List
         Accessible.name: "Tijdlijn"
-        Keys.onReturnPressed: if (currentItem && currentItem.tappable) strip.state.select(currentItem.eventId)
+        Keys.onReturnPressed: strip.state.selectAt(currentIndex)
         delegate: TimelineCard {
-            height: list.height
-            current: list.activeFocus && ListView.isCurrentItem
+            height: ListView.view.height
+            current: ListView.view.activeFocus && ListView.isCurrentItem
             onSelected: eventKey => strip.state.select(eventKey)
             onHearted: eventKey => strip.state.toggleHeart(eventKey)
             onProfileOpened: eventKey => strip.state.openProfile(eventKey)

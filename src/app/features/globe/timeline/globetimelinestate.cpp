@@ -196,6 +196,10 @@ void GlobeTimelineState::select(const QString &eventId) {
     if (m_controller) m_controller->requestFocus(*e.position);
 }
 
+void GlobeTimelineState::selectAt(int index) {
+    if (index >= 0 && index < m_events.size()) select(m_events[index].id);
+}
+
 bool GlobeTimelineState::isWebAddress(const QString &url) {
     const QUrl parsed(url.trimmed(), QUrl::StrictMode);
     const QString scheme = parsed.scheme().toLower();

@@ -58,6 +58,8 @@ public:
     // Loads and shows the events; asked while one runs, one repeat follows it.
     void load();
     Q_INVOKABLE void select(const QString &eventId);
+    // The keyboard's Enter on the strip's current card.
+    Q_INVOKABLE void selectAt(int index);
     Q_INVOKABLE void toggleHeart(const QString &eventId);
     Q_INVOKABLE void openProfile(const QString &eventId);
     // The address of a suggested source: empty when valid, else the reason.
