@@ -54,10 +54,19 @@ QString ownerNameFor(Service &s, const QString &viewerId, const QString &ownerId
 // with the owner named and the viewer's own heart.
 Json sharedDivesPage(Service &s, const QString &userId, qint64 limit, qint64 offset, const Request &request) {
     Store &db = s.store();
-    const qint64 total = db.value(QStringLiteral("SELECT COUNT(*)") + sharedWithMe, {userId}).toLongLong();
-    const QList<Row> page = db.rows(QStringLiteral("SELECT d.id, d.user_id") + sharedWithMe +
+    // A site's shared dives are the dives at that site only.
+    QString from = sharedWithMe;
+    QVariantList binds{userId};
+    if (request.hasQuery(QStringLiteral("site_id"))) {
+        from += QStringLiteral(" AND d.site_id = ?");
+        binds << request.queryValue(QStringLiteral("site_id"));
+    }
+    const qint64 total = db.value(QStringLiteral("SELECT COUNT(*)") + from, binds).toLongLong();
+    QVariantList pageBinds = binds;
+    pageBinds << limit << offset;
+    const QList<Row> page = db.rows(QStringLiteral("SELECT d.id, d.user_id") + from +
                                         QStringLiteral(" ORDER BY d.started_at DESC, d.id LIMIT ? OFFSET ?"),
-                                    {userId, limit, offset});
+                                    pageBinds);
     QHash<QString, QStringList> byOwner;
     QStringList order;
     for (const Row &r : page) {

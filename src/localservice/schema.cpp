@@ -457,6 +457,34 @@ const QList<QStringList> &schemaSteps() {
                            " doc) SELECT id, name, country_code, region, latitude, longitude, '{}'"
                            " FROM globe_catalog_sites"),
         },
+        {
+            // The gazetteer of the globe's search, and the news sources divers propose.
+            QStringLiteral("CREATE TABLE globe_places (id TEXT PRIMARY KEY, name TEXT NOT NULL, kind TEXT NOT NULL,"
+                           " country_code TEXT, latitude REAL NOT NULL, longitude REAL NOT NULL, west REAL NOT NULL,"
+                           " south REAL NOT NULL, east REAL NOT NULL, north REAL NOT NULL, popular INTEGER NOT NULL,"
+                           " rank INTEGER NOT NULL)"),
+            QStringLiteral(
+                "INSERT INTO globe_places VALUES"
+                " ('pl-nl', 'Nederland', 'country', 'NL', 52.2, 5.3, 3.3, 50.7, 7.3, 53.6, 0, 1),"
+                " ('pl-zeeland', 'Zeeland', 'region', 'NL', 51.5, 3.8, 3.3, 51.2, 4.3, 51.8, 1, 2),"
+                " ('pl-zierikzee', 'Zierikzee', 'city', 'NL', 51.65, 3.92, 3.8, 51.6, 4.0, 51.7, 0, 3),"
+                " ('pl-amsterdam', 'Amsterdam', 'city', 'NL', 52.3676, 4.9041, 4.7, 52.27, 5.07, 52.43, 0, 4),"
+                " ('pl-eg', 'Egypte', 'country', 'EG', 26.8, 30.8, 24.7, 22.0, 36.9, 31.7, 0, 5),"
+                " ('pl-redsea', 'Rode Zee', 'region', 'EG', 27.0, 34.0, 32.0, 20.0, 38.0, 30.0, 1, 6),"
+                " ('pl-hurghada', 'Hurghada', 'city', 'EG', 27.2579, 33.8116, 33.6, 27.0, 34.0, 27.5, 0, 7),"
+                " ('pl-dahab', 'Dahab', 'city', 'EG', 28.5, 34.51, 34.4, 28.4, 34.6, 28.6, 0, 8),"
+                " ('pl-es', 'Spanje', 'country', 'ES', 40.2, -3.7, -9.4, 36.0, 3.4, 43.8, 0, 9),"
+                " ('pl-costabrava', 'Costa Brava', 'region', 'ES', 41.95, 3.15, 2.7, 41.6, 3.35, 42.45, 1, 10),"
+                " ('pl-estartit', 'L''Estartit', 'city', 'ES', 42.05, 3.2, 3.15, 42.0, 3.25, 42.1, 0, 11),"
+                " ('pl-rajaampat', 'Raja Ampat', 'region', 'ID', -0.5, 130.5, 129.5, -1.5, 131.5, 0.5, 1, 12),"
+                " ('pl-mv', 'Malediven', 'country', 'MV', 3.2, 73.2, 72.5, -0.7, 73.8, 7.1, 1, 13),"
+                " ('pl-mt', 'Malta', 'country', 'MT', 35.9, 14.4, 14.15, 35.78, 14.6, 36.1, 0, 14),"
+                " ('pl-cozumel', 'Cozumel', 'city', 'MX', 20.42, -86.92, -87.1, 20.25, -86.7, 20.6, 0, 15),"
+                " ('pl-bonaire', 'Bonaire', 'region', 'BQ', 12.15, -68.27, -68.45, 12.0, -68.1, 12.35, 0, 16)"),
+            QStringLiteral("CREATE TABLE timeline_suggestions (id TEXT PRIMARY KEY,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, url TEXT NOT NULL,"
+                           " name TEXT, country_code TEXT, status TEXT NOT NULL, created_at INTEGER NOT NULL)"),
+        },
     };
     return steps;
 }

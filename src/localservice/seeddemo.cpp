@@ -273,6 +273,28 @@ void ensureDemoSitePage(Service &s) {
     });
 }
 
+// What fills the globe's timeline: Lotte shares her dives with the demo diver, and gave
+// a heart to the demo's latest dive; made once.
+void ensureDemoTimeline(Service &s) {
+    Store &db = s.store();
+    const QVariant demoId = db.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {demoEmail});
+    const QVariant lotte = db.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {demoBuddyEmail});
+    if (demoId.isNull() || !demoId.isValid() || lotte.isNull() || !lotte.isValid()) return;
+    if (db.row(QStringLiteral("SELECT 1 FROM shares WHERE owner_id = ? AND grantee_id = ? AND kind = 'dive'"),
+               {lotte, demoId}))
+        return;
+    db.write([&] {
+        for (const Row &r : db.rows(QStringLiteral("SELECT id FROM dives WHERE user_id = ?"), {lotte}))
+            db.exec(QStringLiteral("INSERT OR IGNORE INTO shares (owner_id, grantee_id, kind, target_id, created_at)"
+                                   " VALUES (?, ?, 'dive', ?, ?)"),
+                    {lotte, demoId, r[0], Service::now()});
+        if (const auto latest = db.row(
+                QStringLiteral("SELECT id FROM dives WHERE user_id = ? ORDER BY started_at DESC LIMIT 1"), {demoId}))
+            db.exec(QStringLiteral("INSERT OR IGNORE INTO dive_hearts VALUES (?, ?, ?)"),
+                    {(*latest)[0], lotte, Service::now()});
+    });
+}
+
 QString accountFile(Service &s) {
     return QDir(s.config().dataDir).filePath(QStringLiteral("demo-account.txt"));
 }
@@ -289,6 +311,7 @@ DemoAccount seedDemo(Service &s) {
             ensureDemoBuddy(s, lines[1]);
             ensureDemoChat(s);
             ensureDemoSitePage(s);
+            ensureDemoTimeline(s);
             return {lines[0], lines[1], demoBuddyEmail};
         }
     }
@@ -388,6 +411,7 @@ DemoAccount seedDemo(Service &s) {
     ensureDemoBuddy(s, password);
     ensureDemoChat(s);
     ensureDemoSitePage(s);
+    ensureDemoTimeline(s);
     return {demoEmail, password, demoBuddyEmail};
 }
 

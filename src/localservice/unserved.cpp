@@ -14,8 +14,6 @@ struct Entry {
 };
 
 const Entry entries[] = {
-    {"GET", "/me/timeline/feed", "listTimelineFeed"},
-    {"GET", "/globe/search", "searchGlobe"},
     {"GET", "/globe/season", "getGlobeSeason"},
     {"GET", "/me/groups", "listMyGroups"},
     {"GET", "/groups", "discoverGroups"},
@@ -61,7 +59,6 @@ const Entry entries[] = {
     {"POST", "/sites/{}/catalog-suggest", "suggestSiteForCatalog"},
     {"GET", "/taxa/{}", "getTaxon"},
     {"GET", "/taxa/collection", "getLifeCollection"},
-    {"POST", "/me/timeline/suggestions", "suggestTimelineFeed"},
     {"GET", "/trips/{}/moments", "listTripMoments"},
     {"POST", "/trips/{}/moments", "createSurfaceMoment"},
     {"PATCH", "/trips/{}/moments/{}", "patchSurfaceMoment"},

@@ -26,6 +26,17 @@ FocusScope {
                 state: shellHost.globe
             }
         }
+        searchBarComponent: Component {
+            GlobeSearchBar {
+                state: shellHost.globeSearch
+                opener: shellHost.state.search
+            }
+        }
+        selectionPanelComponent: Component {
+            SelectionPanel {
+                state: shellHost.panel
+            }
+        }
         logbookComponent: Component {
             LogbookPage {
                 state: shellHost.logbook

@@ -74,6 +74,8 @@ GlassPanel {
                 }
                 Loader {
                     visible: !home.logMode
+                    // One search bar at a time: the palette and Ctrl+K follow the one shown.
+                    active: home.narrow && !home.logMode
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: Math.min(home.searchWidth, narrowColumn.width)
                     sourceComponent: home.searchBarComponent
@@ -92,6 +94,7 @@ GlassPanel {
             }
             Loader {
                 visible: !home.narrow && !home.logMode
+                active: visible
                 x: header.searchLeft
                 y: 16
                 width: header.searchW

@@ -33,6 +33,9 @@
 #include "shell/equipmentopening.h"
 #include "shell/personalopening.h"
 #include "shell/globeselection.h"
+#include "shell/globepanels.h"
+#include "features/globe/panel/selectionpanelstate.h"
+#include "features/globe/search/globesearchstate.h"
 #include "features/notices/noticehoststate.h"
 #include "shell/logbookscreens.h"
 #include "shell/noticeopening.h"
@@ -353,6 +356,7 @@ ShellHost::ShellHost(QObject *parent)
     globe.logbookPrefs = [owner] { return owner ? owner->logbookPrefs() : nullptr; };
     QPointer<AppShellState> frame(m_state.get());
     globe.reduceMotion = [frame] { return frame && frame->reduceMotion(); };
+    installGlobeTimelineScreens(globe, owner);
     m_globe = new GlobePageState(std::move(globe), this);
     m_globe->setSelectionController(m_state->selection());
     connect(root, &PelarvindeAppState::sessionChanged, m_globe, &GlobePageState::sessionReplaced);
@@ -366,6 +370,10 @@ ShellHost::ShellHost(QObject *parent)
     m_logbook = new LogbookPageState(std::move(logbook), this);
     m_logbook->setGlobe(m_state->selection());
     m_logbook->start();
+    m_panel = makeSelectionPanel(owner, m_logbook, m_state->selection(), this);
+    m_globeSearch = makeGlobeSearch(owner, m_state->selection(), this);
+    // Another account's recent searches are its own.
+    connect(root, &PelarvindeAppState::sessionChanged, m_globeSearch, &GlobeSearchState::reloadRecent);
     connect(root, &PelarvindeAppState::logbookPrefsChanged, m_logbook,
             [this, owner] { m_logbook->setPrefs(owner ? owner->logbookPrefs() : nullptr); });
     // A join link accepted at the root: the new buddy shows, and its card may merge.

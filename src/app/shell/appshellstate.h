@@ -15,6 +15,8 @@
 #include <qcoro/qcorotask.h>
 
 class GlobePageState;
+class SelectionPanelState;
+class GlobeSearchState;
 class GlobeSearchController;
 class GlobeSelectionController;
 class HttpPelarvindeApi;
@@ -176,6 +178,10 @@ class ShellHost : public QObject {
     Q_PROPERTY(AppShellState *state READ state CONSTANT)
     Q_PROPERTY(LogbookPageState *logbook READ logbook CONSTANT)
     Q_PROPERTY(GlobePageState *globe READ globe CONSTANT)
+    Q_MOC_INCLUDE("features/globe/panel/selectionpanelstate.h")
+    Q_MOC_INCLUDE("features/globe/search/globesearchstate.h")
+    Q_PROPERTY(SelectionPanelState *panel READ panel CONSTANT)
+    Q_PROPERTY(GlobeSearchState *globeSearch READ globeSearch CONSTANT)
 public:
     explicit ShellHost(QObject *parent = nullptr);
     ~ShellHost() override;
@@ -184,11 +190,16 @@ public:
     LogbookPageState *logbook() const { return m_logbook; }
     // The globe home screen's state, made with the shell.
     GlobePageState *globe() const { return m_globe; }
+    // The selection panel beside the globe and the search of the header.
+    SelectionPanelState *panel() const { return m_panel; }
+    GlobeSearchState *globeSearch() const { return m_globeSearch; }
 
 private:
     std::unique_ptr<AppShellState> m_state;
     LogbookPageState *m_logbook = nullptr; // a child of the host
     GlobePageState *m_globe = nullptr;     // a child of the host
+    SelectionPanelState *m_panel = nullptr;      // a child of the host
+    GlobeSearchState *m_globeSearch = nullptr;   // a child of the host
     int m_motionListener = 0;
     QObject *m_celebrations = nullptr;     // a child of the host: it lives with the signed-in shell
 };

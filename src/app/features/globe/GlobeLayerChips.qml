@@ -15,9 +15,9 @@ Item {
     property bool more: false
     property real t: 0
     readonly property bool large: Window.width >= 1100 && Window.height >= 700
-    // Only the chat of the extra chips opens a screen here.
-    readonly property bool hasExtras: state.chatOffered
-    readonly property bool extrasShown: hasExtras && (large || more)
+    // The timeline is always among the extra chips; the chat when it is offered.
+    readonly property bool hasExtras: true
+    readonly property bool extrasShown: large || more || state.timeline.on
 
     implicitWidth: 208 + 16
     implicitHeight: column.implicitHeight
@@ -164,6 +164,17 @@ Item {
             }
             GlobeLayerChip {
                 visible: panel.extrasShown
+                t: panel.t
+                headerKey: "layer-timeline"
+                iconName: "clock"
+                label: Copy.t("timeline")
+                help: Copy.t("layerHelpTimeline")
+                accent: panel.state.timelineColour
+                active: panel.state.timeline.on
+                onTapped: { panel.expand(); panel.state.timeline.toggle() }
+            }
+            GlobeLayerChip {
+                visible: panel.extrasShown && panel.state.chatOffered
                 t: panel.t
                 headerKey: "layer-chat"
                 iconName: "send"

@@ -11,6 +11,7 @@ FocusScope {
     objectName: "globe-home"
     readonly property bool logMode: state.logMode
     readonly property int fadeMs: state.reduceMotion ? 0 : 520
+    readonly property bool timelineShown: state.timeline.on && !logMode && !state.hasSelection
 
     Item {
         id: well
@@ -18,7 +19,7 @@ FocusScope {
         anchors.fill: parent
         anchors.leftMargin: AppTheme.spaceS
         anchors.rightMargin: AppTheme.spaceS
-        anchors.bottomMargin: AppTheme.spaceL
+        anchors.bottomMargin: page.timelineShown ? strip.height + AppTheme.spaceL + AppTheme.spaceS : AppTheme.spaceL
         focus: true
         activeFocusOnTab: true
         Accessible.role: Accessible.Pane
@@ -277,5 +278,17 @@ FocusScope {
                 }
             }
         }
+    }
+
+    UserTimelineStrip {
+        id: strip
+        visible: page.timelineShown
+        state: page.state.timeline
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: AppTheme.spaceS
+        anchors.rightMargin: AppTheme.spaceS
+        anchors.bottomMargin: AppTheme.spaceL
     }
 }

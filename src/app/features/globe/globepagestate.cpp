@@ -79,6 +79,7 @@ GlobePageState::GlobePageState(Services services, QObject *parent)
     , m_services(std::move(services))
     , m_globe(new GlobeController(this))
     , m_mapPoints(new GlobePointModel(this))
+    , m_timeline(nullptr)
     , m_layers(globeDefaultLayers())
     , m_cache(platform::clock())
     , m_viewReloadTimer(this,
@@ -98,6 +99,19 @@ GlobePageState::GlobePageState(Services services, QObject *parent)
     }) {
     setFailureKey("errGlobeLoad");
     if (m_services.session) m_session = m_services.session();
+    GlobeTimelineState::Services timeline;
+    timeline.api = m_services.api;
+    timeline.session = m_services.session;
+    timeline.markers = [this] { return m_markers; };
+    timeline.layerForSite = [this](QString siteId) { return layerForSite(siteId); };
+    timeline.openChat = m_services.openChatWith;
+    timeline.openProfile = m_services.openProfile;
+    timeline.openUrl = m_services.openUrl;
+    timeline.snack = m_services.snack;
+    m_timeline = new GlobeTimelineState(std::move(timeline), this);
+    connect(m_timeline, &GlobeTimelineState::switched, this, [](bool on) {
+        platform::preferences().setValue(globeprefs::kTimeline, on);
+    });
     connect(m_globe, &GlobeController::zoomed, this, [this](double) {
         changedView();
         scheduleViewReload();
@@ -135,6 +149,7 @@ void GlobePageState::start() {
     m_resumeListener = platform::lifecycle().resumed.add([this] { onResumed(); });
     runDetached(locateUser(), "locating the diver");
     runDetached(loadSpinPref(), "reading the globe's settings");
+    m_timeline->setOn(globeprefs::flagOf(platform::preferences(), globeprefs::kTimeline).value_or(false));
     runDetached(reload(true), "loading the globe's markers");
     runDetached(refreshChatUnread(), "counting unread chats");
 }
@@ -143,6 +158,7 @@ void GlobePageState::setSelectionController(GlobeSelectionController *controller
     if (controller == m_selection) return;
     if (m_selection) disconnect(m_selection, nullptr, this, nullptr);
     m_selection = controller;
+    m_timeline->setSelectionController(controller);
     if (!controller) return;
     m_seenReloadTick = controller->reloadTick();
     connect(controller, &GlobeSelectionController::changed, this, &GlobePageState::onGlobe);
@@ -280,6 +296,7 @@ void GlobePageState::onGlobe() {
     }
     if (c->reloadTick() != m_seenReloadTick) {
         m_seenReloadTick = c->reloadTick();
+        m_timeline->load();
         m_cache.clear();
         m_horizonLoaded = false;
         m_lastBbox.reset();

@@ -6,6 +6,7 @@
 #include "features/globe/globeareas.h"
 #include "features/globe/globecamera.h"
 #include "features/globe/globeselectioncontroller.h"
+#include "features/globe/timeline/globetimelinestate.h"
 #include "platform/clock.h"
 #include "root/screenstate.h"
 #include "widgets/globe/globecontroller.h"
@@ -36,6 +37,7 @@ class GlobePageState : public ScreenState {
     QML_UNCREATABLE("made by the shell for its home view")
     Q_PROPERTY(GlobeController *globe READ globe CONSTANT)
     Q_PROPERTY(GlobePointModel *mapPoints READ mapPoints CONSTANT)
+    Q_PROPERTY(GlobeTimelineState *timeline READ timeline CONSTANT)
     Q_PROPERTY(QStringList layers READ layerList NOTIFY viewChanged)
     Q_PROPERTY(QStringList skippedLayers READ skippedLayers NOTIFY viewChanged)
     Q_PROPERTY(bool ownShown READ ownShown NOTIFY viewChanged)
@@ -66,6 +68,7 @@ class GlobePageState : public ScreenState {
     Q_PROPERTY(double mapLongitude READ mapLongitude NOTIFY viewChanged)
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY viewChanged)
     Q_PROPERTY(bool logMode READ logMode NOTIFY viewChanged)
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY viewChanged)
     Q_PROPERTY(bool showSitesPill READ showSitesPill NOTIFY viewChanged)
     Q_PROPERTY(int chatUnread READ chatUnread NOTIFY viewChanged)
     Q_PROPERTY(bool chatOffered READ chatOffered CONSTANT)
@@ -78,6 +81,7 @@ class GlobePageState : public ScreenState {
     Q_PROPERTY(QColor otherColour READ otherColour CONSTANT)
     Q_PROPERTY(QColor horizonColour READ horizonColour CONSTANT)
     Q_PROPERTY(QColor tempColour READ tempColour CONSTANT)
+    Q_PROPERTY(QColor timelineColour READ timelineColour CONSTANT)
 public:
     struct Services {
         HttpPelarvindeApi *api = nullptr;
@@ -88,6 +92,12 @@ public:
         std::function<bool()> reduceMotion;
         // Opens the chat inbox; completes when it closes. None: no chat chip.
         std::function<QCoro::Task<>()> openChat;
+        // The timeline's cards: a chat (link id, peer name, disclosure id, avatar), a dive's
+        // profile (dive id, explorer, title), an outside address, a snack-bar message.
+        std::function<void(QString, QString, QString, QByteArray)> openChatWith;
+        std::function<void(QString, bool, QString)> openProfile;
+        std::function<void(QUrl)> openUrl;
+        std::function<void(QString)> snack;
     };
 
     static constexpr double spinSpeed = 0.0048;
@@ -104,6 +114,7 @@ public:
 
     GlobeController *globe() const { return m_globe; }
     GlobePointModel *mapPoints() const { return m_mapPoints; }
+    GlobeTimelineState *timeline() const { return m_timeline; }
     const QSet<QString> &layers() const { return m_layers; }
     QStringList layerList() const;
     const QStringList &skippedLayers() const { return m_skippedLayers; }
@@ -144,6 +155,7 @@ public:
     bool canGoBack() const { return !m_history.isEmpty(); }
     const GlobeViewHistory &history() const { return m_history; }
     bool logMode() const { return m_selection && m_selection->logMode(); }
+    bool hasSelection() const { return m_selection && m_selection->hasSelection(); }
     bool showSitesPill() const;
     int chatUnread() const { return int(m_chatUnread); }
     bool chatOffered() const { return bool(m_services.openChat); }
@@ -164,6 +176,7 @@ public:
     QColor otherColour() const { return layerColor(QStringLiteral("other")); }
     QColor horizonColour() const { return layerColor(QStringLiteral("horizon")); }
     QColor tempColour() const { return layerColor(QStringLiteral("temperature")); }
+    QColor timelineColour() const { return layerColor(QStringLiteral("timeline")); }
     // The credits of the street map's data.
     static QString mapAttribution() { return QStringLiteral("\u00a9 OpenStreetMap, Esri"); }
 
@@ -259,6 +272,7 @@ private:
     Session m_session;
     GlobeController *m_globe;
     GlobePointModel *m_mapPoints;
+    GlobeTimelineState *m_timeline;
     QPointer<GlobeSelectionController> m_selection;
     QSet<QString> m_layers;
     QList<GlobeMarker> m_markers;

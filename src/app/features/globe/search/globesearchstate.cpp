@@ -1,0 +1,315 @@
+#include "features/globe/search/globesearchstate.h"
+
+#include "api/httppelarvindeapi.h"
+#include "api/records/directoryrecords.h"
+#include "data/countries.h"
+#include "features/globe/globecamera.h"
+#include "l10n/uicopy.h"
+#include "platform/detached.h"
+#include "platform/preferences.h"
+
+#include <QVariantMap>
+
+namespace {
+
+const QList<QByteArray> searchRowRoles{"rowKey", "header",      "key",   "title",  "subtitle",  "photo",
+                                       "icon",   "countryCode", "entry", "active", "catalogKey"};
+const QList<QByteArray> searchCardRoles{"rowKey", "key",         "placeKey", "title", "placeLine",
+                                        "photo",  "countryCode", "icon",     "entry", "active"};
+
+bool searchSameEntry(const GlobeSearchHit &a, const GlobeSearchHit &b) {
+    return a.kind == b.kind && a.label == b.label && a.siteId == b.siteId;
+}
+
+} // namespace
+
+GlobeSearchState::GlobeSearchState(Services services, GlobeSelectionController *controller, QObject *parent)
+    : ScreenState(parent)
+    , m_services(std::move(services))
+    , m_controller(controller)
+    , m_rowModel(new KeyedListModel("rowKey", searchRowRoles, this))
+    , m_suggestModel(new KeyedListModel("rowKey", searchCardRoles, this))
+    , m_debounce(this, [this] { runDetached(searchRemote(m_pending), "globe search"); }) {
+    reloadRecent();
+}
+
+void GlobeSearchState::reloadRecent() {
+    const Session session = m_services.session ? m_services.session() : Session();
+    if (!m_services.prefs) return;
+    m_recent = globesearch::loadRecent(*m_services.prefs, session.userId.value_or(QString()));
+    rebuild();
+}
+
+bool GlobeSearchState::isBusy() const {
+    return m_searching || (trimmedQuery().isEmpty() && m_discoveryLoading && m_discovery.isEmpty());
+}
+
+QList<GlobeSearchHit> GlobeSearchState::shownHits() const {
+    if (!m_controller) return {};
+    if (!trimmedQuery().isEmpty()) return m_results;
+    return m_recent + m_discovery;
+}
+
+QString GlobeSearchState::emptyText() const {
+    if (m_rowModel->count() > 0 || m_suggestModel->count() > 0) return {};
+    if (!trimmedQuery().isEmpty()) return l10n::t(isBusy() ? "searchingEllipsisShort" : "noSites");
+    return l10n::t("searchDiveLocation");
+}
+
+QStringList GlobeSearchState::layersToAsk() const {
+    if (m_controller) return m_controller->activeLayers();
+    return {QStringLiteral("own"), QStringLiteral("external"), QStringLiteral("other")};
+}
+
+void GlobeSearchState::rebuild() {
+    const QList<GlobeSearchHit> hits = shownHits();
+    const QList<GlobeSearchRow> rows = globesearch::rowsFor(hits, trimmedQuery().isEmpty());
+    const QList<GlobeSearchHit> cards = globesearch::suggestionHits(hits);
+    m_entries = cards;
+    for (const GlobeSearchRow &row : rows)
+        if (row.hit) m_entries << *row.hit;
+    if (m_active >= m_entries.size()) m_active = 0;
+
+    QList<QVariantMap> cardMaps;
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        const GlobeSearchHit &hit = cards[i];
+        const QString tail = hit.siteId ? *hit.siteId : hit.label;
+        QString line = globesearch::placeLine(hit);
+        if (line.isEmpty()) line = hit.asMarker().sourceLabel();
+        const bool active = m_active == i && searchSameEntry(m_entries[i], hit);
+        cardMaps << QVariantMap{{QStringLiteral("rowKey"), QStringLiteral("card-") + tail},
+                                {QStringLiteral("key"), QStringLiteral("search-suggest-") + tail},
+                                {QStringLiteral("placeKey"), QStringLiteral("search-suggest-place-") + tail},
+                                {QStringLiteral("title"), globesearch::titleOf(hit)},
+                                {QStringLiteral("placeLine"), line},
+                                {QStringLiteral("photo"), hit.photoUrl.value_or(QString())},
+                                {QStringLiteral("countryCode"), hit.countryCode.value_or(QString())},
+                                {QStringLiteral("icon"), globesearch::leadingIcon(hit)},
+                                {QStringLiteral("entry"), int(i)},
+                                {QStringLiteral("active"), active}};
+    }
+    QList<QVariantMap> rowMaps;
+    int entry = int(cards.size());
+    int headers = 0;
+    const std::optional<GlobeSearchHit> activeHit =
+        m_active < m_entries.size() ? std::optional<GlobeSearchHit>(m_entries[m_active]) : std::nullopt;
+    for (const GlobeSearchRow &row : rows) {
+        if (!row.hit) {
+            rowMaps << QVariantMap{{QStringLiteral("rowKey"), QStringLiteral("h%1-").arg(headers++) + row.header},
+                                   {QStringLiteral("header"), row.header},
+                                   {QStringLiteral("entry"), -1},
+                                   {QStringLiteral("active"), false}};
+            continue;
+        }
+        const GlobeSearchHit &hit = *row.hit;
+        // A row is marked when the first entry with its identity is the active one.
+        int first = -1;
+        for (int i = 0; i < m_entries.size(); ++i)
+            if (searchSameEntry(m_entries[i], hit)) {
+                first = i;
+                break;
+            }
+        const bool active = activeHit && first == m_active;
+        const QString key = QStringLiteral("search-hit-") + hit.kind + QLatin1Char('-') + hit.label;
+        rowMaps << QVariantMap{
+            {QStringLiteral("rowKey"), QStringLiteral("r%1-").arg(entry) + key},
+            {QStringLiteral("header"), QString()},
+            {QStringLiteral("key"), key},
+            {QStringLiteral("title"), globesearch::titleOf(hit)},
+            {QStringLiteral("subtitle"), globesearch::hitSubtitle(hit)},
+            {QStringLiteral("photo"), hit.photoUrl.value_or(QString())},
+            {QStringLiteral("icon"), globesearch::leadingIcon(hit)},
+            {QStringLiteral("countryCode"), hit.countryCode.value_or(QString())},
+            {QStringLiteral("entry"), entry},
+            {QStringLiteral("active"), active},
+            {QStringLiteral("catalogKey"), globesearch::isOwnCatalog(hit)
+                                               ? QStringLiteral("search-hit-catalog-") + hit.siteId.value_or(QString())
+                                               : QString()}};
+        ++entry;
+    }
+    m_suggestModel->setRows(cardMaps);
+    m_rowModel->setRows(rowMaps);
+    Q_EMIT changed();
+}
+
+void GlobeSearchState::open() {
+    if (!m_shown) m_shown = true;
+    rebuild();
+    if (trimmedQuery().isEmpty()) loadDiscover();
+}
+
+void GlobeSearchState::close(bool clear) {
+    m_shown = false;
+    m_layerNotice = false;
+    if (clear) setQuery(QString(), false);
+    rebuild();
+}
+
+void GlobeSearchState::setQuery(const QString &text, bool typed) {
+    if (text == m_query) return;
+    m_query = text;
+    Q_EMIT queryChanged();
+    m_debounce.stop();
+    const QString q = trimmedQuery();
+    if (typed) m_active = 0;
+    if (!q.isEmpty()) {
+        m_searching = true;
+        m_pending = q;
+        m_debounce.start(debounceMs);
+        rebuild();
+        return;
+    }
+    ++m_generationCounter;
+    m_results.clear();
+    m_searching = false;
+    rebuild();
+    loadDiscover();
+}
+
+QCoro::Task<> GlobeSearchState::searchRemote(QString query) {
+    const int generation = ++m_generationCounter;
+    const Session session = m_services.session ? m_services.session() : Session();
+    if (!session.accessToken || !m_services.api) {
+        m_searching = false;
+        rebuild();
+        co_return;
+    }
+    if (m_controller && m_controller->requestLayer()) {
+        if (m_shown) {
+            m_layerNotice = true;
+            rebuild();
+        } else if (m_services.snack) {
+            m_services.snack(l10n::t("globeSitesAutoOn"));
+        }
+    }
+    const QStringList layers = layersToAsk();
+    const std::optional<GeoPosition> at = m_controller ? m_controller->userPosition : std::nullopt;
+    const Ticket ticket = beginAction();
+    QCoro::Task<GlobeSearchResult> globe =
+        m_services.api->searchGlobe(*session.accessToken, query, layers, std::nullopt, std::nullopt, searchLimit);
+    QCoro::Task<DirectoryListResult> schools = m_services.api->directorySearch(
+        *session.accessToken, query, std::nullopt, at ? std::optional<double>(at->latitude) : std::nullopt,
+        at ? std::optional<double>(at->longitude) : std::nullopt);
+    std::optional<GlobeSearchResult> found;
+    try {
+        found = co_await std::move(globe);
+    } catch (...) {
+    }
+    DirectoryListResult directory;
+    try {
+        directory = co_await std::move(schools);
+    } catch (...) {
+        // A failed school search is an empty one; the globe's hits still show.
+    }
+    if (!ticket || generation != m_generationCounter) co_return;
+    if (!found) {
+        m_results.clear();
+        m_searching = false;
+        rebuild();
+        co_return;
+    }
+    if (trimmedQuery() != query) co_return;
+    QList<GlobeSearchHit> hits;
+    for (const DirectoryHit &school : directory.items)
+        hits << school.asSearchHit();
+    hits << found->items;
+    m_results = hits;
+    m_searching = false;
+    rebuild();
+}
+
+void GlobeSearchState::loadDiscover() {
+    const Session session = m_services.session ? m_services.session() : Session();
+    if (!m_controller || !session.accessToken || !m_services.api || m_discoveryLoading) return;
+    m_discoveryLoading = true;
+    if (m_discovery.isEmpty()) rebuild();
+    const GeoPosition at = m_controller->userPosition.value_or(homePosition);
+    runDetached(runDiscover(*session.accessToken, layersToAsk(), at), "globe discovery");
+}
+
+QCoro::Task<> GlobeSearchState::runDiscover(QString token, QStringList layers, GeoPosition at) {
+    const Ticket ticket = beginAction();
+    try {
+        const GlobeSearchResult found =
+            co_await m_services.api->searchGlobe(token, QString(), layers, at.latitude, at.longitude);
+        if (!ticket) co_return;
+        if (trimmedQuery().isEmpty()) m_discovery = found.items;
+    } catch (...) {
+        if (!ticket) co_return;
+        if (trimmedQuery().isEmpty()) m_discovery.clear();
+    }
+    m_discoveryLoading = false;
+    rebuild();
+}
+
+void GlobeSearchState::moveActive(int step) {
+    const int n = int(m_entries.size());
+    if (n == 0) return;
+    m_active = ((m_active + step) % n + n) % n;
+    rebuild();
+}
+
+void GlobeSearchState::chooseActive() {
+    if (!m_controller || m_entries.isEmpty()) return;
+    chooseEntry(m_active);
+}
+
+void GlobeSearchState::chooseEntry(int entry) {
+    if (!m_controller || entry < 0 || entry >= m_entries.size()) return;
+    choose(m_entries[entry]);
+}
+
+void GlobeSearchState::rememberRecent(const GlobeSearchHit &hit) {
+    m_recent = globesearch::rememberedList(hit, m_recent);
+    const Session session = m_services.session ? m_services.session() : Session();
+    if (m_services.prefs) globesearch::storeRecent(*m_services.prefs, session.userId.value_or(QString()), m_recent);
+}
+
+void GlobeSearchState::choose(const GlobeSearchHit &hit) {
+    if (!m_controller) return;
+    rememberRecent(hit);
+    if (hit.kind == QLatin1String("operator")) chooseOperator(hit);
+    else if (hit.isPlace()) choosePlace(hit);
+    else chooseSite(hit);
+}
+
+void GlobeSearchState::chooseSite(const GlobeSearchHit &hit) {
+    GlobeMarker marker = hit.asMarker();
+    for (const GlobeMarker &shown : m_controller->worldMarkers())
+        if (shown.siteId == marker.siteId) marker = shown;
+    m_controller->highlightSite(marker.siteId);
+    if (!m_controller) return;
+    m_controller->select(GlobeSiteSelection::fromMarker(marker));
+    m_controller->requestCamera(globecamera::cameraForSearchHit(
+        hit.bbox.isEmpty() ? std::nullopt : std::optional<QString>(hit.bbox), marker.position, QStringLiteral("site")));
+    close(true);
+}
+
+void GlobeSearchState::choosePlace(const GlobeSearchHit &hit) {
+    GlobeRegionSelection region;
+    region.countryCode = hit.countryCode.value_or(QString());
+    region.position = hit.position;
+    region.label = localizedPlaceLabel(region.countryCode, hit.label, hit.placeKind.value_or(QString()));
+    region.placeKind = hit.placeKind.value_or(QStringLiteral("region"));
+    region.siteCount = hit.siteCount;
+    if (!hit.bbox.isEmpty()) region.bbox = hit.bbox;
+    for (const GlobeSearchHit &preview : hit.preview)
+        region.markers << preview.asMarker();
+    m_controller->select(region);
+    m_controller->requestCamera(globecamera::cameraForSearchHit(
+        hit.bbox.isEmpty() ? std::nullopt : std::optional<QString>(hit.bbox), hit.position, hit.placeKind));
+    close(true);
+}
+
+void GlobeSearchState::chooseOperator(const GlobeSearchHit &hit) {
+    GlobeRegionSelection region;
+    region.countryCode = hit.countryCode.value_or(QString());
+    region.position = hit.position;
+    region.label = hit.label;
+    region.placeKind = QStringLiteral("city");
+    region.siteCount = 0;
+    m_controller->select(region);
+    m_controller->requestCamera(globecamera::cameraForSearchHit(
+        hit.bbox.isEmpty() ? std::nullopt : std::optional<QString>(hit.bbox), hit.position, QStringLiteral("city")));
+    close(true);
+}

@@ -1,0 +1,237 @@
+// The globe's search: the debounce, answers for a query no longer in the field, the
+// keyboard's entries, choosing a hit (the selection and the camera), the grouped rows,
+// and the recent searches of each account.
+#include "features/globe/search/globesearchrows.h"
+#include "features/globe/search/globesearchstate.h"
+#include "globefixture.h"
+#include "l10n/uicopy.h"
+#include "testregistry.h"
+
+#include <QTest>
+
+using namespace testing;
+
+namespace {
+
+const QByteArray searchAnswer = R"({"query":"x","items":[
+ {"kind":"site","site_id":"own-1","layer":"own","label":"Den Osse","lat":51.7,"lon":3.8,"country_code":"NL"},
+ {"kind":"site","site_id":"cat-1","layer":"external","label":"Blue Hole","lat":28.5,"lon":34.5},
+ {"kind":"place","place_kind":"city","label":"Zierikzee","lat":51.65,"lon":3.92,"bbox":"3.91,51.64,3.93,51.66","site_count":2}
+]})";
+
+QStringList searchKeys(KeyedListModel *model, const char *role = "key") {
+    QStringList out;
+    for (const QVariantMap &row : model->rows()) out << row.value(QString::fromLatin1(role)).toString();
+    return out;
+}
+
+GlobeSearchHit searchHit(const QString &label, const char *kind = "site", std::optional<QString> siteId = std::nullopt) {
+    GlobeSearchHit h;
+    h.kind = QString::fromLatin1(kind);
+    h.label = label;
+    h.siteId = siteId;
+    h.position = {52.3676, 4.0};
+    return h;
+}
+
+struct SearchFixture : GlobeFixture {
+    SearchFixture() {
+        fake.route("GET", "/globe/search", FakeReply::json(200, searchAnswer));
+        fake.route("GET", "/operators/directory/search", FakeReply::json(200, R"({"items":[]})"));
+    }
+    GlobeSearchState &bar() {
+        if (!state_) {
+            GlobeSearchState::Services services;
+            services.api = api.get();
+            services.session = [this] { return session; };
+            services.prefs = &platform.preferences;
+            state_ = std::make_unique<GlobeSearchState>(std::move(services), &selection);
+        }
+        return *state_;
+    }
+    int searches() const {
+        int n = 0;
+        for (const FakeRequest &r : fake.requests("GET", "/globe/search"))
+            if (!r.query.queryItemValue(QStringLiteral("q")).isEmpty()) ++n;
+        return n;
+    }
+    std::unique_ptr<GlobeSearchState> state_;
+};
+
+} // namespace
+
+class GlobeSearchTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { UiCopy::bind(QStringLiteral("en")); }
+
+    void typingThenDeletingWithinTheDebounceSendsNothing() {
+        SearchFixture f;
+        f.bar().open();
+        const int generation = f.bar().generation();
+        f.bar().setQuery(QStringLiteral("d"));
+        f.pass(100);
+        f.bar().setQuery(QString());
+        f.pass(400);
+        QTest::qWait(50);
+        QCOMPARE(f.searches(), 0);
+        QVERIFY(f.bar().generation() > generation);
+        // A query left alone is sent once, after the wait.
+        f.bar().setQuery(QStringLiteral("osse"));
+        f.pass(200);
+        QCOMPARE(f.searches(), 0);
+        f.pass(40);
+        QTRY_COMPARE(f.searches(), 1);
+        QTRY_VERIFY(!f.bar().isBusy());
+        QCOMPARE(searchKeys(f.bar().rows(), "header").filter(QRegularExpression(QStringLiteral(".+"))),
+                 (QStringList{l10n::t("ownLogbook"), l10n::t("catalog"), l10n::t("areas")}));
+    }
+
+    void anAnswerForAnOlderQueryIsNotShown() {
+        SearchFixture f;
+        f.fake.route("GET", "/globe/search", [](const FakeRequest &r) {
+            const QString q = r.query.queryItemValue(QStringLiteral("q"));
+            if (q == QLatin1String("old"))
+                return FakeReply::json(200, R"({"items":[{"kind":"site","site_id":"o","layer":"own","label":"Old","lat":1,"lon":1}]})")
+                    .after(500);
+            return FakeReply::json(200, R"({"items":[{"kind":"site","site_id":"n","layer":"own","label":"New","lat":1,"lon":1}]})");
+        });
+        f.bar().open();
+        f.bar().setQuery(QStringLiteral("old"));
+        f.pass(240);
+        QTRY_COMPARE(f.searches(), 1);
+        f.bar().setQuery(QStringLiteral("new"));
+        f.pass(240);
+        QTRY_COMPARE(f.searches(), 2);
+        QTRY_VERIFY(searchKeys(f.bar().rows()).contains(QStringLiteral("search-hit-site-New")));
+        QTest::qWait(700);
+        QVERIFY(!searchKeys(f.bar().rows()).contains(QStringLiteral("search-hit-site-Old")));
+    }
+
+    void theArrowsWrapAndEnterFliesToTheHit() {
+        SearchFixture f;
+        f.bar().open();
+        f.bar().setQuery(QStringLiteral("z"));
+        f.pass(240);
+        QTRY_VERIFY(f.bar().entryCount() > 0);
+        const int n = f.bar().entryCount();
+        QCOMPARE(f.bar().activeEntry(), 0);
+        f.bar().moveActive(-1);
+        QCOMPARE(f.bar().activeEntry(), n - 1);
+        f.bar().moveActive(1);
+        QCOMPARE(f.bar().activeEntry(), 0);
+        // The first entry is the own site in the strip: the globe flies close.
+        QCOMPARE(f.bar().entries().first().label, QStringLiteral("Den Osse"));
+        f.bar().chooseActive();
+        QVERIFY(f.selection.siteSelection());
+        QCOMPARE(f.selection.siteSelection()->siteId, QStringLiteral("own-1"));
+        QVERIFY(f.selection.cameraTarget.has_value() || f.selection.focusTarget.has_value() ||
+                f.selection.siteSelection());
+        QVERIFY(!f.bar().paletteShown());
+        QCOMPARE(f.bar().query(), QString());
+
+        // A small town: the street map at level 15.
+        GlobeSelectionController other;
+        GlobeSearchState::Services services;
+        services.api = f.api.get();
+        services.session = [&f] { return f.session; };
+        services.prefs = &f.platform.preferences;
+        GlobeSearchState bar(std::move(services), &other);
+        std::optional<GlobeCameraTarget> asked;
+        QObject::connect(&other, &GlobeSelectionController::changed, [&] {
+            if (other.cameraTarget) asked = other.cameraTarget;
+        });
+        GlobeSearchHit town = searchHit(QStringLiteral("Zierikzee"), "place");
+        town.placeKind = QStringLiteral("city");
+        town.bbox = QStringLiteral("3.91,51.64,3.93,51.66");
+        bar.choose(town);
+        QVERIFY(asked);
+        QCOMPARE(asked->mapZoom, std::optional<int>(15));
+        GlobeSearchHit site = searchHit(QStringLiteral("Den Osse"), "site", QStringLiteral("own-1"));
+        bar.choose(site);
+        QVERIFY(asked);
+        QCOMPARE(asked->globeZoom, 2.6);
+        QCOMPARE(asked->mapZoom, std::nullopt);
+    }
+
+    void recentSearchesDedupeCapAndBelongToTheirAccount() {
+        SearchFixture f;
+        for (int i = 0; i < 7; ++i) f.bar().choose(searchHit(QStringLiteral("Place %1").arg(i), "place"));
+        f.bar().choose(searchHit(QStringLiteral("Place 3"), "place"));
+        QStringList labels;
+        for (const GlobeSearchHit &h : f.bar().recent()) labels << h.label;
+        QCOMPARE(labels, (QStringList{QStringLiteral("Place 3"), QStringLiteral("Place 6"), QStringLiteral("Place 5"),
+                                      QStringLiteral("Place 4"), QStringLiteral("Place 2")}));
+        // A restart reads them back; another account sees none of them.
+        GlobeSearchState::Services services;
+        services.api = f.api.get();
+        services.session = [&f] { return f.session; };
+        services.prefs = &f.platform.preferences;
+        GlobeSearchState again(services, &f.selection);
+        QCOMPARE(again.recent().size(), 5);
+        QCOMPARE(again.recent().first().label, QStringLiteral("Place 3"));
+        QCOMPARE(again.recent().first().section, std::optional<QString>(QStringLiteral("recent")));
+        f.session.userId = QStringLiteral("u2");
+        GlobeSearchState stranger(services, &f.selection);
+        QVERIFY(stranger.recent().isEmpty());
+    }
+
+    void recentRecordsOfAWrongShapeAreSkipped_data() {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<qint64>("dives");
+        QTest::newRow("twelve fields") << R"(["place","city","","","Zierikzee","",51.6,3.9,"","NL","",2])" << true
+                                       << qint64(0);
+        QTest::newRow("fourteen fields") << R"(["site","","s1","own","Osse","",51.6,3.9,"","NL","",0,4,"p.jpg"])"
+                                         << true << qint64(4);
+        QTest::newRow("eleven fields") << R"(["place","city","","","Zierikzee","",51.6,3.9,"","NL",""])" << false
+                                       << qint64(0);
+        QTest::newRow("latitude not a number") << R"(["place","city","","","Z","","north",3.9,"","NL","",2])" << false
+                                               << qint64(0);
+        QTest::newRow("not a list") << R"({"label":"Z"})" << false << qint64(0);
+        QTest::newRow("an old separated text") << QStringLiteral("place\u001ecity\u001e\u001e\u001eZ") << false
+                                               << qint64(0);
+    }
+    void recentRecordsOfAWrongShapeAreSkipped() {
+        QFETCH(QString, record);
+        QFETCH(bool, reads);
+        QFETCH(qint64, dives);
+        const std::optional<GlobeSearchHit> hit = globesearch::hitFromRecent(record);
+        QCOMPARE(hit.has_value(), reads);
+        if (hit) QCOMPARE(hit->diveCount, dives);
+    }
+
+    void aLabelWithAnyCharacterSurvivesTheStore() {
+        GlobeSearchHit h = searchHit(QStringLiteral("Reef \u001e, \"quoted\" · [x]"), "site", QStringLiteral("s"));
+        h.position = {52.3676, 4.0};
+        const std::optional<GlobeSearchHit> back = globesearch::hitFromRecent(globesearch::recentRecord(h));
+        QVERIFY(back);
+        QCOMPARE(back->label, h.label);
+        QCOMPARE(back->position.latitude, 52.3676);
+    }
+
+    void theRowsGroupAndTheStripCollectsEachHitOnce() {
+        GlobeSearchHit place = searchHit(QStringLiteral("Zeeland"), "place");
+        place.preview = {searchHit(QStringLiteral("Osse"), "site", QStringLiteral("s1"))};
+        GlobeSearchHit osse = searchHit(QStringLiteral("Osse"), "site", QStringLiteral("s1"));
+        osse.layer = QStringLiteral("own");
+        QList<GlobeSearchHit> hits{place, osse};
+        for (int i = 0; i < 6; ++i) hits << searchHit(QStringLiteral("Area %1").arg(i), "place");
+        const QList<GlobeSearchHit> strip = globesearch::suggestionHits(hits);
+        QCOMPARE(strip.size(), 1);
+        QCOMPARE(strip.first().siteId, std::optional<QString>(QStringLiteral("s1")));
+        const QList<GlobeSearchRow> rows = globesearch::rowsFor(hits, false);
+        int areas = 0;
+        for (const GlobeSearchRow &r : rows)
+            if (r.hit && r.hit->isPlace()) ++areas;
+        QCOMPARE(areas, 4);
+        GlobeSearchHit school = searchHit(QStringLiteral("Reef School"), "operator");
+        QCOMPARE(globesearch::hitSubtitle(school), l10n::t("school"));
+        GlobeSearchHit count = searchHit(QStringLiteral("Zeeland"), "place");
+        count.subtitle = QStringLiteral("12 duiklocaties · Nederland");
+        QCOMPARE(globesearch::placeSubtitle(count), globesearch::siteCountText(12) + QStringLiteral(" · Nederland"));
+    }
+};
+
+PELARVINDE_TEST(GlobeSearchTest)
+#include "tst_globesearch.moc"

@@ -1,0 +1,150 @@
+// The demo diver searches the globe with the keyboard alone: Ctrl+K opens the palette,
+// a typed name lists the diver's site, Enter flies there and the selection panel shows
+// it with the diver's dives; a dive opens in the editor and Escape comes back; the Shared
+// tab shows what a buddy shares there; the schools nearby are adopted; the timeline chip
+// shows the strip with a buddy's dive to heart.
+#include "journey.h"
+
+#include "testregistry.h"
+#include "widgets/map/tileservices.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QTest>
+
+using journeys::Journey;
+
+class GlobePanelsJourney : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void theDiverFindsASiteReadsThePanelAndOpensADive() {
+        Journey j;
+        QVERIFY2(j.service.start(0, {QStringLiteral("--seed-demo")}), j.why());
+        tileservices::setServiceBases(j.service.baseUrl(), j.service.baseUrl());
+        QFile account(j.service.dataDir() + QStringLiteral("/demo-account.txt"));
+        QVERIFY(account.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(account.readAll()).split(QLatin1Char('\n'));
+        QSize size(1600, 1000);
+        if (const QStringList wh = qEnvironmentVariable("PELARVINDE_SHOT_SIZE").split(QLatin1Char('x')); wh.size() == 2)
+            size = QSize(wh[0].toInt(), wh[1].toInt());
+        QVERIFY2(j.launch(size), j.why());
+        QVERIFY2(j.signIn(lines.value(0), lines.value(1)), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("globe-home")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("search-open")), j.why());
+        QCOMPARE(j.text(QStringLiteral("search-shortcut-hint")), QStringLiteral("Ctrl+K"));
+
+        // Ctrl+K: the palette with the discovery rows, the field focused.
+        j.key(Qt::Key_K, Qt::ControlModifier);
+        QVERIFY2(j.waitShown(QStringLiteral("search-palette")), j.why());
+        QCOMPARE(j.focusedKey(), QStringLiteral("search-field"));
+        QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("search-hit-")).isEmpty(); }), j.why());
+        j.typeText(QStringLiteral("Osse"));
+        QVERIFY2(j.waitShown(QStringLiteral("search-hit-site-Den Osse")), j.why());
+        j.wait(300);
+        j.shoot(QStringLiteral("globe-search-palette"));
+        // Enter takes the first entry, the diver's own site in the strip.
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitGone(QStringLiteral("search-palette")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("selection-panel")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("selection-title")) == QStringLiteral("Den Osse"); }),
+                 qPrintable(j.text(QStringLiteral("selection-title"))));
+        QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("panel-dive-")).isEmpty(); }), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("panel-dives-heading")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.isShown(QStringLiteral("nearby-operators-list")) ||
+                                        j.isShown(QStringLiteral("nearby-operators-empty")); }),
+                 j.why());
+        j.wait(400);
+        j.shoot(QStringLiteral("globe-panel-site"));
+
+        // Tab reaches a dive; Enter opens it in the editor, Escape comes back to the panel.
+        const QString dive = j.shownKeys(QStringLiteral("panel-dive-")).first();
+        bool reached = false;
+        for (int i = 0; i < 40 && !reached; ++i) {
+            j.key(Qt::Key_Tab);
+            reached = j.focusedKey().startsWith(QLatin1String("panel-dive-"));
+        }
+        QVERIFY2(reached, qPrintable(j.focusedKey()));
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("edit-dive-page")), j.why());
+        QVERIFY2(j.waitEditorLoaded(), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("edit-dive-page")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("selection-panel")), j.why());
+        QVERIFY(j.isShown(dive));
+
+        // A school nearby goes into the logbook.
+        if (j.isShown(QStringLiteral("nearby-operators-list"))) {
+            const QStringList adopt = j.shownKeys(QStringLiteral("operator-adopt-"));
+            if (!adopt.isEmpty()) {
+                QVERIFY2(j.click(adopt.first()), j.why());
+                QVERIFY2(j.waitGone(adopt.first()), j.why());
+            }
+        }
+
+        // The Shared tab: what Lotte shares here.
+        QVERIFY2(j.click(QStringLiteral("panel-tab-buddies")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("panel-shared")), j.why());
+        QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("panel-dive-")).isEmpty() ||
+                                        j.isShown(QStringLiteral("panel-shared-note")); }),
+                 j.why());
+        // The Sites tab lists the sites nearby.
+        QVERIFY2(j.click(QStringLiteral("panel-tab-sites")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("panel-sites")), j.why());
+        QVERIFY2(j.click(QStringLiteral("panel-tab-timeline")), j.why());
+
+        // Closing lets the selection go.
+        QVERIFY2(j.click(QStringLiteral("selection-close")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("selection-panel")), j.why());
+
+        // A place: its card and the schools around it.
+        j.key(Qt::Key_K, Qt::ControlModifier);
+        QVERIFY2(j.waitShown(QStringLiteral("search-palette")), j.why());
+        j.typeText(QStringLiteral("Zeeland"));
+        QVERIFY2(j.waitShown(QStringLiteral("search-hit-place-Zeeland")), j.why());
+        QVERIFY2(j.click(QStringLiteral("search-hit-place-Zeeland")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("selection-area-subtitle")), j.why());
+        j.wait(600);
+        j.shoot(QStringLiteral("globe-panel-region"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("selection-panel")), j.why());
+
+        // A cluster: its card lists its members once the globe has opened it.
+        QString cluster;
+        QVERIFY2(j.waitFor([&] {
+                     for (const QString &key : j.shownKeys(QStringLiteral("site-cell-"))) {
+                         QQuickItem *cell = j.shown(key);
+                         if (cell && cell->property("pointBadge").toInt() > 1) {
+                             cluster = key;
+                             return true;
+                         }
+                     }
+                     return false;
+                 }),
+                 j.why());
+        QVERIFY2(j.click(cluster), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("selection-cluster-card")), j.why());
+        j.wait(1200);
+        j.shoot(QStringLiteral("globe-panel-cluster"));
+        QVERIFY2(j.click(QStringLiteral("selection-close")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("selection-panel")), j.why());
+
+        // The timeline: the diver's dives and what buddies shared.
+        QVERIFY2(j.waitShown(QStringLiteral("layer-timeline")), j.why());
+        QVERIFY2(j.press(QStringLiteral("layer-timeline")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("globe-timeline")), j.why());
+        QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("timeline-item-")).isEmpty(); }), j.why());
+        const QStringList hearts = j.shownKeys(QStringLiteral("timeline-heart-buddy-dive-"));
+        if (!hearts.isEmpty()) {
+            QQuickItem *heart = j.find(hearts.first());
+            QVERIFY(heart->isEnabled());
+            QVERIFY2(j.press(hearts.first()), j.why());
+            QVERIFY2(j.waitFor([&] { return heart->property("iconName").toString() == QLatin1String("heartFilled"); }),
+                     j.why());
+        }
+        j.wait(400);
+        j.shoot(QStringLiteral("globe-timeline"));
+    }
+};
+
+PELARVINDE_TEST(GlobePanelsJourney)
+#include "tst_globepanels.moc"

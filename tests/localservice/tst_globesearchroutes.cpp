@@ -1,0 +1,116 @@
+// The globe's search, the timeline feed and proposed news sources through the real client
+// against the local service: own and catalogue sites and gazetteer places with the sites
+// inside them, the discovery rows of an empty search, what a linked buddy shares in the
+// feed with the account's own hearts, and bad input refused without harm.
+#include "api/httppelarvindeapi.h"
+#include "api/sitewrites.h"
+#include "servicerunner.h"
+#include "taskwait.h"
+#include "testregistry.h"
+
+#include <QTest>
+
+using namespace testing;
+
+class GlobeSearchRoutesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_svc.start());
+        HttpPelarvindeApi::Options options;
+        options.baseUrl = m_svc.baseUrl();
+        m_api = std::make_unique<HttpPelarvindeApi>(QStringLiteral("linux"), nullptr, options);
+        m_token = signUp(m_svc, QStringLiteral("searcher@example.org"));
+        QVERIFY(!m_token.isEmpty());
+    }
+
+    void aQueryFindsOwnSitesCatalogueSitesAndPlaces() {
+        NewSite site;
+        site.name = QStringLiteral("Zeeland 100% Reef");
+        site.countryCode = QStringLiteral("NL");
+        site.latitude = 51.6;
+        site.longitude = 3.9;
+        (void)await(m_api->createSite(m_token, site));
+        const GlobeSearchResult found = await(m_api->searchGlobe(
+            m_token, QStringLiteral("Zeeland"), {QStringLiteral("own"), QStringLiteral("external")}, std::nullopt,
+            std::nullopt, 30));
+        QStringList kinds;
+        const GlobeSearchHit *place = nullptr;
+        for (const GlobeSearchHit &h : found.items) {
+            kinds << h.kind + QLatin1Char('/') + h.layer.value_or(QString());
+            if (h.isPlace() && h.label == QLatin1String("Zeeland")) place = &h;
+        }
+        QVERIFY2(kinds.contains(QStringLiteral("site/own")), qPrintable(kinds.join(' ')));
+        QVERIFY2(kinds.contains(QStringLiteral("site/external")), qPrintable(kinds.join(' ')));
+        QVERIFY(place);
+        QVERIFY(place->siteCount >= 2);
+        QVERIFY(!place->preview.isEmpty());
+        QVERIFY(!place->bbox.isEmpty());
+        // The user's percent sign is taken as it stands, not as a wildcard.
+        const GlobeSearchResult literal = await(m_api->searchGlobe(m_token, QStringLiteral("100%"),
+                                                                   {QStringLiteral("own")}, std::nullopt, std::nullopt, 30));
+        QCOMPARE(literal.items.size(), 1);
+        const GlobeSearchResult none = await(m_api->searchGlobe(m_token, QStringLiteral("0%R"),
+                                                                {QStringLiteral("own")}, std::nullopt, std::nullopt, 30));
+        QVERIFY(none.items.isEmpty());
+    }
+
+    void anEmptyQueryGivesTheDiscoveryRows() {
+        const GlobeSearchResult found = await(m_api->searchGlobe(
+            m_token, QString(), {QStringLiteral("own"), QStringLiteral("external")}, 51.6, 3.9, 12));
+        QStringList sections;
+        for (const GlobeSearchHit &h : found.items) sections << h.section.value_or(QString());
+        QVERIFY2(sections.contains(QStringLiteral("nearby")), qPrintable(sections.join(' ')));
+        QVERIFY2(sections.contains(QStringLiteral("popular")), qPrintable(sections.join(' ')));
+        for (const GlobeSearchHit &h : found.items)
+            if (h.section == QLatin1String("nearby")) QVERIFY(h.nearbyKm && *h.nearbyKm <= 300);
+    }
+
+    void theFeedIsAListAndSourcesMustBeHttps() {
+        const QList<TimelineFeedCard> cards = await(m_api->listTimelineFeed(m_token));
+        QVERIFY(cards.isEmpty());
+        (void)await(m_api->suggestTimelineFeed(m_token, QStringLiteral("https://example.org/feed"), QString(),
+                                               QStringLiteral("NL")));
+        bool refused = false;
+        try {
+            (void)await(m_api->suggestTimelineFeed(m_token, QStringLiteral("http://example.org/feed"), QString(),
+                                                   QString()));
+        } catch (const std::exception &) {
+            refused = true;
+        }
+        QVERIFY(refused);
+    }
+
+    void badInputIsRefused_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("latitude not a number") << QByteArray("GET") << "/globe/search?q=&lat=north&lon=3" << QByteArray();
+        QTest::newRow("latitude past the pole") << QByteArray("GET") << "/globe/search?lat=91&lon=3" << QByteArray();
+        QTest::newRow("limit too high") << QByteArray("GET") << "/globe/search?q=a&limit=5000" << QByteArray();
+        QTest::newRow("not JSON") << QByteArray("POST") << "/me/timeline/suggestions" << QByteArray("{url");
+        QTest::newRow("url of a wrong type") << QByteArray("POST") << "/me/timeline/suggestions"
+                                             << QByteArray(R"({"url":12})");
+        QTest::newRow("no url") << QByteArray("POST") << "/me/timeline/suggestions" << QByteArray(R"({"name":"x"})");
+        QTest::newRow("country of three letters") << QByteArray("POST") << "/me/timeline/suggestions"
+                                                  << QByteArray(R"({"url":"https://a.example/f","country_code":"NLD"})");
+    }
+    void badInputIsRefused() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        const RawAnswer answer = rawRequest(method, QUrl(m_svc.baseUrl() + path), body, bearer(m_token));
+        QVERIFY2(answer.status >= 400 && answer.status < 500, qPrintable(QString::number(answer.status)));
+        // Still serving.
+        QCOMPARE(rawRequest("GET", QUrl(m_svc.baseUrl() + QStringLiteral("/globe/search?q=x")), {}, bearer(m_token)).status,
+                 200);
+    }
+
+private:
+    LocalService m_svc;
+    std::unique_ptr<HttpPelarvindeApi> m_api;
+    QString m_token;
+};
+
+PELARVINDE_TEST(GlobeSearchRoutesTest)
+#include "tst_globesearchroutes.moc"
