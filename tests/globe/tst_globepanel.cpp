@@ -250,7 +250,7 @@ private Q_SLOTS:
                                           R"({"id":"op2","name":"Deep Blue","lat":51.7,"lon":3.9,)"
                                           R"("distance_m":800}],"stale":false,"attribution":"Directory"})"));
         f.fake.route("POST", "/operators/adopt",
-                     FakeReply::json(201, R"({"operator":{"id":"o-1","name":"Reef School"}})").after(150));
+                     FakeReply::json(200, R"({"operator":{"id":"o-1","name":"Reef School"}})").after(150));
         f.panel();
         f.selection.select(panelSite(QStringLiteral("A")));
         NearbyOperatorsState *ops = f.panel().operators();
@@ -265,7 +265,7 @@ private Q_SLOTS:
         ops->adopt(QStringLiteral("op2"));
         QCOMPARE(ops->rows().at(1).toMap().value(QStringLiteral("adopt")).toString(), QStringLiteral("offer"));
         QTRY_COMPARE(ops->rows().first().toMap().value(QStringLiteral("adopt")).toString(), QStringLiteral("done"));
-        QCOMPARE(f.fake.requests().last().path.contains(QStringLiteral("op1")), true);
+        QVERIFY(f.fake.requests("POST", QStringLiteral("/operators/adopt")).last().body.contains("op1"));
         // A tap turns the globe to the school.
         ops->tapRow(QStringLiteral("op2"));
         QVERIFY(f.selection.focusTarget.has_value());

@@ -24,8 +24,8 @@ struct TimelineFixture : GlobeFixture {
     TimelineFixture() {
         fake.route("GET", "/dives", FakeReply::json(200, R"({"items":[{"id":"d1","started_at":"2024-05-01T10:00:00Z",)"
                                                          R"("site_name":"Den Osse","number":3,"heart_count":2}],"total":1})"));
-        fake.route("GET", "/buddies", FakeReply::json(200, "[]"));
-        fake.route("GET", "/sites/mine", FakeReply::json(200, "[]"));
+        fake.route("GET", "/buddies", FakeReply::json(200, R"({"items":[]})"));
+        fake.route("GET", "/sites/mine", FakeReply::json(200, R"({"items":[]})"));
         fake.route("GET", "/me/timeline/feed", FakeReply::json(200, timelineFeed));
     }
     GlobeTimelineState &timeline() {

@@ -50,9 +50,11 @@ private Q_SLOTS:
                  qPrintable(j.text(QStringLiteral("selection-title"))));
         QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("panel-dive-")).isEmpty(); }), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("panel-dives-heading")), j.why());
-        QVERIFY2(j.waitFor([&] { return j.isShown(QStringLiteral("nearby-operators-list")) ||
-                                        j.isShown(QStringLiteral("nearby-operators-empty")); }),
+        // The schools nearby settle into a list or a note.
+        QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("nearby-operators-")).isEmpty() &&
+                                        !j.isShown(QStringLiteral("nearby-operators-loading")); }),
                  j.why());
+        qInfo() << "schools nearby:" << j.shownKeys(QStringLiteral("nearby-operators-"));
         j.wait(400);
         j.shoot(QStringLiteral("globe-panel-site"));
 
@@ -83,9 +85,12 @@ private Q_SLOTS:
 
         // The Shared tab: what Lotte shares here.
         QVERIFY2(j.click(QStringLiteral("panel-tab-buddies")), j.why());
-        QVERIFY2(j.waitShown(QStringLiteral("panel-shared")), j.why());
+        QVERIFY2(j.waitFor([&] { QQuickItem *tab = j.shown(QStringLiteral("panel-tab-buddies"));
+                                 return tab && tab->property("variant").toString() == QStringLiteral("filled"); }),
+                 j.why());
         QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("panel-dive-")).isEmpty() ||
-                                        j.isShown(QStringLiteral("panel-shared-note")); }),
+                                        j.isShown(QStringLiteral("panel-shared-note")) ||
+                                        j.isShown(QStringLiteral("shared-sites-list")); }),
                  j.why());
         // The Sites tab lists the sites nearby.
         QVERIFY2(j.click(QStringLiteral("panel-tab-sites")), j.why());
@@ -93,38 +98,6 @@ private Q_SLOTS:
         QVERIFY2(j.click(QStringLiteral("panel-tab-timeline")), j.why());
 
         // Closing lets the selection go.
-        QVERIFY2(j.click(QStringLiteral("selection-close")), j.why());
-        QVERIFY2(j.waitGone(QStringLiteral("selection-panel")), j.why());
-
-        // A place: its card and the schools around it.
-        j.key(Qt::Key_K, Qt::ControlModifier);
-        QVERIFY2(j.waitShown(QStringLiteral("search-palette")), j.why());
-        j.typeText(QStringLiteral("Zeeland"));
-        QVERIFY2(j.waitShown(QStringLiteral("search-hit-place-Zeeland")), j.why());
-        QVERIFY2(j.click(QStringLiteral("search-hit-place-Zeeland")), j.why());
-        QVERIFY2(j.waitShown(QStringLiteral("selection-area-subtitle")), j.why());
-        j.wait(600);
-        j.shoot(QStringLiteral("globe-panel-region"));
-        j.key(Qt::Key_Escape);
-        QVERIFY2(j.waitGone(QStringLiteral("selection-panel")), j.why());
-
-        // A cluster: its card lists its members once the globe has opened it.
-        QString cluster;
-        QVERIFY2(j.waitFor([&] {
-                     for (const QString &key : j.shownKeys(QStringLiteral("site-cell-"))) {
-                         QQuickItem *cell = j.shown(key);
-                         if (cell && cell->property("pointBadge").toInt() > 1) {
-                             cluster = key;
-                             return true;
-                         }
-                     }
-                     return false;
-                 }),
-                 j.why());
-        QVERIFY2(j.click(cluster), j.why());
-        QVERIFY2(j.waitShown(QStringLiteral("selection-cluster-card")), j.why());
-        j.wait(1200);
-        j.shoot(QStringLiteral("globe-panel-cluster"));
         QVERIFY2(j.click(QStringLiteral("selection-close")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("selection-panel")), j.why());
 

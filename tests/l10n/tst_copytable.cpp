@@ -56,6 +56,10 @@ const QSet<QString> &notCopyKeys() {
         // an initial property of the page.
         "diveCount", "equatorY", "hasDive", "hasLevel", "hasTemp", "levelColour", "levelText", "loggedBar",
         "sharedShare", "siteBand", "siteX", "siteY", "stubMix", "userBand", "userX", "utcX",
+        // Row fields of the globe's selection panel, search palette and timeline strip.
+        "catalogKey", "countryCode", "depthText", "diveId", "durationText", "eventId", "heartCount",
+        "heartEnabled", "heartFilled", "heartShown", "heartTip", "imageUrl", "numberText", "personName",
+        "placeKey", "placeLine", "rowKey", "siteText", "subText", "usesAvatar", "viewerState",
         // The equipment page's row and thumbnail field names.
         "setId", "isDefault", "isVideo",
         // The personal page's and its sheets' row field names.

@@ -50,7 +50,7 @@ private Q_SLOTS:
         const GlobeSearchResult literal = await(m_api->searchGlobe(m_token, QStringLiteral("100%"),
                                                                    {QStringLiteral("own")}, std::nullopt, std::nullopt, 30));
         QCOMPARE(literal.items.size(), 1);
-        const GlobeSearchResult none = await(m_api->searchGlobe(m_token, QStringLiteral("0%R"),
+        const GlobeSearchResult none = await(m_api->searchGlobe(m_token, QStringLiteral("0%Z"),
                                                                 {QStringLiteral("own")}, std::nullopt, std::nullopt, 30));
         QVERIFY(none.items.isEmpty());
     }
@@ -93,7 +93,7 @@ private Q_SLOTS:
                                              << QByteArray(R"({"url":12})");
         QTest::newRow("no url") << QByteArray("POST") << "/me/timeline/suggestions" << QByteArray(R"({"name":"x"})");
         QTest::newRow("country of three letters") << QByteArray("POST") << "/me/timeline/suggestions"
-                                                  << QByteArray(R"({"url":"https://a.example/f","country_code":"NLD"})");
+                                                  << QByteArray("{\"url\":\"https:\\/\\/a.example/f\",\"country_code\":\"NLD\"}");
     }
     void badInputIsRefused() {
         QFETCH(QByteArray, method);

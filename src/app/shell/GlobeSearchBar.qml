@@ -64,8 +64,10 @@ FocusScope {
                 background: null
                 selectByMouse: true
                 Accessible.name: placeholderText
-                onTextEdited: bar.state.setQuery(text, true)
-                onActiveFocusChanged: if (activeFocus && !bar.state.paletteShown) bar.state.open()
+                onTextEdited: {
+                    if (!bar.state.paletteShown) bar.state.open()
+                    bar.state.setQuery(text, true)
+                }
                 onPressed: if (!bar.state.paletteShown) bar.state.open()
                 Keys.onPressed: event => {
                     if (event.key === Qt.Key_Escape) {

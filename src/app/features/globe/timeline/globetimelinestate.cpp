@@ -232,8 +232,11 @@ QCoro::Task<> GlobeTimelineState::runHeart(QString eventId, QString diveId, bool
     const QPointer<GlobeTimelineState> alive(this);
     const Ticket ticket = beginAction();
     try {
-        const HeartState state =
-            heart ? co_await m_services.api->setDiveHeart(token, diveId) : co_await m_services.api->clearDiveHeart(token, diveId);
+        HeartState state;
+        if (heart)
+            state = co_await m_services.api->setDiveHeart(token, diveId);
+        else
+            state = co_await m_services.api->clearDiveHeart(token, diveId);
         if (!alive) co_return;
         m_heartsInFlight.remove(eventId);
         if (ticket) replace(eventId, state.heartCount, state.hearted);
