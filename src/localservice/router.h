@@ -110,5 +110,6 @@ void addSitePageRoutes(Router &router);
 bool siteSeenNotOwned(Call &c, const QString &siteId);
 void addPrintRoutes(Router &router);
 void addGlobeRoutes(Router &router);
+void addGroupRoutes(Router &router);
 
 } // namespace localservice

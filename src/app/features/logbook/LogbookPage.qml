@@ -16,7 +16,8 @@ FocusScope {
     readonly property int toolbarHeight: 116
     property bool searchOpen: false
     readonly property bool searchShown: !compact || searchOpen
-    readonly property var model: state.tab === 3 ? state.buddies.rows
+    readonly property var model: state.tab === 4 ? state.groups.rows
+                               : state.tab === 3 ? state.buddies.rows
                                : state.tab === 2 ? state.siteRows : state.diveRows
 
     objectName: "logbook-page"
@@ -55,6 +56,10 @@ FocusScope {
 
     // A row's own action: a buddy opens in its editor.
     function activateRow(index) {
+        if (page.state.tab === 4) {
+            page.state.groups.activate(index)
+            return
+        }
         if (page.state.tab !== 3) {
             page.state.activateRow(index)
             return
@@ -217,7 +222,7 @@ FocusScope {
             }
             PelarButton {
                 objectName: "logbook-sort"
-                visible: page.state.tab !== 3 && (page.searchShown ? !page.compact : true)
+                visible: page.state.tab !== 3 && page.state.tab !== 4 && (page.searchShown ? !page.compact : true)
                 variant: "tonal"
                 iconName: page.state.sortDown ? "down" : "up"
                 text: page.compact ? "" : page.state.sortLabel
@@ -246,12 +251,13 @@ FocusScope {
                         { tab: 0, key: "logbook-tab-dives", label: "dives" },
                         { tab: 2, key: "logbook-tab-sites", label: "logbookTabSites" },
                         { tab: 3, key: "logbook-tab-buddies", label: "buddies" }
-                    ]
+                    ].concat(page.state.groupsShown ? [{ tab: 4, key: "logbook-tab-groups", label: "groupsTab" }] : [])
                     delegate: PelarButton {
                         id: tabButton
                         required property var modelData
                         readonly property bool selected: page.state.tab === modelData.tab
                         readonly property string count: modelData.tab === 0 ? page.state.diveTabCount
+                                                      : modelData.tab === 4 ? page.state.groups.countText
                                                       : modelData.tab === 3 ? page.state.buddies.countText
                                                                              : page.state.siteTabCount
                         objectName: modelData.key
@@ -405,7 +411,8 @@ FocusScope {
             sourceComponent: model.kind === "header" ? headerRow
                            : model.kind === "adopt" ? adoptRow
                            : model.kind === "site" ? siteRow
-                           : model.kind === "dive" ? diveRow : buddyRow
+                           : model.kind === "dive" ? diveRow
+                           : model.kind.startsWith("group") ? groupRow : buddyRow
             // Resting on a row fetches its detail ahead; leaving it first does not.
             HoverHandler {
                 onHoveredChanged: {
@@ -453,6 +460,16 @@ FocusScope {
                     current: rowLoader.ListView.isCurrentItem
                     compact: page.compact
                     gap: page.rowGap
+                }
+            }
+            Component {
+                id: groupRow
+                LogbookGroupRow {
+                    row: rowLoader.model
+                    tab: page.state.groups
+                    current: rowLoader.ListView.isCurrentItem
+                    gap: page.rowGap
+                    onTapped: { list.currentIndex = rowLoader.index; page.state.groups.activate(rowLoader.index) }
                 }
             }
             Component {
