@@ -16,7 +16,17 @@ namespace {
 bool openGroupsTab(Journey &j) {
     if (!j.openLogbook()) return false;
     if (!j.press(QStringLiteral("logbook-tab-groups"))) return false;
-    return j.waitShown(QStringLiteral("group-discover")) || j.waitShown(QStringLiteral("logbook-groups-empty"));
+    const bool shown = j.waitShown(QStringLiteral("group-new"));
+    if (!shown) j.shoot(QStringLiteral("groups-tab-problem"));
+    return shown;
+}
+
+// A control in a logbook row: the list takes the focus first and makes its first row the
+// current one, then the control gets it.
+bool pressInList(Journey &j, const QString &key) {
+    if (!j.waitShown(key)) return false;
+    j.shown(key)->forceActiveFocus(Qt::TabFocusReason);
+    return j.press(key);
 }
 
 bool openGroup(Journey &j, const QString &groupId) {
@@ -54,7 +64,8 @@ private Q_SLOTS:
         j.acknowledgeMilestones();
         QVERIFY2(openGroupsTab(j), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("logbook-groups-empty")), j.why());
-        QVERIFY2(j.press(QStringLiteral("group-new")), j.why());
+        j.shoot(QStringLiteral("groups-tab-empty"));
+        QVERIFY2(pressInList(j, QStringLiteral("group-new")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("create-group-sheet")), j.why());
         QCOMPARE(j.focusedKey(), QStringLiteral("group-name"));
         j.typeText(QStringLiteral("Reef Club"));
@@ -94,7 +105,7 @@ private Q_SLOTS:
         QVERIFY2(openGroupsTab(j), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("group-invite-row-") + group.id), j.why());
         j.shoot(QStringLiteral("groups-tab-invited"));
-        QVERIFY2(j.press(QStringLiteral("group-invite-accept-") + group.id), j.why());
+        QVERIFY2(pressInList(j, QStringLiteral("group-invite-accept-") + group.id), j.why());
         QVERIFY2(openGroup(j, group.id), j.why());
         QVERIFY2(j.press(QStringLiteral("group-home-tab-discussions")), j.why());
         QVERIFY2(j.press(QStringLiteral("group-discussion-new")), j.why());

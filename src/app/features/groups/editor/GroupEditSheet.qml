@@ -8,6 +8,7 @@ FocusScope {
     id: sheet
     objectName: state.creating ? "create-group-sheet" : "edit-group-sheet"
     property NavigatorRoute route: null
+    implicitHeight: column.implicitHeight + 2 * AppTheme.spaceXl
     required property GroupEditSheetState state
 
     Keys.onEscapePressed: if (route && !state.busy) route.dismiss()

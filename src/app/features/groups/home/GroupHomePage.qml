@@ -26,7 +26,7 @@ FocusScope {
     // A round button on the cover: white icon on a dark disc.
     component CoverButton: AbstractButton {
         id: coverButton
-        property string icon: ""
+        property string glyph: ""
         property string tip: ""
         implicitWidth: AppTheme.touchTarget
         implicitHeight: AppTheme.touchTarget
@@ -43,7 +43,7 @@ FocusScope {
         contentItem: Item {
             LineIcon {
                 anchors.centerIn: parent
-                name: coverButton.icon
+                name: coverButton.glyph
                 size: AppTheme.iconMedium
                 color: AppTheme.onMedia
             }
@@ -239,7 +239,7 @@ FocusScope {
                                 objectName: "group-home-back"
                                 x: AppTheme.spaceM
                                 y: AppTheme.spaceM
-                                icon: "close"
+                                glyph: "close"
                                 tip: Copy.t("back")
                                 onClicked: page.state.back()
                             }
@@ -251,14 +251,14 @@ FocusScope {
                                 CoverButton {
                                     objectName: "group-edit"
                                     visible: page.state.isAdmin && !page.state.frozen
-                                    icon: "edit"
+                                    glyph: "edit"
                                     tip: Copy.t("save")
                                     onClicked: page.state.editGroup()
                                 }
                                 CoverButton {
                                     objectName: "group-qr"
                                     visible: page.state.isAdmin
-                                    icon: "qr"
+                                    glyph: "qr"
                                     tip: Copy.t("groupQrInviteTooltip")
                                     onClicked: page.state.showInviteQr()
                                 }

@@ -8,6 +8,7 @@ FocusScope {
     id: sheet
     objectName: "group-invite-sheet"
     property NavigatorRoute route: null
+    implicitHeight: column.implicitHeight + 2 * AppTheme.spaceXl
     required property GroupInviteSheetState state
 
     Keys.onEscapePressed: if (route) route.dismiss()

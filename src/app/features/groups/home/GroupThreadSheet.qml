@@ -8,6 +8,7 @@ FocusScope {
     id: sheet
     objectName: "group-thread-sheet"
     property NavigatorRoute route: null
+    implicitHeight: column.implicitHeight + 2 * AppTheme.spaceXl
     required property GroupThreadSheetState state
 
     Keys.onEscapePressed: if (route) route.dismiss()

@@ -7,6 +7,7 @@ FocusScope {
     id: sheet
     objectName: "group-post-sheet"
     property NavigatorRoute route: null
+    implicitHeight: column.implicitHeight + 2 * AppTheme.spaceXl
     required property GroupPostSheetState state
 
     Keys.onEscapePressed: if (route) route.dismiss()

@@ -52,7 +52,7 @@ Item {
         elide: Text.ElideRight
     }
     PelarButton {
-        objectName: "group-new"
+        objectName: item.kind === "groupNew" ? "group-new" : ""
         visible: item.kind === "groupNew"
         anchors.verticalCenter: parent.verticalCenter
         lineIcon: "edit"
@@ -60,7 +60,7 @@ Item {
         onClicked: item.tab.create()
     }
     PelarButton {
-        objectName: "group-discover"
+        objectName: item.kind === "groupDiscover" ? "group-discover" : ""
         visible: item.kind === "groupDiscover"
         anchors.verticalCenter: parent.verticalCenter
         variant: "text"
@@ -108,7 +108,7 @@ Item {
             }
         }
         PelarButton {
-            objectName: "group-invite-decline-" + item.row.itemId
+            objectName: item.kind === "groupInvite" ? "group-invite-decline-" + item.row.itemId : ""
             visible: item.kind === "groupInvite"
             enabled: !item.tab.answering && !item.tab.busy
             variant: "text"
@@ -116,7 +116,7 @@ Item {
             onClicked: item.tab.answerInvite(item.row.itemId, false)
         }
         PelarButton {
-            objectName: "group-invite-accept-" + item.row.itemId
+            objectName: item.kind === "groupInvite" ? "group-invite-accept-" + item.row.itemId : ""
             visible: item.kind === "groupInvite"
             enabled: !item.tab.answering && !item.tab.busy
             variant: "text"

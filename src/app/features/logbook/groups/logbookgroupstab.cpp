@@ -111,9 +111,9 @@ void LogbookGroupsTab::rebuild() {
         rows << row;
     }
     if (m_screens.create)
-        rows << logbookGroupRow(QStringLiteral("group-new"), QStringLiteral("groupNew"), QString(), t("groupNew"));
+        rows << logbookGroupRow(QStringLiteral("logbook-groups-new-row"), QStringLiteral("groupNew"), QString(), t("groupNew"));
     if (m_screens.discover)
-        rows << logbookGroupRow(QStringLiteral("group-discover"), QStringLiteral("groupDiscover"), QString(),
+        rows << logbookGroupRow(QStringLiteral("logbook-groups-discover-row"), QStringLiteral("groupDiscover"), QString(),
                                 t("groupsDiscover"));
     m_rows->setRows(rows);
     Q_EMIT listsChanged();
