@@ -20,6 +20,13 @@ FocusScope {
                                : state.tab === 3 ? state.buddies.rows
                                : state.tab === 2 ? state.siteRows : state.diveRows
 
+    readonly property var tabsWithoutGroups: [
+        { tab: 0, key: "logbook-tab-dives", label: "dives" },
+        { tab: 2, key: "logbook-tab-sites", label: "logbookTabSites" },
+        { tab: 3, key: "logbook-tab-buddies", label: "buddies" }
+    ]
+    readonly property var tabsWithGroups: tabsWithoutGroups.concat([{ tab: 4, key: "logbook-tab-groups", label: "groupsTab" }])
+
     objectName: "logbook-page"
     clip: true
     onCompactChanged: Qt.callLater(page.reportScroll)
@@ -247,23 +254,19 @@ FocusScope {
                 id: tabRow
                 spacing: 4
                 Repeater {
-                    model: [
-                        { tab: 0, key: "logbook-tab-dives", label: "dives" },
-                        { tab: 2, key: "logbook-tab-sites", label: "logbookTabSites" },
-                        { tab: 3, key: "logbook-tab-buddies", label: "buddies" }
-                    ].concat(page.state.groupsShown ? [{ tab: 4, key: "logbook-tab-groups", label: "groupsTab" }] : [])
+                    model: page.state.groupsShown ? page.tabsWithGroups : page.tabsWithoutGroups
                     delegate: PelarButton {
                         id: tabButton
                         required property var modelData
-                        readonly property bool selected: page.state.tab === modelData.tab
-                        readonly property string count: modelData.tab === 0 ? page.state.diveTabCount
-                                                      : modelData.tab === 4 ? page.state.groups.countText
-                                                      : modelData.tab === 3 ? page.state.buddies.countText
+                        readonly property bool selected: page.state.tab === tabButton.modelData.tab
+                        readonly property string count: tabButton.modelData.tab === 0 ? page.state.diveTabCount
+                                                      : tabButton.modelData.tab === 4 ? page.state.groups.countText
+                                                      : tabButton.modelData.tab === 3 ? page.state.buddies.countText
                                                                              : page.state.siteTabCount
-                        objectName: modelData.key
+                        objectName: tabButton.modelData.key
                         variant: "tonal"
                         implicitHeight: AppTheme.compactControlHeight
-                        text: Copy.t(modelData.label)
+                        text: Copy.t(tabButton.modelData.label)
                         textPixelSize: 13
                         checkable: false
                         Accessible.name: text

@@ -16,6 +16,12 @@ FocusScope {
     Keys.onEscapePressed: if (route) route.dismiss()
     Component.onCompleted: backButton.forceActiveFocus()
 
+    function tabShown(ids: list<string>, id: string): bool {
+        for (let i = 0; i < ids.length; ++i)
+            if (ids[i] === id) return true
+        return false
+    }
+
     Connections {
         target: page.state
         function onCardChanged() {
@@ -95,7 +101,7 @@ FocusScope {
         property string value: ""
         property string label: ""
         property string tabId: ""
-        readonly property bool tappable: page.state.tabIds.indexOf(tabId) >= 0
+        readonly property bool tappable: page.tabShown(page.state.tabIds, tabId)
         Layout.fillWidth: true
         implicitHeight: cellColumn.implicitHeight + 2 * AppTheme.spaceS
         activeFocusOnTab: tappable
@@ -224,11 +230,11 @@ FocusScope {
                         Item {
                             objectName: "group-home-hero"
                             Layout.fillWidth: true
-                            implicitHeight: AppTheme.thumbHeight + AppTheme.spaceXxl
+                            implicitHeight: 2 * AppTheme.thumbHeight + AppTheme.spaceXxl
                             Rectangle {
                                 objectName: "group-home-cover"
                                 width: parent.width
-                                height: AppTheme.thumbHeight
+                                height: 2 * AppTheme.thumbHeight
                                 gradient: Gradient {
                                     GradientStop { position: 0; color: AppTheme.colors.primary }
                                     GradientStop { position: 1; color: AppTheme.scrim }
@@ -266,7 +272,7 @@ FocusScope {
                             Rectangle {
                                 objectName: "group-home-avatar"
                                 x: AppTheme.spaceL
-                                y: AppTheme.thumbHeight - height / 2
+                                y: 2 * AppTheme.thumbHeight - height / 2
                                 width: AppTheme.touchTarget + AppTheme.spaceL
                                 height: width
                                 radius: AppTheme.mediumRadius
@@ -320,13 +326,13 @@ FocusScope {
                             SatelliteChip {
                                 objectName: "group-home-visibility"
                                 clickable: false
-                                iconName: page.state.isPublic ? "globe" : "lock"
+                                
                                 label: Copy.t(page.state.isPublic ? "groupPublic" : "groupPrivate")
                             }
                             SatelliteChip {
                                 visible: page.state.region !== ""
                                 clickable: false
-                                iconName: "pin"
+                                iconName: "place"
                                 label: page.state.region
                             }
                         }
@@ -552,7 +558,7 @@ FocusScope {
                     SatelliteChip {
                         objectName: "group-member-invite"
                         visible: page.state.isAdmin && !page.state.frozen
-                        iconName: "profile"
+                        iconName: "add"
                         label: Copy.t("groupAddMembers")
                         onTapped: page.state.inviteBuddies()
                     }
@@ -572,7 +578,6 @@ FocusScope {
                         Layout.topMargin: AppTheme.spaceL
                         visible: page.state.isActive && !page.state.frozen
                         enabled: !page.state.leaving
-                        iconName: "logout"
                         label: Copy.t("groupLeave")
                         onTapped: page.state.leave()
                     }
@@ -610,14 +615,14 @@ FocusScope {
                     SatelliteChip {
                         objectName: "group-news-new"
                         visible: page.state.tabId === "news" && page.state.isAdmin && !page.state.frozen
-                        iconName: "edit"
+                        iconName: "add"
                         label: Copy.t("groupNewNews")
                         onTapped: page.state.newPost("news")
                     }
                     SatelliteChip {
                         objectName: "group-discussion-new"
                         visible: page.state.tabId === "discussions" && page.state.canWrite && !page.state.frozen
-                        iconName: "chat"
+                        iconName: "add"
                         label: Copy.t("groupNewDiscussion")
                         onTapped: page.state.newPost("discussion")
                     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Pelarvinde
@@ -12,7 +14,10 @@ FocusScope {
     required property GroupThreadSheetState state
 
     Keys.onEscapePressed: if (route) route.dismiss()
-    Component.onCompleted: (sheet.state.canComment ? commentField : closeButton).forceActiveFocus()
+    Component.onCompleted: {
+        if (sheet.state.canComment) commentField.forceActiveFocus()
+        else closeButton.forceActiveFocus()
+    }
     Connections {
         target: sheet.state
         function onChanged() { if (sheet.route) sheet.route.close(true) }

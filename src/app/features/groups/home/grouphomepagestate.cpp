@@ -69,6 +69,15 @@ QString groupNamedText(const char *key, const QString &name) {
     return t(key, {{QStringLiteral("name"), name}});
 }
 
+const char *groupModerationDoneKey(const QString &action) {
+    if (action == u"mute") return "groupModDone_mute";
+    if (action == u"unmute") return "groupModDone_unmute";
+    if (action == u"suspend") return "groupModDone_suspend";
+    if (action == u"unsuspend") return "groupModDone_unsuspend";
+    if (action == u"block") return "groupModDone_block";
+    return "groupModDone_unblock";
+}
+
 } // namespace
 
 QCoro::Task<int> markGroupInviteNoticesRead(QString accessToken, HttpPelarvindeApi *api, QString groupId) {
@@ -647,16 +656,16 @@ QCoro::Task<> GroupHomePageState::roleFlow(QString accessToken, QString groupId,
     const GroupMembership *m = memberOf(userId);
     const QString who = m ? m->displayName : QString();
     if (m_screens.confirm) {
-        const bool yes = co_await m_screens.confirm(
-            t(admin ? "groupMakeAdminQ" : "groupMakeMemberQ"),
-            groupNamedText(admin ? "groupMakeAdminBody" : "groupMakeMemberBody", who),
-            t(admin ? "groupMakeAdmin" : "groupMakeMember"));
+        const QString question = t(admin ? "groupMakeAdminQ" : "groupMakeMemberQ");
+        const QString body = groupNamedText(admin ? "groupMakeAdminBody" : "groupMakeMemberBody", who);
+        const QString label = t(admin ? "groupMakeAdmin" : "groupMakeMember");
+        const bool yes = co_await m_screens.confirm(question, body, label);
         if (!ticket || !yes) co_return;
     }
     std::exception_ptr failure;
     try {
-        (void)co_await m_api->setGroupMemberRole(accessToken, groupId, admin ? QStringLiteral("admin") : QStringLiteral("member"),
-                                                 userId);
+        const QString role = admin ? QStringLiteral("admin") : QStringLiteral("member");
+        (void)co_await m_api->setGroupMemberRole(accessToken, groupId, role, userId);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -693,7 +702,7 @@ QCoro::Task<> GroupHomePageState::moderateFlow(QString accessToken, QString grou
         if (groupFrozenRefusal(failure)) noteGroupsChanged();
         snack(describeFailure(failure, "groupModerateError"));
     } else {
-        snack(groupNamedText(("groupModDone_" + action.toStdString()).c_str(), who));
+        snack(groupNamedText(groupModerationDoneKey(action), who));
     }
     co_await load();
 }

@@ -14,8 +14,7 @@ FocusScope {
     Component.onCompleted: titleField.forceActiveFocus()
 
     function save() {
-        const draft = sheet.state.draft()
-        if (draft.title !== undefined && sheet.route) sheet.route.close(draft)
+        if (sheet.state.canSave && sheet.route) sheet.route.close(sheet.state.draft())
     }
 
     EditorSheetChrome {

@@ -18,6 +18,8 @@ class GroupPostSheetState : public ScreenState {
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY formChanged)
     Q_PROPERTY(QString body READ body WRITE setBody NOTIFY formChanged)
     Q_PROPERTY(QString link READ link WRITE setLink NOTIFY formChanged)
+    // Title and text both given.
+    Q_PROPERTY(bool canSave READ canSave NOTIFY formChanged)
 public:
     GroupPostSheetState(QString kind, std::optional<GroupPost> existing, QObject *parent = nullptr);
 
@@ -26,6 +28,7 @@ public:
     const QString &title() const { return m_title; }
     const QString &body() const { return m_body; }
     const QString &link() const { return m_link; }
+    bool canSave() const { return !m_title.trimmed().isEmpty() && !m_body.trimmed().isEmpty(); }
     void setTitle(const QString &text);
     void setBody(const QString &text);
     void setLink(const QString &text);
