@@ -224,11 +224,10 @@ void revokeSession(Service &service, const QString &sessionId) {
 
 namespace {
 
-// The switches of a real account, but for groups: this service does not serve them, so
-// they stay off rather than lead to screens that only fail.
+// The switches of a real account.
 Json accountFlags() {
     return Json{{"print_logbook", true},   {"dive_validation", true}, {"operators_directory", true},
-                {"community_board", true}, {"groups", false},         {"celebrations", true}};
+                {"community_board", true}, {"groups", true},         {"celebrations", true}};
 }
 
 } // namespace

@@ -111,5 +111,6 @@ bool siteSeenNotOwned(Call &c, const QString &siteId);
 void addPrintRoutes(Router &router);
 void addGlobeRoutes(Router &router);
 void addGlobeSearchRoutes(Router &router);
+void addGroupRoutes(Router &router);
 
 } // namespace localservice

@@ -485,6 +485,37 @@ const QList<QStringList> &schemaSteps() {
                            " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, url TEXT NOT NULL,"
                            " name TEXT, country_code TEXT, status TEXT NOT NULL, created_at INTEGER NOT NULL)"),
         },
+        {
+            // Groups with their members, posts, reactions, comments and events.
+            QStringLiteral("CREATE TABLE groups (id TEXT PRIMARY KEY, name TEXT NOT NULL, tagline TEXT NOT NULL,"
+                           " region TEXT NOT NULL, about TEXT NOT NULL, visibility TEXT NOT NULL,"
+                           " join_mode TEXT NOT NULL, cover_media_id TEXT, frozen INTEGER NOT NULL DEFAULT 0,"
+                           " modules TEXT NOT NULL, created_by TEXT, created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE TABLE group_members (group_id TEXT NOT NULL REFERENCES groups(id) ON DELETE CASCADE,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, role TEXT NOT NULL,"
+                           " status TEXT NOT NULL, muted INTEGER NOT NULL DEFAULT 0, suspended_until INTEGER,"
+                           " created_at INTEGER NOT NULL, PRIMARY KEY (group_id, user_id))"),
+            QStringLiteral("CREATE INDEX group_members_by_user ON group_members(user_id)"),
+            QStringLiteral("CREATE TABLE group_posts (id TEXT PRIMARY KEY,"
+                           " group_id TEXT NOT NULL REFERENCES groups(id) ON DELETE CASCADE, kind TEXT NOT NULL,"
+                           " title TEXT NOT NULL, body TEXT NOT NULL, link_url TEXT NOT NULL, cover_media_id TEXT,"
+                           " author_id TEXT NOT NULL, locked INTEGER NOT NULL DEFAULT 0, created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX group_posts_by_group ON group_posts(group_id, kind, created_at)"),
+            QStringLiteral("CREATE TABLE group_reactions (post_id TEXT NOT NULL REFERENCES group_posts(id) ON DELETE"
+                           " CASCADE, user_id TEXT NOT NULL, kind TEXT NOT NULL, created_at INTEGER NOT NULL,"
+                           " PRIMARY KEY (post_id, user_id))"),
+            QStringLiteral("CREATE TABLE group_comments (id TEXT PRIMARY KEY,"
+                           " post_id TEXT NOT NULL REFERENCES group_posts(id) ON DELETE CASCADE,"
+                           " author_id TEXT NOT NULL, body TEXT NOT NULL, created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE TABLE group_events (id TEXT PRIMARY KEY,"
+                           " group_id TEXT NOT NULL REFERENCES groups(id) ON DELETE CASCADE, title TEXT NOT NULL,"
+                           " body TEXT NOT NULL, starts_at INTEGER NOT NULL, place_text TEXT NOT NULL, latitude REAL,"
+                           " longitude REAL, cover_media_id TEXT, created_by TEXT NOT NULL,"
+                           " created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE TABLE group_rsvps (event_id TEXT NOT NULL REFERENCES group_events(id) ON DELETE"
+                           " CASCADE, user_id TEXT NOT NULL, status TEXT NOT NULL, created_at INTEGER NOT NULL,"
+                           " PRIMARY KEY (event_id, user_id))"),
+        },
     };
     return steps;
 }

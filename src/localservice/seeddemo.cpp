@@ -301,6 +301,63 @@ QString accountFile(Service &s) {
 
 } // namespace
 
+// A group the two demo accounts share, with news, a discussion and an event, and a
+// public group of Lotte's to find; made once.
+void ensureDemoGroup(Service &s) {
+    Store &db = s.store();
+    if (db.row(QStringLiteral("SELECT 1 FROM service_state WHERE key = 'demo_group'"))) return;
+    const QString demoId = db.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {demoEmail}).toString();
+    const QString lotte = db.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {demoBuddyEmail}).toString();
+    if (demoId.isEmpty() || lotte.isEmpty()) return;
+    db.write([&] {
+        const qint64 now = Service::now();
+        const qint64 day = 24 * 3'600'000LL;
+        const QString group = newId();
+        db.exec(QStringLiteral("INSERT INTO groups (id, name, tagline, region, about, visibility, join_mode, frozen,"
+                               " modules, created_by, created_at) VALUES (?, 'Zeeland Duikclub', 'Samen het"
+                               " water in', 'Zeeland', 'Wekelijkse duiken in de Oosterschelde en het Grevelingenmeer.',"
+                               " 'public', 'request', 0, '[]', ?, ?)"),
+                {group, demoId, now - 30 * day});
+        const auto member = [&](const QString &user, const char *role) {
+            db.exec(QStringLiteral("INSERT INTO group_members (group_id, user_id, role, status, muted, created_at)"
+                                   " VALUES (?, ?, ?, 'active', 0, ?)"),
+                    {group, user, QString::fromLatin1(role), now - 30 * day});
+        };
+        member(demoId, "admin");
+        member(lotte, "member");
+        const auto post = [&](const QString &author, const char *kind, const char *title, const char *body,
+                              qint64 agoMs) {
+            const QString id = newId();
+            db.exec(QStringLiteral("INSERT INTO group_posts (id, group_id, kind, title, body, link_url, author_id,"
+                                   " locked, created_at) VALUES (?, ?, ?, ?, ?, '', ?, 0, ?)"),
+                    {id, group, QString::fromLatin1(kind), QString::fromUtf8(title), QString::fromUtf8(body), author,
+                     now - agoMs});
+            return id;
+        };
+        post(demoId, "news", "Nieuwe vulstation-tijden", "Het vulstation is voortaan ook op zondag open.", 5 * day);
+        const QString thread = post(lotte, "discussion", "Wie heeft er een droogpak over?",
+                                    "Ik zoek een droogpak maat M voor de winter.", 2 * day);
+        db.exec(QStringLiteral("INSERT INTO group_comments (id, post_id, author_id, body, created_at)"
+                               " VALUES (?, ?, ?, 'Ik heb er nog een liggen!', ?)"),
+                {newId(), thread, demoId, now - day});
+        db.exec(QStringLiteral("INSERT INTO group_reactions (post_id, user_id, kind, created_at) VALUES (?, ?, ?, ?)"),
+                {thread, demoId, QStringLiteral("thumb"), now - day});
+        db.exec(QStringLiteral("INSERT INTO group_events (id, group_id, title, body, starts_at, place_text, latitude,"
+                               " longitude, created_by, created_at) VALUES (?, ?, 'Nachtduik Zeelandbrug',"
+                               " 'Verzamelen op de parkeerplaats.', ?, 'Zeelandbrug', 51.622, 3.91, ?, ?)"),
+                {newId(), group, now + 7 * day, demoId, now});
+        const QString other = newId();
+        db.exec(QStringLiteral("INSERT INTO groups (id, name, tagline, region, about, visibility, join_mode, frozen,"
+                               " modules, created_by, created_at) VALUES (?, 'Noordzee Wrakduikers',"
+                               " 'Wrakken van de Noordzee', 'Noordzee', '', 'public', 'open', 0, '[]', ?, ?)"),
+                {other, lotte, now - 10 * day});
+        db.exec(QStringLiteral("INSERT INTO group_members (group_id, user_id, role, status, muted, created_at)"
+                               " VALUES (?, ?, 'admin', 'active', 0, ?)"),
+                {other, lotte, now - 10 * day});
+        db.exec(QStringLiteral("INSERT INTO service_state (key, value) VALUES ('demo_group', '1')"));
+    });
+}
+
 DemoAccount seedDemo(Service &s) {
     QFile saved(accountFile(s));
     if (saved.open(QIODevice::ReadOnly)) {
@@ -312,6 +369,7 @@ DemoAccount seedDemo(Service &s) {
             ensureDemoChat(s);
             ensureDemoSitePage(s);
             ensureDemoTimeline(s);
+            ensureDemoGroup(s);
             return {lines[0], lines[1], demoBuddyEmail};
         }
     }
@@ -412,6 +470,7 @@ DemoAccount seedDemo(Service &s) {
     ensureDemoChat(s);
     ensureDemoSitePage(s);
     ensureDemoTimeline(s);
+    ensureDemoGroup(s);
     return {demoEmail, password, demoBuddyEmail};
 }
 

@@ -115,6 +115,7 @@ Service::Service(ServiceConfig config)
     addPrintRoutes(m_router);
     addGlobeRoutes(m_router);
     addGlobeSearchRoutes(m_router);
+    addGroupRoutes(m_router);
 }
 
 Service::~Service() = default;

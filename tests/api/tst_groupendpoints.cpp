@@ -460,22 +460,22 @@ private Q_SLOTS:
             QTest::newRow(c.op) << c.op << c.method << c.path << c.okStatus << t(c.fallbackKey);
     }
     void refusals() {
-        // Each refusal without a status: the fallback, the groups label for a 404, the
-        // group code's text, the service's own words.
+        // Each refusal with its status and the service's detail as the code: the fallback,
+        // the groups label for a 404, the group code's text, the service's own words.
         QFETCH(QString, op);
         QFETCH(QString, method);
         QFETCH(QString, path);
         QFETCH(int, okStatus);
         QFETCH(QString, fallback);
         const QList<std::tuple<int, QByteArray, QString>> answers{
-            {400, "{}", fallback},
-            {500, "{\"detail\":\"Internal Server Error\"}", fallback},
-            {502, "<html>bad gateway</html>", fallback},
-            {404, "{\"detail\":\"Not found\"}", t("groups")},
-            {404, "", t("groups")},
-            {403, "{\"detail\":\"group_frozen\"}", t("errGroupFrozen")},
-            {409, "{\"detail\":\"group_last_admin\"}", t("errGroupLastAdmin")},
-            {422, "{\"detail\":\"Title is too long\"}", QStringLiteral("Title is too long")},
+            {400, "{}", fallback + "|400"},
+            {500, "{\"detail\":\"Internal Server Error\"}", fallback + "|500|code=Internal Server Error"},
+            {502, "<html>bad gateway</html>", fallback + "|502"},
+            {404, "{\"detail\":\"Not found\"}", t("groups") + "|404|code=Not found"},
+            {404, "", t("groups") + "|404"},
+            {403, "{\"detail\":\"group_frozen\"}", t("errGroupFrozen") + "|403|code=group_frozen"},
+            {409, "{\"detail\":\"group_last_admin\"}", t("errGroupLastAdmin") + "|409|code=group_last_admin"},
+            {422, "{\"detail\":\"Title is too long\"}", QStringLiteral("Title is too long|422|code=Title is too long")},
         };
         ApiFixture f;
         signIn(f);
@@ -487,7 +487,7 @@ private Q_SLOTS:
         const int wrong = okStatus == 200 ? 204 : 200;
         f.fake.route(method.toLatin1(), path,
                      wrong == 204 ? FakeReply::empty(204) : FakeReply::json(200, "{\"id\":\"x\"}"));
-        QCOMPARE(groupOutcome(*f.api, op), "refused:" + fallback);
+        QCOMPARE(groupOutcome(*f.api, op), "refused:" + fallback + "|" + QString::number(wrong));
     }
 
     void emptyIdsSendNothing() {
@@ -558,7 +558,7 @@ private Q_SLOTS:
         QCOMPARE(groupOutcome(*f.api, "joinGroup"), "refused:" + t("groupJoin"));
         f.fake.route("POST", "/groups/g1/join",
                      FakeReply::json(403, "{\"detail\":\"group_member_blocked\"}"));
-        QCOMPARE(groupOutcome(*f.api, "joinGroup"), "refused:" + t("errGroupBlocked"));
+        QCOMPARE(groupOutcome(*f.api, "joinGroup"), "refused:" + t("errGroupBlocked") + "|403|code=group_member_blocked");
         f.fake.route("POST", "/groups/g1/members/me/accept", FakeReply::empty(200));
         QCOMPARE(groupOutcome(*f.api, "acceptGroupInvite"), "refused:" + t("accept"));
         f.fake.route("POST", "/groups/g1/members/u2/role", FakeReply::json(201, "[]"));
@@ -694,7 +694,7 @@ private Q_SLOTS:
             "GET", "/groups/g1/members",
             {FakeReply::json(200, "{\"items\":[" + members(0, 50, "requested") + "],\"total\":80}"),
              FakeReply::json(403, "{\"detail\":\"group_frozen\"}")});
-        QCOMPARE(groupOutcome(*f.api, "listGroupRequests"), "refused:" + t("errGroupFrozen"));
+        QCOMPARE(groupOutcome(*f.api, "listGroupRequests"), "refused:" + t("errGroupFrozen") + "|403|code=group_frozen");
     }
 
     void transportFailuresReachTheCaller() {

@@ -52,6 +52,11 @@ const QSet<QString> &notCopyKeys() {
         // Row fields of the buddies screens' lists and a confirmation's kind.
         "itemId", "peerId", "chipState", "chipText", "linkTip", "canLink", "canRevoke", "canUnlink",
         "withdrawLoose",
+        // Row fields and row kinds of the group screens' lists, and a draft's field.
+        "canChat", "canDelete", "canManage", "canModerate", "canReact", "canRole", "canRsvp", "commentId",
+        "countText", "eventId", "groupActive", "groupDiscover", "groupInvite", "groupSection", "isAdmin",
+        "isPublic", "isSelf", "lastText", "lastWhen", "linkUrl", "postId", "roleEnabled", "roleLabel", "tabId",
+        "userId",
         // Row fields of the site page's clock strip, conditions card and season chart, and
         // an initial property of the page.
         "diveCount", "equatorY", "hasDive", "hasLevel", "hasTemp", "levelColour", "levelText", "loggedBar",

@@ -19,8 +19,17 @@ Json lenientJson(const QByteArray &body) {
     return json::parseOrNull(body);
 }
 
+// The service's detail rides along as the code, so a screen tells refusals apart by it
+// rather than by their translated texts.
+[[noreturn]] void refuseGroupWith(const HttpResponse &r, const QString &fallback) {
+    const QByteArray body = r.jsonBytes();
+    const QString detail = json::detail(body);
+    throw ApiException(groupErrorMessage(r.status, body, fallback), r.status,
+                       detail.isEmpty() ? std::nullopt : std::optional<QString>(detail));
+}
+
 [[noreturn]] void refuseGroup(const HttpResponse &r, const char *fallbackKey) {
-    throw ApiException(groupErrorMessage(r.status, r.jsonBytes(), t(fallbackKey)));
+    refuseGroupWith(r, t(fallbackKey));
 }
 
 void expect(const HttpResponse &r, int status, const char *fallbackKey) {
@@ -90,8 +99,9 @@ GroupCard groupCardOf(const HttpResponse &response, const QString &fallback) {
     if (response.status == 200 || response.status == 201) {
         const Json answer = lenientJson(body);
         if (answer.is_object()) return GroupCard::fromJson(answer);
+        throw ApiException(groupErrorMessage(response.status, body, fallback));
     }
-    throw ApiException(groupErrorMessage(response.status, body, fallback));
+    refuseGroupWith(response, fallback);
 }
 
 // ---- Groups and membership

@@ -13,5 +13,6 @@ struct HttpResponse;
 QString groupErrorMessage(int status, const QByteArray &body, const QString &fallback);
 
 // The group a write answers with: a 200 or 201 whose body is a JSON object. Anything
-// else throws ApiException(groupErrorMessage(…)) without a status.
+// else throws ApiException(groupErrorMessage(…)) with the status and the service's detail
+// as the code.
 GroupCard groupCardOf(const HttpResponse &response, const QString &fallback);

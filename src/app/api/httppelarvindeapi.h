@@ -661,7 +661,7 @@ public:
     [[nodiscard]] QCoro::Task<> unlinkOidc(QString accessToken, QString provider);
 
     // Groups: the own and public groups, membership, moderation, posts with their
-    // reactions and comments, and events. Refusals carry no status unless noted.
+    // reactions and comments, and events. Refusals carry the status and the service's detail as the code.
     [[nodiscard]] QCoro::Task<GroupListPage> listMyGroups(QString accessToken);
     [[nodiscard]] QCoro::Task<GroupListPage> discoverGroups(QString accessToken, QString query);
     [[nodiscard]] QCoro::Task<GroupCard> getGroup(QString accessToken, QString groupId);

@@ -3,7 +3,10 @@
 #include "api/httppelarvindeapi.h"
 #include "features/buddies/linking/buddylinking.h"
 #include "features/buddies/sheet/buddiessheetstate.h"
+#include "features/buddies/joining/joinqrsheetstate.h"
 #include "features/chat/chatsheetstate.h"
+#include "features/groups/home/groupcrossscreens.h"
+#include "features/groups/home/grouphomepagestate.h"
 #include "features/dive_edit/signing/confirmvalidationstate.h"
 #include "features/dive_edit/signing/pastevalidationstate.h"
 #include "features/notices/noticehoststate.h"
@@ -87,6 +90,12 @@ NoticeHostState *makeNoticeHost(QPointer<PelarvindeAppState> owner, QPointer<Log
     };
     screens.chat = [owner](NoticeChatTarget target) { return openChatOf(owner, std::move(target)); };
     screens.buddies = [api, owner](int tab) { return showBuddiesSheet(api, sessionOf(owner), tab); };
+    screens.group = [api, owner](QString groupId, std::optional<NoticeChatTarget> chat) {
+        std::optional<GroupChatTarget> target;
+        if (chat && !chat->linkId.isEmpty())
+            target = GroupChatTarget{chat->linkId, chat->peerName, chat->peerUserId, chat->avatarMediaId};
+        return showGroupHomePage(api, [owner] { return sessionOf(owner); }, std::move(groupId), std::move(target));
+    };
     screens.proposeMerges = [api, owner](QString buddyId) {
         return proposeBuddyMerges(api, sessionOf(owner), std::move(buddyId), std::nullopt, true);
     };
@@ -94,5 +103,21 @@ NoticeHostState *makeNoticeHost(QPointer<PelarvindeAppState> owner, QPointer<Log
     QPointer<NoticeHostState> watched(host);
     host->setInboxOpener([owner, watched] { return openInboxOf(owner, watched); });
     setBuddyChatOpener([owner](BuddyChatOpening opening) { return openBuddyChat(owner, std::move(opening)); });
+    GroupCrossScreens groupScreens;
+    groupScreens.showQr = [api](Session session, QString groupId, QString groupName) {
+        JoinQrRequest request;
+        request.intent = QStringLiteral("group");
+        request.groupId = std::move(groupId);
+        request.groupName = std::move(groupName);
+        return showJoinQrSheet(api, std::move(session), std::move(request));
+    };
+    groupScreens.chat = [api](Session session, GroupChatTarget target, QString groupId) {
+        ChatSheetOptions options;
+        options.peerUserId = target.peerUserId;
+        options.peerAvatarMediaId = target.peerAvatarMediaId;
+        options.groupId = std::move(groupId);
+        return showChatSheet(api, target.linkId, target.peerName, std::move(session), std::move(options));
+    };
+    installGroupCrossScreens(std::move(groupScreens));
     return host;
 }

@@ -16,8 +16,16 @@ FocusScope {
     readonly property int toolbarHeight: 116
     property bool searchOpen: false
     readonly property bool searchShown: !compact || searchOpen
-    readonly property var model: state.tab === 3 ? state.buddies.rows
+    readonly property var model: state.tab === 4 ? state.groups.rows
+                               : state.tab === 3 ? state.buddies.rows
                                : state.tab === 2 ? state.siteRows : state.diveRows
+
+    readonly property var tabsWithoutGroups: [
+        { tab: 0, key: "logbook-tab-dives", label: "dives" },
+        { tab: 2, key: "logbook-tab-sites", label: "logbookTabSites" },
+        { tab: 3, key: "logbook-tab-buddies", label: "buddies" }
+    ]
+    readonly property var tabsWithGroups: tabsWithoutGroups.concat([{ tab: 4, key: "logbook-tab-groups", label: "groupsTab" }])
 
     objectName: "logbook-page"
     clip: true
@@ -55,6 +63,10 @@ FocusScope {
 
     // A row's own action: a buddy opens in its editor.
     function activateRow(index) {
+        if (page.state.tab === 4) {
+            page.state.groups.activate(index)
+            return
+        }
         if (page.state.tab !== 3) {
             page.state.activateRow(index)
             return
@@ -217,7 +229,7 @@ FocusScope {
             }
             PelarButton {
                 objectName: "logbook-sort"
-                visible: page.state.tab !== 3 && (page.searchShown ? !page.compact : true)
+                visible: page.state.tab !== 3 && page.state.tab !== 4 && (page.searchShown ? !page.compact : true)
                 variant: "tonal"
                 iconName: page.state.sortDown ? "down" : "up"
                 text: page.compact ? "" : page.state.sortLabel
@@ -242,22 +254,19 @@ FocusScope {
                 id: tabRow
                 spacing: 4
                 Repeater {
-                    model: [
-                        { tab: 0, key: "logbook-tab-dives", label: "dives" },
-                        { tab: 2, key: "logbook-tab-sites", label: "logbookTabSites" },
-                        { tab: 3, key: "logbook-tab-buddies", label: "buddies" }
-                    ]
+                    model: page.state.groupsShown ? page.tabsWithGroups : page.tabsWithoutGroups
                     delegate: PelarButton {
                         id: tabButton
                         required property var modelData
-                        readonly property bool selected: page.state.tab === modelData.tab
-                        readonly property string count: modelData.tab === 0 ? page.state.diveTabCount
-                                                      : modelData.tab === 3 ? page.state.buddies.countText
+                        readonly property bool selected: page.state.tab === tabButton.modelData.tab
+                        readonly property string count: tabButton.modelData.tab === 0 ? page.state.diveTabCount
+                                                      : tabButton.modelData.tab === 4 ? page.state.groups.countText
+                                                      : tabButton.modelData.tab === 3 ? page.state.buddies.countText
                                                                              : page.state.siteTabCount
-                        objectName: modelData.key
+                        objectName: tabButton.modelData.key
                         variant: "tonal"
                         implicitHeight: AppTheme.compactControlHeight
-                        text: Copy.t(modelData.label)
+                        text: Copy.t(tabButton.modelData.label)
                         textPixelSize: 13
                         checkable: false
                         Accessible.name: text
@@ -405,7 +414,8 @@ FocusScope {
             sourceComponent: model.kind === "header" ? headerRow
                            : model.kind === "adopt" ? adoptRow
                            : model.kind === "site" ? siteRow
-                           : model.kind === "dive" ? diveRow : buddyRow
+                           : model.kind === "dive" ? diveRow
+                           : model.kind.startsWith("group") ? groupRow : buddyRow
             // Resting on a row fetches its detail ahead; leaving it first does not.
             HoverHandler {
                 onHoveredChanged: {
@@ -453,6 +463,16 @@ FocusScope {
                     current: rowLoader.ListView.isCurrentItem
                     compact: page.compact
                     gap: page.rowGap
+                }
+            }
+            Component {
+                id: groupRow
+                LogbookGroupRow {
+                    row: rowLoader.model
+                    tab: page.state.groups
+                    current: rowLoader.ListView.isCurrentItem
+                    gap: page.rowGap
+                    onTapped: { list.currentIndex = rowLoader.index; page.state.groups.activate(rowLoader.index) }
                 }
             }
             Component {

@@ -103,6 +103,11 @@ LogbookPageState::LogbookPageState(Services services, QObject *parent)
     , m_hoverTimer(new QTimer(this)) {
     m_buddiesTab = new LogbookBuddiesTab(m_services.api, m_services.session, m_services.buddyScreens, this);
     connect(m_buddiesTab, &LogbookBuddiesTab::listsChanged, this, &LogbookPageState::rowsChanged);
+    m_groupsTab = new LogbookGroupsTab(m_services.api, m_services.session, m_services.groupScreens, this);
+    connect(m_groupsTab, &LogbookGroupsTab::listsChanged, this, &LogbookPageState::rowsChanged);
+    connect(&groupsRevision(), &RevisionCounter::changed, this, [this] {
+        if (m_tab == groupsTab) m_groupsTab->refresh();
+    });
     m_searchPrep->setSingleShot(true);
     m_searchPrep->setInterval(0);
     connect(m_searchPrep, &QTimer::timeout, this, [this] {
@@ -649,17 +654,21 @@ void LogbookPageState::setSearchText(const QString &text) {
     m_searchText = text;
     Q_EMIT searchTextChanged();
     m_buddiesTab->setSearch(text);
+    m_groupsTab->setSearch(text);
     rebuildRows(true);
 }
 
 void LogbookPageState::setTab(int tab) {
-    if (tab != divesTab && tab != sitesTab && tab != buddiesTab) return;
+    if (tab != divesTab && tab != sitesTab && tab != buddiesTab && !(tab == groupsTab && groupsShown())) return;
     if (tab == m_tab) return;
     m_tab = tab;
     if (m_tab == buddiesTab) m_buddiesTab->refresh();
+    if (m_tab == groupsTab) m_groupsTab->refresh();
     Q_EMIT viewChanged();
     Q_EMIT rowsChanged();
 }
+
+bool LogbookPageState::groupsShown() const { return m_services.session && m_services.session().groups; }
 
 void LogbookPageState::setShowShared(bool shared) {
     if (shared == m_showShared) return;
@@ -699,6 +708,7 @@ QString LogbookPageState::sortLabel() const {
 
 QString LogbookPageState::searchHint() const {
     if (m_tab == buddiesTab) return l10n::t("logbookSearchBuddies");
+    if (m_tab == groupsTab) return l10n::t("logbookSearchGroups");
     return l10n::t(m_tab == sitesTab ? "logbookSearchSites" : "logbookSearchDives");
 }
 
@@ -731,6 +741,7 @@ bool LogbookPageState::loadStatusProblem() const {
 QString LogbookPageState::summary() const {
     if (m_tab == sitesTab) return l10n::t("nSites", countArg("count", m_visibleSites.size()));
     if (m_tab == buddiesTab) return l10n::t("nBuddies", {{QStringLiteral("count"), m_buddiesTab->countText()}});
+    if (m_tab == groupsTab) return l10n::t("nGroups", {{QStringLiteral("count"), m_groupsTab->countText()}});
     if (m_diveCount == 0) return l10n::t("logbookNoDivesYet");
     if (!m_searchText.trimmed().isEmpty())
         return l10n::t("nDivesOfTotal", {{QStringLiteral("visible"), QString::number(m_visible.size())},
@@ -749,8 +760,8 @@ QString LogbookPageState::siteTabCount() const {
 }
 
 QString LogbookPageState::emptyText() const {
-    // The buddies tab says it in its own rows.
-    if (m_tab == buddiesTab) return QString();
+    // The buddies and groups tabs say it in their own rows.
+    if (m_tab == buddiesTab || m_tab == groupsTab) return QString();
     if (m_tab == sitesTab) {
         if (m_loading && m_sites.isEmpty()) return QString();
         if (m_sites.isEmpty()) return l10n::t("logbookNoOwnSites");

@@ -2,6 +2,7 @@
 
 #include "api/records/buddyrecords.h"
 #include "features/logbook/buddies/logbookbuddiestab.h"
+#include "features/logbook/groups/logbookgroupstab.h"
 #include "api/records/catalogrecords.h"
 #include "api/records/diveadoption.h"
 #include "api/records/divelistitem.h"
@@ -61,6 +62,8 @@ class LogbookPageState : public ScreenState {
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY viewChanged)
     Q_PROPERTY(LogbookBuddiesTab *buddies READ buddies CONSTANT)
+    Q_PROPERTY(LogbookGroupsTab *groups READ groups CONSTANT)
+    Q_PROPERTY(bool groupsShown READ groupsShown NOTIFY viewChanged)
     Q_PROPERTY(bool newestFirst READ newestFirst NOTIFY viewChanged)
     // The selected tab's own direction: newest first on the dives, A to Z on the sites.
     Q_PROPERTY(bool sortDown READ sortDown NOTIFY viewChanged)
@@ -101,7 +104,7 @@ public:
     static constexpr int pageSize = 200;
     static constexpr qint64 reloadAfterMs = 60'000;
     static constexpr int hoverPrefetchMs = 220;
-    enum Tab { divesTab = 0, sitesTab = 2, buddiesTab = 3 };
+    enum Tab { divesTab = 0, sitesTab = 2, buddiesTab = 3, groupsTab = 4 };
 
     struct Services {
         HttpPelarvindeApi *api = nullptr;
@@ -128,6 +131,8 @@ public:
         std::function<std::unique_ptr<VideoPlayback>()> makeVideoPlayback;
         // The buddy screens of the buddies tab.
         LogbookBuddyScreens buddyScreens;
+        // The group screens of the groups tab.
+        LogbookGroupScreens groupScreens;
     };
     // Tip videos and their pictures.
     struct TipLinks {
@@ -169,6 +174,9 @@ public:
     void setSearchText(const QString &text);
     int tab() const { return m_tab; }
     LogbookBuddiesTab *buddies() const { return m_buddiesTab; }
+    LogbookGroupsTab *groups() const { return m_groupsTab; }
+    // The groups tab stands only while the session's groups switch is on.
+    bool groupsShown() const;
     void setTab(int tab);
     bool newestFirst() const { return m_newestFirst; }
     bool sortDown() const { return m_tab == sitesTab ? m_sitesAZ : m_newestFirst; }
@@ -380,6 +388,7 @@ private:
     QString m_searchText;
     int m_tab = divesTab;
     LogbookBuddiesTab *m_buddiesTab = nullptr;
+    LogbookGroupsTab *m_groupsTab = nullptr;
     bool m_newestFirst = true;
     bool m_sitesAZ = true;
     bool m_showShared = false;

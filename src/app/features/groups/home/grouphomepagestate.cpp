@@ -1,0 +1,839 @@
+#include "features/groups/home/grouphomepagestate.h"
+
+#include "api/describefailure.h"
+#include "api/httppelarvindeapi.h"
+#include "api/records/apiexception.h"
+#include "data/dateformat.h"
+#include "features/groups/post/grouplinks.h"
+#include "l10n/uicopy.h"
+#include "offline/revisioncounters.h"
+#include "platform/detached.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <vector>
+
+using l10n::t;
+
+namespace {
+
+QVariantMap groupHomeRow(std::initializer_list<std::pair<const char *, QVariant>> values) {
+    QVariantMap row;
+    for (const auto &[key, value] : values)
+        row.insert(QString::fromLatin1(key), value);
+    return row;
+}
+
+QList<QByteArray> groupTabRoles() { return {"key", "tabId", "title"}; }
+QList<QByteArray> groupMemberRoles() {
+    return {"key", "userId", "name", "initial", "isAdmin", "isSelf", "muted", "suspended", "canRole", "roleLabel",
+            "roleEnabled", "canModerate", "busy", "canChat"};
+}
+QList<QByteArray> groupRequestRoles() { return {"key", "userId", "name", "initial", "busy"}; }
+QList<QByteArray> groupEventRoles() {
+    return {"key", "eventId", "title", "when", "place", "body", "yes", "maybe", "no", "rsvp", "canRsvp"};
+}
+QList<QByteArray> groupPostRoles() {
+    return {"key", "postId", "title", "meta", "body", "lastText", "lastWhen", "link", "heart", "thumb", "wow",
+            "comments", "reaction", "canManage", "canReact", "discussion"};
+}
+
+QString groupInitial(const QString &name) {
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
+}
+
+bool groupFrozenRefusal(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException &e) {
+        return e.code == QLatin1String("group_frozen");
+    } catch (...) {
+        return false;
+    }
+}
+
+bool groupLastAdminRefusal(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException &e) {
+        return e.code == QLatin1String("group_last_admin");
+    } catch (...) {
+        return false;
+    }
+}
+
+// A text with the member's name in it; kept out of the coroutines, where GCC trips over
+// braced lists of literals.
+QString groupNamedText(const char *key, const QString &name) {
+    return t(key, {{QStringLiteral("name"), name}});
+}
+
+const char *groupModerationDoneKey(const QString &action) {
+    if (action == u"mute") return "groupModDone_mute";
+    if (action == u"unmute") return "groupModDone_unmute";
+    if (action == u"suspend") return "groupModDone_suspend";
+    if (action == u"unsuspend") return "groupModDone_unsuspend";
+    if (action == u"block") return "groupModDone_block";
+    return "groupModDone_unblock";
+}
+
+} // namespace
+
+QCoro::Task<int> markGroupInviteNoticesRead(QString accessToken, HttpPelarvindeApi *api, QString groupId) {
+    QList<AppNotification> notices;
+    try {
+        notices = co_await api->listNotifications(accessToken, true);
+    } catch (...) {
+        co_return 0;
+    }
+    int marked = 0;
+    for (const AppNotification &n : notices) {
+        if (n.kind != u"group_invite") continue;
+        const QString id = n.groupId().value_or(QString());
+        if (id.isEmpty() || id != groupId) continue;
+        try {
+            co_await api->markNotificationRead(accessToken, n.id);
+            ++marked;
+        } catch (...) {
+        }
+    }
+    co_return marked;
+}
+
+GroupHomePageState::GroupHomePageState(HttpPelarvindeApi *api, std::function<Session()> session, QString groupId,
+                                       std::optional<GroupCard> seed, GroupPageScreens screens, QObject *parent)
+    : ScreenState(parent)
+    , m_api(api)
+    , m_session(std::move(session))
+    , m_groupId(std::move(groupId))
+    , m_screens(std::move(screens))
+    , m_tabs(new KeyedListModel("key", groupTabRoles(), this))
+    , m_membersModel(new KeyedListModel("key", groupMemberRoles(), this))
+    , m_requestsModel(new KeyedListModel("key", groupRequestRoles(), this))
+    , m_eventsModel(new KeyedListModel("key", groupEventRoles(), this))
+    , m_postsModel(new KeyedListModel("key", groupPostRoles(), this)) {
+    setFailureKey("groupLoadFailed");
+    if (seed && seed->id == m_groupId) {
+        m_card = std::move(seed);
+        m_loading = false;
+    }
+    rebuildTabs();
+}
+
+GroupHomePageState::~GroupHomePageState() = default;
+
+QString GroupHomePageState::token() const {
+    return m_session ? m_session().accessToken.value_or(QString()) : QString();
+}
+
+void GroupHomePageState::snack(const QString &text) const {
+    if (m_screens.snack && !text.isEmpty()) m_screens.snack(text);
+}
+
+QString GroupHomePageState::viewerStatus() const {
+    if (!m_card) return QString();
+    if (m_card->membership) return m_card->membership->status;
+    return m_card->viewerStatus.value_or(QString());
+}
+
+QString GroupHomePageState::markLetter() const { return groupInitial(name()); }
+
+QString GroupHomePageState::aboutText() const {
+    if (!m_card || !moduleOn(m_card, QStringLiteral("about"))) return QString();
+    return m_card->about.value_or(QString()).trimmed();
+}
+
+bool GroupHomePageState::canWrite() const {
+    if (!m_card || !m_card->isActive()) return false;
+    return !m_card->viewerMuted && !m_card->membership->muted;
+}
+
+bool GroupHomePageState::mutedBanner() const {
+    if (!m_card || !m_card->membership) return false;
+    return (m_card->viewerMuted || m_card->membership->muted) && m_card->membership->isActive();
+}
+
+QString GroupHomePageState::suspendedText() const {
+    if (!m_card || !m_card->isSuspended()) return QString();
+    if (!m_card->viewerSuspendedUntil) return t("groupSuspendedOpen");
+    return t("groupSuspendedUntil", {{QStringLiteral("date"), whenText(*m_card->viewerSuspendedUntil)}});
+}
+
+QString GroupHomePageState::whenText(const Instant &at) const {
+    const QDateTime local = at.toLocal().toDateTime();
+    return formatDate(local) + QLatin1Char(' ') + local.toString(QStringLiteral("HH:mm"));
+}
+
+bool GroupHomePageState::moduleOn(const std::optional<GroupCard> &card, const QString &id) {
+    if (!card) return true;
+    for (const GroupModule &m : card->modules)
+        if (m.id == id) return m.enabled;
+    return true;
+}
+
+QStringList GroupHomePageState::visibleTabIds(const std::optional<GroupCard> &card) {
+    QStringList ids;
+    if (card && card->isSuspended()) return ids;
+    if (card && card->isActive() && moduleOn(card, QStringLiteral("members"))) ids << QStringLiteral("members");
+    for (const char *id : {"events", "news", "discussions"})
+        if (moduleOn(card, QString::fromLatin1(id))) ids << QString::fromLatin1(id);
+    return ids;
+}
+
+QList<BuddyLinkItem> GroupHomePageState::inviteCandidates(const QList<BuddyLinkItem> &links,
+                                                          const QSet<QString> &known) {
+    QList<BuddyLinkItem> out;
+    for (const BuddyLinkItem &link : links)
+        if (link.status == u"accepted" && !link.peerUserId.isEmpty() && !known.contains(link.peerUserId)) out << link;
+    return out;
+}
+
+int GroupHomePageState::tab() const {
+    const int count = m_tabs->count();
+    return count == 0 ? 0 : std::clamp(m_tab, 0, count - 1);
+}
+
+void GroupHomePageState::setTab(int tab) {
+    if (tab == m_tab) return;
+    m_tab = tab;
+    rebuildLists();
+    Q_EMIT tabChanged();
+}
+
+QString GroupHomePageState::tabId() const {
+    const QStringList ids = visibleTabIds(m_card);
+    return ids.isEmpty() ? QString() : ids.at(tab());
+}
+
+void GroupHomePageState::selectTab(const QString &id) {
+    const qsizetype index = visibleTabIds(m_card).indexOf(id);
+    if (index >= 0) setTab(int(index));
+}
+
+QString GroupHomePageState::requestsTitle() const {
+    return t("groupRequests", {{QStringLiteral("count"), QString::number(m_requests.size())}});
+}
+
+QString GroupHomePageState::noEventsText() const {
+    return t("nGroupEvents", {{QStringLiteral("count"), QStringLiteral("0")}});
+}
+
+void GroupHomePageState::retranslate() {
+    rebuildTabs();
+    rebuildLists();
+    Q_EMIT cardChanged();
+    Q_EMIT listsChanged();
+}
+
+void GroupHomePageState::rebuildTabs() {
+    static const QHash<QString, const char *> labels = {{QStringLiteral("members"), "groupMembers"},
+                                                        {QStringLiteral("events"), "groupEvents"},
+                                                        {QStringLiteral("news"), "groupNews"},
+                                                        {QStringLiteral("discussions"), "groupDiscussions"}};
+    QList<QVariantMap> rows;
+    for (const QString &id : visibleTabIds(m_card))
+        rows << groupHomeRow({{"key", QStringLiteral("group-home-tab-") + id}, {"tabId", id}, {"title", t(labels.value(id))}});
+    m_tabs->setRows(rows);
+    if (m_tab >= rows.size()) m_tab = 0;
+    Q_EMIT tabChanged();
+}
+
+bool GroupHomePageState::lastActiveAdmin(const QString &userId) const {
+    int admins = 0;
+    bool isAdmin = false;
+    for (const GroupMembership &m : m_members) {
+        if (!m.isActive() || !m.isAdmin()) continue;
+        ++admins;
+        if (m.userId == userId) isAdmin = true;
+    }
+    return isAdmin && admins <= 1;
+}
+
+bool GroupHomePageState::canManagePost(const GroupPost &post) const {
+    if (!m_card || !m_card->isActive() || m_card->frozen) return false;
+    const QString me = m_session ? m_session().userId.value_or(QString()) : QString();
+    return m_card->isAdmin() || (!me.isEmpty() && post.authorId == me);
+}
+
+void GroupHomePageState::rebuildLists() {
+    const Session session = m_session ? m_session() : Session();
+    const QString me = session.userId.value_or(QString());
+    const bool admin = isAdmin();
+    const bool frozenCard = frozen();
+    QList<QVariantMap> members;
+    if (tabId() == u"members") {
+        for (const GroupMembership &m : m_members) {
+            const bool self = m.userId == me;
+            const bool last = lastActiveAdmin(m.userId);
+            members << groupHomeRow({{"key", QStringLiteral("group-member-") + m.userId},
+                                     {"userId", m.userId},
+                                     {"name", m.displayName},
+                                     {"initial", groupInitial(m.displayName)},
+                                     {"isAdmin", m.isAdmin()},
+                                     {"isSelf", self},
+                                     {"muted", m.muted},
+                                     {"suspended", m.suspended},
+                                     {"canRole", admin && isActive() && !frozenCard},
+                                     {"roleLabel", m.isAdmin() ? (last ? t("groupLastAdminRole") : t("groupMakeMember"))
+                                                               : t("groupMakeAdmin")},
+                                     {"roleEnabled", !(m.isAdmin() && last)},
+                                     {"canModerate", admin && !frozenCard && !m.isAdmin() && !self},
+                                     {"busy", m_moderating.contains(m.userId)},
+                                     {"canChat", !self}});
+        }
+    }
+    m_membersModel->setRows(members);
+    QList<QVariantMap> requests;
+    for (const GroupMembership &m : m_requests)
+        requests << groupHomeRow({{"key", QStringLiteral("group-request-") + m.userId},
+                                  {"userId", m.userId},
+                                  {"name", m.displayName},
+                                  {"initial", groupInitial(m.displayName)},
+                                  {"busy", frozenCard || m_answering.contains(m.userId)}});
+    m_requestsModel->setRows(requests);
+    QList<QVariantMap> events;
+    if (tabId() == u"events") {
+        for (const GroupEvent &e : m_events)
+            events << groupHomeRow({{"key", QStringLiteral("group-event-") + e.id},
+                                    {"eventId", e.id},
+                                    {"title", e.title},
+                                    {"when", whenText(e.startsAt)},
+                                    {"place", e.placeText},
+                                    {"body", e.body},
+                                    {"yes", QString::number(e.yesCount)},
+                                    {"maybe", QString::number(e.maybeCount)},
+                                    {"no", QString::number(e.noCount)},
+                                    {"rsvp", e.viewerRsvp.value_or(QString())},
+                                    {"canRsvp", isActive() && !frozenCard}});
+    }
+    m_eventsModel->setRows(events);
+    QList<QVariantMap> posts;
+    const bool discussion = tabId() == u"discussions";
+    if (discussion || tabId() == u"news") {
+        for (const GroupPost &p : discussion ? m_threads : m_news) {
+            QString meta = p.authorName.trimmed();
+            if (!meta.isEmpty()) meta += QStringLiteral(" · ");
+            meta += whenText(p.createdAt);
+            QString last;
+            if (discussion && !p.lastCommentBody.isEmpty()) last = p.lastCommentAuthor + QStringLiteral(": ") + p.lastCommentBody;
+            posts << groupHomeRow(
+                {{"key", QStringLiteral("group-post-") + p.id},
+                 {"postId", p.id},
+                 {"title", (p.locked ? QStringLiteral("🔒 ") : QString()) + p.title},
+                 {"meta", meta},
+                 {"body", p.body},
+                 {"lastText", last},
+                 {"lastWhen", discussion && !last.isEmpty() && p.lastCommentAt
+                                  ? t("groupLastReply") + QStringLiteral(" · ") + whenText(*p.lastCommentAt)
+                                  : QString()},
+                 {"link", discussion ? QString() : p.linkUrl},
+                 {"heart", QString::number(p.reactions.value(QStringLiteral("heart")))},
+                 {"thumb", QString::number(p.reactions.value(QStringLiteral("thumb")))},
+                 {"wow", QString::number(p.reactions.value(QStringLiteral("wow")))},
+                 {"comments", QString::number(p.commentsCount)},
+                 {"reaction", p.viewerReaction.value_or(QString())},
+                 {"canManage", canManagePost(p)},
+                 {"canReact", discussion && canWrite() && !frozenCard && !p.locked},
+                 {"discussion", discussion}});
+        }
+    }
+    m_postsModel->setRows(posts);
+    Q_EMIT listsChanged();
+}
+
+void GroupHomePageState::noteListError(const std::exception_ptr &error) {
+    if (m_listError.isEmpty()) m_listError = describeFailure(error, "groupListsFailed");
+}
+
+void GroupHomePageState::retry() { runDetached(load(), "group page load"); }
+
+void GroupHomePageState::reloadFromOutside() {
+    if (!isClosed()) runDetached(load(), "group page reload");
+}
+
+QCoro::Task<> GroupHomePageState::load() {
+    const QString accessToken = token();
+    if (accessToken.isEmpty()) co_return;
+    const Ticket ticket = beginAction();
+    m_loading = !m_card.has_value();
+    m_loadError.clear();
+    m_refreshError.clear();
+    m_listError.clear();
+    m_listsBusy = true;
+    Q_EMIT cardChanged();
+    Q_EMIT listsChanged();
+    std::optional<GroupCard> fresh;
+    std::exception_ptr failure;
+    try {
+        fresh = co_await m_api->getGroup(accessToken, m_groupId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ticket) co_return;
+    if (failure) {
+        m_listsBusy = false;
+        if (m_card) {
+            m_refreshError = describeFailure(failure, "groupRefreshFailed");
+        } else {
+            m_loading = false;
+            m_loadError = describeFailure(failure, "groupLoadFailed");
+        }
+        Q_EMIT cardChanged();
+        Q_EMIT listsChanged();
+        co_return;
+    }
+    m_card = std::move(fresh);
+    m_loading = false;
+    rebuildTabs();
+    Q_EMIT cardChanged();
+    runDetached(loadBuddyLinks(accessToken), "group buddy links");
+    co_await loadLists(accessToken, *m_card);
+}
+
+QCoro::Task<> GroupHomePageState::loadBuddyLinks(QString accessToken) {
+    const Ticket ticket = beginAction();
+    try {
+        QList<BuddyLinkItem> links = co_await m_api->listBuddyLinks(accessToken);
+        if (ticket) m_buddyLinks = std::move(links);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> GroupHomePageState::loadMembersList(QString accessToken, QString groupId) {
+    const Ticket ticket = beginAction();
+    try {
+        GroupMemberListPage page = co_await m_api->listGroupMembers(accessToken, groupId);
+        if (ticket) m_members = std::move(page.items);
+    } catch (...) {
+        if (ticket) noteListError(std::current_exception());
+    }
+}
+
+QCoro::Task<> GroupHomePageState::loadEventsList(QString accessToken, QString groupId) {
+    const Ticket ticket = beginAction();
+    try {
+        GroupPaged<GroupEvent> page = co_await m_api->listGroupEvents(accessToken, groupId);
+        if (ticket) m_events = std::move(page.items);
+    } catch (...) {
+        if (ticket) noteListError(std::current_exception());
+    }
+}
+
+QCoro::Task<> GroupHomePageState::loadPostsList(QString accessToken, QString groupId, QString kind) {
+    const Ticket ticket = beginAction();
+    try {
+        GroupPaged<GroupPost> page = co_await m_api->listGroupPosts(accessToken, groupId, kind);
+        if (!ticket) co_return;
+        (kind == u"news" ? m_news : m_threads) = std::move(page.items);
+    } catch (...) {
+        if (ticket) noteListError(std::current_exception());
+    }
+}
+
+QCoro::Task<> GroupHomePageState::loadRequestsList(QString accessToken, QString groupId) {
+    const Ticket ticket = beginAction();
+    try {
+        QList<GroupMembership> requests = co_await m_api->listGroupRequests(accessToken, groupId);
+        if (ticket) m_requests = std::move(requests);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> GroupHomePageState::loadLists(QString accessToken, GroupCard card) {
+    const Ticket ticket = beginAction();
+    if (card.isSuspended()) {
+        m_members.clear();
+        m_events.clear();
+        m_news.clear();
+        m_threads.clear();
+        m_requests.clear();
+        m_listsBusy = false;
+        rebuildLists();
+        co_return;
+    }
+    const std::optional<GroupCard> held = card;
+    // The lists load side by side; each keeps its old content when it fails.
+    std::vector<QCoro::Task<>> loads;
+    if (card.isActive() && moduleOn(held, QStringLiteral("members")))
+        loads.push_back(loadMembersList(accessToken, card.id));
+    else
+        m_members.clear();
+    if (moduleOn(held, QStringLiteral("events")))
+        loads.push_back(loadEventsList(accessToken, card.id));
+    else
+        m_events.clear();
+    if (moduleOn(held, QStringLiteral("news")))
+        loads.push_back(loadPostsList(accessToken, card.id, QStringLiteral("news")));
+    else
+        m_news.clear();
+    if (moduleOn(held, QStringLiteral("discussions")))
+        loads.push_back(loadPostsList(accessToken, card.id, QStringLiteral("discussion")));
+    else
+        m_threads.clear();
+    if (card.isActive() && card.isAdmin())
+        loads.push_back(loadRequestsList(accessToken, card.id));
+    else
+        m_requests.clear();
+    for (auto &task : loads)
+        co_await std::move(task);
+    if (!ticket) co_return;
+    m_listsBusy = false;
+    rebuildLists();
+}
+
+// ---- Actions
+
+QCoro::Task<> GroupHomePageState::thenReload(QCoro::Task<> action) {
+    const Ticket ticket = beginAction();
+    std::exception_ptr failure;
+    try {
+        co_await std::move(action);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ticket) co_return;
+    if (failure) {
+        if (groupFrozenRefusal(failure)) noteGroupsChanged();
+        snack(describeFailure(failure, "groupModerateError"));
+    }
+    co_await load();
+}
+
+QCoro::Task<> GroupHomePageState::reloadAfter(QCoro::Task<bool> screen) {
+    const Ticket ticket = beginAction();
+    const bool changed = co_await std::move(screen);
+    if (ticket && changed) co_await load();
+}
+
+void GroupHomePageState::answerInvite(bool accept) {
+    const QString accessToken = token();
+    if (accessToken.isEmpty() || m_answeringInvite || !m_card) return;
+    runDetached(answerInviteFlow(accessToken, *m_card, accept), "answering a group invitation");
+}
+
+QCoro::Task<> GroupHomePageState::answerInviteFlow(QString accessToken, GroupCard card, bool accept) {
+    const Ticket ticket = beginAction();
+    m_answeringInvite = true;
+    Q_EMIT flagsChanged();
+    try {
+        if (accept)
+            (void)co_await m_api->acceptGroupInvite(accessToken, card.id);
+        else
+            co_await m_api->rejectGroupInvite(accessToken, card.id);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (!ticket) co_return;
+        m_answeringInvite = false;
+        Q_EMIT flagsChanged();
+        snack(describeFailure(failure, "groupModerateError"));
+        co_return;
+    }
+    (void)co_await markGroupInviteNoticesRead(accessToken, m_api, card.id);
+    noteGroupsChanged();
+    if (!ticket) co_return;
+    m_answeringInvite = false;
+    Q_EMIT flagsChanged();
+    if (accept) {
+        co_await load();
+    } else {
+        snack(t("groupInviteRejected"));
+        back();
+    }
+}
+
+void GroupHomePageState::answerRequest(const QString &userId, bool accept) {
+    const QString accessToken = token();
+    if (accessToken.isEmpty() || m_answering.contains(userId) || !m_card) return;
+    runDetached(answerRequestFlow(accessToken, m_card->id, userId, accept), "answering a join request");
+}
+
+QCoro::Task<> GroupHomePageState::answerRequestFlow(QString accessToken, QString groupId, QString userId,
+                                                    bool accept) {
+    const Ticket ticket = beginAction();
+    m_answering.insert(userId);
+    rebuildLists();
+    std::exception_ptr failure;
+    try {
+        if (accept)
+            (void)co_await m_api->acceptGroupRequest(accessToken, groupId, userId);
+        else
+            co_await m_api->rejectGroupRequest(accessToken, groupId, userId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ticket) co_return;
+    if (!failure)
+        m_requests.removeIf([&](const GroupMembership &m) { return m.userId == userId; });
+    else
+        snack(describeFailure(failure, "groupModerateError"));
+    m_answering.remove(userId);
+    rebuildLists();
+    runDetached(load(), "group page reload");
+}
+
+void GroupHomePageState::showInviteQr() {
+    if (m_card && m_card->isAdmin() && m_screens.showQr) runDetached(m_screens.showQr(*m_card), "group join code");
+}
+
+void GroupHomePageState::inviteBuddies() {
+    const QString accessToken = token();
+    if (accessToken.isEmpty() || !m_card || !m_card->isAdmin() || m_card->frozen || !m_screens.pickInvitees) return;
+    runDetached(inviteFlow(accessToken, *m_card), "inviting buddies to a group");
+}
+
+QCoro::Task<> GroupHomePageState::inviteFlow(QString accessToken, GroupCard card) {
+    const Ticket ticket = beginAction();
+    QSet<QString> known;
+    try {
+        known = co_await m_api->listGroupMemberIds(accessToken, card.id);
+    } catch (...) {
+        known.clear();
+    }
+    if (!ticket) co_return;
+    for (const GroupMembership &m : m_members)
+        known.insert(m.userId);
+    const std::optional<QStringList> picked = co_await m_screens.pickInvitees(inviteCandidates(m_buddyLinks, known));
+    if (!ticket || !picked || picked->isEmpty()) co_return;
+    if (*picked == QStringList{QStringLiteral("qr")}) {
+        showInviteQr();
+        co_return;
+    }
+    QString firstFailure;
+    for (const QString &userId : *picked) {
+        try {
+            (void)co_await m_api->inviteGroupMember(accessToken, card.id, userId);
+        } catch (...) {
+            if (firstFailure.isEmpty()) firstFailure = describeFailure(std::current_exception(), "groupInviteLinkedOnly");
+        }
+        if (!ticket) co_return;
+    }
+    snack(firstFailure);
+    co_await load();
+}
+
+void GroupHomePageState::leave() {
+    const QString accessToken = token();
+    if (accessToken.isEmpty() || m_leaving || !m_card || !m_card->isActive() || m_card->frozen) return;
+    runDetached(leaveFlow(accessToken, *m_card), "leaving a group");
+}
+
+QCoro::Task<> GroupHomePageState::leaveFlow(QString accessToken, GroupCard card) {
+    const Ticket ticket = beginAction();
+    m_leaving = true;
+    Q_EMIT flagsChanged();
+    std::exception_ptr failure;
+    try {
+        co_await m_api->leaveGroup(accessToken, card.id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ticket) co_return;
+    m_leaving = false;
+    Q_EMIT flagsChanged();
+    if (failure) {
+        if (groupFrozenRefusal(failure)) noteGroupsChanged();
+        snack(groupLastAdminRefusal(failure) ? t("groupLastAdminLeaveBody") : describeFailure(failure, "groupLeave"));
+        co_await load();
+        co_return;
+    }
+    noteGroupsChanged();
+    back();
+}
+
+void GroupHomePageState::setRole(const QString &userId, bool admin) {
+    const QString accessToken = token();
+    if (accessToken.isEmpty() || !m_card || !m_card->isAdmin() || m_card->frozen) return;
+    if (!admin && lastActiveAdmin(userId)) {
+        snack(t("groupLastAdminRole"));
+        return;
+    }
+    runDetached(roleFlow(accessToken, m_card->id, userId, admin), "changing a group role");
+}
+
+QCoro::Task<> GroupHomePageState::roleFlow(QString accessToken, QString groupId, QString userId, bool admin) {
+    const Ticket ticket = beginAction();
+    const GroupMembership *m = memberOf(userId);
+    const QString who = m ? m->displayName : QString();
+    if (m_screens.confirm) {
+        const QString question = t(admin ? "groupMakeAdminQ" : "groupMakeMemberQ");
+        const QString body = groupNamedText(admin ? "groupMakeAdminBody" : "groupMakeMemberBody", who);
+        const QString label = t(admin ? "groupMakeAdmin" : "groupMakeMember");
+        const bool yes = co_await m_screens.confirm(question, body, label);
+        if (!ticket || !yes) co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        const QString role = admin ? QStringLiteral("admin") : QStringLiteral("member");
+        (void)co_await m_api->setGroupMemberRole(accessToken, groupId, role, userId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ticket) co_return;
+    if (failure)
+        snack(groupLastAdminRefusal(failure) ? t("groupLastAdminRole") : describeFailure(failure, "groupModerateError"));
+    else
+        snack(t("groupRoleChanged"));
+    co_await load();
+}
+
+void GroupHomePageState::moderate(const QString &userId, const QString &action) {
+    const QString accessToken = token();
+    if (accessToken.isEmpty() || !m_card || !m_card->isAdmin() || m_card->frozen || m_moderating.contains(userId))
+        return;
+    runDetached(moderateFlow(accessToken, m_card->id, userId, action), "moderating a group member");
+}
+
+QCoro::Task<> GroupHomePageState::moderateFlow(QString accessToken, QString groupId, QString userId, QString action) {
+    const Ticket ticket = beginAction();
+    const GroupMembership *m = memberOf(userId);
+    const QString who = m ? m->displayName : QString();
+    m_moderating.insert(userId);
+    rebuildLists();
+    std::exception_ptr failure;
+    try {
+        (void)co_await m_api->moderateGroupMember(accessToken, action, groupId, std::nullopt, userId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ticket) co_return;
+    m_moderating.remove(userId);
+    if (failure) {
+        if (groupFrozenRefusal(failure)) noteGroupsChanged();
+        snack(describeFailure(failure, "groupModerateError"));
+    } else {
+        snack(groupNamedText(groupModerationDoneKey(action), who));
+    }
+    co_await load();
+}
+
+const GroupPost *GroupHomePageState::postOf(const QString &id) const {
+    for (const QList<GroupPost> *list : {&m_news, &m_threads})
+        for (const GroupPost &p : *list)
+            if (p.id == id) return &p;
+    return nullptr;
+}
+
+const GroupMembership *GroupHomePageState::memberOf(const QString &userId) const {
+    for (const GroupMembership &m : m_members)
+        if (m.userId == userId) return &m;
+    return nullptr;
+}
+
+void GroupHomePageState::newPost(const QString &kind) {
+    const QString accessToken = token();
+    if (accessToken.isEmpty() || !m_card || m_card->frozen || !m_screens.editPost) return;
+    if (kind == u"news" ? !isAdmin() : !canWrite()) return;
+    runDetached(postFlow(accessToken, *m_card, kind, std::nullopt), "writing a group post");
+}
+
+void GroupHomePageState::editPost(const QString &postId) {
+    const QString accessToken = token();
+    const GroupPost *post = postOf(postId);
+    if (accessToken.isEmpty() || !m_card || !post || !canManagePost(*post) || !m_screens.editPost) return;
+    runDetached(postFlow(accessToken, *m_card, post->kind, *post), "editing a group post");
+}
+
+QCoro::Task<> GroupHomePageState::postFlow(QString accessToken, GroupCard card, QString kind,
+                                           std::optional<GroupPost> existing) {
+    const Ticket ticket = beginAction();
+    const std::optional<GroupPostDraft> draft = co_await m_screens.editPost(kind, existing);
+    if (!ticket || !draft) co_return;
+    std::exception_ptr failure;
+    try {
+        if (existing) {
+            GroupPostChanges changes;
+            changes.title = draft->title;
+            changes.body = draft->body;
+            changes.linkUrl = draft->linkUrl;
+            (void)co_await m_api->patchGroupPost(accessToken, card.id, existing->id, changes);
+        } else {
+            (void)co_await m_api->createGroupPost(accessToken, draft->body, card.id, kind, draft->linkUrl, draft->title);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ticket) co_return;
+    if (failure) {
+        if (groupFrozenRefusal(failure)) noteGroupsChanged();
+        snack(describeFailure(failure, "groupModerateError"));
+    }
+    co_await load();
+}
+
+void GroupHomePageState::openPost(const QString &postId) {
+    const GroupPost *post = postOf(postId);
+    if (!post || !m_card) return;
+    if (post->kind == u"discussion") {
+        if (m_screens.openThread) runDetached(threadFlow(*m_card, *post), "a group discussion");
+    } else if (canManagePost(*post)) {
+        editPost(postId);
+    }
+}
+
+QCoro::Task<> GroupHomePageState::threadFlow(GroupCard card, GroupPost post) {
+    co_await reloadAfter(m_screens.openThread(std::move(card), std::move(post)));
+}
+
+void GroupHomePageState::react(const QString &postId, const QString &kind) {
+    const QString accessToken = token();
+    const GroupPost *post = postOf(postId);
+    if (accessToken.isEmpty() || !m_card || !post || m_card->frozen || !canWrite() || post->locked) return;
+    // The selected reaction taken again withdraws it.
+    const std::optional<QString> sent = post->viewerReaction == kind ? std::nullopt : std::optional<QString>(kind);
+    runDetached(reactFlow(accessToken, m_card->id, sent, postId),                 "reacting to a group post");
+}
+
+QCoro::Task<> GroupHomePageState::reactFlow(QString accessToken, QString groupId, std::optional<QString> kind,
+                                            QString postId) {
+    co_await thenReload(reactCall(accessToken, groupId, kind, postId));
+}
+
+QCoro::Task<> GroupHomePageState::reactCall(QString accessToken, QString groupId, std::optional<QString> kind,
+                                            QString postId) {
+    (void)co_await m_api->reactGroupPost(accessToken, groupId, kind, postId);
+}
+
+void GroupHomePageState::openLink(const QString &postId) {
+    const GroupPost *post = postOf(postId);
+    if (!post) return;
+    const std::optional<QUrl> url = groupHttpUri(post->linkUrl);
+    if (url && m_screens.openUrl) m_screens.openUrl(*url);
+}
+
+void GroupHomePageState::rsvp(const QString &eventId, const QString &status) {
+    const QString accessToken = token();
+    if (accessToken.isEmpty() || !m_card || !m_card->isActive() || m_card->frozen) return;
+    runDetached(thenReload(m_api->putGroupRsvp(accessToken, eventId, m_card->id, status)), "answering a group event");
+}
+
+void GroupHomePageState::openMemberChat(const QString &userId) {
+    if (!m_screens.chat) return;
+    for (const BuddyLinkItem &link : m_buddyLinks)
+        if (link.status == u"accepted" && link.peerUserId == userId) {
+            GroupChatTarget target{link.id, link.peerDisplayName, link.peerUserId,
+                                   link.peerAvatarMediaId.value_or(QString())};
+            runDetached(m_screens.chat(target, m_groupId), "a member chat");
+            return;
+        }
+}
+
+void GroupHomePageState::editGroup() {
+    if (!m_card || !m_card->isAdmin() || m_card->frozen || !m_screens.editGroup) return;
+    runDetached(editFlow(*m_card), "editing a group");
+}
+
+QCoro::Task<> GroupHomePageState::editFlow(GroupCard card) {
+    const Ticket ticket = beginAction();
+    const QString outcome = co_await m_screens.editGroup(std::move(card));
+    if (!ticket) co_return;
+    if (outcome == u"group-deleted") {
+        back();
+        co_return;
+    }
+    co_await load();
+}
+
+void GroupHomePageState::back() {
+    if (m_screens.closePage) m_screens.closePage();
+}

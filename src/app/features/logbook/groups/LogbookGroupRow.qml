@@ -1,0 +1,144 @@
+import QtQuick
+import QtQuick.Layouts
+import Pelarvinde
+
+// A row of the logbook's groups tab: a section label, an invitation with its answers, a
+// request waiting, a group of the diver's, the empty text, or the link to discover more.
+Item {
+    id: item
+    required property var row
+    required property LogbookGroupsTab tab
+    property bool current: false
+    property int gap: 8
+    readonly property string kind: row.kind
+    readonly property bool panelled: kind === "groupInvite" || kind === "groupRequest" || kind === "groupActive"
+
+    signal tapped()
+
+    objectName: row.key
+    implicitHeight: (panelled ? AppTheme.rowHeight + AppTheme.spaceS : AppTheme.compactControlHeight) + gap
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row.title
+    Accessible.onPressAction: item.tapped()
+
+    GlassPanel {
+        id: panel
+        visible: item.panelled
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: item.height - item.gap
+        borderRadius: AppTheme.controlRadius
+        color: AppTheme.surfaces.panelFill
+    }
+    Rectangle {
+        anchors.fill: panel
+        visible: item.panelled || item.kind === "groupDiscover" || item.kind === "groupNew"
+        radius: AppTheme.controlRadius
+        color: "transparent"
+        border.width: item.current ? AppTheme.focusRing : 0
+        border.color: AppTheme.surfaces.accent
+    }
+    MouseArea {
+        anchors.fill: panel
+        enabled: item.kind === "groupActive"
+        cursorShape: Qt.PointingHandCursor
+        onClicked: item.tapped()
+    }
+
+    PelarText {
+        visible: item.kind === "groupSection" || item.kind === "groupEmpty"
+        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter }
+        text: item.row.title
+        role: item.kind === "groupSection" ? "captionStrong" : "muted"
+        elide: Text.ElideRight
+    }
+    PelarButton {
+        objectName: item.kind === "groupNew" ? "group-new" : ""
+        visible: item.kind === "groupNew"
+        anchors.verticalCenter: parent.verticalCenter
+        lineIcon: "edit"
+        text: item.row.title
+        onClicked: item.tab.create()
+    }
+    PelarButton {
+        objectName: item.kind === "groupDiscover" ? "group-discover" : ""
+        visible: item.kind === "groupDiscover"
+        anchors.verticalCenter: parent.verticalCenter
+        variant: "text"
+        lineIcon: "explore"
+        text: item.row.title
+        onClicked: item.tab.discover()
+    }
+
+    RowLayout {
+        visible: item.panelled
+        anchors { left: panel.left; right: panel.right; verticalCenter: panel.verticalCenter }
+        anchors.leftMargin: AppTheme.spaceM
+        anchors.rightMargin: AppTheme.spaceM
+        spacing: AppTheme.spaceM
+        Rectangle {
+            implicitWidth: AppTheme.touchTarget
+            implicitHeight: AppTheme.touchTarget
+            radius: AppTheme.mediumRadius
+            color: AppTheme.colors.primary
+            PelarText {
+                anchors.centerIn: parent
+                text: item.row.letter
+                role: "subtitle"
+                color: AppTheme.onMedia
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 0
+            PelarText {
+                Layout.fillWidth: true
+                text: item.row.title
+                role: "strong"
+                elide: Text.ElideRight
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+            }
+            PelarText {
+                Layout.fillWidth: true
+                text: item.row.subtitle
+                role: "caption"
+                elide: Text.ElideRight
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+            }
+        }
+        PelarButton {
+            objectName: item.kind === "groupInvite" ? "group-invite-decline-" + item.row.itemId : ""
+            visible: item.kind === "groupInvite"
+            enabled: !item.tab.answering && !item.tab.busy
+            variant: "text"
+            text: Copy.t("decline")
+            onClicked: item.tab.answerInvite(item.row.itemId, false)
+        }
+        PelarButton {
+            objectName: item.kind === "groupInvite" ? "group-invite-accept-" + item.row.itemId : ""
+            visible: item.kind === "groupInvite"
+            enabled: !item.tab.answering && !item.tab.busy
+            variant: "text"
+            text: Copy.t("accept")
+            onClicked: item.tab.answerInvite(item.row.itemId, true)
+        }
+        LineIcon {
+            visible: item.kind === "groupActive"
+            name: item.row.isPublic ? "globe" : "lock"
+            size: AppTheme.iconSmall
+            color: AppTheme.surfaces.textMuted
+        }
+        SatelliteChip {
+            visible: item.kind === "groupActive" && item.row.isAdmin
+            clickable: false
+            grouped: true
+            label: Copy.t("groupAdmin")
+        }
+        PelarText {
+            visible: item.kind === "groupActive"
+            text: item.row.countText
+            role: "strong"
+        }
+    }
+}

@@ -1,0 +1,159 @@
+// Two linked divers share a group: the admin invites the friend from the group's page, the
+// friend accepts from the logbook's groups tab, starts a discussion and comments in it,
+// and the admin mutes and unmutes the friend; all by keyboard from the logbook.
+#include "journey.h"
+#include "api/httppelarvindeapi.h"
+#include "l10n/uicopy.h"
+#include "testregistry.h"
+#include "taskwait.h"
+
+#include <QTest>
+
+using journeys::Journey;
+
+namespace {
+
+bool openGroupsTab(Journey &j) {
+    if (!j.openLogbook()) return false;
+    if (!j.press(QStringLiteral("logbook-tab-groups"))) return false;
+    const bool shown = j.waitShown(QStringLiteral("group-new"));
+    if (!shown) j.shoot(QStringLiteral("groups-tab-problem"));
+    return shown;
+}
+
+// A control in a logbook row: the list takes the focus first and makes its first row the
+// current one, then the control gets it.
+bool pressInList(Journey &j, const QString &key) {
+    if (!j.waitShown(key)) return false;
+    j.shown(key)->forceActiveFocus(Qt::TabFocusReason);
+    return j.press(key);
+}
+
+bool openGroup(Journey &j, const QString &groupId) {
+    const QString row = QStringLiteral("group-row-") + groupId;
+    if (!j.waitShown(row)) return false;
+    if (!j.click(row)) return false;
+    return j.waitShown(QStringLiteral("group-home-identity"));
+}
+
+bool closeGroup(Journey &j) {
+    j.key(Qt::Key_Escape);
+    return j.waitGone(QStringLiteral("group-home-page"));
+}
+
+} // namespace
+
+class GroupsJourney : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void inviteAcceptDiscussAndModerate() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString admin = QStringLiteral("groups.admin@example.org");
+        const QString friendly = QStringLiteral("groups.friend@example.org");
+        const QString adminToken = j.createAccount(admin);
+        const QString friendToken = j.createAccount(friendly);
+        QVERIFY2(!adminToken.isEmpty() && !friendToken.isEmpty(), j.why());
+        const QString buddy = j.createBuddy(adminToken, QStringLiteral("Friend"));
+        QVERIFY2(j.linkBuddy(adminToken, buddy, friendToken, friendly), j.why());
+        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+
+        // The admin creates the group from the logbook's groups tab, opens it and invites
+        // the friend.
+        QVERIFY2(j.signIn(admin), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(openGroupsTab(j), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("logbook-groups-empty")), j.why());
+        j.shoot(QStringLiteral("groups-tab-empty"));
+        QVERIFY2(pressInList(j, QStringLiteral("group-new")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("create-group-sheet")), j.why());
+        QCOMPARE(j.focusedKey(), QStringLiteral("group-name"));
+        j.typeText(QStringLiteral("Reef Club"));
+        QVERIFY2(j.type(QStringLiteral("group-tagline"), QStringLiteral("Weekly dives")), j.why());
+        j.shoot(QStringLiteral("groups-editor-create"));
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitGone(QStringLiteral("create-group-sheet")), j.why());
+        const QList<GroupCard> mine = testing::await(j.api().listMyGroups(adminToken)).items;
+        QCOMPARE(mine.size(), 1);
+        const GroupCard group = mine.first();
+        QCOMPARE(group.visibility, QStringLiteral("private"));
+        QCOMPARE(group.joinMode, QStringLiteral("invite"));
+        QVERIFY2(openGroup(j, group.id), j.why());
+        QVERIFY2(j.shownText(QStringLiteral("group-home-identity")).contains(QStringLiteral("Reef Club")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-home-tab-members")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-member-invite")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-invite-sheet")), j.why());
+        QVERIFY2(!j.shown(QStringLiteral("group-invite-send"))->isEnabled(), j.why());
+        const QStringList peers = j.shownKeys(QStringLiteral("group-invite-peer-"));
+        QCOMPARE(peers.size(), 1);
+        QVERIFY2(j.press(peers.first()), j.why());
+        j.shoot(QStringLiteral("groups-invite-sheet"));
+        QVERIFY2(j.press(QStringLiteral("group-invite-send")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("group-invite-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] {
+                     const QSet<QString> ids = testing::await(j.api().listGroupMemberIds(adminToken, group.id));
+                     return ids.size() == 2;
+                 }),
+                 "the invitation was not sent");
+        j.shoot(QStringLiteral("groups-home-admin"));
+        QVERIFY2(closeGroup(j), j.why());
+        QVERIFY2(j.signOut(), j.why());
+
+        // The friend accepts from the groups tab, then starts a discussion and comments.
+        QVERIFY2(j.signIn(friendly), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(openGroupsTab(j), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-invite-row-") + group.id), j.why());
+        j.shoot(QStringLiteral("groups-tab-invited"));
+        QVERIFY2(pressInList(j, QStringLiteral("group-invite-accept-") + group.id), j.why());
+        QVERIFY2(openGroup(j, group.id), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-home-tab-discussions")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-discussion-new")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-post-sheet")), j.why());
+        QCOMPARE(j.focusedKey(), QStringLiteral("group-post-title"));
+        j.typeText(QStringLiteral("Night dive?"));
+        QVERIFY2(j.type(QStringLiteral("group-post-body"), QStringLiteral("Who joins on Friday?")), j.why());
+        j.shoot(QStringLiteral("groups-post-sheet"));
+        QVERIFY2(j.press(QStringLiteral("group-post-save")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("group-post-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("group-post-")).isEmpty(); }), j.why());
+        const QString postKey = j.shownKeys(QStringLiteral("group-post-")).first();
+        QVERIFY2(j.shownText(postKey).contains(QStringLiteral("Night dive?")), qPrintable(j.shownText(postKey)));
+        QVERIFY2(j.press(postKey), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-thread-sheet")), j.why());
+        QCOMPARE(j.focusedKey(), QStringLiteral("group-comment-field"));
+        j.typeText(QStringLiteral("Count me in"));
+        j.shoot(QStringLiteral("groups-thread-sheet"));
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitGone(QStringLiteral("group-thread-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.shownText(postKey).contains(QStringLiteral("Count me in")); }),
+                 qPrintable(j.shownText(postKey)));
+        j.shoot(QStringLiteral("groups-home-member"));
+        QVERIFY2(closeGroup(j), j.why());
+        QVERIFY2(j.signOut(), j.why());
+
+        // The admin mutes the friend, who then reads only; then unmutes.
+        QVERIFY2(j.signIn(admin), j.why());
+        QVERIFY2(openGroupsTab(j), j.why());
+        QVERIFY2(openGroup(j, group.id), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-home-tab-members")), j.why());
+        const QString friendId = [&] {
+            for (const GroupMembership &m : testing::await(j.api().listGroupMembers(adminToken, group.id)).items)
+                if (!m.isAdmin()) return m.userId;
+            return QString();
+        }();
+        QVERIFY(!friendId.isEmpty());
+        QVERIFY2(j.press(QStringLiteral("group-member-mute-") + friendId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-member-muted-") + friendId), j.why());
+        QCOMPARE(j.text(QStringLiteral("group-member-mute-") + friendId), l10n::t("groupUnmute"));
+        const GroupCard muted = testing::await(j.api().getGroup(friendToken, group.id));
+        QVERIFY(muted.membership && muted.membership->muted);
+        QVERIFY2(j.press(QStringLiteral("group-member-mute-") + friendId), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("group-member-muted-") + friendId), j.why());
+        QVERIFY(!testing::await(j.api().getGroup(friendToken, group.id)).membership->muted);
+        QVERIFY2(closeGroup(j), j.why());
+    }
+};
+
+PELARVINDE_TEST(GroupsJourney)
+#include "tst_groups.moc"

@@ -1,0 +1,189 @@
+// Groups through the real client against the local service: invitations only to linked
+// buddies, the last administrator kept, muted members reading only, reactions taken back,
+// private groups hidden, and requests that do not make sense refused without harm.
+#include "api/httppelarvindeapi.h"
+#include "api/records/apiexception.h"
+#include "l10n/uicopy.h"
+#include "servicerunner.h"
+#include "taskwait.h"
+#include "testregistry.h"
+
+#include <QTest>
+
+using namespace testing;
+
+namespace {
+
+template <typename F> std::optional<ApiException> refusalOf(F &&call) {
+    try {
+        call();
+    } catch (const ApiException &e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class GroupRoutesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_svc.start());
+        HttpPelarvindeApi::Options options;
+        options.baseUrl = m_svc.baseUrl();
+        m_api = std::make_unique<HttpPelarvindeApi>(QStringLiteral("linux"), nullptr, options);
+        m_admin = signUp(m_svc, QStringLiteral("groups.admin@example.org"));
+        m_friend = signUp(m_svc, QStringLiteral("groups.friend@example.org"));
+        m_stranger = signUp(m_svc, QStringLiteral("groups.stranger@example.org"));
+        QVERIFY(!m_admin.isEmpty() && !m_friend.isEmpty() && !m_stranger.isEmpty());
+        (void)await(m_api->inviteBuddy(m_admin, QStringLiteral("groups.friend@example.org"), std::nullopt));
+        for (const BuddyLinkItem &link : await(m_api->listBuddyLinks(m_friend)))
+            await(m_api->acceptBuddyLink(m_friend, link.id));
+        for (const BuddyLinkItem &link : await(m_api->listBuddyLinks(m_admin)))
+            m_friendId = link.peerUserId;
+        // An account the admin has no link with.
+        m_strangerId = QStringLiteral("0b6f3c1e-8a55-4d8e-9a51-3c5ad1e0f001");
+        QVERIFY(!m_friendId.isEmpty());
+        const GroupCard created = await(m_api->createGroup(m_admin, QStringLiteral("invite"), {},
+                                                           QStringLiteral("Reef Club"), QStringLiteral("Weekly"),
+                                                           QStringLiteral("private")));
+        m_group = created.id;
+        QVERIFY(!m_group.isEmpty() && created.membership);
+        m_adminId = created.membership->userId;
+    }
+
+    // Only a linked buddy can be invited; the invitee then sees the group and joins it.
+    void invitationsGoToLinkedBuddiesOnly() {
+        const auto notLinked = refusalOf([&] { (void)await(m_api->inviteGroupMember(m_admin, m_group, m_strangerId)); });
+        QVERIFY(notLinked);
+        QCOMPARE(notLinked->statusCode, 403);
+        QCOMPARE(notLinked->code, QStringLiteral("group_invite_not_linked"));
+        QCOMPARE(notLinked->message, l10n::t("groupInviteLinkedOnly"));
+        // A private group stays hidden from who has no part in it.
+        QVERIFY(refusalOf([&] { (void)await(m_api->getGroup(m_stranger, m_group)); }));
+        (void)await(m_api->inviteGroupMember(m_admin, m_group, m_friendId));
+        const auto twice = refusalOf([&] { (void)await(m_api->inviteGroupMember(m_admin, m_group, m_friendId)); });
+        QVERIFY(twice);
+        QCOMPARE(twice->code, QStringLiteral("group_already_member"));
+        QCOMPARE(await(m_api->getGroup(m_friend, m_group)).viewerStatus, QStringLiteral("invited"));
+        bool inviteNotice = false;
+        for (const AppNotification &n : await(m_api->listNotifications(m_friend, true)))
+            inviteNotice = inviteNotice || (n.kind == u"group_invite" && n.groupId() == m_group);
+        QVERIFY(inviteNotice);
+        const GroupCard joined = await(m_api->acceptGroupInvite(m_friend, m_group));
+        QVERIFY(joined.isActive());
+        QCOMPARE(joined.membersCount, 2);
+    }
+
+    // The last active administrator can neither step down nor leave; with a second one, both can.
+    void theLastAdminStays() {
+        const QString adminId = m_adminId;
+        const auto demote = refusalOf(
+            [&] { (void)await(m_api->setGroupMemberRole(m_admin, m_group, QStringLiteral("member"), adminId)); });
+        QVERIFY(demote);
+        QCOMPARE(demote->code, QStringLiteral("group_last_admin"));
+        const auto leave = refusalOf([&] { await(m_api->leaveGroup(m_admin, m_group)); });
+        QVERIFY(leave);
+        QCOMPARE(leave->code, QStringLiteral("group_last_admin"));
+        QCOMPARE(leave->message, l10n::t("errGroupLastAdmin"));
+        (void)await(m_api->setGroupMemberRole(m_admin, m_group, QStringLiteral("admin"), m_friendId));
+        (void)await(m_api->setGroupMemberRole(m_friend, m_group, QStringLiteral("member"), m_friendId));
+        const auto members = await(m_api->listGroupMembers(m_admin, m_group)).items;
+        QCOMPARE(members.size(), 2);
+        QVERIFY(members.first().isAdmin());
+    }
+
+    // A muted member reads but neither posts, comments nor reacts; unmuted, all again.
+    void mutedMembersOnlyRead() {
+        const GroupPost post = await(m_api->createGroupPost(m_admin, QStringLiteral("Body"), m_group,
+                                                            QStringLiteral("discussion"), std::nullopt,
+                                                            QStringLiteral("Title")));
+        const GroupMembership muted = await(
+            m_api->moderateGroupMember(m_admin, QStringLiteral("mute"), m_group, std::nullopt, m_friendId));
+        QVERIFY(muted.muted);
+        QVERIFY(await(m_api->getGroup(m_friend, m_group)).membership->muted);
+        for (const auto &write : std::initializer_list<std::function<void()>>{
+                 [&] { (void)await(m_api->createGroupComment(m_friend, QStringLiteral("hi"), m_group, post.id)); },
+                 [&] { (void)await(m_api->reactGroupPost(m_friend, m_group, QStringLiteral("thumb"), post.id)); },
+                 [&] {
+                     (void)await(m_api->createGroupPost(m_friend, QStringLiteral("b"), m_group,
+                                                        QStringLiteral("discussion"), std::nullopt,
+                                                        QStringLiteral("t")));
+                 }}) {
+            const auto refused = refusalOf(write);
+            QVERIFY(refused);
+            QCOMPARE(refused->code, QStringLiteral("group_member_muted"));
+        }
+        QCOMPARE(await(m_api->listGroupPosts(m_friend, m_group, QStringLiteral("discussion"))).items.size(), 1);
+        (void)await(m_api->moderateGroupMember(m_admin, QStringLiteral("unmute"), m_group, std::nullopt, m_friendId));
+        const GroupPost liked = await(m_api->reactGroupPost(m_friend, m_group, QStringLiteral("thumb"), post.id));
+        QCOMPARE(liked.reactions.value(QStringLiteral("thumb")), 1);
+        QCOMPARE(liked.viewerReaction, QStringLiteral("thumb"));
+        const GroupPost taken = await(m_api->reactGroupPost(m_friend, m_group, std::nullopt, post.id));
+        QCOMPARE(taken.reactions.value(QStringLiteral("thumb")), 0);
+        QVERIFY(!taken.viewerReaction);
+        // An admin is never moderated; a suspension must end in the future.
+        const QString adminId = m_adminId;
+        QCOMPARE(refusalOf([&] {
+                     (void)await(m_api->moderateGroupMember(m_friend, QStringLiteral("mute"), m_group, std::nullopt,
+                                                            adminId));
+                 })->statusCode,
+                 403);
+        const auto past = refusalOf([&] {
+            (void)await(m_api->moderateGroupMember(m_admin, QStringLiteral("suspend"), m_group,
+                                                   Instant::fromMsecs(QDateTime::currentMSecsSinceEpoch() - 60000),
+                                                   m_friendId));
+        });
+        QVERIFY(past);
+        QCOMPARE(past->code, QStringLiteral("group_suspend_past"));
+    }
+
+    // A locked discussion takes no comments; the lock is the admin's.
+    void lockedThreadsTakeNoComments() {
+        const GroupPost post = await(m_api->createGroupPost(m_friend, QStringLiteral("Body"), m_group,
+                                                            QStringLiteral("discussion"), std::nullopt,
+                                                            QStringLiteral("Lock me")));
+        GroupPostChanges lock;
+        lock.locked = true;
+        QVERIFY(refusalOf([&] { (void)await(m_api->patchGroupPost(m_friend, m_group, post.id, lock)); }));
+        QVERIFY(await(m_api->patchGroupPost(m_admin, m_group, post.id, lock)).locked);
+        const auto refused =
+            refusalOf([&] { (void)await(m_api->createGroupComment(m_friend, QStringLiteral("x"), m_group, post.id)); });
+        QVERIFY(refused);
+        QCOMPARE(refused->message, l10n::t("errGroupPostLocked"));
+    }
+
+    // Nonsense is refused with a 4xx and the service goes on answering.
+    void badRequestsAreRefused() {
+        const QString base = m_svc.baseUrl() + QStringLiteral("/groups");
+        const struct {
+            QByteArray method;
+            QString path;
+            QByteArray body;
+        } cases[] = {
+            {"POST", QString(), "not json"},
+            {"POST", QString(), R"({"name": 7})"},
+            {"POST", QString(), R"({"name": "x", "visibility": "secret"})"},
+            {"PATCH", QStringLiteral("/") + m_group, R"({"cover_media_id": "nope"})"},
+            {"PATCH", QStringLiteral("/") + m_group, R"({"modules": [{"id": "chess"}]})"},
+            {"POST", QStringLiteral("/") + m_group + QStringLiteral("/members/x/role"), R"({"role": "king"})"},
+            {"POST", QStringLiteral("/") + m_group + QStringLiteral("/events"), R"({"title": "t", "starts_at": 3})"},
+            {"POST", QStringLiteral("/") + m_group + QStringLiteral("/posts"), "{\"title\": \"t\", \"link_url\": \"ftp://x\"}"},
+            {"PUT", QStringLiteral("/") + m_group + QStringLiteral("/posts/none/reactions"), R"({"kind": null})"},
+        };
+        for (const auto &c : cases) {
+            const RawAnswer a = rawRequest(c.method, QUrl(base + c.path), c.body, bearer(m_admin));
+            QVERIFY2(a.status >= 400 && a.status < 500, qPrintable(c.path + QStringLiteral(" ") + QString::number(a.status)));
+        }
+        QCOMPARE(await(m_api->getGroup(m_admin, m_group)).name, QStringLiteral("Reef Club"));
+    }
+
+private:
+    LocalService m_svc;
+    std::unique_ptr<HttpPelarvindeApi> m_api;
+    QString m_admin, m_friend, m_stranger, m_adminId, m_friendId, m_strangerId, m_group;
+};
+
+PELARVINDE_TEST(GroupRoutesTest)
+#include "tst_grouproutes.moc"
