@@ -11,21 +11,42 @@ CollapsingRecordHeroScroll {
 
     title: hero.state.headerTitle
     heroFraction: hero.state.heroFraction
-    photo: hero.state.bannerPhoto !== "" || hero.state.heroBytes !== undefined ? heroPhoto : null
     hasPrevious: hero.state.bannerSteps
     hasNext: hero.state.bannerSteps
     onPrevious: hero.state.stepBanner(-1)
     onNext: hero.state.stepBanner(1)
-    leadingAction: Component {
+
+    heroPictures: [
+        Image {
+            objectName: "site-hero-early"
+            anchors.fill: parent
+            visible: hero.state.bannerPhoto === "" && hero.state.heroBytes !== undefined
+            source: hero.state.heroBytes !== undefined ? MediaViews.bytesSource(hero.state.heroBytes) : ""
+            fillMode: Image.PreserveAspectCrop
+            smooth: true
+        },
+        MediaThumb {
+            objectName: "site-hero-photo"
+            anchors.fill: parent
+            visible: hero.state.bannerPhoto !== ""
+            reference: hero.state.bannerPhoto
+        }
+    ]
+    headerItems: [
         PelarSheetCloseButton {
             objectName: "site-editor-close"
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.margins: AppTheme.spaceXs
             route: hero.route
-        }
-    }
-    trailingAction: Component {
+        },
         PelarButton {
             objectName: "site-hero-map"
             visible: hero.state.hasPosition
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.rightMargin: AppTheme.spaceS
+            anchors.bottomMargin: AppTheme.spaceS
             implicitWidth: AppTheme.controlHeight
             implicitHeight: AppTheme.controlHeight
             variant: "text"
@@ -37,25 +58,5 @@ CollapsingRecordHeroScroll {
             ToolTip.text: hero.state.headerTitle
             onClicked: hero.state.openSiteMap()
         }
-    }
-
-    Component {
-        id: heroPhoto
-        Item {
-            Image {
-                objectName: "site-hero-early"
-                anchors.fill: parent
-                visible: hero.state.bannerPhoto === ""
-                source: hero.state.heroBytes !== undefined ? MediaViews.bytesSource(hero.state.heroBytes) : ""
-                fillMode: Image.PreserveAspectCrop
-                smooth: true
-            }
-            MediaThumb {
-                objectName: "site-hero-photo"
-                anchors.fill: parent
-                visible: hero.state.bannerPhoto !== ""
-                reference: hero.state.bannerPhoto
-            }
-        }
-    }
+    ]
 }

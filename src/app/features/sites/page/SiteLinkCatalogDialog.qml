@@ -41,10 +41,10 @@ DialogFrame {
         model: dialog.state.hits
         delegate: ItemDelegate {
             id: hitRow
-            required property string hitId
+            required property string key
             required property string name
             required property string subtitle
-            objectName: "link-catalog-hit-" + hitId
+            objectName: "link-catalog-hit-" + key
             width: ListView.view.width
             text: name
             Accessible.name: subtitle !== "" ? name + ", " + subtitle : name
@@ -67,7 +67,7 @@ DialogFrame {
                     elide: Text.ElideRight
                 }
             }
-            onClicked: dialog.route.close(hitRow.hitId)
+            onClicked: dialog.route.close(hitRow.key)
         }
     }
 

@@ -13,7 +13,7 @@
 namespace {
 
 // The role that names a hit's row.
-const QByteArray siteLinkHitRole = QByteArrayLiteral("hitId");
+const QByteArray siteLinkHitRole = QByteArrayLiteral("key");
 
 } // namespace
 
@@ -63,7 +63,7 @@ void SiteLinkCatalogDialogState::setHits(QList<NamedEntity> hits) {
     QList<QVariantMap> rows;
     rows.reserve(m_hits.size());
     for (const NamedEntity &h : std::as_const(m_hits))
-        rows.append({{QStringLiteral("hitId"), h.id},
+        rows.append({{QString::fromLatin1(siteLinkHitRole), h.id},
                      {QStringLiteral("name"), h.name},
                      {QStringLiteral("subtitle"), h.subtitle.value_or(QString())}});
     m_rows->setRows(std::move(rows));
