@@ -524,6 +524,30 @@ Reply copy(Call &c) {
     return Reply::json(200, out);
 }
 
+// An own site tied to a catalogue site becomes one of its copies: the catalogue's page
+// counts its dives, and the site keeps its dives, photos and fields. The answer is the own
+// site, now showing where it comes from.
+Reply linkCatalog(Call &c) {
+    Store &db = c.service.store();
+    const QString siteId = c.param("site");
+    const auto own = db.row(QStringLiteral("SELECT name, copied_from FROM sites WHERE id = ? AND user_id = ?"),
+                            {siteId, c.userId});
+    if (!own) notFound();
+    const Json body = c.body();
+    const QString catalogId = Fields(body).text("catalog_site_id", 100);
+    const auto catalog = db.row(QStringLiteral("SELECT name FROM catalog_sites WHERE id = ?"), {catalogId});
+    if (!catalog) throw HttpError(400, QStringLiteral("Pick a site of the catalogue"));
+    Json doc = parsed((*own)[1]);
+    doc["copied_from"] = {{"kind", "catalog"},
+                          {"site_id", catalogId.toStdString()},
+                          {"name", (*catalog)[0].toString().toStdString()},
+                          {"precise", true},
+                          {"at", instantJson(Service::now())}};
+    db.exec(QStringLiteral("UPDATE sites SET copied_from = ? WHERE id = ? AND user_id = ?"),
+            {QString::fromStdString(doc.dump()), siteId, c.userId});
+    return Reply::json(200, Json{{"id", siteId.toStdString()}, {"name", (*own)[0].toString().toStdString()}, {"source", "own"}});
+}
+
 Reply correction(Call &c) {
     const Visible v = requireVisible(c, c.param("site"));
     if (v.source == QLatin1String("own")) throw HttpError(400, QStringLiteral("Change your own site directly"));
@@ -604,6 +628,7 @@ void addSitePageRoutes(Router &r) {
     r.add("GET", QStringLiteral("/sites/{site}/board"), sitepage::board);
     r.add("GET", QStringLiteral("/sites/{site}/season"), sitepage::season);
     r.add("POST", QStringLiteral("/sites/{site}/copy"), sitepage::copy);
+    r.add("POST", QStringLiteral("/sites/{site}/link-catalog"), sitepage::linkCatalog);
     r.add("POST", QStringLiteral("/sites/{site}/corrections"), sitepage::correction);
     r.add("GET", QStringLiteral("/me/horizon"), sitepage::getHorizon);
     r.add("POST", QStringLiteral("/me/horizon/sites"), sitepage::addHorizonSite);

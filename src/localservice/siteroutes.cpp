@@ -174,6 +174,19 @@ Reply searchSites(Call &c) {
         if (!r[10].isNull()) hit["last_dived_at"] = instantJson(r[10].toLongLong());
         items.push_back(std::move(hit));
     }
+    // The catalogue's sites follow the own ones, for a typed name only.
+    if (!q.isEmpty())
+        for (const Row &r : c.service.store().rows(
+                 QStringLiteral("SELECT id, name, country_code, region, latitude, longitude FROM catalog_sites"
+                                " WHERE instr(lower(name), lower(?)) > 0 ORDER BY name COLLATE NOCASE LIMIT 25"),
+                 {q})) {
+            Json hit = {{"id", r[0].toString().toStdString()}, {"name", r[1].toString().toStdString()}, {"source", "catalog"}};
+            if (!r[2].isNull()) hit["country_code"] = r[2].toString().toStdString();
+            if (!r[3].isNull()) hit["region"] = r[3].toString().toStdString();
+            if (!r[4].isNull()) hit["latitude"] = r[4].toDouble();
+            if (!r[5].isNull()) hit["longitude"] = r[5].toDouble();
+            items.push_back(std::move(hit));
+        }
     return Reply::json(200, Json{{"items", items}});
 }
 

@@ -27,7 +27,6 @@ const Entry entries[] = {
     {"POST", "/me/slideshow-links", "createSlideshowLink"},
     {"PUT", "/me/slideshow-links/{}", "updateSlideshowLink"},
     {"DELETE", "/me/slideshow-links/{}", "deleteSlideshowLink"},
-    {"POST", "/sites/{}/link-catalog", "linkSiteToCatalog"},
     {"POST", "/sites/{}/catalog-suggest", "suggestSiteForCatalog"},
     {"GET", "/taxa/{}", "getTaxon"},
     {"GET", "/taxa/collection", "getLifeCollection"},

@@ -1,7 +1,7 @@
 // The rules under the chat and the notices: the dive tokens of a message, the glyphs'
 // painting, which notices count and ask, the bell's number, the open labels, and the
 // time label under a notice across a change of the clocks.
-#include "features/chat/chatbody.h"
+#include "widgets/chat/chatbody.h"
 #include "features/chat/diveglyph.h"
 #include "features/notices/noticeclassification.h"
 #include "data/dateformat.h"

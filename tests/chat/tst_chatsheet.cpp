@@ -4,6 +4,7 @@
 // and their "seen", revoking and unlinking.
 #include "chatfixture.h"
 #include "features/chat/chatsheetstate.h"
+#include "root/keyedlistmodel.h"
 #include "l10n/uicopy.h"
 #include "offline/revisioncounters.h"
 #include "platform/pushstreams.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 using testing::ChatFixture;
@@ -220,6 +222,50 @@ private Q_SLOTS:
         platform::PushStreams::instance().deliver({{QStringLiteral("kind"), QStringLiteral("chat")},
                                                    {QStringLiteral("link_id"), QStringLiteral("L1")}});
         QTRY_COMPARE(f.fake.count("GET", "/me/chats/L1/messages"), reads + 3);
+    }
+
+    // A poll that brings newer messages adds their rows after the last one and touches no
+    // other row; one that brings a message older than the last row orders all of them again.
+    void aPollAddsNewerMessagesAtTheEnd() {
+        ChatFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        serveChat(f.fake);
+        auto *state = new ChatSheetState(f.api.get(), f.session, QStringLiteral("L1"), QStringLiteral("Lotte"), peer());
+        std::unique_ptr<ChatSheetState> owner(state);
+        state->start();
+        QTRY_COMPARE(state->messages().size(), 2);
+        QTRY_VERIFY(!state->refreshing());
+        const auto keys = [state] {
+            QStringList out;
+            for (const QVariantMap &row : state->thread()->rows())
+                out << row.value(QStringLiteral("key")).toString().remove(QStringLiteral("chat-"));
+            return out;
+        };
+        QCOMPARE(keys(), (QStringList{"msg-m1", "share-d1", "msg-m2"}));
+        QSignalSpy inserted(state->thread(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(state->thread(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moved(state->thread(), &QAbstractItemModel::rowsMoved);
+        QSignalSpy changed(state->thread(), &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(state->thread(), &QAbstractItemModel::modelReset);
+        QByteArray list = kMessages;
+        list.replace("]", R"(,{"id":"m3","link_id":"L1","body":"a :murene: here","created_at":"2025-06-01T09:10:00Z","mine":false},)"
+                          R"({"id":"m4","link_id":"L1","body":"and here","created_at":"2025-06-01T09:11:00Z","mine":false}])");
+        f.fake.route("GET", "/me/chats/L1/messages", FakeReply::json(200, list));
+        f.platform.clock.advanceMs(ChatSheetState::pollMs);
+        QTRY_COMPARE(state->messages().size(), 4);
+        QTRY_VERIFY(!state->refreshing());
+        QCOMPARE(keys(), (QStringList{"msg-m1", "share-d1", "msg-m2", "msg-m3", "msg-m4"}));
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 3);
+        QCOMPARE(inserted.first().at(2).toInt(), 4);
+        QVERIFY(removed.isEmpty() && moved.isEmpty() && changed.isEmpty() && reset.isEmpty());
+        QCOMPARE(state->thread()->rows().at(3).value(QStringLiteral("hasGlyphs")).toBool(), true);
+
+        list.replace("}]", R"(},{"id":"m5","link_id":"L1","body":"late","created_at":"2025-06-01T09:03:00Z","mine":true}])");
+        f.fake.route("GET", "/me/chats/L1/messages", FakeReply::json(200, list));
+        f.platform.clock.advanceMs(ChatSheetState::pollMs);
+        QTRY_COMPARE(state->messages().size(), 5);
+        QCOMPARE(keys(), (QStringList{"msg-m1", "share-d1", "msg-m5", "msg-m2", "msg-m3", "msg-m4"}));
     }
 
     // Without a link: the matching shares only, no menu, input or poll.

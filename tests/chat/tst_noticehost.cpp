@@ -271,6 +271,38 @@ private Q_SLOTS:
         QCOMPARE(raw, (QStringList{"/buddy-links/..%2F..%2Fme/accept", "/me/notifications/n%2F..%2F1/read"}));
     }
 
+    // A chat notice's creatures show as glyphs on the banner and in the inbox, as in the
+    // chat; a notice of another kind keeps the token as text.
+    void chatNoticesShowTheChatsGlyphs() {
+        HostFixture h;
+        h.f.fake.route("GET", "/me/notifications",
+                       FakeReply::json(200, R"([{"id":"n1","kind":"chat","title":"Lotte","body":"A :manta: at the pier","payload":{"link_id":"L1"},"created_at":"2026-12-17T10:00:00Z"},
+                                               {"id":"n2","kind":"dive_heart","title":"Lotte","body":"Loves :manta:","payload":{"dive_id":"d1"},"created_at":"2026-12-17T09:00:00Z"}])"));
+        testing::QmlHarness bannerView(QSize(900, 500));
+        QVERIFY(bannerView.load(QStringLiteral("NoticeBanner"), {{QStringLiteral("host"), QVariant::fromValue(h.host.get())}}));
+        QVERIFY(h.refreshed());
+        QVERIFY(bannerView.waitForShown(QStringLiteral("notice-body-glyphs")));
+        QCOMPARE(h.host->bannerId(), QStringLiteral("n1"));
+        QVERIFY(!bannerView.isShown(QStringLiteral("notice-body")));
+        QVERIFY(bannerView.isShown(QStringLiteral("chat-glyph-manta")));
+        QCOMPARE(bannerView.property(QStringLiteral("notice-body-glyphs"), "body").toString(), QStringLiteral("A :manta: at the pier"));
+
+        NoticeHostState *host = h.host.get();
+        h.host->setInboxOpener([&h, host]() -> QCoro::Task<> {
+            co_await showOpenInboxSheet(h.f.api.get(), h.f.session, host->notices(), host->validations(),
+                                        host->openAdopts(), OpenInboxHooks{});
+        });
+        bool closed = false;
+        runDetached(thenMark(h.host->runInbox(), &closed), "inbox");
+        QVERIFY(h.f.harness.waitForShown(QStringLiteral("open-inbox-body-glyphs-n1")));
+        const QQuickItem *tile = h.f.harness.find(QStringLiteral("open-inbox-body-glyphs-n1"));
+        QVERIFY(testing::findKeyedItem(const_cast<QQuickItem *>(tile), QStringLiteral("chat-glyph-manta")));
+        QVERIFY(!h.f.harness.isShown(QStringLiteral("open-inbox-body-glyphs-n2")));
+        h.f.navigator.closeAll();
+        QVERIFY(h.f.harness.waitFor([&] { return closed; }));
+    }
+
+
     // The inbox: the signing request on top, its decline asked first (Escape keeps it);
     // "clear all" marks the plain notices read and keeps what waits for an answer.
     void theInboxAndItsAnswers() {

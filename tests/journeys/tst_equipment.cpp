@@ -9,7 +9,9 @@
 #include "api/httppelarvindeapi.h"
 #include "l10n/uicopy.h"
 
+#include <QBuffer>
 #include <QDate>
+#include <QImage>
 #include <QTest>
 
 using journeys::Journey;
@@ -133,6 +135,56 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("equipment-delete-confirm")), j.why());
         QVERIFY2(j.waitGone(setRow), j.why());
         QVERIFY(sets().isEmpty());
+    }
+
+    // A photo of the logbook's library joins an item from its editor; its tile opens the
+    // viewer, and after the save the service holds it on the item.
+    void aLibraryPhotoJoinsAnItem() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("gear.library@example.org");
+        const QString token = j.createAccount(email);
+        QVERIFY2(!token.isEmpty(), j.why());
+        QImage picture(64, 40, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "JPEG"));
+        const LogbookMedia photo = testing::await(
+            j.api().uploadLibraryMedia(token, jpeg, QStringLiteral("image/jpeg"), QStringLiteral("regulator.jpg")));
+        EquipmentFields fields;
+        fields.name = QStringLiteral("Regulator");
+        const EquipmentItem item = testing::await(j.api().createEquipment(token, fields));
+        QVERIFY2(j.launch(), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.press(QStringLiteral("more-equipment")), j.why());
+        const QString tile = QStringLiteral("personal-equipment-") + item.id;
+        QVERIFY2(j.waitShown(tile), j.why());
+        QVERIFY2(j.press(tile), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("equipment-pick-library")), j.why());
+        QVERIFY2(j.press(QStringLiteral("equipment-pick-library")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("library-media-") + photo.id), j.why());
+        QVERIFY2(j.press(QStringLiteral("library-media-") + photo.id), j.why());
+        j.shoot(QStringLiteral("equipment-library-sheet"));
+        QVERIFY2(j.press(QStringLiteral("library-media-add")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("library-media")), j.why());
+        const QString media = QStringLiteral("equipment-media-") + photo.id;
+        QVERIFY2(j.waitShown(media), j.why());
+        QVERIFY2(j.press(media + QStringLiteral("-open")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("site-photo-viewer")), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("site-photo-viewer")), j.why());
+        QVERIFY2(j.press(QStringLiteral("personal-equipment-save")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("equipment-editor")), j.why());
+        const auto stored = [&] {
+            QStringList ids;
+            for (const EquipmentItem &held : testing::await(j.api().listEquipment(token)))
+                for (const EquipmentMedia &m : held.media) ids << m.id;
+            return ids;
+        };
+        QVERIFY2(j.waitFor([&] { return stored() == QStringList{photo.id}; }), qPrintable(stored().join(',')));
     }
 };
 

@@ -60,7 +60,7 @@ private Q_SLOTS:
         QVERIFY2(j.type(QStringLiteral("print-selection-query"), QStringLiteral("blue")), j.why());
         QVERIFY2(j.waitFor([&] { return j.shownKeys(QStringLiteral("print-select-dive-")).size() == 1; }), j.why());
         QVERIFY2(j.press(QStringLiteral("print-select-all-dives")), j.why());
-        QVERIFY2(j.waitFor([&] { return j.shownText(QStringLiteral("print-scope-pick")).contains(QStringLiteral("1 dives")); }),
+        QVERIFY2(j.waitFor([&] { return j.shownText(QStringLiteral("print-scope-pick")).contains(QStringLiteral("1 dive ·")); }),
                  qPrintable(j.shownText(QStringLiteral("print-scope-pick"))));
         QVERIFY2(j.press(QStringLiteral("print-scope-all")), j.why());
 

@@ -175,6 +175,57 @@ private Q_SLOTS:
         QVERIFY2(j.waitGone(QStringLiteral("site-detail-page")), j.why());
     }
 
+    // An own site with a dive is tied to the catalogue's site by keyboard: the search lists
+    // only the catalogue's hits, a confirmation names both, and the page then shows where
+    // the site comes from; its dive stays with it.
+    void anOwnSiteIsLinkedToTheCatalogue() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        tileservices::setServiceBases(j.service.baseUrl(), j.service.baseUrl());
+        const QString email = QStringLiteral("sitelink@example.org");
+        const QString token = j.createAccount(email);
+        QVERIFY2(!token.isEmpty(), j.why());
+        const QString siteId = j.createSite(token, QStringLiteral("Zeeland bridge"));
+        const QString diveId = j.createDive(token, 18, 45, {}, 3, siteId);
+        QVERIFY2(!diveId.isEmpty(), j.why());
+        QVERIFY2(j.launch(), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QVERIFY2(j.openLogbook(), j.why());
+        QVERIFY2(j.click(QStringLiteral("logbook-tab-sites")), j.why());
+        QVERIFY2(j.click(QStringLiteral("logbook-site-") + siteId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("site-detail-link-catalog")), j.why());
+
+        QVERIFY2(j.press(QStringLiteral("site-detail-link-catalog")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("link-catalog-dialog")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.focusedKey() == QStringLiteral("link-catalog-search"); }), qPrintable(j.focusedKey()));
+        j.typeText(QStringLiteral("Zeelandbrug"));
+        QVERIFY2(j.waitShown(QStringLiteral("link-catalog-hit-") + catalogId), j.why());
+        // Only the catalogue's sites are offered.
+        QVERIFY(!j.find(QStringLiteral("link-catalog-hit-") + siteId));
+        j.shoot(QStringLiteral("site-link-catalog"));
+        // Down goes from the field through the hits.
+        for (int i = 0; i < 8 && j.focusedKey() != QStringLiteral("link-catalog-hit-") + catalogId; ++i)
+            j.key(Qt::Key_Down);
+        QCOMPARE(j.focusedKey(), QStringLiteral("link-catalog-hit-") + catalogId);
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("link-catalog-confirm")), j.why());
+        QCOMPARE(j.text(QStringLiteral("link-catalog-confirm-body")),
+                 l10n::t("linkDivesToCatalog", {{QStringLiteral("from"), QStringLiteral("Zeeland bridge")},
+                                                {QStringLiteral("to"), QStringLiteral("Zeelandbrug")}}));
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitGone(QStringLiteral("link-catalog-confirm")), j.why());
+        QVERIFY2(j.waitFor([&] {
+                     return j.text(QStringLiteral("site-detail-origin-own"))
+                         .contains(l10n::t("siteCopyOfCatalog", {{QStringLiteral("site"), QStringLiteral("Zeelandbrug")}}));
+                 }),
+                 qPrintable(j.text(QStringLiteral("site-detail-origin-own"))));
+        QVERIFY2(j.waitShown(QStringLiteral("site-detail-dive-") + diveId), j.why());
+        const SiteDetail stored = testing::await(j.api().getSite(token, siteId));
+        QVERIFY(stored.copiedFrom);
+        QCOMPARE(stored.copiedFrom->siteId.value_or(QString()), catalogId);
+        QCOMPARE(stored.ownDiveCount, 1);
+    }
+
     // The dive editor's site-info button: an own site opens its editor, the catalogue's
     // site its page.
     void theDiveEditorOpensTheSite() {

@@ -6,6 +6,7 @@
 #include "api/httppelarvindeapi.h"
 #include "location/outsidelinks.h"
 #include "taskwait.h"
+#include "l10n/uicopy.h"
 #include "testregistry.h"
 #include "widgets/map/tileservices.h"
 
@@ -45,7 +46,9 @@ private Q_SLOTS:
         QVERIFY2(j.click(QStringLiteral("nav-new-site")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("new-site-page")), j.why());
         QVERIFY2(j.type(QStringLiteral("site-editor-name"), QStringLiteral("Reef")), j.why());
-        QCOMPARE(j.text(QStringLiteral("site-editor-title")), QStringLiteral("Reef"));
+        // The header carries the typed name; the row under it says what the editor does.
+        QCOMPARE(j.text(QStringLiteral("record-hero-title")), QStringLiteral("Reef"));
+        QCOMPARE(j.text(QStringLiteral("site-editor-title")), l10n::t("newDiveSite"));
 
         // A pair typed into the latitude field fills both fields once it is complete.
         QVERIFY2(j.type(QStringLiteral("site-editor-lat"), QStringLiteral("52.1, 4.3")), j.why());

@@ -7,9 +7,12 @@
 #include "taskwait.h"
 #include "testregistry.h"
 
+#include "api/describefailure.h"
 #include "api/httppelarvindeapi.h"
+#include "api/media/mediafetchretryable.h"
 #include "api/json/jsonfull.h"
 #include "features/print/printwizardstate.h"
+#include "l10n/uicopy.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,7 +39,9 @@ QByteArray diveList(int count) {
 
 struct Wizard {
     explicit Wizard(int dives, std::optional<QStringList> diveIds = std::nullopt,
-                    std::optional<QStringList> siteIds = std::nullopt) {
+                    std::optional<QStringList> siteIds = std::nullopt,
+                    std::chrono::milliseconds jobLimit = std::chrono::seconds(90),
+                    std::chrono::milliseconds buildLimit = std::chrono::seconds(90)) {
         fake.start();
         HttpPelarvindeApi::Options options;
         options.baseUrl = fake.baseUrl().toString();
@@ -63,6 +68,8 @@ struct Wizard {
         deps.diveIds = std::move(diveIds);
         deps.siteIds = std::move(siteIds);
         deps.language = [] { return QStringLiteral("en"); };
+        deps.jobTimeLimit = jobLimit;
+        deps.buildTimeLimit = buildLimit;
         deps.openPreview = [this](PrintPreviewInput input) -> QCoro::Task<> {
             previews << input;
             co_return;
@@ -183,6 +190,59 @@ private Q_SLOTS:
         QVERIFY(small.show());
         QCOMPARE(small.state->photos(), 1);
         QVERIFY(!small.harness.isShown(QStringLiteral("print-photos-note")));
+    }
+
+    // A job the service never answers, and a build that does not end in time, fail the run
+    // with the unreachable-service text instead of leaving it busy; the page stays ready for
+    // another attempt.
+    void aRunThatDoesNotEndInTimeFails() {
+        using namespace std::chrono_literals;
+        const QString expected = describeFailure(TaskTimedOut(), "errPrintCreate");
+        Wizard stalled(2, std::nullopt, std::nullopt, 300ms, 90s);
+        stalled.fake.route("POST", QStringLiteral("/me/print-jobs"), FakeReply::silent());
+        QVERIFY(stalled.show());
+        stalled.runAndWait();
+        QCOMPARE(stalled.harness.text(QStringLiteral("print-error")), expected);
+        QVERIFY(stalled.previews.isEmpty());
+        QVERIFY(stalled.harness.property(QStringLiteral("print-preview"), "enabled").toBool());
+
+        Wizard slowBuild(2, std::nullopt, std::nullopt, 90s, 0ms);
+        QVERIFY(slowBuild.show());
+        slowBuild.runAndWait();
+        QCOMPARE(slowBuild.fake.count("POST", QStringLiteral("/me/print-jobs")), 1);
+        QCOMPARE(slowBuild.harness.text(QStringLiteral("print-error")), expected);
+        QVERIFY(slowBuild.previews.isEmpty());
+    }
+
+    // Each count takes its own singular or plural form, in every language.
+    void theScopeCountsTakeTheirNumber() {
+        struct Case {
+            const char *language;
+            int dives;
+            const char *whole;
+        };
+        const Case cases[] = {
+            {"en", 1, "1 dive · 2 sites"},  {"en", 3, "3 dives · 2 sites"},
+            {"nl", 1, "1 duik · 2 duikstekken"}, {"de", 1, "1 Tauchgang · 2 Tauchplätze"},
+            {"fr", 2, "2 plongées · 2 sites"}, {"es", 1, "1 inmersión · 2 puntos de buceo"},
+        };
+        for (const Case &c : cases) {
+            UiCopy::bind(QString::fromLatin1(c.language));
+            Wizard w(c.dives);
+            QVERIFY(w.show());
+            QCOMPARE(w.harness.property(QStringLiteral("print-scope-all"), "subtitle").toString(), QString::fromUtf8(c.whole));
+        }
+        UiCopy::bind(QStringLiteral("en"));
+        Wizard w(3);
+        QVERIFY(w.show());
+        QVERIFY(w.harness.click(QStringLiteral("print-scope-pick")));
+        w.harness.settle();
+        QVERIFY(w.harness.click(QStringLiteral("print-select-none-dives")));
+        QVERIFY(w.harness.click(QStringLiteral("print-select-none-sites")));
+        w.harness.settle();
+        QVERIFY(w.harness.click(QStringLiteral("print-select-dive-d3")));
+        w.harness.settle();
+        QCOMPARE(w.harness.property(QStringLiteral("print-scope-pick"), "subtitle").toString(), QStringLiteral("1 dive · 1 site"));
     }
 };
 

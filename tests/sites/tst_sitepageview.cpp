@@ -193,6 +193,69 @@ private Q_SLOTS:
         QCOMPARE(m_harness->text(QStringLiteral("site-detail-notes-text")), notes);
     }
 
+    // The catalogue link: one letter asks nothing and empties the hits, two ask; only the
+    // catalogue's hits are offered; a refused link says why and leaves the page as it was.
+    void linkingToTheCatalogue() {
+        m_fake->route("GET", "/sites/{id}", FakeReply::json(200, R"({"id":"s1","name":"Reef","source":"own","can_edit":true,"own_dive_count":2})"));
+        m_fake->route("GET", "/sites", FakeReply::json(200, R"({"items":[{"id":"s1","name":"Reef","source":"own"},
+          {"id":"c1","name":"Reef Point","source":"catalog","country_code":"NL"},{"id":"b1","name":"Reefy","source":"shared"}]})"));
+        m_fake->route("POST", "/sites/{id}/link-catalog", FakeReply::json(404, R"({"detail":"not yours"})"));
+        open(QStringLiteral("s1"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-link-catalog")));
+        pressByKeyboard(QStringLiteral("site-detail-link-catalog"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("link-catalog-dialog")));
+        QVERIFY(m_harness->type(QStringLiteral("link-catalog-search"), QStringLiteral("R")));
+        QTest::qWait(100);
+        QCOMPARE(m_fake->count("GET", "/sites"), 0);
+        QVERIFY(m_harness->type(QStringLiteral("link-catalog-search"), QStringLiteral("e")));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("link-catalog-hit-c1")));
+        QVERIFY(!m_harness->find(QStringLiteral("link-catalog-hit-s1")));
+        QVERIFY(!m_harness->find(QStringLiteral("link-catalog-hit-b1")));
+        QCOMPARE(m_fake->requests("GET", "/sites").first().query.queryItemValue(QStringLiteral("q")), QStringLiteral("Re"));
+        QVERIFY(m_harness->click(QStringLiteral("link-catalog-hit-c1")));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("link-catalog-confirm")));
+        QVERIFY(m_harness->click(QStringLiteral("link-catalog-confirm-yes")));
+        QVERIFY(m_harness->waitFor([&] { return m_fake->count("POST", "/sites/s1/link-catalog") == 1; }));
+        QCOMPARE(QJsonDocument::fromJson(m_fake->requests("POST", "/sites/s1/link-catalog").first().body).object(),
+                 QJsonObject({{"catalog_site_id", "c1"}}));
+        QVERIFY(m_harness->waitFor([&] { return m_navigator->snackBars()->text() == l10n::t("errOwnSitesOnly"); }));
+        QCOMPARE(m_harness->text(QStringLiteral("site-detail-title")), QStringLiteral("Reef"));
+        // Cancelling the confirmation sends nothing.
+        pressByKeyboard(QStringLiteral("site-detail-link-catalog"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("link-catalog-search")));
+        QVERIFY(m_harness->type(QStringLiteral("link-catalog-search"), QStringLiteral("Re")));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("link-catalog-hit-c1")));
+        QVERIFY(m_harness->click(QStringLiteral("link-catalog-hit-c1")));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("link-catalog-confirm-cancel")));
+        QVERIFY(m_harness->click(QStringLiteral("link-catalog-confirm-cancel")));
+        QTest::qWait(100);
+        QCOMPARE(m_fake->count("POST", "/sites/s1/link-catalog"), 1);
+    }
+
+    // "Set pin" on an own site copied from a buddy without a precise pin opens the editor
+    // with its pin picker over it, at the approximate pin; the edit button opens the editor alone.
+    void setPinOpensTheEditorAtItsPin() {
+        m_fake->route("GET", "/sites/{id}", FakeReply::json(200, R"({"id":"s2","name":"Den Osse","source":"own","can_edit":true,
+          "latitude":51.7,"longitude":3.87,"copied_from":{"kind":"buddy","site_id":"b1","owner_name":"Lotte","precise":false}})"));
+        m_fake->route("GET", "/sites/{id}/media", FakeReply::json(200, "[]"));
+        open(QStringLiteral("s2"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-set-pin")));
+        QCOMPARE(m_harness->text(QStringLiteral("site-detail-origin-hint")), l10n::t("sitePinApprox"));
+        QVERIFY(m_harness->click(QStringLiteral("site-detail-set-pin")));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-pin-picker")));
+        QVERIFY(m_harness->find(QStringLiteral("edit-site-page")));
+        QVERIFY(m_harness->click(QStringLiteral("site-pin-picker-back")));
+        QVERIFY(m_harness->waitFor([&] { return !m_harness->find(QStringLiteral("site-pin-picker")); }));
+        QVERIFY(m_harness->isShown(QStringLiteral("edit-site-page")));
+        m_harness->press(Qt::Key_Escape);
+        QVERIFY(m_harness->waitFor([&] { return !m_harness->find(QStringLiteral("edit-site-page")); }));
+
+        QVERIFY(m_harness->click(QStringLiteral("site-detail-edit")));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("edit-site-page")));
+        QTest::qWait(200);
+        QVERIFY(!m_harness->find(QStringLiteral("site-pin-picker")));
+    }
+
     // A slow first load that ends after a newer one does not bring its site back, and the
     // newer load clears the error of a failed one.
     void theNewestLoadWins() {
@@ -220,6 +283,13 @@ private Q_SLOTS:
     }
 
 private:
+    // A control below the fold: focused, then Space, as the keyboard reaches it.
+    void pressByKeyboard(const QString &key) {
+        QQuickItem *item = m_harness->find(key);
+        QVERIFY(item);
+        item->forceActiveFocus(Qt::TabFocusReason);
+        m_harness->press(Qt::Key_Space);
+    }
     void open(const QString &siteId, const QString &label = QString()) {
         m_harness = std::make_unique<QmlHarness>(QSize(900, 700));
         m_navigator = std::make_unique<AppNavigator>();

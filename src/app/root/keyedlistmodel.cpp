@@ -34,6 +34,10 @@ void KeyedListModel::setRows(QList<QVariantMap> rows) {
         [](const QVariantMap &a, const QVariantMap &b) { return a != b; });
 }
 
+void KeyedListModel::appendRows(QList<QVariantMap> rows) {
+    appendKeyed(m_rows, std::move(rows));
+}
+
 int KeyedListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_rows.size());
 }

@@ -27,6 +27,9 @@ public:
     int count() const { return rowCount(); }
     const QList<QVariantMap> &rows() const { return m_rows; }
     void setRows(QList<QVariantMap> rows);
+    // Adds rows after the last one, none of whose keys is shown yet: the rows before are
+    // not compared, so a list that only grows at its end (a conversation) costs the new rows.
+    void appendRows(QList<QVariantMap> rows);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -46,6 +49,9 @@ protected:
     // its rows in their order. Completes with whether the model was reset.
     template <typename Row, typename KeyOf, typename Changed>
     bool applyKeyed(QList<Row> &rows, QList<Row> next, KeyOf keyOf, Changed changed);
+
+    // Adds `more` after the last of `rows`, in one insertion.
+    template <typename Row> void appendKeyed(QList<Row> &rows, QList<Row> more);
 
 private:
     // The keys of `rows`, a repeated one told apart by how often it came before.
@@ -70,6 +76,16 @@ QList<QString> KeyedListModel::keysOf(const QList<Row> &rows, KeyOf keyOf) {
         keys << (times == 0 ? key : key + QChar(0x1f) + QString::number(times));
     }
     return keys;
+}
+
+template <typename Row> void KeyedListModel::appendKeyed(QList<Row> &rows, QList<Row> more) {
+    if (more.isEmpty()) return;
+    beginInsertRows(QModelIndex(), int(rows.size()), int(rows.size() + more.size() - 1));
+    rows.reserve(rows.size() + more.size());
+    for (Row &row : more)
+        rows.append(std::move(row));
+    endInsertRows();
+    Q_EMIT countChanged();
 }
 
 template <typename Row, typename KeyOf, typename Changed>

@@ -2,7 +2,7 @@
 
 #include "api/httppelarvindeapi.h"
 #include "data/dateformat.h"
-#include "features/chat/chatbody.h"
+#include "widgets/chat/chatbody.h"
 #include "l10n/uicopy.h"
 #include "media/mediaview.h"
 #include "offline/revisioncounters.h"
@@ -293,10 +293,49 @@ bool ChatSheetState::applyPoll(QList<ChatMessage> fetched) {
         if (!m.mine) freshFromPeer = true;
     }
     const bool nearEnd = !m_distanceFromEnd || *m_distanceFromEnd < nearEndPx;
+    const bool appended = appendsAtEnd(fetched);
     m_messages = std::move(fetched);
-    rebuild();
+    if (!appended) rebuild();
     if (fresh && nearEnd) scrollToEnd();
     return unreadFromPeer && freshFromPeer;
+}
+
+bool ChatSheetState::appendsAtEnd(const QList<ChatMessage> &fetched) {
+    // Only messages after everything shown, with nothing of this device waiting below them,
+    // go straight to the end; anything else is ordered again in full.
+    const qsizetype known = m_messages.size();
+    if (!m_pending.isEmpty() || fetched.size() <= known) return false;
+    std::optional<Instant> lastMessage;
+    for (qsizetype i = 0; i < known; ++i) {
+        const ChatMessage &a = m_messages.at(i);
+        const ChatMessage &b = fetched.at(i);
+        if (a.id != b.id || a.body != b.body || a.mine != b.mine || a.readAt.has_value() != b.readAt.has_value() ||
+            !(a.createdAt == b.createdAt))
+            return false;
+        if (!lastMessage || *lastMessage < a.createdAt) lastMessage = a.createdAt;
+    }
+    std::optional<Instant> lastShare;
+    for (const PersonalDisclosure &share : std::as_const(m_shares))
+        if (!lastShare || *lastShare < shareTime(share)) lastShare = shareTime(share);
+    QSet<QString> ids;
+    ids.reserve(fetched.size());
+    for (const ChatMessage &m : fetched)
+        ids.insert(m.id);
+    if (ids.size() != fetched.size()) return false;
+    std::optional<Instant> previous = lastMessage;
+    for (qsizetype i = known; i < fetched.size(); ++i) {
+        const Instant at = fetched.at(i).createdAt;
+        if (previous && at < *previous) return false;
+        if (lastShare && !(*lastShare < at)) return false;
+        previous = at;
+    }
+    QList<QVariantMap> rows;
+    rows.reserve(fetched.size() - known);
+    for (qsizetype i = known; i < fetched.size(); ++i)
+        rows.append(messageRow(fetched.at(i)));
+    m_thread->appendRows(std::move(rows));
+    Q_EMIT threadChanged();
+    return true;
 }
 
 QCoro::Task<> ChatSheetState::refresh() {

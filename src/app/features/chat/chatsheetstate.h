@@ -156,6 +156,8 @@ private:
     void rebuild();
     void scrollToEnd();
     void startPoll();
+    // Adds the poll's new messages as rows at the end when that is where they belong.
+    bool appendsAtEnd(const QList<ChatMessage> &fetched);
     void onLifecycle(bool resumed);
     void onPush(const QMap<QString, QString> &data);
     void enqueue(Pending pending);

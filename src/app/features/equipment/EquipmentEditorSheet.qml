@@ -190,6 +190,7 @@ Rectangle {
                         isVideo: modelData.isVideo
                         label: modelData.label
                         onRemove: () => sheet.state.removeMedia(modelData.key)
+                        onTapped: () => sheet.state.openMedia(modelData.key)
                     }
                 }
             }
@@ -200,6 +201,15 @@ Rectangle {
                 role: "caption"
                 text: sheet.state.pickNotice
                 wrapMode: Text.Wrap
+            }
+            PelarButton {
+                objectName: "equipment-pick-library"
+                Layout.fillWidth: true
+                variant: "outlined"
+                lineIcon: "photos"
+                text: Copy.t("fromLogbook")
+                enabled: !sheet.state.picking
+                onClicked: sheet.state.pickLibrary()
             }
             PelarButton {
                 objectName: "personal-equipment-pick"

@@ -6,9 +6,13 @@
 #include "features/equipment/equipmentsheetroute.h"
 #include "l10n/uicopy.h"
 #include "platform/detached.h"
+#include "media/mediaview.h"
+#include "widgets/media/librarymediasheetstate.h"
+#include "widgets/media/mediaviews.h"
 #include "widgets/navigator/appnavigator.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QVariantMap>
 #include "api/json/jsonfull.h"
 
@@ -92,6 +96,22 @@ QCoro::Task<> EquipmentEditorState::hydratePreviews() {
                 replaced = true;
             }
     }
+    const QList<LogbookMedia> picked = m_library;
+    for (const LogbookMedia &m : picked) {
+        if (m.bytes || isVideo(m.contentType)) continue;
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = co_await m_services.api->getMediaBytes(*token, m.id, QStringLiteral("thumb"));
+        } catch (...) {
+        }
+        if (!ticket) co_return;
+        if (!bytes || bytes->isEmpty()) continue;
+        for (LogbookMedia &held : m_library)
+            if (held.id == m.id) {
+                held.bytes = bytes;
+                replaced = true;
+            }
+    }
     if (replaced) emit mediaChanged();
 }
 
@@ -163,6 +183,13 @@ QVariantList EquipmentEditorState::media() const {
                            {QStringLiteral("isVideo"), video},
                            {QStringLiteral("bytes"), m.bytes ? QVariant(*m.bytes) : QVariant()}};
     }
+    for (const LogbookMedia &m : m_library) {
+        const bool video = isVideo(m.contentType);
+        out << QVariantMap{{QStringLiteral("key"), m.id},
+                           {QStringLiteral("label"), m.displayTitle()},
+                           {QStringLiteral("isVideo"), video},
+                           {QStringLiteral("bytes"), m.bytes && !video ? QVariant(*m.bytes) : QVariant()}};
+    }
     for (int i = 0; i < m_newFiles.size(); ++i) {
         const PickedImageFile &f = m_newFiles[i];
         const bool video = isVideo(f.contentType);
@@ -181,6 +208,7 @@ void EquipmentEditorState::removeMedia(const QString &key) {
         if (ok && index >= 0 && index < m_newFiles.size()) m_newFiles.removeAt(index);
     } else {
         m_stored.removeIf([&](const EquipmentMedia &m) { return m.id == key; });
+        m_library.removeIf([&](const LogbookMedia &m) { return m.id == key; });
     }
     emit mediaChanged();
 }
@@ -222,6 +250,81 @@ QCoro::Task<> EquipmentEditorState::pickFrom() {
     emit changed();
 }
 
+void EquipmentEditorState::pickLibrary() {
+    if (m_picking) return;
+    runDetached(pickFromLibrary(), "equipment library pick");
+}
+
+QCoro::Task<> EquipmentEditorState::pickFromLibrary() {
+    const auto token = m_services.token();
+    if (!token || !m_services.api) co_return;
+    const Ticket ticket = beginAction();
+    m_picking = true;
+    emit changed();
+    QSet<QString> known;
+    for (const EquipmentMedia &m : std::as_const(m_stored)) known.insert(m.id);
+    for (const LogbookMedia &m : std::as_const(m_library)) known.insert(m.id);
+    QList<LogbookMedia> offered;
+    try {
+        const LogbookMediaList page = co_await m_services.api->listLibraryMedia(*token, 80);
+        if (!ticket) co_return;
+        for (const LogbookMedia &m : page.items)
+            if (!known.contains(m.id) &&
+                (m.contentType.startsWith(QLatin1String("image/")) || isVideo(m.contentType)))
+                offered << m;
+    } catch (...) {
+        if (!ticket) co_return;
+        m_picking = false;
+        emit changed();
+        m_services.say(describeFailure(std::current_exception(), "errGearSave"));
+        co_return;
+    }
+    std::optional<QList<LogbookMedia>> chosen;
+    if (m_services.chooseLibrary)
+        chosen = co_await m_services.chooseLibrary(offered);
+    else
+        chosen = co_await showLibraryMediaSheet(offered);
+    if (!ticket) co_return;
+    m_picking = false;
+    emit changed();
+    if (!chosen || chosen->isEmpty()) co_return;
+    for (const LogbookMedia &m : *chosen)
+        if (!known.contains(m.id)) {
+            known.insert(m.id);
+            m_library << m;
+        }
+    emit mediaChanged();
+    runDetached(hydratePreviews(), "equipment previews");
+}
+
+void EquipmentEditorState::openMedia(const QString &key) {
+    QList<MediaViewItem> items;
+    int at = 0;
+    const auto add = [&](const QString &id, const QString &contentType, const std::optional<QByteArray> &bytes,
+                         const std::optional<QString> &url) {
+        if (id == key) at = int(items.size());
+        MediaViewItem view;
+        view.url = mediaViewerUrl(contentType, bytes, id, url);
+        view.bytes = bytes;
+        view.headers = mediaAuthHeaders(url, m_services.token());
+        view.mediaId = id;
+        view.contentType = contentType;
+        items << view;
+    };
+    for (const EquipmentMedia &m : std::as_const(m_stored)) add(m.id, m.contentType, m.bytes, std::nullopt);
+    for (const LogbookMedia &m : std::as_const(m_library)) add(m.id, m.contentType, m.bytes, m.url);
+    for (int i = 0; i < m_newFiles.size(); ++i) {
+        const PickedImageFile &f = m_newFiles[i];
+        if (newFilePrefix + QString::number(i) == key) at = int(items.size());
+        MediaViewItem view;
+        view.url = mediaViewerUrl(f.contentType, f.bytes, std::nullopt, std::nullopt);
+        view.bytes = f.bytes;
+        view.contentType = f.contentType;
+        items << view;
+    }
+    openMediaViewer(std::move(items), at);
+}
+
 void EquipmentEditorState::clearPickNotice() {
     m_pickNotice.clear();
     emit changed();
@@ -254,6 +357,8 @@ std::optional<EquipmentDraft> EquipmentEditorState::buildDraft() {
     d.servicedOn = m_service;
     for (const EquipmentMedia &m : m_stored)
         d.keptMediaIds << m.id;
+    for (const LogbookMedia &m : m_library)
+        if (!d.keptMediaIds.contains(m.id)) d.keptMediaIds << m.id;
     d.newFiles = m_newFiles;
     Json extra = m_details->toJson();
     const Json interval = m_serviceController->toJson();

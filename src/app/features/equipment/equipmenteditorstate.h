@@ -61,7 +61,7 @@ public:
     EquipmentServiceController *service() const { return m_serviceController; }
     // Empty for a new item and never loaded: its log begins once it is stored.
     EquipmentServiceLogSection *log() const { return m_log; }
-    // Stored media, then new files: key, label, video flag, bytes (or none).
+    // Stored media, then library picks, then new files: key, label, video flag, bytes (or none).
     QVariantList media() const;
     bool picking() const { return m_picking; }
     QString pickNotice() const { return m_pickNotice; }
@@ -76,6 +76,10 @@ public:
     void start();
     Q_INVOKABLE void removeMedia(const QString &key);
     Q_INVOKABLE void pickFiles();
+    // Media of the logbook's library, added as they are.
+    Q_INVOKABLE void pickLibrary();
+    // The viewer over every tile, at this one.
+    Q_INVOKABLE void openMedia(const QString &key);
     Q_INVOKABLE void clearPickNotice();
     void addFiles(const QList<PickedImageFile> &files);
     // Checks the input; a refusal shows in the snack bar and keeps everything.
@@ -95,6 +99,7 @@ private:
     QString dateError(const QString &text, std::optional<QDate> &into, QDate first, QDate last) const;
     [[nodiscard]] QCoro::Task<> hydratePreviews();
     [[nodiscard]] QCoro::Task<> pickFrom();
+    [[nodiscard]] QCoro::Task<> pickFromLibrary();
 
     EquipmentServices m_services;
     std::optional<EquipmentItem> m_item;
@@ -106,6 +111,7 @@ private:
     EquipmentServiceController *m_serviceController;
     EquipmentServiceLogSection *m_log = nullptr;
     QList<EquipmentMedia> m_stored;
+    QList<LogbookMedia> m_library; // picked from the library, not yet attached
     QList<PickedImageFile> m_newFiles;
     bool m_picking = false;
     QString m_pickNotice;

@@ -80,9 +80,18 @@ Item {
             PelarText {
                 objectName: "notice-body"
                 Layout.fillWidth: true
-                visible: text !== ""
+                visible: text !== "" && banner.host.bannerBodyPieces.length === 0
                 text: banner.host.bannerBody
                 wrapMode: Text.Wrap
+            }
+            ChatBodyText {
+                objectName: "notice-body-glyphs"
+                Layout.fillWidth: true
+                visible: banner.host.bannerBodyPieces.length > 0
+                maxWidth: column.width
+                body: banner.host.bannerBody
+                pieces: banner.host.bannerBodyPieces
+                hasGlyphs: visible
             }
             PelarText {
                 objectName: "notice-time"

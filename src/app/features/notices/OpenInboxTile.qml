@@ -14,6 +14,7 @@ Rectangle {
     required property string itemId
     required property string title
     required property var lines
+    required property var pieces // the body's glyph pieces; empty when it shows as plain text
     required property string avatarName
     required property string avatarMediaId
     required property var avatarBytes
@@ -81,7 +82,7 @@ Rectangle {
                     wrapMode: Text.Wrap
                 }
                 Repeater {
-                    model: tile.lines
+                    model: tile.pieces.length > 0 ? [] : tile.lines
                     PelarText {
                         required property string modelData
                         Layout.fillWidth: true
@@ -89,6 +90,16 @@ Rectangle {
                         role: "muted"
                         wrapMode: Text.Wrap
                     }
+                }
+                ChatBodyText {
+                    objectName: "open-inbox-body-glyphs-" + tile.itemId
+                    Layout.fillWidth: true
+                    visible: tile.pieces.length > 0
+                    maxWidth: parent.width
+                    body: tile.lines.length > 0 ? tile.lines[0] : ""
+                    pieces: tile.pieces
+                    hasGlyphs: visible
+                    color: AppTheme.surfaces.textMuted
                 }
                 PelarText {
                     objectName: "open-inbox-validation-ask-" + tile.itemId

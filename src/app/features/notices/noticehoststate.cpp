@@ -11,6 +11,7 @@
 #include "platform/lifecycle.h"
 #include "platform/platformservices.h"
 #include "platform/pushstreams.h"
+#include "widgets/chat/chatbody.h"
 #include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/navigatorroute.h"
 #include "widgets/screens/openscreens.h"
@@ -283,6 +284,12 @@ QString NoticeHostState::bannerTitle() const {
 QString NoticeHostState::bannerBody() const {
     if (!m_banner) return QString();
     return m_banner->isDiveAdopt() ? t("diveAdoptBody") : m_banner->body;
+}
+
+QVariantList NoticeHostState::bannerBodyPieces() const {
+    if (!m_banner || m_banner->kind != QLatin1String("chat")) return {};
+    const QString body = bannerBody();
+    return chatBodyHasGlyphs(body) ? chatBodyRow(body) : QVariantList();
 }
 
 QString NoticeHostState::bannerName() const {

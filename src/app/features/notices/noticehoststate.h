@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
+#include <QVariantList>
 #include <QPointer>
 #include <QSet>
 #include <QtQml/qqmlregistration.h>
@@ -73,6 +74,8 @@ class NoticeHostState : public QObject {
     Q_PROPERTY(QString bannerId READ bannerId NOTIFY bannerChanged)
     Q_PROPERTY(QString bannerTitle READ bannerTitle NOTIFY bannerChanged)
     Q_PROPERTY(QString bannerBody READ bannerBody NOTIFY bannerChanged)
+    // The body's words and creature glyphs, as the chat shows them; empty when it has none.
+    Q_PROPERTY(QVariantList bannerBodyPieces READ bannerBodyPieces NOTIFY bannerChanged)
     Q_PROPERTY(QString bannerTime READ bannerTime NOTIFY bannerChanged)
     Q_PROPERTY(QString bannerName READ bannerName NOTIFY bannerChanged)
     Q_PROPERTY(QVariant bannerAvatar READ bannerAvatar NOTIFY bannerChanged)
@@ -114,6 +117,7 @@ public:
     QString bannerId() const { return m_banner ? m_banner->id : QString(); }
     QString bannerTitle() const;
     QString bannerBody() const;
+    QVariantList bannerBodyPieces() const;
     QString bannerTime() const { return m_bannerTime; }
     QString bannerName() const;
     // The sender's picture the notice carries; undefined in QML when it has none.

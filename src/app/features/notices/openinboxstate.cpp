@@ -10,6 +10,7 @@
 #include "platform/lifecycle.h"
 #include "platform/platformservices.h"
 #include "platform/pushstreams.h"
+#include "widgets/chat/chatbody.h"
 #include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/appnavigator.h"
 
@@ -36,7 +37,8 @@ std::optional<QString> payloadName(const AppNotification &n, const char *key) {
 
 QList<QByteArray> rowRoles() {
     return {"key",         "itemId",    "title",    "lines",     "avatarName", "avatarMediaId", "avatarBytes",
-            "hasAvatar",   "time",      "canAnswer", "acceptLabel", "rejectLabel", "canOpen",     "openLabel"};
+            "hasAvatar",   "time",      "canAnswer", "acceptLabel", "rejectLabel", "canOpen",     "openLabel",
+            "pieces"};
 }
 
 } // namespace
@@ -123,11 +125,14 @@ QVariantMap OpenInboxState::noticeRow(const AppNotification &n, const QString &p
     const bool hasActor = n.avatarBytes || n.avatarMediaId() || !actor.isEmpty();
     QStringList lines;
     if (!n.body.trimmed().isEmpty()) lines << n.body;
+    // A chat message's creatures show as the chat draws them.
+    const QVariantList pieces = n.kind == QLatin1String("chat") && chatBodyHasGlyphs(n.body) ? chatBodyRow(n.body) : QVariantList();
     const bool answers = unreadSection && noticeIsActionable(n);
     return {{QStringLiteral("key"), prefix + QLatin1Char('-') + n.id},
             {QStringLiteral("itemId"), n.id},
             {QStringLiteral("title"), n.title},
             {QStringLiteral("lines"), lines},
+            {QStringLiteral("pieces"), pieces},
             {QStringLiteral("avatarName"), actor.isEmpty() ? n.title : actor},
             {QStringLiteral("avatarMediaId"), n.avatarBytes ? QString() : n.avatarMediaId().value_or(QString())},
             {QStringLiteral("avatarBytes"), n.avatarBytes.value_or(QByteArray())},
@@ -154,6 +159,7 @@ void OpenInboxState::rebuild() {
                                    {QStringLiteral("itemId"), v.id},
                                    {QStringLiteral("title"), owner.isEmpty() ? t("diver") : owner},
                                    {QStringLiteral("lines"), QStringList{about.join(QStringLiteral(" · "))}},
+                                   {QStringLiteral("pieces"), QVariantList()},
                                    {QStringLiteral("avatarName"), owner.isEmpty() ? t("diver") : owner},
                                    {QStringLiteral("avatarMediaId"), v.ownerAvatarMediaId.value_or(QString())},
                                    {QStringLiteral("hasAvatar"), true}};
@@ -171,6 +177,7 @@ void OpenInboxState::rebuild() {
                               {QStringLiteral("title"), t("sharesADive", {{QStringLiteral("name"),
                                                                           name.isEmpty() ? t("diver") : name}})},
                               {QStringLiteral("lines"), QStringList{about.join(QStringLiteral(" · "))}},
+                              {QStringLiteral("pieces"), QVariantList()},
                               {QStringLiteral("avatarName"), name},
                               {QStringLiteral("avatarMediaId"), a.fromAvatarMediaId.value_or(QString())},
                               {QStringLiteral("hasAvatar"), true}};

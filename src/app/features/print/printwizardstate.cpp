@@ -1,6 +1,7 @@
 #include "features/print/printwizardstate.h"
 
 #include "api/httppelarvindeapi.h"
+#include "api/media/withtimeout.h"
 #include "api/printjobs.h"
 #include "data/dateformat.h"
 #include "features/print/printpreviewstate.h"
@@ -56,6 +57,8 @@ struct RunInputs {
     PrintOverlayReef light;
     PrintOverlayNight dark;
     PrintJobRequest job;
+    std::chrono::milliseconds jobTimeLimit{};
+    std::chrono::milliseconds buildTimeLimit{};
 };
 
 QCoro::Task<PrintPreviewInput> makePrintPdf(RunInputs in) {
@@ -68,15 +71,20 @@ QCoro::Task<PrintPreviewInput> makePrintPdf(RunInputs in) {
             // Saving the choice is no reason not to print.
         }
     }
-    const PrintJobAnswer answer = co_await in.api->createPrintJob(in.token, in.job);
+    const PrintJobAnswer answer = co_await withTimeout(in.api->createPrintJob(in.token, in.job), in.jobTimeLimit);
     PrintPreviewInput made;
     made.snapshot = PrintSnapshotView::fromJson(answer.answer.get());
     const PrintImageMap photos = co_await fetchPrintCardPhotos(in.token, in.api, made.snapshot.photoMediaIds());
     const PrintImageMap maps = co_await fetchPrintMaps(made.snapshot, printOverlay.mapStyle);
-    made.pdf = co_await buildPrintPdf(made.snapshot, maps, in.dark, in.light, photos);
+    made.pdf = co_await withTimeout(buildPrintPdf(made.snapshot, maps, in.dark, in.light, photos), in.buildTimeLimit);
     made.light = printOverlay;
     made.dark = in.dark;
     co_return made;
+}
+
+// Each count takes its own singular or plural form ("1 dive · 2 sites").
+QString printCountsLine(qint64 dives, qint64 sites) {
+    return UiCopy::diveCountLabel(dives) + QStringLiteral(" · ") + UiCopy::siteCountLabel(sites);
 }
 
 QString diveTitle(const DiveListItem &dive) {
@@ -108,14 +116,12 @@ QStringList PrintWizardState::entryLines() const {
 }
 
 QString PrintWizardState::wholeSubtitle() const {
-    return t("printDivesAndSites", {{QStringLiteral("dives"), QString::number(m_dives.size())},
-                                    {QStringLiteral("sites"), QString::number(visibleSites().size())}});
+    return printCountsLine(m_dives.size(), visibleSites().size());
 }
 
 QString PrintWizardState::pickSubtitle() const {
     if (!m_pickMode) return t("pickDivesOrSites");
-    return t("printDivesAndSites", {{QStringLiteral("dives"), QString::number(m_pickedDives.size())},
-                                    {QStringLiteral("sites"), QString::number(m_pickedSites.size())}});
+    return printCountsLine(m_pickedDives.size(), m_pickedSites.size());
 }
 
 int PrintWizardState::effectiveDiveCount() const {
@@ -421,6 +427,8 @@ QCoro::Task<> PrintWizardState::runPreview() {
     in.light.coverTitle = in.dark.coverTitle = m_coverTitle;
     in.light.coverSubtitle = in.dark.coverSubtitle = m_coverSubtitle;
     in.job = jobRequest();
+    in.jobTimeLimit = m_deps.jobTimeLimit;
+    in.buildTimeLimit = m_deps.buildTimeLimit;
     m_light = in.light;
     m_dark = in.dark;
     std::optional<PrintPreviewInput> made;

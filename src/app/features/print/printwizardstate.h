@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "api/printjobs.h"
 #include "api/records/divelistitem.h"
 #include "api/records/printrecords.h"
@@ -65,6 +67,9 @@ public:
         std::function<QCoro::Task<>(PrintPreviewInput)> openPreview;
         // The language the printed texts are asked in ("nl", "en_GB"…).
         std::function<QString()> language;
+        // A service that never answers or a build that never ends fails the run instead of hanging it.
+        std::chrono::milliseconds jobTimeLimit = std::chrono::seconds(90);
+        std::chrono::milliseconds buildTimeLimit = std::chrono::seconds(90);
     };
     explicit PrintWizardState(Deps deps, QObject *parent = nullptr);
 

@@ -20,6 +20,9 @@ Item {
     signal next()
 
     property alias contentY: flick.contentY
+    // Pictures laid in the hero's photo area, and controls over the header.
+    property alias heroPictures: banner.pictures
+    property alias headerItems: headerOverlay.data
     readonly property alias flickable: flick
 
     // Unbounded when nothing gave the frame a height.
@@ -65,6 +68,7 @@ Item {
             color: MediaViews.heroFill
         }
         RecordPhotoBanner {
+            id: banner
             width: parent.width
             height: scroll.openHeight
             opacity: scroll.fade
@@ -162,6 +166,10 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 sourceComponent: scroll.trailingAction
             }
+        }
+        Item {
+            id: headerOverlay
+            anchors.fill: parent
         }
     }
 }

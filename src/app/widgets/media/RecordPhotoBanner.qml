@@ -20,6 +20,12 @@ Rectangle {
         active: banner.photo !== null
         sourceComponent: banner.photo
     }
+    // Pictures a view lays in itself: over the photo, under the arrows.
+    property alias pictures: pictureLayer.data
+    Item {
+        id: pictureLayer
+        anchors.fill: parent
+    }
     Image {
         objectName: "record-photo-fin"
         anchors.centerIn: parent

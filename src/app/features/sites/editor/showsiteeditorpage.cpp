@@ -6,9 +6,10 @@
 #include "widgets/sheets/sheetlayout.h"
 
 #include <QQuickItem>
+#include <QTimer>
 
 QCoro::Task<bool> showSiteEditorPage(SiteEditorServices services, std::optional<UserSite> existing,
-                                     QList<UserSite> stepSites) {
+                                     QList<UserSite> stepSites, bool focusPin) {
     AppNavigator *navigator = AppNavigator::current();
     if (!navigator) co_return false;
     int start = -1;
@@ -55,6 +56,8 @@ QCoro::Task<bool> showSiteEditorPage(SiteEditorServices services, std::optional<
         });
     }
     state->start();
+    // After the editor's first turn on screen, and only while it is still open.
+    if (focusPin) QTimer::singleShot(0, state, [state] { state->openPinPicker(); });
     const auto emitted = co_await platform::nextSignal(route, &NavigatorRoute::finished);
     const QVariant result = emitted ? std::get<0>(*emitted) : QVariant();
     if (host && routeGuard) host->close();

@@ -1,6 +1,6 @@
 #include "features/sites/editor/siteeditorpagestate.h"
 
-#include "features/sites/editor/sitelibrarysheetstate.h"
+#include "widgets/media/librarymediasheetstate.h"
 
 #include "api/describefailure.h"
 #include "api/httppelarvindeapi.h"
@@ -814,7 +814,7 @@ QCoro::Task<> SiteEditorPageState::pickLibraryRun() {
     if (m_services.chooseLibrary)
         chosen = co_await m_services.chooseLibrary(offered);
     else
-        chosen = co_await showSiteLibrarySheet(offered);
+        chosen = co_await showLibraryMediaSheet(offered);
     if (!self) co_return;
     m_pickingPhotos = false;
     if (chosen && !isClosed()) {
@@ -859,6 +859,7 @@ QCoro::Task<> SiteEditorPageState::detachRun(QString mediaId) {
 }
 
 void SiteEditorPageState::start() {
+    startHeroPhoto();
     if (m_existing) runDetached(loadExisting(m_existing->id), "site editor load");
 }
 

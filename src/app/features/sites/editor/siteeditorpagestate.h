@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
+#include <QVariant>
 #include <QtQml/qqml.h>
 #include <functional>
 #include <optional>
@@ -107,6 +108,17 @@ class SiteEditorPageState : public ScreenState, public HydrationEditTracking {
     Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
     Q_PROPERTY(bool canStepUp READ canStepUp NOTIFY changed)
     Q_PROPERTY(bool canStepDown READ canStepDown NOTIFY changed)
+    // The collapsing header: its photos (attached, library picks, picked files), the one
+    // shown (empty while the early photo stands in), and the early photo's bytes.
+    Q_PROPERTY(QStringList bannerPhotos READ bannerPhotos NOTIFY changed)
+    Q_PROPERTY(int bannerIndex READ bannerIndex NOTIFY changed)
+    Q_PROPERTY(QString bannerPhoto READ bannerPhoto NOTIFY changed)
+    Q_PROPERTY(QVariant heroBytes READ heroBytes NOTIFY changed)
+    Q_PROPERTY(bool bannerSteps READ bannerSteps NOTIFY changed)
+    // The share of the height the open header takes: less for a new site.
+    Q_PROPERTY(double heroFraction READ heroFraction NOTIFY changed)
+    // A moment without the form while the early photo arrives.
+    Q_PROPERTY(bool formHold READ formHold NOTIFY changed)
 
 public:
     SiteEditorPageState(SiteEditorServices services, std::optional<UserSite> existing,
@@ -195,6 +207,15 @@ public:
     Q_INVOKABLE void pickLibraryPhotos();
     Q_INVOKABLE void removeLibraryPick(const QString &mediaId);
     Q_INVOKABLE void detachPhoto(const QString &mediaId);
+    QStringList bannerPhotos() const;
+    int bannerIndex() const;
+    QString bannerPhoto() const;
+    QVariant heroBytes() const;
+    bool formHold() const { return m_formHold; }
+    bool bannerSteps() const { return bannerPhotos().size() >= 2; }
+    double heroFraction() const { return isNew() ? 0.25 : 0.6; }
+    // The next (+1) or previous (-1) header photo, round the end.
+    Q_INVOKABLE void stepBanner(int step);
     // The media viewer over every tile (attached, then library picks, then picked files).
     Q_INVOKABLE void openPhotos(int index);
     // Fills the fields from a copy hit, then from that site's detail.
@@ -293,6 +314,14 @@ private:
     QString m_copiedLabel;
     std::optional<SiteCatalog> m_copiedCatalog;
     QTimer m_schoolsPause;
+    int m_bannerIndex = 0;
+    std::optional<QByteArray> m_heroBytes;
+    std::optional<QString> m_heroMediaId;
+    bool m_formHold = false;
+    QTimer m_heroTimer;
+    void startHeroPhoto();
+    void releaseHeroFormHold();
+    [[nodiscard]] QCoro::Task<> loadEarlyHero(QString url, QString accessToken);
     LoadLane m_schoolsLane;
     QList<DirectoryHit> m_schools;
     std::optional<QString> m_schoolsBlocked;
@@ -301,6 +330,7 @@ private:
 
 // Opens the site editor as a sheet; completes with whether anything was saved. With
 // `stepSites` holding `existing`, the up and down buttons step through that list.
+// With `focusPin` the pin picker opens over the editor once it shows.
 [[nodiscard]] QCoro::Task<bool> showSiteEditorPage(SiteEditorServices services,
                                                    std::optional<UserSite> existing = std::nullopt,
-                                                   QList<UserSite> stepSites = {});
+                                                   QList<UserSite> stepSites = {}, bool focusPin = false);

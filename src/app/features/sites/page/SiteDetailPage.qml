@@ -945,6 +945,15 @@ FocusScope {
                     }
 
                     PelarButton {
+                        objectName: "site-detail-link-catalog"
+                        visible: page.state.canLinkToCatalog
+                        Layout.topMargin: AppTheme.spaceM
+                        variant: "outlined"
+                        lineIcon: "verified"
+                        text: Copy.t("linkToCatalogSite")
+                        onClicked: page.state.linkCatalog()
+                    }
+                    PelarButton {
                         objectName: "site-detail-new-dive"
                         Layout.fillWidth: true
                         Layout.topMargin: AppTheme.spaceXl

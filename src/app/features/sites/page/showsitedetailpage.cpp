@@ -2,6 +2,7 @@
 
 #include "api/httppelarvindeapi.h"
 #include "features/sites/editor/siteeditorpagestate.h"
+#include "features/sites/page/sitelinkcatalogdialogstate.h"
 #include "features/sites/page/sitesuggestchangesheetstate.h"
 #include "platform/detached.h"
 #include "platform/platformservices.h"
@@ -42,8 +43,8 @@ QCoro::Task<bool> editOwnSite(HttpPelarvindeApi *api, std::function<Session()> s
     SiteEditorServices services;
     services.api = api;
     services.session = std::move(session);
-    Q_UNUSED(focusPin)
-    co_return co_await showSiteEditorPage(services, site);
+    const QList<UserSite> noSteps;
+    co_return co_await showSiteEditorPage(services, site, noSteps, focusPin);
 }
 
 } // namespace
@@ -61,6 +62,11 @@ QCoro::Task<> showSiteDetailPage(SiteDetailServices services, SiteOpening openin
         services.editSite = [api, session = services.session](UserSite site, bool focusPin) {
             return editOwnSite(api, session, std::move(site), focusPin);
         };
+    if (!services.pickCatalogSite)
+        services.pickCatalogSite = [api, session = services.session]() {
+            return showSiteLinkCatalogDialog(api, session().accessToken.value_or(QString()));
+        };
+    if (!services.confirmLink) services.confirmLink = askSiteLinkConfirm;
     QPointer<SnackBars> snacks(navigator->snackBars());
     if (!services.snack)
         services.snack = [snacks](QString text) {

@@ -1,6 +1,7 @@
 #include "features/sites/page/sitedetailpagestate.h"
 
 #include "api/httppelarvindeapi.h"
+#include "api/sharedtask.h"
 #include "data/countries.h"
 #include "data/dateformat.h"
 #include "data/marlofeenscales.h"
@@ -176,6 +177,20 @@ void SiteDetailPageState::refreshRows() {
     Q_EMIT changed();
 }
 
+namespace {
+
+// The page lists the first ones only, even when an answer brings more.
+QCoro::Task<QList<DiveListItem>> sitePageFirstDives(HttpPelarvindeApi *api, QString token, QString siteId) {
+    constexpr int firstDives = 20;
+    DiveListQuery query;
+    query.siteId = siteId;
+    query.limit = firstDives;
+    const DiveListResult result = co_await api->listDives(token, query);
+    co_return result.items.mid(0, firstDives);
+}
+
+} // namespace
+
 void SiteDetailPageState::retranslate() {
     m_conditions->retranslate();
     m_season->retranslate();
@@ -209,24 +224,25 @@ QCoro::Task<> SiteDetailPageState::reload() {
     const bool divesFresh = cache.siteDives.isFresh(id);
     std::optional<SiteDetail> site = cache.sites.get(id);
     std::optional<QList<DiveListItem>> dives = cache.siteDives.get(id);
+    // The four answers do not depend on each other: they are asked for at once.
+    std::optional<SharedTask<SiteDetail>> siteAsk;
+    if (!siteFresh) siteAsk = SharedTask<SiteDetail>::start(api->getSite(token, id));
+    std::optional<SharedTask<QList<DiveListItem>>> divesAsk;
+    if (!divesFresh) divesAsk = SharedTask<QList<DiveListItem>>::start(sitePageFirstDives(api, token, id));
+    const auto buddiesAsk = SharedTask<QList<BuddyFiche>>::start(api->listBuddyFiches(token, false));
+    const auto horizonAsk = SharedTask<HorizonBoard>::start(api->getHorizon(token));
     try {
-        if (!siteFresh) {
-            SiteDetail loaded = co_await api->getSite(token, id);
+        if (siteAsk) {
+            SiteDetail loaded = co_await siteAsk->wait();
             if (!lifetime) co_return;
             detailCacheFor(*api).sites.put(id, loaded);
             site = std::move(loaded);
         }
-        if (!divesFresh) {
-            DiveListQuery query;
-            query.siteId = id;
-            constexpr int firstDives = 20;
-            query.limit = firstDives;
-            const DiveListResult result = co_await api->listDives(token, query);
+        if (divesAsk) {
+            QList<DiveListItem> first = co_await divesAsk->wait();
             if (!lifetime) co_return;
-            // The page lists the first ones only, even when an answer brings more.
-            const QList<DiveListItem> first = result.items.mid(0, firstDives);
             detailCacheFor(*api).siteDives.put(id, first);
-            dives = first;
+            dives = std::move(first);
         }
     } catch (...) {
         if (!ticket) co_return;
@@ -237,13 +253,13 @@ QCoro::Task<> SiteDetailPageState::reload() {
     }
     QList<BuddyFiche> buddies;
     try {
-        buddies = co_await api->listBuddyFiches(token, false);
+        buddies = co_await buddiesAsk.wait();
     } catch (...) {
     }
     if (!ticket) co_return;
     std::optional<QString> entry;
     try {
-        const HorizonBoard board = co_await api->getHorizon(token);
+        const HorizonBoard board = co_await horizonAsk.wait();
         for (const HorizonSiteView &view : board.sites)
             if (view.siteId == id) {
                 entry = view.id;
@@ -780,6 +796,45 @@ QCoro::Task<> SiteDetailPageState::runCopy() {
         m_copying = false;
         Q_EMIT changed();
         if (m_services.snack) m_services.snack(describeFailure(std::current_exception(), "errSiteCopy"));
+        co_return;
+    }
+    co_await reload();
+}
+
+void SiteDetailPageState::linkCatalog() {
+    if (!m_services.session().accessToken || !m_services.pickCatalogSite || !m_services.confirmLink) return;
+    runDetached(runLinkCatalog(), "site catalogue link");
+}
+
+QCoro::Task<> SiteDetailPageState::runLinkCatalog() {
+    const Ticket ticket = beginAction();
+    const std::optional<NamedEntity> chosen = co_await m_services.pickCatalogSite();
+    if (!ticket || !chosen) co_return;
+    const QString from = m_detail ? m_detail->name : m_opening.label;
+    const bool sure = co_await m_services.confirmLink(from, chosen->name);
+    if (!ticket || !sure) co_return;
+    const Session session = m_services.session();
+    if (!session.accessToken) co_return;
+    const QString ownId = siteId();
+    HttpPelarvindeApi *api = m_services.api;
+    try {
+        const NamedEntity linked = co_await api->linkSiteToCatalog(*session.accessToken, ownId, chosen->id);
+        if (!ticket) co_return;
+        // Both pages now count the linked dives differently.
+        detailCacheFor(*api).invalidateSite(ownId);
+        detailCacheFor(*api).invalidateSite(chosen->id);
+        if (linked.id != ownId) {
+            m_detail.reset();
+            m_dives.clear();
+            m_life.reset();
+            m_board.reset();
+            m_loading = true;
+        }
+        m_currentSiteId = linked.id;
+        refreshRows();
+    } catch (...) {
+        if (!ticket) co_return;
+        if (m_services.snack) m_services.snack(describeFailure(std::current_exception(), "errCatalogLink"));
         co_return;
     }
     co_await reload();

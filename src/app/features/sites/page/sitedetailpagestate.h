@@ -2,6 +2,7 @@
 
 #include "api/records/buddyrecords.h"
 #include "api/records/divelistitem.h"
+#include "api/records/namedentity.h"
 #include "api/records/session.h"
 #include "api/records/siteboard.h"
 #include "api/records/sitelife.h"
@@ -63,6 +64,10 @@ struct SiteDetailServices {
     std::function<void(QUrl)> openUrl;
     // Called with the copy and the move choice after a copy was made.
     std::function<void(SiteCopyResult, bool)> copied;
+    // The catalogue search: the chosen catalogue site, or nothing.
+    std::function<QCoro::Task<std::optional<NamedEntity>>()> pickCatalogSite;
+    // Asks before linking (own site's name, catalogue site's name).
+    std::function<QCoro::Task<bool>(QString, QString)> confirmLink;
 };
 
 // The site page: one dive site with its header, facts, conditions, life, board, season,
@@ -239,6 +244,7 @@ public:
     Q_INVOKABLE void openDive(const QString &diveId);
     Q_INVOKABLE void openSource();
     Q_INVOKABLE void makeCopy();
+    Q_INVOKABLE void linkCatalog();
     Q_INVOKABLE void suggestChange();
     Q_INVOKABLE void toggleHorizon();
     Q_INVOKABLE void openDirections();
@@ -264,6 +270,7 @@ private:
     [[nodiscard]] QCoro::Task<> loadSeason(QString token, QString siteId);
     [[nodiscard]] QCoro::Task<> loadBoard(QString token, QString siteId);
     [[nodiscard]] QCoro::Task<> runCopy();
+    [[nodiscard]] QCoro::Task<> runLinkCatalog();
     [[nodiscard]] QCoro::Task<> runSuggest();
     [[nodiscard]] QCoro::Task<> runHorizon();
     [[nodiscard]] QCoro::Task<> runEdit(bool focusPin);

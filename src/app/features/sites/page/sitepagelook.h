@@ -42,6 +42,8 @@ class SitePageLook : public QObject {
     Q_PROPERTY(double chipEdge MEMBER chipEdge CONSTANT)
     Q_PROPERTY(double lineHeight MEMBER lineHeight CONSTANT)
     Q_PROPERTY(double siteDot MEMBER siteDot CONSTANT)
+    Q_PROPERTY(double linkDialogWidth MEMBER linkDialogWidth CONSTANT)
+    Q_PROPERTY(double linkHitsHeight MEMBER linkHitsHeight CONSTANT)
     // The page's panel: opaque, since a nested page lies over another one.
     Q_PROPERTY(QColor panelLight MEMBER panelLight CONSTANT)
     Q_PROPERTY(QColor panelDark MEMBER panelDark CONSTANT)
@@ -83,4 +85,6 @@ public:
     double chipEdge = 0.55;
     double lineHeight = 1.4;
     double siteDot = 11;
+    double linkDialogWidth = 420;
+    double linkHitsHeight = 240;
 };

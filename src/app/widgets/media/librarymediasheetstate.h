@@ -10,18 +10,18 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-// The photos of the media library offered to the site editor: ticked rows, then added.
-class SiteLibrarySheetState : public QObject {
+// The photos of the media library offered to an editor: ticked rows, then added.
+class LibraryMediaSheetState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made by the site editor")
+    QML_UNCREATABLE("made by showLibraryMediaSheet")
     Q_PROPERTY(QStringList ids READ ids CONSTANT)
     Q_PROPERTY(QStringList titles READ titles CONSTANT)
     Q_PROPERTY(QStringList contentTypes READ contentTypes CONSTANT)
     Q_PROPERTY(QStringList chosen READ chosen NOTIFY chosenChanged)
 
 public:
-    SiteLibrarySheetState(QList<LogbookMedia> offered, std::shared_ptr<std::optional<QList<LogbookMedia>>> outcome,
+    LibraryMediaSheetState(QList<LogbookMedia> offered, std::shared_ptr<std::optional<QList<LogbookMedia>>> outcome,
                           QObject *parent = nullptr);
 
     QStringList ids() const;
@@ -43,4 +43,4 @@ private:
 };
 
 // Shows the sheet; completes with the chosen items, or nothing when dismissed.
-[[nodiscard]] QCoro::Task<std::optional<QList<LogbookMedia>>> showSiteLibrarySheet(QList<LogbookMedia> offered);
+[[nodiscard]] QCoro::Task<std::optional<QList<LogbookMedia>>> showLibraryMediaSheet(QList<LogbookMedia> offered);

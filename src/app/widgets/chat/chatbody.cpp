@@ -1,4 +1,4 @@
-#include "features/chat/chatbody.h"
+#include "widgets/chat/chatbody.h"
 
 #include <QRegularExpression>
 #include <QVariantMap>

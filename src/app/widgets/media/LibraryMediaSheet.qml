@@ -5,11 +5,11 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Pelarvinde
 
-// The photos of the media library to add to the site: tick rows, then add them.
+// The photos of the media library to add to a record: tick rows, then add them.
 DialogFrame {
     id: sheet
-    objectName: "site-library-media"
-    required property SiteLibrarySheetState state
+    objectName: "library-media"
+    required property LibraryMediaSheetState state
     property NavigatorRoute route: null
 
     title: Copy.t("fromLogbook")
@@ -32,7 +32,7 @@ DialogFrame {
             id: row
             required property int index
             required property string modelData
-            objectName: "site-library-media-" + row.modelData
+            objectName: "library-media-" + row.modelData
             width: list.width
             text: sheet.state.titles[row.index]
             onToggled: sheet.state.toggle(row.modelData)
@@ -55,7 +55,7 @@ DialogFrame {
     }
     buttons: [
         PelarButton {
-            objectName: "site-library-media-add"
+            objectName: "library-media-add"
             variant: "filled"
             text: Copy.t("add")
             enabled: sheet.state.chosen.length > 0
