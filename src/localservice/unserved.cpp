@@ -59,8 +59,6 @@ const Entry entries[] = {
     {"DELETE", "/me/slideshow-links/{}", "deleteSlideshowLink"},
     {"POST", "/sites/{}/link-catalog", "linkSiteToCatalog"},
     {"POST", "/sites/{}/catalog-suggest", "suggestSiteForCatalog"},
-    {"GET", "/taxa/{}", "getTaxon"},
-    {"GET", "/taxa/collection", "getLifeCollection"},
     {"POST", "/me/timeline/suggestions", "suggestTimelineFeed"},
     {"GET", "/trips/{}/moments", "listTripMoments"},
     {"POST", "/trips/{}/moments", "createSurfaceMoment"},

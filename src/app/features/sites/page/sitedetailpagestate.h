@@ -63,6 +63,8 @@ struct SiteDetailServices {
     std::function<void(QUrl)> openUrl;
     // Called with the copy and the move choice after a copy was made.
     std::function<void(SiteCopyResult, bool)> copied;
+    // The species card of one of the site's species.
+    std::function<void(TaxonHit)> openTaxon;
 };
 
 // The site page: one dive site with its header, facts, conditions, life, board, season,
@@ -231,6 +233,8 @@ public:
     KeyedListModel *diveRows() const { return m_diveRows; }
     KeyedListModel *shareRows() const { return m_shareRows; }
 
+    // A species row of the life list: its species card.
+    Q_INVOKABLE void openLife(const QString &taxonId);
     // The view went: whatever is still loading is dropped.
     Q_INVOKABLE void closePage() { close(); }
     Q_INVOKABLE void expandNotes();
