@@ -163,7 +163,8 @@ Reply getLifeCollection(Call &c) {
         }
         for (const Row &r : lifeSeenRows(s, c.userId))
             if (!theirs.contains(r[0].toString())) onlyMine.push_back(taxonRecord(r));
-        out["compare"] = {{"display_name", (*name)[0].toString().toStdString()},
+        out["compare"] = {{"user_id", other.toStdString()},
+                          {"display_name", (*name)[0].toString().toStdString()},
                           {"overlap", overlap},
                           {"only_mine", onlyMine},
                           {"only_buddy", onlyBuddy}};

@@ -66,7 +66,9 @@ private Q_SLOTS:
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-taxon-m8")));
         QCOMPARE(f.harness.text(QStringLiteral("life-collection-missing-toggle-x")),
                  QStringLiteral("Nog niet gezien verbergen"));
-        QVERIFY(f.harness.click(QStringLiteral("life-collection-taxon-m8")));
+        // A species down the list, by keyboard.
+        f.harness.find(QStringLiteral("life-collection-taxon-m8"))->forceActiveFocus();
+        f.harness.press(Qt::Key_Return);
         QCOMPARE(opened, QStringList{QStringLiteral("m8")});
         QVERIFY(f.harness.click(QStringLiteral("life-collection-back")));
         testing::await(std::move(shown));
@@ -77,7 +79,7 @@ private Q_SLOTS:
         f.fake.route("GET", QStringLiteral("/taxa/collection"), [](const testing::FakeRequest &request) {
             if (request.query.queryItemValue(QStringLiteral("compare_user_id")) != u"peer-1")
                 return FakeReply::json(200, R"({"seen":[],"by_site":[]})");
-            return FakeReply::json(200, R"({"seen":[],"by_site":[],"compare":{"display_name":"Bo","overlap":)" +
+            return FakeReply::json(200, R"({"seen":[],"by_site":[],"compare":{"user_id":"peer-1","display_name":"Bo","overlap":)" +
                                             lifeList(QStringLiteral("o"), 2) + R"(,"only_mine":[],"only_buddy":)" +
                                             lifeList(QStringLiteral("b"), 1) + "}}");
         });
@@ -92,8 +94,9 @@ private Q_SLOTS:
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-compare")));
         QMetaObject::invokeMethod(f.harness.find(QStringLiteral("life-collection-compare")), "activated",
                                   Q_ARG(int, 1));
+        QTRY_COMPARE(f.fake.count("GET", QStringLiteral("/taxa/collection")), 2);
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-slice-_CompareSlice.overlap")));
-        QVERIFY(f.harness.isShown(QStringLiteral("life-collection-taxon-o1")));
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-taxon-o1")));
         QVERIFY(f.harness.click(QStringLiteral("life-collection-slice-_CompareSlice.onlyBuddy")));
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-taxon-b0")));
         QCOMPARE(f.harness.property(QStringLiteral("life-collection-slice-_CompareSlice.onlyBuddy"), "label").toString(),

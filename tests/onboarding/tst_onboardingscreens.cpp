@@ -1,6 +1,6 @@
 // The first-run screens as a diver meets them: the deck, the tour's card, the terms and
 // the intent wizard, driven by key and keyboard.
-#include "api/json/jsonfull.h"
+#include <nlohmann/json.hpp>
 #include "features/onboarding/intent/intentwizardstate.h"
 #include "features/onboarding/spotlight/spotlightpagestate.h"
 #include "features/onboarding/terms/termspagestate.h"
@@ -167,8 +167,8 @@ private Q_SLOTS:
         QVERIFY(accepted->termsOk);
         const QList<testing::FakeRequest> sent = f.fake.requests("POST", QStringLiteral("/me/terms"));
         QCOMPARE(sent.size(), 2);
-        QCOMPARE(json::parse(sent.at(0).body).at("version").get<int>(), 3);
-        QCOMPARE(json::parse(sent.at(1).body).at("version").get<int>(), 4);
+        QCOMPARE(nlohmann::json::parse(sent.at(0).body.toStdString()).at("version").get<int>(), 3);
+        QCOMPARE(nlohmann::json::parse(sent.at(1).body.toStdString()).at("version").get<int>(), 4);
     }
 
     void termsWithoutATokenSendNothingAndSignOutClosesEmpty() {

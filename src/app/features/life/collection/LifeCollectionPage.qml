@@ -187,7 +187,7 @@ FocusScope {
                             Rectangle {
                                 id: siteCard
                                 required property var modelData
-                                property bool open: false
+                                readonly property bool open: modelData.open
                                 objectName: "life-collection-site-" + modelData.id
                                 Layout.fillWidth: true
                                 implicitHeight: siteColumn.implicitHeight + 2 * AppTheme.spaceM
@@ -204,7 +204,7 @@ FocusScope {
                                         focusPolicy: Qt.StrongFocus
                                         Accessible.name: siteCard.modelData.title
                                         Keys.onReturnPressed: clicked()
-                                        onClicked: siteCard.open = !siteCard.open
+                                        onClicked: page.state.toggleSite(siteCard.modelData.id)
                                         contentItem: ColumnLayout {
                                             spacing: 0
                                             PelarText { Layout.fillWidth: true; role: "strong"; text: siteCard.modelData.title }

@@ -86,10 +86,12 @@ QVariantList LifeCollectionState::sites() const {
         parts << (total > 0 ? QString::number(seen) + QStringLiteral(" van ") + QString::number(total)
                             : QString::number(seen) + QStringLiteral(" gezien"));
         const bool shown = m_missingShown.contains(site.siteId);
+        const bool open = m_openSites.contains(site.siteId);
         out << QVariantMap{
             {QStringLiteral("id"), site.siteId},
             {QStringLiteral("title"), site.siteName},
             {QStringLiteral("subtitle"), parts.join(QStringLiteral(" \u00B7 "))},
+            {QStringLiteral("open"), open},
             {QStringLiteral("progress"), total > 0 ? double(seen) / double(total) : -1.0},
             {QStringLiteral("seen"), lifeCells(site.seen, false)},
             {QStringLiteral("missing"), shown ? lifeCells(site.missing, true) : QVariantList()},
@@ -170,6 +172,11 @@ void LifeCollectionState::chooseBuddy(int index) {
     std::optional<QString> id;
     if (index >= 1 && index <= m_buddies.size()) id = m_buddies[index - 1].peerUserId;
     runDetached(reload(id), "species comparison");
+}
+
+void LifeCollectionState::toggleSite(const QString &siteId) {
+    if (!m_openSites.remove(siteId)) m_openSites.insert(siteId);
+    Q_EMIT changed();
 }
 
 void LifeCollectionState::toggleMissing(const QString &siteId) {

@@ -61,6 +61,7 @@ public:
     [[nodiscard]] QCoro::Task<> reload(std::optional<QString> compareUserId = std::nullopt);
     // The buddy drop-down: 0 is "no comparison", then the linked buddies in order.
     Q_INVOKABLE void chooseBuddy(int index);
+    Q_INVOKABLE void toggleSite(const QString &siteId);
     Q_INVOKABLE void toggleMissing(const QString &siteId);
     Q_INVOKABLE void openTaxon(const QString &taxonId);
     Q_INVOKABLE void closePage() { close(); }
@@ -90,6 +91,7 @@ private:
     int m_slice = 0;
     QString m_search;
     QSet<QString> m_missingShown;
+    QSet<QString> m_openSites;
     KeyedListModel *m_seenCells;
 };
 

@@ -22,6 +22,8 @@ FocusScope {
         target: overlay.state
         function onCloseRequested(finished) { if (overlay.route) overlay.route.close(finished) }
         function onMeasureRequested() { overlay.measureSoon() }
+        // The step's main button keeps the keyboard, so Enter moves on.
+        function onStepChanged() { forward.forceActiveFocus() }
     }
     // After the frame that follows a change, so that the targets are laid out.
     Timer {
