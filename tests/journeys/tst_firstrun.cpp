@@ -39,7 +39,7 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("terms-accept-privacy")), j.why());
         QVERIFY2(j.press(QStringLiteral("terms-accept")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("terms-page")), j.why());
-        QVERIFY(j.state().session().termsOk);
+        QVERIFY(j.waitFor([&j] { return j.state().session().termsOk; }));
 
         // The first-run deck, by keyboard: three cards, the last one starts the tour.
         QVERIFY2(j.waitShown(QStringLiteral("spotlight-card-globe")), j.why());

@@ -15,6 +15,7 @@ class LifeLook : public QObject {
     Q_PROPERTY(double bandIcon MEMBER bandIcon CONSTANT)
     Q_PROPERTY(double boxRadius MEMBER boxRadius CONSTANT)
     Q_PROPERTY(double spinner MEMBER spinner CONSTANT)
+    Q_PROPERTY(double bodyLines MEMBER bodyLines CONSTANT)
     Q_PROPERTY(double cellRatio MEMBER cellRatio CONSTANT)
     Q_PROPERTY(double wideGrid MEMBER wideGrid CONSTANT)
     Q_PROPERTY(double middleGrid MEMBER middleGrid CONSTANT)
@@ -29,6 +30,7 @@ public:
     double bandIcon = 64;
     double boxRadius = 16;
     double spinner = 18;
+    double bodyLines = 1.4;
     double cellRatio = 0.78;
     double wideGrid = 900;
     double middleGrid = 620;

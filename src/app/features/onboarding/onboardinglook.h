@@ -45,6 +45,8 @@ class OnboardingLook : public QObject {
     Q_PROPERTY(double thickRingFrom MEMBER thickRingFrom CONSTANT)
     Q_PROPERTY(double thickRing MEMBER thickRing CONSTANT)
     Q_PROPERTY(double thinRing MEMBER thinRing CONSTANT)
+    Q_PROPERTY(double bodyLines MEMBER bodyLines CONSTANT)
+    Q_PROPERTY(double tourLines MEMBER tourLines CONSTANT)
     Q_PROPERTY(double selectedTint MEMBER selectedTint CONSTANT)
     Q_PROPERTY(double disabledTeal MEMBER disabledTeal CONSTANT)
 
@@ -87,6 +89,8 @@ public:
     double thickRingFrom = 72;
     double thickRing = 2.5;
     double thinRing = 1.5;
+    double bodyLines = 1.4;
+    double tourLines = 1.35;
     double selectedTint = 0.18;
     double disabledTeal = 0.35;
 };

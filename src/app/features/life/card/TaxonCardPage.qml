@@ -171,7 +171,7 @@ FocusScope {
                             PelarText {
                                 Layout.fillWidth: true
                                 wrapMode: Text.WordWrap
-                                lineHeight: 1.4
+                                lineHeight: LifeLook.bodyLines
                                 text: page.state.aboutExtract
                             }
                             PelarButton {

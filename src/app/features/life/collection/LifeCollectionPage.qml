@@ -24,7 +24,7 @@ FocusScope {
         id: grid
         property var cells: []
         readonly property int columns: page.columnsFor(width)
-        readonly property real cellWidth: (width - (columns - 1) * spacing) / columns
+        readonly property real cellWidth: (width + spacing) / columns - spacing
         Layout.fillWidth: true
         spacing: AppTheme.spaceM
         Repeater {
@@ -158,7 +158,7 @@ FocusScope {
                             Layout.fillWidth: true
                             spacing: AppTheme.spaceM
                             readonly property int columns: page.columnsFor(width)
-                            readonly property real cellWidth: (width - (columns - 1) * spacing) / columns
+                            readonly property real cellWidth: (width + spacing) / columns - spacing
                             Repeater {
                                 id: seenGrid
                                 model: page.state.seenCells

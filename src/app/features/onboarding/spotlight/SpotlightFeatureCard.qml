@@ -90,7 +90,7 @@ Flickable {
                     Layout.fillWidth: true
                     role: card.compact ? "body" : "bodyLarge"
                     color: AppTheme.surfaces.textMuted
-                    lineHeight: 1.4
+                    lineHeight: OnboardingLook.bodyLines
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     text: card.modelData.body

@@ -93,7 +93,7 @@ FocusScope {
                                 PelarText {
                                     Layout.fillWidth: true
                                     wrapMode: Text.WordWrap
-                                    lineHeight: 1.4
+                                    lineHeight: OnboardingLook.bodyLines
                                     text: modelData
                                 }
                             }

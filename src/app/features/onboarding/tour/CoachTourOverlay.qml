@@ -115,7 +115,7 @@ FocusScope {
                 objectName: "coach-tour-body"
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
-                lineHeight: 1.35
+                lineHeight: OnboardingLook.tourLines
                 text: Copy.t(overlay.state.bodyKey)
             }
             RowLayout {
