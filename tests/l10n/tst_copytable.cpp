@@ -56,6 +56,8 @@ const QSet<QString> &notCopyKeys() {
         // an initial property of the page.
         "diveCount", "equatorY", "hasDive", "hasLevel", "hasTemp", "levelColour", "levelText", "loggedBar",
         "sharedShare", "siteBand", "siteX", "siteY", "stubMix", "userBand", "userX", "utcX",
+        // The first-run deck's card ids and fields, and the species collection's site fields.
+        "basicDive", "logPrivacy", "hasVideo", "imageAsset", "videoThumbUrl", "missingCount", "toggleText",
         // The equipment page's row and thumbnail field names.
         "setId", "isDefault", "isVideo",
         // The personal page's and its sheets' row field names.

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -153,6 +155,7 @@ FocusScope {
                             text: Copy.t(page.state.seenEmpty ? "collectionEmpty" : "collectionNoMatch")
                         }
                         Flow {
+                            id: seenFlow
                             objectName: "life-collection-grid"
                             visible: page.state.tab === 0
                             Layout.fillWidth: true
@@ -164,8 +167,8 @@ FocusScope {
                                 model: page.state.seenCells
                                 LifeTaxonCell {
                                     required property var model
-                                    width: parent.cellWidth
-                                    height: parent.cellWidth / LifeLook.cellRatio
+                                    width: seenFlow.cellWidth
+                                    height: seenFlow.cellWidth / LifeLook.cellRatio
                                     cellData: model
                                     onOpened: (taxonId) => page.state.openTaxon(taxonId)
                                 }

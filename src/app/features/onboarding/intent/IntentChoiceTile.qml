@@ -19,7 +19,7 @@ AbstractButton {
     Accessible.checked: selected
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
-    implicitHeight: row.implicitHeight + 2 * AppTheme.spaceM
+    implicitHeight: implicitContentHeight + 2 * AppTheme.spaceM
     readonly property color ink: selected ? OnboardingLook.teal : AppTheme.surfaces.textMuted
 
     background: Rectangle {
@@ -31,7 +31,6 @@ AbstractButton {
         Behavior on color { ColorAnimation { duration: AppTheme.shapeAnimationMs } }
     }
     contentItem: RowLayout {
-        id: row
         spacing: AppTheme.spaceM
         Rectangle {
             Layout.leftMargin: AppTheme.spaceM

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -105,7 +107,7 @@ FocusScope {
                                 text: Copy.t(page.labelKeys[page.state.choicePrefix] + modelData)
                                 iconName: page.icons[modelData] || ""
                                 several: page.state.several
-                                selected: page.state.selectedChoices.indexOf(modelData) >= 0
+                                selected: page.state.selectedMarks.indexOf("|" + modelData + "|") >= 0
                                 onClicked: page.state.toggle(modelData)
                             }
                         }

@@ -21,6 +21,8 @@ class IntentWizardState : public ScreenState {
     Q_PROPERTY(QStringList choices READ choices NOTIFY changed)
     Q_PROPERTY(QString choicePrefix READ choicePrefix NOTIFY changed)
     Q_PROPERTY(QStringList selectedChoices READ selectedChoices NOTIFY changed)
+    // The selected choices of the step as "|a|b|", for the rows to look up.
+    Q_PROPERTY(QString selectedMarks READ selectedMarks NOTIFY changed)
     Q_PROPERTY(bool several READ several NOTIFY changed)
 public:
     static constexpr int lastStep = 2;
@@ -38,6 +40,9 @@ public:
     IntentPrefs result() const;
 
     QStringList selectedChoices() const;
+    QString selectedMarks() const {
+        return QLatin1Char('|') + selectedChoices().join(QLatin1Char('|')) + QLatin1Char('|');
+    }
     Q_INVOKABLE void toggle(const QString &choice);
     Q_INVOKABLE void forward();
     Q_INVOKABLE void backward();

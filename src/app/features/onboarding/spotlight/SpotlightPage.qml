@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -135,11 +137,12 @@ FocusScope {
                 spacing: AppTheme.spaceM
                 model: page.state.pager ? [] : page.state.items
                 delegate: RowLayout {
+                    id: newsRow
                     required property var modelData
                     objectName: "spotlight-row-" + modelData.id
                     width: ListView.view.width
                     spacing: AppTheme.spaceM
-                    PelarText { text: modelData.title; role: "strong"; Layout.fillWidth: true; wrapMode: Text.WordWrap }
+                    PelarText { text: newsRow.modelData.title; role: "strong"; Layout.fillWidth: true; wrapMode: Text.WordWrap }
                 }
             }
 

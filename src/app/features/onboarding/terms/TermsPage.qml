@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -79,6 +81,7 @@ FocusScope {
                         Repeater {
                             model: page.state.bullets
                             RowLayout {
+                                id: bulletRow
                                 required property string modelData
                                 Layout.fillWidth: true
                                 spacing: AppTheme.spaceM
@@ -94,7 +97,7 @@ FocusScope {
                                     Layout.fillWidth: true
                                     wrapMode: Text.WordWrap
                                     lineHeight: OnboardingLook.bodyLines
-                                    text: modelData
+                                    text: bulletRow.modelData
                                 }
                             }
                         }
