@@ -49,7 +49,7 @@ private Q_SLOTS:
 
     void theCollectionCountsDivesAndComparesOnlyWithLinkedBuddies() {
         // A saw the turtle twice and the octopus once at one site; B saw the turtle and a
-        // cuttlefish there.
+        // cuttlefish.
         sighting(dive(m_a), m_a, QStringLiteral("t-chelonia-mydas"));
         const QString second = dive(m_a);
         sighting(second, m_a, QStringLiteral("t-chelonia-mydas"));
@@ -66,7 +66,9 @@ private Q_SLOTS:
         QCOMPARE(life["by_site"].size(), std::size_t(1));
         QCOMPARE(QString::fromStdString(life["by_site"][0].value("site_name", std::string())),
                  QStringLiteral("Zeelandbrug"));
-        QCOMPARE(lifeIds(life["by_site"][0]["missing"]), QStringList{"t-sepia-officinalis"});
+        // Another diver's own site is not this one's, so nothing is missing here.
+        QCOMPARE(lifeIds(life["by_site"][0]["seen"]), (QStringList{"t-chelonia-mydas", "t-octopus-vulgaris"}));
+        QVERIFY(lifeIds(life["by_site"][0]["missing"]).isEmpty());
         QVERIFY(!life.contains("compare"));
 
         // Not linked: refused, for a stranger as for oneself.
@@ -100,10 +102,19 @@ private:
         return QString::fromStdString(lifeBody(get(QStringLiteral("/me"), token)).value("id", std::string()));
     }
     QString dive(const QString &token) {
+        if (!m_sites.contains(token)) {
+            const RawAnswer site = rawRequest("POST", QUrl(m_svc.baseUrl() + QStringLiteral("/sites")),
+                                              R"({"name":"Zeelandbrug"})", bearer(token));
+            m_sites[token] = QString::fromStdString(lifeBody(site).value("id", std::string()));
+        }
         const RawAnswer a = rawRequest("POST", QUrl(m_svc.baseUrl() + QStringLiteral("/dives")),
-                                       R"({"started_at":"2024-05-01T08:30:00.000Z","duration_s":2400,)"
-                                       R"("site_id":"cat-zeelandbrug"})",
+                                       QStringLiteral(R"({"started_at":"2024-05-%1T08:30:00.000Z","duration_s":2400,)"
+                                                      R"("site_id":"%2"})")
+                                           .arg(++m_day, 2, 10, QLatin1Char('0'))
+                                           .arg(m_sites[token])
+                                           .toUtf8(),
                                        bearer(token));
+        if (a.status != 201) qWarning() << "dive refused" << a.status << a.body;
         return QString::fromStdString(lifeBody(a).value("id", std::string()));
     }
     void sighting(const QString &diveId, const QString &token, const QString &taxon) {
@@ -115,6 +126,8 @@ private:
 
     LocalService m_svc;
     QString m_a, m_b, m_c;
+    QHash<QString, QString> m_sites;
+    int m_day = 0;
 };
 
 PELARVINDE_TEST(LifeRoutesTest)
