@@ -263,8 +263,8 @@ Json userJson(Service &service, const QString &userId) {
                 {"avatar_media_id", orNull((*r)[7])},
                 {"profile_public", (*r)[8].toBool()},
                 {"flags", accountFlags()},
-                {"terms_ok", (*r)[9].toInt() >= 1},
-                {"terms_current_version", 1},
+                {"terms_ok", (*r)[9].toLongLong() >= service.config().termsVersion},
+                {"terms_current_version", service.config().termsVersion},
                 {"storage", storage}};
 }
 

@@ -51,7 +51,11 @@ int main(int argc, char *argv[]) {
     QCommandLineOption connections(QStringLiteral("max-connections"),
                                    QStringLiteral("Connections held at once; the longest idle makes room."),
                                    QStringLiteral("count"), QStringLiteral("256"));
-    parser.addOptions({port, data, seed, accessTtl, idle, connections});
+    QCommandLineOption terms(QStringLiteral("terms-version"),
+                             QStringLiteral("The version of the terms in force; accounts that accepted an older"
+                                            " one are asked to accept it at their next sign-in."),
+                             QStringLiteral("version"), QStringLiteral("1"));
+    parser.addOptions({port, data, seed, accessTtl, idle, connections, terms});
     parser.process(app);
 
     bool ok = false;
@@ -59,13 +63,18 @@ int main(int argc, char *argv[]) {
     const qint64 ttl = parser.value(accessTtl).toLongLong();
     const double idleS = parser.value(idle).toDouble();
     const int maxConnections = parser.value(connections).toInt();
-    if (!ok || portNumber > 65535 || ttl < 1 || idleS <= 0 || maxConnections < 1) {
-        std::fprintf(stderr, "pelarvinde-localservice: bad --port, --access-ttl, --idle-timeout or --max-connections\n");
+    bool termsOk = false;
+    const qint64 termsVersion = parser.value(terms).toLongLong(&termsOk);
+    if (!ok || portNumber > 65535 || ttl < 1 || idleS <= 0 || maxConnections < 1 || !termsOk || termsVersion < 1 ||
+        termsVersion > 1000) {
+        std::fprintf(stderr, "pelarvinde-localservice: bad --port, --access-ttl, --idle-timeout, --max-connections"
+                             " or --terms-version\n");
         return 2;
     }
     ServiceConfig config;
     config.dataDir = parser.value(data);
     config.accessTtlS = ttl;
+    config.termsVersion = termsVersion;
     Service service(config);
     QString error;
     if (!service.open(&error)) {

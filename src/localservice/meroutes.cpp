@@ -16,7 +16,6 @@ const QStringList logLevels{QStringLiteral("basic"), QStringLiteral("advanced"),
                             QStringLiteral("professional")};
 const QStringList locales{QStringLiteral("system"), QStringLiteral("nl"), QStringLiteral("en"),
                           QStringLiteral("de"),     QStringLiteral("fr"), QStringLiteral("es")};
-constexpr int currentTerms = 1;
 
 Json logbookJson(Service &s, const QString &userId) {
     const auto r = s.store().row(
@@ -82,7 +81,7 @@ Reply patchLogbook(Call &c) {
 Reply acceptTerms(Call &c) {
     const Json body = c.body();
     const qint64 version = Fields(body).optInteger("version", 0, 1000).value_or(0);
-    if (version != currentTerms) throw HttpError(409, QStringLiteral("The terms were updated"));
+    if (version != c.service.config().termsVersion) throw HttpError(409, QStringLiteral("The terms were updated"));
     c.service.store().exec(QStringLiteral("UPDATE users SET terms_version = ? WHERE id = ?"),
                            {version, c.userId});
     return Reply::json(200, userJson(c.service, c.userId));

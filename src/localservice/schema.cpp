@@ -516,6 +516,18 @@ const QList<QStringList> &schemaSteps() {
                            " CASCADE, user_id TEXT NOT NULL, status TEXT NOT NULL, created_at INTEGER NOT NULL,"
                            " PRIMARY KEY (event_id, user_id))"),
         },
+        {
+            // The encyclopaedia article and picture of a species, where one is known.
+            QStringLiteral("CREATE TABLE taxon_articles (taxon_id TEXT PRIMARY KEY REFERENCES taxa(id),"
+                           " title TEXT, extract TEXT, url TEXT, thumbnail_url TEXT)"),
+            QStringLiteral("INSERT INTO taxon_articles (taxon_id, title, extract, url) VALUES"
+                           " ('t-chelonia-mydas', 'Green sea turtle', 'A large sea turtle of tropical and"
+                           " subtropical seas, named for the green fat under its shell. It grazes on seagrass"
+                           " and algae.', 'https://en.wikipedia.org/wiki/Green_sea_turtle'),"
+                           " ('t-octopus-vulgaris', 'Common octopus', 'A mollusc of shallow coastal waters that"
+                           " hides in dens among rocks and changes colour and texture in an instant.',"
+                           " 'https://en.wikipedia.org/wiki/Common_octopus')"),
+        },
     };
     return steps;
 }

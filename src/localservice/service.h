@@ -20,6 +20,8 @@ struct ServiceConfig {
     qint64 accessTtlS = 15 * 60;
     qint64 refreshTtlS = 30 * 24 * 3600;
     int passwordRounds = 600'000; // PBKDF2-SHA256, as currently recommended
+    // The version of the terms in force: accounts that accepted an older one are asked again.
+    qint64 termsVersion = 1;
 };
 
 // The service without its HTTP front: state, routes and the handling of one request.

@@ -28,8 +28,6 @@ const Entry entries[] = {
     {"PUT", "/me/slideshow-links/{}", "updateSlideshowLink"},
     {"DELETE", "/me/slideshow-links/{}", "deleteSlideshowLink"},
     {"POST", "/sites/{}/catalog-suggest", "suggestSiteForCatalog"},
-    {"GET", "/taxa/{}", "getTaxon"},
-    {"GET", "/taxa/collection", "getLifeCollection"},
     {"GET", "/trips/{}/moments", "listTripMoments"},
     {"POST", "/trips/{}/moments", "createSurfaceMoment"},
     {"PATCH", "/trips/{}/moments/{}", "patchSurfaceMoment"},

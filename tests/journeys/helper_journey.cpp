@@ -74,8 +74,8 @@ Journey::~Journey() {
     service.stop();
 }
 
-bool Journey::startService() {
-    if (service.start()) return true;
+bool Journey::startService(const QStringList &options) {
+    if (service.start(0, options)) return true;
     m_problem = QStringLiteral("the local service did not start: ") + service.output();
     return false;
 }
@@ -90,9 +90,19 @@ bool Journey::restartService() {
     return false;
 }
 
-QString Journey::createAccount(const QString &email) {
+QString Journey::createAccount(const QString &email, bool firstRunDone) {
     const QString token = testing::signUp(service, email, kPassword);
     if (token.isEmpty()) m_problem = QStringLiteral("no account for ") + email;
+    if (token.isEmpty() || !firstRunDone) return token;
+    // A diver who went through the first run on this computer before: no deck, no wizard.
+    const testing::RawAnswer me =
+        testing::rawRequest("GET", QUrl(service.baseUrl() + QStringLiteral("/me")), {}, testing::bearer(token));
+    static const QRegularExpression idPattern(QStringLiteral("\"id\":\"([^\"]+)\""));
+    const QString userId = idPattern.match(QString::fromUtf8(me.body)).captured(1);
+    if (!userId.isEmpty()) {
+        platform.preferences.setValue(QStringLiteral("spotlight_seen_build_") + userId, 1);
+        platform.preferences.setValue(QStringLiteral("intent_wizard_done_") + userId, true);
+    }
     return token;
 }
 
@@ -379,7 +389,14 @@ bool Journey::signIn(const QString &email, const QString &password) {
     if (!retype(QStringLiteral("email-field"), email)) return false;
     if (!retype(QStringLiteral("password-field"), password)) return false;
     key(Qt::Key_Return);
-    if (waitShown(QStringLiteral("app-shell"), 20'000)) return true;
+    if (waitShown(QStringLiteral("app-shell"), 20'000)) {
+        // An account this computer has not seen gets the first-run deck: put aside.
+        if (waitShown(QStringLiteral("spotlight-page"), 300)) {
+            if (!press(QStringLiteral("spotlight-skip"))) return false;
+            if (!waitGone(QStringLiteral("spotlight-page"))) return false;
+        }
+        return true;
+    }
     m_problem = QStringLiteral("not signed in: ") + text(QStringLiteral("login-error"));
     return false;
 }

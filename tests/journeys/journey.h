@@ -35,13 +35,15 @@ public:
     Journey &operator=(const Journey &) = delete;
 
     // Starts the service; false (with its output in `problem()`) when it does not answer.
-    bool startService();
+    // With the service program's options, when any ("--terms-version", "2").
+    bool startService(const QStringList &options = {});
     // Stops the service as a lost network would, and starts it again on the same port
     // with the same data.
     void stopService();
     bool restartService();
     // An account registered and confirmed behind the window; its access token, or empty.
-    QString createAccount(const QString &email);
+    // Unless told otherwise, this computer has taken it through the first run already.
+    QString createAccount(const QString &email, bool firstRunDone = true);
     // A dive logged behind the window, some days ago: its id, or empty.
     QString createDive(const QString &token, double maxDepthM, int minutes, const QStringList &buddyIds = {},
                        int daysAgo = 1, const QString &siteId = QString());

@@ -144,6 +144,14 @@ private Q_SLOTS:
         LocalService service;
         QVERIFY2(service.start(), qPrintable(service.output()));
         const QString token = signUp(service, offlinelogging::kBoatEmail, offlinelogging::kBoatPassword);
+        // This computer took the account through its first run before.
+        const QString userId = QString::fromUtf8(
+            rawRequest("GET", QUrl(service.baseUrl() + QStringLiteral("/me")), {}, bearer(token)).body)
+                                   .section(QStringLiteral("\"id\":\""), 1)
+                                   .section(QLatin1Char('"'), 0, 0);
+        QVERIFY(!userId.isEmpty());
+        platform.preferences.setValue(QStringLiteral("spotlight_seen_build_") + userId, 1);
+        platform.preferences.setValue(QStringLiteral("intent_wizard_done_") + userId, true);
         QVERIFY(!token.isEmpty());
 
         // The diver's own site, and yesterday's dive there.

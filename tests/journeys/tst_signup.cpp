@@ -36,6 +36,11 @@ private Q_SLOTS:
         j.key(Qt::Key_Return);
         QVERIFY2(j.waitShown(QStringLiteral("app-shell"), 20'000),
                  qPrintable(j.text(QStringLiteral("login-error"))));
+        // A new account is shown the first-run deck; "later" leaves the tour for another time.
+        QVERIFY2(j.waitShown(QStringLiteral("spotlight-page")), j.why());
+        QVERIFY2(j.press(QStringLiteral("spotlight-skip")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("spotlight-page")), j.why());
+        QVERIFY(!j.shown(QStringLiteral("coach-tour")));
 
         QVERIFY2(j.openLogbook(), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("logbook-empty")), j.why());

@@ -65,6 +65,8 @@ const QSet<QString> &notCopyKeys() {
         "catalogKey", "countryCode", "depthText", "diveId", "durationText", "eventId", "heartCount",
         "heartEnabled", "heartFilled", "heartShown", "heartTip", "imageUrl", "numberText", "personName",
         "placeKey", "placeLine", "rowKey", "siteText", "subText", "usesAvatar", "viewerState",
+        // The first-run deck's card ids and fields, and the species collection's site fields.
+        "basicDive", "logPrivacy", "hasVideo", "imageAsset", "videoThumbUrl", "missingCount", "toggleText",
         // The equipment page's row and thumbnail field names.
         "setId", "isDefault", "isVideo",
         // The personal page's and its sheets' row field names.

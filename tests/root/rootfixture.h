@@ -27,6 +27,9 @@ namespace testing {
 struct RootFixture {
     RootFixture() {
         fake.start();
+        // Ana went through the first run on this computer before.
+        platform.preferences.setValue(QStringLiteral("spotlight_seen_build_u1"), 1);
+        platform.preferences.setValue(QStringLiteral("intent_wizard_done_u1"), true);
         fake.route("GET", "/client/update", FakeReply::json(200, "{\"update\":\"none\"}"));
         fake.route("GET", "/me/profile", FakeReply::json(200, "{\"locale\":\"en\"}"));
         fake.route("GET", "/me/logbook", FakeReply::json(200, "{}"));
@@ -71,6 +74,7 @@ struct RootFixture {
 
     static QByteArray signInAnswer(const QString &access, const QString &refresh, bool groups = false) {
         return QByteArray("{\"user\":{\"id\":\"u1\",\"email\":\"ana@example.org\",\"first_name\":\"Ana\","
+                          "\"terms_ok\":true,"
                           "\"flags\":{\"groups\":") +
                (groups ? "true" : "false") + "}},\"access_token\":\"" + access.toUtf8() +
                "\",\"refresh_token\":\"" + refresh.toUtf8() + "\"}";

@@ -134,7 +134,16 @@ struct LocalWindow {
         if (focusedKey() != QLatin1String("password-field")) return fail(QStringLiteral("Enter did not move on"));
         typeText(password);
         press(Qt::Key_Return);
-        return waitForShown(QStringLiteral("app-shell"), 15'000) || fail(QStringLiteral("no shell"));
+        if (!waitForShown(QStringLiteral("app-shell"), 15'000)) return fail(QStringLiteral("no shell"));
+        // The demo account's first run on this computer: its deck is put aside.
+        if (waitForShown(QStringLiteral("spotlight-page"), 1'000)) {
+            QQuickItem *skip = find(QStringLiteral("spotlight-skip"));
+            if (!skip) return fail(QStringLiteral("no skip on the deck"));
+            skip->forceActiveFocus();
+            press(Qt::Key_Space);
+            if (!waitFor([this] { return !find(QStringLiteral("spotlight-page")); })) return fail(QStringLiteral("deck stayed"));
+        }
+        return true;
     }
 
     // The key of the item with the active focus, or of its nearest keyed parent.

@@ -84,6 +84,17 @@ private Q_SLOTS:
         QCOMPARE(name->property("text").toString(), state.session().identityName());
         QVERIFY(!state.session().identityName().isEmpty());
 
+        // The demo account's first run on this computer: its deck is put aside.
+        QTRY_VERIFY(shownItem(engine, "spotlight-skip"));
+        {
+            QQuickItem *skip = shownItem(engine, "spotlight-skip");
+            auto *shown = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+            QVERIFY(shown);
+            QTest::mouseClick(shown, Qt::LeftButton, {},
+                              skip->mapToScene(QPointF(skip->width() / 2, skip->height() / 2)).toPoint());
+            QTRY_VERIFY(!shownItem(engine, "spotlight-page"));
+        }
+
         // The logbook destination lists the demo account's dives from the service.
         QTRY_VERIFY(shownItem(engine, "nav-log"));
         QQuickItem *logNav = shownItem(engine, "nav-log");

@@ -195,6 +195,14 @@ QCoro::Task<Session> HttpPelarvindeApi::acceptTerms(QString accessToken, qint64 
     co_return Session::fromUserJson(user, access, refresh);
 }
 
+QCoro::Task<std::optional<qint64>> HttpPelarvindeApi::currentTermsVersion(QString accessToken) {
+    const HttpResponse r = co_await authedGet(QStringLiteral("/me"), std::move(accessToken));
+    if (r.status != 200) co_return std::nullopt;
+    const Json user = json::parse(r.jsonBytes());
+    if (!user.is_object()) co_return std::nullopt;
+    co_return JsonFields(user, "Me").truncatedOr("terms_current_version", 1);
+}
+
 QCoro::Task<> HttpPelarvindeApi::pingActivity(QString accessToken) {
     const Json body = {{"area", "globe"}, {"platform", platform::platformId().toStdString()}};
     try {

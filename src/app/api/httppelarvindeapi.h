@@ -235,6 +235,9 @@ public:
                                               std::optional<QString> mfaCode, QString password);
     // The session the accepted terms give; the client does not take it on itself.
     [[nodiscard]] QCoro::Task<Session> acceptTerms(QString accessToken, qint64 termsVersion);
+    // The terms version the service holds as current now (1 when it does not say); none
+    // when the account could not be read.
+    [[nodiscard]] QCoro::Task<std::optional<qint64>> currentTermsVersion(QString accessToken);
     [[nodiscard]] QCoro::Task<> pingActivity(QString accessToken); // never fails
     [[nodiscard]] QCoro::Task<QList<MilestoneShelfItem>> listMilestones(QString accessToken);
 

@@ -13,10 +13,19 @@
 #include "features/dive_edit/signing/pastevalidationstate.h"
 #include "features/logbook/logbookpagestate.h"
 #include "features/logbook/buddies/logbookbuddiestab.h"
+#include "features/life/card/taxoncardstate.h"
+#include "features/life/collection/lifecollectionstate.h"
+#include "features/onboarding/intent/intentwizardstate.h"
+#include "features/onboarding/spotlight/spotlightpagestate.h"
+#include "features/onboarding/terms/termspagestate.h"
+#include "features/onboarding/tour/coachtour.h"
 #include "features/print/printwizardstate.h"
 #include "l10n/uicopy.h"
 #include "media/mediapick.h"
+#include "offline/coachtourstore.h"
+#include "offline/intentstore.h"
 #include "offline/logbookprefs.h"
+#include "offline/spotlightstore.h"
 #include "offline/offlineengine.h"
 #include "offline/revisioncounters.h"
 #include "platform/appearance.h"
@@ -47,6 +56,10 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <qcoro/qcorotimer.h>
+#include "shell/sheets/importflow.h"
 #include <QTimer>
 #include <QWindow>
 
@@ -126,6 +139,14 @@ FiguresHooks figuresHooksOf(QPointer<PelarvindeAppState> owner, QPointer<GlobeSe
     if (owner) co_await showMilestonesPage(&owner->api(), owner->session());
 }
 
+// The species collection; a species opens its card.
+[[nodiscard]] QCoro::Task<> openSpeciesCollection(HttpPelarvindeApi *api, Session session) {
+    auto openTaxon = [api, session](TaxonHit taxon) {
+        runDetached(showTaxonCardPage(api, session, std::move(taxon)), "species card");
+    };
+    co_await showLifeCollectionPage(api, session, std::move(openTaxon));
+}
+
 // The more sheet's code entry; signing someone else's dive changes nothing shown here.
 [[nodiscard]] QCoro::Task<bool> enterValidationCode(HttpPelarvindeApi *api, Session session) {
     co_await showPasteValidationSheet(api, std::move(session));
@@ -146,6 +167,7 @@ AppShellState::AppShellState(AppShellDeps deps, QObject *parent)
     connect(revision, &RevisionCounter::changed, this, [this] { m_selection->requestReload(); });
     // A pick whose screen takes no notice of its own is told in the window's snack bar,
     // under the notice's key.
+    connect(&CoachTourRequests::instance(), &CoachTourRequests::changed, this, &AppShellState::takeTourRequest);
     connect(&MediaPickNotices::instance(), &MediaPickNotices::noticeShown, this, [](const MediaPickNotice &notice) {
         if (AppNavigator *navigator = AppNavigator::current())
             navigator->snackBars()->showFor(notice.message, SnackBars::plainMs, notice.key);
@@ -212,10 +234,96 @@ void AppShellState::shown() {
 }
 
 QCoro::Task<> AppShellState::afterLoginGates() {
-    // Terms, the first-run deck and the intent wizard follow here once their screens exist.
+    const QPointer<AppShellState> self(this);
+    if (!session().termsOk && m_deps.api) {
+        const std::optional<Session> accepted = co_await showTermsPage(m_deps.api, session());
+        if (!self) co_return;
+        if (!accepted) {
+            signOut();
+            co_return;
+        }
+        Session::Changes changes;
+        changes.termsOk = accepted->termsOk;
+        changes.termsCurrentVersion = accepted->termsCurrentVersion;
+        if (m_deps.onSession) m_deps.onSession(session().copyWith(changes));
+        if (!accepted->termsOk) co_return;
+    }
     const QString token = session().accessToken.value_or(QString());
     if (!token.isEmpty() && m_deps.api) runDetached(m_deps.api->pingActivity(token), "activity report");
-    co_return;
+
+    const QString userId = session().userId.value_or(QString());
+    SpotlightStore spotlight(userId);
+    const std::optional<qint64> seen = spotlight.load();
+    const std::optional<SpotlightDeck> deck =
+        resolveSpotlight(seen ? std::optional<int>(int(*seen)) : std::nullopt);
+    std::optional<bool> closed;
+    if (deck) {
+        const bool firstRun = deck->startsTour;
+        closed = co_await showSpotlightPage(*deck);
+        if (!self) co_return;
+        SpotlightStore(session().userId.value_or(QString())).mark();
+        if (firstRun) {
+            IntentPrefs seeded;
+            seeded.done = true;
+            seeded.uses = {QStringLiteral("log")};
+            seeded.next = QStringLiteral("dive");
+            IntentStore(userId).save(seeded);
+            sendLogLevel(seeded.level);
+            if (closed.value_or(false)) co_await runCoachTour();
+            if (!self) co_return;
+        }
+    } else {
+        spotlight.mark();
+    }
+    const IntentPrefs prefs = IntentStore(userId).load();
+    if (!prefs.done) co_await askIntent(prefs, true);
+}
+
+QCoro::Task<> AppShellState::askIntent(IntentPrefs initial, bool actOnNext) {
+    const QPointer<AppShellState> self(this);
+    const std::optional<IntentWizardOutcome> outcome = co_await showIntentWizard(std::move(initial));
+    if (!self || !outcome) co_return;
+    IntentStore(session().userId.value_or(QString())).save(outcome->prefs);
+    // A skipped wizard keeps its answers on this computer only.
+    if (!outcome->finished) co_return;
+    sendLogLevel(outcome->prefs.level);
+    if (!actOnNext) co_return;
+    if (outcome->prefs.next == u"dive") {
+        runAction(QStringLiteral("newDive"));
+    } else if (outcome->prefs.next == u"import" && m_deps.api) {
+        ImportHooks hooks;
+        connectImportSheets(hooks, m_deps.api, session());
+        if (hooks.computerImport) runDetached(hooks.computerImport(), "dive computer import");
+    }
+}
+
+void AppShellState::sendLogLevel(const QString &level) {
+    const QString token = session().accessToken.value_or(QString());
+    if (token.isEmpty() || !m_deps.api) return;
+    ProfileChanges changes;
+    changes.defaultLogLevel = level;
+    runDetached(m_deps.api->patchProfile(token, changes), "default log level");
+}
+
+QCoro::Task<> AppShellState::runCoachTour() {
+    const QPointer<AppShellState> self(this);
+    if (m_touring) co_return;
+    m_touring = true;
+    if (m_destination != ShellDestination::globe) select(ShellDestination::globe);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(350));
+    if (!self) co_return;
+    AppNavigator *navigator = AppNavigator::current();
+    QQuickItem *layer = navigator ? navigator->layer() : nullptr;
+    QPointer<QQuickItem> shellRoot = layer && layer->window() ? layer->window()->contentItem() : nullptr;
+    const bool finished = co_await showCoachTour(shellRoot);
+    if (!self) co_return;
+    m_touring = false;
+    if (finished) CoachTourStore(session().userId.value_or(QString())).markDone();
+}
+
+void AppShellState::takeTourRequest() {
+    if (!m_gatesStarted) return;
+    if (CoachTourRequests::instance().take()) runDetached(runCoachTour(), "coach tour");
 }
 
 void AppShellState::select(const QString &destination) {
@@ -439,6 +547,7 @@ ShellHost::ShellHost(QObject *parent)
         dashboard.openStats = [api, session, figures] { return showStatsPage(api, session, figures); };
         dashboard.openEquipment = [dossierOwner] { return openEquipmentFromShell(dossierOwner); };
         dashboard.openJoinCode = [api, session] { return showJoinQrSheet(api, session); };
+        dashboard.openSpecies = [api, session] { return openSpeciesCollection(api, session); };
         hooks.screens[MoreChoice::dashboard] = [api, session, dashboard] {
             return openDashboardFromMore(api, session, dashboard);
         };
@@ -460,6 +569,12 @@ ShellHost::ShellHost(QObject *parent)
         AccountSheetDeps deps = accountSheetDepsOf(*owner);
         deps.openMilestones = [owner] {
             if (owner) runDetached(showMilestonesPage(&owner->api(), owner->session()), "milestones");
+        };
+        QPointer<AppShellState> intentShell(m_state.get());
+        deps.openIntentWizard = [intentShell] {
+            if (!intentShell) return;
+            const IntentPrefs stored = IntentStore(intentShell->session().userId.value_or(QString())).load();
+            runDetached(intentShell->askIntent(stored, false), "intent wizard");
         };
         QPointer<GlobeSelectionController> selection(m_state->selection());
         deps.requestGlobeReload = [selection] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/records/session.h"
+#include "offline/intentstore.h"
 #include "platform/clock.h"
 #include "root/screenstate.h"
 #include "shell/shellnav.h"
@@ -131,6 +132,11 @@ public:
     Q_INVOKABLE void signOut();
 
     [[nodiscard]] QCoro::Task<> afterLoginGates();
+    // The intent wizard; a finished one also sends the log level and, when asked, opens
+    // the chosen next step.
+    [[nodiscard]] QCoro::Task<> askIntent(IntentPrefs initial, bool actOnNext);
+    // Over the globe destination; a finished tour is remembered for the account.
+    [[nodiscard]] QCoro::Task<> runCoachTour();
 
 Q_SIGNALS:
     void destinationChanged();
@@ -149,6 +155,8 @@ protected:
 
 private:
     void updateArming();
+    void sendLogLevel(const QString &level);
+    void takeTourRequest();
     void setArmed(bool armed);
 
     AppShellDeps m_deps;
@@ -165,6 +173,7 @@ private:
     bool m_armed = true;
     bool m_arm = false;
     bool m_gatesStarted = false;
+    bool m_touring = false;
     platform::ClockTimer m_armTimer;
 };
 

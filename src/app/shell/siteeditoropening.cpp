@@ -1,6 +1,8 @@
 #include "shell/siteeditoropening.h"
 
 #include "features/dive_edit/editor/editorsection.h"
+#include "features/life/card/taxoncardstate.h"
+#include "platform/detached.h"
 #include "features/logbook/logbookpagestate.h"
 #include "features/sites/editor/siteeditorpagestate.h"
 #include "features/sites/page/sitedetailpagestate.h"
@@ -66,6 +68,9 @@ SiteDetailServices sitePageServicesOf(QPointer<PelarvindeAppState> owner, QPoint
             for (const UserSite &shown : logbook->visibleSites())
                 if (shown.id == site.id) steps = logbook->visibleSites();
         return markChanged(showSiteEditorPage(siteServicesOf(owner), std::move(site), steps), changed);
+    };
+    services.openTaxon = [owner](TaxonHit taxon) {
+        if (owner) runDetached(showTaxonCardPage(&owner->api(), owner->session(), std::move(taxon)), "species card");
     };
     services.requestGlobeReload = [selection] {
         if (selection) selection->requestReload();

@@ -260,6 +260,8 @@ ColumnLayout {
             Layout.preferredWidth: DashboardLook.equalShare
             Layout.alignment: Qt.AlignTop
             accent: DashboardLook.blue
+            tappable: content.state.speciesOpens
+            onTapped: content.state.openSpecies()
             accessibleName: Copy.t("mySpecies") + ": " + content.state.speciesCount
             ColumnLayout {
                 width: parent.width

@@ -14,6 +14,10 @@ FocusScope {
 
     Component.onDestruction: state.closePage()
     Keys.onEscapePressed: if (route) route.dismiss()
+    Connections {
+        target: page.state
+        function onCloseRequested() { if (page.route) page.route.close() }
+    }
 
     OverlayGlass {
         id: glass

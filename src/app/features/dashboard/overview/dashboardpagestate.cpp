@@ -1,3 +1,4 @@
+#include "offline/coachtourstore.h"
 #include "features/dashboard/overview/dashboardpagestate.h"
 
 #include "api/httppelarvindeapi.h"
@@ -193,7 +194,7 @@ QVariantList DashboardPageState::gearDue() const {
 }
 
 bool DashboardPageState::stepOpens(GettingStartedStep step) const {
-    // The tour comes with the screen that holds it.
+    if (step == GettingStartedStep::tour) return true;
     if (step == GettingStartedStep::cert) return bool(m_hooks.openCertifications);
     if (step == GettingStartedStep::buddy) return bool(m_hooks.openJoinCode);
     return step == GettingStartedStep::dive && bool(m_hooks.figures.openDive);
@@ -251,7 +252,7 @@ QVariantList DashboardPageState::steps() const {
 
 void DashboardPageState::loadGettingStarted() {
     m_hidden = loadGettingStartedHidden(m_session.userId);
-    m_tourDone = loadCoachTourDone(m_session.userId);
+    m_tourDone = CoachTourStore(m_session.userId.value_or(QString())).load();
     Q_EMIT viewChanged();
 }
 
@@ -316,6 +317,12 @@ QCoro::Task<> DashboardPageState::openCertificationsFlow() {
 }
 
 void DashboardPageState::openStep(const QString &step) {
+    // The tour runs over the shell: the page makes way for it.
+    if (step == gettingStartedStepName(GettingStartedStep::tour)) {
+        CoachTourRequests::instance().request();
+        Q_EMIT closeRequested();
+        return;
+    }
     if (step == gettingStartedStepName(GettingStartedStep::cert) && stepOpens(GettingStartedStep::cert)) {
         openCertifications();
         return;
@@ -333,6 +340,10 @@ QCoro::Task<> DashboardPageState::openJoinCodeFlow() {
     co_await m_hooks.openJoinCode();
     // A buddy who used the code meanwhile ticks the step.
     if (ticket) co_await load();
+}
+
+void DashboardPageState::openSpecies() {
+    if (m_hooks.openSpecies) runDetached(m_hooks.openSpecies(), "dashboard species");
 }
 
 void DashboardPageState::openEquipment() {

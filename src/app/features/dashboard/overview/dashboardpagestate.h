@@ -46,6 +46,7 @@ class DashboardPageState : public ScreenState {
     Q_PROPERTY(bool gearOpens READ gearOpens CONSTANT)
     Q_PROPERTY(QString speciesCount READ speciesCount NOTIFY viewChanged)
     Q_PROPERTY(QString speciesLine READ speciesLine NOTIFY viewChanged)
+    Q_PROPERTY(bool speciesOpens READ speciesOpens CONSTANT)
     Q_PROPERTY(QString buddyCount READ buddyCount NOTIFY viewChanged)
     Q_PROPERTY(QString buddyLine READ buddyLine NOTIFY viewChanged)
     // id, name, label
@@ -64,6 +65,8 @@ public:
         std::function<QCoro::Task<>()> openEquipment;
         // The join-code sheet, from the buddy step; completes when it closes.
         std::function<QCoro::Task<>()> openJoinCode;
+        // The species collection, from the species card.
+        std::function<QCoro::Task<>()> openSpecies;
     };
 
     DashboardPageState(HttpPelarvindeApi *api, Session session, Hooks hooks, QObject *parent = nullptr);
@@ -82,6 +85,7 @@ public:
     bool gearOpens() const { return bool(m_hooks.openEquipment); }
     QString speciesCount() const;
     QString speciesLine() const;
+    bool speciesOpens() const { return bool(m_hooks.openSpecies); }
     QString buddyCount() const;
     QString buddyLine() const;
     QVariantList gearDue() const;
@@ -98,12 +102,15 @@ public:
     Q_INVOKABLE void openLastDive();
     Q_INVOKABLE void openCertifications();
     Q_INVOKABLE void openEquipment();
+    Q_INVOKABLE void openSpecies();
     Q_INVOKABLE void openStep(const QString &step);
     Q_INVOKABLE void hideGettingStarted();
     Q_INVOKABLE void closePage() { close(); }
 
 Q_SIGNALS:
     void viewChanged();
+    // The page makes way for a screen over the shell.
+    void closeRequested();
 
 private:
     void retranslate() override { Q_EMIT viewChanged(); }

@@ -140,10 +140,20 @@ FocusScope {
             onClicked: toggle.toggled()
         }
     }
-    // A species row; a click or Enter opens nothing more than the row says.
+    // A species row; a click or Enter opens its species card.
     component LifeRow: Rectangle {
         id: lifeRow
         property var row: ({})
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: row.name || ""
+        Accessible.onPressAction: page.state.openLife(row.id)
+        Keys.onReturnPressed: page.state.openLife(row.id)
+        Keys.onEnterPressed: page.state.openLife(row.id)
+        Keys.onSpacePressed: page.state.openLife(row.id)
+        border.width: activeFocus ? AppTheme.focusRing : 0
+        border.color: AppTheme.surfaces.accent
+        TapHandler { onTapped: page.state.openLife(lifeRow.row.id) }
         Layout.fillWidth: true
         implicitHeight: SitePageLook.thumb + 2 * AppTheme.spaceS
         radius: AppTheme.mediumRadius

@@ -110,6 +110,16 @@ void SiteDetailPageState::showCached() {
     refreshRows();
 }
 
+void SiteDetailPageState::openLife(const QString &taxonId) {
+    if (!m_life || !m_services.openTaxon) return;
+    for (const QList<SiteLifeItem> *group : {&m_life->animals, &m_life->plants})
+        for (const SiteLifeItem &item : *group)
+            if (item.taxon.id == taxonId) {
+                m_services.openTaxon(item.taxon);
+                return;
+            }
+}
+
 void SiteDetailPageState::refreshLife() {
     QList<QVariantMap> rows;
     if (m_life) {

@@ -68,6 +68,8 @@ struct SiteDetailServices {
     std::function<QCoro::Task<std::optional<NamedEntity>>()> pickCatalogSite;
     // Asks before linking (own site's name, catalogue site's name).
     std::function<QCoro::Task<bool>(QString, QString)> confirmLink;
+    // The species card of one of the site's species.
+    std::function<void(TaxonHit)> openTaxon;
 };
 
 // The site page: one dive site with its header, facts, conditions, life, board, season,
@@ -236,6 +238,8 @@ public:
     KeyedListModel *diveRows() const { return m_diveRows; }
     KeyedListModel *shareRows() const { return m_shareRows; }
 
+    // A species row of the life list: its species card.
+    Q_INVOKABLE void openLife(const QString &taxonId);
     // The view went: whatever is still loading is dropped.
     Q_INVOKABLE void closePage() { close(); }
     Q_INVOKABLE void expandNotes();

@@ -1,0 +1,146 @@
+// The species collection and the species card as a diver meets them.
+#include "features/life/card/taxoncardstate.h"
+#include "features/life/collection/lifecollectionstate.h"
+#include "l10n/uicopy.h"
+#include "lifefixture.h"
+#include "taskwait.h"
+#include "testregistry.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+using l10n::t;
+using testing::FakeReply;
+using testing::LifeFixture;
+
+namespace {
+
+QByteArray lifeTaxonJson(const QString &id, const QString &name) {
+    return QStringLiteral(R"({"id":"%1","scientific_name":"%2 sci","vernacular_nl":"%2","kingdom":"animalia"})")
+        .arg(id, name)
+        .toUtf8();
+}
+
+QByteArray lifeList(const QString &prefix, int n) {
+    QByteArrayList items;
+    for (int i = 0; i < n; ++i) items << lifeTaxonJson(prefix + QString::number(i), prefix + QString::number(i));
+    return "[" + items.join(",") + "]";
+}
+
+} // namespace
+
+class LifeScreensTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void aSiteTellsWhatIsLeftToSee() {
+        LifeFixture f;
+        const QByteArray collection = R"({"seen":[{"id":"s0","scientific_name":"Chelonia mydas",)"
+                                      R"("vernacular_nl":"Soepschildpad","dive_count":2}],"by_site":[)"
+                                      R"({"site_id":"x","site_name":"Reef","country_code":"EG","seen":)" +
+                                      lifeList(QStringLiteral("s"), 3) + R"(,"missing":)" +
+                                      lifeList(QStringLiteral("m"), 9) + "}]}";
+        f.fake.route("GET", QStringLiteral("/taxa/collection"), FakeReply::json(200, collection));
+        f.fake.route("GET", QStringLiteral("/buddy-links"), FakeReply::json(200, "[]"));
+        QStringList opened;
+        auto shown = showLifeCollectionPage(f.api.get(), f.session,
+                                            [&opened](TaxonHit taxon) { opened << taxon.id; });
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-taxon-s0")));
+        QCOMPARE(f.harness.text(QStringLiteral("life-collection-count")), QStringLiteral("1 gezien"));
+        // The search matches the scientific name too, in any case.
+        QVERIFY(f.harness.type(QStringLiteral("life-collection-search"), QStringLiteral("CHELONIA")));
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-taxon-s0")));
+        QVERIFY(f.harness.type(QStringLiteral("life-collection-search"), QStringLiteral("x")));
+        QTRY_VERIFY(!f.harness.isShown(QStringLiteral("life-collection-taxon-s0")));
+        QCOMPARE(f.harness.text(QStringLiteral("life-collection-message")), t("collectionNoMatch"));
+
+        QVERIFY(f.harness.click(QStringLiteral("life-collection-tab-1")));
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-site-x")));
+        QVERIFY(f.harness.text(QStringLiteral("life-collection-site-subtitle-x")).endsWith(QStringLiteral("3 van 12")));
+        QVERIFY(f.harness.click(QStringLiteral("life-collection-site-toggle-x")));
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-site-progress-x")));
+        QCOMPARE(f.harness.property(QStringLiteral("life-collection-site-progress-x"), "value").toDouble(), 0.25);
+        QCOMPARE(f.harness.text(QStringLiteral("life-collection-missing-toggle-x")),
+                 QStringLiteral("Nog niet gezien (9)"));
+        QVERIFY(!f.harness.isShown(QStringLiteral("life-collection-taxon-m0")));
+        QVERIFY(f.harness.click(QStringLiteral("life-collection-missing-toggle-x")));
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-taxon-m8")));
+        QCOMPARE(f.harness.text(QStringLiteral("life-collection-missing-toggle-x")),
+                 QStringLiteral("Nog niet gezien verbergen"));
+        // A species down the list, by keyboard.
+        f.harness.find(QStringLiteral("life-collection-taxon-m8"))->forceActiveFocus();
+        f.harness.press(Qt::Key_Return);
+        QCOMPARE(opened, QStringList{QStringLiteral("m8")});
+        QVERIFY(f.harness.click(QStringLiteral("life-collection-back")));
+        testing::await(std::move(shown));
+    }
+
+    void choosingABuddyComparesAfresh() {
+        LifeFixture f;
+        f.fake.route("GET", QStringLiteral("/taxa/collection"), [](const testing::FakeRequest &request) {
+            if (request.query.queryItemValue(QStringLiteral("compare_user_id")) != u"peer-1")
+                return FakeReply::json(200, R"({"seen":[],"by_site":[]})");
+            return FakeReply::json(200, R"({"seen":[],"by_site":[],"compare":{"user_id":"peer-1","display_name":"Bo","overlap":)" +
+                                            lifeList(QStringLiteral("o"), 2) + R"(,"only_mine":[],"only_buddy":)" +
+                                            lifeList(QStringLiteral("b"), 1) + "}}");
+        });
+        f.fake.route("GET", QStringLiteral("/buddy-links"),
+                     FakeReply::json(200, R"([{"id":"l1","status":"accepted","peer_user_id":"peer-1",)"
+                                          R"("peer_display_name":"Bo"}])"));
+        auto shown = showLifeCollectionPage(f.api.get(), f.session, {});
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-message")));
+        QCOMPARE(f.harness.text(QStringLiteral("life-collection-message")), t("collectionEmpty"));
+        QCOMPARE(f.harness.text(QStringLiteral("life-collection-count")), QStringLiteral("0 gezien"));
+        QVERIFY(f.harness.click(QStringLiteral("life-collection-tab-2")));
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-compare")));
+        QMetaObject::invokeMethod(f.harness.find(QStringLiteral("life-collection-compare")), "activated",
+                                  Q_ARG(int, 1));
+        QTRY_COMPARE(f.fake.count("GET", QStringLiteral("/taxa/collection")), 2);
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-slice-_CompareSlice.overlap")));
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-taxon-o1")));
+        QVERIFY(f.harness.click(QStringLiteral("life-collection-slice-_CompareSlice.onlyBuddy")));
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-taxon-b0")));
+        QCOMPARE(f.harness.property(QStringLiteral("life-collection-slice-_CompareSlice.onlyBuddy"), "label").toString(),
+                 QStringLiteral("Alleen Bo 1"));
+        QVERIFY(f.fake.requests("GET", QStringLiteral("/taxa/collection")).last().rawQuery.contains(
+            "compare_user_id=peer-1"));
+        // Choosing the buddy again starts over on the overlap.
+        QMetaObject::invokeMethod(f.harness.find(QStringLiteral("life-collection-compare")), "activated",
+                                  Q_ARG(int, 1));
+        QTRY_COMPARE(f.fake.count("GET", QStringLiteral("/taxa/collection")), 3);
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-taxon-o1")));
+        QVERIFY(testing::checkAccessibleNames(f.harness.root()));
+        f.navigator.closeAll();
+        testing::await(std::move(shown));
+    }
+
+    void theCardLinksOnlyToWebAddressesAndKeepsItsArticle() {
+        LifeFixture f;
+        TaxonHit passed;
+        passed.id = QStringLiteral("t1");
+        passed.scientificName = QStringLiteral("Octopus vulgaris");
+        passed.kingdom = QStringLiteral("algae");
+        passed.aboutExtract = QStringLiteral("Lives in dens.");
+        passed.aboutUrl = QStringLiteral("javascript:alert(1)");
+        f.fake.route("GET", QStringLiteral("/taxa/t1"),
+                     FakeReply::json(200, R"({"id":"t1","scientific_name":"Octopus vulgaris",)"
+                                          R"("vernacular_en":"Common octopus","kingdom":"algae","worms_aphia_id":140605})"));
+        auto shown = showTaxonCardPage(f.api.get(), f.session, passed);
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("taxon-card-page")));
+        QTRY_VERIFY(!f.harness.isShown(QStringLiteral("taxon-card-busy")));
+        QCOMPARE(f.harness.text(QStringLiteral("taxon-card-name")), QStringLiteral("Common octopus"));
+        QVERIFY(f.harness.isShown(QStringLiteral("taxon-card-about")));
+        QVERIFY(!f.harness.isShown(QStringLiteral("taxon-card-about-link")));
+        QVERIFY(!f.harness.isShown(QStringLiteral("taxon-photo-0")));
+        QCOMPARE(f.harness.text(QStringLiteral("taxon-card-worms-link")), QStringLiteral("WoRMS Aphia 140605"));
+        QVERIFY(f.harness.click(QStringLiteral("taxon-card-worms-link")));
+        QTRY_COMPARE(f.platform.urlOpener.opened.size(), 1);
+        const QUrl worms = f.platform.urlOpener.opened.first();
+        QCOMPARE(worms.scheme(), QStringLiteral("https"));
+        QCOMPARE(worms.path() + QLatin1Char('?') + worms.query(), QStringLiteral("/aphia.php?p=taxdetails&id=140605"));
+        QVERIFY(f.harness.click(QStringLiteral("taxon-card-back-footer")));
+        testing::await(std::move(shown));
+    }
+};
+
+PELARVINDE_TEST(LifeScreensTest)
+#include "tst_lifescreens.moc"
