@@ -114,6 +114,7 @@ Service::Service(ServiceConfig config)
     addNoticeRoutes(m_router);
     addPrintRoutes(m_router);
     addGlobeRoutes(m_router);
+    addTripMomentRoutes(m_router);
 }
 
 Service::~Service() = default;

@@ -62,14 +62,6 @@ const Entry entries[] = {
     {"GET", "/taxa/{}", "getTaxon"},
     {"GET", "/taxa/collection", "getLifeCollection"},
     {"POST", "/me/timeline/suggestions", "suggestTimelineFeed"},
-    {"GET", "/trips/{}/moments", "listTripMoments"},
-    {"POST", "/trips/{}/moments", "createSurfaceMoment"},
-    {"PATCH", "/trips/{}/moments/{}", "patchSurfaceMoment"},
-    {"DELETE", "/trips/{}/moments/{}", "deleteSurfaceMoment"},
-    {"GET", "/trips/{}/moments/{}/{}/social", "getTripMomentSocial"},
-    {"POST", "/trips/{}/moments/{}/{}/comments", "createTripMomentComment"},
-    {"DELETE", "/trips/{}/moments/{}/{}/comments/{}", "deleteTripMomentComment"},
-    {"PUT", "/trips/{}/moments/{}/{}/reactions", "putTripMomentReaction"},
 };
 
 } // namespace
