@@ -127,13 +127,13 @@ Json tripJournalItems(Service &s, const Request *request, const QString &tripId,
         }
         addTripGallery(s, request, m, ownerId, QStringLiteral("dive"), id);
         addTripSocialCounts(s, m, tripId, QStringLiteral("dive"), id, viewerId);
-        items.append({r[1].toLongLong(), std::move(m)});
+        items.emplace_back(r[1].toLongLong(), std::move(m));
     }
     for (const Row &r :
          s.store().rows(QStringLiteral("SELECT %1 FROM trip_moments WHERE trip_id = ? ORDER BY occurred_at, id")
                             .arg(surfaceColumns),
                         {tripId}))
-        items.append({r[5].toLongLong(), surfaceMomentJson(s, request, r, viewerId)});
+        items.emplace_back(r[5].toLongLong(), surfaceMomentJson(s, request, r, viewerId));
     std::stable_sort(items.begin(), items.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     Json out = Json::array();

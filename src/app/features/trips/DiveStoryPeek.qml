@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Pelarvinde
@@ -51,8 +53,9 @@ ColumnLayout {
             Repeater {
                 model: 5
                 delegate: Text {
+                    id: star
                     required property int index
-                    text: index < peek.rating ? "★" : "☆"
+                    text: star.index < peek.rating ? "★" : "☆"
                     font.pixelSize: TripLook.star
                     color: TripLook.starColour
                 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Pelarvinde
 
 // Asks before a moment at the surface is deleted; closes with true to delete.

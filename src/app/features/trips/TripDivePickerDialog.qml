@@ -26,17 +26,17 @@ DialogFrame {
         model: dialog.picker.rows
         activeFocusOnTab: true
         keyNavigationEnabled: true
-        Keys.onSpacePressed: if (currentItem) dialog.picker.toggle(currentItem.id)
+        Keys.onSpacePressed: dialog.picker.toggleRow(currentIndex)
         delegate: PelarCheckBox {
-            required property string id
+            required property string diveId
             required property string title
             required property string subtitle
             required property bool ticked
-            objectName: "trip-assign-dive-" + id
+            objectName: "trip-assign-dive-" + diveId
             width: ListView.view.width
             checked: ticked
             text: title + "\n" + subtitle
-            onToggled: dialog.picker.toggle(id)
+            onToggled: dialog.picker.toggle(diveId)
         }
     }
 

@@ -65,6 +65,7 @@ FocusScope {
                 route: page.route
                 PelarButton {
                     objectName: "trip-dossier-edit"
+                    visible: page.state.canEdit
                     variant: "text"
                     lineIcon: "edit"
                     Accessible.name: Copy.t("editTrip")
@@ -269,8 +270,8 @@ FocusScope {
                             delegate: SatelliteChip {
                                 required property int index
                                 required property string chip
-                                required property bool selected
                                 objectName: "trip-journal-day-" + index
+                                selected: index === page.state.selectedDay
                                 anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                                 label: chip
                                 activeFocusOnTab: false
@@ -320,7 +321,6 @@ FocusScope {
                                     variant: "card"
                                     thumbWidth: card.width
                                     thumbHeight: card.height
-                                    radius: TripLook.cardRadius
                                 }
                                 Image {
                                     id: straight
@@ -384,7 +384,7 @@ FocusScope {
                             model: page.state.moments
                             delegate: Rectangle {
                                 id: row
-                                required property string id
+                                required property string momentId
                                 required property string kind
                                 required property string title
                                 required property string subtitle
@@ -393,7 +393,7 @@ FocusScope {
                                 required property bool canDetach
                                 required property string detachId
                                 readonly property bool pictured: thumb.visible && thumb.thumbState !== null
-                                objectName: "trip-journal-moment-" + id
+                                objectName: "trip-journal-moment-" + momentId
                                 Layout.fillWidth: true
                                 implicitHeight: mediaId !== "" ? TripLook.photoRowHeight : AppTheme.rowHeight + AppTheme.spaceS
                                 radius: TripLook.rowRadius
@@ -404,14 +404,14 @@ FocusScope {
                                 activeFocusOnTab: true
                                 Accessible.role: Accessible.Button
                                 Accessible.name: title
-                                Accessible.onPressAction: page.state.openMoment(id)
-                                Keys.onReturnPressed: page.state.openMoment(id)
-                                Keys.onEnterPressed: page.state.openMoment(id)
-                                Keys.onSpacePressed: page.state.openMoment(id)
+                                Accessible.onPressAction: page.state.openMoment(momentId)
+                                Keys.onReturnPressed: page.state.openMoment(momentId)
+                                Keys.onEnterPressed: page.state.openMoment(momentId)
+                                Keys.onSpacePressed: page.state.openMoment(momentId)
 
                                 LibraryMediaThumb {
                                     id: thumb
-                                    objectName: "trip-journal-moment-cover-" + row.id
+                                    objectName: "trip-journal-moment-cover-" + row.momentId
                                     visible: row.mediaId !== ""
                                     anchors.fill: parent
                                     mediaId: row.mediaId
@@ -419,7 +419,6 @@ FocusScope {
                                     variant: "thumb"
                                     thumbWidth: row.width
                                     thumbHeight: row.height
-                                    radius: TripLook.rowRadius
                                 }
                                 Rectangle {
                                     anchors.fill: parent
@@ -434,7 +433,7 @@ FocusScope {
                                 MouseArea {
                                     anchors.fill: parent
                                     cursorShape: Qt.PointingHandCursor
-                                    onClicked: page.state.openMoment(row.id)
+                                    onClicked: page.state.openMoment(row.momentId)
                                 }
                                 RowLayout {
                                     anchors.fill: parent
@@ -442,7 +441,7 @@ FocusScope {
                                     anchors.rightMargin: AppTheme.spaceS
                                     spacing: AppTheme.spaceM
                                     LineIcon {
-                                        objectName: "trip-journal-icon-" + row.id
+                                        objectName: "trip-journal-icon-" + row.momentId
                                         name: page.momentIcon(row.icon)
                                         size: AppTheme.iconMedium
                                         color: row.mediaId !== "" ? AppTheme.onMedia : AppTheme.surfaces.accent

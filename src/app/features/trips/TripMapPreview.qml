@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import Pelarvinde
 
 // A small satellite map of a trip's places: photo pins joined by the route in the order
@@ -95,7 +94,6 @@ Item {
                         contentType: "image/jpeg"
                         variant: "thumb"
                         size: parent.width
-                        radius: width / 2
                     }
                     Image {
                         id: straight

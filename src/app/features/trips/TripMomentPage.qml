@@ -138,7 +138,6 @@ FocusScope {
                                         carriedBytes: tile.bytes
                                         variant: "thumb"
                                         size: TripLook.thumb
-                                        radius: AppTheme.mediumRadius
                                     }
                                     PlayBadge { visible: tile.isVideo; anchors.centerIn: parent }
                                     Rectangle {
@@ -235,11 +234,11 @@ FocusScope {
                                 model: page.state.socialLoading || page.state.socialError !== "" ? null : page.state.comments
                                 delegate: RowLayout {
                                     id: comment
-                                    required property string id
+                                    required property string commentId
                                     required property string author
                                     required property string body
                                     required property bool canDelete
-                                    objectName: "trip-moment-comment-" + id
+                                    objectName: "trip-moment-comment-" + commentId
                                     Layout.fillWidth: true
                                     ColumnLayout {
                                         Layout.fillWidth: true
@@ -248,12 +247,12 @@ FocusScope {
                                         PelarText { Layout.fillWidth: true; text: comment.body; wrapMode: Text.Wrap }
                                     }
                                     PelarButton {
-                                        objectName: "trip-moment-comment-delete-" + comment.id
+                                        objectName: "trip-moment-comment-delete-" + comment.commentId
                                         visible: comment.canDelete
                                         variant: "text"
                                         lineIcon: "delete"
                                         Accessible.name: Copy.t("delete")
-                                        onClicked: page.state.deleteComment(comment.id)
+                                        onClicked: page.state.deleteComment(comment.commentId)
                                     }
                                 }
                             }

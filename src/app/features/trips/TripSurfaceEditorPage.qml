@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import QtQuick.Layouts
 import Pelarvinde
 
@@ -179,7 +179,6 @@ FocusScope {
                                     carriedBytes: existingTile.bytes
                                     variant: "thumb"
                                     size: TripLook.thumb
-                                    radius: AppTheme.mediumRadius
                                 }
                                 PelarButton {
                                     objectName: "trip-surface-existing-remove-" + existingTile.mediaId

@@ -21,7 +21,7 @@
 TripDivePickerState::TripDivePickerState(QList<DiveListItem> candidates, QObject *parent)
     : QObject(parent)
     , m_candidates(std::move(candidates))
-    , m_rows(new KeyedListModel("id", {"id", "title", "subtitle", "ticked"}, this)) {
+    , m_rows(new KeyedListModel("diveId", {"diveId", "title", "subtitle", "ticked"}, this)) {
     rebuild();
 }
 
@@ -34,6 +34,10 @@ void TripDivePickerState::toggle(const QString &diveId) {
     Q_EMIT selectionChanged();
 }
 
+void TripDivePickerState::toggleRow(int row) {
+    if (row >= 0 && row < m_candidates.size()) toggle(m_candidates.at(row).id);
+}
+
 void TripDivePickerState::rebuild() {
     QList<QVariantMap> rows;
     for (const DiveListItem &d : m_candidates) {
@@ -43,7 +47,7 @@ void TripDivePickerState::rebuild() {
                             : l10n::t("diveNumberLabel", {{QStringLiteral("number"),
                                                            d.number ? QString::number(*d.number) : QString()}})
                                   .trimmed();
-        rows << QVariantMap{{QStringLiteral("id"), d.id},
+        rows << QVariantMap{{QStringLiteral("diveId"), d.id},
                             {QStringLiteral("title"), title},
                             {QStringLiteral("subtitle"), formatDate(QDateTime::fromMSecsSinceEpoch(d.startedAt.msecs()))},
                             {QStringLiteral("ticked"), m_selection.contains(d.id)}};

@@ -13,7 +13,7 @@ class TripDivePickerState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the trip dossier")
-    // Rows: id, title, subtitle, ticked.
+    // Rows: diveId, title, subtitle, ticked.
     Q_PROPERTY(KeyedListModel *rows READ rows CONSTANT)
     Q_PROPERTY(QStringList selection READ selection NOTIFY selectionChanged)
     Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY selectionChanged)
@@ -26,6 +26,7 @@ public:
     bool canConfirm() const { return !m_selection.isEmpty(); }
 
     Q_INVOKABLE void toggle(const QString &diveId);
+    Q_INVOKABLE void toggleRow(int row);
 
 Q_SIGNALS:
     void selectionChanged();

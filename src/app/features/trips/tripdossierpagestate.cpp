@@ -47,7 +47,7 @@ TripDossierPageState::TripDossierPageState(TripServices services, CatalogGroup t
     , m_dayModel(new KeyedListModel("key", {"key", "index", "chip", "label", "date", "photos", "mediaId", "coverUrl",
                                             "selected"},
                                     this))
-    , m_momentModel(new KeyedListModel("id", {"id", "kind", "title", "subtitle", "icon", "mediaId", "canDetach",
+    , m_momentModel(new KeyedListModel("momentId", {"momentId", "kind", "title", "subtitle", "icon", "mediaId", "canDetach",
                                               "detachId"},
                                        this))
     , m_viewerModel(new KeyedListModel("userId", {"userId", "name"}, this)) {
@@ -207,7 +207,7 @@ void TripDossierPageState::rebuild() {
                                              [&](const DiveListItem &d) { return d.id == diveId && d.hasProfile; });
             icon = profile ? QStringLiteral("chart") : QStringLiteral("diver");
         }
-        rows << QVariantMap{{QStringLiteral("id"), m.id},
+        rows << QVariantMap{{QStringLiteral("momentId"), m.id},
                             {QStringLiteral("kind"), m.kind},
                             {QStringLiteral("title"), tripMomentTitle(m)},
                             {QStringLiteral("subtitle"), tripMomentSubtitle(m)},

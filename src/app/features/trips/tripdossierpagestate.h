@@ -24,6 +24,8 @@ class TripDossierPageState : public ScreenState {
     Q_PROPERTY(QString daysPill READ daysPill NOTIFY changed)
     Q_PROPERTY(bool readOnly READ readOnly CONSTANT)
     Q_PROPERTY(bool slideshowEnabled READ slideshowEnabled NOTIFY changed)
+    // Until the trip editor exists the edit button stays away.
+    Q_PROPERTY(bool canEdit READ canEdit CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool showSpinner READ showSpinner NOTIFY changed)
     Q_PROPERTY(bool hasMembers READ hasMembers NOTIFY changed)
@@ -33,7 +35,7 @@ class TripDossierPageState : public ScreenState {
     Q_PROPERTY(bool selectedDayEmpty READ selectedDayEmpty NOTIFY changed)
     // Days: key, index, chip, label, date, photos, mediaId, coverUrl, selected.
     Q_PROPERTY(KeyedListModel *days READ days CONSTANT)
-    // Moment rows of the selected day: id, kind, title, subtitle, icon, mediaId, canDetach, detachId.
+    // Moment rows of the selected day: momentId, kind, title, subtitle, icon, mediaId, canDetach, detachId.
     Q_PROPERTY(KeyedListModel *moments READ moments CONSTANT)
     // Map pins: latitude, longitude, kind, highlighted, coverUrl, mediaId.
     Q_PROPERTY(QVariantList mapPins READ mapPins NOTIFY changed)
@@ -63,7 +65,8 @@ public:
     QString sitesPill() const;
     QString daysPill() const;
     bool readOnly() const { return m_readOnly; }
-    bool slideshowEnabled() const { return diveCount() > 0 && !m_readOnly; }
+    bool slideshowEnabled() const { return diveCount() > 0 && !m_readOnly && m_services.openSlideshow; }
+    bool canEdit() const { return bool(m_services.editTrip); }
     bool loading() const { return m_loading; }
     bool showSpinner() const { return m_loading && m_moments.isEmpty(); }
     bool hasMembers() const { return !members().isEmpty(); }

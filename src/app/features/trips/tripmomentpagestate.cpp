@@ -19,7 +19,7 @@ TripMomentPageState::TripMomentPageState(TripServices services, TripMoment momen
     , m_hearts(m_moment.heartCount)
     , m_thumbs(m_moment.thumbCount)
     , m_mediaModel(new KeyedListModel("key", {"key", "index", "mediaId", "contentType", "isVideo", "bytes"}, this))
-    , m_commentModel(new KeyedListModel("id", {"id", "author", "body", "canDelete"}, this)) {
+    , m_commentModel(new KeyedListModel("commentId", {"commentId", "author", "body", "canDelete"}, this)) {
     setFailureKey("errTripMomentSocial");
 }
 
@@ -81,7 +81,7 @@ void TripMomentPageState::rebuild() {
     m_mediaModel->setRows(media);
     QList<QVariantMap> comments;
     for (const TripMomentComment &c : m_comments)
-        comments << QVariantMap{{QStringLiteral("id"), c.id},
+        comments << QVariantMap{{QStringLiteral("commentId"), c.id},
                                 {QStringLiteral("author"), c.authorName.isEmpty() ? QStringLiteral("—") : c.authorName},
                                 {QStringLiteral("body"), c.body},
                                 {QStringLiteral("canDelete"), c.mine || !m_trip.shared}};

@@ -44,7 +44,7 @@ class TripMomentPageState : public ScreenState {
     Q_PROPERTY(bool reacting READ reacting NOTIFY changed)
     Q_PROPERTY(bool sending READ sending NOTIFY changed)
     Q_PROPERTY(bool hasComments READ hasComments NOTIFY changed)
-    // Comments: id, author, body, canDelete.
+    // Comments: commentId, author, body, canDelete.
     Q_PROPERTY(KeyedListModel *comments READ comments CONSTANT)
     Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
 
