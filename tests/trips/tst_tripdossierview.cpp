@@ -24,13 +24,17 @@ using testing::QmlHarness;
 namespace {
 
 QByteArray tripDossierMoments(int dives) {
-    QByteArray items;
+    nlohmann::json items = nlohmann::json::array();
     for (int i = 1; i <= dives; ++i) {
-        if (i > 1) items += ',';
-        items += QByteArray(R"({"id":"d)") + QByteArray::number(i) + R"(","dive_id":"d)" + QByteArray::number(i) +
-                 R"(","kind":"dive","occurred_at":"2024-06-1)" + QByteArray::number(i) + R"(T09:00:00Z","place":"Reef"})";
+        const std::string id = "d" + std::to_string(i);
+        items.push_back({{"id", id},
+                         {"dive_id", id},
+                         {"kind", "dive"},
+                         {"occurred_at", "2024-06-1" + std::to_string(i) + "T09:00:00Z"},
+                         {"place", "Reef"}});
     }
-    return "{\"items\":[" + items + "]}";
+    const nlohmann::json out = {{"items", items}};
+    return QByteArray::fromStdString(out.dump());
 }
 
 DiveListItem tripDossierDive(const char *id, const char *trip) {
@@ -101,7 +105,7 @@ private Q_SLOTS:
 
     void theJournalLinkIsMintedRevokedAndReactivated() {
         m_fake->route("POST", "/trips/{t}/journal-link",
-                      FakeReply::json(201, R"({"active":true,"id":"l1","url":"http://x/journal/abc"})"));
+                      FakeReply::json(201, "{\"active\":true,\"id\":\"l1\",\"url\":\"http://x/journal/abc\"}"));
         m_fake->route("DELETE", "/trips/{t}/journal-link", FakeReply::empty(204));
         open({});
         QVERIFY(m_harness->waitForShown(QStringLiteral("trip-dossier-share")));

@@ -6,6 +6,7 @@
 #include "fakeplatform.h"
 #include "fakeservice.h"
 #include "features/trips/tripsurfaceeditorstate.h"
+#include "widgets/navigator/navigatorroute.h"
 #include "l10n/uicopy.h"
 #include "offline/offlineengine.h"
 #include "testregistry.h"
