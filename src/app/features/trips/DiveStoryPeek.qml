@@ -42,7 +42,7 @@ ColumnLayout {
     RowLayout {
         objectName: "dive-peek-rating"
         visible: peek.rating > 0
-        spacing: 8
+        spacing: AppTheme.spaceS
         PelarText {
             text: Copy.t("rating")
             font.weight: Font.DemiBold

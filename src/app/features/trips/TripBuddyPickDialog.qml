@@ -13,7 +13,7 @@ DialogFrame {
     required property var buddies
 
     title: Copy.t("tripShareBuddy")
-    contentWidth: SheetLayout.overlayGlassRect(Window.width, Window.height, 12).width - 2 * AppTheme.spaceXl
+    contentWidth: SheetLayout.overlayGlassRect(Window.width, Window.height, AppTheme.spaceM).width - 2 * AppTheme.spaceXl
     Keys.onEscapePressed: if (route) route.dismiss()
     Component.onCompleted: if (options.count > 0) options.itemAt(0).forceActiveFocus()
 

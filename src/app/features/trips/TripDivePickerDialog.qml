@@ -13,7 +13,7 @@ DialogFrame {
     required property TripDivePickerState picker
 
     title: Copy.t("tripPickDives")
-    contentWidth: SheetLayout.overlayGlassRect(Window.width, Window.height, 12).width - 2 * AppTheme.spaceXl
+    contentWidth: SheetLayout.overlayGlassRect(Window.width, Window.height, AppTheme.spaceM).width - 2 * AppTheme.spaceXl
     Keys.onEscapePressed: if (route) route.dismiss()
     Component.onCompleted: list.forceActiveFocus()
 

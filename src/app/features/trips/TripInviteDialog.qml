@@ -10,7 +10,7 @@ DialogFrame {
     property NavigatorRoute route: null
 
     title: Copy.t("moreInviteBuddy")
-    contentWidth: SheetLayout.overlayGlassRect(Window.width, Window.height, 12).width - 2 * AppTheme.spaceXl
+    contentWidth: SheetLayout.overlayGlassRect(Window.width, Window.height, AppTheme.spaceM).width - 2 * AppTheme.spaceXl
     Keys.onEscapePressed: if (route) route.dismiss()
     Component.onCompleted: email.forceActiveFocus()
 

@@ -320,7 +320,8 @@ void TripMomentPageState::deleteSurface() {
 
 QCoro::Task<> TripMomentPageState::runDelete() {
     const Ticket ticket = beginAction();
-    const bool yes = m_services.confirmDeleteSurface ? co_await m_services.confirmDeleteSurface() : false;
+    bool yes = false;
+    if (m_services.confirmDeleteSurface) yes = co_await m_services.confirmDeleteSurface();
     if (!ticket || !yes) co_return;
     try {
         co_await m_services.api->deleteSurfaceMoment(*token(), m_trip.id, m_moment.id);

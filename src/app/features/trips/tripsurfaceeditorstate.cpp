@@ -377,10 +377,11 @@ QCoro::Task<> TripSurfaceEditorState::runSave() {
         for (QString &e : m_freshErrors)
             e.clear();
         m_offlineUpload = false;
-        if (!snapshot.isEmpty())
-            co_await mediaUploadBoard().runBatch(int(snapshot.size()), [self, t, id = moment.id, snapshot] {
-                return self ? self->uploadAll(t, id, snapshot) : surfaceNothingToUpload();
-            });
+        auto sendAll = [self, t, id = moment.id, snapshot] {
+            if (!self) return surfaceNothingToUpload();
+            return self->uploadAll(t, id, snapshot);
+        };
+        if (!snapshot.isEmpty()) co_await mediaUploadBoard().runBatch(int(snapshot.size()), sendAll);
         if (!self) co_return;
         if (isClosed()) {
             m_saving = false;
