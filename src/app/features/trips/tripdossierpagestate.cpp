@@ -392,10 +392,10 @@ QCoro::Task<> TripDossierPageState::runAssign() {
     auto writing = [](HttpPelarvindeApi *api, QString token, QString trip, QStringList ids) -> QCoro::Task<qint64> {
         co_return co_await api->assignDivesToTrip(token, trip, ids);
     };
-    const bool ok = co_await act(writing(m_services.api, *t, m_trip.id, ids), {},
-                                 RunStyle{true, "errTripAssign", [self](const QString &text) {
-                                              if (self) self->snack(text);
-                                          }});
+    QCoro::Task<qint64> assigning = writing(m_services.api, *t, m_trip.id, ids);
+    std::function<void(qint64)> keep;
+    RunStyle style = snackStyle(true, "errTripAssign");
+    const bool ok = co_await act(std::move(assigning), std::move(keep), std::move(style));
     if (!self || self->isClosed() || !ok) co_return;
     if (m_services.diveTripLinksChanged) m_services.diveTripLinksChanged(ids);
     co_await load();
@@ -415,10 +415,10 @@ QCoro::Task<> TripDossierPageState::runDetach(QString diveId) {
         ids << id;
         co_return co_await api->detachDivesFromTrip(token, trip, ids);
     };
-    const bool ok = co_await act(writing(m_services.api, *t, m_trip.id, diveId), {},
-                                 RunStyle{true, "errTripAssign", [self](const QString &text) {
-                                              if (self) self->snack(text);
-                                          }});
+    QCoro::Task<qint64> detaching = writing(m_services.api, *t, m_trip.id, diveId);
+    std::function<void(qint64)> keep;
+    RunStyle style = snackStyle(true, "errTripAssign");
+    const bool ok = co_await act(std::move(detaching), std::move(keep), std::move(style));
     if (!self || self->isClosed() || !ok) co_return;
     QStringList changedIds;
     changedIds << diveId;
@@ -510,20 +510,30 @@ void TripDossierPageState::mintShare() {
     runDetached(runMint(), "trip share mint");
 }
 
+ScreenState::RunStyle TripDossierPageState::snackStyle(bool showsBusy, const char *failureKey) {
+    QPointer<TripDossierPageState> self(this);
+    RunStyle style;
+    style.showsBusy = showsBusy;
+    style.failureKey = failureKey;
+    style.failed = [self](const QString &text) {
+        if (self) self->snack(text);
+    };
+    return style;
+}
+
 QCoro::Task<> TripDossierPageState::runMint() {
     QPointer<TripDossierPageState> self(this);
     auto minting = [](HttpPelarvindeApi *api, QString token, QString trip) -> QCoro::Task<TripJournalLink> {
         co_return co_await api->mintTripJournalLink(token, trip);
     };
-    co_await act(minting(m_services.api, *token(), m_trip.id),
-                 [this](TripJournalLink link) {
-                     m_link = link;
-                     m_revokedHere = false;
-                     rebuild();
-                 },
-                 RunStyle{true, "errTripShareMint", [self](const QString &text) {
-                              if (self) self->snack(text);
-                          }});
+    QCoro::Task<TripJournalLink> task = minting(m_services.api, *token(), m_trip.id);
+    std::function<void(TripJournalLink)> take = [this](TripJournalLink link) {
+        m_link = link;
+        m_revokedHere = false;
+        rebuild();
+    };
+    RunStyle style = snackStyle(true, "errTripShareMint");
+    (void)co_await act(std::move(task), std::move(take), std::move(style));
 }
 
 void TripDossierPageState::revokeShare() {
@@ -536,16 +546,15 @@ QCoro::Task<> TripDossierPageState::runRevoke() {
     auto revoking = [](HttpPelarvindeApi *api, QString token, QString trip) -> QCoro::Task<> {
         co_await api->revokeTripJournalLink(token, trip);
     };
-    co_await act(revoking(m_services.api, *token(), m_trip.id),
-                 [this] {
-                     m_link = TripJournalLink{};
-                     m_revokedHere = true;
-                     rebuild();
-                     snack(l10n::t("tripShareRevoked"));
-                 },
-                 RunStyle{false, "errTripShareRevoke", [self](const QString &text) {
-                              if (self) self->snack(text);
-                          }});
+    QCoro::Task<> task = revoking(m_services.api, *token(), m_trip.id);
+    std::function<void()> take = [this] {
+        m_link = TripJournalLink{};
+        m_revokedHere = true;
+        rebuild();
+        snack(l10n::t("tripShareRevoked"));
+    };
+    RunStyle style = snackStyle(false, "errTripShareRevoke");
+    (void)co_await act(std::move(task), std::move(take), std::move(style));
 }
 
 void TripDossierPageState::dismissRevoked() {
@@ -629,10 +638,10 @@ QCoro::Task<> TripDossierPageState::runAddViewer() {
     auto adding = [](HttpPelarvindeApi *api, QString token, QString trip, QString user) -> QCoro::Task<TripViewer> {
         co_return co_await api->addTripViewer(token, trip, user);
     };
-    const bool ok = co_await act(adding(m_services.api, t, m_trip.id, chosen->userId), {},
-                                 RunStyle{false, "errTripShareBuddy", [self](const QString &text) {
-                                              if (self) self->snack(text);
-                                          }});
+    QCoro::Task<TripViewer> task = adding(m_services.api, t, m_trip.id, chosen->userId);
+    std::function<void(TripViewer)> keep;
+    RunStyle style = snackStyle(false, "errTripShareBuddy");
+    const bool ok = co_await act(std::move(task), std::move(keep), std::move(style));
     if (!self || self->isClosed() || !ok) co_return;
     co_await self->load();
 }
@@ -647,10 +656,10 @@ QCoro::Task<> TripDossierPageState::runRemoveViewer(QString userId) {
     auto removing = [](HttpPelarvindeApi *api, QString token, QString trip, QString user) -> QCoro::Task<> {
         co_await api->removeTripViewer(token, trip, user);
     };
-    const bool ok = co_await act(removing(m_services.api, *token(), m_trip.id, userId), {},
-                                 RunStyle{false, "errTripShareBuddy", [self](const QString &text) {
-                                              if (self) self->snack(text);
-                                          }});
+    QCoro::Task<> task = removing(m_services.api, *token(), m_trip.id, userId);
+    std::function<void()> keep;
+    RunStyle style = snackStyle(false, "errTripShareBuddy");
+    const bool ok = co_await act(std::move(task), std::move(keep), std::move(style));
     if (!self || self->isClosed() || !ok) co_return;
     co_await self->load();
 }
@@ -668,10 +677,10 @@ QCoro::Task<> TripDossierPageState::runInvite() {
     auto inviting = [](HttpPelarvindeApi *api, QString token, QString email) -> QCoro::Task<> {
         co_await api->inviteBuddy(token, email);
     };
-    co_await act(inviting(m_services.api, *token(), email), [this] { snack(l10n::t("inviteSentIfKnown")); },
-                 RunStyle{false, "errInviteSend", [self](const QString &text) {
-                              if (self) self->snack(text);
-                          }});
+    QCoro::Task<> task = inviting(m_services.api, *token(), email);
+    std::function<void()> take = [this] { snack(l10n::t("inviteSentIfKnown")); };
+    RunStyle style = snackStyle(false, "errInviteSend");
+    (void)co_await act(std::move(task), std::move(take), std::move(style));
 }
 
 void TripDossierPageState::showBuddyQr() {

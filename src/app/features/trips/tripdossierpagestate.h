@@ -148,6 +148,8 @@ private:
     [[nodiscard]] QCoro::Task<> runDetach(QString diveId);
     [[nodiscard]] QCoro::Task<> runAddSurface(TripSurfaceOpening opening);
     [[nodiscard]] QCoro::Task<> runEdit();
+    // A failure of an action goes to the snack bar, not the page's error text.
+    RunStyle snackStyle(bool showsBusy, const char *failureKey);
     [[nodiscard]] QCoro::Task<> runMint();
     [[nodiscard]] QCoro::Task<> runRevoke();
     [[nodiscard]] QCoro::Task<QList<TripBuddyPick>> acceptedBuddies(QString token);
