@@ -15,6 +15,7 @@
 
 #include <QQuickItem>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void cleanup() {
         if (m_navigator) m_navigator->closeAll();
         m_shown.reset();
+        m_reloads.clear();
         m_harness.reset();
         m_navigator.reset();
         m_api.reset();
@@ -111,6 +113,8 @@ private Q_SLOTS:
         QVERIFY(m_harness->waitForShown(QStringLiteral("trip-dossier-share")));
         QCOMPARE(m_harness->text(QStringLiteral("trip-dossier-share")), l10n::t("tripShare"));
         QVERIFY(!m_harness->isShown(QStringLiteral("trip-share-card")));
+        // The share section sits below the journal, as far down as a user scrolls.
+        scrollToEnd();
         QVERIFY(m_harness->click(QStringLiteral("trip-dossier-share")));
         QVERIFY(m_harness->waitForShown(QStringLiteral("trip-share-card")));
         QCOMPARE(m_harness->text(QStringLiteral("trip-share-url")), QStringLiteral("http://x/journal/abc"));
@@ -158,6 +162,18 @@ private Q_SLOTS:
     }
 
 private:
+    void scrollToEnd() {
+        QQuickItem *scroll = m_harness->find(QStringLiteral("trip-dossier-scroll"));
+        QVERIFY(scroll);
+        // The content grows as its sections lay out, so the end is taken once it holds.
+        QVERIFY(m_harness->waitFor([scroll] {
+            const double end = scroll->property("contentHeight").toDouble() - scroll->height();
+            scroll->setProperty("contentY", std::max(0.0, end));
+            return end > 0 && scroll->property("contentY").toDouble() == end;
+        }));
+        QTest::qWait(100);
+    }
+
     void open(QList<DiveListItem> dives) {
         m_harness = std::make_unique<QmlHarness>(QSize(1280, 900));
         m_navigator = std::make_unique<AppNavigator>();

@@ -72,7 +72,11 @@ GlassPanel {
                 lineIcon: "upload"
                 text: section.state.revokedHere ? Copy.t("tripShareReactivate") : Copy.t("tripShare")
                 enabled: !section.state.busy
-                onClicked: section.state.mintShare()
+                onClicked: {
+                    // Minting changes where the fold starts; the open fold stays open to show the link.
+                    section.open = true
+                    section.state.mintShare()
+                }
             }
 
             RowLayout {
@@ -191,7 +195,10 @@ GlassPanel {
                         Accessible.name: Copy.t("tripShareRevoke")
                         ToolTip.visible: hovered
                         ToolTip.text: Copy.t("tripShareRevoke")
-                        onClicked: section.state.removeViewer(viewer.userId)
+                        onClicked: {
+                            section.open = true
+                            section.state.removeViewer(viewer.userId)
+                        }
                     }
                 }
             }
