@@ -66,10 +66,10 @@ private Q_SLOTS:
 
         // A heart, then taken back; a comment of the diver's own.
         QVERIFY2(j.press(QStringLiteral("trip-moment-react-heart")), j.why());
-        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("trip-moment-react-heart")) == QStringLiteral("♥ 1"); }),
-                 qPrintable(j.text(QStringLiteral("trip-moment-react-heart"))));
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("trip-moment-react-heart-label")) == QStringLiteral("♥ 1"); }),
+                 qPrintable(j.text(QStringLiteral("trip-moment-react-heart-label"))));
         QVERIFY2(j.press(QStringLiteral("trip-moment-react-heart")), j.why());
-        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("trip-moment-react-heart")) == QStringLiteral("♥ 0"); }),
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("trip-moment-react-heart-label")) == QStringLiteral("♥ 0"); }),
                  j.why());
         QVERIFY2(j.type(QStringLiteral("trip-moment-comment-field"), QStringLiteral("Thanks!")), j.why());
         QVERIFY2(j.press(QStringLiteral("trip-moment-comment-send")), j.why());
