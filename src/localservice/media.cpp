@@ -84,9 +84,12 @@ void requireOwnEntity(Service &service, const QString &userId, const QString &en
     else if (entityType == QLatin1String("personal_equipment"))
         found = db.row(QStringLiteral("SELECT 1 FROM equipment WHERE id = ? AND user_id = ?"),
                        {entityId, userId});
+    else if (entityType == QLatin1String("trip_moment"))
+        found = db.row(QStringLiteral("SELECT 1 FROM trip_moments WHERE id = ? AND user_id = ?"),
+                       {entityId, userId});
     else
         throw HttpError(422, QStringLiteral("\"entity_type\" is one of dive, site, buddy, dive_sighting,"
-                                            " certification and personal_equipment"));
+                                            " certification, personal_equipment and trip_moment"));
     if (!found) notFound();
 }
 

@@ -8,6 +8,7 @@
 #include "milestones.h"
 #include "multipart.h"
 #include "router.h"
+#include "tripmoments.h"
 #include "service.h"
 
 #include <QBuffer>
@@ -306,6 +307,8 @@ Reply entityList(Call &c) {
     QString owner = c.userId;
     if (type == QLatin1String("dive"))
         owner = readableDiveOwner(c.service, c.userId, entity);
+    else if (type == QLatin1String("trip_moment"))
+        owner = tripMomentOwner(c.service, c.userId, entity);
     else
         requireOwnEntity(c.service, c.userId, type, entity);
     Json out = Json::array();

@@ -88,6 +88,7 @@ void addExportRoutes(Router &router);
 void addTaxonRoutes(Router &router);
 void addUnservedOperations(Router &router);
 void addCatalogRoutes(Router &router);
+void addTripMomentRoutes(Router &router);
 void addEquipmentRoutes(Router &router);
 // The dashboard's gear that needs a service: the items in use whose service is due.
 Json gearDueOf(Service &service, const QString &userId);

@@ -528,6 +528,30 @@ const QList<QStringList> &schemaSteps() {
                            " hides in dens among rocks and changes colour and texture in an instant.',"
                            " 'https://en.wikipedia.org/wiki/Common_octopus')"),
         },
+        {
+            // A trip's journal: the moments its owner wrote at the surface, and what the
+            // owner and the trip's viewers said and felt about its moments.
+            QStringLiteral("CREATE TABLE trip_moments (id TEXT PRIMARY KEY,"
+                           " trip_id TEXT NOT NULL REFERENCES catalog_groups(id) ON DELETE CASCADE,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " title TEXT NOT NULL DEFAULT '', body TEXT NOT NULL DEFAULT '',"
+                           " occurred_at INTEGER NOT NULL, latitude REAL, longitude REAL,"
+                           " created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX trip_moments_by_trip ON trip_moments(trip_id, occurred_at)"),
+            QStringLiteral("CREATE TABLE trip_moment_comments (id TEXT PRIMARY KEY,"
+                           " trip_id TEXT NOT NULL REFERENCES catalog_groups(id) ON DELETE CASCADE,"
+                           " moment_kind TEXT NOT NULL, moment_id TEXT NOT NULL, body TEXT NOT NULL,"
+                           " author_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX trip_moment_comments_by_moment"
+                           " ON trip_moment_comments(trip_id, moment_kind, moment_id)"),
+            QStringLiteral("CREATE TABLE trip_moment_reactions ("
+                           " trip_id TEXT NOT NULL REFERENCES catalog_groups(id) ON DELETE CASCADE,"
+                           " moment_kind TEXT NOT NULL, moment_id TEXT NOT NULL,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " kind TEXT NOT NULL, created_at INTEGER NOT NULL,"
+                           " PRIMARY KEY (trip_id, moment_kind, moment_id, user_id))"),
+        },
     };
     return steps;
 }

@@ -358,6 +358,65 @@ void ensureDemoGroup(Service &s) {
     });
 }
 
+// Two trips of the latest dives, with a moment at the surface between dives, its photos,
+// Lotte as a viewer of the first trip and her comment on that moment; made once.
+void ensureDemoTrips(Service &s) {
+    Store &db = s.store();
+    if (db.row(QStringLiteral("SELECT 1 FROM service_state WHERE key = 'demo_trips'"))) return;
+    const QString demoId = db.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {demoEmail}).toString();
+    const QString lotte = db.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {demoBuddyEmail}).toString();
+    if (demoId.isEmpty()) return;
+    const auto latest = db.rows(QStringLiteral("SELECT id, started_at FROM dives WHERE user_id = ?"
+                                               " ORDER BY started_at DESC LIMIT 13"),
+                                {demoId});
+    if (latest.size() < 13) return;
+    QRandomGenerator rng(20'241'107);
+    db.write([&] {
+        struct DemoTripRun {
+            const char *name;
+            int from;
+            int to; // rows of `latest`, newest first
+        };
+        const DemoTripRun runs[] = {{"Red Sea, Sinai", 0, 9}, {"Zeeland weekend", 9, 13}};
+        QString firstTrip;
+        for (const DemoTripRun &run : runs) {
+            const QString trip = newId();
+            const QDate last = QDateTime::fromMSecsSinceEpoch(latest[run.from][1].toLongLong()).date();
+            const QDate first = QDateTime::fromMSecsSinceEpoch(latest[run.to - 1][1].toLongLong()).date();
+            db.exec(QStringLiteral("INSERT INTO catalog_groups (id, user_id, kind, name, started_on, ended_on,"
+                                   " created_at) VALUES (?, ?, 'trip', ?, ?, ?, ?)"),
+                    {trip, demoId, QString::fromUtf8(run.name), first.toString(Qt::ISODate),
+                     last.toString(Qt::ISODate), Service::now()});
+            for (int i = run.from; i < run.to; ++i)
+                db.exec(QStringLiteral("UPDATE dives SET doc = json_set(doc, '$.trip_id', ?) WHERE id = ?"),
+                        {trip, latest[i][0]});
+            if (firstTrip.isEmpty()) firstTrip = trip;
+        }
+        // Between the first two dives of the Red Sea trip, on the beach.
+        const qint64 firstDive = latest[8][1].toLongLong();
+        const QString moment = newId();
+        db.exec(QStringLiteral("INSERT INTO trip_moments (id, trip_id, user_id, title, body, occurred_at, latitude,"
+                               " longitude, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {moment, firstTrip, demoId, QStringLiteral("Lunch on the beach"),
+                 QStringLiteral("Falafel in the shade while the boat refuelled."), firstDive + 3 * 3'600'000LL,
+                 27.7401, 34.2480, Service::now()});
+        for (int i = 0; i < 2; ++i) {
+            const QString media = storeMedia(s, demoId, demoPicture(rng, 12 + i), QStringLiteral("image/jpeg"),
+                                             QStringLiteral("Beach %1").arg(i + 1), std::nullopt);
+            linkMedia(s, demoId, media, QStringLiteral("trip_moment"), moment, QStringLiteral("gallery"), i);
+        }
+        if (!lotte.isEmpty() && linkedAccounts(s, demoId, lotte)) {
+            db.exec(QStringLiteral("INSERT OR IGNORE INTO trip_viewers (trip_id, user_id, created_at) VALUES (?, ?, ?)"),
+                    {firstTrip, lotte, Service::now()});
+            db.exec(QStringLiteral("INSERT INTO trip_moment_comments (id, trip_id, moment_kind, moment_id, body,"
+                                   " author_id, created_at) VALUES (?, ?, 'surface', ?, ?, ?, ?)"),
+                    {newId(), firstTrip, moment, QStringLiteral("Best falafel of the whole trip!"), lotte,
+                     Service::now()});
+        }
+        db.exec(QStringLiteral("INSERT INTO service_state (key, value) VALUES ('demo_trips', '1')"));
+    });
+}
+
 DemoAccount seedDemo(Service &s) {
     QFile saved(accountFile(s));
     if (saved.open(QIODevice::ReadOnly)) {
@@ -370,6 +429,7 @@ DemoAccount seedDemo(Service &s) {
             ensureDemoSitePage(s);
             ensureDemoTimeline(s);
             ensureDemoGroup(s);
+            ensureDemoTrips(s);
             return {lines[0], lines[1], demoBuddyEmail};
         }
     }
@@ -471,6 +531,7 @@ DemoAccount seedDemo(Service &s) {
     ensureDemoSitePage(s);
     ensureDemoTimeline(s);
     ensureDemoGroup(s);
+    ensureDemoTrips(s);
     return {demoEmail, password, demoBuddyEmail};
 }
 

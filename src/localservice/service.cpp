@@ -116,6 +116,7 @@ Service::Service(ServiceConfig config)
     addGlobeRoutes(m_router);
     addGlobeSearchRoutes(m_router);
     addGroupRoutes(m_router);
+    addTripMomentRoutes(m_router);
 }
 
 Service::~Service() = default;

@@ -28,14 +28,6 @@ const Entry entries[] = {
     {"PUT", "/me/slideshow-links/{}", "updateSlideshowLink"},
     {"DELETE", "/me/slideshow-links/{}", "deleteSlideshowLink"},
     {"POST", "/sites/{}/catalog-suggest", "suggestSiteForCatalog"},
-    {"GET", "/trips/{}/moments", "listTripMoments"},
-    {"POST", "/trips/{}/moments", "createSurfaceMoment"},
-    {"PATCH", "/trips/{}/moments/{}", "patchSurfaceMoment"},
-    {"DELETE", "/trips/{}/moments/{}", "deleteSurfaceMoment"},
-    {"GET", "/trips/{}/moments/{}/{}/social", "getTripMomentSocial"},
-    {"POST", "/trips/{}/moments/{}/{}/comments", "createTripMomentComment"},
-    {"DELETE", "/trips/{}/moments/{}/{}/comments/{}", "deleteTripMomentComment"},
-    {"PUT", "/trips/{}/moments/{}/{}/reactions", "putTripMomentReaction"},
 };
 
 } // namespace

@@ -126,3 +126,14 @@ QCoro::Task<bool> openDiveFromFigures(QPointer<PelarvindeAppState> owner, QPoint
     if (saved && selection) selection->requestReload();
     co_return saved;
 }
+
+QCoro::Task<bool> openDiveFromTrip(QPointer<PelarvindeAppState> owner, QPointer<GlobeSelectionController> selection,
+                                   QString diveId, bool readOnly) {
+    if (!owner) co_return false;
+    ShowNewDivePageOptions options;
+    options.page.existingDiveId = diveId;
+    options.page.readOnly = readOnly;
+    const bool saved = co_await showNewDivePage(editorServicesOf(owner), std::move(options));
+    if (saved && selection) selection->requestReload();
+    co_return saved;
+}

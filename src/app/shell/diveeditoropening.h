@@ -32,3 +32,8 @@ class GlobeSelectionController;
 [[nodiscard]] QCoro::Task<bool> openDiveFromFigures(QPointer<PelarvindeAppState> owner,
                                                     QPointer<GlobeSelectionController> selection,
                                                     FiguresHooks::DiveOpening opening);
+// A dive of a trip's journal, read-only on another diver's trip; after a save the globe
+// reloads. Completes with whether the dive was saved.
+[[nodiscard]] QCoro::Task<bool> openDiveFromTrip(QPointer<PelarvindeAppState> owner,
+                                                 QPointer<GlobeSelectionController> selection, QString diveId,
+                                                 bool readOnly);

@@ -15,6 +15,7 @@
 #include "shell/diveeditoropening.h"
 #include "shell/equipmentopening.h"
 #include "shell/globeselection.h"
+#include "shell/tripopening.h"
 
 namespace {
 
@@ -89,6 +90,9 @@ NoticeHostState *makeNoticeHost(QPointer<PelarvindeAppState> owner, QPointer<Log
         return openDiveFromLogbook(owner, logbook, selection, std::move(diveId), readOnly);
     };
     screens.chat = [owner](NoticeChatTarget target) { return openChatOf(owner, std::move(target)); };
+    screens.trip = [owner, selection](CatalogGroup trip, std::optional<QString> momentId) {
+        return openTripFromShell(owner, selection, std::move(trip), std::move(momentId));
+    };
     screens.buddies = [api, owner](int tab) { return showBuddiesSheet(api, sessionOf(owner), tab); };
     screens.group = [api, owner](QString groupId, std::optional<NoticeChatTarget> chat) {
         std::optional<GroupChatTarget> target;

@@ -1,0 +1,165 @@
+// The trip dossier on a trip of 300 dives and 200 surface moments over 30 days: the time
+// from opening to the first frame drawn after the journal was taken in, against a plain
+// list of the same 500 rows fetched from the same fake service and drawn as text.
+// Targets: at most 2× the plain rows and under 150 ms.
+#include "api/httppelarvindeapi.h"
+#include "api/records/session.h"
+#include "fakeplatform.h"
+#include "fakeservice.h"
+#include "features/trips/tripdossierpagestate.h"
+#include "l10n/uicopy.h"
+#include "offline/offlineengine.h"
+#include "qmlharness.h"
+#include "widgets/navigator/appnavigator.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using testing::FakeReply;
+
+namespace {
+
+constexpr int kTripRuns = 9;
+
+QByteArray tripBenchMoments() {
+    QByteArray items;
+    for (int i = 0; i < 500; ++i) {
+        const bool dive = i < 300;
+        const int day = 1 + i % 30;
+        const QByteArray n = QByteArray::number(i);
+        items += (i ? "," : "") + QByteArray(R"({"id":"m)") + n + R"(","kind":")" + (dive ? "dive" : "surface") +
+                 R"(","dive_id":)" + (dive ? "\"d" + n + "\"" : QByteArray("null")) + R"(,"title":"Moment )" + n +
+                 R"(","occurred_at":"2024-06-)" + (day < 10 ? "0" : "") + QByteArray::number(day) + "T" +
+                 (i % 2 ? "09" : "15") + R"(:00:00Z","latitude":)" + QByteArray::number(27 + (i % 30) * 0.01) +
+                 R"(,"longitude":)" + QByteArray::number(34 + (i % 17) * 0.01) + R"(,"photo_count":)" +
+                 QByteArray::number(i % 3) + R"(,"heart_count":)" + QByteArray::number(i % 4) + "}";
+    }
+    return R"({"items":[)" + items + "]}";
+}
+
+struct TripBenchService {
+    testing::FakeService fake;
+    OfflineEngine outbox;
+    std::unique_ptr<HttpPelarvindeApi> api;
+    explicit TripBenchService(const QByteArray &moments) {
+        fake.start();
+        fake.route("GET", "/trips/{t}/moments", FakeReply::json(200, moments));
+        fake.route("GET", "/categories", FakeReply::json(200, R"({"items":[]})"));
+        fake.route("GET", "/trips", FakeReply::json(200, R"({"items":[]})"));
+        fake.route("GET", "/trips/{t}/journal-link", FakeReply::json(200, R"({"active":false})"));
+        fake.route("GET", "/trips/{t}/viewers", FakeReply::json(200, R"({"items":[]})"));
+        HttpPelarvindeApi::Options options;
+        options.baseUrl = fake.baseUrl().toString();
+        api = std::make_unique<HttpPelarvindeApi>(QStringLiteral("macos"), &outbox, options);
+    }
+};
+
+double tripDrawn(testing::QmlHarness &harness, QElapsedTimer &timer) {
+    QSignalSpy drawn(harness.window(), &QQuickWindow::frameSwapped);
+    harness.window()->update();
+    drawn.wait(1000);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double openDossierOnce(const QByteArray &moments) {
+    testing::FakePlatform platform;
+    TripBenchService service(moments);
+    testing::QmlHarness harness(QSize(1280, 800));
+    AppNavigator navigator;
+    harness.hostNavigator(&navigator);
+    harness.settle();
+    TripServices services;
+    services.api = service.api.get();
+    Session session;
+    session.accessToken = QStringLiteral("tok");
+    services.session = [session] { return session; };
+    CatalogGroup trip;
+    trip.id = QStringLiteral("t1");
+    trip.kind = QStringLiteral("trip");
+    trip.name = QStringLiteral("Red Sea");
+    QElapsedTimer timer;
+    timer.start();
+    QCoro::Task<> shown = showTripDossierPage(services, trip);
+    harness.waitFor(
+        [&] {
+            QQuickItem *page = harness.find(QStringLiteral("trip-dossier-page"));
+            auto *state = page ? qobject_cast<TripDossierPageState *>(page->property("state").value<QObject *>()) : nullptr;
+            return state && !state->loading() && state->momentList().size() == 500;
+        },
+        10'000);
+    const double ms = tripDrawn(harness, timer);
+    navigator.closeAll();
+    return ms;
+}
+
+QCoro::Task<> tripPlainLoad(HttpPelarvindeApi *api, QQuickItem *view, bool *flag) {
+    const TripMomentList got = co_await api->listTripMoments(QStringLiteral("tok"), QStringLiteral("t1"));
+    QStringList rows;
+    for (const TripMoment &m : got.items)
+        rows << m.title;
+    view->setProperty("rows", rows);
+    *flag = true;
+}
+
+// The same rows through the same client, drawn as one line of text each.
+double openPlainOnce(const QByteArray &moments) {
+    testing::FakePlatform platform;
+    TripBenchService service(moments);
+    testing::QmlHarness harness(QSize(1280, 800));
+    QQuickItem *list = harness.loadData(R"(
+import QtQuick
+import Pelarvinde
+ListView {
+    anchors.fill: parent
+    property var rows: []
+    model: rows
+    delegate: PelarText { required property string modelData; text: modelData }
+})");
+    harness.settle();
+    QElapsedTimer timer;
+    timer.start();
+    bool done = false;
+    QCoro::Task<> loading = tripPlainLoad(service.api.get(), list, &done);
+    harness.waitFor([&] { return done; }, 10'000);
+    return tripDrawn(harness, timer);
+}
+
+double tripMedian(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QGuiApplication app(argc, argv);
+    UiCopy::bind(QStringLiteral("en"));
+    const QByteArray moments = tripBenchMoments();
+    openDossierOnce(moments); // the first opening also loads the QML types
+    openPlainOnce(moments);
+    std::vector<double> dossier, plain, ratios;
+    for (int run = 0; run < kTripRuns; ++run) {
+        double d = 0, p = 0;
+        if (run % 2 == 0) {
+            d = openDossierOnce(moments);
+            p = openPlainOnce(moments);
+        } else {
+            p = openPlainOnce(moments);
+            d = openDossierOnce(moments);
+        }
+        dossier.push_back(d);
+        plain.push_back(p);
+        ratios.push_back(d / p);
+    }
+    std::printf("dossier of 300 dives and 200 moments over 30 days: %.1f ms; 500 plain rows: %.1f ms; ratio %.2f (%d runs)\n",
+                tripMedian(dossier), tripMedian(plain), tripMedian(ratios), kTripRuns);
+    std::printf("targets: ratio <= 2.00 and under 150 ms: %s\n",
+                tripMedian(ratios) <= 2.0 && tripMedian(dossier) < 150 ? "met" : "missed");
+    return 0;
+}

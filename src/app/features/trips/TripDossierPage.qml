@@ -1,0 +1,493 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Pelarvinde
+
+// One trip told as a journal: its header and figures, its map, the journal actions, the
+// days with their moments, and the trip's sharing.
+FocusScope {
+    id: page
+    objectName: "trip-dossier-page"
+    property NavigatorRoute route: null
+    required property TripDossierPageState state
+
+    Component.onDestruction: state.closePage()
+    Component.onCompleted: forceActiveFocus()
+    Keys.onEscapePressed: if (route) route.dismiss()
+
+    function momentIcon(icon) {
+        return icon === "sun" ? "explore" : icon === "chart" ? "profile" : "diver"
+    }
+
+    Connections {
+        target: page.state
+        function onRevealDay(index) {
+            const duration = page.state.reduceMotion ? 0 : TripLook.revealMs
+            chips.positionViewAtIndex(index, ListView.Center)
+            tiles.positionViewAtIndex(index, ListView.Contain)
+            const y = Math.max(0, Math.min(journal.y - scroll.height * 0.12, scroll.contentHeight - scroll.height))
+            if (duration === 0) scroll.contentY = y
+            else { reveal.to = y; reveal.duration = duration; reveal.restart() }
+        }
+    }
+
+    component Pill: Rectangle {
+        id: pill
+        property string text: ""
+        implicitWidth: pillText.implicitWidth + 2 * AppTheme.spaceM
+        implicitHeight: AppTheme.chipHeight
+        radius: height / 2
+        color: Qt.alpha(AppTheme.surfaces.accent, 0.16)
+        PelarText {
+            id: pillText
+            anchors.centerIn: parent
+            text: pill.text
+            role: "captionStrong"
+            color: AppTheme.surfaces.textStrong
+        }
+    }
+
+    OverlayGlass {
+        id: glass
+        anchors.fill: parent
+        panelKey: "trip-dossier-column"
+
+        ColumnLayout {
+            width: glass.area.width
+            height: glass.area.height
+            spacing: 0
+
+            TripPageTopBar {
+                Layout.fillWidth: true
+                title: page.state.tripName
+                route: page.route
+                PelarButton {
+                    objectName: "trip-dossier-edit"
+                    visible: page.state.canEdit
+                    variant: "text"
+                    lineIcon: "edit"
+                    Accessible.name: Copy.t("editTrip")
+                    ToolTip.visible: hovered
+                    ToolTip.text: Copy.t("editTrip")
+                    onClicked: page.state.edit()
+                }
+            }
+
+            PelarFlickable {
+                id: scroll
+                objectName: "trip-dossier-scroll"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                contentHeight: body.implicitHeight + 2 * AppTheme.spaceL
+                clip: true
+
+                NumberAnimation on contentY {
+                    id: reveal
+                    running: false
+                    easing.type: Easing.OutCubic
+                }
+
+                ColumnLayout {
+                    id: body
+                    x: AppTheme.spaceL
+                    y: AppTheme.spaceL
+                    width: scroll.width - 2 * AppTheme.spaceL
+                    spacing: AppTheme.spaceL
+
+                    PelarText {
+                        objectName: "trip-dossier-error"
+                        visible: page.state.errorText !== ""
+                        Layout.fillWidth: true
+                        text: page.state.errorText
+                        role: "muted"
+                        wrapMode: Text.Wrap
+                    }
+
+                    GlassPanel {
+                        objectName: "trip-dossier-hero"
+                        Layout.fillWidth: true
+                        blur: 0
+                        implicitHeight: hero.implicitHeight + 2 * AppTheme.spaceL
+                        ColumnLayout {
+                            id: hero
+                            x: AppTheme.spaceL
+                            y: AppTheme.spaceL
+                            width: parent.width - 2 * AppTheme.spaceL
+                            spacing: AppTheme.spaceM
+                            RowLayout {
+                                spacing: AppTheme.spaceM
+                                Rectangle {
+                                    Layout.preferredWidth: AppTheme.controlHeight
+                                    Layout.preferredHeight: AppTheme.controlHeight
+                                    radius: AppTheme.mediumRadius
+                                    color: Qt.alpha(AppTheme.surfaces.accent, 0.18)
+                                    LineIcon {
+                                        anchors.centerIn: parent
+                                        name: "sailing"
+                                        size: AppTheme.iconMedium
+                                        color: AppTheme.surfaces.accent
+                                    }
+                                }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 0
+                                    PelarText {
+                                        objectName: "trip-dossier-name"
+                                        Layout.fillWidth: true
+                                        text: page.state.tripName
+                                        role: "subtitle"
+                                        font.bold: true
+                                        color: AppTheme.surfaces.textStrong
+                                        elide: Text.ElideRight
+                                    }
+                                    PelarText {
+                                        objectName: "trip-dossier-range"
+                                        visible: text !== ""
+                                        Layout.fillWidth: true
+                                        text: page.state.rangeLabel
+                                        role: "caption"
+                                    }
+                                }
+                            }
+                            Flow {
+                                Layout.fillWidth: true
+                                spacing: AppTheme.spaceS
+                                Pill { objectName: "trip-dossier-dives"; text: page.state.divesPill }
+                                Pill { objectName: "trip-dossier-sites"; text: page.state.sitesPill }
+                                Pill {
+                                    objectName: "trip-dossier-days"
+                                    visible: page.state.daysPill !== ""
+                                    text: page.state.daysPill
+                                }
+                            }
+                            PelarText {
+                                objectName: "trip-dossier-read-only"
+                                visible: page.state.readOnly
+                                Layout.fillWidth: true
+                                text: Copy.t("tripReadOnly")
+                                role: "caption"
+                                wrapMode: Text.Wrap
+                            }
+                            PelarButton {
+                                objectName: "trip-dossier-slideshow"
+                                lineIcon: "slideshow"
+                                text: Copy.t("tripOpenDiashow")
+                                enabled: page.state.slideshowEnabled
+                                onClicked: page.state.openSlideshow()
+                            }
+                        }
+                    }
+
+                    TripMapPreview {
+                        Layout.fillWidth: true
+                        mapHeight: TripLook.mapHeight
+                        pins: page.state.mapPins
+                        hasFocus: page.state.hasFocus
+                        focusLatitude: page.state.focusLatitude
+                        focusLongitude: page.state.focusLongitude
+                    }
+
+                    ColumnLayout {
+                        objectName: "trip-journal-actions"
+                        visible: !page.state.readOnly
+                        Layout.fillWidth: true
+                        spacing: AppTheme.spaceS
+                        Flow {
+                            Layout.fillWidth: true
+                            spacing: AppTheme.spaceS
+                            SatelliteChip {
+                                objectName: "trip-talk"
+                                label: Copy.t("tripTalk")
+                                iconName: "chat"
+                                selected: true
+                                onTapped: page.state.talk()
+                            }
+                            SatelliteChip {
+                                objectName: "trip-dossier-assign"
+                                label: Copy.t("tripAssignDives")
+                                iconName: "label"
+                                selected: true
+                                enabled: !page.state.busy
+                                onTapped: page.state.assign()
+                            }
+                            SatelliteChip {
+                                objectName: "trip-journal-add-surface"
+                                label: Copy.t("tripAddSurface")
+                                iconName: "addCircle"
+                                selected: true
+                                enabled: !page.state.busy
+                                onTapped: page.state.addSurface()
+                            }
+                        }
+                        PelarText {
+                            objectName: "trip-dossier-empty"
+                            visible: !page.state.hasMembers
+                            Layout.fillWidth: true
+                            text: Copy.t("tripEmptyAssign")
+                            role: "caption"
+                            wrapMode: Text.Wrap
+                        }
+                        PelarText {
+                            objectName: "trip-journal-empty-surface"
+                            visible: !page.state.hasSurface
+                            Layout.fillWidth: true
+                            text: Copy.t("tripEmptySurface")
+                            role: "caption"
+                            wrapMode: Text.Wrap
+                        }
+                    }
+
+                    BusyRing {
+                        objectName: "trip-dossier-body-loading"
+                        visible: page.state.showSpinner
+                        Layout.alignment: Qt.AlignHCenter
+                    }
+
+                    ColumnLayout {
+                        id: journal
+                        objectName: "trip-journal"
+                        visible: !page.state.showSpinner && page.state.dayCount > 0
+                        Layout.fillWidth: true
+                        spacing: AppTheme.spaceM
+
+                        ListView {
+                            id: chips
+                            objectName: "trip-journal-scrubber"
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: TripLook.chipStripHeight
+                            orientation: ListView.Horizontal
+                            spacing: TripLook.chipGap
+                            cacheBuffer: TripLook.stripCache
+                            clip: true
+                            model: page.state.days
+                            currentIndex: page.state.selectedDay
+                            highlightMoveDuration: page.state.reduceMotion ? 0 : TripLook.revealMs
+                            activeFocusOnTab: true
+                            Keys.onLeftPressed: page.state.selectDay(Math.max(0, page.state.selectedDay - 1))
+                            Keys.onRightPressed: page.state.selectDay(Math.min(page.state.dayCount - 1, page.state.selectedDay + 1))
+                            delegate: SatelliteChip {
+                                required property int index
+                                required property string chip
+                                objectName: "trip-journal-day-" + index
+                                selected: index === page.state.selectedDay
+                                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                                label: chip
+                                activeFocusOnTab: false
+                                onTapped: page.state.selectDay(index)
+                            }
+                        }
+
+                        ListView {
+                            id: tiles
+                            objectName: "trip-journal-tiles"
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: TripLook.tileStripHeight
+                            orientation: ListView.Horizontal
+                            spacing: TripLook.tileGap
+                            cacheBuffer: TripLook.stripCache
+                            clip: true
+                            model: page.state.days
+                            delegate: Rectangle {
+                                id: card
+                                required property int index
+                                required property string label
+                                required property string date
+                                required property string photos
+                                required property string mediaId
+                                required property string coverUrl
+                                required property bool selected
+                                readonly property bool pictured: cover.visible || straight.status === Image.Ready
+                                objectName: "trip-journal-card-" + index
+                                width: TripLook.tileWidth
+                                height: TripLook.tileStripHeight
+                                radius: TripLook.cardRadius
+                                clip: true
+                                color: Qt.alpha(AppTheme.surfaces.accent, selected ? 0.22 : 0.10)
+                                border.width: selected ? TripLook.selectedBorder : AppTheme.hairline
+                                border.color: selected ? AppTheme.surfaces.accent : Qt.alpha(AppTheme.onMedia, 0.3)
+                                Accessible.role: Accessible.Button
+                                Accessible.name: label + ", " + date
+                                Accessible.onPressAction: page.state.selectDay(index)
+
+                                LibraryMediaThumb {
+                                    id: cover
+                                    objectName: "trip-journal-card-cover-" + card.index
+                                    visible: card.mediaId !== ""
+                                    anchors.fill: parent
+                                    mediaId: card.mediaId
+                                    contentType: "image/jpeg"
+                                    variant: "card"
+                                    thumbWidth: card.width
+                                    thumbHeight: card.height
+                                }
+                                Image {
+                                    id: straight
+                                    anchors.fill: parent
+                                    visible: card.mediaId === "" && card.coverUrl !== ""
+                                    source: visible ? card.coverUrl : ""
+                                    fillMode: Image.PreserveAspectCrop
+                                    asynchronous: true
+                                }
+                                Rectangle {
+                                    anchors.fill: parent
+                                    visible: card.pictured
+                                    radius: TripLook.cardRadius
+                                    gradient: Gradient {
+                                        GradientStop { position: 0; color: card.selected ? TripLook.cardShadeSelected : TripLook.cardShade }
+                                        GradientStop { position: 1; color: TripLook.cardShadeBottom }
+                                    }
+                                }
+                                ColumnLayout {
+                                    anchors.fill: parent
+                                    anchors.margins: AppTheme.spaceM
+                                    spacing: 0
+                                    PelarText {
+                                        Layout.fillWidth: true
+                                        text: card.label
+                                        role: "strong"
+                                        elide: Text.ElideRight
+                                        color: card.pictured ? AppTheme.onMedia : AppTheme.surfaces.textStrong
+                                    }
+                                    PelarText {
+                                        Layout.fillWidth: true
+                                        text: card.date
+                                        role: "caption"
+                                        color: card.pictured ? AppTheme.onMedia : AppTheme.surfaces.textMuted
+                                    }
+                                    Item { Layout.fillHeight: true }
+                                    PelarText {
+                                        Layout.fillWidth: true
+                                        text: card.photos
+                                        role: "caption"
+                                        color: card.pictured ? AppTheme.onMedia : AppTheme.surfaces.textMuted
+                                    }
+                                }
+                                MouseArea {
+                                    anchors.fill: parent
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: page.state.selectDay(card.index)
+                                }
+                            }
+                        }
+
+                        PelarText {
+                            objectName: "trip-journal-empty-day"
+                            visible: page.state.selectedDayEmpty
+                            Layout.fillWidth: true
+                            text: Copy.t("tripJournalEmptyDay")
+                            role: "muted"
+                        }
+
+                        Repeater {
+                            model: page.state.moments
+                            delegate: Rectangle {
+                                id: row
+                                required property string momentId
+                                required property string kind
+                                required property string title
+                                required property string subtitle
+                                required property string icon
+                                required property string mediaId
+                                required property bool canDetach
+                                required property string detachId
+                                readonly property bool pictured: thumb.visible && thumb.thumbState !== null
+                                objectName: "trip-journal-moment-" + momentId
+                                Layout.fillWidth: true
+                                implicitHeight: mediaId !== "" ? TripLook.photoRowHeight : AppTheme.rowHeight + AppTheme.spaceS
+                                radius: TripLook.rowRadius
+                                clip: true
+                                color: AppTheme.surfaces.panelFill
+                                border.width: activeFocus ? AppTheme.focusRing : AppTheme.hairline
+                                border.color: activeFocus ? AppTheme.surfaces.accent : AppTheme.surfaces.panelBorder
+                                activeFocusOnTab: true
+                                Accessible.role: Accessible.Button
+                                Accessible.name: title
+                                Accessible.onPressAction: page.state.openMoment(momentId)
+                                Keys.onReturnPressed: page.state.openMoment(momentId)
+                                Keys.onEnterPressed: page.state.openMoment(momentId)
+                                Keys.onSpacePressed: page.state.openMoment(momentId)
+
+                                LibraryMediaThumb {
+                                    id: thumb
+                                    objectName: "trip-journal-moment-cover-" + row.momentId
+                                    visible: row.mediaId !== ""
+                                    anchors.fill: parent
+                                    mediaId: row.mediaId
+                                    contentType: "image/jpeg"
+                                    variant: "thumb"
+                                    thumbWidth: row.width
+                                    thumbHeight: row.height
+                                }
+                                Rectangle {
+                                    anchors.fill: parent
+                                    visible: row.mediaId !== ""
+                                    radius: TripLook.rowRadius
+                                    gradient: Gradient {
+                                        orientation: Gradient.Horizontal
+                                        GradientStop { position: 0; color: TripLook.rowShadeLeft }
+                                        GradientStop { position: 1; color: TripLook.rowShadeRight }
+                                    }
+                                }
+                                MouseArea {
+                                    anchors.fill: parent
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: page.state.openMoment(row.momentId)
+                                }
+                                RowLayout {
+                                    anchors.fill: parent
+                                    anchors.leftMargin: AppTheme.spaceM
+                                    anchors.rightMargin: AppTheme.spaceS
+                                    spacing: AppTheme.spaceM
+                                    LineIcon {
+                                        objectName: "trip-journal-icon-" + row.momentId
+                                        name: page.momentIcon(row.icon)
+                                        size: AppTheme.iconMedium
+                                        color: row.mediaId !== "" ? AppTheme.onMedia : AppTheme.surfaces.accent
+                                    }
+                                    ColumnLayout {
+                                        Layout.fillWidth: true
+                                        spacing: 0
+                                        PelarText {
+                                            Layout.fillWidth: true
+                                            text: row.title
+                                            role: "strong"
+                                            elide: Text.ElideRight
+                                            color: row.mediaId !== "" ? AppTheme.onMedia : AppTheme.surfaces.textStrong
+                                        }
+                                        PelarText {
+                                            Layout.fillWidth: true
+                                            text: row.subtitle
+                                            role: "caption"
+                                            elide: Text.ElideRight
+                                            color: row.mediaId !== "" ? AppTheme.onMedia : AppTheme.surfaces.textMuted
+                                        }
+                                    }
+                                    PelarButton {
+                                        objectName: "trip-dossier-detach-" + row.detachId
+                                        visible: row.canDetach
+                                        variant: "text"
+                                        lineIcon: "close"
+                                        enabled: !page.state.busy
+                                        ink: row.mediaId !== "" ? AppTheme.onMedia : "transparent"
+                                        Accessible.name: Copy.t("tripDetach")
+                                        ToolTip.visible: hovered
+                                        ToolTip.text: Copy.t("tripDetach")
+                                        onClicked: page.state.detach(row.detachId)
+                                    }
+                                }
+                            }
+                        }
+                    }
+
+                    TripShareSection {
+                        visible: !page.state.readOnly
+                        Layout.fillWidth: true
+                        state: page.state
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,167 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import Pelarvinde
+
+// A small satellite map of a trip's places: photo pins joined by the route in the order
+// of the moments, the chosen day's route emphasised. Drag to pan, the wheel or + and −
+// to zoom.
+Item {
+    id: preview
+    property var pins: []
+    property real mapHeight: TripLook.mapHeight
+    property bool hasFocus: false
+    property real focusLatitude: 0
+    property real focusLongitude: 0
+    property string key: "trip-map"
+
+    implicitHeight: mapHeight
+    height: mapHeight
+
+    Rectangle {
+        objectName: "trip-map-empty"
+        visible: preview.pins.length === 0
+        anchors.fill: parent
+        radius: TripLook.mapRadius
+        color: AppTheme.surfaces.chipFill
+        PelarText {
+            anchors.centerIn: parent
+            text: Copy.t("tripMapEmpty")
+            role: "muted"
+            font.pixelSize: TripLook.mapEmptyText
+        }
+    }
+
+    TripMapCanvas {
+        id: canvas
+        objectName: preview.key
+        visible: preview.pins.length > 0
+        anchors.fill: parent
+        pins: preview.pins
+        hasFocus: preview.hasFocus
+        focusLatitude: preview.focusLatitude
+        focusLongitude: preview.focusLongitude
+        activeFocusOnTab: visible
+        Accessible.role: Accessible.Graphic
+        Accessible.name: Copy.t("map")
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Plus || event.key === Qt.Key_Equal) canvas.nudge(1)
+            else if (event.key === Qt.Key_Minus || event.key === Qt.Key_Underscore) canvas.nudge(-1)
+            else return
+            event.accepted = true
+        }
+
+        Item {
+            objectName: "trip-map-routes"
+            anchors.fill: parent
+            visible: canvas.hasRoutes
+        }
+
+        Repeater {
+            model: canvas.pinPoints
+            delegate: Item {
+                id: pin
+                required property var modelData
+                readonly property bool photo: modelData.mediaId !== "" || modelData.coverUrl !== ""
+                readonly property bool surface: modelData.kind === "surface"
+                objectName: (photo && (thumb.thumbState !== null || straight.status === Image.Ready)
+                             ? "trip-map-pin-photo" : "trip-map-pin-fallback") + modelData.suffix
+                x: modelData.x
+                y: modelData.y
+                width: modelData.size + TripLook.pinPad
+                height: width
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: pin.modelData.size
+                    height: width
+                    radius: width / 2
+                    color: pin.surface ? TripLook.sand : TripLook.teal
+                    border.width: pin.modelData.highlighted ? TripLook.pinRingLit : TripLook.pinRing
+                    border.color: AppTheme.onMedia
+                    clip: true
+                    LineIcon {
+                        anchors.centerIn: parent
+                        name: pin.surface ? "explore" : "diver"
+                        size: parent.width * 0.6
+                        color: AppTheme.onMedia
+                    }
+                    LibraryMediaThumb {
+                        id: thumb
+                        visible: pin.modelData.mediaId !== ""
+                        anchors.fill: parent
+                        mediaId: pin.modelData.mediaId
+                        contentType: "image/jpeg"
+                        variant: "thumb"
+                        size: parent.width
+                    }
+                    Image {
+                        id: straight
+                        anchors.fill: parent
+                        visible: pin.modelData.mediaId === "" && pin.modelData.coverUrl !== ""
+                        source: visible ? pin.modelData.coverUrl : ""
+                        fillMode: Image.PreserveAspectCrop
+                        asynchronous: true
+                    }
+                }
+            }
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            preventStealing: true
+            cursorShape: canvas.dragging ? Qt.ClosedHandCursor : Qt.OpenHandCursor
+            onPressed: (mouse) => { canvas.forceActiveFocus(); canvas.press(mouse.x, mouse.y) }
+            onPositionChanged: (mouse) => canvas.moveTo(mouse.x, mouse.y)
+            onReleased: canvas.release()
+            onCanceled: canvas.release()
+            onWheel: (wheel) => canvas.wheel(wheel.angleDelta.x, wheel.angleDelta.y)
+        }
+
+        Text {
+            x: 8
+            y: parent.height - height - 6
+            text: "Esri World Imagery"
+            font.pixelSize: TripLook.attributionText
+            color: TripLook.attribution
+            style: Text.Raised
+            styleColor: TripLook.textShadow
+        }
+
+        GlassPanel {
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: AppTheme.spaceS
+            width: zoomColumn.implicitWidth
+            height: zoomColumn.implicitHeight
+            color: TripLook.zoomPanel
+            borderRadius: TripLook.zoomRadius
+            blur: 0
+            Column {
+                id: zoomColumn
+                PelarButton {
+                    objectName: "trip-map-zoom-in"
+                    variant: "text"
+                    text: "+"
+                    ink: AppTheme.onMedia
+                    enabled: canvas.zoom < 16
+                    Accessible.name: Copy.t("zoomIn")
+                    ToolTip.visible: hovered
+                    ToolTip.text: Copy.t("zoomIn")
+                    onClicked: canvas.nudge(1)
+                }
+                PelarButton {
+                    objectName: "trip-map-zoom-out"
+                    variant: "text"
+                    text: "−"
+                    ink: AppTheme.onMedia
+                    enabled: canvas.zoom > 2
+                    Accessible.name: Copy.t("zoomOut")
+                    ToolTip.visible: hovered
+                    ToolTip.text: Copy.t("zoomOut")
+                    onClicked: canvas.nudge(-1)
+                }
+            }
+        }
+    }
+}

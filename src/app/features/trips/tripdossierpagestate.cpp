@@ -1,0 +1,689 @@
+#include "features/trips/tripdossierpagestate.h"
+
+#include "api/httppelarvindeapi.h"
+#include "data/dateformat.h"
+#include "features/trips/tripdays.h"
+#include "l10n/uicopy.h"
+#include "platform/appearance.h"
+#include "platform/detached.h"
+#include "platform/platformservices.h"
+#include "root/keyedlistmodel.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+QString tripDayText(const QDate &day) {
+    return formatMonthDay(day.startOfDay());
+}
+
+QString tripMomentSubtitle(const TripMoment &m) {
+    QStringList parts{formatDateTime(QDateTime::fromMSecsSinceEpoch(m.occurredAt.msecs()))};
+    if (m.photoCount > 0) parts << l10n::t("tripDayPhotos", {{QStringLiteral("count"), QString::number(m.photoCount)}});
+    if (m.heartCount > 0) parts << QStringLiteral("♥ ") + QString::number(m.heartCount);
+    if (m.thumbCount > 0) parts << QStringLiteral("👍 ") + QString::number(m.thumbCount);
+    if (m.commentCount > 0) parts << QStringLiteral("💬 ") + QString::number(m.commentCount);
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString tripMomentTitle(const TripMoment &m) {
+    const QString label = m.label();
+    if (!label.isEmpty()) return label;
+    return m.kind == QLatin1String("dive") ? l10n::t("tripMomentDive") : l10n::t("tripMomentSurface");
+}
+
+} // namespace
+
+TripDossierPageState::TripDossierPageState(TripServices services, CatalogGroup trip, QList<DiveListItem> dives,
+                                           std::optional<QString> initialMomentId, QObject *parent)
+    : ScreenState(parent)
+    , m_services(std::move(services))
+    , m_trip(std::move(trip))
+    , m_dives(std::move(dives))
+    , m_initialMomentId(std::move(initialMomentId))
+    , m_readOnly(m_trip.shared)
+    , m_dayModel(new KeyedListModel("key", {"key", "index", "chip", "label", "date", "photos", "mediaId", "coverUrl",
+                                            "selected"},
+                                    this))
+    , m_momentModel(new KeyedListModel("momentId", {"momentId", "kind", "title", "subtitle", "icon", "mediaId", "canDetach",
+                                              "detachId"},
+                                       this))
+    , m_viewerModel(new KeyedListModel("userId", {"userId", "name"}, this)) {
+    setFailureKey("errTripMomentLoad");
+}
+
+TripDossierPageState::~TripDossierPageState() = default;
+
+bool TripDossierPageState::reduceMotion() const {
+    return platform::appearance().prefersReducedMotion();
+}
+
+void TripDossierPageState::start() {
+    rebuild();
+    runDetached(load(), "trip dossier load");
+}
+
+std::optional<QString> TripDossierPageState::token() const {
+    if (!m_services.session) return std::nullopt;
+    const auto t = m_services.session().accessToken;
+    if (!t || t->isEmpty()) return std::nullopt;
+    return t;
+}
+
+void TripDossierPageState::snack(const QString &text) const {
+    if (m_services.snack) m_services.snack(text);
+}
+
+QList<DiveListItem> TripDossierPageState::members() const {
+    return tripMembers(m_moments, m_dives, m_trip.id);
+}
+
+QList<Instant> TripDossierPageState::activityStamps() const {
+    QList<Instant> stamps;
+    for (const DiveListItem &d : members())
+        stamps << d.startedAt;
+    for (const TripMoment &m : m_moments)
+        stamps << m.occurredAt;
+    return stamps;
+}
+
+qint64 TripDossierPageState::diveCount() const {
+    const qsizetype n = members().size();
+    return n > 0 ? n : m_trip.diveCount;
+}
+
+qint64 TripDossierPageState::siteCount() const {
+    return tripSiteCount(members());
+}
+
+qint64 TripDossierPageState::tripDays() const {
+    return tripDayCount(activityStamps(), m_trip.startedOn, m_trip.endedOn, !members().isEmpty());
+}
+
+QString TripDossierPageState::rangeLabel() const {
+    const TripSpan span = tripSpanBounds(activityStamps(), m_trip.startedOn, m_trip.endedOn);
+    if (!span.first) return QString();
+    const auto local = [](const Instant &i) { return QDateTime::fromMSecsSinceEpoch(i.msecs()); };
+    const QString from = formatDate(local(*span.first));
+    if (!span.second || tripSpanDays(*span.first, *span.second) == 1) return from;
+    return l10n::t("slideshowTitleRange",
+                   {{QStringLiteral("from"), from}, {QStringLiteral("to"), formatDate(local(*span.second))}});
+}
+
+QString TripDossierPageState::divesPill() const {
+    return l10n::t("slideshowTripDives", {{QStringLiteral("count"), QString::number(diveCount())}});
+}
+
+QString TripDossierPageState::sitesPill() const {
+    return l10n::t("tripSitesCount", {{QStringLiteral("count"), QString::number(siteCount())}});
+}
+
+QString TripDossierPageState::daysPill() const {
+    if (members().isEmpty()) return QString();
+    return l10n::t("tripDaysCount", {{QStringLiteral("count"), QString::number(tripDays())}});
+}
+
+bool TripDossierPageState::hasSurface() const {
+    return std::any_of(m_moments.begin(), m_moments.end(), [](const TripMoment &m) { return m.isSurface(); });
+}
+
+QList<TripMoment> TripDossierPageState::selectedMoments() const {
+    if (m_days.isEmpty()) return {};
+    return tripMomentsOn(m_moments, m_days.value(std::clamp(m_selectedDay, 0, int(m_days.size()) - 1)));
+}
+
+bool TripDossierPageState::selectedDayEmpty() const {
+    return !m_days.isEmpty() && selectedMoments().isEmpty();
+}
+
+std::optional<TripMoment> TripDossierPageState::focusMoment() const {
+    for (const TripMoment &m : selectedMoments())
+        if (m.latitude && m.longitude) return m;
+    return std::nullopt;
+}
+
+double TripDossierPageState::focusLatitude() const {
+    const auto m = focusMoment();
+    return m ? *m->latitude : 0;
+}
+
+double TripDossierPageState::focusLongitude() const {
+    const auto m = focusMoment();
+    return m ? *m->longitude : 0;
+}
+
+QVariantList TripDossierPageState::mapPins() const {
+    const QDate selected = m_days.isEmpty() ? QDate() : m_days.value(std::clamp(m_selectedDay, 0, int(m_days.size()) - 1));
+    QVariantList pins;
+    for (const TripMoment &m : m_moments) {
+        if (!m.latitude || !m.longitude) continue;
+        pins << QVariantMap{{QStringLiteral("latitude"), *m.latitude},
+                            {QStringLiteral("longitude"), *m.longitude},
+                            {QStringLiteral("kind"), m.kind},
+                            {QStringLiteral("highlighted"), selected.isValid() && tripLocalDate(m.occurredAt) == selected},
+                            {QStringLiteral("coverUrl"), m.coverUrl.value_or(QString())},
+                            {QStringLiteral("mediaId"), tripCoverMediaId(m.coverUrl).value_or(QString())}};
+    }
+    return pins;
+}
+
+bool TripDossierPageState::linkActive() const {
+    return m_link && m_link->active && m_link->url && !m_link->url->isEmpty();
+}
+
+void TripDossierPageState::rebuild() {
+    if (!m_days.isEmpty() && m_selectedDay >= m_days.size()) m_selectedDay = int(m_days.size()) - 1;
+    QList<QVariantMap> dayRows;
+    for (int i = 0; i < m_days.size(); ++i) {
+        const QList<TripMoment> on = tripMomentsOn(m_moments, m_days[i]);
+        qint64 photos = 0;
+        for (const TripMoment &m : on)
+            photos += m.photoCount;
+        const QString first = on.isEmpty() ? QString() : on.first().label();
+        const auto cover = tripDayCoverUrl(on);
+        const auto mediaId = tripCoverMediaId(cover);
+        dayRows << QVariantMap{
+            {QStringLiteral("key"), m_days[i].toString(Qt::ISODate)},
+            {QStringLiteral("index"), i},
+            {QStringLiteral("chip"), l10n::t("tripJournalDay", {{QStringLiteral("n"), QString::number(i + 1)}})},
+            {QStringLiteral("label"), first.isEmpty() ? tripDayText(m_days[i]) : first},
+            {QStringLiteral("date"), tripDayText(m_days[i])},
+            {QStringLiteral("photos"), l10n::t("tripDayPhotos", {{QStringLiteral("count"), QString::number(photos)}})},
+            {QStringLiteral("mediaId"), mediaId.value_or(QString())},
+            // Only covers from elsewhere load straight from their address.
+            {QStringLiteral("coverUrl"), mediaId ? QString() : cover.value_or(QString())},
+            {QStringLiteral("selected"), i == m_selectedDay}};
+    }
+    m_dayModel->setRows(dayRows);
+    const QList<DiveListItem> dives = members();
+    QList<QVariantMap> rows;
+    for (const TripMoment &m : selectedMoments()) {
+        const QString diveId = m.diveId.value_or(m.id);
+        QString icon = QStringLiteral("sun");
+        if (!m.isSurface()) {
+            const bool profile = std::any_of(dives.begin(), dives.end(),
+                                             [&](const DiveListItem &d) { return d.id == diveId && d.hasProfile; });
+            icon = profile ? QStringLiteral("chart") : QStringLiteral("diver");
+        }
+        rows << QVariantMap{{QStringLiteral("momentId"), m.id},
+                            {QStringLiteral("kind"), m.kind},
+                            {QStringLiteral("title"), tripMomentTitle(m)},
+                            {QStringLiteral("subtitle"), tripMomentSubtitle(m)},
+                            {QStringLiteral("icon"), icon},
+                            {QStringLiteral("mediaId"), tripCoverMediaId(m.coverUrl).value_or(QString())},
+                            {QStringLiteral("canDetach"), m.kind == QLatin1String("dive") && !m_readOnly},
+                            {QStringLiteral("detachId"), diveId}};
+    }
+    m_momentModel->setRows(rows);
+    QList<QVariantMap> viewers;
+    for (const TripViewer &v : m_viewers)
+        viewers << QVariantMap{{QStringLiteral("userId"), v.userId}, {QStringLiteral("name"), v.name}};
+    m_viewerModel->setRows(viewers);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> TripDossierPageState::reload() {
+    co_await load();
+}
+
+QCoro::Task<> TripDossierPageState::load() {
+    const auto t = token();
+    if (!t) {
+        m_loading = false;
+        setErrorText(l10n::t("notSignedIn"));
+        rebuild();
+        co_return;
+    }
+    // The newest load wins: one that answers after a later one began is dropped.
+    const Ticket ticket = beginLoad();
+    m_loading = true;
+    setErrorText(QString());
+    rebuild();
+    runDetached(loadCatalog(*t), "trip dossier catalogue");
+    if (!m_readOnly) runDetached(loadShare(*t), "trip dossier sharing");
+    QList<TripMoment> moments;
+    try {
+        moments = (co_await m_services.api->listTripMoments(*t, m_trip.id)).items;
+    } catch (...) {
+        // A journal that cannot be read shows empty, without a message.
+    }
+    if (!ticket) co_return;
+    try {
+        m_moments = std::move(moments);
+        m_days = tripJournalDays(m_moments);
+        if (m_selectedDay >= m_days.size()) m_selectedDay = 0;
+        m_loading = false;
+        rebuild();
+    } catch (...) {
+        m_loading = false;
+        showFailure(std::current_exception());
+        rebuild();
+    }
+    maybeOpenInitialMoment();
+}
+
+QCoro::Task<> TripDossierPageState::loadCatalog(QString token) {
+    const Ticket ticket = beginLoad(m_catalogLane);
+    QList<CatalogGroup> groups;
+    try {
+        groups = co_await m_services.api->listCatalogGroups(token);
+    } catch (...) {
+        co_return;
+    }
+    if (!ticket) co_return;
+    for (const CatalogGroup &g : groups) {
+        if (g.id != m_trip.id || g.kind != QLatin1String("trip")) continue;
+        const bool shared = m_trip.shared;
+        m_trip = g;
+        m_trip.shared = shared;
+        rebuild();
+        break;
+    }
+}
+
+QCoro::Task<> TripDossierPageState::loadShare(QString token) {
+    const Ticket ticket = beginLoad(m_shareLane);
+    std::optional<TripJournalLink> link;
+    QList<TripViewer> viewers;
+    auto linkTask = m_services.api->getTripJournalLink(token, m_trip.id);
+    auto viewersTask = m_services.api->listTripViewers(token, m_trip.id);
+    try {
+        link = co_await std::move(linkTask);
+    } catch (...) {
+    }
+    try {
+        viewers = co_await std::move(viewersTask);
+    } catch (...) {
+    }
+    if (!ticket) co_return;
+    m_link = link;
+    m_viewers = viewers;
+    rebuild();
+}
+
+void TripDossierPageState::maybeOpenInitialMoment() {
+    if (m_initialHandled || !m_initialMomentId || m_initialMomentId->isEmpty()) return;
+    m_initialHandled = true;
+    const auto moment = tripMomentById(m_moments, *m_initialMomentId);
+    if (!moment) return;
+    QPointer<TripDossierPageState> self(this);
+    const TripMoment found = *moment;
+    QTimer::singleShot(0, this, [self, found] {
+        if (self && !self->isClosed()) runDetached(self->runOpenMoment(found), "trip moment");
+    });
+}
+
+void TripDossierPageState::selectDay(int index) {
+    if (index < 0 || index >= m_days.size()) return;
+    if (index != m_selectedDay) {
+        m_selectedDay = index;
+        rebuild();
+    }
+    Q_EMIT revealDay(index);
+}
+
+void TripDossierPageState::openMoment(const QString &momentId) {
+    for (const TripMoment &m : m_moments)
+        if (m.id == momentId) {
+            runDetached(runOpenMoment(m), "trip moment");
+            return;
+        }
+}
+
+QCoro::Task<> TripDossierPageState::runOpenMoment(TripMoment moment) {
+    if (!m_services.openMoment) co_return;
+    QPointer<TripDossierPageState> self(this);
+    const bool changedThere = co_await m_services.openMoment(moment, m_trip);
+    if (!self || self->isClosed() || !changedThere) co_return;
+    co_await self->load();
+}
+
+QCoro::Task<> TripDossierPageState::focusFromNotice(QString momentId) {
+    QPointer<TripDossierPageState> self(this);
+    co_await load();
+    if (!self || self->isClosed() || momentId.isEmpty()) co_return;
+    if (const auto m = tripMomentById(self->m_moments, momentId)) co_await self->runOpenMoment(*m);
+}
+
+QCoro::Task<> TripDossierPageState::focusOn(QPointer<TripDossierPageState> dossier, QString momentId) {
+    if (!dossier || dossier->isClosed()) co_return;
+    co_await dossier->focusFromNotice(std::move(momentId));
+}
+
+void TripDossierPageState::assign() {
+    if (busy()) return;
+    runDetached(runAssign(), "trip assign");
+}
+
+QCoro::Task<> TripDossierPageState::runAssign() {
+    const auto t = token();
+    if (!t || !m_services.pickDives) co_return;
+    QPointer<TripDossierPageState> self(this);
+    const auto candidatesOf = [this] {
+        QList<DiveListItem> out;
+        for (const DiveListItem &d : m_dives)
+            if (!d.tripId || *d.tripId != m_trip.id) out << d;
+        return out;
+    };
+    QList<DiveListItem> candidates = candidatesOf();
+    if (candidates.isEmpty()) {
+        DiveListQuery query;
+        query.limit = 200;
+        QList<DiveListItem> fetched;
+        try {
+            fetched = (co_await m_services.api->listDives(*t, query)).items;
+        } catch (...) {
+            if (self && !self->isClosed()) self->snack(describeFailure(std::current_exception(), "errDivesLoad"));
+            co_return;
+        }
+        if (!self || self->isClosed()) co_return;
+        m_dives = fetched;
+        candidates = candidatesOf();
+    }
+    if (candidates.isEmpty()) {
+        snack(l10n::t("slideshowEmpty"));
+        co_return;
+    }
+    const auto picked = co_await m_services.pickDives(candidates);
+    if (!self || self->isClosed() || !picked || picked->isEmpty()) co_return;
+    const QStringList ids = *picked;
+    auto writing = [](HttpPelarvindeApi *api, QString token, QString trip, QStringList ids) -> QCoro::Task<qint64> {
+        co_return co_await api->assignDivesToTrip(token, trip, ids);
+    };
+    QCoro::Task<qint64> assigning = writing(m_services.api, *t, m_trip.id, ids);
+    std::function<void(qint64)> keep;
+    RunStyle style = snackStyle(true, "errTripAssign");
+    const bool ok = co_await act(std::move(assigning), std::move(keep), std::move(style));
+    if (!self || self->isClosed() || !ok) co_return;
+    if (m_services.diveTripLinksChanged) m_services.diveTripLinksChanged(ids);
+    co_await load();
+}
+
+void TripDossierPageState::detach(const QString &diveId) {
+    if (busy() || diveId.isEmpty() || !token()) return;
+    runDetached(runDetach(diveId), "trip detach");
+}
+
+QCoro::Task<> TripDossierPageState::runDetach(QString diveId) {
+    const auto t = token();
+    if (!t) co_return;
+    QPointer<TripDossierPageState> self(this);
+    auto writing = [](HttpPelarvindeApi *api, QString token, QString trip, QString id) -> QCoro::Task<qint64> {
+        QStringList ids;
+        ids << id;
+        co_return co_await api->detachDivesFromTrip(token, trip, ids);
+    };
+    QCoro::Task<qint64> detaching = writing(m_services.api, *t, m_trip.id, diveId);
+    std::function<void(qint64)> keep;
+    RunStyle style = snackStyle(true, "errTripAssign");
+    const bool ok = co_await act(std::move(detaching), std::move(keep), std::move(style));
+    if (!self || self->isClosed() || !ok) co_return;
+    QStringList changedIds;
+    changedIds << diveId;
+    if (m_services.diveTripLinksChanged) m_services.diveTripLinksChanged(changedIds);
+    co_await load();
+}
+
+void TripDossierPageState::addSurface() {
+    if (busy() || m_readOnly) return;
+    TripSurfaceOpening opening;
+    opening.trip = m_trip;
+    if (!m_days.isEmpty()) {
+        opening.initialWhen = m_days.value(std::clamp(m_selectedDay, 0, int(m_days.size()) - 1)).startOfDay();
+        if (const auto m = focusMoment()) {
+            opening.latitude = m->latitude;
+            opening.longitude = m->longitude;
+        }
+    }
+    runDetached(runAddSurface(std::move(opening)), "trip surface");
+}
+
+QCoro::Task<> TripDossierPageState::runAddSurface(TripSurfaceOpening opening) {
+    if (!m_services.openSurfaceEditor) co_return;
+    QPointer<TripDossierPageState> self(this);
+    const auto saved = co_await m_services.openSurfaceEditor(std::move(opening));
+    if (!self || self->isClosed() || !saved) co_return;
+    co_await self->load();
+}
+
+void TripDossierPageState::edit() {
+    runDetached(runEdit(), "trip edit");
+}
+
+QCoro::Task<> TripDossierPageState::runEdit() {
+    if (!m_services.editTrip) co_return;
+    QPointer<TripDossierPageState> self(this);
+    const bool saved = co_await m_services.editTrip(m_trip);
+    if (!self || self->isClosed() || !saved) co_return;
+    co_await self->load();
+}
+
+void TripDossierPageState::openSlideshow() {
+    if (!slideshowEnabled() || !m_services.openSlideshow) return;
+    runDetached(m_services.openSlideshow(m_trip.id, m_trip.name), "trip slideshow");
+}
+
+void TripDossierPageState::talk() {
+    if (m_viewers.isEmpty()) {
+        snack(l10n::t("tripTalkNeedBuddy"));
+        return;
+    }
+    runDetached(runChat(m_viewers.first()), "trip chat");
+}
+
+void TripDossierPageState::chatWith(const QString &userId) {
+    for (const TripViewer &v : m_viewers)
+        if (v.userId == userId) {
+            runDetached(runChat(v), "trip chat");
+            return;
+        }
+}
+
+QCoro::Task<> TripDossierPageState::runChat(TripViewer viewer) {
+    QPointer<TripDossierPageState> self(this);
+    QString link = viewer.chatLinkId.value_or(QString());
+    if (link.isEmpty()) {
+        if (const auto t = token()) {
+            try {
+                const auto links = co_await m_services.api->listBuddyLinks(*t, QStringLiteral("accepted"));
+                for (const BuddyLinkItem &l : links)
+                    if (l.peerUserId == viewer.userId && !l.id.isEmpty()) {
+                        link = l.id;
+                        break;
+                    }
+            } catch (...) {
+            }
+        }
+    }
+    if (!self || self->isClosed()) co_return;
+    if (link.isEmpty() || !m_services.openChat) {
+        snack(l10n::t("tripTalkNeedChat"));
+        co_return;
+    }
+    co_await m_services.openChat(link, viewer.name, viewer.userId);
+}
+
+void TripDossierPageState::mintShare() {
+    if (busy() || !token()) return;
+    runDetached(runMint(), "trip share mint");
+}
+
+ScreenState::RunStyle TripDossierPageState::snackStyle(bool showsBusy, const char *failureKey) {
+    QPointer<TripDossierPageState> self(this);
+    RunStyle style;
+    style.showsBusy = showsBusy;
+    style.failureKey = failureKey;
+    style.failed = [self](const QString &text) {
+        if (self) self->snack(text);
+    };
+    return style;
+}
+
+QCoro::Task<> TripDossierPageState::runMint() {
+    QPointer<TripDossierPageState> self(this);
+    auto minting = [](HttpPelarvindeApi *api, QString token, QString trip) -> QCoro::Task<TripJournalLink> {
+        co_return co_await api->mintTripJournalLink(token, trip);
+    };
+    QCoro::Task<TripJournalLink> task = minting(m_services.api, *token(), m_trip.id);
+    std::function<void(TripJournalLink)> take = [this](TripJournalLink link) {
+        m_link = link;
+        m_revokedHere = false;
+        rebuild();
+    };
+    RunStyle style = snackStyle(true, "errTripShareMint");
+    (void)co_await act(std::move(task), std::move(take), std::move(style));
+}
+
+void TripDossierPageState::revokeShare() {
+    if (!token()) return;
+    runDetached(runRevoke(), "trip share revoke");
+}
+
+QCoro::Task<> TripDossierPageState::runRevoke() {
+    QPointer<TripDossierPageState> self(this);
+    auto revoking = [](HttpPelarvindeApi *api, QString token, QString trip) -> QCoro::Task<> {
+        co_await api->revokeTripJournalLink(token, trip);
+    };
+    QCoro::Task<> task = revoking(m_services.api, *token(), m_trip.id);
+    std::function<void()> take = [this] {
+        m_link = TripJournalLink{};
+        m_revokedHere = true;
+        rebuild();
+        snack(l10n::t("tripShareRevoked"));
+    };
+    RunStyle style = snackStyle(false, "errTripShareRevoke");
+    (void)co_await act(std::move(task), std::move(take), std::move(style));
+}
+
+void TripDossierPageState::dismissRevoked() {
+    m_revokedHere = false;
+    rebuild();
+}
+
+void TripDossierPageState::copyShare() {
+    if (linkUrl().isEmpty()) return;
+    if (m_services.copyText) m_services.copyText(linkUrl());
+    snack(l10n::t("copied"));
+}
+
+void TripDossierPageState::nativeShare() {
+    if (linkUrl().isEmpty()) return;
+    if (const auto t = token()) runDetached(m_services.api->markTripJournalShared(*t, m_trip.id), "trip shared mark");
+    if (m_services.shareText) m_services.shareText(linkUrl());
+}
+
+QCoro::Task<QList<TripBuddyPick>> TripDossierPageState::acceptedBuddies(QString token) {
+    QList<TripBuddyPick> picks;
+    const auto put = [&picks](TripBuddyPick pick) {
+        for (TripBuddyPick &p : picks)
+            if (p.userId == pick.userId) {
+                p = std::move(pick);
+                return;
+            }
+        picks << std::move(pick);
+    };
+    try {
+        for (const BuddyLinkItem &l : co_await m_services.api->listBuddyLinks(token, QStringLiteral("accepted")))
+            if (!l.peerUserId.isEmpty()) {
+                TripBuddyPick pick;
+                pick.userId = l.peerUserId;
+                pick.name = l.peerDisplayName;
+                pick.linkId = l.id;
+                put(pick);
+            }
+    } catch (...) {
+    }
+    try {
+        for (const BuddyFiche &b : co_await m_services.api->listBuddyFiches(token, false)) {
+            if (!b.linkedUserId || b.linkedUserId->isEmpty()) continue;
+            std::optional<QString> link;
+            for (const TripBuddyPick &p : picks)
+                if (p.userId == *b.linkedUserId) link = p.linkId;
+            // Only a buddy whose link was accepted may view the trip; the service refuses others.
+            if (!link) continue;
+            TripBuddyPick pick;
+            pick.userId = *b.linkedUserId;
+            pick.name = b.name;
+            pick.linkId = link;
+            put(pick);
+        }
+    } catch (...) {
+    }
+    co_return picks;
+}
+
+void TripDossierPageState::addBuddyViewer() {
+    if (busy() || !token()) return;
+    runDetached(runAddViewer(), "trip viewer add");
+}
+
+QCoro::Task<> TripDossierPageState::runAddViewer() {
+    const QString t = *token();
+    QPointer<TripDossierPageState> self(this);
+    QList<TripBuddyPick> all = co_await acceptedBuddies(t);
+    if (!self || self->isClosed()) co_return;
+    QList<TripBuddyPick> candidates;
+    for (const TripBuddyPick &p : all)
+        if (std::none_of(m_viewers.begin(), m_viewers.end(), [&](const TripViewer &v) { return v.userId == p.userId; }))
+            candidates << p;
+    if (candidates.isEmpty()) {
+        snack(l10n::t("tripShareNoBuddies"));
+        co_return;
+    }
+    if (!m_services.pickBuddy) co_return;
+    const auto chosen = co_await m_services.pickBuddy(candidates);
+    if (!self || self->isClosed() || !chosen) co_return;
+    auto adding = [](HttpPelarvindeApi *api, QString token, QString trip, QString user) -> QCoro::Task<TripViewer> {
+        co_return co_await api->addTripViewer(token, trip, user);
+    };
+    QCoro::Task<TripViewer> task = adding(m_services.api, t, m_trip.id, chosen->userId);
+    std::function<void(TripViewer)> keep;
+    RunStyle style = snackStyle(false, "errTripShareBuddy");
+    const bool ok = co_await act(std::move(task), std::move(keep), std::move(style));
+    if (!self || self->isClosed() || !ok) co_return;
+    co_await self->load();
+}
+
+void TripDossierPageState::removeViewer(const QString &userId) {
+    if (!token()) return;
+    runDetached(runRemoveViewer(userId), "trip viewer remove");
+}
+
+QCoro::Task<> TripDossierPageState::runRemoveViewer(QString userId) {
+    QPointer<TripDossierPageState> self(this);
+    auto removing = [](HttpPelarvindeApi *api, QString token, QString trip, QString user) -> QCoro::Task<> {
+        co_await api->removeTripViewer(token, trip, user);
+    };
+    QCoro::Task<> task = removing(m_services.api, *token(), m_trip.id, userId);
+    std::function<void()> keep;
+    RunStyle style = snackStyle(false, "errTripShareBuddy");
+    const bool ok = co_await act(std::move(task), std::move(keep), std::move(style));
+    if (!self || self->isClosed() || !ok) co_return;
+    co_await self->load();
+}
+
+void TripDossierPageState::inviteBuddy() {
+    if (busy() || !token()) return;
+    runDetached(runInvite(), "trip invite");
+}
+
+QCoro::Task<> TripDossierPageState::runInvite() {
+    if (!m_services.askInviteEmail) co_return;
+    QPointer<TripDossierPageState> self(this);
+    const QString email = (co_await m_services.askInviteEmail()).trimmed();
+    if (!self || self->isClosed() || email.isEmpty() || !token()) co_return;
+    auto inviting = [](HttpPelarvindeApi *api, QString token, QString email) -> QCoro::Task<> {
+        co_await api->inviteBuddy(token, email);
+    };
+    QCoro::Task<> task = inviting(m_services.api, *token(), email);
+    std::function<void()> take = [this] { snack(l10n::t("inviteSentIfKnown")); };
+    RunStyle style = snackStyle(false, "errInviteSend");
+    (void)co_await act(std::move(task), std::move(take), std::move(style));
+}
+
+void TripDossierPageState::showBuddyQr() {
+    if (busy() || !m_services.showBuddyQr) return;
+    runDetached(m_services.showBuddyQr(), "trip buddy qr");
+}

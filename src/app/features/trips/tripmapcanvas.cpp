@@ -1,0 +1,280 @@
+#include "features/trips/tripmapcanvas.h"
+
+#include "widgets/map/maptilecache.h"
+#include "widgets/map/tileservices.h"
+#include "widgets/map/webmercator.h"
+
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+namespace {
+
+constexpr QRgb tripMapMissingTile = 0xFF1A2A1A;
+constexpr QRgb tripMapTeal = 0xFF14B8A6;
+
+QString tripPinNumber(double value) {
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+int tripMapSuggestedZoom(double span) {
+    if (span < 0.02) return 12;
+    if (span < 0.08) return 11;
+    if (span < 0.3) return 9;
+    if (span < 1.2) return 8;
+    if (span < 3) return 7;
+    if (span < 6) return 6;
+    if (span < 12) return 5;
+    if (span < 25) return 4;
+    if (span < 50) return 3;
+    return 2;
+}
+
+TripMapCanvas::TripMapCanvas(QQuickItem *parent)
+    : QQuickPaintedItem(parent) {
+    setTileCache(&MapTileCache::instance());
+}
+
+TripMapCanvas::~TripMapCanvas() = default;
+
+void TripMapCanvas::setTileCache(MapTileCache *cache) {
+    if (m_cache) disconnect(m_cache, nullptr, this, nullptr);
+    m_cache = cache;
+    if (m_cache) {
+        connect(m_cache, &MapTileCache::tileReady, this, [this] { update(); });
+        connect(m_cache, &MapTileCache::tileFailed, this, [this] { update(); });
+    }
+    update();
+}
+
+int TripMapCanvas::suggestedZoom() const {
+    if (m_pins.isEmpty()) return 12;
+    double minLat = 90, maxLat = -90, minLon = 180, maxLon = -180;
+    for (const QVariant &v : m_pins) {
+        const QVariantMap p = v.toMap();
+        const double lat = p.value(QStringLiteral("latitude")).toDouble();
+        const double lon = p.value(QStringLiteral("longitude")).toDouble();
+        minLat = std::min(minLat, lat);
+        maxLat = std::max(maxLat, lat);
+        minLon = std::min(minLon, lon);
+        maxLon = std::max(maxLon, lon);
+    }
+    return tripMapSuggestedZoom(std::max(maxLat - minLat, maxLon - minLon));
+}
+
+GeoPosition TripMapCanvas::wantedCentre() const {
+    if (m_hasFocus) return {m_focusLatitude, m_focusLongitude};
+    if (m_pins.isEmpty()) return {};
+    double lat = 0, lon = 0;
+    for (const QVariant &v : m_pins) {
+        lat += v.toMap().value(QStringLiteral("latitude")).toDouble();
+        lon += v.toMap().value(QStringLiteral("longitude")).toDouble();
+    }
+    return {lat / double(m_pins.size()), lon / double(m_pins.size())};
+}
+
+void TripMapCanvas::recentre() {
+    const int suggested = std::clamp(suggestedZoom(), minZoom, maxZoom);
+    if (!m_userZoomed && suggested != m_lastSuggested) m_zoom = suggested;
+    m_lastSuggested = suggested;
+    const GeoPosition wanted = wantedCentre();
+    if (!(wanted == m_lastWanted)) {
+        m_centre = wanted;
+        m_pan = {};
+        m_dragging = false;
+        m_lastWanted = wanted;
+    }
+    Q_EMIT viewChanged();
+    update();
+}
+
+void TripMapCanvas::setPins(const QVariantList &pins) {
+    if (pins == m_pins) return;
+    const bool first = m_pins.isEmpty() && m_lastWanted == GeoPosition{};
+    m_pins = pins;
+    if (first) {
+        m_zoom = std::clamp(suggestedZoom(), minZoom, maxZoom);
+        m_lastSuggested = m_zoom;
+    }
+    Q_EMIT pinsChanged();
+    recentre();
+}
+
+void TripMapCanvas::setHasFocusPosition(bool on) {
+    if (on == m_hasFocus) return;
+    m_hasFocus = on;
+    Q_EMIT focusChanged();
+    recentre();
+}
+
+void TripMapCanvas::setFocusLatitude(double value) {
+    if (value == m_focusLatitude) return;
+    m_focusLatitude = value;
+    Q_EMIT focusChanged();
+    recentre();
+}
+
+void TripMapCanvas::setFocusLongitude(double value) {
+    if (value == m_focusLongitude) return;
+    m_focusLongitude = value;
+    Q_EMIT focusChanged();
+    recentre();
+}
+
+void TripMapCanvas::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    Q_EMIT viewChanged();
+}
+
+void TripMapCanvas::commitPan() {
+    if (m_pan.isNull()) return;
+    const QPointF at = webmercator::mercatorProject(m_zoom, m_centre.latitude, m_centre.longitude) - m_pan;
+    m_centre = webmercator::mercatorUnproject(m_zoom, at.x(), at.y());
+    m_pan = {};
+}
+
+void TripMapCanvas::nudge(int step) {
+    const int next = std::clamp(m_zoom + step, minZoom, maxZoom);
+    if (next == m_zoom) return;
+    commitPan();
+    m_userZoomed = true;
+    m_zoom = next;
+    Q_EMIT viewChanged();
+    update();
+}
+
+void TripMapCanvas::wheel(double deltaX, double deltaY) {
+    Q_UNUSED(deltaX)
+    // A sideways scroll is a pan of the page, not a zoom.
+    if (deltaY == 0) return;
+    nudge(deltaY > 0 ? 1 : -1);
+}
+
+void TripMapCanvas::press(double x, double y) {
+    m_lastPointer = {x, y};
+    m_dragging = true;
+    Q_EMIT viewChanged();
+}
+
+void TripMapCanvas::moveTo(double x, double y) {
+    if (!m_dragging) return;
+    m_pan += QPointF(x, y) - m_lastPointer;
+    m_lastPointer = {x, y};
+    if (QPointF::dotProduct(m_pan, m_pan) > 65536) commitPan();
+    Q_EMIT viewChanged();
+    update();
+}
+
+void TripMapCanvas::release() {
+    m_dragging = false;
+    commitPan();
+    Q_EMIT viewChanged();
+    update();
+}
+
+QList<QPointF> TripMapCanvas::vertices(bool highlightedOnly) const {
+    QList<QPointF> out;
+    const QSizeF view(width(), height());
+    for (const QVariant &v : m_pins) {
+        const QVariantMap p = v.toMap();
+        if (highlightedOnly && !p.value(QStringLiteral("highlighted")).toBool()) continue;
+        out << webmercator::mapScreenOffset(m_centre, view, m_zoom, p.value(QStringLiteral("latitude")).toDouble(),
+                                            p.value(QStringLiteral("longitude")).toDouble()) +
+                   m_pan;
+    }
+    return out;
+}
+
+bool TripMapCanvas::hasRoutes() const {
+    return vertices(false).size() >= 2 || vertices(true).size() >= 2;
+}
+
+QVariantList TripMapCanvas::pinPoints() const {
+    QVariantList out;
+    const QList<QPointF> at = vertices(false);
+    for (int i = 0; i < m_pins.size() && i < at.size(); ++i) {
+        const QVariantMap p = m_pins[i].toMap();
+        const bool highlighted = p.value(QStringLiteral("highlighted")).toBool();
+        const double s = highlighted ? 32 : 28;
+        const QString suffix = QLatin1Char(':') + tripPinNumber(p.value(QStringLiteral("latitude")).toDouble()) +
+                               QLatin1Char(',') + tripPinNumber(p.value(QStringLiteral("longitude")).toDouble());
+        out << QVariantMap{{QStringLiteral("x"), at[i].x() - (s + 16) / 2},
+                           {QStringLiteral("y"), at[i].y() - (s + 16) / 2},
+                           {QStringLiteral("size"), s},
+                           {QStringLiteral("suffix"), suffix},
+                           {QStringLiteral("kind"), p.value(QStringLiteral("kind"))},
+                           {QStringLiteral("highlighted"), highlighted},
+                           {QStringLiteral("coverUrl"), p.value(QStringLiteral("coverUrl"))},
+                           {QStringLiteral("mediaId"), p.value(QStringLiteral("mediaId"))}};
+    }
+    return out;
+}
+
+QStringList TripMapCanvas::tileUrls() const {
+    QStringList urls;
+    const double w = width(), h = height();
+    if (!(w > 0) || !std::isfinite(w)) return urls;
+    const int z = std::clamp(m_zoom, minZoom, maxZoom);
+    const int n = 1 << z;
+    const QPointF c = webmercator::mercatorProject(z, m_centre.latitude, m_centre.longitude);
+    const double ox = c.x() - w / 2 - m_pan.x();
+    const double oy = c.y() - h / 2 - m_pan.y();
+    const int firstCol = int(std::floor(ox / 256)) - 1;
+    const int cols = int(std::ceil(w / 256)) + 3;
+    const int firstRow = int(std::floor(oy / 256)) - 1;
+    const int rows = int(std::ceil(h / 256)) + 3;
+    for (int r = firstRow; r < firstRow + rows; ++r) {
+        if (r < 0 || r >= n) continue;
+        for (int col = firstCol; col < firstCol + cols; ++col)
+            urls << tileservices::imageryTileUrl(((col % n) + n) % n, r, z);
+    }
+    return urls;
+}
+
+void TripMapCanvas::paint(QPainter *painter) {
+    const double w = width(), h = height();
+    if (!(w > 0) || !std::isfinite(w)) return;
+    QPainterPath frame;
+    frame.addRoundedRect(boundingRect(), 16, 16);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setClipPath(frame);
+    painter->fillRect(boundingRect(), QColor::fromRgba(tripMapMissingTile));
+    const int z = std::clamp(m_zoom, minZoom, maxZoom);
+    const int n = 1 << z;
+    const QPointF c = webmercator::mercatorProject(z, m_centre.latitude, m_centre.longitude);
+    const double ox = c.x() - w / 2 - m_pan.x();
+    const double oy = c.y() - h / 2 - m_pan.y();
+    const int firstCol = int(std::floor(ox / 256)) - 1;
+    const int cols = int(std::ceil(w / 256)) + 3;
+    const int firstRow = int(std::floor(oy / 256)) - 1;
+    const int rows = int(std::ceil(h / 256)) + 3;
+    for (int r = firstRow; r < firstRow + rows; ++r) {
+        if (r < 0 || r >= n) continue;
+        for (int col = firstCol; col < firstCol + cols; ++col) {
+            const QString url = tileservices::imageryTileUrl(((col % n) + n) % n, r, z);
+            const QRectF target(col * 256 - ox, r * 256 - oy, 256, 256);
+            const QImage *image = m_cache ? m_cache->image(url) : nullptr;
+            if (image)
+                painter->drawImage(target, *image);
+            else if (m_cache)
+                m_cache->request(url);
+        }
+    }
+    const QList<QPointF> all = vertices(false);
+    const QList<QPointF> lit = vertices(true);
+    const auto line = [painter](const QList<QPointF> &points, QColor colour, double width) {
+        QPen pen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter->setPen(pen);
+        painter->drawPolyline(points.data(), int(points.size()));
+    };
+    if (all.size() >= 2) line(all, QColor(255, 255, 255, 71), 2);
+    if (lit.size() >= 2) {
+        QColor halo = QColor::fromRgba(tripMapTeal);
+        halo.setAlphaF(0.45f);
+        line(lit, halo, 7);
+        line(lit, QColor::fromRgba(tripMapTeal), 3);
+    }
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "api/records/geoposition.h"
+
+#include <QPointF>
+#include <QPointer>
+#include <QQuickPaintedItem>
+#include <QVariantList>
+#include <QtQml/qqml.h>
+
+class MapTileCache;
+
+// The zoom that shows the whole extent of the pins (the larger of their latitude and
+// longitude spans, in degrees).
+int tripMapSuggestedZoom(double spanDegrees);
+
+// The trip's satellite map: imagery tiles around a centre, the route through the
+// moments in their order, the chosen day's route emphasised, and where each pin sits.
+// The user's zoom survives new pins; a new focus recentres.
+class TripMapCanvas : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    // Pins: latitude, longitude, kind, highlighted, coverUrl, mediaId.
+    Q_PROPERTY(QVariantList pins READ pins WRITE setPins NOTIFY pinsChanged)
+    Q_PROPERTY(bool hasFocus READ hasFocusPosition WRITE setHasFocusPosition NOTIFY focusChanged)
+    Q_PROPERTY(double focusLatitude MEMBER m_focusLatitude WRITE setFocusLatitude NOTIFY focusChanged)
+    Q_PROPERTY(double focusLongitude MEMBER m_focusLongitude WRITE setFocusLongitude NOTIFY focusChanged)
+    Q_PROPERTY(int zoom READ zoom NOTIFY viewChanged)
+    Q_PROPERTY(int suggestedZoom READ suggestedZoom NOTIFY pinsChanged)
+    Q_PROPERTY(bool dragging READ dragging NOTIFY viewChanged)
+    Q_PROPERTY(bool hasRoutes READ hasRoutes NOTIFY viewChanged)
+    // Where the pins sit: x, y, size, key, kind, highlighted, coverUrl, mediaId.
+    Q_PROPERTY(QVariantList pinPoints READ pinPoints NOTIFY viewChanged)
+    Q_PROPERTY(double centreLatitude READ centreLatitude NOTIFY viewChanged)
+    Q_PROPERTY(double centreLongitude READ centreLongitude NOTIFY viewChanged)
+
+public:
+    explicit TripMapCanvas(QQuickItem *parent = nullptr);
+    ~TripMapCanvas() override;
+
+    static constexpr int minZoom = 2;
+    static constexpr int maxZoom = 16;
+
+    QVariantList pins() const { return m_pins; }
+    void setPins(const QVariantList &pins);
+    bool hasFocusPosition() const { return m_hasFocus; }
+    void setHasFocusPosition(bool on);
+    void setFocusLatitude(double value);
+    void setFocusLongitude(double value);
+    int zoom() const { return m_zoom; }
+    int suggestedZoom() const;
+    bool dragging() const { return m_dragging; }
+    bool hasRoutes() const;
+    QVariantList pinPoints() const;
+    double centreLatitude() const { return m_centre.latitude; }
+    double centreLongitude() const { return m_centre.longitude; }
+    bool userZoomed() const { return m_userZoomed; }
+    // The tile addresses the view asks for now.
+    QStringList tileUrls() const;
+    void setTileCache(MapTileCache *cache);
+
+    Q_INVOKABLE void nudge(int step);
+    // The wheel: only a vertical delta zooms.
+    Q_INVOKABLE void wheel(double deltaX, double deltaY);
+    Q_INVOKABLE void press(double x, double y);
+    Q_INVOKABLE void moveTo(double x, double y);
+    Q_INVOKABLE void release();
+
+    void paint(QPainter *painter) override;
+
+Q_SIGNALS:
+    void pinsChanged();
+    void focusChanged();
+    void viewChanged();
+
+protected:
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
+private:
+    GeoPosition wantedCentre() const;
+    void recentre();
+    void commitPan();
+    QList<QPointF> vertices(bool highlightedOnly) const;
+
+    QVariantList m_pins;
+    bool m_hasFocus = false;
+    double m_focusLatitude = 0;
+    double m_focusLongitude = 0;
+    GeoPosition m_centre;
+    GeoPosition m_lastWanted;
+    int m_zoom = 12;
+    int m_lastSuggested = 12;
+    bool m_userZoomed = false;
+    bool m_dragging = false;
+    QPointF m_pan;
+    QPointF m_lastPointer;
+    QPointer<MapTileCache> m_cache;
+};

@@ -1,0 +1,71 @@
+#include "shell/tripopening.h"
+
+#include "api/httppelarvindeapi.h"
+#include "features/buddies/joining/joinqrsheetstate.h"
+#include "features/chat/chatsheetstate.h"
+#include "features/globe/globeselectioncontroller.h"
+#include "features/trips/tripdossierpagestate.h"
+#include "offline/detailmemorycache.h"
+#include "platform/clipboard.h"
+#include "platform/detached.h"
+#include "platform/platformservices.h"
+#include "platform/sharesheet.h"
+#include "root/pelarvindeappstate.h"
+#include "shell/diveeditoropening.h"
+#include "widgets/feedback/snackbars.h"
+#include "widgets/navigator/appnavigator.h"
+
+namespace {
+
+[[nodiscard]] QCoro::Task<> tripShareText(QString text) {
+    const QStringList noFiles;
+    const QString noSubject;
+    const auto outcome = co_await platform::shareSheet().share(noFiles, text, noSubject);
+    Q_UNUSED(outcome);
+}
+
+[[nodiscard]] QCoro::Task<> tripChatOf(QPointer<PelarvindeAppState> owner, QString linkId, QString name,
+                                       QString userId) {
+    if (!owner) co_return;
+    ChatSheetOptions options;
+    options.peerUserId = userId;
+    co_await showChatSheet(&owner->api(), linkId, name, owner->session(), std::move(options));
+}
+
+[[nodiscard]] QCoro::Task<> tripBuddyQrOf(QPointer<PelarvindeAppState> owner) {
+    if (!owner) co_return;
+    co_await showJoinQrSheet(&owner->api(), owner->session());
+}
+
+TripServices tripServicesOf(QPointer<PelarvindeAppState> owner, QPointer<GlobeSelectionController> selection) {
+    TripServices services;
+    services.api = &owner->api();
+    services.session = [owner] { return owner ? owner->session() : Session(); };
+    QPointer<SnackBars> snacks(AppNavigator::current() ? AppNavigator::current()->snackBars() : nullptr);
+    services.snack = [snacks](QString text) {
+        if (snacks) snacks->show(text);
+    };
+    services.diveTripLinksChanged = [owner, selection](QStringList ids) {
+        if (owner) noteDiveTripLinksChanged(owner->api(), ids);
+        if (selection) selection->requestReload();
+    };
+    services.openDive = [owner, selection](QString diveId, bool readOnly) {
+        return openDiveFromTrip(owner, selection, std::move(diveId), readOnly);
+    };
+    services.openChat = [owner](QString linkId, QString name, QString userId) {
+        return tripChatOf(owner, std::move(linkId), std::move(name), std::move(userId));
+    };
+    services.showBuddyQr = [owner] { return tripBuddyQrOf(owner); };
+    services.copyText = [](QString text) { platform::clipboard().setText(text); };
+    services.shareText = [](QString text) { runDetached(tripShareText(std::move(text)), "trip share sheet"); };
+    return services;
+}
+
+} // namespace
+
+QCoro::Task<> openTripFromShell(QPointer<PelarvindeAppState> owner, QPointer<GlobeSelectionController> selection,
+                                CatalogGroup trip, std::optional<QString> momentId) {
+    if (!owner) co_return;
+    co_await showTripDossierPage(tripServicesOf(owner, selection), std::move(trip), QList<DiveListItem>(),
+                                 std::move(momentId));
+}

@@ -1,0 +1,198 @@
+// A diver hears that a buddy commented on a dive of her trip, opens the moment from the
+// notice, reacts, goes back to the dossier, walks the days with the keyboard, assigns two
+// more dives, shares the journal by link, revokes and reactivates it, and adds a moment at
+// the surface with a photo while the service cannot be reached; back online, it lands once.
+#include "journey.h"
+
+#include "api/catalogwrites.h"
+#include "api/httppelarvindeapi.h"
+#include "l10n/uicopy.h"
+#include "taskwait.h"
+#include "testregistry.h"
+#include "widgets/map/tileservices.h"
+
+#include <QImage>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+using journeys::Journey;
+
+class TripsJourney : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void fromANoticeThroughTheDossierToAMomentOffline() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        tileservices::setServiceBases(j.service.baseUrl(), j.service.baseUrl());
+        const QString diver = QStringLiteral("trips@example.org");
+        const QString buddy = QStringLiteral("trips-buddy@example.org");
+        const QString token = j.createAccount(diver);
+        const QString buddyToken = j.createAccount(buddy);
+        QVERIFY2(!token.isEmpty() && !buddyToken.isEmpty(), j.why());
+        const QString card = j.createBuddy(token, QStringLiteral("Lotte"));
+        QVERIFY2(j.linkBuddy(token, card, buddyToken, buddy), j.why());
+        const QString first = j.createDive(token, 18, 45, {}, 4);
+        const QString second = j.createDive(token, 22, 50, {}, 3);
+        const QString third = j.createDive(token, 12, 40, {}, 2);
+        QVERIFY2(!first.isEmpty() && !second.isEmpty() && !third.isEmpty(), j.why());
+
+        // Behind the window: a trip with the first dive, the buddy may view it and comments.
+        NewCatalogGroup group;
+        group.kind = QStringLiteral("trip");
+        group.name = QStringLiteral("Zeeland week");
+        const CatalogGroup trip = testing::await(j.api().createCatalogGroup(token, group));
+        QVERIFY(!trip.id.isEmpty());
+        const QStringList firstOnly{first};
+        testing::await(j.api().assignDivesToTrip(token, trip.id, firstOnly));
+        const QString buddyUser = testing::await(j.api().listBuddyLinks(token, QStringLiteral("accepted"))).first().peerUserId;
+        testing::await(j.api().addTripViewer(token, trip.id, buddyUser));
+        const TripMomentComment said = testing::await(j.api().createTripMomentComment(
+            buddyToken, trip.id, QStringLiteral("dive"), first, QStringLiteral("What a dive!")));
+
+        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        QVERIFY2(j.signIn(diver), j.why());
+        j.acknowledgeMilestones();
+
+        // The notice opens the dossier and, in it, the moment the buddy commented on.
+        QVERIFY2(j.waitShown(QStringLiteral("notice-banner")), j.why());
+        QVERIFY2(j.press(QStringLiteral("notice-open-buddies")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-moment-page")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-moment-comment-") + said.id), j.why());
+        QVERIFY(j.shownText(QStringLiteral("trip-moment-comment-") + said.id).contains(QStringLiteral("What a dive!")));
+        QVERIFY(j.isShown(QStringLiteral("trip-moment-open-dive")));
+        QVERIFY(!j.find(QStringLiteral("trip-moment-edit")) || !j.isShown(QStringLiteral("trip-moment-edit")));
+        j.shoot(QStringLiteral("trips-moment"));
+
+        // A heart, then taken back; a comment of the diver's own.
+        QVERIFY2(j.press(QStringLiteral("trip-moment-react-heart")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("trip-moment-react-heart-label")) == QStringLiteral("♥ 1"); }),
+                 qPrintable(j.text(QStringLiteral("trip-moment-react-heart-label"))));
+        QVERIFY2(j.press(QStringLiteral("trip-moment-react-heart")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("trip-moment-react-heart-label")) == QStringLiteral("♥ 0"); }),
+                 j.why());
+        QVERIFY2(j.type(QStringLiteral("trip-moment-comment-field"), QStringLiteral("Thanks!")), j.why());
+        QVERIFY2(j.press(QStringLiteral("trip-moment-comment-send")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.shownKeys(QStringLiteral("trip-moment-comment-delete-")).size() == 2; }),
+                 j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("trip-moment-page")), j.why());
+
+        // The dossier: its figures, one day, the first dive's row.
+        QVERIFY2(j.waitShown(QStringLiteral("trip-dossier-page")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-journal-moment-") + first), j.why());
+        QCOMPARE(j.text(QStringLiteral("trip-dossier-name")), QStringLiteral("Zeeland week"));
+        QCOMPARE(j.text(QStringLiteral("trip-dossier-dives")),
+                 l10n::t("slideshowTripDives", {{QStringLiteral("count"), QStringLiteral("1")}}));
+        QVERIFY(j.isShown(QStringLiteral("trip-journal-empty-surface")));
+
+        // Two more dives, ticked third first.
+        QVERIFY2(j.press(QStringLiteral("trip-dossier-assign")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-assign-dialog")), j.why());
+        QVERIFY(!j.find(QStringLiteral("trip-assign-confirm"))->isEnabled());
+        QVERIFY2(j.click(QStringLiteral("trip-assign-dive-") + third), j.why());
+        QVERIFY2(j.click(QStringLiteral("trip-assign-dive-") + second), j.why());
+        QVERIFY2(j.press(QStringLiteral("trip-assign-confirm")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("trip-assign-dialog")), j.why());
+        QVERIFY2(j.waitFor([&] {
+                     int filed = 0;
+                     for (const DiveListItem &d : j.dives(token))
+                         if (d.tripId == trip.id) ++filed;
+                     return filed == 3;
+                 }),
+                 j.why());
+        QVERIFY2(j.waitFor([&] {
+                     return j.text(QStringLiteral("trip-dossier-dives")) ==
+                            l10n::t("slideshowTripDives", {{QStringLiteral("count"), QStringLiteral("3")}});
+                 }),
+                 qPrintable(j.text(QStringLiteral("trip-dossier-dives"))));
+
+        // Three days: the arrow keys move along the day strip.
+        QVERIFY2(j.waitShown(QStringLiteral("trip-journal-day-2")), j.why());
+        QVERIFY2(j.click(QStringLiteral("trip-journal-day-0")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-journal-moment-") + first), j.why());
+        j.find(QStringLiteral("trip-journal-scrubber"))->forceActiveFocus();
+        j.key(Qt::Key_Right);
+        QVERIFY2(j.waitShown(QStringLiteral("trip-journal-moment-") + second), j.why());
+        QVERIFY(!j.isShown(QStringLiteral("trip-journal-moment-") + first));
+        j.shoot(QStringLiteral("trips-dossier"));
+
+        // Detaching the second dive; the day goes, the journal shows the others.
+        QVERIFY2(j.press(QStringLiteral("trip-dossier-detach-") + second), j.why());
+        QVERIFY2(j.waitFor([&] {
+                     for (const DiveListItem &d : j.dives(token))
+                         if (d.id == second) return !d.tripId;
+                     return false;
+                 }),
+                 j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("trip-journal-day-2")), j.why());
+
+        // The journal by link: minted, revoked, reactivated.
+        QVERIFY2(j.press(QStringLiteral("trip-share-fold")), j.why());
+        if (!j.isShown(QStringLiteral("trip-dossier-share"))) QVERIFY2(j.press(QStringLiteral("trip-share-fold")), j.why());
+        QCOMPARE(j.text(QStringLiteral("trip-dossier-share")), l10n::t("tripShare"));
+        QVERIFY2(j.press(QStringLiteral("trip-dossier-share")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-share-card")), j.why());
+        const QString url = j.text(QStringLiteral("trip-share-url"));
+        QVERIFY2(url.contains(QStringLiteral("/journal/")), qPrintable(url));
+        QVERIFY2(j.press(QStringLiteral("trip-share-copy")), j.why());
+        QCOMPARE(j.platform.clipboard.text(), url);
+        QVERIFY2(j.press(QStringLiteral("trip-share-revoke")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-share-prev-dead")), j.why());
+        QCOMPARE(j.text(QStringLiteral("trip-dossier-share")), l10n::t("tripShareReactivate"));
+        QVERIFY2(j.press(QStringLiteral("trip-dossier-share")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-share-card")), j.why());
+        QVERIFY(!j.isShown(QStringLiteral("trip-share-prev-dead")));
+        QVERIFY(j.text(QStringLiteral("trip-share-url")) != url);
+
+        // A moment at the surface with a photo, saved while the service is away.
+        QVERIFY2(j.press(QStringLiteral("trip-journal-add-surface")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-surface-editor")), j.why());
+        QVERIFY2(j.type(QStringLiteral("trip-surface-title"), QStringLiteral("Fries on the dyke")), j.why());
+        QVERIFY2(j.press(QStringLiteral("trip-surface-enter-coords")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-surface-coords-field")), j.why());
+        QVERIFY2(j.type(QStringLiteral("trip-surface-coords-field"), QStringLiteral("51,6237; 3,9027")), j.why());
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitGone(QStringLiteral("trip-surface-coords-field")), j.why());
+        QCOMPARE(j.text(QStringLiteral("trip-surface-position-value")), QStringLiteral("51.62370, 3.90270"));
+        QTemporaryDir folder;
+        const QString photo = folder.filePath(QStringLiteral("dyke.jpg"));
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkYellow);
+        QVERIFY(picture.save(photo, "JPEG"));
+        j.platform.fileDialogs.nextOpen << QStringList{photo};
+        QVERIFY2(j.press(QStringLiteral("trip-surface-add-photo")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-surface-thumb-0")), j.why());
+        QCOMPARE(j.text(QStringLiteral("trip-surface-add-photo")), QStringLiteral("1/6"));
+        j.shoot(QStringLiteral("trips-surface"));
+        j.stopService();
+        j.platform.connectivity.setUp(false);
+        QVERIFY2(j.press(QStringLiteral("trip-surface-save")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-surface-error")), j.why());
+        QVERIFY(j.isShown(QStringLiteral("trip-surface-editor")));
+
+        // Back online, the editor saves by itself and closes; the photo is there once.
+        QVERIFY2(j.restartService(), j.why());
+        j.platform.connectivity.setUp(true);
+        QVERIFY2(j.waitGone(QStringLiteral("trip-surface-editor"), 30'000), j.why());
+        QVERIFY2(j.waitFor([&] { return !j.isShown(QStringLiteral("trip-journal-empty-surface")); }), j.why());
+        const TripMomentList moments = testing::await(j.api().listTripMoments(token, trip.id));
+        int surfaces = 0;
+        QString surfaceId;
+        for (const TripMoment &m : moments.items)
+            if (m.isSurface()) {
+                ++surfaces;
+                surfaceId = m.id;
+            }
+        QCOMPARE(surfaces, 1);
+        const QList<DiveMediaItem> media =
+            testing::await(j.api().listEntityMedia(token, surfaceId, QStringLiteral("trip_moment")));
+        QCOMPARE(media.size(), 1);
+        j.shoot(QStringLiteral("trips-journal"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("trip-dossier-page")), j.why());
+    }
+};
+
+PELARVINDE_TEST(TripsJourney)
+#include "tst_trips.moc"

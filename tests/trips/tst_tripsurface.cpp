@@ -1,0 +1,159 @@
+// The surface editor against a fake service: a create whose uploads all fail stays open
+// and the next save patches the same moment; a photo in doubt goes again under the same
+// upload key, so it lands once; six photos at most; typed coordinates.
+#include "api/httppelarvindeapi.h"
+#include "api/records/session.h"
+#include "fakeplatform.h"
+#include "fakeservice.h"
+#include "features/trips/tripsurfaceeditorstate.h"
+#include "widgets/navigator/navigatorroute.h"
+#include "l10n/uicopy.h"
+#include "offline/offlineengine.h"
+#include "testregistry.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+using testing::FakeReply;
+
+namespace {
+
+const QByteArray tripSurfaceMoment =
+    R"({"id":"m1","trip_id":"t1","kind":"surface","title":"Beach","occurred_at":"2024-06-10T12:00:00Z"})";
+
+PickedImageFile tripPhoto(int n) {
+    PickedImageFile f;
+    f.bytes = QByteArray("photo-") + QByteArray::number(n);
+    f.name = QStringLiteral("p%1.jpg").arg(n);
+    f.contentType = QStringLiteral("image/jpeg");
+    return f;
+}
+
+} // namespace
+
+class TripSurfaceTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() {
+        m_platform = std::make_unique<testing::FakePlatform>();
+        m_fake = std::make_unique<testing::FakeService>();
+        QVERIFY(m_fake->start());
+        HttpPelarvindeApi::Options options;
+        options.baseUrl = m_fake->baseUrl().toString();
+        m_outbox = std::make_unique<OfflineEngine>();
+        m_api = std::make_unique<HttpPelarvindeApi>(QStringLiteral("macos"), m_outbox.get(), options);
+        m_fake->route("POST", "/trips/{t}/moments", FakeReply::json(201, tripSurfaceMoment));
+        m_fake->route("PATCH", "/trips/{t}/moments/{m}", FakeReply::json(200, tripSurfaceMoment));
+        m_fake->route("GET", "/media", FakeReply::json(200, "[]"));
+        m_fake->route("POST", "/media/{id}/attach", FakeReply::json(200, R"({"ok":true})"));
+    }
+    void cleanup() {
+        m_editor.reset();
+        m_api.reset();
+        m_outbox.reset();
+        m_fake.reset();
+        m_platform.reset();
+    }
+
+    void aCreateWhoseUploadsFailStaysOpenAndTheNextSavePatches() {
+        m_fake->routeSequence("POST", "/media/upload",
+                              {FakeReply::json(500, R"({"detail":"disk full"})"),
+                               FakeReply::json(500, R"({"detail":"disk full"})"),
+                               FakeReply::json(201, R"({"id":"x1"})"), FakeReply::json(201, R"({"id":"x2"})")});
+        open();
+        m_editor->addPicked({tripPhoto(1), tripPhoto(2)});
+        saveAndWait();
+        QCOMPARE(m_fake->count("POST", "/trips/t1/moments"), 1);
+        QCOMPARE(m_editor->freshPhotos().size(), 2);
+        QCOMPARE(m_editor->errorText(), l10n::t("uploadSomeFailed", {{QStringLiteral("failed"), QStringLiteral("2")},
+                                                                      {QStringLiteral("total"), QStringLiteral("2")}}));
+        QCOMPARE(m_editor->createdId(), std::optional<QString>(QStringLiteral("m1")));
+
+        saveAndWait();
+        QCOMPARE(m_fake->count("POST", "/trips/t1/moments"), 1);
+        QCOMPARE(m_fake->count("PATCH", "/trips/t1/moments/m1"), 1);
+        QVERIFY(m_editor->freshPhotos().isEmpty());
+        QVERIFY(m_editor->errorText().isEmpty());
+    }
+
+    void aPhotoInDoubtGoesAgainUnderItsKey() {
+        // The first try reaches the service but its answer is lost on the way back.
+        m_fake->routeSequence("POST", "/media/upload", {FakeReply::drop(), FakeReply::json(201, R"({"id":"x1"})")});
+        open();
+        m_editor->addPicked({tripPhoto(1)});
+        saveAndWait();
+        if (!m_editor->freshPhotos().isEmpty()) saveAndWait();
+        const auto uploads = m_fake->requests("POST", "/media/upload");
+        QCOMPARE(uploads.size(), 2);
+        // The service keeps one file per key: the repeat is the same upload, not a second photo.
+        QVERIFY(!uploads[0].header("idempotency-key").isEmpty());
+        QCOMPARE(uploads[1].header("idempotency-key"), uploads[0].header("idempotency-key"));
+        QCOMPARE(m_fake->count("POST", "/media/x1/attach"), 1);
+        QVERIFY(m_editor->freshPhotos().isEmpty());
+    }
+
+    void sixPhotosAtMost() {
+        open();
+        QCOMPARE(m_editor->photoCountLabel(), QStringLiteral("0/6"));
+        QList<PickedImageFile> eight;
+        for (int i = 0; i < 8; ++i)
+            eight << tripPhoto(i);
+        m_editor->addPicked(eight);
+        QCOMPARE(m_editor->freshPhotos().size(), 6);
+        QCOMPARE(m_editor->freshPhotos().last().name, QStringLiteral("p5.jpg"));
+        QCOMPARE(m_editor->photoCountLabel(), QStringLiteral("6/6"));
+        QVERIFY(!m_editor->canAddPhoto());
+    }
+
+    void typedCoordinates_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the hint") << "27.25812, 33.84012" << "27.25812, 33.84012";
+        QTest::newRow("decimal commas") << "27,25812; 33,84012" << "27.25812, 33.84012";
+        QTest::newRow("longitude first") << "115,593; -8,276" << "-8.27600, 115.59300";
+        QTest::newRow("out of range") << "95, 100" << "";
+        QTest::newRow("not a pair") << "reef" << "";
+    }
+    void typedCoordinates() {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        open();
+        const QString error = m_editor->submitCoordinates(typed);
+        QCOMPARE(error.isEmpty(), !shown.isEmpty());
+        if (shown.isEmpty()) {
+            QCOMPARE(error, l10n::t("tripMomentCoordsInvalid"));
+            QVERIFY(!m_editor->hasPosition());
+        } else {
+            QCOMPARE(m_editor->positionText(), shown);
+        }
+    }
+
+private:
+    void open() {
+        TripServices services;
+        services.api = m_api.get();
+        Session session;
+        session.accessToken = QStringLiteral("tok");
+        services.session = [session] { return session; };
+        TripSurfaceOpening opening;
+        opening.trip.id = QStringLiteral("t1");
+        opening.trip.kind = QStringLiteral("trip");
+        m_editor = std::make_unique<TripSurfaceEditorState>(services, opening, TripSurfaceHooks());
+        m_editor->start();
+    }
+    void saveAndWait() {
+        QSignalSpy ended(m_editor.get(), &TripSurfaceEditorState::saveEnded);
+        m_editor->save();
+        QVERIFY(ended.wait(15'000));
+    }
+
+    std::unique_ptr<testing::FakePlatform> m_platform;
+    std::unique_ptr<testing::FakeService> m_fake;
+    std::unique_ptr<OfflineEngine> m_outbox;
+    std::unique_ptr<HttpPelarvindeApi> m_api;
+    std::unique_ptr<TripSurfaceEditorState> m_editor;
+};
+
+PELARVINDE_TEST(TripSurfaceTest)
+#include "tst_tripsurface.moc"
