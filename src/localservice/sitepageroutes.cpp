@@ -108,7 +108,7 @@ Visible requireVisible(Call &c, const QString &id) {
 QStringList siteFamily(Call &c, const QString &id) {
     QStringList ids{id};
     for (const Row &r : c.service.store().rows(
-             QStringLiteral("SELECT id FROM sites WHERE json_extract(copied_from, '$.site_id') = ?"), {id}))
+             QStringLiteral("SELECT id FROM sites WHERE json_extract(copied_from, '$.copied_from.site_id') = ?"), {id}))
         ids << r[0].toString();
     return ids;
 }
