@@ -168,6 +168,27 @@ private Q_SLOTS:
                             bearer(a)));
         ids[QStringLiteral("code")] =
             idOf(rawRequest("POST", url(QStringLiteral("/me/join-codes")), R"({"intent":"buddy"})", bearer(a)));
+        // A surface moment of the trip with a comment, and a private group with a post and an
+        // event: the second account is no member.
+        ids[QStringLiteral("kind")] = QStringLiteral("surface");
+        ids[QStringLiteral("moment")] = idOf(rawRequest(
+            "POST", url(QStringLiteral("/trips/") + ids[QStringLiteral("trip")] + QStringLiteral("/moments")),
+            R"({"title":"Lunch","occurred_at":"2024-05-01T12:00:00.000Z"})", bearer(a)));
+        ids[QStringLiteral("comment")] =
+            idOf(rawRequest("POST",
+                            url(QStringLiteral("/trips/%1/moments/surface/%2/comments")
+                                    .arg(ids[QStringLiteral("trip")], ids[QStringLiteral("moment")])),
+                            R"({"body":"Nice"})", bearer(a)));
+        ids[QStringLiteral("group")] = idOf(rawRequest("POST", url(QStringLiteral("/groups")),
+                                                       R"({"name":"Club","visibility":"private"})", bearer(a)));
+        ids[QStringLiteral("post")] =
+            idOf(rawRequest("POST", url(QStringLiteral("/groups/") + ids[QStringLiteral("group")] + QStringLiteral("/posts")),
+                            R"({"title":"Hello","body":"First"})", bearer(a)));
+        ids[QStringLiteral("event")] = idOf(
+            rawRequest("POST", url(QStringLiteral("/groups/") + ids[QStringLiteral("group")] + QStringLiteral("/events")),
+                       R"({"title":"Night dive","starts_at":"2030-05-01T20:00:00.000Z"})", bearer(a)));
+        // Any member: the group is not the second account's to see.
+        ids[QStringLiteral("user")] = QStringLiteral("anyone");
         // Any viewer: the trip is not the second account's to share.
         ids[QStringLiteral("viewer")] = QStringLiteral("anyone");
         // Sign-in methods this service never hands out: nobody's.
@@ -188,8 +209,12 @@ private Q_SLOTS:
                 continue;
             // Map and imagery tiles name no record; they are the same for every account.
             if (route.pattern.startsWith(QLatin1String("/ArcGIS/"))) continue;
-            // A shared page is public: whoever holds the link may read it.
-            if (route.pattern.startsWith(QLatin1String("/shared/"))) continue;
+            // A shared page is public: whoever holds the link may read it, and so is a
+            // trip's journal link.
+            if (route.pattern.startsWith(QLatin1String("/shared/")) || route.pattern.startsWith(QLatin1String("/journal/")))
+                continue;
+            // Species are the same for every account.
+            if (route.pattern.startsWith(QLatin1String("/taxa/"))) continue;
             QString path = route.pattern;
             auto m = placeholder.globalMatch(route.pattern);
             while (m.hasNext()) {

@@ -235,13 +235,18 @@ private Q_SLOTS:
         const QString dive = await(m_api->createDive(m_c, d)).id;
         await(m_api->addSighting(m_c, dive, QStringLiteral("t-octopus-vulgaris")));
 
+        // The own sites come first, the dived one first of them; catalogue sites follow.
         const QList<NamedEntity> hits = await(m_api->searchSites(m_c, QStringLiteral("salt")));
-        QCOMPARE(hits.size(), 2);
-        QCOMPARE(hits.first().id, pier.id); // the dived one first
-        QCOMPARE(hits.last().id, city.id);
-        QCOMPARE(hits.first().source, QStringLiteral("own"));
+        QVERIFY(hits.size() >= 2);
+        QCOMPARE(hits[0].id, pier.id);
+        QCOMPARE(hits[1].id, city.id);
+        QCOMPARE(hits[0].source, QStringLiteral("own"));
+        QCOMPARE(hits[1].source, QStringLiteral("own"));
+        for (qsizetype i = 2; i < hits.size(); ++i) QCOMPARE(hits[i].source, QStringLiteral("catalog"));
         QVERIFY(await(m_api->searchSites(m_c, QStringLiteral("%"))).isEmpty());
-        QVERIFY(await(m_api->searchSites(m_a, QStringLiteral("salt"))).isEmpty());
+        // Another account finds none of these, only the catalogue's.
+        for (const NamedEntity &hit : await(m_api->searchSites(m_a, QStringLiteral("salt"))))
+            QCOMPARE(hit.source, QStringLiteral("catalog"));
 
         const SiteLife life = await(m_api->getSiteLife(m_c, pier.id));
         QCOMPARE(life.animals.size(), 1);

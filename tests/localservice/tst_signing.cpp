@@ -201,8 +201,7 @@ private Q_SLOTS:
             QVERIFY(s.celebrations);
             QVERIFY(s.communityBoard);
             QVERIFY(s.printLogbook);
-            // Groups are not served.
-            QVERIFY(!s.groups);
+            QVERIFY(s.groups);
         }
     }
 

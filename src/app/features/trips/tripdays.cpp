@@ -69,7 +69,7 @@ QList<TripMoment> tripMomentsOn(const QList<TripMoment> &moments, const QDate &d
 
 std::optional<QString> tripCoverMediaId(const std::optional<QString> &url) {
     if (!url || url->isEmpty()) return std::nullopt;
-    static const QRegularExpression pattern(QStringLiteral("/media/([^/?]+)/content"));
+    static const QRegularExpression pattern(QStringLiteral(R"(/media/([^/?]+)/content)"));
     const auto match = pattern.match(*url);
     if (!match.hasMatch()) return std::nullopt;
     return match.captured(1);
