@@ -52,6 +52,8 @@ const QSet<QString> &notCopyKeys() {
         // Row fields of the buddies screens' lists and a confirmation's kind.
         "itemId", "peerId", "chipState", "chipText", "linkTip", "canLink", "canRevoke", "canUnlink",
         "withdrawLoose",
+        // Row fields of the trip screens' lists.
+        "canDelete", "canDetach", "commentId", "coverUrl", "detachId", "diveId", "errorLine", "photos", "userId",
         // Row fields of the site page's clock strip, conditions card and season chart, and
         // an initial property of the page.
         "diveCount", "equatorY", "hasDive", "hasLevel", "hasTemp", "levelColour", "levelText", "loggedBar",
