@@ -54,6 +54,7 @@ const QSet<QString> &notCopyKeys() {
         "withdrawLoose",
         // Row fields of the trip screens' lists.
         "canDelete", "canDetach", "commentId", "coverUrl", "detachId", "diveId", "errorLine", "photos", "userId",
+        "pinKey", "pinSize", "pinX", "pinY",
         // Row fields of the site page's clock strip, conditions card and season chart, and
         // an initial property of the page.
         "diveCount", "equatorY", "hasDive", "hasLevel", "hasTemp", "levelColour", "levelText", "loggedBar",
