@@ -163,7 +163,7 @@ private Q_SLOTS:
         j.platform.fileDialogs.nextOpen << QStringList{photo};
         QVERIFY2(j.press(QStringLiteral("trip-surface-add-photo")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("trip-surface-thumb-0")), j.why());
-        QCOMPARE(j.text(QStringLiteral("trip-surface-add-photo")), QStringLiteral("1/6"));
+        QCOMPARE(j.text(QStringLiteral("trip-surface-add-photo-label")), QStringLiteral("1/6"));
         j.shoot(QStringLiteral("trips-surface"));
         j.stopService();
         j.platform.connectivity.setUp(false);

@@ -57,6 +57,9 @@ const QSet<QString> &notCopyKeys() {
         "countText", "eventId", "groupActive", "groupDiscover", "groupInvite", "groupSection", "isAdmin",
         "isPublic", "isSelf", "lastText", "lastWhen", "linkUrl", "postId", "roleEnabled", "roleLabel", "tabId",
         "userId",
+        // Row fields of the trip screens' lists.
+        "canDelete", "canDetach", "commentId", "coverUrl", "detachId", "diveId", "errorLine", "photos", "userId",
+        "pinKey", "pinSize", "pinX", "pinY",
         // Row fields of the site page's clock strip, conditions card and season chart, and
         // an initial property of the page.
         "diveCount", "equatorY", "hasDive", "hasLevel", "hasTemp", "levelColour", "levelText", "loggedBar",

@@ -62,22 +62,29 @@ Item {
             model: canvas.pinPoints
             delegate: Item {
                 id: pin
-                required property var modelData
-                readonly property bool photo: modelData.mediaId !== "" || modelData.coverUrl !== ""
-                readonly property bool surface: modelData.kind === "surface"
+                required property real pinX
+                required property real pinY
+                required property real pinSize
+                required property string suffix
+                required property string kind
+                required property bool highlighted
+                required property string coverUrl
+                required property string mediaId
+                readonly property bool photo: mediaId !== "" || coverUrl !== ""
+                readonly property bool surface: kind === "surface"
                 objectName: (photo && (thumb.thumbState !== null || straight.status === Image.Ready)
-                             ? "trip-map-pin-photo" : "trip-map-pin-fallback") + modelData.suffix
-                x: modelData.x
-                y: modelData.y
-                width: modelData.size + TripLook.pinPad
+                             ? "trip-map-pin-photo" : "trip-map-pin-fallback") + suffix
+                x: pinX
+                y: pinY
+                width: pinSize + TripLook.pinPad
                 height: width
                 Rectangle {
                     anchors.centerIn: parent
-                    width: pin.modelData.size
+                    width: pin.pinSize
                     height: width
                     radius: width / 2
                     color: pin.surface ? TripLook.sand : TripLook.teal
-                    border.width: pin.modelData.highlighted ? TripLook.pinRingLit : TripLook.pinRing
+                    border.width: pin.highlighted ? TripLook.pinRingLit : TripLook.pinRing
                     border.color: AppTheme.onMedia
                     clip: true
                     LineIcon {
@@ -88,9 +95,9 @@ Item {
                     }
                     LibraryMediaThumb {
                         id: thumb
-                        visible: pin.modelData.mediaId !== ""
+                        visible: pin.mediaId !== ""
                         anchors.fill: parent
-                        mediaId: pin.modelData.mediaId
+                        mediaId: pin.mediaId
                         contentType: "image/jpeg"
                         variant: "thumb"
                         size: parent.width
@@ -98,8 +105,8 @@ Item {
                     Image {
                         id: straight
                         anchors.fill: parent
-                        visible: pin.modelData.mediaId === "" && pin.modelData.coverUrl !== ""
-                        source: visible ? pin.modelData.coverUrl : ""
+                        visible: pin.mediaId === "" && pin.coverUrl !== ""
+                        source: visible ? pin.coverUrl : ""
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
                     }

@@ -127,7 +127,7 @@ FocusScope {
                                     height: TripLook.thumb
                                     activeFocusOnTab: true
                                     Accessible.role: Accessible.Button
-                                    Accessible.name: Copy.t("photos")
+                                    Accessible.name: Copy.t("media")
                                     Accessible.onPressAction: page.state.openViewer(index)
                                     Keys.onReturnPressed: page.state.openViewer(index)
                                     Keys.onSpacePressed: page.state.openViewer(index)

@@ -34,7 +34,11 @@ int tripMapSuggestedZoom(double span) {
 }
 
 TripMapCanvas::TripMapCanvas(QQuickItem *parent)
-    : QQuickPaintedItem(parent) {
+    : QQuickPaintedItem(parent)
+    , m_pinPoints(new KeyedListModel("pinKey", {"pinKey", "pinX", "pinY", "pinSize", "suffix", "kind", "highlighted",
+                                                "coverUrl", "mediaId"},
+                                     this)) {
+    connect(this, &TripMapCanvas::viewChanged, this, &TripMapCanvas::placePins);
     setTileCache(&MapTileCache::instance());
 }
 
@@ -192,8 +196,8 @@ bool TripMapCanvas::hasRoutes() const {
     return vertices(false).size() >= 2 || vertices(true).size() >= 2;
 }
 
-QVariantList TripMapCanvas::pinPoints() const {
-    QVariantList out;
+void TripMapCanvas::placePins() {
+    QList<QVariantMap> out;
     const QList<QPointF> at = vertices(false);
     for (int i = 0; i < m_pins.size() && i < at.size(); ++i) {
         const QVariantMap p = m_pins[i].toMap();
@@ -201,16 +205,17 @@ QVariantList TripMapCanvas::pinPoints() const {
         const double s = highlighted ? 32 : 28;
         const QString suffix = QLatin1Char(':') + tripPinNumber(p.value(QStringLiteral("latitude")).toDouble()) +
                                QLatin1Char(',') + tripPinNumber(p.value(QStringLiteral("longitude")).toDouble());
-        out << QVariantMap{{QStringLiteral("x"), at[i].x() - (s + 16) / 2},
-                           {QStringLiteral("y"), at[i].y() - (s + 16) / 2},
-                           {QStringLiteral("size"), s},
+        out << QVariantMap{{QStringLiteral("pinKey"), QString::number(i)},
+                           {QStringLiteral("pinX"), at[i].x() - (s + 16) / 2},
+                           {QStringLiteral("pinY"), at[i].y() - (s + 16) / 2},
+                           {QStringLiteral("pinSize"), s},
                            {QStringLiteral("suffix"), suffix},
                            {QStringLiteral("kind"), p.value(QStringLiteral("kind"))},
                            {QStringLiteral("highlighted"), highlighted},
                            {QStringLiteral("coverUrl"), p.value(QStringLiteral("coverUrl"))},
                            {QStringLiteral("mediaId"), p.value(QStringLiteral("mediaId"))}};
     }
-    return out;
+    m_pinPoints->setRows(out);
 }
 
 QStringList TripMapCanvas::tileUrls() const {

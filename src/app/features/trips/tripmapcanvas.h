@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/records/geoposition.h"
+#include "root/keyedlistmodel.h"
 
 #include <QPointF>
 #include <QPointer>
@@ -30,7 +31,7 @@ class TripMapCanvas : public QQuickPaintedItem {
     Q_PROPERTY(bool dragging READ dragging NOTIFY viewChanged)
     Q_PROPERTY(bool hasRoutes READ hasRoutes NOTIFY viewChanged)
     // Where the pins sit: x, y, size, key, kind, highlighted, coverUrl, mediaId.
-    Q_PROPERTY(QVariantList pinPoints READ pinPoints NOTIFY viewChanged)
+    Q_PROPERTY(KeyedListModel *pinPoints READ pinPoints CONSTANT)
     Q_PROPERTY(double centreLatitude READ centreLatitude NOTIFY viewChanged)
     Q_PROPERTY(double centreLongitude READ centreLongitude NOTIFY viewChanged)
 
@@ -51,7 +52,7 @@ public:
     int suggestedZoom() const;
     bool dragging() const { return m_dragging; }
     bool hasRoutes() const;
-    QVariantList pinPoints() const;
+    KeyedListModel *pinPoints() const { return m_pinPoints; }
     double centreLatitude() const { return m_centre.latitude; }
     double centreLongitude() const { return m_centre.longitude; }
     bool userZoomed() const { return m_userZoomed; }
@@ -81,8 +82,11 @@ private:
     void recentre();
     void commitPan();
     QList<QPointF> vertices(bool highlightedOnly) const;
+    // Moved in place, so that a pan or a new size does not build every pin again.
+    void placePins();
 
     QVariantList m_pins;
+    KeyedListModel *m_pinPoints;
     bool m_hasFocus = false;
     double m_focusLatitude = 0;
     double m_focusLongitude = 0;

@@ -213,8 +213,9 @@ QCoro::Task<> TripMomentPageState::runReaction(QString kind) {
     const std::optional<QString> next = m_viewerReaction == kind ? std::nullopt : std::optional<QString>(kind);
     const Ticket ticket = beginAction();
     try {
+        const QString signedIn = token().value_or(QString());
         const TripMomentSocial social =
-            co_await m_services.api->putTripMomentReaction(*token(), m_trip.id, m_moment.kind, m_moment.id, next);
+            co_await m_services.api->putTripMomentReaction(signedIn, m_trip.id, m_moment.kind, m_moment.id, next);
         if (!ticket) co_return;
         takeSocial(social, true);
     } catch (...) {
@@ -236,8 +237,9 @@ QCoro::Task<> TripMomentPageState::runSend(QString text) {
     rebuild();
     const Ticket ticket = beginAction();
     try {
+        const QString signedIn = token().value_or(QString());
         const TripMomentComment comment =
-            co_await m_services.api->createTripMomentComment(*token(), m_trip.id, m_moment.kind, m_moment.id, text);
+            co_await m_services.api->createTripMomentComment(signedIn, m_trip.id, m_moment.kind, m_moment.id, text);
         if (!ticket) co_return;
         m_comments << comment;
         m_draft.clear();
@@ -258,7 +260,8 @@ void TripMomentPageState::deleteComment(const QString &commentId) {
 QCoro::Task<> TripMomentPageState::runDeleteComment(QString commentId) {
     const Ticket ticket = beginAction();
     try {
-        co_await m_services.api->deleteTripMomentComment(*token(), m_trip.id, m_moment.kind, m_moment.id, commentId);
+        const QString signedIn = token().value_or(QString());
+        co_await m_services.api->deleteTripMomentComment(signedIn, m_trip.id, m_moment.kind, m_moment.id, commentId);
         if (!ticket) co_return;
         m_comments.removeIf([&](const TripMomentComment &c) { return c.id == commentId; });
         rebuild();
@@ -324,7 +327,8 @@ QCoro::Task<> TripMomentPageState::runDelete() {
     if (m_services.confirmDeleteSurface) yes = co_await m_services.confirmDeleteSurface();
     if (!ticket || !yes) co_return;
     try {
-        co_await m_services.api->deleteSurfaceMoment(*token(), m_trip.id, m_moment.id);
+        const QString signedIn = token().value_or(QString());
+        co_await m_services.api->deleteSurfaceMoment(signedIn, m_trip.id, m_moment.id);
     } catch (...) {
         // The moment stays, and so does the page; the user hears why.
         if (ticket) snack(describeFailure(std::current_exception(), "errTripMomentSave"));

@@ -275,7 +275,8 @@ QCoro::Task<> TripSurfaceEditorState::runRemoveExisting(QString mediaId) {
     rebuild();
     const Ticket ticket = beginAction();
     try {
-        co_await m_services.api->deleteMedia(*token(), mediaId);
+        const QString signedIn = token().value_or(QString());
+        co_await m_services.api->deleteMedia(signedIn, mediaId);
         if (!ticket) co_return;
         m_existing.removeIf([&](const DiveMediaItem &m) { return m.id == mediaId; });
     } catch (...) {
