@@ -65,6 +65,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(shownItem(engine, "login-page"), 15'000);
         state.signInWithPassword(demo.captured(1), demo.captured(2));
         QTRY_VERIFY_WITH_TIMEOUT(shownItem(engine, "nav-log"), 15'000);
+        // The demo account's first run on this computer: its deck is put aside.
+        for (int waited = 0; waited < 2'000 && !shownItem(engine, "spotlight-page"); waited += 50) QTest::qWait(50);
+        if (shownItem(engine, "spotlight-page")) {
+            QVERIFY(clickItem(engine, "spotlight-skip"));
+            QTRY_VERIFY_WITH_TIMEOUT(!shownItem(engine, "spotlight-page"), 15'000);
+        }
         QVERIFY(clickItem(engine, "nav-log"));
         QTRY_VERIFY_WITH_TIMEOUT(shownItem(engine, "logbook-page"), 15'000);
         platform.clock.advanceMs(1000); // the logbook shows once the globe band has settled

@@ -161,6 +161,11 @@ private Q_SLOTS:
         state.signInWithPassword(email, QStringLiteral("coral-reef-2024!"));
         QVERIFY(ui.waitShown(QStringLiteral("app-shell")));
         QVERIFY(ui.waitShown(QStringLiteral("shell-rail")));
+        // A new account's first-run deck: put aside.
+        if (ui.waitShown(QStringLiteral("spotlight-page"), 2'000)) {
+            QVERIFY(ui.click(QStringLiteral("spotlight-skip")));
+            QVERIFY(ui.waitGone(QStringLiteral("spotlight-page")));
+        }
 
         // A new dive from the rail.
         QVERIFY(ui.waitShown(QStringLiteral("nav-new-dive")));

@@ -115,6 +115,10 @@ class SigningLocalTest : public QObject {
         if (!w.waitShown(QStringLiteral("login-page"))) return false;
         state.signInWithPassword(email, kPassword);
         if (!w.waitShown(QStringLiteral("nav-log"))) return false;
+        // A new account's first-run deck: put aside.
+        if (w.waitFor([&] { return w.shown(QStringLiteral("spotlight-page")) != nullptr; }, 2'000)) {
+            if (!w.click(QStringLiteral("spotlight-skip")) || !w.waitGone(QStringLiteral("spotlight-page"))) return false;
+        }
         w.click(QStringLiteral("nav-log"));
         return w.waitFor([&] {
             QQuickItem *slot = w.shown(QStringLiteral("logbook-slot"));

@@ -103,6 +103,8 @@ FocusScope {
         property: "contentY"
         duration: 350
         easing.type: Easing.OutCubic
+        // Rows built on the way up move the list's top (their heights were estimates).
+        onFinished: if (list.contentY !== list.originY) list.contentY = list.originY
     }
     NumberAnimation {
         id: scrollAnimation
