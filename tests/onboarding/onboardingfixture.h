@@ -12,7 +12,8 @@
 
 namespace testing {
 
-// The first-run screens on a navigator in an offscreen window, against a fake service.
+// The first-run and species screens on a navigator in an offscreen window, against a fake
+// service.
 struct OnboardingFixture {
     // `content`: QML items of the view under the navigator's routes.
     explicit OnboardingFixture(QSize size = QSize(1280, 800), const QByteArray &content = QByteArray())
