@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QTest>
+#include <QThreadPool>
 
 using testing::FakeReply;
 using testing::FakeRequest;
@@ -75,6 +76,14 @@ struct Wizard {
             co_return;
         };
         state = std::make_unique<PrintWizardState>(std::move(deps));
+    }
+
+    // A build a run gave up on still renders on a pool thread; it ends within the test that
+    // started it rather than in a later one, while this wizard's objects still exist.
+    ~Wizard() {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 
     QQuickItem *show() {
