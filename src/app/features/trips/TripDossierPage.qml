@@ -53,6 +53,7 @@ FocusScope {
         id: glass
         anchors.fill: parent
         panelKey: "trip-dossier-column"
+        color: SheetLayout.overlayPageFill(AppTheme.dark)
 
         ColumnLayout {
             width: glass.area.width

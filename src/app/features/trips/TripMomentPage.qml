@@ -21,6 +21,7 @@ FocusScope {
         id: glass
         anchors.fill: parent
         panelKey: "trip-moment-column"
+        color: SheetLayout.overlayPageFill(AppTheme.dark)
 
         ColumnLayout {
             width: glass.area.width

@@ -24,6 +24,7 @@ FocusScope {
         id: glass
         anchors.fill: parent
         panelKey: "trip-surface-column"
+        color: SheetLayout.overlayPageFill(AppTheme.dark)
 
         ColumnLayout {
             width: glass.area.width

@@ -43,6 +43,12 @@ QColor overlayGlassFill(bool dark) {
     return dark ? QColor::fromRgba(0xCC101E2C) : QColor::fromRgba(0xCCF7FBFF);
 }
 
+QColor overlayPageFill(bool dark) {
+    QColor fill = overlayGlassFill(dark);
+    fill.setAlpha(255);
+    return fill;
+}
+
 } // namespace sheetlayout
 
 namespace {
@@ -66,6 +72,10 @@ double SheetLayout::sheetContentHeight(double windowHeight, double keyboardInset
 
 QRectF SheetLayout::overlayGlassRect(double windowWidth, double windowHeight, double compactInset) const {
     return sheetlayout::overlayGlassRect(windowWidth, windowHeight, compactInset);
+}
+
+QColor SheetLayout::overlayPageFill(bool dark) const {
+    return sheetlayout::overlayPageFill(dark);
 }
 
 QColor SheetLayout::overlayGlassFill(bool dark) const {

@@ -37,6 +37,9 @@ QRectF overlayGlassRect(double windowWidth, double windowHeight, double compactI
 // The width that overlay-sized editors pass as their sheet cap.
 double overlaySheetWidth(double windowWidth);
 QColor overlayGlassFill(bool dark);
+// The same fill without its see-through, for a page whose text would otherwise run over the
+// screen under it where the desktop draws no blur.
+QColor overlayPageFill(bool dark);
 
 } // namespace sheetlayout
 
@@ -55,4 +58,5 @@ public:
     Q_INVOKABLE QRectF overlayGlassRect(double windowWidth, double windowHeight,
                                         double compactInset = 12) const;
     Q_INVOKABLE QColor overlayGlassFill(bool dark) const;
+    Q_INVOKABLE QColor overlayPageFill(bool dark) const;
 };
