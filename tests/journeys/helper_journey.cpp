@@ -391,7 +391,7 @@ bool Journey::signIn(const QString &email, const QString &password) {
     key(Qt::Key_Return);
     if (waitShown(QStringLiteral("app-shell"), 20'000)) {
         // An account this computer has not seen gets the first-run deck: put aside.
-        if (waitShown(QStringLiteral("spotlight-page"), 300)) {
+        if (waitShown(QStringLiteral("spotlight-page"), 3'000)) {
             if (!press(QStringLiteral("spotlight-skip"))) return false;
             if (!waitGone(QStringLiteral("spotlight-page"))) return false;
         }
