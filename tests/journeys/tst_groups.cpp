@@ -1,6 +1,7 @@
 // Two linked divers share a group: the admin invites the friend from the group's page, the
 // friend accepts from the logbook's groups tab, starts a discussion and comments in it,
 // and the admin mutes and unmutes the friend; all by keyboard from the logbook.
+#include <algorithm>
 #include "journey.h"
 #include "api/httppelarvindeapi.h"
 #include "l10n/uicopy.h"
@@ -116,8 +117,15 @@ private Q_SLOTS:
         j.shoot(QStringLiteral("groups-post-sheet"));
         QVERIFY2(j.press(QStringLiteral("group-post-save")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("group-post-sheet")), j.why());
-        QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("group-post-")).isEmpty(); }), j.why());
-        const QString postKey = j.shownKeys(QStringLiteral("group-post-")).first();
+        // The card's own controls share its prefix ("group-post-stats-<id>", ...); the card is the shortest key.
+        const auto cardKey = [&] {
+            QStringList keys = j.shownKeys(QStringLiteral("group-post-"));
+            std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) { return a.size() < b.size(); });
+            return keys.isEmpty() ? QString() : keys.first();
+        };
+        QVERIFY2(j.waitFor([&] { return j.shownText(cardKey()).contains(QStringLiteral("Night dive?")); }),
+                 qPrintable(j.shownKeys(QStringLiteral("group-post-")).join(u' ')));
+        const QString postKey = cardKey();
         QVERIFY2(j.shownText(postKey).contains(QStringLiteral("Night dive?")), qPrintable(j.shownText(postKey)));
         QVERIFY2(j.press(postKey), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("group-thread-sheet")), j.why());
