@@ -90,7 +90,9 @@ private Q_SLOTS:
         const QString url = m_svc.baseUrl() +
                             QStringLiteral("/ArcGIS/rest/services/World_Street_Map/MapServer/export?bbox=4.86%2C52.352%2C4.92%2C52.388"
                                            "&bboxSR=4326&imageSR=4326&size=640%2C480&format=jpg&f=image");
-        const RawAnswer answer = rawRequest("GET", QUrl(url), {}, {{"User-Agent", "Pelarvinde/0.1 (dive log)"}});
+        // Drawing the box from the street data takes long under the sanitizers.
+        constexpr int drawMs = 60'000;
+        const RawAnswer answer = rawRequest("GET", QUrl(url), {}, {{"User-Agent", "Pelarvinde/0.1 (dive log)"}}, drawMs);
         QCOMPARE(answer.status, 200);
         QCOMPARE(answer.contentType, QByteArray("image/jpeg"));
         const QImage picture = QImage::fromData(answer.body, "JPEG");
@@ -98,7 +100,7 @@ private Q_SLOTS:
         if (const QString dir = qEnvironmentVariable("PELARVINDE_PRINT_SHOTS"); !dir.isEmpty())
             picture.save(dir + QStringLiteral("/street-export.png"));
         QCOMPARE(rawRequest("GET", QUrl(QString(url).replace(QStringLiteral("format=jpg"), QStringLiteral("format=png"))), {},
-                            {{"User-Agent", "x"}})
+                            {{"User-Agent", "x"}}, drawMs)
                      .status,
                  400);
     }
