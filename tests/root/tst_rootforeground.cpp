@@ -172,7 +172,12 @@ private Q_SLOTS:
         QVERIFY(f.state->signedIn());
         QTRY_COMPARE(f.state->language()->resolve(), language);
         QTRY_COMPARE(UiCopy::boundLanguage(), language);
-        QTest::qWait(50);
+        // The language may already be the one it resolves to before the profile came.
+        QTRY_VERIFY(f.fake.count("GET", "/me/profile") >= 1);
+        if (seeded.isEmpty())
+            QTest::qWait(100);
+        else
+            QTRY_VERIFY(!f.fake.requests("PATCH", "/me/profile").isEmpty());
         const auto patches = f.fake.requests("PATCH", "/me/profile");
         QCOMPARE(patches.size(), seeded.isEmpty() ? 0 : 1);
         if (!seeded.isEmpty())

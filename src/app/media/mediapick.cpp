@@ -155,38 +155,50 @@ QString formatVideoMegabytes(qint64 sizeBytes) {
     return formatDecimal(megabytes, digits, true, digits) + QStringLiteral(" MB");
 }
 
+namespace {
+QPair<QString, CopyArgs> largeVideoCopy(qint64 sizeBytes, const std::optional<StorageQuota> &quota) {
+    if (quota && quota->limitBytes && *quota->limitBytes > 0)
+        return {QStringLiteral("warnMediaLargeQuota"),
+                {{QStringLiteral("size"), formatStorageBytes(sizeBytes)},
+                 {QStringLiteral("used"), formatStorageBytes(quota->usedBytes)},
+                 {QStringLiteral("limit"), formatStorageBytes(*quota->limitBytes)}}};
+    return {QStringLiteral("warnMediaLarge"), {{QStringLiteral("size"), formatStorageBytes(sizeBytes)}}};
+}
+
+MediaPickNotice mediaPickNoticeOf(const QObject *context, const QString &key, const QString &copyKey,
+                                  const CopyArgs &args, bool isError) {
+    return MediaPickNotice{key, UiCopy::of(context, copyKey, args), isError, copyKey, args};
+}
+} // namespace
+
 QString largeVideoWarning(const QObject *context, qint64 sizeBytes,
                           const std::optional<StorageQuota> &quota) {
-    if (quota && quota->limitBytes && *quota->limitBytes > 0)
-        return UiCopy::of(context, QStringLiteral("warnMediaLargeQuota"),
-                          {{QStringLiteral("size"), formatStorageBytes(sizeBytes)},
-                           {QStringLiteral("used"), formatStorageBytes(quota->usedBytes)},
-                           {QStringLiteral("limit"), formatStorageBytes(*quota->limitBytes)}});
-    return UiCopy::of(context, QStringLiteral("warnMediaLarge"),
-                      {{QStringLiteral("size"), formatStorageBytes(sizeBytes)}});
+    const auto [key, args] = largeVideoCopy(sizeBytes, quota);
+    return UiCopy::of(context, key, args);
 }
 
 std::optional<MediaPickNotice> mediaPickNotice(const QObject *context, const QList<PickedImageFile> &picked,
                                                const MediaCompressResult &result) {
     if (!result.tooLargeVideos.isEmpty()) {
         const qint64 size = largestNamed(picked, result.tooLargeVideos);
-        const QString text = size > 0 ? UiCopy::of(context, QStringLiteral("errVideoTooLargeSize"),
-                                                   {{QStringLiteral("size"), formatVideoMegabytes(size)}})
-                                      : UiCopy::of(context, QStringLiteral("errVideoTooLarge"));
-        return MediaPickNotice{QStringLiteral("video-too-large-note"), text, true};
+        if (size > 0)
+            return mediaPickNoticeOf(context, QStringLiteral("video-too-large-note"),
+                                     QStringLiteral("errVideoTooLargeSize"),
+                                     {{QStringLiteral("size"), formatVideoMegabytes(size)}}, true);
+        return mediaPickNoticeOf(context, QStringLiteral("video-too-large-note"), QStringLiteral("errVideoTooLarge"),
+                                 {}, true);
     }
     if (!result.tooLarge.isEmpty())
-        return MediaPickNotice{QStringLiteral("media-too-large-note"),
-                               UiCopy::of(context, QStringLiteral("errMediaTooLarge")), true};
+        return mediaPickNoticeOf(context, QStringLiteral("media-too-large-note"), QStringLiteral("errMediaTooLarge"),
+                                 {}, true);
     if (!result.unsupported.isEmpty())
-        return MediaPickNotice{QStringLiteral("media-unsupported-note"),
-                               UiCopy::of(context, QStringLiteral("errMediaUnsupported"),
-                                          {{QStringLiteral("name"), result.unsupported.constFirst()}}),
-                               true};
-    if (!result.largeVideos.isEmpty())
-        return MediaPickNotice{
-            QStringLiteral("media-large-warning"),
-            largeVideoWarning(context, largestNamed(picked, result.largeVideos), lastStorageQuota()), false};
+        return mediaPickNoticeOf(context, QStringLiteral("media-unsupported-note"),
+                                 QStringLiteral("errMediaUnsupported"),
+                                 {{QStringLiteral("name"), result.unsupported.constFirst()}}, true);
+    if (!result.largeVideos.isEmpty()) {
+        const auto [copyKey, args] = largeVideoCopy(largestNamed(picked, result.largeVideos), lastStorageQuota());
+        return mediaPickNoticeOf(context, QStringLiteral("media-large-warning"), copyKey, args, false);
+    }
     return std::nullopt;
 }
 
@@ -242,8 +254,8 @@ QCoro::Task<DroppedMedia> readDroppedMedia(QPointer<QObject> context, QList<QUrl
     out.skipped = read.skipped;
     if (!read.files.isEmpty()) out.files = co_await applyClientCompress(context, std::move(read.files), tell);
     if (context && !*noticed && out.skipped > 0)
-        tell(MediaPickNotice{QStringLiteral("media-drop-skipped-note"),
-                             UiCopy::t(QStringLiteral("mediaDropSkipped")), true});
+        tell(mediaPickNoticeOf(context, QStringLiteral("media-drop-skipped-note"), QStringLiteral("mediaDropSkipped"),
+                               {}, true));
     co_return out;
 }
 

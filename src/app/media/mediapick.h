@@ -1,5 +1,7 @@
 #pragma once
 
+#include "l10n/uicopy.h"
+
 #include "api/records/session.h"
 #include "media/mediacompress.h"
 
@@ -39,6 +41,9 @@ public:
     QString key;
     QString message;
     bool isError = false;
+    // Where the message came from, so that a notice on screen can follow a language switch.
+    QString copyKey;
+    CopyArgs copyArgs;
     bool operator==(const MediaPickNotice &) const = default;
 };
 Q_DECLARE_METATYPE(MediaPickNotice)

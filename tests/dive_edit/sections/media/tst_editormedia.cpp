@@ -126,7 +126,7 @@ private Q_SLOTS:
         QCOMPARE(f.section->total(), 6);
         QCOMPARE(snapshotOf(*f.section, QStringLiteral("attached")), QStringLiteral("a1|a2|a3|a4"));
 
-        f.section->setNotice(MediaPickNotice{QStringLiteral("k"), QStringLiteral("too big"), true});
+        f.section->setNotice(MediaPickNotice{QStringLiteral("k"), QStringLiteral("too big"), true, {}, {}});
         QVERIFY(f.section->hasNotice());
         f.section->removePending(0);
         f.platform.fileDialogs.nextOpen << QStringList{};

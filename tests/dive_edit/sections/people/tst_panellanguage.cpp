@@ -1,3 +1,4 @@
+#include "features/dive_edit/sections/media/mediasection.h"
 #include "features/dive_edit/sections/people/buddysection.h"
 #include "features/dive_edit/sections/people/partysection.h"
 #include "features/dive_edit/sections/sightings/sightingssection.h"
@@ -32,7 +33,21 @@ struct PanelRig {
     std::unique_ptr<DiveBuddySection> buddy;
     std::unique_ptr<DivePartySection> party;
     std::unique_ptr<DiveSightingsSection> sightings;
+    std::unique_ptr<DiveMediaSection> media;
+    std::optional<QCoro::Task<>> asking;
+    ~PanelRig() {
+        if (!asking) return;
+        media->question()->dismiss();
+        await(std::move(*asking));
+    }
 };
+
+DiveMediaItem attachedPhoto(const QString &id) {
+    DiveMediaItem item;
+    item.id = id;
+    item.contentType = QStringLiteral("image/jpeg");
+    return item;
+}
 
 // One panel with a text its state words in C++: the view (given `section`), how the state
 // is brought to show the text, the key it shows under and the text in the bound language.
@@ -80,6 +95,26 @@ const QMap<QString, PanelCase> &panelCases() {
           },
           QStringLiteral("dive-sighting-t1-label"),
           [] { return QStringLiteral("Mobula birostris · ") + UiCopy::t(QStringLiteral("photo")).toLower(); }}},
+        {QStringLiteral("a pick's notice"),
+         {"DiveMediaPanel { width: parent.width; media: section }",
+          [](PanelRig &rig) -> QObject * {
+              rig.media = std::make_unique<DiveMediaSection>(rig.f.editorServices());
+              MediaCompressResult refused;
+              refused.unsupported = {QStringLiteral("scan.tif")};
+              rig.media->setNotice(mediaPickNotice(nullptr, {}, refused));
+              return rig.media.get();
+          },
+          QStringLiteral("media-unsupported-note-text"),
+          [] { return UiCopy::t(QStringLiteral("errMediaUnsupported"), {{QStringLiteral("name"), QStringLiteral("scan.tif")}}); }}},
+        {QStringLiteral("the open question before deleting a photo"),
+         {"DiveMediaPanel { width: parent.width; media: section }",
+          [](PanelRig &rig) -> QObject * {
+              rig.media = std::make_unique<DiveMediaSection>(rig.f.editorServices());
+              rig.media->setAttachedMedia({attachedPhoto(QStringLiteral("a1"))});
+              rig.asking.emplace(rig.media->confirmDeleteMedia(QStringLiteral("a1")));
+              return rig.media.get();
+          },
+          QStringLiteral("dive-media-delete-confirm-yes"), [] { return UiCopy::t(QStringLiteral("delete")); }}},
     };
     return cases;
 }

@@ -310,10 +310,12 @@ QCoro::Task<> DiveProfileSection::confirmDeleteProfile() {
     QPointer<DiveProfileSection> self(this);
     EditorQuestion::Ask ask;
     ask.key = QStringLiteral("dive-profile-delete-confirm");
-    ask.title = UiCopy::t(QStringLiteral("deleteProfileQ"));
-    ask.text = UiCopy::t(QStringLiteral("deleteProfileBody"));
-    ask.confirmText = UiCopy::t(QStringLiteral("delete"));
-    ask.cancelText = UiCopy::t(QStringLiteral("cancel"));
+    ask.retext = [](EditorQuestion::Ask &a) {
+        a.title = UiCopy::t(QStringLiteral("deleteProfileQ"));
+        a.text = UiCopy::t(QStringLiteral("deleteProfileBody"));
+        a.confirmText = UiCopy::t(QStringLiteral("delete"));
+        a.cancelText = UiCopy::t(QStringLiteral("cancel"));
+    };
     const auto yes = co_await m_question.ask(ask);
     if (!self || !yes.value_or(false)) co_return;
     // A dive first saved in this editor has no stored id of the page, but its profile is
@@ -477,10 +479,12 @@ QCoro::Task<> DiveProfileSection::importProfileFileTask() {
     if (m_hasProfile && !m_profiles.isEmpty()) {
         EditorQuestion::Ask ask;
         ask.key = QStringLiteral("profile-replace-dialog");
-        ask.title = UiCopy::t(QStringLiteral("profileReplaceTitle"));
-        ask.text = UiCopy::t(QStringLiteral("profileReplaceBody"));
-        ask.confirmText = UiCopy::t(QStringLiteral("profileReplaceOk"));
-        ask.cancelText = UiCopy::t(QStringLiteral("cancel"));
+        ask.retext = [](EditorQuestion::Ask &a) {
+            a.title = UiCopy::t(QStringLiteral("profileReplaceTitle"));
+            a.text = UiCopy::t(QStringLiteral("profileReplaceBody"));
+            a.confirmText = UiCopy::t(QStringLiteral("profileReplaceOk"));
+            a.cancelText = UiCopy::t(QStringLiteral("cancel"));
+        };
         ask.confirmKey = QStringLiteral("profile-replace-ok");
         ask.cancelKey = QStringLiteral("profile-replace-cancel");
         const auto yes = co_await m_question.ask(ask);

@@ -24,7 +24,7 @@ FocusScope {
         height: column.implicitHeight
         acceptsDrops: section.media.editable
         onFilesDropped: (files) => section.media.addDroppedMedia(files)
-        onNoticeShown: (notice) => section.media.showDropNotice(notice.key, notice.message, notice.isError)
+        onNoticeShown: (notice) => section.media.showDropNotice(notice)
 
         ColumnLayout {
             id: column

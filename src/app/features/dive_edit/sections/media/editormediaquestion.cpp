@@ -1,9 +1,24 @@
 #include "features/dive_edit/sections/media/editormediaquestion.h"
 
+#include "l10n/uicopy.h"
+
 #include <qcoro/qcorosignal.h>
+
+EditorQuestion::EditorQuestion(QObject *parent)
+    : QObject(parent)
+    , m_languageListener(UiCopy::boundLanguageChanged().add([this] {
+        if (!m_open || !m_ask.retext) return;
+        m_ask.retext(m_ask);
+        Q_EMIT openChanged();
+    })) {}
+
+EditorQuestion::~EditorQuestion() {
+    UiCopy::boundLanguageChanged().remove(m_languageListener);
+}
 
 QCoro::Task<std::optional<bool>> EditorQuestion::ask(Ask ask) {
     if (m_open) co_return std::nullopt;
+    if (ask.retext) ask.retext(ask);
     if (ask.confirmKey.isEmpty()) ask.confirmKey = ask.key + QStringLiteral("-yes");
     if (ask.cancelKey.isEmpty()) ask.cancelKey = ask.key + QStringLiteral("-no");
     m_ask = std::move(ask);

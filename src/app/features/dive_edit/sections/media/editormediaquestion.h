@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -29,9 +30,13 @@ public:
         QString cancelText;
         QString confirmKey;
         QString cancelKey;
+        // Writes the texts in the bound language; given, an open question follows a
+        // language switch.
+        std::function<void(Ask &)> retext;
     };
 
-    using QObject::QObject;
+    explicit EditorQuestion(QObject *parent = nullptr);
+    ~EditorQuestion() override;
 
     bool isOpen() const { return m_open; }
     QString key() const { return m_ask.key; }
@@ -58,4 +63,5 @@ private:
 
     bool m_open = false;
     Ask m_ask;
+    int m_languageListener = 0;
 };

@@ -422,11 +422,19 @@ void DiveMediaSection::addDroppedMedia(const QVariantList &files) {
     appendPickedMedia(dropped);
     if (dropped.size() > room)
         setNotice(MediaPickNotice{QStringLiteral("media-drop-skipped-note"),
-                                  UiCopy::t(QStringLiteral("mediaDropSkipped")), true});
+                                  UiCopy::t(QStringLiteral("mediaDropSkipped")), true,
+                                  QStringLiteral("mediaDropSkipped"), {}});
 }
 
-void DiveMediaSection::showDropNotice(const QString &key, const QString &message, bool isError) {
-    setNotice(MediaPickNotice{key, message, isError});
+void DiveMediaSection::showDropNotice(const QVariant &notice) {
+    if (notice.canConvert<MediaPickNotice>()) setNotice(notice.value<MediaPickNotice>());
+}
+
+void DiveMediaSection::retranslate() {
+    if (m_notice && !m_notice->copyKey.isEmpty()) {
+        m_notice->message = UiCopy::t(m_notice->copyKey, m_notice->copyArgs);
+        touch();
+    }
 }
 
 void DiveMediaSection::pickMedia() {
@@ -573,11 +581,12 @@ QCoro::Task<> DiveMediaSection::confirmDeleteMedia(QString mediaId) {
     if (!found) co_return;
     EditorQuestion::Ask ask;
     ask.key = QStringLiteral("dive-media-delete-confirm");
-    ask.title = UiCopy::t(QStringLiteral("deleteMediaQ"));
-    ask.text = UiCopy::t(found->isImage() ? QStringLiteral("deletePhotoFromDive")
-                                          : QStringLiteral("deleteMediaFromDive"));
-    ask.confirmText = UiCopy::t(QStringLiteral("delete"));
-    ask.cancelText = UiCopy::t(QStringLiteral("cancel"));
+    ask.retext = [photo = found->isImage()](EditorQuestion::Ask &a) {
+        a.title = UiCopy::t(QStringLiteral("deleteMediaQ"));
+        a.text = UiCopy::t(photo ? QStringLiteral("deletePhotoFromDive") : QStringLiteral("deleteMediaFromDive"));
+        a.confirmText = UiCopy::t(QStringLiteral("delete"));
+        a.cancelText = UiCopy::t(QStringLiteral("cancel"));
+    };
     const std::optional<bool> confirmed = co_await askDiver(ask);
     if (!confirmed || !*confirmed || token().isEmpty() || !m_services.api) co_return;
     m_saving = true;
@@ -684,10 +693,12 @@ QCoro::Task<> DiveMediaSection::maybeAdoptDivePhotosToSite(QList<QString> upload
     if (candidates.isEmpty()) co_return;
     EditorQuestion::Ask ask;
     ask.key = QStringLiteral("adopt-site-photos");
-    ask.title = UiCopy::t(QStringLiteral("adoptSitePhotosTitle"));
-    ask.text = UiCopy::t(QStringLiteral("adoptSitePhotosBody"));
-    ask.confirmText = UiCopy::t(QStringLiteral("yes"));
-    ask.cancelText = UiCopy::t(QStringLiteral("no"));
+    ask.retext = [](EditorQuestion::Ask &a) {
+        a.title = UiCopy::t(QStringLiteral("adoptSitePhotosTitle"));
+        a.text = UiCopy::t(QStringLiteral("adoptSitePhotosBody"));
+        a.confirmText = UiCopy::t(QStringLiteral("yes"));
+        a.cancelText = UiCopy::t(QStringLiteral("no"));
+    };
     const std::optional<bool> confirmed = co_await askDiver(ask);
     if (!confirmed || !*confirmed) co_return;
     HttpPelarvindeApi *api = m_services.api;

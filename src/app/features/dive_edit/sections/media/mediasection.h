@@ -200,7 +200,7 @@ public:
     // what no longer fits under the cap is skipped with the drop's notice.
     Q_INVOKABLE void addDroppedMedia(const QVariantList &files);
     // The notice the drop reader gave (a pick's own, or skipped files).
-    Q_INVOKABLE void showDropNotice(const QString &key, const QString &message, bool isError);
+    Q_INVOKABLE void showDropNotice(const QVariant &notice);
 
     [[nodiscard]] QCoro::Task<> pickMediaTask();
     [[nodiscard]] QCoro::Task<> pickLibraryMediaTask();
@@ -216,6 +216,9 @@ public:
 
 Q_SIGNALS:
     void uploadChanged();
+
+protected:
+    void retranslate() override;
 
 private:
     [[nodiscard]] QCoro::Task<std::optional<QString>>
