@@ -172,43 +172,14 @@ FocusScope {
                     text: page.state.confirmPassword
                     onEdited: (text) => page.state.confirmPassword = text
                 }
-                CheckBox {
+                PelarCheckBox {
                     id: termsCheck
                     objectName: "register-terms-check"
                     visible: page.state.registering
                     enabled: !page.busy
                     checked: page.state.termsAccepted
                     text: Copy.gen.loginAcceptTerms
-                    font: AppTheme.bodyMedium
-                    focusPolicy: Qt.StrongFocus
                     Layout.fillWidth: true
-                    Accessible.name: text
-                    indicator: Rectangle {
-                        implicitWidth: 22
-                        implicitHeight: 22
-                        x: termsCheck.leftPadding
-                        y: (termsCheck.height - height) / 2
-                        radius: AppTheme.spaceXs
-                        color: termsCheck.checked ? AppTheme.surfaces.accent : "transparent"
-                        border.width: termsCheck.visualFocus ? 2 : 1
-                        border.color: termsCheck.visualFocus || termsCheck.checked ? AppTheme.surfaces.accent
-                                                                                   : AppTheme.colors.outline
-                        Label {
-                            anchors.centerIn: parent
-                            visible: termsCheck.checked
-                            text: "✓"
-                            color: AppTheme.colors.onFilledButton
-                            font: AppTheme.labelLarge
-                        }
-                    }
-                    contentItem: Label {
-                        text: termsCheck.text
-                        font: termsCheck.font
-                        color: AppTheme.colors.text
-                        wrapMode: Text.WordWrap
-                        leftPadding: termsCheck.indicator.width + termsCheck.spacing
-                        verticalAlignment: Text.AlignVCenter
-                    }
                     onToggled: page.state.termsAccepted = checked
                     Keys.onReturnPressed: toggle()
                 }
@@ -231,12 +202,11 @@ FocusScope {
                 }
 
                 // 8
-                Label {
+                PelarText {
                     objectName: "login-error"
                     visible: page.state.errorText.length > 0
                     text: page.state.errorText
                     color: AppTheme.colors.error
-                    font: AppTheme.bodyMedium
                     wrapMode: Text.WordWrap
                     Layout.fillWidth: true
                     Accessible.role: Accessible.AlertMessage
@@ -244,12 +214,10 @@ FocusScope {
                 }
 
                 // 9
-                Label {
+                PelarText {
                     objectName: "login-info"
                     visible: page.state.info.length > 0
                     text: page.state.info
-                    color: AppTheme.colors.text
-                    font: AppTheme.bodyMedium
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     Layout.fillWidth: true
@@ -424,12 +392,11 @@ FocusScope {
                         mark: Component { PasskeyMark { markSize: 18; width: 18; height: 18 } }
                         onClicked: page.state.passkeyLogin()
                     }
-                    Label {
+                    PelarText {
                         objectName: "login-passkey-reason"
                         visible: page.state.passkeysAvailable && !page.state.passkeysSupported
                         text: Copy.t("passkeyUnsupportedHere")
-                        color: AppTheme.surfaces.textMuted
-                        font: AppTheme.bodySmall
+                        role: "caption"
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
                         Layout.fillWidth: true
@@ -446,11 +413,10 @@ FocusScope {
                 }
 
                 // 18
-                Label {
+                PelarText {
                     objectName: "login-brightness"
                     text: AppTheme.dark ? Copy.t("darkMode") : Copy.t("lightMode")
-                    color: AppTheme.surfaces.textMuted
-                    font: AppTheme.bodySmall
+                    role: "caption"
                     horizontalAlignment: Text.AlignHCenter
                     Layout.fillWidth: true
                 }

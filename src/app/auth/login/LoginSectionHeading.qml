@@ -12,21 +12,18 @@ ColumnLayout {
     Accessible.role: Accessible.Heading
     Accessible.name: title
 
-    Label {
+    PelarText {
         text: parent.title
-        font.family: AppTheme.fontFamily
-        font.pixelSize: 15
-        font.bold: true
+        role: "heading"
         color: AppTheme.surfaces.textStrong
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         Layout.fillWidth: true
     }
-    Label {
+    PelarText {
         text: parent.subtitle
         visible: text.length > 0
-        font: AppTheme.bodySmall
-        color: AppTheme.surfaces.textMuted
+        role: "caption"
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         Layout.fillWidth: true
