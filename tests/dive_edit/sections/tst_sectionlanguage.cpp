@@ -117,6 +117,27 @@ private Q_SLOTS:
         QCOMPARE(h.text(key), copyWith(copyKey, args));
         QVERIFY(h.text(key) != english);
     }
+
+    void thePlaceLineNamesItsCountryInTheNewLanguage() {
+        SheetFixture f;
+        f.fake.route("GET", "/sites/s2", FakeReply::json(404, R"({"error":"gone"})"));
+        DivePlaceSection place(f.editorServices());
+        SiteDetail site;
+        site.id = QStringLiteral("s2");
+        site.name = QStringLiteral("Walchensee");
+        site.region = QStringLiteral("Bayern");
+        site.countryCode = QStringLiteral("DE");
+        place.applySitePrefill(site);
+        QmlHarness h(QSize(900, 1200));
+        QVERIFY2(h.loadData(languageHost(QStringLiteral("DivePlacePanel"), QStringLiteral("place")),
+                            {{"section", QVariant::fromValue(&place)}}),
+                 qPrintable(h.error()));
+        QVERIFY(h.waitForShown(QStringLiteral("dive-site-place-line")));
+        QCOMPARE(h.text(QStringLiteral("dive-site-place-line")), QStringLiteral("Bayern, Germany"));
+        UiCopy::bind(QStringLiteral("nl"));
+        h.settle();
+        QCOMPARE(h.text(QStringLiteral("dive-site-place-line")), QStringLiteral("Bayern, Duitsland"));
+    }
 };
 
 PELARVINDE_TEST(SectionLanguageTest)

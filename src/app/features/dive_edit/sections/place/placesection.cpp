@@ -153,6 +153,7 @@ void DivePlaceSection::applySitePrefill(const SiteDetail &site) {
     m_chosenSiteName = site.name;
     if (site.latitude) m_siteLat = site.latitude;
     if (site.longitude) m_siteLon = site.longitude;
+    m_placeSite = site;
     m_placeLine = placeLineFromSite(site);
     rememberCatalogNotes(site.catalog ? site.catalog->notes : std::nullopt);
     touch();
@@ -245,6 +246,7 @@ void DivePlaceSection::clearChoice() {
     m_siteSource.reset();
     m_chosenSiteName.reset();
     m_placeLine.reset();
+    m_placeSite.reset();
     m_creatingSite = false;
     m_siteLat.reset();
     m_siteLon.reset();
@@ -281,6 +283,7 @@ void DivePlaceSection::chooseSite(const NamedEntity &hit) {
     m_siteSource = hit.source.isEmpty() ? QStringLiteral("own") : hit.source;
     m_chosenSiteName = hit.name;
     m_placeLine.reset();
+    m_placeSite.reset();
     setSiteQueryText(hit.name);
     m_creatingSite = false;
     clearSiteExtras();
@@ -310,6 +313,7 @@ void DivePlaceSection::takeSiteDetail(const QString &siteId, const SiteDetail &d
     asLoad([&] {
         if (detail.latitude) m_siteLat = detail.latitude;
         if (detail.longitude) m_siteLon = detail.longitude;
+        m_placeSite = detail;
         m_placeLine = placeLineFromSite(detail);
         if (const auto owner = placeTrimmedOrNone(detail.ownerName.value_or(QString())))
             m_siteOwnerName = owner;
@@ -326,6 +330,7 @@ void DivePlaceSection::confirmNewSite() {
     m_siteSource.reset();
     m_chosenSiteName.reset();
     m_placeLine.reset();
+    m_placeSite.reset();
     m_creatingSite = true;
     m_siteName = m_siteQuery;
     m_countryChoices = countryChoicesFor(QString());

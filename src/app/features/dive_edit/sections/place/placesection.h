@@ -2,6 +2,7 @@
 
 #include "api/records/namedentity.h"
 #include "api/records/placerecords.h"
+#include "api/records/siterecords.h"
 #include "features/dive_edit/editor/editorsection.h"
 #include "platform/clock.h"
 #include "root/keyedlistmodel.h"
@@ -10,8 +11,6 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
-
-struct SiteDetail;
 
 // Where the dive took place: a chosen site (own, a buddy's, the catalogue's or a globe
 // marker) or a typed new site with its country, region, water, altitude and position.
@@ -166,7 +165,11 @@ Q_SIGNALS:
     void catalogNotesFound(const QString &notes);
 
 private:
-    void retranslate() override { touch(); }
+    void retranslate() override {
+        // A country named from the world list is named in the new language.
+        if (m_placeSite) m_placeLine = placeLineFromSite(*m_placeSite);
+        touch();
+    }
     void setCoordText(bool latitude, const QString &text);
     void onManualCoords(bool editedLat);
     void clearSiteExtras();
@@ -196,6 +199,7 @@ private:
     std::optional<QString> m_siteSource;
     std::optional<QString> m_chosenSiteName;
     std::optional<QString> m_placeLine;
+    std::optional<SiteDetail> m_placeSite; // what the place line was made of
     std::optional<QString> m_siteOwnerName;
     std::optional<double> m_siteLat;
     std::optional<double> m_siteLon;
