@@ -574,6 +574,14 @@ FocusScope {
                             card: page.state.conditions
                         }
 
+                        // The dive schools nearby.
+                        SectionTitle { text: Copy.t("schoolsNearby") }
+                        NearbyOperators {
+                            objectName: "site-detail-operators"
+                            Layout.fillWidth: true
+                            state: page.state.operators
+                        }
+
                         // Nearby life.
                         GlassPanel {
                             blur: 0
