@@ -137,7 +137,26 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("search-palette")), j.why());
         j.typeText(QStringLiteral("Zeeland"));
         QVERIFY2(j.waitShown(QStringLiteral("search-hit-place-Zeeland")), j.why());
-        QVERIFY2(j.click(QStringLiteral("search-hit-place-Zeeland")), j.why());
+        // The place lies below the diver's and the catalogue's sites: the arrows reach it,
+        // and the list keeps the active row in view.
+        bool active = false;
+        for (int i = 0; i < 40 && !active; ++i) {
+            j.key(Qt::Key_Down);
+            QQuickItem *row = j.find(QStringLiteral("search-hit-place-Zeeland"));
+            active = row && row->property("active").toBool();
+        }
+        QVERIFY(active);
+        j.wait(100);
+        {
+            QQuickItem *row = j.find(QStringLiteral("search-hit-place-Zeeland"));
+            QQuickItem *list = j.find(QStringLiteral("search-results-list"));
+            QVERIFY(row && list);
+            const QRectF inList = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+            QVERIFY2(inList.top() >= -1 && inList.bottom() <= list->height() + 1,
+                     qPrintable(QStringLiteral("%1..%2 of %3").arg(inList.top()).arg(inList.bottom()).arg(list->height())));
+        }
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitGone(QStringLiteral("search-palette")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("selection-area-subtitle")), j.why());
         QVERIFY(!j.text(QStringLiteral("selection-area-subtitle")).isEmpty());
         QCOMPARE(j.text(QStringLiteral("selection-area-title")), QStringLiteral("Zeeland"));
