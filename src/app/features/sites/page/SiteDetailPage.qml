@@ -575,7 +575,8 @@ FocusScope {
                         }
 
                         // The dive schools nearby.
-                        SectionTitle { text: Copy.t("schoolsNearby") }
+                        // Switched off, the list's own note already says "schoolsNearby".
+                        SectionTitle { visible: page.state.operators.shown !== "disabled"; text: Copy.t("schoolsNearby") }
                         NearbyOperators {
                             objectName: "site-detail-operators"
                             Layout.fillWidth: true
