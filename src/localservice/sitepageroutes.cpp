@@ -487,6 +487,109 @@ Reply season(Call &c) {
                                  {"source", "logbook"}});
 }
 
+// An area wider than this (degrees of longitude or latitude) has no season of its own.
+constexpr double areaSeasonMaxSpan = 30.0;
+
+struct AreaSeasonBox {
+    double west, south, east, north;
+};
+
+AreaSeasonBox areaSeasonBoxOf(const Call &c) {
+    const QString text = c.request.queryValue(QStringLiteral("bbox"));
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4) throw HttpError(400, QStringLiteral("bbox"), QStringLiteral("Four numbers are needed"));
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts[i].trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(v[i])) throw HttpError(400, QStringLiteral("bbox"), QStringLiteral("Not a number"));
+    }
+    AreaSeasonBox b{std::clamp(v[0], -180.0, 180.0), std::clamp(v[1], -90.0, 90.0), std::clamp(v[2], -180.0, 180.0),
+                    std::clamp(v[3], -90.0, 90.0)};
+    if (!(b.west < b.east) || !(b.south < b.north))
+        throw HttpError(400, QStringLiteral("bbox"), QStringLiteral("An empty box"));
+    return b;
+}
+
+// Per month for an area of the globe: the sightings logged at any site inside it (own,
+// shared, the catalogue's), the account's own dives and those shared with it there, and
+// the sea at the area's middle from the service's model.
+Reply areaSeason(Call &c) {
+    const AreaSeasonBox box = areaSeasonBoxOf(c);
+    const std::string bboxText = c.request.queryValue(QStringLiteral("bbox")).toStdString();
+    const double midLat = (box.south + box.north) / 2;
+    const qint64 radiusKm = std::llround(std::hypot((box.east - box.west) * std::cos(midLat * pi / 180), box.north - box.south)
+                                       * 111.2 / 2);
+    if (box.east - box.west > areaSeasonMaxSpan || box.north - box.south > areaSeasonMaxSpan)
+        return Reply::json(200, Json{{"months", Json::array()}, {"month_life", Json::object()}, {"climate", Json::array()},
+                                     {"dives", Json::array()}, {"sparse", false}, {"too_wide", true},
+                                     {"bbox", bboxText}, {"radius_km", radiusKm}, {"source", "logbook"}});
+    Store &db = c.service.store();
+    const QString inBox = QStringLiteral(
+        "(SELECT id FROM sites WHERE latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?"
+        " UNION SELECT id FROM catalog_sites WHERE latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?"
+        " UNION SELECT id FROM globe_catalog_sites WHERE latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?)");
+    QVariantList boxBinds;
+    for (int i = 0; i < 3; ++i) boxBinds << box.south << box.north << box.west << box.east;
+    qint64 observations[13] = {};
+    Json monthLife = Json::object();
+    for (int month = 1; month <= 12; ++month) {
+        QVariantList b = boxBinds;
+        b << QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
+        Json animals = Json::array(), plants = Json::array();
+        for (const Row &r : db.rows(
+                 QStringLiteral("SELECT t.id, t.scientific_name, t.vernacular_en, t.vernacular_nl, t.kingdom, COUNT(*)"
+                                " FROM dive_sightings x JOIN dives d ON d.id = x.dive_id JOIN taxa t ON t.id = x.taxon_id"
+                                " WHERE d.site_id IN %1 AND strftime('%m', d.started_at / 1000, 'unixepoch') = ?"
+                                " GROUP BY t.id ORDER BY 6 DESC, t.scientific_name")
+                     .arg(inBox),
+                 b)) {
+            observations[month] += r[5].toLongLong();
+            Json &list = r[4].toString() == QLatin1String("animalia") ? animals : plants;
+            if (list.size() < 8) list.push_back(taxonJson(r, 5));
+        }
+        if (!animals.empty() || !plants.empty())
+            monthLife[std::to_string(month)] = Json{{"animals", animals}, {"plants", plants}};
+    }
+    qint64 own[13] = {}, visible[13] = {};
+    QVariantList diveBinds{c.userId, c.userId, c.userId};
+    diveBinds << boxBinds;
+    for (const Row &r : db.rows(QStringLiteral("SELECT CAST(strftime('%m', d.started_at / 1000, 'unixepoch') AS INTEGER),"
+                                               " d.user_id = ? FROM dives d WHERE (d.user_id = ? OR EXISTS (SELECT 1"
+                                               " FROM shares x WHERE x.kind = 'dive' AND x.target_id = d.id"
+                                               " AND x.grantee_id = ?)) AND d.site_id IN %1")
+                                    .arg(inBox),
+                                diveBinds)) {
+        const int m = std::clamp(r[0].toInt(), 1, 12);
+        (r[1].toBool() ? own : visible)[m] += 1;
+    }
+    const qint64 most = *std::max_element(observations + 1, observations + 13);
+    qint64 mostDives = 1, total = 0;
+    for (int m = 1; m <= 12; ++m) {
+        mostDives = std::max(mostDives, own[m] + visible[m]);
+        total += observations[m];
+    }
+    Json months = Json::array(), dives = Json::array(), climate = Json::array();
+    for (int m = 1; m <= 12; ++m) {
+        months.push_back({{"month", m}, {"observations", observations[m]},
+                          {"relative", most > 0 ? double(observations[m]) / double(most) : 0.0}});
+        if (own[m] + visible[m] > 0)
+            dives.push_back({{"month", m}, {"own", own[m]}, {"visible", visible[m]},
+                             {"relative", double(own[m] + visible[m]) / double(mostDives)}});
+        climate.push_back({{"month", m}, {"sst_c", seaTemperature(midLat, m)}, {"wave_height_m", waveHeight(midLat, m)}});
+    }
+    return Reply::json(200, Json{{"months", months},
+                                 {"month_life", monthLife},
+                                 {"climate", climate},
+                                 {"climate_source", "model"},
+                                 {"dives", dives},
+                                 {"sparse", total > 0 && total < 10},
+                                 {"too_wide", false},
+                                 {"bbox", bboxText},
+                                 {"radius_km", radiusKm},
+                                 {"source", "logbook"}});
+}
+
 Reply copy(Call &c) {
     const Visible v = requireVisible(c, c.param("site"));
     const Json body = c.body();
@@ -627,6 +730,7 @@ void addSitePageRoutes(Router &r) {
     r.add("GET", QStringLiteral("/sites/{site}/life"), sitepage::life);
     r.add("GET", QStringLiteral("/sites/{site}/board"), sitepage::board);
     r.add("GET", QStringLiteral("/sites/{site}/season"), sitepage::season);
+    r.add("GET", QStringLiteral("/globe/season"), sitepage::areaSeason);
     r.add("POST", QStringLiteral("/sites/{site}/copy"), sitepage::copy);
     r.add("POST", QStringLiteral("/sites/{site}/link-catalog"), sitepage::linkCatalog);
     r.add("POST", QStringLiteral("/sites/{site}/corrections"), sitepage::correction);

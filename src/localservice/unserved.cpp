@@ -14,7 +14,6 @@ struct Entry {
 };
 
 const Entry entries[] = {
-    {"GET", "/globe/season", "getGlobeSeason"},
     {"POST", "/groups/{}/events/{}/horizon", "addGroupEventHorizon"},
     {"POST", "/me/horizon/trips", "createHorizonTrip"},
     {"PATCH", "/me/horizon/trips/{}", "patchHorizonTrip"},

@@ -1,10 +1,11 @@
 // The selection panel beside the globe: the nearby computations, the cards' texts, the
 // diver's own dives of the selected site whatever the order of the answers, the Shared
 // tab behind a verified address, the outbox's copies offline, and the schools nearby
-// with their one retry and the adoption.
+// with their one retry and the adoption, and the season of a cluster's or a place's area.
 #include "features/globe/panel/globenearby.h"
-#include "features/globe/panel/nearbyoperatorsstate.h"
+#include "widgets/operators/nearbyoperatorsstate.h"
 #include "features/globe/panel/selectionpanelstate.h"
+#include "widgets/season/seasonstripstate.h"
 #include "globefixture.h"
 #include "l10n/uicopy.h"
 #include "offline/offlineengine.h"
@@ -270,6 +271,70 @@ private Q_SLOTS:
         ops->tapRow(QStringLiteral("op2"));
         QVERIFY(f.selection.focusTarget.has_value());
         QCOMPARE(f.selection.focusTarget->latitude, 51.7);
+    }
+
+    void theAreaSeasonLoadsForASettledClusterOrAPlaceAndTheNewestBoxWins() {
+        PanelFixture f;
+        f.fake.route("GET", "/globe/season", [](const FakeRequest &r) {
+            const QString box = r.query.queryItemValue(QStringLiteral("bbox"), QUrl::FullyDecoded);
+            if (box.startsWith(QLatin1String("5."))) return FakeReply::json(500, R"({"detail":"down"})");
+            FakeReply reply = FakeReply::json(
+                200, R"({"months":[{"month":5,"observations":4,"relative":1.0}],"climate":[],"dives":[],"too_wide":false})");
+            // The first place's answer comes after the second place was chosen.
+            return box.startsWith(QLatin1String("3.")) ? reply.after(300) : reply.after(10);
+        });
+        f.panel();
+        // A site has no area season.
+        f.selection.select(panelSite(QStringLiteral("A")));
+        QVERIFY(!f.panel().seasonShown());
+
+        GlobeClusterSelection cluster;
+        cluster.siteId = QStringLiteral("c1");
+        cluster.sitesCount = 2;
+        f.selection.select(cluster);
+        QVERIFY(!f.panel().seasonShown());
+        QTest::qWait(30);
+        QCOMPARE(f.fake.count("GET", "/globe/season"), 0);
+        // Settled with its members: the block asks for their envelope.
+        const QList<GlobeMarker> members{panelMarker(QStringLiteral("m1"), 51.6, 3.9),
+                                         panelMarker(QStringLiteral("m2"), 51.8, 4.1)};
+        f.selection.setExpand(QStringLiteral("3.8,51.5,4.2,51.9"), members, panelIds(members));
+        QVERIFY(f.panel().seasonShown());
+        QCOMPARE(f.panel().season()->mode(), QStringLiteral("busy"));
+        QTRY_COMPARE(f.panel().season()->mode(), QStringLiteral("chart"));
+        QCOMPARE(f.fake.count("GET", "/globe/season"), 1);
+        const QString asked = f.fake.requests("GET", "/globe/season")
+                                  .first()
+                                  .query.queryItemValue(QStringLiteral("bbox"), QUrl::FullyDecoded);
+        QCOMPARE(asked.split(QLatin1Char(',')).size(), 4);
+        QVERIFY(asked != QLatin1String("-180,-80,180,80"));
+
+        // A place of the whole world has none.
+        GlobeRegionSelection world;
+        world.label = QStringLiteral("Earth");
+        world.bbox = QStringLiteral("-180, -80, 180, 80");
+        f.selection.select(world);
+        QVERIFY(!f.panel().seasonShown());
+
+        GlobeRegionSelection first;
+        first.label = QStringLiteral("Zeeland");
+        first.bbox = QStringLiteral("3.0000,51.0000,4.0000,52.0000");
+        f.selection.select(first);
+        QVERIFY(f.panel().seasonShown());
+        GlobeRegionSelection second;
+        second.label = QStringLiteral("Texel");
+        second.bbox = QStringLiteral("5.0000,53.0000,5.5000,53.2000");
+        f.selection.select(second);
+        // A failed season reads as too little data, and the late answer of the first box is dropped.
+        QTRY_COMPARE(f.panel().season()->mode(), QStringLiteral("empty"));
+        QCOMPARE(f.panel().season()->emptyText(), l10n::t("littleSeasonDataArea"));
+        QTest::qWait(400);
+        QCOMPARE(f.panel().season()->mode(), QStringLiteral("empty"));
+        // Choosing the same place again asks nothing more.
+        const int count = f.fake.count("GET", "/globe/season");
+        f.selection.select(second);
+        QTest::qWait(30);
+        QCOMPARE(f.fake.count("GET", "/globe/season"), count);
     }
 
     void theCardsReadTheSelection() {

@@ -1,6 +1,7 @@
 // The globe's timeline: the events from the diver's dives, sites and buddies and the
 // feed, newest first and at most 16; one load at a time with one repeat queued; the heart
-// of a buddy's dive at once and back on a refusal; what a card opens.
+// of a buddy's dive at once and back on a refusal; what a card opens; the pins of the
+// events' sites on the globe while the timeline is on.
 #include "features/globe/timeline/globetimelinestate.h"
 #include "features/globe/timeline/timelineevents.h"
 #include "globefixture.h"
@@ -124,6 +125,32 @@ private Q_SLOTS:
         QCOMPARE(f.selection.highlightedDiveId(), std::optional<QString>(QStringLiteral("bd1")));
         QVERIFY(GlobeTimelineState::isWebAddress(QStringLiteral("https://example.org/a")));
         QVERIFY(!GlobeTimelineState::isWebAddress(QStringLiteral("file:///etc/passwd")));
+    }
+
+    void theEventsSitesArePinnedOnTheGlobeWhileTheTimelineIsOn() {
+        TimelineFixture f;
+        f.fake.route("GET", "/globe/markers", FakeReply::json(200, markersAnswer({QStringLiteral("s1:own:51.6:3.9")})));
+        GlobePageState &page = f.started();
+        QTRY_COMPARE(page.displayMarkers().size(), 1);
+        const auto layerOf = [&](const QString &id) {
+            for (const GlobeMarker &m : page.visibleMarkers())
+                if (m.siteId == id) return m.layer;
+            return QString();
+        };
+        page.timeline()->toggle();
+        QTRY_COMPARE(layerOf(QStringLiteral("s9")), QStringLiteral("timeline"));
+        QCOMPARE(layerOf(QStringLiteral("s1")), QStringLiteral("own"));
+        // A tap on the pin selects the site under its own layer, not the timeline's.
+        GlobeMarker pin;
+        for (const GlobeMarker &m : page.visibleMarkers())
+            if (m.siteId == QLatin1String("s9")) pin = m;
+        page.onPinTap(pin);
+        QVERIFY(f.selection.siteSelection());
+        QCOMPARE(f.selection.siteSelection()->layer, QStringLiteral("other"));
+        f.selection.clear();
+        page.timeline()->toggle();
+        QCOMPARE(layerOf(QStringLiteral("s9")), QString());
+        QCOMPARE(layerOf(QStringLiteral("s1")), QStringLiteral("own"));
     }
 
     void aProposedSourceMustBeAnHttpsAddress() {

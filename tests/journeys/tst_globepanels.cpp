@@ -1,8 +1,10 @@
 // The demo diver searches the globe with the keyboard alone: Ctrl+K opens the palette,
 // a typed name lists the diver's site, Enter flies there and the selection panel shows
 // it with the diver's dives; a dive opens in the editor and Escape comes back; the Shared
-// tab shows what a buddy shares there; the schools nearby are adopted; the timeline chip
-// shows the strip with a buddy's dive to heart.
+// tab shows what a buddy shares there; the schools nearby are adopted; a place found by
+// name shows its card with the season of its area; a cluster on the globe opens its card
+// with its members, one of which is chosen; the timeline chip shows the strip with a
+// buddy's dive to heart.
 #include "journey.h"
 
 #include "testregistry.h"
@@ -13,6 +15,35 @@
 #include <QTest>
 
 using journeys::Journey;
+
+namespace {
+
+// The shown cluster cells of the globe, those not drawn under another cell first.
+QStringList panelsClusterCells(const Journey &j) {
+    QList<QQuickItem *> all;
+    for (const QString &key : j.shownKeys(QStringLiteral("site-cell-"))) {
+        QQuickItem *item = j.shown(key);
+        if (!item || key.endsWith(QLatin1String("-ring")) || key.endsWith(QLatin1String("-glow")) ||
+            key.endsWith(QLatin1String("-badge")))
+            continue;
+        all << item;
+    }
+    QStringList free, under;
+    for (QQuickItem *item : all) {
+        if (item->property("pointBadge").toInt() <= 1) continue;
+        const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        bool covered = false;
+        for (QQuickItem *other : all) {
+            if (other == item || other->z() < item->z()) continue;
+            const QPointF at = other->mapToScene(QPointF(other->width() / 2, other->height() / 2));
+            if (QLineF(middle, at).length() < 40) covered = true;
+        }
+        (covered ? under : free) << item->objectName();
+    }
+    return free + under;
+}
+
+} // namespace
 
 class GlobePanelsJourney : public QObject {
     Q_OBJECT
@@ -98,6 +129,78 @@ private Q_SLOTS:
         QVERIFY2(j.click(QStringLiteral("panel-tab-timeline")), j.why());
 
         // Closing lets the selection go.
+        QVERIFY2(j.click(QStringLiteral("selection-close")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("selection-panel")), j.why());
+
+        // A place by name: its card, the season of its area and the schools around it.
+        j.key(Qt::Key_K, Qt::ControlModifier);
+        QVERIFY2(j.waitShown(QStringLiteral("search-palette")), j.why());
+        j.typeText(QStringLiteral("Zeeland"));
+        QVERIFY2(j.waitShown(QStringLiteral("search-hit-place-Zeeland")), j.why());
+        // The place lies below the diver's and the catalogue's sites: the arrows reach it,
+        // and the list keeps the active row in view.
+        bool active = false;
+        for (int i = 0; i < 40 && !active; ++i) {
+            j.key(Qt::Key_Down);
+            QQuickItem *row = j.find(QStringLiteral("search-hit-place-Zeeland"));
+            active = row && row->property("active").toBool();
+        }
+        QVERIFY(active);
+        j.wait(100);
+        {
+            QQuickItem *row = j.find(QStringLiteral("search-hit-place-Zeeland"));
+            QQuickItem *list = j.find(QStringLiteral("search-results-list"));
+            QVERIFY(row && list);
+            const QRectF inList = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+            QVERIFY2(inList.top() >= -1 && inList.bottom() <= list->height() + 1,
+                     qPrintable(QStringLiteral("%1..%2 of %3").arg(inList.top()).arg(inList.bottom()).arg(list->height())));
+        }
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitGone(QStringLiteral("search-palette")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("selection-area-subtitle")), j.why());
+        QVERIFY(!j.text(QStringLiteral("selection-area-subtitle")).isEmpty());
+        QCOMPARE(j.text(QStringLiteral("selection-area-title")), QStringLiteral("Zeeland"));
+        QVERIFY2(j.waitShown(QStringLiteral("area-season")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.isShown(QStringLiteral("area-season-chart")) ||
+                                        j.isShown(QStringLiteral("area-season-empty")); }),
+                 j.why());
+        // The demo diver dived there: the chart, with their dives by month.
+        QVERIFY2(j.waitShown(QStringLiteral("area-season-chart")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("area-season-dives")), j.why());
+        j.wait(400);
+        j.shoot(QStringLiteral("globe-panel-place"));
+        QVERIFY2(j.click(QStringLiteral("panel-tab-sites")), j.why());
+        QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("nearby-operators-")).isEmpty() &&
+                                        !j.isShown(QStringLiteral("nearby-operators-loading")); }),
+                 j.why());
+        QVERIFY2(j.click(QStringLiteral("panel-tab-timeline")), j.why());
+        QVERIFY2(j.click(QStringLiteral("selection-close")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("selection-panel")), j.why());
+
+        // A cluster on the globe: the globe moves closer, the card lists its members, and
+        // one of them is chosen.
+        QVERIFY2(j.press(QStringLiteral("zoom-reset")), j.why());
+        QVERIFY2(j.waitFor([&] { return !j.isShown(QStringLiteral("globe-flat-map")); }), j.why());
+        QString cluster;
+        QVERIFY2(j.waitFor([&] {
+                     const QStringList found = panelsClusterCells(j);
+                     if (!found.isEmpty()) cluster = found.first();
+                     return !cluster.isEmpty();
+                 }),
+                 qPrintable(j.shownKeys(QStringLiteral("site-cell-")).join(QLatin1Char(' '))));
+        QVERIFY2(j.click(cluster), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("selection-cluster-card")), j.why());
+        QVERIFY(!j.text(QStringLiteral("selection-area-subtitle")).isEmpty());
+        QVERIFY2(j.waitShown(QStringLiteral("cluster-member-list")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("area-season")), j.why());
+        QVERIFY(!j.text(QStringLiteral("panel-dives-note")).isEmpty());
+        j.wait(400);
+        j.shoot(QStringLiteral("globe-panel-cluster"));
+        const QStringList members = j.shownKeys(QStringLiteral("cluster-member-list-"));
+        QVERIFY2(!members.isEmpty(), qPrintable(j.shownKeys(QStringLiteral("cluster-")).join(QLatin1Char(' '))));
+        QVERIFY2(j.click(members.first()), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("selection-site-card")), j.why());
+        QVERIFY(!j.isShown(QStringLiteral("area-season")));
         QVERIFY2(j.click(QStringLiteral("selection-close")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("selection-panel")), j.why());
 

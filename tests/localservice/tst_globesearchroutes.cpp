@@ -1,7 +1,8 @@
 // The globe's search, the timeline feed and proposed news sources through the real client
 // against the local service: own and catalogue sites and gazetteer places with the sites
 // inside them, the discovery rows of an empty search, what a linked buddy shares in the
-// feed with the account's own hearts, and bad input refused without harm.
+// feed with the account's own hearts, the season of an area of the globe, and bad input
+// refused without harm.
 #include "api/httppelarvindeapi.h"
 #include "api/sitewrites.h"
 #include "servicerunner.h"
@@ -9,6 +10,7 @@
 #include "testregistry.h"
 
 #include <QTest>
+#include <nlohmann/json.hpp>
 
 using namespace testing;
 
@@ -81,12 +83,61 @@ private Q_SLOTS:
         QVERIFY(refused);
     }
 
+    void anAreaSeasonCountsWhatWasLoggedInside() {
+        NewSite site;
+        site.name = QStringLiteral("Karpata");
+        site.countryCode = QStringLiteral("BQ");
+        site.latitude = 12.22;
+        site.longitude = -68.35;
+        const QString siteId = await(m_api->createSite(m_token, site)).id;
+        QVERIFY(!siteId.isEmpty());
+        const QString may1 = seasonDive(m_token, siteId, QStringLiteral("2024-05-03"));
+        seasonDive(m_token, siteId, QStringLiteral("2024-05-20"));
+        seasonDive(m_token, siteId, QStringLiteral("2023-08-11"));
+        QCOMPARE(rawRequest("POST", QUrl(m_svc.baseUrl() + QStringLiteral("/dives/") + may1 + QStringLiteral("/sightings")),
+                            R"({"taxon_id":"t-chelonia-mydas"})", bearer(m_token))
+                     .status,
+                 201);
+
+        const QString box = QStringLiteral("-68.5000,12.0000,-68.1000,12.4000");
+        const SiteSeason mine = await(m_api->getGlobeSeason(m_token, box));
+        QVERIFY(!mine.tooWide);
+        QCOMPARE(mine.bbox.value_or(QString()), box);
+        QCOMPARE(mine.months.size(), 12);
+        QCOMPARE(mine.months[4].observations, 1);
+        QCOMPARE(mine.months[4].relative, 1.0);
+        QVERIFY(mine.diveFor(5) && mine.diveFor(8));
+        QCOMPARE(mine.diveFor(5)->own, 2);
+        QCOMPARE(mine.diveFor(8)->own, 1);
+        QVERIFY(!mine.diveFor(1));
+        QCOMPARE(mine.climate.size(), 12);
+        QVERIFY(!mine.lifeFor(5).animals.isEmpty());
+
+        // Another account sees the sightings there, but none of these dives.
+        const QString stranger = signUp(m_svc, QStringLiteral("season.stranger@example.org"));
+        const SiteSeason theirs = await(m_api->getGlobeSeason(stranger, box));
+        QCOMPARE(theirs.months[4].observations, 1);
+        QVERIFY(!theirs.hasDives());
+
+        // Outside the box nothing counts; a box too wide has no season.
+        const SiteSeason elsewhere = await(m_api->getGlobeSeason(m_token, QStringLiteral("10.0000,40.0000,11.0000,41.0000")));
+        QVERIFY(!elsewhere.hasDives());
+        QCOMPARE(elsewhere.months[4].observations, 0);
+        const SiteSeason wide = await(m_api->getGlobeSeason(m_token, QStringLiteral("-100.0000,0.0000,0.0000,50.0000")));
+        QVERIFY(wide.tooWide);
+        QVERIFY(!wide.hasDives());
+    }
+
     void badInputIsRefused_data() {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("latitude not a number") << QByteArray("GET") << "/globe/search?q=&lat=north&lon=3" << QByteArray();
         QTest::newRow("latitude past the pole") << QByteArray("GET") << "/globe/search?lat=91&lon=3" << QByteArray();
+        QTest::newRow("season without a box") << QByteArray("GET") << "/globe/season" << QByteArray();
+        QTest::newRow("season box of three") << QByteArray("GET") << "/globe/season?bbox=1,2,3" << QByteArray();
+        QTest::newRow("season box of words") << QByteArray("GET") << "/globe/season?bbox=a,b,c,d" << QByteArray();
+        QTest::newRow("season box inside out") << QByteArray("GET") << "/globe/season?bbox=5,5,1,1" << QByteArray();
         QTest::newRow("limit too high") << QByteArray("GET") << "/globe/search?q=a&limit=5000" << QByteArray();
         QTest::newRow("not JSON") << QByteArray("POST") << "/me/timeline/suggestions" << QByteArray("{url");
         QTest::newRow("url of a wrong type") << QByteArray("POST") << "/me/timeline/suggestions"
@@ -107,6 +158,17 @@ private Q_SLOTS:
     }
 
 private:
+    QString seasonDive(const QString &token, const QString &siteId, const QString &day) {
+        const RawAnswer a = rawRequest("POST", QUrl(m_svc.baseUrl() + QStringLiteral("/dives")),
+                                       QStringLiteral(R"({"started_at":"%1T10:00:00.000Z","duration_s":2400,"site_id":"%2"})")
+                                           .arg(day, siteId)
+                                           .toUtf8(),
+                                       bearer(token));
+        if (a.status != 201) qWarning() << "dive refused" << a.status << a.body;
+        const auto doc = nlohmann::json::parse(a.body.constBegin(), a.body.constEnd(), nullptr, false);
+        return doc.is_object() ? QString::fromStdString(doc.value("id", std::string())) : QString();
+    }
+
     LocalService m_svc;
     std::unique_ptr<HttpPelarvindeApi> m_api;
     QString m_token;

@@ -2,7 +2,7 @@
 // cut by UTF-16 units, condition levels and forecast days, the site's clock from its
 // country's zones and the daylight-saving windows, and what a suggested change carries.
 #include "api/records/siterecords.h"
-#include "features/sites/page/seasonstripstate.h"
+#include "widgets/season/seasonstripstate.h"
 #include "features/sites/page/siteconditionscardstate.h"
 #include "features/sites/page/sitepagerules.h"
 #include "l10n/uicopy.h"

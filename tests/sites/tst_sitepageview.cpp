@@ -1,6 +1,7 @@
 // The site page against a fake service, seen on the screen: what the detail cache spares,
 // a failed board kept empty, a site that is not found, a catalogue site's read-only
-// actions, a copy that then shows the copy, cut notes, and a newer load that wins.
+// actions, a copy that then shows the copy, cut notes, a newer load that wins, and the
+// dive schools nearby with their adoption and the turn of the globe.
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
 #include "fakeplatform.h"
@@ -282,6 +283,31 @@ private Q_SLOTS:
         QCOMPARE(m_harness->text(QStringLiteral("site-detail-title")), QStringLiteral("New"));
     }
 
+    void theSchoolsNearbyAreListedAdoptedAndTurnTheGlobe() {
+        m_fake->route("GET", "/operators/directory/nearby",
+                      FakeReply::json(200, R"({"items":[{"id":"op1","name":"Reef School","lat":52.6,"lon":-4.2,)"
+                                           R"("distance_m":3460,"city":"Harlech","already_in_logbook":false}],)"
+                                           R"("stale":false,"attribution":"Directory"})"));
+        m_fake->route("POST", "/operators/adopt", FakeReply::json(200, R"({"operator":{"id":"o-1","name":"Reef School"}})"));
+        std::optional<GeoPosition> turnedTo;
+        m_focus = [&turnedTo](GeoPosition at) { turnedTo = at; };
+        open(QStringLiteral("s1"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-operators")));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-nearby-operators-list-op1")));
+        // Asked around the site's own place, once.
+        const FakeRequest asked = m_fake->requests("GET", "/operators/directory/nearby").first();
+        QCOMPARE(asked.query.queryItemValue(QStringLiteral("lat")).toDouble(), 52.5);
+        QCOMPARE(asked.query.queryItemValue(QStringLiteral("lon")).toDouble(), -4.25);
+        QVERIFY(m_harness->click(QStringLiteral("site-detail-nearby-operators-list-op1")));
+        QVERIFY(turnedTo.has_value());
+        QCOMPARE(turnedTo->latitude, 52.6);
+        QVERIFY(m_harness->isShown(QStringLiteral("site-detail-operator-adopt-op1")));
+        QVERIFY(m_harness->click(QStringLiteral("site-detail-operator-adopt-op1")));
+        QVERIFY(m_harness->waitFor([&] { return m_fake->count("POST", "/operators/adopt") == 1; }));
+        QVERIFY(m_harness->waitFor([&] { return !m_harness->isShown(QStringLiteral("site-detail-operator-adopt-op1")); }));
+        QCOMPARE(m_fake->count("GET", "/operators/directory/nearby"), 1);
+    }
+
 private:
     // A control below the fold: focused, then Space, as the keyboard reaches it.
     void pressByKeyboard(const QString &key) {
@@ -298,6 +324,7 @@ private:
         services.api = m_api.get();
         const Session session = m_session;
         services.session = [session] { return session; };
+        services.focusGlobe = m_focus;
         SiteOpening opening;
         opening.siteId = siteId;
         opening.label = label;
@@ -352,6 +379,7 @@ private:
     std::unique_ptr<OfflineEngine> m_outbox;
     std::unique_ptr<HttpPelarvindeApi> m_api;
     std::unique_ptr<QmlHarness> m_harness;
+    std::function<void(GeoPosition)> m_focus;
     std::unique_ptr<AppNavigator> m_navigator;
     std::unique_ptr<QCoro::Task<>> m_shown;
     Session m_session;

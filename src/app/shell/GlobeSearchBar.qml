@@ -230,12 +230,17 @@ FocusScope {
                     objectName: "search-results-list"
                     visible: bar.state.rows.count > 0
                     width: parent.width
-                    height: Math.max(0, palette.height - y - 2 * AppTheme.spaceM)
+                    // As tall as its rows, within the room the palette may take: the palette
+                    // itself is as tall as its content.
+                    height: Math.max(0, Math.min(contentHeight, Math.min(layer.room, layer.cap) - y - 2 * AppTheme.spaceM))
                     clip: true
                     model: bar.state.rows
                     delegate: GlobeSearchRow {
+                        required property int index
                         width: ListView.view.width
                         onChosen: entry => bar.state.chooseEntry(entry)
+                        // The keyboard's entry stays in view as the arrows move it.
+                        onActiveChanged: if (active) ListView.view.positionViewAtIndex(index, ListView.Contain)
                     }
                 }
             }

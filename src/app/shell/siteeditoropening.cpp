@@ -75,6 +75,9 @@ SiteDetailServices sitePageServicesOf(QPointer<PelarvindeAppState> owner, QPoint
     services.requestGlobeReload = [selection] {
         if (selection) selection->requestReload();
     };
+    services.focusGlobe = [selection](GeoPosition at) {
+        if (selection) selection->requestFocus(at);
+    };
     services.copied = [changed](SiteCopyResult, bool) { *changed = true; };
     return services;
 }

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
 class PelarvindeAppState;
@@ -11,6 +12,7 @@ struct SiteOpening;
 struct UserSite;
 struct SiteInfoTarget;
 struct SiteInfoOutcome;
+struct SiteDetailServices;
 
 // The shell's new-site action: an empty site editor. Completes with whether it saved.
 [[nodiscard]] QCoro::Task<bool> openNewSiteFromShell(QPointer<PelarvindeAppState> owner);
@@ -19,6 +21,10 @@ struct SiteInfoOutcome;
 [[nodiscard]] QCoro::Task<> openSiteFromLogbook(QPointer<PelarvindeAppState> owner,
                                                 QPointer<LogbookPageState> logbook,
                                                 QPointer<GlobeSelectionController> selection, QString siteId);
+
+// What the site page reaches through the shell: the editors, the globe's reload and focus.
+SiteDetailServices sitePageServicesOf(QPointer<PelarvindeAppState> owner, QPointer<LogbookPageState> logbook,
+                                      QPointer<GlobeSelectionController> selection, std::shared_ptr<bool> changed);
 
 // What the site page of a site of the diver's own list opens with.
 SiteOpening sitePageOpeningOf(const UserSite &site);

@@ -109,6 +109,7 @@ GlobePageState::GlobePageState(Services services, QObject *parent)
     timeline.openUrl = m_services.openUrl;
     timeline.snack = m_services.snack;
     m_timeline = new GlobeTimelineState(std::move(timeline), this);
+    connect(m_timeline, &GlobeTimelineState::eventsPublished, this, &GlobePageState::syncPoints);
     connect(m_timeline, &GlobeTimelineState::switched, this, [](bool on) {
         platform::preferences().setValue(globeprefs::kTimeline, on);
     });
@@ -478,6 +479,23 @@ QList<GlobeMarker> GlobePageState::displayMarkers() const {
             if (!there) list << m;
         }
     }
+    if (m_timeline->isOn()) {
+        QSet<QString> listed;
+        for (const GlobeMarker &m : list) listed.insert(m.siteId);
+        for (const TimelineEvent &e : m_timeline->eventList()) {
+            if (!e.siteId || !e.position || listed.contains(*e.siteId)) continue;
+            GlobeMarker m;
+            m.siteId = *e.siteId;
+            m.layer = QStringLiteral("timeline");
+            m.position = *e.position;
+            m.label = e.title;
+            m.photoUrl = e.imageUrl;
+            m.clustered = 1;
+            if (e.buddyDive) m.buddyName = e.personName;
+            list << m;
+            listed.insert(m.siteId);
+        }
+    }
     QSet<QString> pinned;
     if (focusId) pinned.insert(*focusId);
     if (c && c->highlightedSiteId()) pinned.insert(*c->highlightedSiteId());
@@ -511,8 +529,9 @@ QList<GlobeMarker> GlobePageState::visibleMarkers() const {
     for (const GlobeMarker &m : list) {
         const bool focused = (site && m.siteId == site->siteId) || (highlightSite && m.siteId == *highlightSite);
         if (compact && m.layer != own && !focused) continue;
-        if (m.layer == QLatin1String("timeline")) continue;
-        if (m.layer == QLatin1String("horizon")) {
+        if (m.layer == QLatin1String("timeline")) {
+            if (!m_timeline->isOn()) continue;
+        } else if (m.layer == QLatin1String("horizon")) {
             if (!m_showHorizon) continue;
         } else if (!m_layers.contains(m.layer) && !focused) {
             continue;

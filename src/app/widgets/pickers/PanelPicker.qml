@@ -195,6 +195,8 @@ Column {
             Item { id: lead; width: picker.leading ? AppTheme.iconXLarge : 0 }
             MouseArea {
                 id: area
+                // Under the row's contents, so that a control behind it takes its own clicks.
+                z: -1
                 anchors.fill: parent
                 hoverEnabled: true
                 enabled: picker.tappable

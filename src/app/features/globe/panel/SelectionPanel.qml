@@ -244,6 +244,15 @@ FocusScope {
                     }
                 }
 
+                // The season of the area.
+                SeasonStrip {
+                    visible: panel.state.seasonShown
+                    width: parent.width
+                    strip: panel.state.season
+                    keyPrefix: "area-season"
+                    tileKeyPrefix: "area-season-life"
+                }
+
                 // The tabs.
                 Row {
                     objectName: "selection-tabs"

@@ -5,10 +5,12 @@
 #include "data/dateformat.h"
 #include "data/units.h"
 #include "features/globe/panel/globenearby.h"
-#include "features/globe/panel/nearbyoperatorsstate.h"
+#include "features/globe/globeareas.h"
 #include "l10n/uicopy.h"
 #include "offline/logbookprefs.h"
 #include "platform/detached.h"
+#include "widgets/operators/nearbyoperatorsstate.h"
+#include "widgets/season/seasonstripstate.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -56,6 +58,16 @@ QString panelSelectionIdentity(const GlobeSelection &s) {
              QString::number(place.position.longitude, 'g', 12));
 }
 
+// The schools of a site are looked for at the site and name it; an area's at its middle.
+std::optional<NearbyOperatorsOrigin> panelOperatorsOrigin(const std::optional<GlobeSelection> &selection) {
+    if (!selection) return std::nullopt;
+    if (const auto *site = std::get_if<GlobeSiteSelection>(&*selection))
+        return NearbyOperatorsOrigin{site->position, site->siteId};
+    if (const auto *cluster = std::get_if<GlobeClusterSelection>(&*selection))
+        return NearbyOperatorsOrigin{cluster->position, {}};
+    return NearbyOperatorsOrigin{std::get<GlobeRegionSelection>(*selection).position, {}};
+}
+
 } // namespace
 
 SelectionPanelState::SelectionPanelState(Services services, GlobeSelectionController *controller, QObject *parent)
@@ -64,7 +76,16 @@ SelectionPanelState::SelectionPanelState(Services services, GlobeSelectionContro
     , m_controller(controller)
     , m_diveModel(new KeyedListModel("diveId", panelDiveRoles, this))
     , m_sharedModel(new KeyedListModel("diveId", panelDiveRoles, this)) {
-    m_operators = new NearbyOperatorsState({m_services.api, m_services.session, controller}, QString(), this);
+    NearbyOperatorsState::Services operators;
+    operators.api = m_services.api;
+    operators.session = m_services.session;
+    const QPointer<GlobeSelectionController> globe(controller);
+    operators.focus = [globe](GeoPosition at) {
+        if (globe) globe->requestFocus(at);
+    };
+    m_operators = new NearbyOperatorsState(std::move(operators), QString(), this);
+    m_season = new SeasonStripState(this);
+    m_season->setLittleDataKey(QStringLiteral("littleSeasonDataArea"));
     if (controller) connect(controller, &GlobeSelectionController::changed, this, &SelectionPanelState::follow);
     follow();
 }
@@ -110,14 +131,65 @@ void SelectionPanelState::follow() {
         m_total = 0;
         m_loading = false;
         m_sharedLoading = false;
+        m_seasonBbox.reset();
         applyDiveRows();
         Q_EMIT changed();
         return;
     }
-    if (newValue) m_operators->setSelection(selection);
+    if (newValue) m_operators->setOrigin(panelOperatorsOrigin(selection));
     sync();
     maybeLoadShared();
+    syncSeason();
     Q_EMIT changed();
+}
+
+void SelectionPanelState::retranslate() {
+    m_season->retranslate();
+    Q_EMIT changed();
+}
+
+std::optional<QString> SelectionPanelState::areaBbox() const {
+    if (!m_controller) return std::nullopt;
+    if (const auto *c = cluster(); c && (!c->membersSettled || c->membersUnavailable)) return std::nullopt;
+    return globeareas::areaSeasonBbox(m_controller->selection(), m_controller->clusterMembers());
+}
+
+void SelectionPanelState::syncSeason() {
+    const std::optional<QString> bbox = areaBbox();
+    if (!bbox) {
+        // The block goes; shown again, it loads afresh.
+        m_seasonBbox.reset();
+        return;
+    }
+    if (m_seasonBbox == bbox) return;
+    m_seasonBbox = bbox;
+    m_seasonAnswer.reset();
+    m_seasonLoading = true;
+    applySeason();
+    const Session session = m_services.session ? m_services.session() : Session();
+    if (!session.accessToken || !m_services.api) return;
+    runDetached(runLoadSeason(*bbox, *session.accessToken), "area season");
+}
+
+QCoro::Task<> SelectionPanelState::runLoadSeason(QString bbox, QString token) {
+    const Ticket ticket = beginAction();
+    std::optional<SiteSeason> answer;
+    try {
+        answer = co_await m_services.api->getGlobeSeason(token, bbox);
+    } catch (...) {
+        // Not reported: the strip shows its text for too little data.
+        answer = SiteSeason();
+    }
+    if (!ticket || m_seasonBbox != bbox) co_return;
+    m_seasonAnswer = std::move(answer);
+    m_seasonLoading = false;
+    applySeason();
+    Q_EMIT changed();
+}
+
+void SelectionPanelState::applySeason() {
+    LogbookPrefs *prefs = m_services.prefs ? m_services.prefs() : nullptr;
+    m_season->setSeason(m_seasonAnswer, m_seasonLoading, imperial(), prefs && prefs->fahrenheit());
 }
 
 void SelectionPanelState::sync() {

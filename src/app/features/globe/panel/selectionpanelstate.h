@@ -2,6 +2,7 @@
 
 #include "api/records/divelistitem.h"
 #include "api/records/session.h"
+#include "api/records/siteseason.h"
 #include "features/globe/globeselectioncontroller.h"
 #include "root/keyedlistmodel.h"
 #include "root/screenstate.h"
@@ -15,6 +16,7 @@
 class HttpPelarvindeApi;
 class LogbookPrefs;
 class NearbyOperatorsState;
+class SeasonStripState;
 
 // What the selection panel beside the globe shows for the selected site, cluster or
 // place: the figure chips, the card, the nearby schools and sites, the diver's own dives
@@ -24,7 +26,8 @@ class SelectionPanelState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the shell for its home view")
-    Q_MOC_INCLUDE("features/globe/panel/nearbyoperatorsstate.h")
+    Q_MOC_INCLUDE("widgets/operators/nearbyoperatorsstate.h")
+    Q_MOC_INCLUDE("widgets/season/seasonstripstate.h")
     Q_PROPERTY(QString kind READ kind NOTIFY changed)
     Q_PROPERTY(QString tab READ tab NOTIFY changed)
     Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
@@ -57,6 +60,9 @@ class SelectionPanelState : public ScreenState {
     Q_PROPERTY(QString sharedSitesTitle READ sharedSitesTitle NOTIFY changed)
     Q_PROPERTY(QVariantList sharedSiteRows READ sharedSiteRows NOTIFY changed)
     Q_PROPERTY(NearbyOperatorsState *operators READ operators CONSTANT)
+    // The season of a cluster's or a place's area, shown while it has a box.
+    Q_PROPERTY(bool seasonShown READ seasonShown NOTIFY changed)
+    Q_PROPERTY(SeasonStripState *season READ season CONSTANT)
 public:
     struct Services {
         HttpPelarvindeApi *api = nullptr;
@@ -104,6 +110,9 @@ public:
     QString sharedSitesTitle() const;
     QVariantList sharedSiteRows() const;
     NearbyOperatorsState *operators() const { return m_operators; }
+    bool seasonShown() const { return m_seasonBbox.has_value(); }
+    SeasonStripState *season() const { return m_season; }
+    const std::optional<QString> &seasonBbox() const { return m_seasonBbox; }
     const QList<DiveListItem> &ownDives() const { return m_dives; }
     const std::optional<QString> &loadedSiteId() const { return m_loadedSite; }
     QList<GlobeMarker> nearby() const;
@@ -127,6 +136,9 @@ Q_SIGNALS:
     // The panel's list goes back to its top, where the card is.
     void jumpToCard();
 
+protected:
+    void retranslate() override;
+
 private:
     void follow();
     void sync();
@@ -135,6 +147,10 @@ private:
     [[nodiscard]] QCoro::Task<> runLoadDives(QString siteId, QString token);
     [[nodiscard]] QCoro::Task<> runLoadShared(QString siteId, QString token);
     [[nodiscard]] QCoro::Task<> runOpenDive(DiveListItem dive);
+    std::optional<QString> areaBbox() const;
+    void syncSeason();
+    [[nodiscard]] QCoro::Task<> runLoadSeason(QString bbox, QString token);
+    void applySeason();
     void applyDiveRows();
     bool imperial() const;
     const GlobeSiteSelection *site() const;
@@ -157,6 +173,10 @@ private:
     KeyedListModel *m_diveModel;
     KeyedListModel *m_sharedModel;
     NearbyOperatorsState *m_operators;
+    SeasonStripState *m_season;
+    std::optional<QString> m_seasonBbox;
+    std::optional<SiteSeason> m_seasonAnswer;
+    bool m_seasonLoading = true;
     std::optional<GlobeSelection> m_lastSelection;
     quint64 m_selectionSerial = 0;
 };

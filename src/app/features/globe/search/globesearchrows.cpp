@@ -6,6 +6,7 @@
 #include "platform/preferences.h"
 
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 #include <QVariantMap>
 #include <functional>
@@ -37,10 +38,56 @@ bool searchSectionIs(const GlobeSearchHit &hit, const char *section) {
     return hit.section == QLatin1String(section);
 }
 
+// A keystroke writes thousands of rows naming a handful of countries and sources: their
+// names are looked up once per language, not once per row.
+struct SearchNameMemo {
+    QString language;
+    QHash<QString, QString> countries;
+    QHash<QString, QString> sources;
+    void follow() {
+        const QString now = UiCopy::boundLanguage();
+        if (now == language) return;
+        language = now;
+        countries.clear();
+        sources.clear();
+    }
+};
+
+SearchNameMemo &searchNames() {
+    static SearchNameMemo memo;
+    memo.follow();
+    return memo;
+}
+
 QString searchCountryName(const std::optional<QString> &code) {
     if (!code) return {};
+    SearchNameMemo &memo = searchNames();
+    const auto known = memo.countries.constFind(*code);
+    if (known != memo.countries.constEnd()) return *known;
     const WorldCountry *country = countryByCode(*code);
-    return country ? country->nameFor(UiCopy::boundLanguage()) : QString();
+    const QString name = country ? country->nameFor(memo.language) : QString();
+    if (memo.countries.size() > 256) memo.countries.clear();
+    memo.countries.insert(*code, name);
+    return name;
+}
+
+QString searchSourceLabel(const GlobeSearchHit &hit) {
+    GlobeMarker source;
+    source.layer = hit.layer.value_or(QStringLiteral("external"));
+    source.externalSource = hit.externalSource;
+    source.buddyName = hit.buddyName;
+    QString key = source.layer;
+    key += QChar(0x1f);
+    key += hit.externalSource.value_or(QString());
+    key += QChar(0x1f);
+    key += hit.buddyName.value_or(QString());
+    SearchNameMemo &memo = searchNames();
+    const auto known = memo.sources.constFind(key);
+    if (known != memo.sources.constEnd()) return *known;
+    const QString label = source.sourceLabel();
+    if (memo.sources.size() > 256) memo.sources.clear();
+    memo.sources.insert(key, label);
+    return label;
 }
 
 QString searchOwnCatalogSource(const GlobeSearchHit &hit) {
@@ -182,7 +229,7 @@ QString hitSubtitle(const GlobeSearchHit &hit) {
     }
     if (hit.isPlace()) return placeSubtitle(hit);
     const QString line = placeLine(hit);
-    const QString source = isOwnCatalog(hit) ? searchOwnCatalogSource(hit) : hit.asMarker().sourceLabel();
+    const QString source = isOwnCatalog(hit) ? searchOwnCatalogSource(hit) : searchSourceLabel(hit);
     if (!line.isEmpty())
         return !source.isEmpty() && !line.contains(source) ? line + QStringLiteral(" · ") + source : line;
     if (!source.isEmpty()) return source;

@@ -87,6 +87,7 @@ void GlobeTimelineState::publish() {
         rows << timelineRow(e);
     m_model->setRows(rows);
     Q_EMIT changed();
+    Q_EMIT eventsPublished();
 }
 
 void GlobeTimelineState::setOn(bool on) {

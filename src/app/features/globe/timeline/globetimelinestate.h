@@ -72,6 +72,8 @@ Q_SIGNALS:
     void changed();
     // The choice changed: the page stores it.
     void switched(bool on);
+    // A new list of events: the globe redraws its timeline pins.
+    void eventsPublished();
 
 private:
     [[nodiscard]] QCoro::Task<> runLoad(QString token);

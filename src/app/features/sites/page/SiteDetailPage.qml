@@ -574,6 +574,15 @@ FocusScope {
                             card: page.state.conditions
                         }
 
+                        // The dive schools nearby.
+                        // Switched off, the list's own note already says "schoolsNearby".
+                        SectionTitle { visible: page.state.operators.shown !== "disabled"; text: Copy.t("schoolsNearby") }
+                        NearbyOperators {
+                            objectName: "site-detail-operators"
+                            Layout.fillWidth: true
+                            state: page.state.operators
+                        }
+
                         // Nearby life.
                         GlassPanel {
                             blur: 0

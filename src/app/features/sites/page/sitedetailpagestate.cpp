@@ -6,7 +6,8 @@
 #include "data/dateformat.h"
 #include "data/marlofeenscales.h"
 #include "data/units.h"
-#include "features/sites/page/seasonstripstate.h"
+#include "widgets/operators/nearbyoperatorsstate.h"
+#include "widgets/season/seasonstripstate.h"
 #include "features/sites/page/siteconditionscardstate.h"
 #include "features/sites/page/sitepagerules.h"
 #include "l10n/uicopy.h"
@@ -70,12 +71,18 @@ SiteDetailPageState::SiteDetailPageState(SiteDetailServices services, SiteOpenin
     , m_conditions(new SiteConditionsCardState(this))
     , m_season(new SeasonStripState(this)) {
     setFailureKey("errSiteLoad");
+    NearbyOperatorsState::Services operators;
+    operators.api = m_services.api;
+    operators.session = m_services.session;
+    operators.focus = m_services.focusGlobe;
+    m_operators = new NearbyOperatorsState(std::move(operators), QStringLiteral("site-detail-"), this);
 }
 
 SiteDetailPageState::~SiteDetailPageState() = default;
 
 void SiteDetailPageState::start() {
     showCached();
+    syncOperators();
     runDetached(reload(), "site page load");
 }
 
@@ -131,7 +138,20 @@ void SiteDetailPageState::refreshLife() {
     m_lifeRows->setRows(rows);
 }
 
+// The schools around the site shown: asked again only when the site or its place changed.
+void SiteDetailPageState::syncOperators() {
+    const QString id = siteId();
+    const double lat = latitude(), lon = longitude();
+    // An opening without a place waits for the detail's.
+    if (!(m_detail && m_detail->latitude && m_detail->longitude) && lat == 0 && lon == 0) return;
+    const QString key = QStringLiteral("%1|%2|%3").arg(id, QString::number(lat, 'f', 5), QString::number(lon, 'f', 5));
+    if (m_operatorsKey == key) return;
+    m_operatorsKey = key;
+    m_operators->setOrigin(NearbyOperatorsOrigin{GeoPosition{lat, lon}, id});
+}
+
 void SiteDetailPageState::refreshRows() {
+    syncOperators();
     refreshLife();
     const bool validation = m_services.session().diveValidation;
     QList<QVariantMap> dives;

@@ -2,6 +2,7 @@
 
 #include "api/records/buddyrecords.h"
 #include "api/records/divelistitem.h"
+#include "api/records/geoposition.h"
 #include "api/records/namedentity.h"
 #include "api/records/session.h"
 #include "api/records/siteboard.h"
@@ -25,6 +26,7 @@ class LogbookPrefs;
 class SiteSuggestChangeSheetState;
 class SiteConditionsCardState;
 class SeasonStripState;
+class NearbyOperatorsState;
 
 // What names the site a page opens on; the page falls back on it for every value the
 // loaded site does not give.
@@ -70,6 +72,8 @@ struct SiteDetailServices {
     std::function<QCoro::Task<bool>(QString, QString)> confirmLink;
     // The species card of one of the site's species.
     std::function<void(TaxonHit)> openTaxon;
+    // Turns the globe to a place (a school nearby); empty without a globe.
+    std::function<void(GeoPosition)> focusGlobe;
 };
 
 // The site page: one dive site with its header, facts, conditions, life, board, season,
@@ -142,6 +146,7 @@ class SiteDetailPageState : public ScreenState {
     Q_PROPERTY(QStringList boardTaxa READ boardTaxa NOTIFY changed)
     Q_PROPERTY(QStringList boardBuddies READ boardBuddies NOTIFY changed)
     Q_PROPERTY(SeasonStripState *season READ season CONSTANT)
+    Q_PROPERTY(NearbyOperatorsState *operators READ operators CONSTANT)
     // The notes and the footers below them.
     Q_PROPERTY(QString notes READ notes NOTIFY changed)
     Q_PROPERTY(bool notesCut READ notesCut NOTIFY changed)
@@ -224,6 +229,7 @@ public:
     QStringList boardTaxa() const;
     QStringList boardBuddies() const;
     SeasonStripState *season() const { return m_season; }
+    NearbyOperatorsState *operators() const { return m_operators; }
     QString notes() const;
     bool notesCut() const;
     QString notesSource() const;
@@ -281,6 +287,7 @@ private:
     [[nodiscard]] QCoro::Task<> runOpenDive(DiveListItem dive);
     void showCached();
     void refreshRows();
+    void syncOperators();
     void refreshLife();
     bool imperial() const;
     bool fahrenheit() const;
@@ -313,6 +320,8 @@ private:
     KeyedListModel *m_shareRows;
     SiteConditionsCardState *m_conditions;
     SeasonStripState *m_season;
+    NearbyOperatorsState *m_operators;
+    std::optional<QString> m_operatorsKey;
 };
 
 // The full page over the window; completes when it is closed.

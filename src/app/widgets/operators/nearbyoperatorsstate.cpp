@@ -1,4 +1,4 @@
-#include "features/globe/panel/nearbyoperatorsstate.h"
+#include "widgets/operators/nearbyoperatorsstate.h"
 
 #include "api/describefailure.h"
 #include "api/directorydistance.h"
@@ -9,29 +9,14 @@
 
 #include <QVariantMap>
 
-namespace {
-
-struct OperatorsOrigin {
-    GeoPosition position;
-    QString siteId;
-};
-
-OperatorsOrigin operatorsOriginOf(const GlobeSelection &selection) {
-    if (const auto *site = std::get_if<GlobeSiteSelection>(&selection)) return {site->position, site->siteId};
-    if (const auto *cluster = std::get_if<GlobeClusterSelection>(&selection)) return {cluster->position, {}};
-    return {std::get<GlobeRegionSelection>(selection).position, {}};
-}
-
-} // namespace
-
 NearbyOperatorsState::NearbyOperatorsState(Services services, QString keyPrefix, QObject *parent)
     : ScreenState(parent)
     , m_services(std::move(services))
     , m_prefix(std::move(keyPrefix))
     , m_retryTimer(this, [this] { runDetached(load(), "nearby operators retry"); }) {}
 
-void NearbyOperatorsState::setSelection(std::optional<GlobeSelection> selection) {
-    m_selection = std::move(selection);
+void NearbyOperatorsState::setOrigin(std::optional<NearbyOperatorsOrigin> origin) {
+    m_origin = std::move(origin);
     m_loadKey.reset();
     m_retries = 0;
     m_retryTimer.stop();
@@ -43,8 +28,8 @@ void NearbyOperatorsState::refresh() {
 }
 
 std::optional<QString> NearbyOperatorsState::loadKeyOf() const {
-    if (!m_selection) return std::nullopt;
-    const OperatorsOrigin origin = operatorsOriginOf(*m_selection);
+    if (!m_origin) return std::nullopt;
+    const NearbyOperatorsOrigin &origin = *m_origin;
     return QStringLiteral("%1,%2,%3")
         .arg(QString::number(origin.position.latitude, 'f', 4), QString::number(origin.position.longitude, 'f', 4),
              origin.siteId);
@@ -61,7 +46,7 @@ QCoro::Task<> NearbyOperatorsState::load() {
     m_blocked.reset();
     m_error.reset();
     Q_EMIT changed();
-    const OperatorsOrigin origin = operatorsOriginOf(*m_selection);
+    const NearbyOperatorsOrigin origin = *m_origin;
     std::optional<QString> siteId;
     if (!origin.siteId.isEmpty()) siteId = origin.siteId;
     const Ticket ticket = beginAction();
@@ -134,9 +119,9 @@ QVariantList NearbyOperatorsState::rows() const {
 }
 
 void NearbyOperatorsState::tapRow(const QString &id) {
-    if (!m_services.globe) return;
+    if (!m_services.focus) return;
     for (const DirectoryHit &hit : m_items)
-        if (hit.id == id) m_services.globe->requestFocus(GeoPosition{hit.lat, hit.lon});
+        if (hit.id == id) m_services.focus(GeoPosition{hit.lat, hit.lon});
 }
 
 void NearbyOperatorsState::adopt(const QString &id) {

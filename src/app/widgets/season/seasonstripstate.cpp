@@ -1,4 +1,4 @@
-#include "features/sites/page/seasonstripstate.h"
+#include "widgets/season/seasonstripstate.h"
 
 #include "data/units.h"
 #include "l10n/uicopy.h"
@@ -51,7 +51,7 @@ QString SeasonStripState::mode() const {
 }
 
 QString SeasonStripState::emptyText() const {
-    return UiCopy::t(m_season && m_season->tooWide ? QStringLiteral("zoomForSeason") : QStringLiteral("littleSeasonDataSite"));
+    return UiCopy::t(m_season && m_season->tooWide ? QStringLiteral("zoomForSeason") : m_littleDataKey);
 }
 
 QStringList SeasonStripState::diveBits(const std::optional<SiteSeasonDiveMonth> &entry) {

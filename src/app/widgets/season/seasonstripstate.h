@@ -41,6 +41,8 @@ public:
 
     void setSeason(std::optional<SiteSeason> season, bool loading, bool imperial, bool fahrenheit);
     void setLoading(bool loading);
+    // The text shown for too little data: the site page's or the globe area's.
+    void setLittleDataKey(const QString &key) { m_littleDataKey = key; }
     void retranslate() { Q_EMIT changed(); }
 
     QString mode() const;
@@ -79,4 +81,5 @@ private:
     bool m_imperial = false;
     bool m_fahrenheit = false;
     int m_selected = 0;
+    QString m_littleDataKey = QStringLiteral("littleSeasonDataSite");
 };

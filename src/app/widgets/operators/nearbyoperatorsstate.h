@@ -2,7 +2,7 @@
 
 #include "api/records/directoryrecords.h"
 #include "api/records/session.h"
-#include "features/globe/globeselectioncontroller.h"
+#include "api/records/geoposition.h"
 #include "platform/clock.h"
 #include "root/screenstate.h"
 
@@ -15,8 +15,14 @@
 
 class HttpPelarvindeApi;
 
-// The dive schools of the directory within 40 km of a selection, with the one-button
-// adoption into the logbook. The adopted ids outlive a change of selection.
+// Where the schools are looked for: a place, and the site there when it is one.
+struct NearbyOperatorsOrigin {
+    GeoPosition position;
+    QString siteId;
+};
+
+// The dive schools of the directory within 40 km of a place, with the one-button
+// adoption into the logbook. The adopted ids outlive a change of place.
 class NearbyOperatorsState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
@@ -33,7 +39,8 @@ public:
     struct Services {
         HttpPelarvindeApi *api = nullptr;
         std::function<Session()> session;
-        QPointer<GlobeSelectionController> globe; // may be null: taps then do nothing
+        // Turns the globe to a school; may be empty: taps then do nothing.
+        std::function<void(GeoPosition)> focus;
     };
 
     static constexpr qint64 radiusM = 40000;
@@ -41,8 +48,8 @@ public:
 
     NearbyOperatorsState(Services services, QString keyPrefix, QObject *parent = nullptr);
 
-    // A new selection value: asked again even at the same place.
-    void setSelection(std::optional<GlobeSelection> selection);
+    // A new selection: asked again even at the same place.
+    void setOrigin(std::optional<NearbyOperatorsOrigin> origin);
     // Dependencies changed: asked only when the origin moved.
     void refresh();
 
@@ -68,7 +75,7 @@ private:
 
     Services m_services;
     QString m_prefix;
-    std::optional<GlobeSelection> m_selection;
+    std::optional<NearbyOperatorsOrigin> m_origin;
     QList<DirectoryHit> m_items;
     QString m_attribution;
     bool m_loading = false;
