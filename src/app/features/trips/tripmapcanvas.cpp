@@ -13,6 +13,8 @@ namespace {
 
 constexpr QRgb tripMapMissingTile = 0xFF1A2A1A;
 constexpr QRgb tripMapTeal = 0xFF14B8A6;
+// Half the largest pin view and a little more: a pin whose centre is this near still shows.
+constexpr double tripMapPinMargin = 32;
 
 QString tripPinNumber(double value) {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
@@ -35,8 +37,8 @@ int tripMapSuggestedZoom(double span) {
 
 TripMapCanvas::TripMapCanvas(QQuickItem *parent)
     : QQuickPaintedItem(parent)
-    , m_pinPoints(new KeyedListModel("pinKey", {"pinKey", "pinX", "pinY", "pinSize", "suffix", "kind", "highlighted",
-                                                "coverUrl", "mediaId"},
+    , m_pinPoints(new KeyedListModel("pinKey", {"pinKey", "pinX", "pinY", "pinSize", "suffix", "pinKind", "pinLit",
+                                                "pinCover", "pinMedia"},
                                      this)) {
     connect(this, &TripMapCanvas::viewChanged, this, &TripMapCanvas::placePins);
     setTileCache(&MapTileCache::instance());
@@ -199,7 +201,12 @@ bool TripMapCanvas::hasRoutes() const {
 void TripMapCanvas::placePins() {
     QList<QVariantMap> out;
     const QList<QPointF> at = vertices(false);
+    // Only the pins that show get a view: a trip of hundreds of moments is mostly off the map
+    // once the diver zooms in on a day.
+    const QRectF shown = boundingRect().adjusted(-tripMapPinMargin, -tripMapPinMargin, tripMapPinMargin,
+                                                 tripMapPinMargin);
     for (int i = 0; i < m_pins.size() && i < at.size(); ++i) {
+        if (!shown.contains(at[i])) continue;
         const QVariantMap p = m_pins[i].toMap();
         const bool highlighted = p.value(QStringLiteral("highlighted")).toBool();
         const double s = highlighted ? 32 : 28;
@@ -210,10 +217,10 @@ void TripMapCanvas::placePins() {
                            {QStringLiteral("pinY"), at[i].y() - (s + 16) / 2},
                            {QStringLiteral("pinSize"), s},
                            {QStringLiteral("suffix"), suffix},
-                           {QStringLiteral("kind"), p.value(QStringLiteral("kind"))},
-                           {QStringLiteral("highlighted"), highlighted},
-                           {QStringLiteral("coverUrl"), p.value(QStringLiteral("coverUrl"))},
-                           {QStringLiteral("mediaId"), p.value(QStringLiteral("mediaId"))}};
+                           {QStringLiteral("pinKind"), p.value(QStringLiteral("kind"))},
+                           {QStringLiteral("pinLit"), highlighted},
+                           {QStringLiteral("pinCover"), p.value(QStringLiteral("coverUrl"))},
+                           {QStringLiteral("pinMedia"), p.value(QStringLiteral("mediaId"))}};
     }
     m_pinPoints->setRows(out);
 }
