@@ -41,6 +41,7 @@ TripMapCanvas::TripMapCanvas(QQuickItem *parent)
                                                 "pinCover", "pinMedia"},
                                      this)) {
     connect(this, &TripMapCanvas::viewChanged, this, &TripMapCanvas::placePins);
+    connect(this, &TripMapCanvas::viewChanged, this, &TripMapCanvas::requestTiles);
     setTileCache(&MapTileCache::instance());
 }
 
@@ -53,6 +54,7 @@ void TripMapCanvas::setTileCache(MapTileCache *cache) {
         connect(m_cache, &MapTileCache::tileReady, this, [this] { update(); });
         connect(m_cache, &MapTileCache::tileFailed, this, [this] { update(); });
     }
+    requestTiles();
     update();
 }
 
@@ -225,6 +227,14 @@ void TripMapCanvas::placePins() {
     m_pinPoints->setRows(out);
 }
 
+// Here and not while painting: the scene graph paints on its own thread, and the fetches
+// belong to the cache's.
+void TripMapCanvas::requestTiles() {
+    if (!m_cache) return;
+    for (const QString &url : tileUrls())
+        if (!m_cache->image(url)) m_cache->request(url);
+}
+
 QStringList TripMapCanvas::tileUrls() const {
     QStringList urls;
     const double w = width(), h = height();
@@ -269,10 +279,7 @@ void TripMapCanvas::paint(QPainter *painter) {
             const QString url = tileservices::imageryTileUrl(((col % n) + n) % n, r, z);
             const QRectF target(col * 256 - ox, r * 256 - oy, 256, 256);
             const QImage *image = m_cache ? m_cache->image(url) : nullptr;
-            if (image)
-                painter->drawImage(target, *image);
-            else if (m_cache)
-                m_cache->request(url);
+            if (image) painter->drawImage(target, *image);
         }
     }
     const QList<QPointF> all = vertices(false);

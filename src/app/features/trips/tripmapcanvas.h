@@ -84,6 +84,7 @@ private:
     QList<QPointF> vertices(bool highlightedOnly) const;
     // Moved in place, so that a pan or a new size does not build every pin again.
     void placePins();
+    void requestTiles();
 
     QVariantList m_pins;
     KeyedListModel *m_pinPoints;

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Pelarvinde
 
@@ -51,21 +53,20 @@ Item {
         }
     }
 
-    Loader {
-        active: pin.remoteUrl !== ""
+    // Masks (and so costs a layer) only while there is a photo to clip.
+    RoundClip {
+        visible: pin.remoteUrl !== ""
         anchors.centerIn: parent
         width: pin.size
         height: pin.size
-        sourceComponent: RoundClip {
-            radius: pin.size / 2
-            Image {
-                anchors.fill: parent
-                visible: status === Image.Ready
-                source: pin.remoteUrl
-                sourceSize.width: Math.ceil(pin.size * Screen.devicePixelRatio)
-                fillMode: Image.PreserveAspectCrop
-                asynchronous: true
-            }
+        radius: visible ? pin.size / 2 : 0
+        Image {
+            anchors.fill: parent
+            visible: status === Image.Ready
+            source: pin.remoteUrl
+            sourceSize.width: Math.ceil(pin.size * Screen.devicePixelRatio)
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
         }
     }
 }
