@@ -18,6 +18,18 @@
 
 using journeys::Journey;
 
+namespace {
+
+// The window's size: PELARVINDE_SHOTS_SIZE ("900x700") for screenshots at another size.
+QSize tripsWindowSize() {
+    const QStringList parts = qEnvironmentVariable("PELARVINDE_SHOTS_SIZE").split(QLatin1Char('x'));
+    if (parts.size() == 2 && parts[0].toInt() > 0 && parts[1].toInt() > 0)
+        return QSize(parts[0].toInt(), parts[1].toInt());
+    return QSize(1600, 1000);
+}
+
+} // namespace
+
 class TripsJourney : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -50,7 +62,7 @@ private Q_SLOTS:
         const TripMomentComment said = testing::await(j.api().createTripMomentComment(
             buddyToken, trip.id, QStringLiteral("dive"), first, QStringLiteral("What a dive!")));
 
-        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        QVERIFY2(j.launch(tripsWindowSize()), j.why());
         QVERIFY2(j.signIn(diver), j.why());
         j.acknowledgeMilestones();
 
@@ -149,6 +161,18 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("trip-journal-add-surface")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("trip-surface-editor")), j.why());
         QVERIFY2(j.type(QStringLiteral("trip-surface-title"), QStringLiteral("Fries on the dyke")), j.why());
+        // The day before, an hour later, by keyboard alone.
+        const QString before = j.text(QStringLiteral("trip-surface-when"));
+        QVERIFY2(j.press(QStringLiteral("trip-surface-when")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-surface-when-days")), j.why());
+        j.shoot(QStringLiteral("trips-when"));
+        j.key(Qt::Key_Left);
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("trip-surface-when-hour")), j.why());
+        j.key(Qt::Key_Up);
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitGone(QStringLiteral("trip-surface-when-hour")), j.why());
+        QVERIFY2(j.text(QStringLiteral("trip-surface-when")) != before, qPrintable(before));
         QVERIFY2(j.press(QStringLiteral("trip-surface-enter-coords")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("trip-surface-coords-field")), j.why());
         QVERIFY2(j.type(QStringLiteral("trip-surface-coords-field"), QStringLiteral("51,6237; 3,9027")), j.why());

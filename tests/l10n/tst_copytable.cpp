@@ -59,7 +59,7 @@ const QSet<QString> &notCopyKeys() {
         "userId",
         // Row fields of the trip screens' lists.
         "canDelete", "canDetach", "commentId", "coverUrl", "detachId", "diveId", "errorLine", "photos", "userId",
-        "pinKey", "pinSize", "pinX", "pinY",
+        "pinKey", "pinSize", "pinX", "pinY", "pinCover", "pinKind", "pinLit", "pinMedia",
         // Row fields of the site page's clock strip, conditions card and season chart, and
         // an initial property of the page.
         "diveCount", "equatorY", "hasDive", "hasLevel", "hasTemp", "levelColour", "levelText", "loggedBar",

@@ -60,57 +60,25 @@ Item {
 
         Repeater {
             model: canvas.pinPoints
-            delegate: Item {
-                id: pin
+            delegate: CompactGlobePin {
                 required property real pinX
                 required property real pinY
                 required property real pinSize
                 required property string suffix
-                required property string kind
-                required property bool highlighted
-                required property string coverUrl
-                required property string mediaId
-                readonly property bool photo: mediaId !== "" || coverUrl !== ""
-                readonly property bool surface: kind === "surface"
-                objectName: (photo && (thumb.thumbState !== null || straight.status === Image.Ready)
-                             ? "trip-map-pin-photo" : "trip-map-pin-fallback") + suffix
+                required property string pinKind
+                required property bool pinLit
+                required property string pinCover
+                required property string pinMedia
+                readonly property bool surface: pinKind === "surface"
+                objectName: (hasPhoto ? "trip-map-pin-photo" : "trip-map-pin-fallback") + suffix
                 x: pinX
                 y: pinY
-                width: pinSize + TripLook.pinPad
-                height: width
-                Rectangle {
-                    anchors.centerIn: parent
-                    width: pin.pinSize
-                    height: width
-                    radius: width / 2
-                    color: pin.surface ? TripLook.sand : TripLook.teal
-                    border.width: pin.highlighted ? TripLook.pinRingLit : TripLook.pinRing
-                    border.color: AppTheme.onMedia
-                    clip: true
-                    LineIcon {
-                        anchors.centerIn: parent
-                        name: pin.surface ? "explore" : "diver"
-                        size: parent.width * 0.6
-                        color: AppTheme.onMedia
-                    }
-                    LibraryMediaThumb {
-                        id: thumb
-                        visible: pin.mediaId !== ""
-                        anchors.fill: parent
-                        mediaId: pin.mediaId
-                        contentType: "image/jpeg"
-                        variant: "thumb"
-                        size: parent.width
-                    }
-                    Image {
-                        id: straight
-                        anchors.fill: parent
-                        visible: pin.mediaId === "" && pin.coverUrl !== ""
-                        source: visible ? pin.coverUrl : ""
-                        fillMode: Image.PreserveAspectCrop
-                        asynchronous: true
-                    }
-                }
+                size: pinSize
+                selected: pinLit
+                photoUrl: pinCover
+                mediaId: pinMedia
+                fallbackIcon: surface ? "sun" : "diver"
+                iconColour: surface ? TripLook.sand : TripLook.teal
             }
         }
 

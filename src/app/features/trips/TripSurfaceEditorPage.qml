@@ -347,21 +347,28 @@ FocusScope {
         }
     }
 
-    // The moment's date and 24-hour time.
+    // The moment's day from a month of days, then its 24-hour time. Arrows move the day
+    // (Page Up and Down the month), Enter takes it; Up and Down step the hour and minute.
     Popup {
         id: when
         objectName: "trip-surface-when-dialog"
+        readonly property TripWhenPicker picker: page.state.whenPicker
         function openFor(value) {
-            dateField.text = Qt.formatDate(value, "yyyy-MM-dd")
-            timeField.text = Qt.formatTime(value, "HH:mm")
+            picker.openAt(value)
             open()
-            dateField.forceActiveFocus()
+            grid.forceActiveFocus()
         }
-        function submit() {
-            const parsed = new Date(dateField.text + "T" + timeField.text + ":00")
-            if (isNaN(parsed.getTime())) return
-            page.state.setWhen(parsed)
-            close()
+        function confirm() {
+            if (picker.choosingTime) picker.chooseTime()
+            else {
+                picker.chooseDate()
+                if (picker.choosingTime) hourField.forceActiveFocus()
+            }
+        }
+        onClosed: picker.dismiss()
+        Connections {
+            target: when.picker
+            function onCloseRequested() { when.close() }
         }
         parent: Overlay.overlay
         anchors.centerIn: parent
@@ -371,22 +378,188 @@ FocusScope {
         background: Item {}
         DialogFrame {
             title: Copy.t("tripMomentWhen")
+
+            RowLayout {
+                visible: !when.picker.choosingTime
+                Layout.fillWidth: true
+                PelarButton {
+                    objectName: "trip-surface-when-previous"
+                    variant: "text"
+                    text: "‹"
+                    enabled: when.picker.canPreviousMonth
+                    activeFocusOnTab: false
+                    Accessible.name: Copy.t("tripPreviousMonth")
+                    ToolTip.visible: hovered
+                    ToolTip.text: Copy.t("tripPreviousMonth")
+                    onClicked: when.picker.moveMonths(-1)
+                }
+                PelarText {
+                    objectName: "trip-surface-when-month"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: when.picker.monthTitle
+                    role: "strong"
+                }
+                PelarButton {
+                    objectName: "trip-surface-when-next"
+                    variant: "text"
+                    text: "›"
+                    enabled: when.picker.canNextMonth
+                    activeFocusOnTab: false
+                    Accessible.name: Copy.t("tripNextMonth")
+                    ToolTip.visible: hovered
+                    ToolTip.text: Copy.t("tripNextMonth")
+                    onClicked: when.picker.moveMonths(1)
+                }
+            }
+
+            Grid {
+                id: grid
+                objectName: "trip-surface-when-days"
+                visible: !when.picker.choosingTime
+                Layout.alignment: Qt.AlignHCenter
+                columns: 7
+                focus: true
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Table
+                Accessible.name: when.picker.cursorName
+                Keys.onPressed: (event) => {
+                    const p = when.picker
+                    if (event.key === Qt.Key_Left) p.moveDays(-1)
+                    else if (event.key === Qt.Key_Right) p.moveDays(1)
+                    else if (event.key === Qt.Key_Up) p.moveDays(-7)
+                    else if (event.key === Qt.Key_Down) p.moveDays(7)
+                    else if (event.key === Qt.Key_PageUp) p.moveMonths(-1)
+                    else if (event.key === Qt.Key_PageDown) p.moveMonths(1)
+                    else if (event.key === Qt.Key_Home) p.toWeekEdge(false)
+                    else if (event.key === Qt.Key_End) p.toWeekEdge(true)
+                    else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                             || event.key === Qt.Key_Space) when.confirm()
+                    else return
+                    event.accepted = true
+                }
+
+                Repeater {
+                    model: when.picker.weekdays
+                    delegate: PelarText {
+                        required property string modelData
+                        width: AppTheme.controlHeight
+                        horizontalAlignment: Text.AlignHCenter
+                        text: modelData
+                        role: "caption"
+                    }
+                }
+                Repeater {
+                    model: when.picker.days
+                    delegate: Rectangle {
+                        id: cell
+                        required property int index
+                        required property string day
+                        required property string iso
+                        required property bool inMonth
+                        required property bool selectable
+                        required property bool cursor
+                        required property bool today
+                        required property string name
+                        objectName: "trip-surface-when-day-" + iso
+                        width: AppTheme.controlHeight
+                        height: AppTheme.controlHeight
+                        radius: height / 2
+                        color: cursor ? AppTheme.surfaces.accent : "transparent"
+                        border.width: cursor && grid.activeFocus ? AppTheme.focusRing
+                                      : today ? AppTheme.hairline : 0
+                        border.color: cursor ? AppTheme.surfaces.textStrong : AppTheme.surfaces.accent
+                        opacity: selectable ? 1 : AppTheme.disabledOpacity
+                        Accessible.role: Accessible.Button
+                        Accessible.name: name
+                        Accessible.onPressAction: when.picker.pickCell(index)
+                        PelarText {
+                            anchors.centerIn: parent
+                            text: cell.day
+                            role: cell.cursor ? "strong" : "body"
+                            color: cell.cursor ? AppTheme.colors.surface
+                                 : cell.inMonth ? AppTheme.surfaces.textStrong : AppTheme.surfaces.textMuted
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            enabled: cell.selectable
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: { when.picker.pickCell(cell.index); if (when.picker.choosingTime) hourField.forceActiveFocus() }
+                        }
+                    }
+                }
+            }
+
             PelarTextField {
                 id: dateField
                 objectName: "trip-surface-when-date"
+                visible: !when.picker.choosingTime
                 Layout.fillWidth: true
                 label: Copy.t("tripMomentWhen")
-                inputMask: "9999-99-99"
-                onAccepted: when.submit()
+                placeholderText: Copy.t("equipDateFormatHint")
+                text: when.picker.dateText
+                error: when.picker.dateError !== ""
+                onTextEdited: when.picker.typeDate(text)
+                onAccepted: when.confirm()
             }
-            PelarTextField {
-                id: timeField
-                objectName: "trip-surface-when-time"
+            PelarText {
+                objectName: "trip-surface-when-date-error"
+                visible: !when.picker.choosingTime && when.picker.dateError !== ""
                 Layout.fillWidth: true
-                label: Copy.t("tripMomentWhen")
-                inputMask: "99:99"
-                onAccepted: when.submit()
+                text: when.picker.dateError
+                color: AppTheme.colors.error
+                wrapMode: Text.Wrap
             }
+
+            PelarText {
+                objectName: "trip-surface-when-chosen-day"
+                visible: when.picker.choosingTime
+                Layout.fillWidth: true
+                text: when.picker.cursorName
+                role: "strong"
+            }
+            RowLayout {
+                visible: when.picker.choosingTime
+                spacing: AppTheme.spaceS
+                PelarTextField {
+                    id: hourField
+                    objectName: "trip-surface-when-hour"
+                    Layout.preferredWidth: 2 * AppTheme.controlHeight
+                    label: Copy.t("tripMomentTime")
+                    text: when.picker.hourText
+                    maximumLength: 2
+                    inputMethodHints: Qt.ImhDigitsOnly
+                    error: when.picker.timeError !== ""
+                    onTextEdited: when.picker.typeTime(text, minuteField.text)
+                    onAccepted: when.confirm()
+                    Keys.onUpPressed: when.picker.stepHour(1)
+                    Keys.onDownPressed: when.picker.stepHour(-1)
+                }
+                PelarText { text: ":"; role: "strong" }
+                PelarTextField {
+                    id: minuteField
+                    objectName: "trip-surface-when-minute"
+                    Layout.preferredWidth: 2 * AppTheme.controlHeight
+                    label: Copy.t("tripMomentTime")
+                    text: when.picker.minuteText
+                    maximumLength: 2
+                    inputMethodHints: Qt.ImhDigitsOnly
+                    error: when.picker.timeError !== ""
+                    onTextEdited: when.picker.typeTime(hourField.text, text)
+                    onAccepted: when.confirm()
+                    Keys.onUpPressed: when.picker.stepMinute(1)
+                    Keys.onDownPressed: when.picker.stepMinute(-1)
+                }
+            }
+            PelarText {
+                objectName: "trip-surface-when-time-error"
+                visible: when.picker.choosingTime && when.picker.timeError !== ""
+                Layout.fillWidth: true
+                text: when.picker.timeError
+                color: AppTheme.colors.error
+                wrapMode: Text.Wrap
+            }
+
             buttons: [
                 PelarButton {
                     objectName: "trip-surface-when-cancel"
@@ -396,8 +569,8 @@ FocusScope {
                 },
                 PelarButton {
                     objectName: "trip-surface-when-save"
-                    text: Copy.t("ok")
-                    onClicked: when.submit()
+                    text: when.picker.choosingTime ? Copy.t("ok") : Copy.t("next")
+                    onClicked: when.confirm()
                 }
             ]
         }

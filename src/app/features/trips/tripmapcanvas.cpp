@@ -13,6 +13,8 @@ namespace {
 
 constexpr QRgb tripMapMissingTile = 0xFF1A2A1A;
 constexpr QRgb tripMapTeal = 0xFF14B8A6;
+// Half the largest pin view and a little more: a pin whose centre is this near still shows.
+constexpr double tripMapPinMargin = 32;
 
 QString tripPinNumber(double value) {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
@@ -35,10 +37,11 @@ int tripMapSuggestedZoom(double span) {
 
 TripMapCanvas::TripMapCanvas(QQuickItem *parent)
     : QQuickPaintedItem(parent)
-    , m_pinPoints(new KeyedListModel("pinKey", {"pinKey", "pinX", "pinY", "pinSize", "suffix", "kind", "highlighted",
-                                                "coverUrl", "mediaId"},
+    , m_pinPoints(new KeyedListModel("pinKey", {"pinKey", "pinX", "pinY", "pinSize", "suffix", "pinKind", "pinLit",
+                                                "pinCover", "pinMedia"},
                                      this)) {
     connect(this, &TripMapCanvas::viewChanged, this, &TripMapCanvas::placePins);
+    connect(this, &TripMapCanvas::viewChanged, this, &TripMapCanvas::requestTiles);
     setTileCache(&MapTileCache::instance());
 }
 
@@ -51,6 +54,7 @@ void TripMapCanvas::setTileCache(MapTileCache *cache) {
         connect(m_cache, &MapTileCache::tileReady, this, [this] { update(); });
         connect(m_cache, &MapTileCache::tileFailed, this, [this] { update(); });
     }
+    requestTiles();
     update();
 }
 
@@ -199,7 +203,12 @@ bool TripMapCanvas::hasRoutes() const {
 void TripMapCanvas::placePins() {
     QList<QVariantMap> out;
     const QList<QPointF> at = vertices(false);
+    // Only the pins that show get a view: a trip of hundreds of moments is mostly off the map
+    // once the diver zooms in on a day.
+    const QRectF shown = boundingRect().adjusted(-tripMapPinMargin, -tripMapPinMargin, tripMapPinMargin,
+                                                 tripMapPinMargin);
     for (int i = 0; i < m_pins.size() && i < at.size(); ++i) {
+        if (!shown.contains(at[i])) continue;
         const QVariantMap p = m_pins[i].toMap();
         const bool highlighted = p.value(QStringLiteral("highlighted")).toBool();
         const double s = highlighted ? 32 : 28;
@@ -210,12 +219,20 @@ void TripMapCanvas::placePins() {
                            {QStringLiteral("pinY"), at[i].y() - (s + 16) / 2},
                            {QStringLiteral("pinSize"), s},
                            {QStringLiteral("suffix"), suffix},
-                           {QStringLiteral("kind"), p.value(QStringLiteral("kind"))},
-                           {QStringLiteral("highlighted"), highlighted},
-                           {QStringLiteral("coverUrl"), p.value(QStringLiteral("coverUrl"))},
-                           {QStringLiteral("mediaId"), p.value(QStringLiteral("mediaId"))}};
+                           {QStringLiteral("pinKind"), p.value(QStringLiteral("kind"))},
+                           {QStringLiteral("pinLit"), highlighted},
+                           {QStringLiteral("pinCover"), p.value(QStringLiteral("coverUrl"))},
+                           {QStringLiteral("pinMedia"), p.value(QStringLiteral("mediaId"))}};
     }
     m_pinPoints->setRows(out);
+}
+
+// Here and not while painting: the scene graph paints on its own thread, and the fetches
+// belong to the cache's.
+void TripMapCanvas::requestTiles() {
+    if (!m_cache) return;
+    for (const QString &url : tileUrls())
+        if (!m_cache->image(url)) m_cache->request(url);
 }
 
 QStringList TripMapCanvas::tileUrls() const {
@@ -262,10 +279,7 @@ void TripMapCanvas::paint(QPainter *painter) {
             const QString url = tileservices::imageryTileUrl(((col % n) + n) % n, r, z);
             const QRectF target(col * 256 - ox, r * 256 - oy, 256, 256);
             const QImage *image = m_cache ? m_cache->image(url) : nullptr;
-            if (image)
-                painter->drawImage(target, *image);
-            else if (m_cache)
-                m_cache->request(url);
+            if (image) painter->drawImage(target, *image);
         }
     }
     const QList<QPointF> all = vertices(false);

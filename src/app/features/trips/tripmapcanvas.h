@@ -30,7 +30,7 @@ class TripMapCanvas : public QQuickPaintedItem {
     Q_PROPERTY(int suggestedZoom READ suggestedZoom NOTIFY pinsChanged)
     Q_PROPERTY(bool dragging READ dragging NOTIFY viewChanged)
     Q_PROPERTY(bool hasRoutes READ hasRoutes NOTIFY viewChanged)
-    // Where the pins sit: x, y, size, key, kind, highlighted, coverUrl, mediaId.
+    // The pins that show and where: pinX, pinY, pinSize, suffix, pinKind, pinLit, pinCover, pinMedia.
     Q_PROPERTY(KeyedListModel *pinPoints READ pinPoints CONSTANT)
     Q_PROPERTY(double centreLatitude READ centreLatitude NOTIFY viewChanged)
     Q_PROPERTY(double centreLongitude READ centreLongitude NOTIFY viewChanged)
@@ -84,6 +84,7 @@ private:
     QList<QPointF> vertices(bool highlightedOnly) const;
     // Moved in place, so that a pan or a new size does not build every pin again.
     void placePins();
+    void requestTiles();
 
     QVariantList m_pins;
     KeyedListModel *m_pinPoints;

@@ -6,6 +6,7 @@
 #include "api/records/apiexception.h"
 #include "data/coordinates.h"
 #include "data/dateformat.h"
+#include "features/trips/tripwhenpicker.h"
 #include "l10n/uicopy.h"
 #include "platform/detached.h"
 #include "root/keyedlistmodel.h"
@@ -47,8 +48,10 @@ TripSurfaceEditorState::TripSurfaceEditorState(TripServices services, TripSurfac
     , m_hooks(std::move(hooks))
     , m_existingModel(new KeyedListModel("mediaId", {"mediaId", "contentType", "bytes"}, this))
     , m_freshModel(new KeyedListModel("key", {"key", "index", "bytes", "name", "uploading", "failed", "errorLine"},
-                                      this)) {
+                                      this))
+    , m_whenPicker(new TripWhenPicker([] { return QDate::currentDate(); }, this)) {
     setFailureKey("errTripMomentSave");
+    connect(m_whenPicker, &TripWhenPicker::chosen, this, &TripSurfaceEditorState::setWhen);
     const auto &existing = m_opening.existing;
     if (existing)
         m_when = QDateTime::fromMSecsSinceEpoch(existing->occurredAt.msecs());

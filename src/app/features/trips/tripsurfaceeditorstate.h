@@ -14,6 +14,7 @@
 
 class KeyedListModel;
 class NavigatorRoute;
+class TripWhenPicker;
 
 // What the editor can do beyond itself; tests give their own.
 struct TripSurfaceHooks {
@@ -34,6 +35,8 @@ class TripSurfaceEditorState : public ScreenState {
     Q_PROPERTY(QString body READ body WRITE setBody NOTIFY changed)
     Q_PROPERTY(QString whenText READ whenText NOTIFY changed)
     Q_PROPERTY(QDateTime when READ when NOTIFY changed)
+    Q_MOC_INCLUDE("features/trips/tripwhenpicker.h")
+    Q_PROPERTY(TripWhenPicker *whenPicker READ whenPicker CONSTANT)
     Q_PROPERTY(bool hasPosition READ hasPosition NOTIFY changed)
     Q_PROPERTY(QString positionText READ positionText NOTIFY changed)
     Q_PROPERTY(QString coordsFieldText READ coordsFieldText NOTIFY changed)
@@ -63,6 +66,7 @@ public:
     void setBody(const QString &text);
     QDateTime when() const { return m_when; }
     QString whenText() const;
+    TripWhenPicker *whenPicker() const { return m_whenPicker; }
     bool hasPosition() const { return m_latitude.has_value() && m_longitude.has_value(); }
     QString positionText() const;
     QString coordsFieldText() const;
@@ -144,6 +148,7 @@ private:
     std::optional<std::function<void()>> m_resumeCancel;
     KeyedListModel *m_existingModel;
     KeyedListModel *m_freshModel;
+    TripWhenPicker *m_whenPicker;
 };
 
 // Pushes the editor; the saved moment, or nothing when the user went back first.

@@ -13,6 +13,7 @@ Item {
     property real size: 44
     property real thumbWidth: NaN
     property real thumbHeight: NaN
+    property real radius: 8
 
     readonly property LibraryThumbState thumbState: MediaViews.newLibraryThumb(thumb)
     property Flickable list: null
@@ -85,6 +86,6 @@ Item {
         size: thumb.size
         thumbWidth: thumb.width
         thumbHeight: thumb.height
-        radius: 8
+        radius: thumb.radius
     }
 }

@@ -1,0 +1,138 @@
+// The trip map on the screen: the suggested zoom and its limits, a zoom the diver chose that
+// survives new pins while a new focus still recentres, pins drawn only where the map shows,
+// and which pins show a photo.
+#include "features/trips/tripmapcanvas.h"
+#include "fakeplatform.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+#include "widgets/globe/compactpinimages.h"
+
+#include <QQuickItem>
+#include <QTest>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+QVariantMap tripMapPin(double latitude, double longitude, bool highlighted = false, const QString &cover = {}) {
+    return {{QStringLiteral("latitude"), latitude},       {QStringLiteral("longitude"), longitude},
+            {QStringLiteral("kind"), QStringLiteral("dive")}, {QStringLiteral("highlighted"), highlighted},
+            {QStringLiteral("coverUrl"), cover},          {QStringLiteral("mediaId"), QString()}};
+}
+
+} // namespace
+
+class TripMapTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() {
+        m_platform = std::make_unique<testing::FakePlatform>();
+        m_harness = std::make_unique<testing::QmlHarness>(QSize(600, 400));
+        m_preview = m_harness->load(QStringLiteral("TripMapPreview"));
+        QVERIFY2(m_preview, qPrintable(m_harness->error()));
+        m_preview->setWidth(600);
+    }
+    void cleanup() {
+        m_harness.reset();
+        m_platform.reset();
+    }
+
+    void onePinSuggestsZoom12AndTheButtonsStopAtTheLimits() {
+        QVERIFY(m_harness->isShown(QStringLiteral("trip-map-empty")));
+        setPins({tripMapPin(27.2, 33.8)});
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-map")));
+        QVERIFY(!m_harness->isShown(QStringLiteral("trip-map-empty")));
+        QCOMPARE(canvas()->zoom(), 12);
+        QVERIFY(!m_harness->isShown(QStringLiteral("trip-map-routes")));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-map-pin-fallback:27.2,33.8")));
+        for (int i = 0; i < 4; ++i) QVERIFY(m_harness->click(QStringLiteral("trip-map-zoom-in")));
+        QCOMPARE(canvas()->zoom(), 16);
+        QVERIFY(!m_harness->find(QStringLiteral("trip-map-zoom-in"))->isEnabled());
+        // The wheel beyond the limit does nothing, and a sideways scroll never zooms.
+        canvas()->wheel(0, 120);
+        canvas()->wheel(-120, 0);
+        QCOMPARE(canvas()->zoom(), 16);
+        for (int i = 0; i < 14; ++i) canvas()->wheel(0, -120);
+        QCOMPARE(canvas()->zoom(), 2);
+        QVERIFY(!m_harness->find(QStringLiteral("trip-map-zoom-out"))->isEnabled());
+    }
+
+    void aChosenZoomSurvivesNewPinsAndAFocusStillRecentres() {
+        setPins({tripMapPin(27.0, 34.0), tripMapPin(27.05, 34.05)});
+        QCOMPARE(canvas()->zoom(), 11);
+        QVERIFY(m_harness->isShown(QStringLiteral("trip-map-routes")));
+        // New pins without a chosen zoom take their own.
+        setPins({tripMapPin(27.0, 34.0), tripMapPin(27.1, 34.0)});
+        QCOMPARE(canvas()->zoom(), 9);
+        QVERIFY(m_harness->click(QStringLiteral("trip-map-zoom-in")));
+        setPins({tripMapPin(10.0, 20.0), tripMapPin(70.0, 20.0)});
+        QCOMPARE(canvas()->zoom(), 10);
+        m_preview->setProperty("focusLatitude", 12.5);
+        m_preview->setProperty("focusLongitude", 21.5);
+        m_preview->setProperty("hasFocus", true);
+        QCOMPARE(canvas()->centreLatitude(), 12.5);
+        QCOMPARE(canvas()->centreLongitude(), 21.5);
+        QCOMPARE(canvas()->zoom(), 10);
+    }
+
+    void onlyThePinsInViewAreBuiltAndOutsidePhotosShow() {
+        QVariantList pins{tripMapPin(27.0, 34.0, true, QStringLiteral("https://example.org/reef.jpg")),
+                          tripMapPin(27.001, 34.001, true)};
+        for (int i = 0; i < 50; ++i) pins << tripMapPin(28.0 + i * 0.0001, 34.0);
+        m_preview->setProperty("focusLatitude", 27.0);
+        m_preview->setProperty("focusLongitude", 34.0);
+        m_preview->setProperty("hasFocus", true);
+        setPins(pins);
+        while (canvas()->zoom() < 12) canvas()->nudge(1);
+        m_harness->settle();
+        QCOMPARE(canvas()->pinPoints()->count(), 2);
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-map-pin-photo:27,34")));
+        QVERIFY(m_harness->isShown(QStringLiteral("trip-map-pin-fallback:27.001,34.001")));
+        // Over at the other pins, they get their views and the first two go.
+        m_preview->setProperty("focusLatitude", 28.0);
+        m_harness->settle();
+        QCOMPARE(canvas()->pinPoints()->count(), 50);
+        QVERIFY(m_harness->isShown(QStringLiteral("trip-map-pin-fallback:28,34")));
+        QVERIFY(!m_harness->find(QStringLiteral("trip-map-pin-photo:27,34")));
+    }
+
+    void thePinPicturesFollowTheirKind_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("dive") << "28/0/0/diver/#14b8a6" << true;
+        QTest::newRow("surface, selected, photo") << "32/1/1/sun/#e8c07a" << true;
+        QTest::newRow("unknown icon") << "28/0/0/boat/#14b8a6" << false;
+        QTest::newRow("bad flag") << "28/2/0/sun/#e8c07a" << false;
+        QTest::newRow("no size") << "x/0/0/sun/#e8c07a" << false;
+        QTest::newRow("too few parts") << "28/0/sun" << false;
+    }
+    void thePinPicturesFollowTheirKind() {
+        QFETCH(QString, id);
+        QFETCH(bool, drawn);
+        const QImage image = CompactPinImageProvider::draw(id, QSize(88, 88));
+        QCOMPARE(!image.isNull(), drawn);
+        if (!drawn) return;
+        // Halfway through the ring: cyan without a photo, light with one.
+        const double size = id.section(QLatin1Char('/'), 0, 0).toDouble();
+        const bool selected = id.section(QLatin1Char('/'), 1, 1) == QLatin1String("1");
+        const bool photo = id.section(QLatin1Char('/'), 2, 2) == QLatin1String("1");
+        const double ringMiddle = (size / 2 + (selected ? 1.5 : 1.2)) * 88 / (size + 16);
+        const QColor edge = image.pixelColor(44, int(std::round(44 - ringMiddle)));
+        QVERIFY2(photo ? edge.red() > 200 && edge.blue() > 200 : edge.red() < 120 && edge.blue() > 200,
+                 qPrintable(edge.name(QColor::HexArgb)));
+    }
+
+private:
+    TripMapCanvas *canvas() const { return qobject_cast<TripMapCanvas *>(m_harness->find(QStringLiteral("trip-map"))); }
+    void setPins(const QVariantList &pins) {
+        m_preview->setProperty("pins", pins);
+        m_harness->settle();
+    }
+
+    std::unique_ptr<testing::FakePlatform> m_platform;
+    std::unique_ptr<testing::QmlHarness> m_harness;
+    QQuickItem *m_preview = nullptr;
+};
+
+PELARVINDE_TEST(TripMapTest)
+#include "tst_tripmap.moc"
