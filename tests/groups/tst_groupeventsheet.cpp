@@ -66,7 +66,7 @@ private Q_SLOTS:
         f.platform.clock.advanceMs(GroupEventSheetState::geocodeDelayMs);
         QTRY_COMPARE(state.hits()->rows().size(), 2);
         state.chooseHit(1);
-        QVERIFY(state.hits()->rows().at(1).value(QStringLiteral("checked")).toBool());
+        QVERIFY(state.hits()->rows().at(1).value(QStringLiteral("marked")).toBool());
         QCOMPARE(state.latText(), QStringLiteral("51.69000"));
         QVERIFY(state.coordsText().contains(l10n::t("coordSourceGeocode")));
         state.setTitle(QStringLiteral("Night dive"));
@@ -75,7 +75,7 @@ private Q_SLOTS:
         QVERIFY(!state.hasCoords());
         QVERIFY(state.latText().isEmpty());
         QVERIFY(!state.draftValue()->latitude.has_value());
-        QVERIFY(!state.hits()->rows().at(1).value(QStringLiteral("checked")).toBool());
+        QVERIFY(!state.hits()->rows().at(1).value(QStringLiteral("marked")).toBool());
     }
 
     // A pair pasted into one field sets both and rewrites both to five decimals; numbers

@@ -174,8 +174,9 @@ private Q_SLOTS:
         j.shoot(QStringLiteral("groups-event-sheet"));
         QVERIFY2(j.press(QStringLiteral("group-event-save")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("group-event-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] { return testing::await(j.api().listGroupEvents(adminToken, group.id)).items.size() == 1; }),
+                 "the event was not created");
         const QList<GroupEvent> events = testing::await(j.api().listGroupEvents(adminToken, group.id)).items;
-        QCOMPARE(events.size(), 1);
         QCOMPARE(events.first().placeText, QStringLiteral("Dahab"));
         QVERIFY(events.first().latitude && qAbs(*events.first().latitude - 28.5) < 0.1);
         const QString eventKey = QStringLiteral("group-event-") + events.first().id;

@@ -104,11 +104,11 @@ FocusScope {
                         required property int index
                         required property string label
                         required property string coords
-                        required property bool checked
+                        required property bool marked
                         objectName: key
                         Layout.fillWidth: true
-                        variant: hit.checked ? "tonal" : "outlined"
-                        lineIcon: hit.checked ? "check" : "location"
+                        variant: hit.marked ? "tonal" : "outlined"
+                        lineIcon: hit.marked ? "check" : "location"
                         text: hit.label + " · " + hit.coords
                         onClicked: sheet.state.chooseHit(hit.index)
                     }

@@ -36,7 +36,7 @@ GroupEventSheetState::GroupEventSheetState(HttpPelarvindeApi *api, Session sessi
     , m_session(std::move(session))
     , m_existing(std::move(existing))
     , m_screens(std::move(screens))
-    , m_hitRows(new KeyedListModel("key", {"key", "index", "label", "coords", "checked"}, this))
+    , m_hitRows(new KeyedListModel("key", {"key", "index", "label", "coords", "marked"}, this))
     , m_geocodeTimer(this, [this] { runDetached(geocodeFlow(m_session.accessToken.value_or(QString()), m_place.trimmed(), m_geocodeSeq), "event place look-up"); }) {
     if (m_existing) {
         m_title = m_existing->title;
@@ -117,7 +117,7 @@ void GroupEventSheetState::rebuildHits() {
         row.insert(QStringLiteral("index"), i);
         row.insert(QStringLiteral("label"), hit.label);
         row.insert(QStringLiteral("coords"), groupEventCoords(hit.latitude, hit.longitude));
-        row.insert(QStringLiteral("checked"), m_lat == hit.latitude && m_lon == hit.longitude);
+        row.insert(QStringLiteral("marked"), m_lat == hit.latitude && m_lon == hit.longitude);
         rows << row;
     }
     m_hitRows->setRows(rows);
