@@ -19,15 +19,21 @@ std::string groupStd(const QVariant &v) {
     return v.toString().toStdString();
 }
 
-// The viewer's membership row: role, status, muted, suspended_until.
+// The viewer's membership row: role, status, muted, suspended_until, suspended_open.
 std::optional<Row> groupMemberRow(Service &s, const QString &groupId, const QString &userId) {
-    return s.store().row(QStringLiteral("SELECT role, status, muted, suspended_until FROM group_members"
+    return s.store().row(QStringLiteral("SELECT role, status, muted, suspended_until, suspended_open FROM group_members"
                                         " WHERE group_id = ? AND user_id = ?"),
                          {groupId, userId});
 }
 
+// A suspension without an end lasts until it is lifted; one with an end, until then.
 bool groupSuspended(const Row &m) {
+    if (m.size() > 4 && m[4].toInt() != 0) return true;
     return !m[3].isNull() && m[3].toLongLong() > Service::now();
+}
+
+bool groupSuspensionEnds(const Row &m) {
+    return groupSuspended(m) && !m[3].isNull() && !(m.size() > 4 && m[4].toInt() != 0);
 }
 
 Json groupMembershipJson(Service &s, const QString &userId, const Row &m) {
@@ -37,7 +43,7 @@ Json groupMembershipJson(Service &s, const QString &userId, const Row &m) {
                 {"display_name", personName(s, userId).toStdString()},
                 {"muted", m[2].toInt() != 0},
                 {"suspended", groupSuspended(m)}};
-    if (groupSuspended(m)) out["suspended_until"] = instantJson(m[3].toLongLong());
+    if (groupSuspensionEnds(m)) out["suspended_until"] = instantJson(m[3].toLongLong());
     const QVariant avatar = s.store().value(QStringLiteral("SELECT avatar_media_id FROM users WHERE id = ?"), {userId});
     if (!avatar.isNull() && !avatar.toString().isEmpty()) out["avatar_media_id"] = groupStd(avatar);
     return out;
@@ -76,7 +82,7 @@ Json groupCardJson(Service &s, const QString &groupId, const QString &viewer) {
         out["viewer_muted"] = (*m)[2].toInt() != 0;
         if (groupSuspended(*m)) {
             status = QStringLiteral("suspended");
-            out["viewer_suspended_until"] = instantJson((*m)[3].toLongLong());
+            if (groupSuspensionEnds(*m)) out["viewer_suspended_until"] = instantJson((*m)[3].toLongLong());
         }
     }
     out["viewer_status"] = status.toStdString();
@@ -132,10 +138,10 @@ bool groupLinked(Service &s, const QString &a, const QString &b) {
 
 void groupPutMember(Service &s, const QString &groupId, const QString &userId, const QString &role,
                     const QString &status) {
+    // A mute or suspension outlasts leaving and joining again.
     s.store().exec(QStringLiteral("INSERT INTO group_members (group_id, user_id, role, status, muted, created_at)"
                                   " VALUES (?, ?, ?, ?, 0, ?) ON CONFLICT (group_id, user_id) DO UPDATE SET"
-                                  " role = excluded.role, status = excluded.status, muted = 0,"
-                                  " suspended_until = NULL"),
+                                  " role = excluded.role, status = excluded.status"),
                    {groupId, userId, role, status, Service::now()});
 }
 
@@ -405,14 +411,22 @@ Reply groupModerate(Call &c) {
         db.exec(QStringLiteral("UPDATE group_members SET muted = ?") + where,
                 {*action == QLatin1String("mute") ? 1 : 0, id, user});
     } else if (*action == QLatin1String("suspend")) {
+        if ((*m)[1].toString() != QLatin1String("active")) notFound();
+        // Without an end the suspension holds until it is lifted.
         const auto until = f.optInstant("suspended_until");
-        if (!until) f.refuse("suspended_until", "is required");
-        if (*until <= Service::now()) throw HttpError(422, QStringLiteral("group_suspend_past"));
-        db.exec(QStringLiteral("UPDATE group_members SET suspended_until = ?") + where, {*until, id, user});
+        if (until && *until <= Service::now()) throw HttpError(422, QStringLiteral("group_suspend_past"));
+        if (until)
+            db.exec(QStringLiteral("UPDATE group_members SET suspended_until = ?, suspended_open = 0") + where,
+                    {*until, id, user});
+        else
+            db.exec(QStringLiteral("UPDATE group_members SET suspended_until = NULL, suspended_open = 1") + where,
+                    {id, user});
     } else if (*action == QLatin1String("unsuspend")) {
-        db.exec(QStringLiteral("UPDATE group_members SET suspended_until = NULL") + where, {id, user});
+        db.exec(QStringLiteral("UPDATE group_members SET suspended_until = NULL, suspended_open = 0") + where,
+                {id, user});
     } else if (*action == QLatin1String("block")) {
-        db.exec(QStringLiteral("UPDATE group_members SET status = 'banned', muted = 0, suspended_until = NULL") + where,
+        db.exec(QStringLiteral("UPDATE group_members SET status = 'banned', muted = 0, suspended_until = NULL,"
+                               " suspended_open = 0") + where,
                 {id, user});
     } else {
         if ((*m)[1].toString() != QLatin1String("banned")) notFound();
@@ -438,10 +452,10 @@ Reply groupMembers(Call &c) {
     const QString from = QStringLiteral(" FROM group_members WHERE group_id = ? AND status IN ") + statuses;
     Json items = Json::array();
     for (const Row &r : c.service.store().rows(
-             QStringLiteral("SELECT user_id, role, status, muted, suspended_until") + from +
+             QStringLiteral("SELECT user_id, role, status, muted, suspended_until, suspended_open") + from +
                  QStringLiteral(" ORDER BY role = 'admin' DESC, created_at, user_id LIMIT ? OFFSET ?"),
              {id, limit, offset}))
-        items.push_back(groupMembershipJson(c.service, r[0].toString(), Row{r[1], r[2], r[3], r[4]}));
+        items.push_back(groupMembershipJson(c.service, r[0].toString(), Row{r[1], r[2], r[3], r[4], r[5]}));
     const qint64 total = c.service.store().value(QStringLiteral("SELECT COUNT(*)") + from, {id}).toLongLong();
     return Reply::json(200, Json{{"items", items}, {"total", total}, {"offset", offset}, {"limit", limit}});
 }

@@ -552,6 +552,10 @@ const QList<QStringList> &schemaSteps() {
                            " kind TEXT NOT NULL, created_at INTEGER NOT NULL,"
                            " PRIMARY KEY (trip_id, moment_kind, moment_id, user_id))"),
         },
+        {
+            // A group suspension without an end: it holds until an administrator lifts it.
+            QStringLiteral("ALTER TABLE group_members ADD COLUMN suspended_open INTEGER NOT NULL DEFAULT 0"),
+        },
     };
     return steps;
 }

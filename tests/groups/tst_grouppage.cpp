@@ -1,9 +1,11 @@
 // The group page's state against a scripted service: invitations that go on past a
-// failure, reactions taken back, what a muted member is offered; and the post links.
+// failure, reactions taken back, what a muted member is offered, suspension ends, blocks,
+// the last admin's way out; and the post links.
 #include "../api/apifixture.h"
 #include "features/groups/home/grouphomepagestate.h"
 #include "features/groups/post/grouplinks.h"
 #include "l10n/uicopy.h"
+#include "offline/revisioncounters.h"
 #include "taskwait.h"
 #include "testregistry.h"
 
@@ -124,6 +126,180 @@ private Q_SLOTS:
         QVERIFY(state.mutedBanner());
         QVERIFY(!state.canWrite());
         QVERIFY(!state.posts()->rows().first().value(QStringLiteral("canReact")).toBool());
+    }
+
+    // The end sent for each answer of the suspension question, counted from the moment it
+    // opened: n × 24 hours on for days, 23:59 local time on a picked day, none for an open
+    // suspension; a closed question or picker sends nothing.
+    void suspensionEnds_data() {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QDate>("picked");
+        QTest::addColumn<QString>("sent"); // "none": no request; "": no end
+        const QDateTime start(QDate(2026, 3, 27), QTime(22, 15), Qt::LocalTime);
+        const auto iso = [](const QDateTime &at) { return at.toUTC().toString(Qt::ISODate); };
+        QTest::newRow("1 day") << "1" << QDate() << iso(start.addSecs(24 * 3600));
+        QTest::newRow("7 days") << "7" << QDate() << iso(start.addSecs(7 * 24 * 3600));
+        QTest::newRow("30 days") << "30" << QDate() << iso(start.addSecs(30 * 24 * 3600));
+        QTest::newRow("picked day") << "date" << QDate(2026, 5, 1)
+                                    << iso(QDateTime(QDate(2026, 5, 1), QTime(23, 59), Qt::LocalTime));
+        QTest::newRow("picker closed") << "date" << QDate() << "none";
+        QTest::newRow("no end") << "open" << QDate() << "";
+        QTest::newRow("cancelled") << "" << QDate() << "none";
+    }
+    void suspensionEnds() {
+        QFETCH(QString, choice);
+        QFETCH(QDate, picked);
+        QFETCH(QString, sent);
+        ApiFixture f;
+        routeGroupPage(f);
+        f.fake.route("GET", "/groups/g1/members", FakeReply::json(200, R"({"items":[
+          {"user_id":"u1","role":"admin","status":"active","display_name":"Me"},
+          {"user_id":"u2","role":"member","status":"active","display_name":"Sam"}],"total":2})"));
+        f.fake.route("POST", "/groups/g1/members/u2/moderation",
+                     FakeReply::json(200, R"({"user_id":"u2","role":"member","status":"active"})"));
+        QStringList snacks;
+        QList<QDate> pickerRange;
+        GroupPageScreens screens;
+        screens.snack = [&](QString text) { snacks << text; };
+        screens.now = [] { return QDateTime(QDate(2026, 3, 27), QTime(22, 15), Qt::LocalTime); };
+        screens.chooseSuspension = [choice](QString) -> QCoro::Task<QString> { co_return choice; };
+        screens.pickDate = [&pickerRange, picked](QDate first, QDate initial, QDate last)
+            -> QCoro::Task<std::optional<QDate>> {
+            pickerRange = {first, initial, last};
+            co_return picked.isValid() ? std::optional<QDate>(picked) : std::nullopt;
+        };
+        GroupHomePageState state(f.api.get(), groupPageSession, QStringLiteral("g1"), std::nullopt, screens);
+        await(state.load());
+        state.moderate(QStringLiteral("u2"), QStringLiteral("suspend"));
+        if (sent == u"none") {
+            QTest::qWait(100);
+            QCOMPARE(f.fake.count("POST", "/groups/g1/members/u2/moderation"), 0);
+            QVERIFY(snacks.isEmpty());
+        } else {
+            QTRY_COMPARE(f.fake.count("POST", "/groups/g1/members/u2/moderation"), 1);
+            const QByteArray body = f.fake.requests("POST", "/groups/g1/members/u2/moderation").first().body;
+            QVERIFY2(body.contains(R"("action":"suspend")"), body.constData());
+            if (sent.isEmpty())
+                QVERIFY2(!body.contains("suspended_until"), body.constData());
+            else
+                QVERIFY2(body.contains(sent.left(16).toUtf8()), body.constData());
+            QTRY_COMPARE(snacks, QStringList{l10n::t("groupModDone_suspend", {{QStringLiteral("name"), QStringLiteral("Sam")}})});
+        }
+        if (choice == u"date")
+            QCOMPARE(pickerRange, (QList<QDate>{QDate(2026, 3, 28), QDate(2026, 4, 3), QDate(2026, 3, 27).addDays(732)}));
+    }
+
+    // A block asks first; confirmed, it is sent and the groups revision moves, as it does
+    // for an unblock and does not for a mute.
+    void blockingAsksAndTellsTheGroups() {
+        ApiFixture f;
+        routeGroupPage(f);
+        f.fake.route("GET", "/groups/g1/members", FakeReply::json(200, R"({"items":[
+          {"user_id":"u1","role":"admin","status":"active","display_name":"Me"},
+          {"user_id":"u2","role":"member","status":"active","display_name":"Sam"}],"total":2})"));
+        f.fake.route("POST", "/groups/g1/members/u2/moderation",
+                     FakeReply::json(200, R"({"user_id":"u2","role":"member","status":"banned"})"));
+        bool yes = false;
+        QStringList asked;
+        GroupPageScreens screens;
+        screens.confirmBlock = [&](QString name) -> QCoro::Task<bool> {
+            asked << name;
+            co_return yes;
+        };
+        GroupHomePageState state(f.api.get(), groupPageSession, QStringLiteral("g1"), std::nullopt, screens);
+        await(state.load());
+        const qint64 before = groupsRevision().value();
+        state.moderate(QStringLiteral("u2"), QStringLiteral("block"));
+        QTRY_COMPARE(asked, QStringList{QStringLiteral("Sam")});
+        QTest::qWait(50);
+        QCOMPARE(f.fake.count("POST", "/groups/g1/members/u2/moderation"), 0);
+        state.moderate(QStringLiteral("u2"), QStringLiteral("mute"));
+        QTRY_COMPARE(f.fake.count("POST", "/groups/g1/members/u2/moderation"), 1);
+        QTRY_COMPARE(f.fake.count("GET", "/groups/g1"), 2);
+        QCOMPARE(groupsRevision().value(), before);
+        yes = true;
+        state.moderate(QStringLiteral("u2"), QStringLiteral("block"));
+        QTRY_COMPARE(f.fake.count("POST", "/groups/g1/members/u2/moderation"), 2);
+        QVERIFY(f.fake.requests("POST", "/groups/g1/members/u2/moderation").last().body.contains("block"));
+        QTRY_VERIFY(groupsRevision().value() > before);
+    }
+
+    // The last active admin who leaves chooses instead: alone, only deletion is offered;
+    // with members, a transfer makes the chosen one admin and then leaves.
+    void theLastAdminHandsOver() {
+        const QByteArray alone = R"({"items":[{"user_id":"u1","role":"admin","status":"active","display_name":"Me"}],"total":1})";
+        const QByteArray withSam = R"({"items":[
+          {"user_id":"u1","role":"admin","status":"active","display_name":"Me"},
+          {"user_id":"u2","role":"member","status":"active","display_name":"Sam"}],"total":2})";
+        for (const QByteArray &members : {alone, withSam}) {
+            ApiFixture f;
+            routeGroupPage(f);
+            f.fake.route("GET", "/groups/g1/members", FakeReply::json(200, members));
+            f.fake.route("POST", "/groups/g1/members/u2/role", FakeReply::json(200, groupPageCard));
+            f.fake.route("POST", "/groups/g1/members/me/leave", FakeReply::json(204, ""));
+            QList<bool> offered;
+            QStringList snacks;
+            bool closed = false;
+            GroupPageScreens screens;
+            screens.snack = [&](QString text) { snacks << text; };
+            screens.closePage = [&] { closed = true; };
+            screens.lastAdminChoice = [&](bool canTransfer) -> QCoro::Task<QString> {
+                offered << canTransfer;
+                co_return canTransfer ? QStringLiteral("transfer") : QString();
+            };
+            screens.pickSuccessor = [](QList<GroupMembership> candidates) -> QCoro::Task<std::optional<QString>> {
+                if (candidates.size() != 1) co_return std::nullopt;
+                co_return candidates.first().userId;
+            };
+            GroupHomePageState state(f.api.get(), groupPageSession, QStringLiteral("g1"), std::nullopt, screens);
+            await(state.load());
+            state.selectTab(QStringLiteral("members"));
+            f.fake.clearLog();
+            state.leave();
+            QTRY_COMPARE(offered.size(), 1);
+            if (members == alone) {
+                QVERIFY(!offered.first());
+                QTest::qWait(50);
+                QVERIFY(f.fake.requests().isEmpty());
+                QVERIFY(!closed);
+                continue;
+            }
+            QVERIFY(offered.first());
+            QTRY_VERIFY(closed);
+            const QList<FakeRequest> sent = f.fake.requests();
+            QCOMPARE(sent.size(), 2);
+            QCOMPARE(sent[0].path, QStringLiteral("/groups/g1/members/u2/role"));
+            QVERIFY(sent[0].body.contains("admin"));
+            QCOMPARE(sent[1].path, QStringLiteral("/groups/g1/members/me/leave"));
+            QCOMPARE(snacks, QStringList{l10n::t("groupTransferDone", {{QStringLiteral("name"), QStringLiteral("Sam")}})});
+        }
+    }
+
+    // A failed leave after a successful promotion keeps the page open and says why.
+    void aTransferThatFailsToLeaveStays() {
+        ApiFixture f;
+        routeGroupPage(f);
+        f.fake.route("GET", "/groups/g1/members", FakeReply::json(200, R"({"items":[
+          {"user_id":"u1","role":"admin","status":"active","display_name":"Me"},
+          {"user_id":"u2","role":"member","status":"active","display_name":"Sam"}],"total":2})"));
+        f.fake.route("POST", "/groups/g1/members/u2/role", FakeReply::json(200, groupPageCard));
+        f.fake.route("POST", "/groups/g1/members/me/leave", FakeReply::json(409, R"({"detail":"group_frozen"})"));
+        QStringList snacks;
+        bool closed = false;
+        GroupPageScreens screens;
+        screens.snack = [&](QString text) { snacks << text; };
+        screens.closePage = [&] { closed = true; };
+        screens.lastAdminChoice = [](bool) -> QCoro::Task<QString> { co_return QStringLiteral("transfer"); };
+        screens.pickSuccessor = [](QList<GroupMembership>) -> QCoro::Task<std::optional<QString>> {
+            co_return QStringLiteral("u2");
+        };
+        GroupHomePageState state(f.api.get(), groupPageSession, QStringLiteral("g1"), std::nullopt, screens);
+        await(state.load());
+        state.leave();
+        QTRY_COMPARE(snacks.size(), 1);
+        QVERIFY(!closed);
+        QVERIFY(!state.leaving());
+        QTRY_COMPARE(f.fake.count("GET", "/groups/g1"), 2);
     }
 };
 

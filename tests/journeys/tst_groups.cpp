@@ -1,6 +1,7 @@
 // Two linked divers share a group: the admin invites the friend from the group's page, the
 // friend accepts from the logbook's groups tab, starts a discussion and comments in it,
-// and the admin mutes and unmutes the friend; all by keyboard from the logbook.
+// and the admin mutes, suspends and lifts both, then hands the group to the friend on
+// leaving; all by keyboard from the logbook.
 #include <algorithm>
 #include "journey.h"
 #include "api/httppelarvindeapi.h"
@@ -159,7 +160,111 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("group-member-mute-") + friendId), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("group-member-muted-") + friendId), j.why());
         QVERIFY(!testing::await(j.api().getGroup(friendToken, group.id)).membership->muted);
-        QVERIFY2(closeGroup(j), j.why());
+
+        // An event with its place found by look-up; deleting it asks first.
+        QVERIFY2(j.press(QStringLiteral("group-home-tab-events")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-event-new")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-sheet")), j.why());
+        QCOMPARE(j.focusedKey(), QStringLiteral("group-event-title"));
+        j.typeText(QStringLiteral("Reef dive"));
+        QVERIFY2(j.type(QStringLiteral("group-event-place"), QStringLiteral("Dahab")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-geo-0")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-event-geo-0")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-coords")), j.why());
+        j.shoot(QStringLiteral("groups-event-sheet"));
+        QVERIFY2(j.press(QStringLiteral("group-event-save")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("group-event-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] { return testing::await(j.api().listGroupEvents(adminToken, group.id)).items.size() == 1; }),
+                 "the event was not created");
+        const QList<GroupEvent> events = testing::await(j.api().listGroupEvents(adminToken, group.id)).items;
+        QCOMPARE(events.first().placeText, QStringLiteral("Dahab"));
+        QVERIFY(events.first().latitude && qAbs(*events.first().latitude - 28.5) < 0.1);
+        const QString eventKey = QStringLiteral("group-event-") + events.first().id;
+        QVERIFY2(j.waitShown(eventKey), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-event-delete-") + events.first().id), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-confirm-dialog")), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("group-confirm-dialog")), j.why());
+        QVERIFY2(j.shown(eventKey), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-event-delete-") + events.first().id), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-confirm-ok")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-confirm-ok")), j.why());
+        QVERIFY2(j.waitGone(eventKey), j.why());
+        QVERIFY(testing::await(j.api().listGroupEvents(adminToken, group.id)).items.isEmpty());
+        QVERIFY2(j.press(QStringLiteral("group-home-tab-members")), j.why());
+
+        // A suspension of seven days ends seven days from now; lifted again, the tag goes.
+        QVERIFY2(j.press(QStringLiteral("group-member-suspend-") + friendId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-suspend-dialog")), j.why());
+        j.shoot(QStringLiteral("groups-suspend-dialog"));
+        const QDateTime asked = QDateTime::currentDateTimeUtc();
+        QVERIFY2(j.press(QStringLiteral("group-suspend-days-7")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-member-suspended-") + friendId), j.why());
+        const GroupCard suspended = testing::await(j.api().getGroup(friendToken, group.id));
+        QVERIFY(suspended.isSuspended() && suspended.viewerSuspendedUntil);
+        const qint64 ends = suspended.viewerSuspendedUntil->msecs() - asked.toMSecsSinceEpoch();
+        QVERIFY2(qAbs(ends - 7LL * 24 * 3600 * 1000) < 60'000, qPrintable(QString::number(ends)));
+        QVERIFY2(j.press(QStringLiteral("group-member-unsuspend-") + friendId), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("group-member-suspended-") + friendId), j.why());
+        QVERIFY(!testing::await(j.api().getGroup(friendToken, group.id)).isSuspended());
+
+        // The only admin leaves: the page offers the hand-over, which makes the friend
+        // admin before the admin is gone.
+        QVERIFY2(j.press(QStringLiteral("group-leave")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-last-admin-dialog")), j.why());
+        QVERIFY2(j.shown(QStringLiteral("group-last-admin-delete")), j.why());
+        j.shoot(QStringLiteral("groups-last-admin-dialog"));
+        QVERIFY2(j.press(QStringLiteral("group-transfer-admin")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-transfer-pick")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-transfer-to-") + friendId), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("group-home-page")), j.why());
+        const GroupCard handed = testing::await(j.api().getGroup(friendToken, group.id));
+        QVERIFY(handed.membership && handed.membership->isAdmin());
+        QCOMPARE(handed.membersCount, qint64(1));
+    }
+
+    // A diver finds a public group from the groups tab's discover link, searches it by
+    // name and joins; an open group takes them at once, one that asks for approval holds
+    // a request. All by keyboard.
+    void discoverAndJoin() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString owner = QStringLiteral("groups.owner@example.org");
+        const QString diver = QStringLiteral("groups.diver@example.org");
+        const QString ownerToken = j.createAccount(owner);
+        const QString diverToken = j.createAccount(diver);
+        QVERIFY2(!ownerToken.isEmpty() && !diverToken.isEmpty(), j.why());
+        const GroupCard open = testing::await(j.api().createGroup(ownerToken, QStringLiteral("open"), {},
+                                                                  QStringLiteral("Walcheren Wreck Divers"),
+                                                                  QStringLiteral("Wrecks"), QStringLiteral("public")));
+        const GroupCard asking = testing::await(j.api().createGroup(ownerToken, QStringLiteral("request"), {},
+                                                                    QStringLiteral("Walcheren Night Owls"),
+                                                                    QString(), QStringLiteral("public")));
+        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        QVERIFY2(j.signIn(diver), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(openGroupsTab(j), j.why());
+        QVERIFY2(pressInList(j, QStringLiteral("group-discover")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("discover-groups-sheet")), j.why());
+        QCOMPARE(j.focusedKey(), QStringLiteral("group-discover-q"));
+        QVERIFY2(j.waitShown(QStringLiteral("group-discover-") + open.id), j.why());
+        j.typeText(QStringLiteral("wreck"));
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitGone(QStringLiteral("group-discover-") + asking.id), j.why());
+        QCOMPARE(j.text(QStringLiteral("group-discover-join-") + open.id), l10n::t("groupJoin"));
+        j.shoot(QStringLiteral("groups-discover-sheet"));
+        QVERIFY2(j.press(QStringLiteral("group-discover-join-") + open.id), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("discover-groups-sheet")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-row-") + open.id), j.why());
+        QVERIFY(testing::await(j.api().getGroup(diverToken, open.id)).isActive());
+
+        QVERIFY2(pressInList(j, QStringLiteral("group-discover")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-discover-join-") + asking.id), j.why());
+        QCOMPARE(j.text(QStringLiteral("group-discover-join-") + asking.id), l10n::t("groupRequest"));
+        QVERIFY2(j.shown(QStringLiteral("group-discover-open-") + open.id), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-discover-join-") + asking.id), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("discover-groups-sheet")), j.why());
+        QCOMPARE(testing::await(j.api().getGroup(diverToken, asking.id)).viewerStatus.value_or(QString()), QStringLiteral("requested"));
     }
 };
 

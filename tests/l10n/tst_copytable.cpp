@@ -56,7 +56,7 @@ const QSet<QString> &notCopyKeys() {
         "canChat", "canDelete", "canManage", "canModerate", "canReact", "canRole", "canRsvp", "commentId",
         "countText", "eventId", "groupActive", "groupDiscover", "groupInvite", "groupSection", "isAdmin",
         "isPublic", "isSelf", "lastText", "lastWhen", "linkUrl", "postId", "roleEnabled", "roleLabel", "tabId",
-        "userId",
+        "userId", "groupId", "hasSite", "joinLabel", "placeText", "dialogKey", "cancelKey", "okKey",
         // Row fields of the trip screens' lists.
         "canDelete", "canDetach", "commentId", "coverUrl", "detachId", "diveId", "errorLine", "photos", "userId",
         "pinKey", "pinSize", "pinX", "pinY", "pinCover", "pinKind", "pinLit", "pinMedia",

@@ -154,6 +154,44 @@ private Q_SLOTS:
         QCOMPARE(refused->message, l10n::t("errGroupPostLocked"));
     }
 
+    // A suspension with an end and one without both keep the member from writing until
+    // lifted; a block takes the member out and keeps them out until unblocked.
+    void suspensionsAndBlocksHold() {
+        const GroupPost post = await(m_api->createGroupPost(m_admin, QStringLiteral("Body"), m_group,
+                                                            QStringLiteral("discussion"), std::nullopt,
+                                                            QStringLiteral("Suspended?")));
+        const Instant end = Instant::fromMsecs(QDateTime::currentMSecsSinceEpoch() + 3 * 86'400'000LL);
+        const std::optional<Instant> ends[] = {end, std::nullopt};
+        for (const std::optional<Instant> &until : ends) {
+            const GroupMembership suspended =
+                await(m_api->moderateGroupMember(m_admin, QStringLiteral("suspend"), m_group, until, m_friendId));
+            QVERIFY(suspended.suspended);
+            const GroupCard seen = await(m_api->getGroup(m_friend, m_group));
+            QVERIFY(seen.isSuspended());
+            QCOMPARE(seen.viewerSuspendedUntil.has_value(), until.has_value());
+            if (until) QCOMPARE(seen.viewerSuspendedUntil->msecs() / 1000, until->msecs() / 1000);
+            QVERIFY(refusalOf(
+                [&] { (void)await(m_api->createGroupComment(m_friend, QStringLiteral("hi"), m_group, post.id)); }));
+            (void)await(m_api->moderateGroupMember(m_admin, QStringLiteral("unsuspend"), m_group, std::nullopt,
+                                                   m_friendId));
+            QVERIFY(!await(m_api->getGroup(m_friend, m_group)).isSuspended());
+        }
+        (void)await(m_api->createGroupComment(m_friend, QStringLiteral("back"), m_group, post.id));
+
+        (void)await(m_api->moderateGroupMember(m_admin, QStringLiteral("block"), m_group, std::nullopt, m_friendId));
+        const QList<GroupMembership> blocked = await(m_api->listGroupBlocked(m_admin, m_group));
+        QCOMPARE(blocked.size(), 1);
+        QCOMPARE(blocked.first().userId, m_friendId);
+        QVERIFY(refusalOf([&] { (void)await(m_api->getGroup(m_friend, m_group)); }));
+        const auto reinvite = refusalOf([&] { (void)await(m_api->inviteGroupMember(m_admin, m_group, m_friendId)); });
+        QVERIFY(reinvite);
+        QCOMPARE(reinvite->statusCode, 403);
+        (void)await(m_api->moderateGroupMember(m_admin, QStringLiteral("unblock"), m_group, std::nullopt, m_friendId));
+        QVERIFY(await(m_api->listGroupBlocked(m_admin, m_group)).isEmpty());
+        (void)await(m_api->inviteGroupMember(m_admin, m_group, m_friendId));
+        (void)await(m_api->acceptGroupInvite(m_friend, m_group));
+    }
+
     // Nonsense is refused with a 4xx and the service goes on answering.
     void badRequestsAreRefused() {
         const QString base = m_svc.baseUrl() + QStringLiteral("/groups");

@@ -7,6 +7,7 @@
 #include "features/chat/chatsheetstate.h"
 #include "features/dive_edit/delete/divedeletedialog.h"
 #include "features/dive_edit/profile/viewer/profileviewerstate.h"
+#include "features/groups/discover/discovergroupssheetstate.h"
 #include "features/groups/editor/groupeditsheetstate.h"
 #include "features/groups/home/grouphomepagestate.h"
 #include "features/print/printwizardstate.h"
@@ -95,6 +96,7 @@ void installLogbookScreens(LogbookPageState::Services &services, HttpPelarvindeA
         return showGroupHomePage(api, session, id, std::nullopt, std::move(card));
     };
     groups.create = [api, now](QList<BuddyLinkItem> links) { return showCreateGroupSheet(api, now(), std::move(links)); };
+    groups.discover = [api, session] { return showDiscoverGroupsSheet(api, session); };
     groups.settleInviteNotices = [api](QString token, QString groupId) -> QCoro::Task<> {
         return settleGroupInviteNotices(api, std::move(token), std::move(groupId));
     };

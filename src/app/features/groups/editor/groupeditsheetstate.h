@@ -82,3 +82,8 @@ private:
                                                  QList<BuddyLinkItem> acceptedLinks);
 // The editor for a group; completes with "group-deleted" after a deletion, else empty.
 [[nodiscard]] QCoro::Task<QString> showEditGroupSheet(HttpPelarvindeApi *api, Session session, GroupCard group);
+
+// Asks for the group's name and deletes it; true once deleted. A frozen group shows the
+// frozen dialog instead; other failures show in the snack bar.
+[[nodiscard]] QCoro::Task<bool> confirmAndDeleteGroup(HttpPelarvindeApi *api, Session session, GroupCard group);
+[[nodiscard]] QCoro::Task<> showGroupFrozenDialog();

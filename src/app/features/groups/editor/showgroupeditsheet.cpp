@@ -1,6 +1,11 @@
 #include "features/groups/editor/groupdeletedialogstate.h"
 #include "features/groups/editor/groupeditsheetstate.h"
 
+#include "api/describefailure.h"
+#include "api/httppelarvindeapi.h"
+#include "api/records/apiexception.h"
+#include "l10n/uicopy.h"
+#include "offline/revisioncounters.h"
 #include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/appnavigator.h"
 #include "widgets/navigator/routeresult.h"
@@ -56,4 +61,37 @@ QCoro::Task<> showCreateGroupSheet(HttpPelarvindeApi *api, Session session, QLis
 QCoro::Task<QString> showEditGroupSheet(HttpPelarvindeApi *api, Session session, GroupCard group) {
     QList<BuddyLinkItem> noLinks;
     co_return co_await groupEditorSheet(api, std::move(session), std::move(noLinks), std::move(group));
+}
+
+QCoro::Task<> showGroupFrozenDialog() { co_await groupEditorFrozen(); }
+
+QCoro::Task<bool> confirmAndDeleteGroup(HttpPelarvindeApi *api, Session session, GroupCard group) {
+    if (group.frozen) {
+        co_await groupEditorFrozen();
+        co_return false;
+    }
+    const bool confirmed = co_await groupEditorConfirmDelete(group.name);
+    if (!confirmed || !api || !session.accessToken) co_return false;
+    std::exception_ptr failure;
+    bool frozen = false;
+    try {
+        co_await api->deleteGroup(*session.accessToken, group.id);
+    } catch (const ApiException &e) {
+        frozen = e.code == QLatin1String("group_frozen");
+        failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        noteGroupsChanged();
+        showSnackBar(l10n::t("groupDeleted"));
+        co_return true;
+    }
+    if (frozen) {
+        noteGroupsChanged();
+        co_await groupEditorFrozen();
+        co_return false;
+    }
+    showSnackBar(describeFailure(failure, "groups"));
+    co_return false;
 }

@@ -19,6 +19,8 @@ Rectangle {
     required property string no
     required property string rsvp
     required property bool canRsvp
+    required property bool canManage
+    required property bool hasSite
 
     objectName: key
     implicitHeight: column.implicitHeight + 2 * AppTheme.spaceM
@@ -33,7 +35,28 @@ Rectangle {
         y: AppTheme.spaceM
         width: card.width - 2 * AppTheme.spaceM
         spacing: AppTheme.spaceXs
-        PelarText { Layout.fillWidth: true; text: card.title; role: "subtitle"; wrapMode: Text.Wrap }
+        RowLayout {
+            Layout.fillWidth: true
+            PelarText { Layout.fillWidth: true; text: card.title; role: "subtitle"; wrapMode: Text.Wrap }
+            PelarButton {
+                objectName: "group-event-edit-" + card.eventId
+                visible: card.canManage
+                variant: "text"
+                lineIcon: "edit"
+                text: ""
+                Accessible.name: Copy.t("groupEditEvent")
+                onClicked: card.homeState.editEvent(card.eventId)
+            }
+            PelarButton {
+                objectName: "group-event-delete-" + card.eventId
+                visible: card.canManage
+                variant: "text"
+                lineIcon: "delete"
+                text: ""
+                Accessible.name: Copy.t("groupDeleteEvent")
+                onClicked: card.homeState.deleteEvent(card.eventId)
+            }
+        }
         PelarText { Layout.fillWidth: true; text: card.when; role: "muted" }
         PelarText { Layout.fillWidth: true; visible: card.place !== ""; text: card.place; role: "muted"; elide: Text.ElideRight }
         PelarText {
@@ -63,6 +86,14 @@ Rectangle {
                     label: Copy.t(answer.modelData.label) + " " + answer.modelData.count
                     onTapped: card.homeState.rsvp(card.eventId, answer.modelData.status)
                 }
+            }
+            SatelliteChip {
+                objectName: "group-event-horizon-" + card.eventId
+                visible: card.hasSite
+                grouped: true
+                iconName: "add"
+                label: Copy.t("groupAddToHorizon")
+                onTapped: card.homeState.addEventToHorizon(card.eventId)
             }
         }
     }

@@ -573,6 +573,57 @@ FocusScope {
                             Layout.fillWidth: true
                         }
                     }
+                    // Blocked members, for an admin.
+                    Rectangle {
+                        objectName: "group-blocked"
+                        visible: page.state.blocked.count > 0
+                        Layout.fillWidth: true
+                        Layout.topMargin: AppTheme.spaceM
+                        implicitHeight: blockedColumn.implicitHeight + 2 * AppTheme.spaceM
+                        radius: AppTheme.mediumRadius
+                        color: AppTheme.colors.surface
+                        border.width: AppTheme.hairline
+                        border.color: AppTheme.surfaces.panelBorder
+                        ColumnLayout {
+                            id: blockedColumn
+                            x: AppTheme.spaceM
+                            y: AppTheme.spaceM
+                            width: parent.width - 2 * AppTheme.spaceM
+                            spacing: AppTheme.spaceS
+                            PelarText {
+                                objectName: "group-blocked-title"
+                                text: page.state.blockedTitle
+                                role: "strong"
+                            }
+                            Repeater {
+                                model: page.state.blocked
+                                delegate: RowLayout {
+                                    id: blockedRow
+                                    required property string key
+                                    required property string userId
+                                    required property string name
+                                    required property string initial
+                                    required property bool busy
+                                    objectName: key
+                                    Layout.fillWidth: true
+                                    spacing: AppTheme.spaceS
+                                    GroupLetterTile { letter: blockedRow.initial }
+                                    PelarText {
+                                        Layout.fillWidth: true
+                                        text: blockedRow.name
+                                        elide: Text.ElideRight
+                                    }
+                                    PelarButton {
+                                        objectName: "group-unblock-" + blockedRow.userId
+                                        variant: "text"
+                                        text: Copy.t("groupUnblock")
+                                        enabled: !blockedRow.busy
+                                        onClicked: page.state.moderate(blockedRow.userId, "unblock")
+                                    }
+                                }
+                            }
+                        }
+                    }
                     SatelliteChip {
                         objectName: "group-leave"
                         Layout.topMargin: AppTheme.spaceL
@@ -588,6 +639,13 @@ FocusScope {
                     visible: page.state.tabId === "events"
                     Layout.fillWidth: true
                     spacing: AppTheme.spaceS
+                    SatelliteChip {
+                        objectName: "group-event-new"
+                        visible: page.state.canCreateEvent
+                        iconName: "add"
+                        label: Copy.t("groupNewEvent")
+                        onTapped: page.state.newEvent()
+                    }
                     BusyRing {
                         visible: page.state.listsBusy && page.state.events.count === 0
                         running: visible

@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Pelarvinde
 
 // One member: initial, name, role and state tags, and for an admin the role change and
-// the mute switch.
+// the moderation: mute, suspend and block.
 Rectangle {
     id: card
     required property GroupHomePageState homeState
@@ -62,6 +62,7 @@ Rectangle {
                     label: Copy.t("groupTagMuted")
                 }
                 SatelliteChip {
+                    objectName: "group-member-suspended-" + card.userId
                     visible: card.suspended
                     clickable: false
                     grouped: true
@@ -85,6 +86,23 @@ Rectangle {
             variant: "outlined"
             text: Copy.t(card.muted ? "groupUnmute" : "groupMute")
             onClicked: card.homeState.moderate(card.userId, card.muted ? "unmute" : "mute")
+        }
+        PelarButton {
+            objectName: "group-member-" + (card.suspended ? "unsuspend-" : "suspend-") + card.userId
+            visible: card.canModerate
+            enabled: !card.busy
+            variant: "outlined"
+            text: Copy.t(card.suspended ? "groupUnsuspend" : "groupSuspend")
+            onClicked: card.homeState.moderate(card.userId, card.suspended ? "unsuspend" : "suspend")
+        }
+        PelarButton {
+            objectName: "group-member-block-" + card.userId
+            visible: card.canModerate
+            enabled: !card.busy
+            variant: "text"
+            ink: AppTheme.colors.error
+            text: Copy.t("groupBlock")
+            onClicked: card.homeState.moderate(card.userId, "block")
         }
         PelarButton {
             objectName: "group-member-role-" + card.userId

@@ -3,6 +3,7 @@
 #include "api/describefailure.h"
 #include "api/httppelarvindeapi.h"
 #include "api/records/apiexception.h"
+#include "data/coordinates.h"
 #include "data/dateformat.h"
 #include "features/groups/post/grouplinks.h"
 #include "l10n/uicopy.h"
@@ -10,6 +11,7 @@
 #include "platform/detached.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <QUrl>
 #include <vector>
 
@@ -30,8 +32,10 @@ QList<QByteArray> groupMemberRoles() {
             "roleEnabled", "canModerate", "busy", "canChat"};
 }
 QList<QByteArray> groupRequestRoles() { return {"key", "userId", "name", "initial", "busy"}; }
+QList<QByteArray> groupBlockedRoles() { return {"key", "userId", "name", "initial", "busy"}; }
 QList<QByteArray> groupEventRoles() {
-    return {"key", "eventId", "title", "when", "place", "body", "yes", "maybe", "no", "rsvp", "canRsvp"};
+    return {"key", "eventId", "title", "when", "place", "body", "yes", "maybe", "no", "rsvp", "canRsvp", "canManage",
+            "hasSite"};
 }
 QList<QByteArray> groupPostRoles() {
     return {"key", "postId", "title", "meta", "body", "lastText", "lastWhen", "link", "heart", "thumb", "wow",
@@ -67,6 +71,14 @@ bool groupLastAdminRefusal(const std::exception_ptr &error) {
 // braced lists of literals.
 QString groupNamedText(const char *key, const QString &name) {
     return t(key, {{QStringLiteral("name"), name}});
+}
+
+// The place text and, when both are known, the coordinates with four decimals.
+QString groupEventPlaceLine(const GroupEvent &e) {
+    QStringList parts;
+    if (!e.placeText.trimmed().isEmpty()) parts << e.placeText.trimmed();
+    if (e.latitude && e.longitude) parts << formatCoord(*e.latitude, 4) + QStringLiteral(", ") + formatCoord(*e.longitude, 4);
+    return parts.join(QStringLiteral(" · "));
 }
 
 const char *groupModerationDoneKey(const QString &action) {
@@ -111,6 +123,7 @@ GroupHomePageState::GroupHomePageState(HttpPelarvindeApi *api, std::function<Ses
     , m_tabs(new KeyedListModel("key", groupTabRoles(), this))
     , m_membersModel(new KeyedListModel("key", groupMemberRoles(), this))
     , m_requestsModel(new KeyedListModel("key", groupRequestRoles(), this))
+    , m_blockedModel(new KeyedListModel("key", groupBlockedRoles(), this))
     , m_eventsModel(new KeyedListModel("key", groupEventRoles(), this))
     , m_postsModel(new KeyedListModel("key", groupPostRoles(), this)) {
     setFailureKey("groupLoadFailed");
@@ -215,6 +228,22 @@ QString GroupHomePageState::requestsTitle() const {
     return t("groupRequests", {{QStringLiteral("count"), QString::number(m_requests.size())}});
 }
 
+QString GroupHomePageState::blockedTitle() const {
+    return t("groupBlockedTitle", {{QStringLiteral("count"), QString::number(m_blocked.size())}});
+}
+
+Instant GroupHomePageState::suspensionEndAfterDays(const QDateTime &start, int days) {
+    return Instant::fromDateTime(start.addSecs(qint64(days) * 24 * 3600)).toUtc();
+}
+
+Instant GroupHomePageState::suspensionEndOnDay(const QDate &day) {
+    return Instant::fromDateTime(QDateTime(day, QTime(23, 59), Qt::LocalTime)).toUtc();
+}
+
+QDateTime GroupHomePageState::localNow() const {
+    return m_screens.now ? m_screens.now() : QDateTime::currentDateTime();
+}
+
 QString GroupHomePageState::noEventsText() const {
     return t("nGroupEvents", {{QStringLiteral("count"), QStringLiteral("0")}});
 }
@@ -248,6 +277,18 @@ bool GroupHomePageState::lastActiveAdmin(const QString &userId) const {
         if (m.userId == userId) isAdmin = true;
     }
     return isAdmin && admins <= 1;
+}
+
+bool GroupHomePageState::canManageEvent(const GroupEvent &event) const {
+    if (!m_card || !m_card->isActive() || m_card->frozen) return false;
+    const QString me = m_session ? m_session().userId.value_or(QString()) : QString();
+    return m_card->isAdmin() || (!me.isEmpty() && event.createdBy.value_or(QString()) == me);
+}
+
+const GroupEvent *GroupHomePageState::eventOf(const QString &id) const {
+    for (const GroupEvent &e : m_events)
+        if (e.id == id) return &e;
+    return nullptr;
 }
 
 bool GroupHomePageState::canManagePost(const GroupPost &post) const {
@@ -292,6 +333,16 @@ void GroupHomePageState::rebuildLists() {
                                   {"initial", groupInitial(m.displayName)},
                                   {"busy", frozenCard || m_answering.contains(m.userId)}});
     m_requestsModel->setRows(requests);
+    QList<QVariantMap> blocked;
+    if (tabId() == u"members" && admin) {
+        for (const GroupMembership &m : m_blocked)
+            blocked << groupHomeRow({{"key", QStringLiteral("group-blocked-") + m.userId},
+                                     {"userId", m.userId},
+                                     {"name", m.displayName},
+                                     {"initial", groupInitial(m.displayName)},
+                                     {"busy", frozenCard || m_moderating.contains(m.userId)}});
+    }
+    m_blockedModel->setRows(blocked);
     QList<QVariantMap> events;
     if (tabId() == u"events") {
         for (const GroupEvent &e : m_events)
@@ -299,13 +350,15 @@ void GroupHomePageState::rebuildLists() {
                                     {"eventId", e.id},
                                     {"title", e.title},
                                     {"when", whenText(e.startsAt)},
-                                    {"place", e.placeText},
+                                    {"place", groupEventPlaceLine(e)},
                                     {"body", e.body},
                                     {"yes", QString::number(e.yesCount)},
                                     {"maybe", QString::number(e.maybeCount)},
                                     {"no", QString::number(e.noCount)},
                                     {"rsvp", e.viewerRsvp.value_or(QString())},
-                                    {"canRsvp", isActive() && !frozenCard}});
+                                    {"canRsvp", canWrite() && !frozenCard},
+                                    {"canManage", canManageEvent(e)},
+                                    {"hasSite", isActive() && !frozenCard && e.siteId.has_value()}});
     }
     m_eventsModel->setRows(events);
     QList<QVariantMap> posts;
@@ -440,6 +493,16 @@ QCoro::Task<> GroupHomePageState::loadRequestsList(QString accessToken, QString 
     }
 }
 
+// A failure keeps the list as it was and says nothing: the list is a convenience.
+QCoro::Task<> GroupHomePageState::loadBlockedList(QString accessToken, QString groupId) {
+    const Ticket ticket = beginAction();
+    try {
+        QList<GroupMembership> blocked = co_await m_api->listGroupBlocked(accessToken, groupId);
+        if (ticket) m_blocked = std::move(blocked);
+    } catch (...) {
+    }
+}
+
 QCoro::Task<> GroupHomePageState::loadLists(QString accessToken, GroupCard card) {
     const Ticket ticket = beginAction();
     if (card.isSuspended()) {
@@ -448,6 +511,7 @@ QCoro::Task<> GroupHomePageState::loadLists(QString accessToken, GroupCard card)
         m_news.clear();
         m_threads.clear();
         m_requests.clear();
+        m_blocked.clear();
         m_listsBusy = false;
         rebuildLists();
         co_return;
@@ -471,10 +535,13 @@ QCoro::Task<> GroupHomePageState::loadLists(QString accessToken, GroupCard card)
         loads.push_back(loadPostsList(accessToken, card.id, QStringLiteral("discussion")));
     else
         m_threads.clear();
-    if (card.isActive() && card.isAdmin())
+    if (card.isActive() && card.isAdmin()) {
         loads.push_back(loadRequestsList(accessToken, card.id));
-    else
+        loads.push_back(loadBlockedList(accessToken, card.id));
+    } else {
         m_requests.clear();
+        m_blocked.clear();
+    }
     for (auto &task : loads)
         co_await std::move(task);
     if (!ticket) co_return;
@@ -620,6 +687,14 @@ void GroupHomePageState::leave() {
 
 QCoro::Task<> GroupHomePageState::leaveFlow(QString accessToken, GroupCard card) {
     const Ticket ticket = beginAction();
+    const QString me = m_session ? m_session().userId.value_or(QString()) : QString();
+    const bool otherAdmin = std::any_of(m_members.cbegin(), m_members.cend(), [&](const GroupMembership &m) {
+        return m.userId != me && m.isActive() && m.isAdmin();
+    });
+    if (card.isAdmin() && !m_members.isEmpty() && !otherAdmin) {
+        co_await lastAdminFlow(accessToken, card);
+        co_return;
+    }
     m_leaving = true;
     Q_EMIT flagsChanged();
     std::exception_ptr failure;
@@ -632,12 +707,77 @@ QCoro::Task<> GroupHomePageState::leaveFlow(QString accessToken, GroupCard card)
     m_leaving = false;
     Q_EMIT flagsChanged();
     if (failure) {
+        if (groupLastAdminRefusal(failure)) {
+            co_await lastAdminFlow(accessToken, card);
+            co_return;
+        }
         if (groupFrozenRefusal(failure)) noteGroupsChanged();
-        snack(groupLastAdminRefusal(failure) ? t("groupLastAdminLeaveBody") : describeFailure(failure, "groupLeave"));
+        snack(describeFailure(failure, "groupLeave"));
         co_await load();
         co_return;
     }
     noteGroupsChanged();
+    back();
+}
+
+// The last admin may not simply leave: they delete the group or hand it to another member.
+QCoro::Task<> GroupHomePageState::lastAdminFlow(QString accessToken, GroupCard card) {
+    const Ticket ticket = beginAction();
+    if (card.frozen || frozen()) {
+        if (m_screens.showFrozen) co_await m_screens.showFrozen();
+        if (ticket) co_await load();
+        co_return;
+    }
+    const QString me = m_session ? m_session().userId.value_or(QString()) : QString();
+    QList<GroupMembership> candidates;
+    for (const GroupMembership &m : m_members)
+        if (m.isActive() && m.userId != me) candidates << m;
+    if (!m_screens.lastAdminChoice) co_return;
+    const QString answer = co_await m_screens.lastAdminChoice(!candidates.isEmpty());
+    if (!ticket || answer.isEmpty() || token().isEmpty()) co_return;
+    if (answer == u"delete") {
+        if (!m_screens.deleteGroup) co_return;
+        const bool deleted = co_await m_screens.deleteGroup(card);
+        if (!ticket) co_return;
+        if (deleted)
+            back();
+        else
+            co_await load();
+        co_return;
+    }
+    if (answer == u"transfer" && !candidates.isEmpty()) co_await transferFlow(accessToken, card, candidates);
+}
+
+// The successor is made admin first, so the group is never left without one.
+QCoro::Task<> GroupHomePageState::transferFlow(QString accessToken, GroupCard card, QList<GroupMembership> candidates) {
+    const Ticket ticket = beginAction();
+    if (!m_screens.pickSuccessor) co_return;
+    const std::optional<QString> picked = co_await m_screens.pickSuccessor(candidates);
+    if (!ticket || !picked || m_leaving) co_return;
+    QString who;
+    for (const GroupMembership &m : candidates)
+        if (m.userId == *picked) who = m.displayName;
+    m_leaving = true;
+    Q_EMIT flagsChanged();
+    std::exception_ptr failure;
+    try {
+        const QString role = QStringLiteral("admin");
+        (void)co_await m_api->setGroupMemberRole(accessToken, card.id, role, *picked);
+        co_await m_api->leaveGroup(accessToken, card.id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) noteGroupsChanged();
+    if (!ticket) co_return;
+    if (failure) {
+        m_leaving = false;
+        Q_EMIT flagsChanged();
+        if (groupFrozenRefusal(failure)) noteGroupsChanged();
+        snack(describeFailure(failure, "groupLeave"));
+        runDetached(load(), "group page reload");
+        co_return;
+    }
+    snack(groupNamedText("groupTransferDone", who));
     back();
 }
 
@@ -687,12 +827,42 @@ void GroupHomePageState::moderate(const QString &userId, const QString &action) 
 QCoro::Task<> GroupHomePageState::moderateFlow(QString accessToken, QString groupId, QString userId, QString action) {
     const Ticket ticket = beginAction();
     const GroupMembership *m = memberOf(userId);
-    const QString who = m ? m->displayName : QString();
+    QString who = m ? m->displayName : QString();
+    if (!m)
+        for (const GroupMembership &b : m_blocked)
+            if (b.userId == userId) who = b.displayName;
+    std::optional<Instant> end;
+    if (action == u"suspend") {
+        // Every end counts from the moment the question opened.
+        const QDateTime start = localNow();
+        if (!m_screens.chooseSuspension) co_return;
+        const QString choice = co_await m_screens.chooseSuspension(who);
+        if (!ticket || choice.isEmpty()) co_return;
+        if (choice == u"date") {
+            if (!m_screens.pickDate) co_return;
+            const QDate today = start.date();
+            const std::optional<QDate> day = co_await m_screens.pickDate(
+                start.addSecs(24 * 3600).date(), start.addSecs(7 * 24 * 3600).date(),
+                start.addSecs(qint64(732) * 24 * 3600).date());
+            if (!ticket || !day || !day->isValid() || *day <= today) co_return;
+            end = suspensionEndOnDay(*day);
+        } else if (choice != u"open") {
+            bool number = false;
+            const int days = choice.toInt(&number);
+            if (!number || days <= 0) co_return;
+            end = suspensionEndAfterDays(start, days);
+        }
+    } else if (action == u"block") {
+        if (!m_screens.confirmBlock) co_return;
+        const bool yes = co_await m_screens.confirmBlock(who);
+        if (!ticket || !yes) co_return;
+    }
+    if (m_moderating.contains(userId)) co_return;
     m_moderating.insert(userId);
     rebuildLists();
     std::exception_ptr failure;
     try {
-        (void)co_await m_api->moderateGroupMember(accessToken, action, groupId, std::nullopt, userId);
+        (void)co_await m_api->moderateGroupMember(accessToken, action, groupId, end, userId);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -703,6 +873,7 @@ QCoro::Task<> GroupHomePageState::moderateFlow(QString accessToken, QString grou
         snack(describeFailure(failure, "groupModerateError"));
     } else {
         snack(groupNamedText(groupModerationDoneKey(action), who));
+        if (action == u"block" || action == u"unblock") noteGroupsChanged();
     }
     co_await load();
 }
@@ -805,6 +976,96 @@ void GroupHomePageState::rsvp(const QString &eventId, const QString &status) {
     const QString accessToken = token();
     if (accessToken.isEmpty() || !m_card || !m_card->isActive() || m_card->frozen) return;
     runDetached(thenReload(m_api->putGroupRsvp(accessToken, eventId, m_card->id, status)), "answering a group event");
+}
+
+void GroupHomePageState::newEvent() {
+    const QString accessToken = token();
+    if (accessToken.isEmpty() || !m_card || !canCreateEvent() || !m_screens.editEvent) return;
+    runDetached(eventFlow(accessToken, *m_card, std::nullopt), "writing a group event");
+}
+
+void GroupHomePageState::editEvent(const QString &eventId) {
+    const QString accessToken = token();
+    const GroupEvent *event = eventOf(eventId);
+    if (accessToken.isEmpty() || !m_card || !event || !canManageEvent(*event) || !m_screens.editEvent) return;
+    runDetached(eventFlow(accessToken, *m_card, *event), "editing a group event");
+}
+
+QCoro::Task<> GroupHomePageState::eventFlow(QString accessToken, GroupCard card, std::optional<GroupEvent> existing) {
+    const Ticket ticket = beginAction();
+    const std::optional<GroupEventDraft> draft = co_await m_screens.editEvent(existing);
+    if (!ticket || !draft) co_return;
+    std::exception_ptr failure;
+    try {
+        const Instant starts = Instant::fromDateTime(draft->starts).toUtc();
+        if (existing)
+            (void)co_await m_api->patchGroupEvent(accessToken, draft->body, existing->id, card.id, draft->latitude,
+                                                  draft->longitude, draft->placeText, starts, draft->title);
+        else
+            (void)co_await m_api->createGroupEvent(accessToken, draft->body, card.id, draft->latitude, draft->longitude,
+                                                   draft->placeText, starts, draft->title);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ticket) co_return;
+    if (failure) {
+        if (groupFrozenRefusal(failure)) noteGroupsChanged();
+        snack(describeFailure(failure, "groupEvents"));
+    }
+    co_await load();
+}
+
+void GroupHomePageState::deleteEvent(const QString &eventId) {
+    const QString accessToken = token();
+    const GroupEvent *event = eventOf(eventId);
+    if (accessToken.isEmpty() || !m_card || !event || !canManageEvent(*event)) return;
+    runDetached(deleteEventFlow(accessToken, m_card->id, *event), "deleting a group event");
+}
+
+// Deleting cannot be undone, so it asks first.
+QCoro::Task<> GroupHomePageState::deleteEventFlow(QString accessToken, QString groupId, GroupEvent event) {
+    const Ticket ticket = beginAction();
+    if (!m_screens.confirm) co_return;
+    const QString question = t("groupDeleteEvent");
+    const QString label = t("delete");
+    const bool yes = co_await m_screens.confirm(question, event.title, label);
+    if (!ticket || !yes) co_return;
+    std::exception_ptr failure;
+    try {
+        co_await m_api->deleteGroupEvent(accessToken, event.id, groupId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ticket) co_return;
+    if (failure) {
+        if (groupFrozenRefusal(failure)) noteGroupsChanged();
+        snack(describeFailure(failure, "groupEvents"));
+        co_return;
+    }
+    co_await load();
+}
+
+void GroupHomePageState::addEventToHorizon(const QString &eventId) {
+    const QString accessToken = token();
+    const GroupEvent *event = eventOf(eventId);
+    if (accessToken.isEmpty() || !m_card || !event || !event->siteId || !isActive() || frozen()) return;
+    runDetached(horizonFlow(accessToken, m_card->id, eventId), "an event's site to the horizon");
+}
+
+QCoro::Task<> GroupHomePageState::horizonFlow(QString accessToken, QString groupId, QString eventId) {
+    const Ticket ticket = beginAction();
+    std::exception_ptr failure;
+    try {
+        co_await m_api->addGroupEventHorizon(accessToken, eventId, groupId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ticket) co_return;
+    if (failure) {
+        snack(describeFailure(failure, "groupAddToHorizon"));
+        co_return;
+    }
+    co_await load();
 }
 
 void GroupHomePageState::openMemberChat(const QString &userId) {

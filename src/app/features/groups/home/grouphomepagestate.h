@@ -3,9 +3,12 @@
 #include "api/records/buddyrecords.h"
 #include "api/records/grouprecords.h"
 #include "api/records/session.h"
+#include "features/groups/events/groupeventsheetstate.h"
 #include "root/keyedlistmodel.h"
 #include "root/screenstate.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QSet>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -39,10 +42,28 @@ struct GroupPageScreens {
     // The discussion sheet of a post; completes with whether something changed there.
     std::function<QCoro::Task<bool>(GroupCard card, GroupPost post)> openThread;
     std::function<QCoro::Task<>(GroupCard card)> showQr;
+    // The event sheet for a new event or an existing one: the draft, or none when closed.
+    std::function<QCoro::Task<std::optional<GroupEventDraft>>(std::optional<GroupEvent> existing)> editEvent;
     // The editor of the group: "group-deleted" when it deleted the group.
     std::function<QCoro::Task<QString>(GroupCard card)> editGroup;
     // A yes/no question; completes with the answer.
     std::function<QCoro::Task<bool>(QString title, QString body, QString confirmLabel)> confirm;
+    // The block question for the member's name; true to block.
+    std::function<QCoro::Task<bool>(QString name)> confirmBlock;
+    // How long to suspend the member: "1", "7" or "30" days, "date", "open", or empty when
+    // closed.
+    std::function<QCoro::Task<QString>(QString name)> chooseSuspension;
+    // A day between first and last, opened on initial; none when closed.
+    std::function<QCoro::Task<std::optional<QDate>>(QDate first, QDate initial, QDate last)> pickDate;
+    // What the last admin does instead of leaving: "delete", "transfer", or empty.
+    std::function<QCoro::Task<QString>(bool canTransfer)> lastAdminChoice;
+    // The member who takes over as admin; none when closed.
+    std::function<QCoro::Task<std::optional<QString>>(QList<GroupMembership> candidates)> pickSuccessor;
+    // Asks for the group's name and deletes it; true once deleted.
+    std::function<QCoro::Task<bool>(GroupCard card)> deleteGroup;
+    std::function<QCoro::Task<>()> showFrozen;
+    // The local time now; the clock when unset.
+    std::function<QDateTime()> now;
     std::function<QCoro::Task<>(GroupChatTarget target, QString groupId)> chat;
     std::function<void(QString text)> snack;
     std::function<void(QUrl url)> openUrl;
@@ -87,10 +108,13 @@ class GroupHomePageState : public ScreenState {
     Q_PROPERTY(QStringList tabIds READ tabIds NOTIFY tabChanged)
     Q_PROPERTY(KeyedListModel *members READ members CONSTANT)
     Q_PROPERTY(KeyedListModel *requests READ requests CONSTANT)
+    Q_PROPERTY(KeyedListModel *blocked READ blocked CONSTANT)
+    Q_PROPERTY(QString blockedTitle READ blockedTitle NOTIFY listsChanged)
     Q_PROPERTY(KeyedListModel *events READ events CONSTANT)
     Q_PROPERTY(KeyedListModel *posts READ posts CONSTANT)
     Q_PROPERTY(QString requestsTitle READ requestsTitle NOTIFY listsChanged)
     Q_PROPERTY(QString noEventsText READ noEventsText NOTIFY listsChanged)
+    Q_PROPERTY(bool canCreateEvent READ canCreateEvent NOTIFY cardChanged)
 public:
     GroupHomePageState(HttpPelarvindeApi *api, std::function<Session()> session, QString groupId,
                        std::optional<GroupCard> seed, GroupPageScreens screens, QObject *parent = nullptr);
@@ -130,10 +154,13 @@ public:
     QStringList tabIds() const { return visibleTabIds(m_card); }
     KeyedListModel *members() const { return m_membersModel; }
     KeyedListModel *requests() const { return m_requestsModel; }
+    KeyedListModel *blocked() const { return m_blockedModel; }
+    QString blockedTitle() const;
     KeyedListModel *events() const { return m_eventsModel; }
     KeyedListModel *posts() const { return m_postsModel; }
     QString requestsTitle() const;
     QString noEventsText() const;
+    bool canCreateEvent() const { return canWrite() && !frozen(); }
 
     // Whether a module is switched on for the card: on unless listed and switched off.
     static bool moduleOn(const std::optional<GroupCard> &card, const QString &id);
@@ -141,6 +168,11 @@ public:
     static QStringList visibleTabIds(const std::optional<GroupCard> &card);
     // Who of the accepted buddy links may be invited: not in the known set, in link order.
     static QList<BuddyLinkItem> inviteCandidates(const QList<BuddyLinkItem> &links, const QSet<QString> &known);
+
+    // The end of a suspension chosen at `start`: n × 24 hours later for a number of days,
+    // 23:59 local time on a picked day; both in UTC.
+    static Instant suspensionEndAfterDays(const QDateTime &start, int days);
+    static Instant suspensionEndOnDay(const QDate &day);
 
     [[nodiscard]] QCoro::Task<> load();
     void reloadFromOutside();
@@ -160,6 +192,10 @@ public:
     Q_INVOKABLE void react(const QString &postId, const QString &kind);
     Q_INVOKABLE void openLink(const QString &postId);
     Q_INVOKABLE void rsvp(const QString &eventId, const QString &status);
+    Q_INVOKABLE void newEvent();
+    Q_INVOKABLE void editEvent(const QString &eventId);
+    Q_INVOKABLE void deleteEvent(const QString &eventId);
+    Q_INVOKABLE void addEventToHorizon(const QString &eventId);
     Q_INVOKABLE void openMemberChat(const QString &userId);
     Q_INVOKABLE void editGroup();
     Q_INVOKABLE void back();
@@ -182,6 +218,11 @@ private:
     const GroupMembership *memberOf(const QString &userId) const;
     QString whenText(const Instant &at) const;
     bool canManagePost(const GroupPost &post) const;
+    bool canManageEvent(const GroupEvent &event) const;
+    const GroupEvent *eventOf(const QString &id) const;
+    [[nodiscard]] QCoro::Task<> eventFlow(QString token, GroupCard card, std::optional<GroupEvent> existing);
+    [[nodiscard]] QCoro::Task<> deleteEventFlow(QString token, QString groupId, GroupEvent event);
+    [[nodiscard]] QCoro::Task<> horizonFlow(QString token, QString groupId, QString eventId);
     bool lastActiveAdmin(const QString &userId) const;
     [[nodiscard]] QCoro::Task<> loadLists(QString token, GroupCard card);
     [[nodiscard]] QCoro::Task<> loadBuddyLinks(QString token);
@@ -189,6 +230,10 @@ private:
     [[nodiscard]] QCoro::Task<> loadEventsList(QString token, QString groupId);
     [[nodiscard]] QCoro::Task<> loadPostsList(QString token, QString groupId, QString kind);
     [[nodiscard]] QCoro::Task<> loadRequestsList(QString token, QString groupId);
+    [[nodiscard]] QCoro::Task<> loadBlockedList(QString token, QString groupId);
+    [[nodiscard]] QCoro::Task<> lastAdminFlow(QString token, GroupCard card);
+    [[nodiscard]] QCoro::Task<> transferFlow(QString token, GroupCard card, QList<GroupMembership> candidates);
+    QDateTime localNow() const;
     [[nodiscard]] QCoro::Task<> answerInviteFlow(QString token, GroupCard card, bool accept);
     [[nodiscard]] QCoro::Task<> answerRequestFlow(QString token, QString groupId, QString userId, bool accept);
     [[nodiscard]] QCoro::Task<> inviteFlow(QString token, GroupCard card);
@@ -213,6 +258,7 @@ private:
     QList<GroupPost> m_news;
     QList<GroupPost> m_threads;
     QList<GroupMembership> m_requests;
+    QList<GroupMembership> m_blocked;
     QList<BuddyLinkItem> m_buddyLinks;
     QSet<QString> m_answering;
     QSet<QString> m_moderating;
@@ -227,6 +273,7 @@ private:
     KeyedListModel *m_tabs;
     KeyedListModel *m_membersModel;
     KeyedListModel *m_requestsModel;
+    KeyedListModel *m_blockedModel;
     KeyedListModel *m_eventsModel;
     KeyedListModel *m_postsModel;
 };

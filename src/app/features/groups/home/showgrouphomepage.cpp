@@ -1,5 +1,6 @@
 #include "features/groups/editor/groupeditsheetstate.h"
 #include "features/groups/home/groupcrossscreens.h"
+#include "features/groups/home/groupdatedialogstate.h"
 #include "features/groups/home/grouphomepagestate.h"
 #include "features/groups/home/groupinvitesheetstate.h"
 #include "features/groups/home/groupthreadsheetstate.h"
@@ -93,6 +94,119 @@ QCoro::Task<bool> groupConfirm(QString title, QString body, QString confirmLabel
     co_return plainRouteResult(co_await showRoute(std::move(routeSpec))).toBool();
 }
 
+RouteSpec groupDialogSpec(const QString &typeName, const QString &routeKey) {
+    RouteSpec routeSpec;
+    routeSpec.typeName = typeName;
+    routeSpec.look.kind = NavigatorRoute::Dialog;
+    routeSpec.look.key = routeKey;
+    routeSpec.look.barrierColor = QColor::fromRgba(0x73000000);
+    return routeSpec;
+}
+
+QVariantMap groupChoice(const QString &value, const QString &key, const QString &label, const char *tone) {
+    QVariantMap choice;
+    choice.insert(QStringLiteral("value"), value);
+    choice.insert(QStringLiteral("key"), key);
+    choice.insert(QStringLiteral("label"), label);
+    choice.insert(QStringLiteral("tone"), QString::fromLatin1(tone));
+    return choice;
+}
+
+QString groupNamedCopy(const char *key, const QString &name) { return l10n::t(key, {{QStringLiteral("name"), name}}); }
+
+RouteSpec groupChoiceSpec(const QString &dialogKey, const QString &question, const QString &detail,
+                          const QString &cancelKey, const QVariantList &choices) {
+    RouteSpec routeSpec = groupDialogSpec(QStringLiteral("GroupChoiceDialog"), dialogKey + QStringLiteral("-route"));
+    routeSpec.properties.insert(QStringLiteral("dialogKey"), dialogKey);
+    routeSpec.properties.insert(QStringLiteral("question"), question);
+    routeSpec.properties.insert(QStringLiteral("detail"), detail);
+    routeSpec.properties.insert(QStringLiteral("cancelKey"), cancelKey);
+    routeSpec.properties.insert(QStringLiteral("choices"), choices);
+    return routeSpec;
+}
+
+RouteSpec groupBlockSpec(const QString &name) {
+    RouteSpec routeSpec = groupDialogSpec(QStringLiteral("GroupConfirmDialog"), QStringLiteral("group-block-route"));
+    routeSpec.properties.insert(QStringLiteral("question"), groupNamedCopy("groupBlockQ", name));
+    routeSpec.properties.insert(QStringLiteral("detail"), groupNamedCopy("groupBlockBody", name));
+    routeSpec.properties.insert(QStringLiteral("confirmLabel"), l10n::t("groupBlock"));
+    routeSpec.properties.insert(QStringLiteral("dialogKey"), QStringLiteral("group-block-confirm"));
+    routeSpec.properties.insert(QStringLiteral("cancelKey"), QStringLiteral("group-block-cancel"));
+    routeSpec.properties.insert(QStringLiteral("okKey"), QStringLiteral("group-block-yes"));
+    return routeSpec;
+}
+
+RouteSpec groupSuspensionSpec(const QString &name) {
+    QVariantList choices;
+    for (const char *days : {"1", "7", "30"}) {
+        const QString count = QString::fromLatin1(days);
+        choices << groupChoice(count, QStringLiteral("group-suspend-days-") + count,
+                               l10n::t("groupSuspendDays", {{QStringLiteral("count"), count}}), "outlined");
+    }
+    choices << groupChoice(QStringLiteral("date"), QStringLiteral("group-suspend-date"), l10n::t("groupSuspendPickDate"),
+                           "outlined");
+    choices << groupChoice(QStringLiteral("open"), QStringLiteral("group-suspend-open"), l10n::t("groupSuspendNoEnd"),
+                           "outlined");
+    return groupChoiceSpec(QStringLiteral("group-suspend-dialog"), groupNamedCopy("groupSuspendQ", name), QString(),
+                           QStringLiteral("group-suspend-cancel"), choices);
+}
+
+RouteSpec groupLastAdminSpec(bool canTransfer) {
+    QVariantList choices;
+    if (canTransfer)
+        choices << groupChoice(QStringLiteral("transfer"), QStringLiteral("group-transfer-admin"),
+                               l10n::t("groupTransferAdmin"), "filled");
+    choices << groupChoice(QStringLiteral("delete"), QStringLiteral("group-last-admin-delete"), l10n::t("groupDelete"),
+                           "danger");
+    return groupChoiceSpec(QStringLiteral("group-last-admin-dialog"), l10n::t("errGroupLastAdmin"),
+                           l10n::t(canTransfer ? "groupLastAdminLeaveBody" : "groupLastAdminAloneBody"),
+                           QStringLiteral("group-last-admin-cancel"), choices);
+}
+
+RouteSpec groupSuccessorSpec(const QList<GroupMembership> &candidates) {
+    QVariantList choices;
+    for (const GroupMembership &m : candidates)
+        choices << groupChoice(m.userId, QStringLiteral("group-transfer-to-") + m.userId, m.displayName, "outlined");
+    return groupChoiceSpec(QStringLiteral("group-transfer-pick"), l10n::t("groupTransferPick"), QString(),
+                           QStringLiteral("group-transfer-cancel"), choices);
+}
+
+RouteSpec groupDateSpec(QDate first, QDate initial, QDate last) {
+    auto *state = new GroupDateDialogState(first, initial, last);
+    RouteSpec routeSpec = groupDialogSpec(QStringLiteral("GroupDateDialog"), QStringLiteral("group-date-route"));
+    routeSpec.properties.insert(QStringLiteral("state"), QVariant::fromValue<QObject *>(state));
+    routeSpec.properties.insert(QStringLiteral("question"), l10n::t("groupSuspendPickDate"));
+    routeSpec.ownedState = state;
+    return routeSpec;
+}
+
+QCoro::Task<QString> groupChooseOn(RouteSpec routeSpec) {
+    co_return plainRouteResult(co_await showRoute(std::move(routeSpec))).toString();
+}
+
+QCoro::Task<bool> groupConfirmBlock(QString name) {
+    co_return plainRouteResult(co_await showRoute(groupBlockSpec(name))).toBool();
+}
+
+QCoro::Task<QString> groupChooseSuspension(QString name) { co_return co_await groupChooseOn(groupSuspensionSpec(name)); }
+
+QCoro::Task<std::optional<QDate>> groupPickDate(QDate first, QDate initial, QDate last) {
+    const QString picked = co_await groupChooseOn(groupDateSpec(first, initial, last));
+    const QDate day = QDate::fromString(picked, Qt::ISODate);
+    if (!day.isValid()) co_return std::nullopt;
+    co_return day;
+}
+
+QCoro::Task<QString> groupLastAdminChoice(bool canTransfer) {
+    co_return co_await groupChooseOn(groupLastAdminSpec(canTransfer));
+}
+
+QCoro::Task<std::optional<QString>> groupPickSuccessor(QList<GroupMembership> candidates) {
+    const QString picked = co_await groupChooseOn(groupSuccessorSpec(candidates));
+    if (picked.isEmpty()) co_return std::nullopt;
+    co_return picked;
+}
+
 QCoro::Task<> groupOpenUrl(QUrl url, QPointer<SnackBars> snacks) {
     bool opened = false;
     try {
@@ -104,6 +218,19 @@ QCoro::Task<> groupOpenUrl(QUrl url, QPointer<SnackBars> snacks) {
 }
 
 } // namespace
+
+QCoro::Task<std::optional<GroupEventDraft>> showGroupEventSheet(HttpPelarvindeApi *api, Session session,
+                                                               std::optional<GroupEvent> existing) {
+    GroupEventSheetState::Screens screens;
+    screens.pickDate = groupPickDate;
+    auto *state = new GroupEventSheetState(api, std::move(session), std::move(existing), std::move(screens));
+    const QVariantMap result = plainRouteResult(co_await showRoute(groupSheetSpec(
+                                                    QStringLiteral("GroupEventSheet"), state,
+                                                    QStringLiteral("group-event-route"), 0.94)))
+                                   .toMap();
+    if (result.isEmpty()) co_return std::nullopt;
+    co_return GroupEventSheetState::draftFromResult(result);
+}
 
 void installGroupCrossScreens(GroupCrossScreens screens) { groupCrossScreensSlot() = std::move(screens); }
 
@@ -127,6 +254,9 @@ QCoro::Task<> showGroupHomePage(HttpPelarvindeApi *api, std::function<Session()>
     GroupPageScreens screens;
     screens.editPost = groupPostSheet;
     screens.pickInvitees = groupInviteSheet;
+    screens.editEvent = [api, session](std::optional<GroupEvent> existing) {
+        return showGroupEventSheet(api, session ? session() : Session(), std::move(existing));
+    };
     screens.openThread = [api, session, snack](GroupCard card, GroupPost post) {
         return groupThreadSheet(api, session, snack, std::move(card), std::move(post));
     };
@@ -135,6 +265,15 @@ QCoro::Task<> showGroupHomePage(HttpPelarvindeApi *api, std::function<Session()>
             return cross.showQr(session ? session() : Session(), card.id, card.name);
         };
     screens.confirm = groupConfirm;
+    screens.confirmBlock = groupConfirmBlock;
+    screens.chooseSuspension = groupChooseSuspension;
+    screens.pickDate = groupPickDate;
+    screens.lastAdminChoice = groupLastAdminChoice;
+    screens.pickSuccessor = groupPickSuccessor;
+    screens.deleteGroup = [api, session](GroupCard card) {
+        return confirmAndDeleteGroup(api, session ? session() : Session(), std::move(card));
+    };
+    screens.showFrozen = showGroupFrozenDialog;
     screens.editGroup = [api, session](GroupCard card) {
         return showEditGroupSheet(api, session ? session() : Session(), std::move(card));
     };

@@ -1,0 +1,158 @@
+#include "features/groups/discover/discovergroupssheetstate.h"
+
+#include "api/describefailure.h"
+#include "api/httppelarvindeapi.h"
+#include "features/groups/home/grouphomepagestate.h"
+#include "l10n/uicopy.h"
+#include "offline/revisioncounters.h"
+#include "platform/detached.h"
+#include "widgets/navigator/appnavigator.h"
+#include "widgets/navigator/routeresult.h"
+
+using l10n::t;
+
+namespace {
+
+QString discoverInitial(const QString &name) {
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
+}
+
+QString discoverSubtitle(const GroupCard &card) {
+    QStringList parts;
+    if (!card.tagline.trimmed().isEmpty()) parts << card.tagline.trimmed();
+    if (!card.region.trimmed().isEmpty()) parts << card.region.trimmed();
+    parts << QString::number(card.membersCount);
+    return parts.join(QStringLiteral(" · "));
+}
+
+} // namespace
+
+DiscoverGroupsSheetState::DiscoverGroupsSheetState(HttpPelarvindeApi *api, Session session, Screens screens,
+                                                   QObject *parent)
+    : ScreenState(parent)
+    , m_api(api)
+    , m_session(std::move(session))
+    , m_screens(std::move(screens))
+    , m_rows(new KeyedListModel("key", {"key", "groupId", "name", "initial", "subtitle", "active", "joinLabel", "joining"},
+                                this)) {
+    setFailureKey("groupsDiscover");
+}
+
+void DiscoverGroupsSheetState::setQuery(const QString &text) {
+    if (text == m_query) return;
+    m_query = text;
+    Q_EMIT changed();
+}
+
+void DiscoverGroupsSheetState::rebuild() {
+    QList<QVariantMap> rows;
+    for (const GroupCard &card : m_items) {
+        const bool active = card.viewerStatus.value_or(QString()) == u"active" ||
+                            (card.membership && card.membership->status == u"active");
+        QVariantMap row;
+        row.insert(QStringLiteral("key"), QStringLiteral("group-discover-") + card.id);
+        row.insert(QStringLiteral("groupId"), card.id);
+        row.insert(QStringLiteral("name"), card.name);
+        row.insert(QStringLiteral("initial"), discoverInitial(card.name));
+        row.insert(QStringLiteral("subtitle"), discoverSubtitle(card));
+        row.insert(QStringLiteral("active"), active);
+        row.insert(QStringLiteral("joinLabel"), t(card.joinMode == u"open" ? "groupJoin" : "groupRequest"));
+        row.insert(QStringLiteral("joining"), m_joining.contains(card.id));
+        rows << row;
+    }
+    m_rows->setRows(rows);
+}
+
+void DiscoverGroupsSheetState::search() {
+    if (!m_session.accessToken) return;
+    runDetached(searchFlow(*m_session.accessToken, m_query), "searching groups");
+}
+
+QCoro::Task<> DiscoverGroupsSheetState::searchFlow(QString token, QString query) {
+    const Ticket ticket = beginAction();
+    ++m_searching;
+    m_error.clear();
+    Q_EMIT changed();
+    std::exception_ptr failure;
+    QList<GroupCard> found;
+    try {
+        found = (co_await m_api->discoverGroups(token, query)).items;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ticket) co_return;
+    --m_searching;
+    if (failure) {
+        m_error = describeFailure(failure, "groupsDiscover");
+    } else {
+        m_items = std::move(found);
+        rebuild();
+    }
+    Q_EMIT changed();
+}
+
+void DiscoverGroupsSheetState::join(const QString &groupId) {
+    if (!m_session.accessToken || m_joining.contains(groupId)) return;
+    runDetached(joinFlow(*m_session.accessToken, groupId), "joining a group");
+}
+
+QCoro::Task<> DiscoverGroupsSheetState::joinFlow(QString token, QString groupId) {
+    const Ticket ticket = beginAction();
+    m_joining.insert(groupId);
+    m_error.clear();
+    rebuild();
+    Q_EMIT changed();
+    std::exception_ptr failure;
+    try {
+        (void)co_await m_api->joinGroup(token, groupId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) noteGroupsChanged();
+    if (!ticket) co_return;
+    m_joining.remove(groupId);
+    rebuild();
+    if (failure) {
+        m_error = describeFailure(failure, "groupJoin");
+        Q_EMIT changed();
+        co_return;
+    }
+    Q_EMIT changed();
+    Q_EMIT joined();
+}
+
+void DiscoverGroupsSheetState::open(const QString &groupId) {
+    if (!m_screens.openGroup) return;
+    for (const GroupCard &card : m_items)
+        if (card.id == groupId) {
+            runDetached(m_screens.openGroup(card), "a discovered group");
+            return;
+        }
+}
+
+namespace {
+
+QCoro::Task<> discoverOpenGroup(HttpPelarvindeApi *api, std::function<Session()> session, GroupCard card) {
+    const QString id = card.id;
+    co_await showGroupHomePage(api, std::move(session), id, std::nullopt, std::move(card));
+}
+
+} // namespace
+
+QCoro::Task<> showDiscoverGroupsSheet(HttpPelarvindeApi *api, std::function<Session()> session) {
+    DiscoverGroupsSheetState::Screens screens;
+    screens.openGroup = [api, session](GroupCard card) { return discoverOpenGroup(api, session, std::move(card)); };
+    auto *state = new DiscoverGroupsSheetState(api, session ? session() : Session(), std::move(screens));
+    RouteSpec routeSpec;
+    routeSpec.typeName = QStringLiteral("DiscoverGroupsSheet");
+    routeSpec.properties.insert(QStringLiteral("state"), QVariant::fromValue<QObject *>(state));
+    routeSpec.ownedState = state;
+    routeSpec.look.kind = NavigatorRoute::Sheet;
+    routeSpec.look.key = QStringLiteral("discover-groups-route");
+    routeSpec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
+    routeSpec.inKeyboardSheet = true;
+    routeSpec.heightFactor = 0.85;
+    state->search();
+    (void)co_await showRoute(std::move(routeSpec));
+}

@@ -1,0 +1,271 @@
+#include "features/groups/events/groupeventsheetstate.h"
+
+#include "api/httppelarvindeapi.h"
+#include "data/coordinates.h"
+#include "data/dateformat.h"
+#include "l10n/uicopy.h"
+#include "platform/detached.h"
+#include "widgets/navigator/appnavigator.h"
+#include "widgets/navigator/routeresult.h"
+
+#include <algorithm>
+
+using l10n::t;
+
+namespace {
+
+QString groupEventCoords(double latitude, double longitude) {
+    return formatCoord(latitude, 4) + QStringLiteral("° , ") + formatCoord(longitude, 4) + QStringLiteral("°");
+}
+
+std::optional<QTime> groupEventTime(const QString &text) {
+    const QString s = text.trimmed();
+    for (const char *pattern : {"H:mm", "HH:mm", "H.mm", "HH.mm", "Hmm", "HHmm"}) {
+        const QTime time = QTime::fromString(s, QString::fromLatin1(pattern));
+        if (time.isValid()) return time;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+GroupEventSheetState::GroupEventSheetState(HttpPelarvindeApi *api, Session session, std::optional<GroupEvent> existing,
+                                           Screens screens, QObject *parent)
+    : ScreenState(parent)
+    , m_api(api)
+    , m_session(std::move(session))
+    , m_existing(std::move(existing))
+    , m_screens(std::move(screens))
+    , m_hitRows(new KeyedListModel("key", {"key", "index", "label", "coords", "marked"}, this))
+    , m_geocodeTimer(this, [this] { runDetached(geocodeFlow(m_session.accessToken.value_or(QString()), m_place.trimmed(), m_geocodeSeq), "event place look-up"); }) {
+    if (m_existing) {
+        m_title = m_existing->title;
+        m_body = m_existing->body;
+        m_place = m_existing->placeText;
+        m_starts = m_existing->startsAt.toLocal().toDateTime();
+        if (m_existing->latitude && m_existing->longitude)
+            applyCoords(*m_existing->latitude, *m_existing->longitude, QStringLiteral("saved"), QString(), true);
+    } else {
+        m_starts = localNow().addSecs(7 * 24 * 3600);
+    }
+    m_timeText = m_starts.time().toString(QStringLiteral("HH:mm"));
+    if (!hasCoords() && !m_place.trimmed().isEmpty()) {
+        const QString place = m_place;
+        m_place.clear();
+        setPlace(place);
+    }
+}
+
+QString GroupEventSheetState::heading() const { return t(m_existing ? "groupEditEvent" : "groupNewEvent"); }
+
+QDateTime GroupEventSheetState::localNow() const {
+    return m_screens.now ? m_screens.now() : QDateTime::currentDateTime();
+}
+
+void GroupEventSheetState::setTitle(const QString &text) {
+    if (text == m_title) return;
+    m_title = text;
+    Q_EMIT changed();
+}
+
+void GroupEventSheetState::setBody(const QString &text) {
+    if (text == m_body) return;
+    m_body = text;
+    Q_EMIT changed();
+}
+
+void GroupEventSheetState::setPlace(const QString &text) {
+    if (text == m_place) return;
+    m_place = text;
+    // Every change retires the look-up under way, clearing too: its hits would belong to
+    // a place no longer typed.
+    ++m_geocodeSeq;
+    if (!m_session.accessToken || m_place.trimmed().isEmpty()) {
+        m_geocodeTimer.stop();
+        m_geocoding = false;
+        m_hits.clear();
+        rebuildHits();
+    } else {
+        m_geocoding = true;
+        m_geocodeTimer.start(geocodeDelayMs);
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<> GroupEventSheetState::geocodeFlow(QString token, QString text, int sequence) {
+    const Ticket ticket = beginAction();
+    if (token.isEmpty() || text.isEmpty() || !m_api) co_return;
+    QList<GeoHit> found;
+    try {
+        found = co_await m_api->geocodePlaces(token, text);
+    } catch (...) {
+        found.clear();
+    }
+    if (!ticket || sequence != m_geocodeSeq) co_return;
+    m_geocoding = false;
+    m_hits = found.mid(0, 3);
+    rebuildHits();
+    Q_EMIT changed();
+}
+
+void GroupEventSheetState::rebuildHits() {
+    QList<QVariantMap> rows;
+    for (int i = 0; i < m_hits.size(); ++i) {
+        const GeoHit &hit = m_hits.at(i);
+        QVariantMap row;
+        row.insert(QStringLiteral("key"), QStringLiteral("group-event-geo-") + QString::number(i));
+        row.insert(QStringLiteral("index"), i);
+        row.insert(QStringLiteral("label"), hit.label);
+        row.insert(QStringLiteral("coords"), groupEventCoords(hit.latitude, hit.longitude));
+        row.insert(QStringLiteral("marked"), m_lat == hit.latitude && m_lon == hit.longitude);
+        rows << row;
+    }
+    m_hitRows->setRows(rows);
+}
+
+QString GroupEventSheetState::whenText() const {
+    return formatDate(m_starts) + QLatin1Char(' ') + m_starts.time().toString(QStringLiteral("HH:mm"));
+}
+
+void GroupEventSheetState::setTimeText(const QString &text) {
+    if (text == m_timeText) return;
+    m_timeText = text;
+    if (const std::optional<QTime> time = groupEventTime(text))
+        m_starts = QDateTime(m_starts.date(), QTime(time->hour(), time->minute()), Qt::LocalTime);
+    Q_EMIT changed();
+}
+
+bool GroupEventSheetState::timeValid() const { return groupEventTime(m_timeText).has_value(); }
+
+void GroupEventSheetState::pickWhen() {
+    if (m_screens.pickDate) runDetached(whenFlow(), "an event's day");
+}
+
+// The picker runs from 2020 to 2100; an older start opens it on its first day.
+QCoro::Task<> GroupEventSheetState::whenFlow() {
+    const Ticket ticket = beginAction();
+    const QDate first(2020, 1, 1);
+    const QDate last(2100, 1, 1);
+    const QDate initial = std::clamp(m_starts.date(), first, last);
+    const std::optional<QDate> day = co_await m_screens.pickDate(first, initial, last);
+    if (!ticket || !day) co_return;
+    m_starts = QDateTime(*day, QTime(m_starts.time().hour(), m_starts.time().minute()), Qt::LocalTime);
+    m_timeText = m_starts.time().toString(QStringLiteral("HH:mm"));
+    Q_EMIT changed();
+}
+
+QString GroupEventSheetState::coordsText() const {
+    if (!hasCoords()) return QString();
+    QString text = t("chosenCoords", {{QStringLiteral("lat"), formatCoord(*m_lat, 4)}, {QStringLiteral("lon"), formatCoord(*m_lon, 4)}});
+    const char *sourceKey = m_source == u"geocode" ? "coordSourceGeocode"
+                            : m_source == u"gps"   ? "gps"
+                            : m_source == u"manual" ? "coordSourceManual"
+                            : m_source == u"map"   ? "position"
+                                                   : nullptr;
+    if (sourceKey) text += QStringLiteral(" · ") + t(sourceKey);
+    if (!m_label.isEmpty()) text += QLatin1Char('\n') + m_label;
+    return text;
+}
+
+void GroupEventSheetState::applyCoords(double latitude, double longitude, const QString &source, const QString &label,
+                                       bool rewrite) {
+    m_lat = latitude;
+    m_lon = longitude;
+    m_source = source;
+    m_label = label;
+    if (rewrite) {
+        m_latText = formatCoord(latitude);
+        m_lonText = formatCoord(longitude);
+    }
+    rebuildHits();
+    Q_EMIT changed();
+}
+
+void GroupEventSheetState::chooseHit(int index) {
+    if (index < 0 || index >= m_hits.size()) return;
+    const GeoHit hit = m_hits.at(index);
+    applyCoords(hit.latitude, hit.longitude, QStringLiteral("geocode"), hit.label, true);
+}
+
+void GroupEventSheetState::chooseOnMap(double latitude, double longitude) {
+    applyCoords(latitude, longitude, QStringLiteral("map"), QString(), true);
+}
+
+void GroupEventSheetState::clearCoords() {
+    m_lat.reset();
+    m_lon.reset();
+    m_source.clear();
+    m_label.clear();
+    m_latText.clear();
+    m_lonText.clear();
+    rebuildHits();
+    Q_EMIT changed();
+}
+
+void GroupEventSheetState::manualCoords(const QString &edited) {
+    const std::optional<CoordInput> read = readCoordInput(edited, m_latText, m_lonText);
+    if (read) applyCoords(read->latitude, read->longitude, QStringLiteral("manual"), QString(), read->fromPair);
+    else Q_EMIT changed();
+}
+
+void GroupEventSheetState::editLat(const QString &text) {
+    m_latText = text;
+    manualCoords(text);
+}
+
+void GroupEventSheetState::editLon(const QString &text) {
+    m_lonText = text;
+    manualCoords(text);
+}
+
+void GroupEventSheetState::leaveLat() {
+    m_latText = formatCoordField(m_latText, true);
+    Q_EMIT changed();
+}
+
+void GroupEventSheetState::leaveLon() {
+    m_lonText = formatCoordField(m_lonText, false);
+    Q_EMIT changed();
+}
+
+std::optional<GroupEventDraft> GroupEventSheetState::draftValue() const {
+    if (!canSave()) return std::nullopt;
+    GroupEventDraft d;
+    d.title = m_title.trimmed();
+    d.body = m_body.trimmed();
+    d.starts = m_starts;
+    d.placeText = m_place.trimmed();
+    if (hasCoords()) {
+        d.latitude = m_lat;
+        d.longitude = m_lon;
+    }
+    return d;
+}
+
+QVariantMap GroupEventSheetState::draft() const {
+    const std::optional<GroupEventDraft> d = draftValue();
+    if (!d) return {};
+    QVariantMap out;
+    out.insert(QStringLiteral("title"), d->title);
+    out.insert(QStringLiteral("body"), d->body);
+    out.insert(QStringLiteral("starts"), d->starts);
+    out.insert(QStringLiteral("placeText"), d->placeText);
+    if (d->latitude && d->longitude) {
+        out.insert(QStringLiteral("latitude"), *d->latitude);
+        out.insert(QStringLiteral("longitude"), *d->longitude);
+    }
+    return out;
+}
+
+GroupEventDraft GroupEventSheetState::draftFromResult(const QVariantMap &result) {
+    GroupEventDraft d;
+    d.title = result.value(QStringLiteral("title")).toString();
+    d.body = result.value(QStringLiteral("body")).toString();
+    d.starts = result.value(QStringLiteral("starts")).toDateTime();
+    d.placeText = result.value(QStringLiteral("placeText")).toString();
+    if (result.contains(QStringLiteral("latitude")) && result.contains(QStringLiteral("longitude"))) {
+        d.latitude = result.value(QStringLiteral("latitude")).toDouble();
+        d.longitude = result.value(QStringLiteral("longitude")).toDouble();
+    }
+    return d;
+}

@@ -1,0 +1,147 @@
+// The event sheet's state against a scripted service: the place look-up waits for the
+// typing to pause, pasted positions fill both fields, old events open, and chosen
+// positions can be taken away again.
+#include "../api/apifixture.h"
+#include "features/groups/events/groupeventsheetstate.h"
+#include "l10n/uicopy.h"
+#include "taskwait.h"
+#include "testregistry.h"
+
+#include <QTest>
+
+using namespace testing;
+
+namespace {
+
+Session eventSheetSession() {
+    Session s;
+    s.accessToken = QStringLiteral("tok");
+    s.userId = QStringLiteral("u1");
+    return s;
+}
+
+const QByteArray eventSheetHits = R"({"items":[{"label":"Zeeland","latitude":51.5,"longitude":3.8},
+  {"label":"Zeeland, Noord-Brabant","latitude":51.69,"longitude":5.67}]})";
+
+} // namespace
+
+class GroupEventSheetTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { UiCopy::bind(QStringLiteral("en")); }
+
+    // Two edits within the pause send one look-up, for the later text; clearing the field
+    // retires what is under way and hides the hits at once.
+    void placeLookUpWaitsForAPause() {
+        ApiFixture f;
+        f.fake.route("GET", "/meteo/geocode", FakeReply::json(200, eventSheetHits));
+        GroupEventSheetState state(f.api.get(), eventSheetSession(), std::nullopt, {});
+        state.setPlace(QStringLiteral("Zee"));
+        f.platform.clock.advanceMs(100);
+        state.setPlace(QStringLiteral("Zeeland"));
+        QVERIFY(state.geocoding());
+        f.platform.clock.advanceMs(GroupEventSheetState::geocodeDelayMs - 1);
+        QTest::qWait(50);
+        QCOMPARE(f.fake.count("GET", "/meteo/geocode"), 0);
+        f.platform.clock.advanceMs(1);
+        QTRY_COMPARE(f.fake.count("GET", "/meteo/geocode"), 1);
+        QTRY_COMPARE(state.hits()->rows().size(), 2);
+        QCOMPARE(f.fake.requests("GET", "/meteo/geocode").first().query.queryItemValue(QStringLiteral("q")),
+                 QStringLiteral("Zeeland"));
+        QVERIFY(!state.geocoding());
+
+        const int before = state.geocodeSequence();
+        state.setPlace(QStringLiteral("Zeeland, NL"));
+        state.setPlace(QString());
+        QVERIFY(state.geocodeSequence() > before + 1);
+        QVERIFY(!state.geocoding());
+        QVERIFY(state.hits()->rows().isEmpty());
+        f.platform.clock.advanceMs(GroupEventSheetState::geocodeDelayMs + 10);
+        QTest::qWait(100);
+        QCOMPARE(f.fake.count("GET", "/meteo/geocode"), 1);
+        QVERIFY(state.hits()->rows().isEmpty());
+
+        // A hit chosen marks its row and fills the fields; it can be cleared again.
+        state.setPlace(QStringLiteral("Zeeland"));
+        f.platform.clock.advanceMs(GroupEventSheetState::geocodeDelayMs);
+        QTRY_COMPARE(state.hits()->rows().size(), 2);
+        state.chooseHit(1);
+        QVERIFY(state.hits()->rows().at(1).value(QStringLiteral("marked")).toBool());
+        QCOMPARE(state.latText(), QStringLiteral("51.69000"));
+        QVERIFY(state.coordsText().contains(l10n::t("coordSourceGeocode")));
+        state.setTitle(QStringLiteral("Night dive"));
+        QVERIFY(state.draftValue()->latitude.has_value());
+        state.clearCoords();
+        QVERIFY(!state.hasCoords());
+        QVERIFY(state.latText().isEmpty());
+        QVERIFY(!state.draftValue()->latitude.has_value());
+        QVERIFY(!state.hits()->rows().at(1).value(QStringLiteral("marked")).toBool());
+    }
+
+    // A pair pasted into one field sets both and rewrites both to five decimals; numbers
+    // typed into the two fields are kept as typed until each field is left.
+    void typedAndPastedPositions() {
+        GroupEventSheetState state(nullptr, eventSheetSession(), std::nullopt, {});
+        state.editLat(QStringLiteral("52.1, 4.3"));
+        QVERIFY(state.hasCoords());
+        QCOMPARE(state.latText(), QStringLiteral("52.10000"));
+        QCOMPARE(state.lonText(), QStringLiteral("4.30000"));
+        QVERIFY(state.coordsText().contains(l10n::t("coordSourceManual")));
+        state.clearCoords();
+        state.editLat(QStringLiteral("52.1"));
+        state.editLon(QStringLiteral("4.3"));
+        QVERIFY(state.hasCoords());
+        QCOMPARE(state.latText(), QStringLiteral("52.1"));
+        state.leaveLat();
+        QCOMPARE(state.latText(), QStringLiteral("52.10000"));
+        state.clearCoords();
+        state.editLat(QStringLiteral("95"));
+        state.leaveLat();
+        QCOMPARE(state.latText(), QStringLiteral("95"));
+        QVERIFY(!state.hasCoords());
+    }
+
+    // A new event starts a week on; an event of 1970 opens, and its day picker opens on
+    // the picker's first day; the picked day keeps the hour.
+    void startsAndOldEvents() {
+        const QDateTime opened(QDate(2026, 3, 20), QTime(9, 41, 17), Qt::LocalTime);
+        GroupEventSheetState::Screens screens;
+        screens.now = [opened] { return opened; };
+        {
+            GroupEventSheetState fresh(nullptr, eventSheetSession(), std::nullopt, screens);
+            QCOMPARE(fresh.starts(), opened.addSecs(7 * 24 * 3600));
+            QVERIFY(!fresh.canSave());
+            fresh.setTitle(QStringLiteral("  Wreck  "));
+            QCOMPARE(fresh.draftValue()->title, QStringLiteral("Wreck"));
+            fresh.setTimeText(QStringLiteral("25:99"));
+            QVERIFY(!fresh.canSave());
+            fresh.setTimeText(QStringLiteral("18:30"));
+            QCOMPARE(fresh.draftValue()->starts.time(), QTime(18, 30));
+        }
+        GroupEvent old;
+        old.id = QStringLiteral("e1");
+        old.title = QStringLiteral("Old");
+        old.latitude = 52.37;
+        old.longitude = 4.89;
+        QList<QDate> asked;
+        screens.pickDate = [&asked](QDate first, QDate initial, QDate last) -> QCoro::Task<std::optional<QDate>> {
+            asked = {first, initial, last};
+            co_return QDate(2027, 6, 1);
+        };
+        GroupEventSheetState state(nullptr, eventSheetSession(), old, screens);
+        QCOMPARE(state.starts().date().year() <= 1970, true);
+        QVERIFY(!state.whenText().isEmpty());
+        QCOMPARE(state.latText(), QStringLiteral("52.37000"));
+        QCOMPARE(state.coordsText(), l10n::t("chosenCoords", {{QStringLiteral("lat"), QStringLiteral("52.3700")},
+                                                               {QStringLiteral("lon"), QStringLiteral("4.8900")}}));
+        const QTime hour = state.starts().time();
+        state.pickWhen();
+        QTRY_COMPARE(asked.size(), 3);
+        QCOMPARE(asked, (QList<QDate>{QDate(2020, 1, 1), QDate(2020, 1, 1), QDate(2100, 1, 1)}));
+        QCOMPARE(state.starts().date(), QDate(2027, 6, 1));
+        QCOMPARE(state.starts().time(), QTime(hour.hour(), hour.minute()));
+    }
+};
+
+PELARVINDE_TEST(GroupEventSheetTest)
+#include "tst_groupeventsheet.moc"
