@@ -152,7 +152,11 @@ inline QString signUp(LocalService &svc, const QString &email,
     const QString base = svc.baseUrl();
     const QByteArray account =
         json(QStringLiteral(R"({"email":"%1","password":"%2","terms_version":1})").arg(email, password));
-    if (rawRequest("POST", QUrl(base + QStringLiteral("/auth/register")), account).status != 201) return {};
+    // Registering and signing in hash the password, which takes long under the sanitizers
+    // on a busy machine.
+    constexpr int hashingMs = 60'000;
+    if (rawRequest("POST", QUrl(base + QStringLiteral("/auth/register")), account, {}, hashingMs).status != 201)
+        return {};
     const QString code = svc.mailCode(email, QStringLiteral("verify"));
     if (rawRequest("POST", QUrl(base + QStringLiteral("/auth/verify-email")),
                    json(QStringLiteral(R"({"token":"%1"})").arg(code)))
@@ -160,7 +164,7 @@ inline QString signUp(LocalService &svc, const QString &email,
         return {};
     const RawAnswer login =
         rawRequest("POST", QUrl(base + QStringLiteral("/auth/login")),
-                   json(QStringLiteral(R"({"email":"%1","password":"%2"})").arg(email, password)));
+                   json(QStringLiteral(R"({"email":"%1","password":"%2"})").arg(email, password)), {}, hashingMs);
     if (login.status != 200) return {};
     const QRegularExpression token(QStringLiteral("\"access_token\":\"([^\"]+)\""));
     return token.match(QString::fromUtf8(login.body)).captured(1);
