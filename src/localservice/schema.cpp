@@ -552,6 +552,14 @@ const QList<QStringList> &schemaSteps() {
                            " kind TEXT NOT NULL, created_at INTEGER NOT NULL,"
                            " PRIMARY KEY (trip_id, moment_kind, moment_id, user_id))"),
         },
+        {
+            // The horizon's planned trips, and which trip a wished-for site belongs to.
+            QStringLiteral("CREATE TABLE horizon_trips (id TEXT PRIMARY KEY,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, title TEXT NOT NULL,"
+                           " operator_id TEXT, created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX horizon_trips_by_user ON horizon_trips(user_id, created_at)"),
+            QStringLiteral("ALTER TABLE horizon_sites ADD COLUMN trip_id TEXT"),
+        },
     };
     return steps;
 }
