@@ -32,6 +32,12 @@ private Q_SLOTS:
         QVERIFY2(j.signIn(email), j.why());
         j.acknowledgeMilestones();
 
+        // The globe's species chip opens the species collection.
+        QVERIFY2(j.press(QStringLiteral("layer-species")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("life-collection-page")), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("life-collection-page")), j.why());
+
         QVERIFY2(j.press(QStringLiteral("nav-more")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-horizon")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("horizon-empty-add")), j.why());

@@ -15,12 +15,13 @@ Flow {
     Repeater {
         model: grid.sites
         HorizonSiteCard {
+            id: cell
             required property var modelData
             site: modelData
             width: grid.cellWidth
             height: grid.cellWidth / HorizonLook.cellRatio
-            onOpened: grid.opened(modelData.id)
-            onActions: grid.actions(modelData.id)
+            onOpened: grid.opened(cell.modelData.id)
+            onActions: grid.actions(cell.modelData.id)
         }
     }
 }

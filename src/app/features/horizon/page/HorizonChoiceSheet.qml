@@ -19,10 +19,14 @@ Rectangle {
     implicitHeight: column.implicitHeight + 2 * AppTheme.spaceL
     Keys.onEscapePressed: if (route) route.dismiss()
     // The chosen row, else the first, takes the keyboard once the rows are made.
-    Component.onCompleted: Qt.callLater(focusFirst)
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: sheet.focusFirst()
+    }
     function focusFirst() {
         for (let i = 0; i < rowList.count; i++)
-            if (rows[i].selected) return rowList.itemAt(i).forceActiveFocus()
+            if (sheet.rows[i].selected) return rowList.itemAt(i).forceActiveFocus()
         if (rowList.count > 0) rowList.itemAt(0).forceActiveFocus()
     }
 

@@ -14,7 +14,7 @@ FocusScope {
     required property HorizonPageState state
     focus: true
 
-    Component.onDestruction: state.closePage()
+    Component.onDestruction: page.state.closePage()
     Component.onCompleted: addButton.forceActiveFocus()
     Keys.onEscapePressed: if (route) route.dismiss()
 
@@ -106,15 +106,16 @@ FocusScope {
                 Repeater {
                     model: [{ view: "trips", label: "logbookTabTrips" }, { view: "cards", label: "maps" }]
                     SatelliteChip {
+                        id: viewChip
                         required property var modelData
                         objectName: "horizon-view-" + modelData.view
                         label: Copy.t(modelData.label)
                         selected: page.state.view === modelData.view
-                        onTapped: page.state.setView(modelData.view)
+                        onTapped: page.state.setView(viewChip.modelData.view)
                         Rectangle {
                             anchors.fill: parent
                             radius: height / 2
-                            visible: parent.selected
+                            visible: viewChip.selected
                             color: HorizonLook.goldSelected
                         }
                     }
@@ -169,6 +170,7 @@ FocusScope {
                         text: Copy.t("readyForHoliday")
                     }
                     PelarButton {
+                        id: emptyAdd
                         objectName: "horizon-empty-add"
                         Layout.alignment: Qt.AlignHCenter
                         iconName: "search"
@@ -177,7 +179,7 @@ FocusScope {
                         background: Rectangle {
                             radius: AppTheme.controlRadius
                             color: HorizonLook.gold
-                            border.width: parent.visualFocus ? AppTheme.focusRing : 0
+                            border.width: emptyAdd.visualFocus ? AppTheme.focusRing : 0
                             border.color: AppTheme.surfaces.textStrong
                         }
                         onClicked: page.state.addSite("")
@@ -214,16 +216,17 @@ FocusScope {
                         Repeater {
                             model: page.state.view === "trips" ? page.state.trips : []
                             HorizonTripEnvelope {
+                                id: envelope
                                 required property var modelData
                                 trip: modelData
                                 Layout.fillWidth: true
-                                onToggled: page.state.toggleTrip(modelData.id)
-                                onAddSite: page.state.addSite(modelData.id)
+                                onToggled: page.state.toggleTrip(envelope.modelData.id)
+                                onAddSite: page.state.addSite(envelope.modelData.id)
                                 onOpened: (entryId) => page.state.openSite(entryId)
                                 onActions: (entryId) => page.state.siteActions(entryId)
-                                onPickSchool: page.state.pickSchool(modelData.id)
-                                onClearSchool: page.state.clearSchool(modelData.id)
-                                onDeleteTrip: page.state.deleteTrip(modelData.id)
+                                onPickSchool: page.state.pickSchool(envelope.modelData.id)
+                                onClearSchool: page.state.clearSchool(envelope.modelData.id)
+                                onDeleteTrip: page.state.deleteTrip(envelope.modelData.id)
                             }
                         }
                         PelarText {

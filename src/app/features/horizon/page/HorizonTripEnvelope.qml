@@ -56,13 +56,14 @@ Rectangle {
                 Repeater {
                     model: envelope.trip.photos
                     Rectangle {
+                        id: photoCell
                         required property string modelData
                         width: parent.width / envelope.trip.photos.length
                         height: parent.height
                         color: HorizonLook.darkBase
                         Image {
                             anchors.fill: parent
-                            source: parent.modelData
+                            source: photoCell.modelData
                             fillMode: Image.PreserveAspectCrop
                             asynchronous: true
                         }
