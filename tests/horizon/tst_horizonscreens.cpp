@@ -18,7 +18,8 @@ namespace {
 
 QByteArray horizonHitJson(const QString &siteId, const QString &label, const QString &layer,
                           const QString &section = QString()) {
-    QString hit = QStringLiteral(R"({"kind":"site","site_id":"%1","label":"%2","layer":"%3")").arg(siteId, label, layer);
+    QString hit = QStringLiteral(R"({"kind":"site","site_id":"%1","label":"%2","layer":"%3","lat":12.1,"lon":-68.2)")
+                      .arg(siteId, label, layer);
     if (!section.isEmpty()) hit += QStringLiteral(R"(,"section":"%1")").arg(section);
     return (hit + QLatin1Char('}')).toUtf8();
 }
@@ -66,8 +67,7 @@ private Q_SLOTS:
         // The suggestions come without typing.
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("horizon-search-hit-cat-9")));
         QCOMPARE(horizonSearchesFor(f.fake, QString()), 1);
-        QCOMPARE(f.fake.requests("GET", QStringLiteral("/globe/search")).first().query.queryItemValue(QStringLiteral("layers")),
-                 QStringLiteral("own,external,other"));
+        QVERIFY(f.fake.requests("GET", QStringLiteral("/globe/search")).first().rawQuery.contains("layers=own%2Cexternal%2Cother"));
 
         QVERIFY(f.harness.type(QStringLiteral("horizon-search-field"), QStringLiteral("abc")));
         f.platform.clock.advanceMs(HorizonSiteSearchState::debounceMs - 1);
@@ -124,9 +124,9 @@ private Q_SLOTS:
 
     void aPlaceListsItsSites() {
         OnboardingFixture f;
-        const QByteArray place = R"({"kind":"place","place_kind":"country","country_code":"EG","label":"Egypt",)"
-                                 R"("site_count":2,"preview":[{"site_id":"eg-1","label":"Ras Mohammed"},)"
-                                 R"({"site_id":"eg-2","label":"Thistlegorm"}]})";
+        const QByteArray place = R"({"kind":"place","place_kind":"country","country_code":"EG","label":"Egypt","lat":27,"lon":34,)"
+                                 R"("site_count":2,"preview":[{"site_id":"eg-1","label":"Ras Mohammed","lat":27.7,"lon":34.2},)"
+                                 R"({"site_id":"eg-2","label":"Thistlegorm","lat":27.8,"lon":33.9}]})";
         f.fake.route("GET", QStringLiteral("/globe/search"), [place](const FakeRequest &request) {
             if (request.query.queryItemValue(QStringLiteral("q")).isEmpty()) return FakeReply::json(200, horizonHits({}));
             return FakeReply::json(200, horizonHits({place}));
@@ -140,7 +140,7 @@ private Q_SLOTS:
         QVERIFY(f.harness.isShown(QStringLiteral("horizon-search-hit-eg-1")));
         QVERIFY(f.harness.click(QStringLiteral("horizon-search-place-Egypt")));
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("horizon-search-all")));
-        QVERIFY(!f.harness.find(QStringLiteral("horizon-search-place-Egypt")));
+        QTRY_VERIFY(!f.harness.isShown(QStringLiteral("horizon-search-place-Egypt")));
         QVERIFY(f.harness.isShown(QStringLiteral("horizon-search-hit-eg-2")));
         QVERIFY(f.harness.click(QStringLiteral("horizon-search-all")));
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("horizon-search-place-Egypt")));

@@ -26,7 +26,6 @@ Rectangle {
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: trip.title
-    Accessible.expanded: trip.open
     Accessible.onPressAction: envelope.toggled()
     Keys.onReturnPressed: envelope.toggled()
     Keys.onEnterPressed: envelope.toggled()
