@@ -2,6 +2,7 @@
 // found by the search goes on the wish list, a trip is planned, the site moves into it and
 // is taken off again after the question; all by keyboard.
 #include "journey.h"
+#include "api/httppelarvindeapi.h"
 #include "l10n/uicopy.h"
 #include "taskwait.h"
 #include "testregistry.h"

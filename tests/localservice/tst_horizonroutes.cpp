@@ -56,7 +56,7 @@ private Q_SLOTS:
         board = horizonBody(a);
         QCOMPARE(horizonText(board["sites"][0], "trip_id"), trip);
         QCOMPARE(board["trips"][0].value("site_count", -1), 1);
-        QCOMPARE(board["trips"][0]["country_codes"], nlohmann::json::array({"NL"}));
+        QVERIFY(board["trips"][0]["country_codes"] == nlohmann::json::array({"NL"}));
 
         // The other account sees none of it, and cannot touch it.
         const auto other = horizonBody(send("GET", QStringLiteral("/me/horizon"), {}, m_b));
