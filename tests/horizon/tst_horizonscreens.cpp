@@ -243,7 +243,8 @@ private Q_SLOTS:
             QVERIFY(f.harness.click(QStringLiteral("horizon-site-menu-e1")));
             QTRY_VERIFY(f.harness.isShown(QStringLiteral("horizon-remove-e1")));
             QVERIFY(f.harness.isShown(QStringLiteral("horizon-detach-e1")));
-            QVERIFY(f.harness.click(QStringLiteral("horizon-remove-e1")));
+            f.harness.find(QStringLiteral("horizon-remove-e1"))->forceActiveFocus();
+            f.harness.press(Qt::Key_Return);
             QTRY_VERIFY(f.harness.isShown(QStringLiteral("horizon-remove-confirm")));
             QCOMPARE(f.harness.text(QStringLiteral("horizon-remove-confirm-body")),
                      t("siteLeavesHorizon", {{QStringLiteral("name"), QStringLiteral("Zeelandbrug")}}));

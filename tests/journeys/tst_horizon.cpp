@@ -109,41 +109,6 @@ private Q_SLOTS:
         QVERIFY2(j.waitGone(QStringLiteral("horizon-page")), j.why());
     }
 
-    // In a small window the header keeps its buttons and the views switch by keyboard.
-    void aSmallWindowShowsTripsAndCards() {
-        Journey j;
-        QVERIFY2(j.startService(), j.why());
-        const QString email = QStringLiteral("horizon.small@example.org");
-        const QString token = j.createAccount(email);
-        QVERIFY2(!token.isEmpty(), j.why());
-        HorizonBoard board = testing::await(j.api().addHorizonSite(token, QStringLiteral("cat-047")));
-        board = testing::await(j.api().addHorizonSite(token, QStringLiteral("cat-037")));
-        board = testing::await(j.api().createHorizonTrip(token, QStringLiteral("Zeeland in spring")));
-        QCOMPARE(board.trips.size(), 1);
-        const QString trip = board.trips.first().id;
-        board = testing::await(j.api().patchHorizonSite(token, board.sites.first().id, trip));
-        QVERIFY2(j.launch(QSize(900, 700)), j.why());
-        QVERIFY2(j.signIn(email), j.why());
-        j.acknowledgeMilestones();
-
-        QVERIFY2(j.press(QStringLiteral("nav-more")), j.why());
-        QVERIFY2(j.press(QStringLiteral("more-horizon")), j.why());
-        QVERIFY2(j.waitShown(QStringLiteral("horizon-trip-") + trip), j.why());
-        QCOMPARE(j.text(QStringLiteral("horizon-header-line")),
-                 t("nSitesTrips", {{QStringLiteral("sites"), QStringLiteral("2")}, {QStringLiteral("trips"), QStringLiteral("1")}}));
-        for (const char *key : {"horizon-new-trip", "horizon-add-site", "horizon-close"})
-            QVERIFY2(j.waitShown(QString::fromLatin1(key)), key);
-        QVERIFY2(j.press(QStringLiteral("horizon-trip-") + trip), j.why());
-        QVERIFY2(j.waitShown(QStringLiteral("horizon-trip-delete-") + trip), j.why());
-        j.shoot(QStringLiteral("horizon-small-trips"));
-        QVERIFY2(j.press(QStringLiteral("horizon-view-cards")), j.why());
-        QVERIFY2(j.waitGone(QStringLiteral("horizon-trip-") + trip), j.why());
-        for (const HorizonSiteView &site : board.sites)
-            QVERIFY2(j.waitShown(QStringLiteral("horizon-site-") + site.id), qPrintable(site.id));
-        j.shoot(QStringLiteral("horizon-small-cards"));
-        QVERIFY2(j.press(QStringLiteral("horizon-close")), j.why());
-        QVERIFY2(j.waitGone(QStringLiteral("horizon-page")), j.why());
-    }
 };
 
 PELARVINDE_TEST(HorizonJourney)

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Pelarvinde
 
@@ -17,7 +18,7 @@ Flow {
         HorizonSiteCard {
             id: cell
             required property var modelData
-            site: modelData
+            site: cell.modelData
             width: grid.cellWidth
             height: grid.cellWidth / HorizonLook.cellRatio
             onOpened: grid.opened(cell.modelData.id)

@@ -8,7 +8,7 @@ DialogFrame {
     id: dialog
     property NavigatorRoute route: null
     required property string dialogKey
-    required property string body
+    required property string question
     required property string confirmLabel
 
     objectName: dialogKey
@@ -18,7 +18,7 @@ DialogFrame {
     PelarText {
         objectName: dialog.dialogKey + "-body"
         Layout.fillWidth: true
-        text: dialog.body
+        text: dialog.question
         wrapMode: Text.Wrap
     }
 

@@ -111,13 +111,13 @@ Rectangle {
                     id: chip
                     required property var modelData
                     required property int index
-                    objectName: "horizon-trip-chip-" + envelope.trip.id + "-" + index
                     radius: height / 2
                     color: modelData.teal ? HorizonLook.tealChip : HorizonLook.goldChip
                     width: chipText.implicitWidth + 2 * AppTheme.spaceS
                     height: chipText.implicitHeight + AppTheme.spaceXs
                     Text {
                         id: chipText
+                        objectName: "horizon-trip-chip-" + envelope.trip.id + "-" + chip.index
                         anchors.centerIn: parent
                         text: chip.modelData.text
                         color: AppTheme.surfaces.textStrong
@@ -174,7 +174,7 @@ Rectangle {
             }
             PelarButton {
                 objectName: "horizon-trip-school-clear-" + envelope.trip.id
-                visible: envelope.trip.hasSchool
+                visible: envelope.trip.schoolLinked
                 variant: "text"
                 lineIcon: "close"
                 text: ""

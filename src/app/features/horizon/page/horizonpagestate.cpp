@@ -67,14 +67,15 @@ QVariantList HorizonPageState::trips() const {
             if (site.tripId == trip.id) sites << siteCard(site);
         const QString code = trip.countryCodes.isEmpty() ? QString() : trip.countryCodes.first();
         const QString name = trip.operatorName.value_or(QString());
+        const QString schoolText = name.isEmpty() ? t("linkSchool") : name;
         out << QVariantMap{{QStringLiteral("id"), trip.id},
                            {QStringLiteral("title"), trip.title},
                            {QStringLiteral("flag"), countryByCode(code) ? code.toUpper() : QString()},
                            {QStringLiteral("photos"), QVariant(trip.photoUrls.mid(0, 3))},
                            {QStringLiteral("chips"), chips},
                            {QStringLiteral("open"), m_openTripId == trip.id},
-                           {QStringLiteral("hasSchool"), trip.operatorId.has_value()},
-                           {QStringLiteral("schoolLabel"), name.isEmpty() ? t("linkSchool") : name},
+                           {QStringLiteral("schoolLinked"), trip.operatorId.has_value()},
+                           {QStringLiteral("schoolLabel"), schoolText},
                            {QStringLiteral("sites"), sites}};
     }
     return out;

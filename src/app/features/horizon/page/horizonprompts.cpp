@@ -54,7 +54,7 @@ QCoro::Task<bool> askHorizonConfirm(QString title, QString body, QString confirm
         horizonPromptRoute(QStringLiteral("HorizonConfirmDialog"), key + QStringLiteral("-route"), NavigatorRoute::Dialog);
     routeSpec.properties.insert(QStringLiteral("dialogKey"), key);
     routeSpec.properties.insert(QStringLiteral("title"), title);
-    routeSpec.properties.insert(QStringLiteral("body"), body);
+    routeSpec.properties.insert(QStringLiteral("question"), body);
     routeSpec.properties.insert(QStringLiteral("confirmLabel"), confirmLabel);
     co_return plainRouteResult(co_await showRoute(std::move(routeSpec))).toBool();
 }
