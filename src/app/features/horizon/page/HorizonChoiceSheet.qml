@@ -9,12 +9,12 @@ import Pelarvinde
 Rectangle {
     id: sheet
     property NavigatorRoute route: null
-    required property string sheetKey
+    required property string control
     required property string title
     required property string subtitle
     required property var rows
 
-    objectName: sheetKey
+    objectName: control
     color: AppTheme.colors.background
     implicitHeight: column.implicitHeight + 2 * AppTheme.spaceL
     Keys.onEscapePressed: if (route) route.dismiss()
@@ -37,7 +37,7 @@ Rectangle {
         width: sheet.width - 2 * AppTheme.spaceL
         spacing: AppTheme.spaceXs
         PelarText {
-            objectName: sheet.sheetKey + "-title"
+            objectName: sheet.control + "-title"
             Layout.fillWidth: true
             role: "heading"
             font.bold: true
@@ -59,7 +59,7 @@ Rectangle {
                 id: row
                 required property var modelData
                 required property int index
-                objectName: modelData.rowKey
+                objectName: modelData.control
                 Layout.fillWidth: true
                 highlighted: modelData.selected
                 Accessible.name: modelData.label

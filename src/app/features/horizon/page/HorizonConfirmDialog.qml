@@ -7,16 +7,16 @@ import Pelarvinde
 DialogFrame {
     id: dialog
     property NavigatorRoute route: null
-    required property string dialogKey
+    required property string control
     required property string question
-    required property string confirmLabel
+    required property string confirm
 
-    objectName: dialogKey
+    objectName: control
     Keys.onEscapePressed: if (route) route.close(false)
     Component.onCompleted: cancel.forceActiveFocus()
 
     PelarText {
-        objectName: dialog.dialogKey + "-body"
+        objectName: dialog.control + "-body"
         Layout.fillWidth: true
         text: dialog.question
         wrapMode: Text.Wrap
@@ -25,14 +25,14 @@ DialogFrame {
     buttons: [
         PelarButton {
             id: cancel
-            objectName: dialog.dialogKey + "-cancel"
+            objectName: dialog.control + "-cancel"
             variant: "text"
             text: Copy.t("cancel")
             onClicked: dialog.route.close(false)
         },
         PelarButton {
-            objectName: dialog.dialogKey + "-yes"
-            text: dialog.confirmLabel
+            objectName: dialog.control + "-yes"
+            text: dialog.confirm
             onClicked: dialog.route.close(true)
         }
     ]

@@ -168,13 +168,13 @@ Rectangle {
                 objectName: "horizon-trip-school-" + envelope.trip.id
                 variant: "tonal"
                 lineIcon: "store"
-                text: envelope.trip.schoolLabel
+                text: envelope.trip.school
                 Layout.maximumWidth: column.width / 2
                 onClicked: envelope.pickSchool()
             }
             PelarButton {
                 objectName: "horizon-trip-school-clear-" + envelope.trip.id
-                visible: envelope.trip.schoolLinked
+                visible: envelope.trip.linked
                 variant: "text"
                 lineIcon: "close"
                 text: ""

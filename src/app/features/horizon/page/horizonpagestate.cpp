@@ -74,8 +74,8 @@ QVariantList HorizonPageState::trips() const {
                            {QStringLiteral("photos"), QVariant(trip.photoUrls.mid(0, 3))},
                            {QStringLiteral("chips"), chips},
                            {QStringLiteral("open"), m_openTripId == trip.id},
-                           {QStringLiteral("schoolLinked"), trip.operatorId.has_value()},
-                           {QStringLiteral("schoolLabel"), schoolText},
+                           {QStringLiteral("linked"), trip.operatorId.has_value()},
+                           {QStringLiteral("school"), schoolText},
                            {QStringLiteral("sites"), sites}};
     }
     return out;

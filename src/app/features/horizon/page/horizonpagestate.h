@@ -25,7 +25,7 @@ class HorizonPageState : public ScreenState {
     Q_PROPERTY(QString view READ view NOTIFY changed)
     Q_PROPERTY(QString headerLine READ headerLine NOTIFY changed)
     Q_PROPERTY(bool boardEmpty READ boardEmpty NOTIFY changed)
-    // Envelopes: id, title, flag, photos, chips (text, teal), open, schoolLabel, schoolLinked, sites.
+    // Envelopes: id, title, flag, photos, chips (text, teal), open, school, linked, sites.
     Q_PROPERTY(QVariantList trips READ trips NOTIFY changed)
     // Cards: id, name, note, priority, dived, photo.
     Q_PROPERTY(QVariantList looseSites READ looseSites NOTIFY changed)

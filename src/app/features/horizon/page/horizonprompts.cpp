@@ -23,13 +23,13 @@ RouteSpec horizonPromptRoute(QString typeName, QString key, NavigatorRoute::Kind
 QCoro::Task<QString> askHorizonChoice(QString sheetKey, QString title, QString subtitle, QList<HorizonChoiceRow> rows) {
     QVariantList shown;
     for (const HorizonChoiceRow &row : rows)
-        shown << QVariantMap{{QStringLiteral("value"), row.value},   {QStringLiteral("rowKey"), row.key},
+        shown << QVariantMap{{QStringLiteral("value"), row.value},   {QStringLiteral("control"), row.key},
                              {QStringLiteral("label"), row.label},   {QStringLiteral("subtitle"), row.subtitle},
                              {QStringLiteral("icon"), row.icon},     {QStringLiteral("gold"), row.gold},
                              {QStringLiteral("selected"), row.selected}};
     RouteSpec routeSpec = horizonPromptRoute(QStringLiteral("HorizonChoiceSheet"), sheetKey + QStringLiteral("-route"),
                                              NavigatorRoute::Sheet);
-    routeSpec.properties.insert(QStringLiteral("sheetKey"), sheetKey);
+    routeSpec.properties.insert(QStringLiteral("control"), sheetKey);
     routeSpec.properties.insert(QStringLiteral("title"), title);
     routeSpec.properties.insert(QStringLiteral("subtitle"), subtitle);
     routeSpec.properties.insert(QStringLiteral("rows"), shown);
@@ -52,9 +52,9 @@ QCoro::Task<std::optional<QString>> askHorizonName(QString title, QString hint) 
 QCoro::Task<bool> askHorizonConfirm(QString title, QString body, QString confirmLabel, QString key) {
     RouteSpec routeSpec =
         horizonPromptRoute(QStringLiteral("HorizonConfirmDialog"), key + QStringLiteral("-route"), NavigatorRoute::Dialog);
-    routeSpec.properties.insert(QStringLiteral("dialogKey"), key);
+    routeSpec.properties.insert(QStringLiteral("control"), key);
     routeSpec.properties.insert(QStringLiteral("title"), title);
     routeSpec.properties.insert(QStringLiteral("question"), body);
-    routeSpec.properties.insert(QStringLiteral("confirmLabel"), confirmLabel);
+    routeSpec.properties.insert(QStringLiteral("confirm"), confirmLabel);
     co_return plainRouteResult(co_await showRoute(std::move(routeSpec))).toBool();
 }
