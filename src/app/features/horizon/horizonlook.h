@@ -54,7 +54,7 @@ public:
     QColor darkBase{0x0B, 0x1C, 0x2C};
     QColor bannerShade = QColor::fromRgbF(0x0B / 255.0, 0x1C / 255.0, 0x2C / 255.0, 0.8);
     // The glass tint of the dark theme: a see-through dark blue.
-    QColor darkTint = QColor::fromRgbF(0x0B / 255.0, 0x1C / 255.0, 0x2C / 255.0, 0.72);
+    QColor darkTint = QColor::fromRgbF(0x0B / 255.0, 0x1C / 255.0, 0x2C / 255.0, 0.9);
     QColor white{0xFF, 0xFF, 0xFF};
     double ruleHeight = 3;
     double bannerHeight = 112;

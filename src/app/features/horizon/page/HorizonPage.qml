@@ -22,11 +22,11 @@ FocusScope {
         anchors.fill: parent
         panelKey: "horizon-bevel"
         sigma: 20
-        color: AppTheme.dark ? HorizonLook.darkTint : AppTheme.surfaces.sheetFill
+        color: AppTheme.dark ? HorizonLook.darkTint : SheetLayout.overlayGlassFill(false)
 
         ColumnLayout {
             anchors.fill: parent
-            anchors.topMargin: 0
+            anchors.margins: AppTheme.spaceM
             spacing: AppTheme.spaceS
 
             // A gold rule that fades out to both sides.
@@ -51,7 +51,7 @@ FocusScope {
                     spacing: 0
                     PelarText {
                         Layout.fillWidth: true
-                        role: "title"
+                        role: "display"
                         font.bold: true
                         text: Copy.t("moreHorizon")
                         elide: Text.ElideRight
