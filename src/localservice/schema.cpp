@@ -556,6 +556,14 @@ const QList<QStringList> &schemaSteps() {
             // A group suspension without an end: it holds until an administrator lifts it.
             QStringLiteral("ALTER TABLE group_members ADD COLUMN suspended_open INTEGER NOT NULL DEFAULT 0"),
         },
+        {
+            // The horizon's planned trips, and which trip a wished-for site belongs to.
+            QStringLiteral("CREATE TABLE horizon_trips (id TEXT PRIMARY KEY,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, title TEXT NOT NULL,"
+                           " operator_id TEXT, created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX horizon_trips_by_user ON horizon_trips(user_id, created_at)"),
+            QStringLiteral("ALTER TABLE horizon_sites ADD COLUMN trip_id TEXT"),
+        },
     };
     return steps;
 }

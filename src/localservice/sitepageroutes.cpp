@@ -683,37 +683,155 @@ Reply correction(Call &c) {
     return Reply::json(201, Json{{"id", id.toStdString()}, {"status", "pending"}});
 }
 
+// The account's board: its trips in the order they were planned, then every wished-for
+// site in the order it was added. A trip counts its sites and how many of them were dived.
 Json horizonJson(Call &c) {
+    Store &db = c.service.store();
+    struct HorizonTripFacts {
+        qint64 sites = 0, dived = 0;
+        QStringList countries;
+    };
+    QHash<QString, HorizonTripFacts> facts;
     Json sites = Json::array();
-    for (const Row &r : c.service.store().rows(
-             QStringLiteral("SELECT id, site_id FROM horizon_sites WHERE user_id = ? ORDER BY created_at"), {c.userId})) {
+    for (const Row &r : db.rows(QStringLiteral("SELECT id, site_id, trip_id FROM horizon_sites WHERE user_id = ?"
+                                               " ORDER BY created_at, rowid"),
+                                {c.userId})) {
         Json entry = {{"id", r[0].toString().toStdString()}, {"site_id", r[1].toString().toStdString()}, {"priority", false}};
+        const std::optional<QString> tripId = optText(r[2]);
+        bool dived = false;
         if (const auto v = findVisible(c, r[1].toString())) {
             entry["name"] = v->name.toStdString();
             if (v->countryCode) entry["country_code"] = v->countryCode->toStdString();
+            if (v->region) entry["region"] = v->region->toStdString();
+            if (v->latitude && v->longitude) {
+                entry["latitude"] = *v->latitude;
+                entry["longitude"] = *v->longitude;
+            }
+            // Dived: the diver logged a dive at the site or at an own copy of it.
+            QVariantList binds{c.userId};
+            const QString family = inList(siteFamily(c, v->id), binds);
+            dived = db.row(QStringLiteral("SELECT 1 FROM dives WHERE user_id = ? AND site_id IN %1 LIMIT 1").arg(family),
+                           binds)
+                        .has_value();
+            if (tripId) {
+                HorizonTripFacts &f = facts[*tripId];
+                if (v->countryCode && !f.countries.contains(*v->countryCode)) f.countries << *v->countryCode;
+            }
+        }
+        entry["dived"] = dived;
+        if (tripId) {
+            entry["trip_id"] = tripId->toStdString();
+            HorizonTripFacts &f = facts[*tripId];
+            ++f.sites;
+            if (dived) ++f.dived;
         }
         sites.push_back(entry);
     }
-    return Json{{"trips", Json::array()}, {"sites", sites}};
+    Json trips = Json::array();
+    for (const Row &r : db.rows(QStringLiteral("SELECT t.id, t.title, t.operator_id, o.name FROM horizon_trips t"
+                                               " LEFT JOIN operators o ON o.id = t.operator_id AND o.user_id = t.user_id"
+                                               " WHERE t.user_id = ? ORDER BY t.created_at, t.rowid"),
+                                {c.userId})) {
+        const QString id = r[0].toString();
+        const HorizonTripFacts f = facts.value(id);
+        Json trip = {{"id", id.toStdString()}, {"title", r[1].toString().toStdString()},
+                     {"site_count", f.sites}, {"dived_count", f.dived}, {"photo_urls", Json::array()}};
+        if (!r[3].isNull()) {
+            trip["operator_id"] = r[2].toString().toStdString();
+            trip["operator_name"] = r[3].toString().toStdString();
+        }
+        Json countries = Json::array();
+        for (const QString &code : f.countries) countries.push_back(code.toStdString());
+        trip["country_codes"] = countries;
+        trips.push_back(trip);
+    }
+    return Json{{"trips", trips}, {"sites", sites}};
+}
+
+// A trip id of the request that must name one of the account's trips: 422 otherwise.
+QString horizonTripOf(Call &c, const Fields &f, const char *key) {
+    const QString tripId = f.text(key, 100);
+    if (!c.service.store().row(QStringLiteral("SELECT 1 FROM horizon_trips WHERE id = ? AND user_id = ?"),
+                               {tripId, c.userId}))
+        f.refuse(key, "is not one of your trips");
+    return tripId;
 }
 
 Reply getHorizon(Call &c) { return Reply::json(200, horizonJson(c)); }
 
 Reply addHorizonSite(Call &c) {
     const Json body = c.body();
-    const QString siteId = Fields(body).text("site_id", 100);
+    const Fields f(body);
+    const QString siteId = f.text("site_id", 100);
+    std::optional<QString> tripId;
+    if (f.value("trip_id")) tripId = horizonTripOf(c, f, "trip_id");
+    (void)f.optFlag("priority");
     requireVisible(c, siteId);
     Store &db = c.service.store();
-    if (!db.row(QStringLiteral("SELECT 1 FROM horizon_sites WHERE user_id = ? AND site_id = ?"), {c.userId, siteId}))
-        db.exec(QStringLiteral("INSERT INTO horizon_sites (id, user_id, site_id, created_at) VALUES (?, ?, ?, ?)"),
-                {newId(), c.userId, siteId, Service::now()});
+    // A site is on the horizon once; adding it again into a trip moves it there.
+    if (const auto row = db.row(QStringLiteral("SELECT id FROM horizon_sites WHERE user_id = ? AND site_id = ?"),
+                                {c.userId, siteId})) {
+        if (tripId)
+            db.exec(QStringLiteral("UPDATE horizon_sites SET trip_id = ? WHERE id = ?"), {*tripId, (*row)[0]});
+    } else {
+        db.exec(QStringLiteral("INSERT INTO horizon_sites (id, user_id, site_id, created_at, trip_id) VALUES (?, ?, ?, ?, ?)"),
+                {newId(), c.userId, siteId, Service::now(), tripId ? QVariant(*tripId) : QVariant()});
+    }
     return Reply::json(201, horizonJson(c));
+}
+
+Reply patchHorizonSite(Call &c) {
+    const Json body = c.body();
+    const Fields f(body);
+    const bool clear = f.optFlag("clear_trip").value_or(false);
+    std::optional<QString> tripId;
+    if (!clear) tripId = horizonTripOf(c, f, "trip_id");
+    Store &db = c.service.store();
+    if (db.exec(QStringLiteral("UPDATE horizon_sites SET trip_id = ? WHERE id = ? AND user_id = ?"),
+                {tripId ? QVariant(*tripId) : QVariant(), c.param("entry"), c.userId}) == 0)
+        notFound();
+    return Reply::json(200, horizonJson(c));
 }
 
 Reply deleteHorizonSite(Call &c) {
     if (c.service.store().exec(QStringLiteral("DELETE FROM horizon_sites WHERE id = ? AND user_id = ?"),
                                {c.param("entry"), c.userId}) == 0)
         notFound();
+    return Reply::json(200, horizonJson(c));
+}
+
+Reply createHorizonTrip(Call &c) {
+    const Json body = c.body();
+    const QString title = Fields(body).text("title", 120).trimmed();
+    c.service.store().exec(QStringLiteral("INSERT INTO horizon_trips (id, user_id, title, created_at) VALUES (?, ?, ?, ?)"),
+                           {newId(), c.userId, title, Service::now()});
+    return Reply::json(201, horizonJson(c));
+}
+
+Reply patchHorizonTrip(Call &c) {
+    const Json body = c.body();
+    const Fields f(body);
+    const bool clear = f.optFlag("clear_operator").value_or(false);
+    std::optional<QString> operatorId;
+    if (!clear) {
+        operatorId = f.text("operator_id", 100);
+        if (!c.service.store().row(QStringLiteral("SELECT 1 FROM operators WHERE id = ? AND user_id = ?"),
+                                   {*operatorId, c.userId}))
+            f.refuse("operator_id", "is not one of your dive schools");
+    }
+    if (c.service.store().exec(QStringLiteral("UPDATE horizon_trips SET operator_id = ? WHERE id = ? AND user_id = ?"),
+                               {operatorId ? QVariant(*operatorId) : QVariant(), c.param("trip"), c.userId}) == 0)
+        notFound();
+    return Reply::json(200, horizonJson(c));
+}
+
+// The trip's sites stay on the horizon, without a trip.
+Reply deleteHorizonTrip(Call &c) {
+    Store &db = c.service.store();
+    const QString tripId = c.param("trip");
+    if (db.exec(QStringLiteral("DELETE FROM horizon_trips WHERE id = ? AND user_id = ?"), {tripId, c.userId}) == 0)
+        notFound();
+    db.exec(QStringLiteral("UPDATE horizon_sites SET trip_id = NULL WHERE trip_id = ? AND user_id = ?"), {tripId, c.userId});
     return Reply::json(200, horizonJson(c));
 }
 
@@ -737,6 +855,10 @@ void addSitePageRoutes(Router &r) {
     r.add("GET", QStringLiteral("/me/horizon"), sitepage::getHorizon);
     r.add("POST", QStringLiteral("/me/horizon/sites"), sitepage::addHorizonSite);
     r.add("DELETE", QStringLiteral("/me/horizon/sites/{entry}"), sitepage::deleteHorizonSite);
+    r.add("PATCH", QStringLiteral("/me/horizon/sites/{entry}"), sitepage::patchHorizonSite);
+    r.add("POST", QStringLiteral("/me/horizon/trips"), sitepage::createHorizonTrip);
+    r.add("PATCH", QStringLiteral("/me/horizon/trips/{trip}"), sitepage::patchHorizonTrip);
+    r.add("DELETE", QStringLiteral("/me/horizon/trips/{trip}"), sitepage::deleteHorizonTrip);
 }
 
 } // namespace localservice

@@ -15,10 +15,6 @@ struct Entry {
 
 const Entry entries[] = {
     {"POST", "/groups/{}/events/{}/horizon", "addGroupEventHorizon"},
-    {"POST", "/me/horizon/trips", "createHorizonTrip"},
-    {"PATCH", "/me/horizon/trips/{}", "patchHorizonTrip"},
-    {"PATCH", "/me/horizon/sites/{}", "patchHorizonSite"},
-    {"DELETE", "/me/horizon/trips/{}", "deleteHorizonTrip"},
     {"GET", "/dives/{}/story-card-link", "getStoryCardLink"},
     {"PUT", "/dives/{}/story-card-link", "putStoryCardLink"},
     {"DELETE", "/dives/{}/story-card-link", "deleteStoryCardLink"},

@@ -4,6 +4,8 @@
 #include "features/buddies/editor/buddyeditorstate.h"
 #include "features/buddies/joining/joinqrsheetstate.h"
 #include "features/globe/globepagestate.h"
+#include "features/horizon/page/horizonpagestate.h"
+#include "features/sites/page/sitedetailpagestate.h"
 #include "features/buddies/sheet/buddiessheetstate.h"
 #include "features/buddies/linking/buddylinking.h"
 #include "features/dashboard/milestones/celebrationhost.h"
@@ -145,6 +147,35 @@ FiguresHooks figuresHooksOf(QPointer<PelarvindeAppState> owner, QPointer<GlobeSe
         runDetached(showTaxonCardPage(api, session, std::move(taxon)), "species card");
     };
     co_await showLifeCollectionPage(api, session, std::move(openTaxon));
+}
+
+// The horizon; its sites open their pages, after which the globe and the logbook reload
+// when something was changed there.
+[[nodiscard]] QCoro::Task<bool> openHorizonFromMore(QPointer<PelarvindeAppState> owner,
+                                                    QPointer<LogbookPageState> logbook,
+                                                    QPointer<GlobeSelectionController> selection) {
+    if (!owner) co_return false;
+    HorizonPageState::Services services;
+    services.api = &owner->api();
+    services.session = owner->session();
+    services.openSite = [owner, logbook, selection](HorizonSiteView site) {
+        SiteOpening opening;
+        opening.siteId = site.siteId;
+        opening.layer = QStringLiteral("external");
+        opening.latitude = site.latitude.value_or(0);
+        opening.longitude = site.longitude.value_or(0);
+        opening.label = site.name;
+        opening.heroUrl = site.photoUrl;
+        opening.countryCode = site.countryCode;
+        opening.region = site.region;
+        return openSitePage(owner, logbook, selection, std::move(opening));
+    };
+    co_await showHorizonPage(std::move(services));
+    co_return false;
+}
+
+[[nodiscard]] QCoro::Task<> openSpeciesFromGlobe(QPointer<PelarvindeAppState> owner) {
+    if (owner) co_await openSpeciesCollection(&owner->api(), owner->session());
 }
 
 // The more sheet's code entry; signing someone else's dive changes nothing shown here.
@@ -465,6 +496,7 @@ ShellHost::ShellHost(QObject *parent)
     QPointer<AppShellState> frame(m_state.get());
     globe.reduceMotion = [frame] { return frame && frame->reduceMotion(); };
     installGlobeTimelineScreens(globe, owner);
+    globe.openSpecies = [owner] { return openSpeciesFromGlobe(owner); };
     m_globe = new GlobePageState(std::move(globe), this);
     m_globe->setSelectionController(m_state->selection());
     connect(root, &PelarvindeAppState::sessionChanged, m_globe, &GlobePageState::sessionReplaced);
@@ -561,6 +593,10 @@ ShellHost::ShellHost(QObject *parent)
             return openPersonalFromShell(appState, dossier);
         };
         hooks.screens[MoreChoice::printLog] = [api, session] { return openPrintFromMore(api, session); };
+        QPointer<LogbookPageState> horizonLogbook(m_logbook);
+        hooks.screens[MoreChoice::horizon] = [appState, horizonLogbook, selection] {
+            return openHorizonFromMore(appState, horizonLogbook, selection);
+        };
         runDetached(showMoreSheet(&owner->api(), owner->session(), std::move(hooks)), "more sheet");
     });
     connect(shell, &AppShellState::accountRequested, this, [this, owner] {

@@ -174,6 +174,16 @@ Item {
                 onTapped: { panel.expand(); panel.state.timeline.toggle() }
             }
             GlobeLayerChip {
+                visible: panel.extrasShown && panel.state.speciesOffered
+                t: panel.t
+                headerKey: "layer-species"
+                iconName: "fish"
+                label: Copy.t("mySpecies")
+                help: Copy.t("layerHelpSpecies")
+                accent: panel.state.ownColour
+                onTapped: { panel.expand(); panel.state.openSpecies() }
+            }
+            GlobeLayerChip {
                 visible: panel.extrasShown && panel.state.chatOffered
                 t: panel.t
                 headerKey: "layer-chat"

@@ -1156,6 +1156,11 @@ QCoro::Task<> GlobePageState::saveHorizonChoice() {
     co_await pushAccountHorizon(m_showHorizon);
 }
 
+// Nothing on the globe follows from it, so nothing waits for it.
+void GlobePageState::openSpecies() {
+    if (m_services.openSpecies) runDetached(m_services.openSpecies(), "opening the species collection");
+}
+
 void GlobePageState::openChat() {
     if (m_services.openChat) runDetached(runOpenChat(), "opening the chats");
 }

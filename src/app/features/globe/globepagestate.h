@@ -72,6 +72,7 @@ class GlobePageState : public ScreenState {
     Q_PROPERTY(bool showSitesPill READ showSitesPill NOTIFY viewChanged)
     Q_PROPERTY(int chatUnread READ chatUnread NOTIFY viewChanged)
     Q_PROPERTY(bool chatOffered READ chatOffered CONSTANT)
+    Q_PROPERTY(bool speciesOffered READ speciesOffered CONSTANT)
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY viewChanged)
     Q_PROPERTY(int markerCount READ markerCount NOTIFY viewChanged)
     Q_PROPERTY(QString mapAttribution READ mapAttribution CONSTANT)
@@ -92,6 +93,8 @@ public:
         std::function<bool()> reduceMotion;
         // Opens the chat inbox; completes when it closes. None: no chat chip.
         std::function<QCoro::Task<>()> openChat;
+        // Opens the species collection; completes when it closes. None: no species chip.
+        std::function<QCoro::Task<>()> openSpecies;
         // The timeline's cards: a chat (link id, peer name, disclosure id, avatar), a dive's
         // profile (dive id, explorer, title), an outside address, a snack-bar message.
         std::function<void(QString, QString, QString, QByteArray)> openChatWith;
@@ -159,6 +162,7 @@ public:
     bool showSitesPill() const;
     int chatUnread() const { return int(m_chatUnread); }
     bool chatOffered() const { return bool(m_services.openChat); }
+    bool speciesOffered() const { return bool(m_services.openSpecies); }
     bool reduceMotion() const { return m_services.reduceMotion && m_services.reduceMotion(); }
     GeoPosition userCoords() const { return m_userCoords; }
     int generation() const { return m_generation; }
@@ -190,6 +194,7 @@ public:
     Q_INVOKABLE void setTempDepth(double value);
     Q_INVOKABLE void toggleHorizon();
     Q_INVOKABLE void openChat();
+    Q_INVOKABLE void openSpecies();
     // The zoom controls, the pill and the error banner.
     Q_INVOKABLE void nudgeZoom(int step);
     Q_INVOKABLE void goBackView();

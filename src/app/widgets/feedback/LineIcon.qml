@@ -8,7 +8,7 @@ import Pelarvinde
 // "tune", "cloud", "at", "mailUnread", "bell", "privacy", "key", "lock", "phoneLock",
 // "warning", "camera", "delete", "logout", "refresh", "check", "image", "rotateLeft",
 // "rotateRight", "upload", "download", "file", "watch", "archive", "photos", "contrast",
-// "explore", "sailing", "store", "label", "addphoto", "qr", "groups", "pin", "dashboard",
+// "explore", "fish", "sailing", "store", "label", "addphoto", "qr", "groups", "pin", "dashboard",
 // "insights", "inventory", "slideshow", "print", "search". Logbook rows: "heart", "heartFilled",
 // "verified", "profile", "diver", "moreVert", "edit", "view", "send", "directions". Chat: "chat", "smile",
 // "keyboard", "clock". Maps: "location".
@@ -78,6 +78,7 @@ Item {
         photos: "M7 3.5h13.5v12H7zM4 7v13.5h13M7 12.5l3-3 2.5 2.5 2-2 6 6",
         contrast: "M12 2.5a9.5 9.5 0 1 0 0.01 0zM12 2.5v19M12 6h5M12 9.5h7M12 13h7.3M12 16.5h6",
         explore: "M12 2.5a9.5 9.5 0 1 0 0.01 0zM15.5 8.5l-2 5-5 2 2-5z",
+        fish: "M3 12c3-4.5 7-6 11-4.5 2 .8 3.6 2.3 4.5 4.5-.9 2.2-2.5 3.7-4.5 4.5-4 1.5-8 0-11-4.5zM18.5 12l3-3.5v7zM14.5 10.5v.01",
         sailing: "M11.5 3v13.5h-7zM13.5 6.5c3 2 4.5 5.5 4.5 10h-4.5zM3 19.5c3 1.5 6 1.5 9 0s6-1.5 9 0",
         store: "M4 9.5h16M5 9.5V20h14V9.5M3.5 9.5l2-5h13l2 5M10 20v-5h4v5",
         label: "M3.5 12.5V4H12l8.5 8.5-8 8zM8 7.5a1 1 0 1 0 0.01 0z",
