@@ -552,6 +552,11 @@ const QList<QStringList> &schemaSteps() {
                            " kind TEXT NOT NULL, created_at INTEGER NOT NULL,"
                            " PRIMARY KEY (trip_id, moment_kind, moment_id, user_id))"),
         },
+        {
+            // When the addressee acknowledged a share in the app; an acknowledged share
+            // leaves the addressee's chats and chat sheets.
+            QStringLiteral("ALTER TABLE personal_disclosures ADD COLUMN seen_at INTEGER"),
+        },
     };
     return steps;
 }
