@@ -1,5 +1,7 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import QtQuick.Layouts
 import Pelarvinde
 
@@ -16,6 +18,10 @@ Popup {
     property int cursorMonth: 0
     property int cursorDay: 1
     readonly property string cursorIso: isoOf(cursorYear, cursorMonth, cursorDay)
+    // The locale's first day of the week (0 Sunday … 6 Saturday) and the empty cells before
+    // the shown month's first day.
+    readonly property int firstWeekday: Qt.locale().firstDayOfWeek % 7
+    readonly property int leadingDays: (new Date(cursorYear, cursorMonth, 1, 12).getDay() - firstWeekday + 7) % 7
     signal picked(string isoDay)
 
     function isoOf(year, month, day) {
@@ -84,7 +90,7 @@ Popup {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 role: "strong"
-                text: grid.locale.standaloneMonthName(picker.cursorMonth) + " " + picker.cursorYear
+                text: Qt.locale().standaloneMonthName(picker.cursorMonth) + " " + picker.cursorYear
             }
             PelarButton {
                 objectName: picker.objectName + "-next"
@@ -96,23 +102,32 @@ Popup {
                 onClicked: picker.moveTo(picker.cursorYear, picker.cursorMonth + 1, picker.cursorDay)
             }
         }
-        DayOfWeekRow {
+        GridLayout {
             Layout.fillWidth: true
-            locale: grid.locale
-            delegate: PelarText {
-                required property string shortName
-                horizontalAlignment: Text.AlignHCenter
-                role: "caption"
-                text: shortName
+            columns: 7
+            columnSpacing: 0
+            rowSpacing: 0
+            Repeater {
+                model: 7
+                delegate: PelarText {
+                    id: dayName
+                    required property int index
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    role: "caption"
+                    text: Qt.locale().dayName((picker.firstWeekday + dayName.index) % 7, Locale.ShortFormat)
+                }
             }
         }
-        MonthGrid {
+        // Six weeks from the week of the month's first day; days of other months take
+        // their place but show nothing.
+        GridLayout {
             id: grid
             objectName: picker.objectName + "-grid"
             Layout.fillWidth: true
-            year: picker.cursorYear
-            month: picker.cursorMonth
-            locale: Qt.locale()
+            columns: 7
+            columnSpacing: 0
+            rowSpacing: 0
             focus: true
             activeFocusOnTab: true
             Accessible.role: Accessible.Table
@@ -132,33 +147,38 @@ Popup {
             }
             Keys.onReturnPressed: picker.pick(picker.cursorIso)
             Keys.onEnterPressed: picker.pick(picker.cursorIso)
-            delegate: Rectangle {
-                id: cell
-                required property int day
-                required property int month
-                required property int year
-                readonly property string iso: picker.isoOf(year, month, day)
-                readonly property bool usable: month === picker.cursorMonth && picker.inRange(iso)
-                readonly property bool current: iso === picker.cursorIso
-                objectName: picker.objectName + "-day-" + iso
-                implicitHeight: AppTheme.compactControlHeight
-                radius: AppTheme.controlRadius
-                color: current ? AppTheme.surfaces.accent : "transparent"
-                border.width: current && grid.activeFocus ? AppTheme.hairline : 0
-                border.color: AppTheme.surfaces.textStrong
-                opacity: month === picker.cursorMonth ? 1 : 0
-                Accessible.role: Accessible.Button
-                Accessible.name: iso
-                Accessible.onPressAction: picker.pick(iso)
-                PelarText {
-                    anchors.centerIn: parent
-                    text: cell.day
-                    color: cell.current ? AppTheme.onAccent
-                         : cell.usable ? AppTheme.surfaces.textStrong : AppTheme.surfaces.textMuted
-                }
-                TapHandler {
-                    enabled: cell.usable
-                    onTapped: picker.pick(cell.iso)
+            Repeater {
+                model: 42
+                delegate: Rectangle {
+                    id: cell
+                    required property int index
+                    readonly property int day: cell.index - picker.leadingDays + 1
+                    readonly property bool inMonth: cell.day >= 1
+                                                    && cell.day <= picker.daysIn(picker.cursorYear, picker.cursorMonth)
+                    readonly property string iso: cell.inMonth ? picker.isoOf(picker.cursorYear, picker.cursorMonth, cell.day) : ""
+                    readonly property bool usable: cell.inMonth && picker.inRange(cell.iso)
+                    readonly property bool current: cell.inMonth && cell.iso === picker.cursorIso
+                    objectName: cell.inMonth ? picker.objectName + "-day-" + cell.iso : ""
+                    Layout.fillWidth: true
+                    implicitHeight: AppTheme.compactControlHeight
+                    radius: AppTheme.controlRadius
+                    color: cell.current ? AppTheme.surfaces.accent : "transparent"
+                    border.width: cell.current && grid.activeFocus ? AppTheme.hairline : 0
+                    border.color: AppTheme.surfaces.textStrong
+                    visible: cell.inMonth
+                    Accessible.role: Accessible.Button
+                    Accessible.name: cell.iso
+                    Accessible.onPressAction: picker.pick(cell.iso)
+                    PelarText {
+                        anchors.centerIn: parent
+                        text: cell.day
+                        color: cell.current ? AppTheme.onAccent
+                             : cell.usable ? AppTheme.surfaces.textStrong : AppTheme.surfaces.textMuted
+                    }
+                    TapHandler {
+                        enabled: cell.usable
+                        onTapped: picker.pick(cell.iso)
+                    }
                 }
             }
         }
