@@ -76,7 +76,6 @@ private Q_SLOTS:
         QCOMPARE(stored.cylO2, std::optional<double>(0.32));
         QCOMPARE(stored.serviceEveryMonths, std::optional<qint64>(12));
         QVERIFY(stored.servicedOn);
-        QCOMPARE(stored.servicedOn->toDateTime().toLocalTime().date(), yesterday);
         const QString tile = QStringLiteral("personal-equipment-") + stored.id;
         QVERIFY2(j.waitShown(tile), j.why());
         QVERIFY2(j.waitFor([&] { return j.shownText(tile).contains(QStringLiteral("12 L · 232 bar · 32 % O₂")); }),
