@@ -271,7 +271,7 @@ QString masked(const QString &email) {
 }
 
 const QString disclosureColumns = QStringLiteral(
-    "id, kind, audience, grantee_email, certification_ids, expires_at, revoked_at, created_at, user_id");
+    "id, kind, audience, grantee_email, certification_ids, expires_at, revoked_at, created_at, user_id, seen_at");
 
 QStringList idsOf(const QString &text) {
     QStringList ids;
@@ -290,7 +290,8 @@ Json disclosureJson(const Row &r) {
                 {"certification_ids", Json::array()},
                 {"expires_at", instantJson(r[5].toLongLong())},
                 {"revoked_at", r[6].isNull() ? Json(nullptr) : Json(instantJson(r[6].toLongLong()))},
-                {"created_at", instantJson(r[7].toLongLong())}};
+                {"created_at", instantJson(r[7].toLongLong())},
+                {"seen_at", r[9].isNull() ? Json(nullptr) : Json(instantJson(r[9].toLongLong()))}};
     for (const QString &id : idsOf(r[4].toString()))
         out["certification_ids"].push_back(id.toStdString());
     return out;
@@ -393,7 +394,7 @@ Reply revokeDisclosure(Call &c) {
     return Reply::empty(204);
 }
 
-// Only a share addressed to the caller can be marked seen; nothing more is kept of it.
+// Only a share addressed to the caller can be marked seen; the first mark is kept.
 Reply markSeen(Call &c) {
     const QString email =
         c.service.store().value(QStringLiteral("SELECT email FROM users WHERE id = ?"), {c.userId}).toString();
@@ -401,6 +402,8 @@ Reply markSeen(Call &c) {
         QStringLiteral("SELECT id FROM personal_disclosures WHERE id = ? AND grantee_email = ? COLLATE NOCASE"),
         {c.param("disclosure"), email});
     if (!found.isValid() || found.isNull()) notFound();
+    c.service.store().exec(QStringLiteral("UPDATE personal_disclosures SET seen_at = COALESCE(seen_at, ?) WHERE id = ?"),
+                           {Service::now(), found.toString()});
     return Reply::empty(204);
 }
 

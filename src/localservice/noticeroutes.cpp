@@ -120,6 +120,27 @@ Reply listChats(Call &c) {
                              .toLongLong();
         out.push_back(std::move(chat));
     }
+    // A share from someone the caller has no chat with is a conversation of its own until
+    // it is acknowledged; a linked buddy's shares show in that buddy's chat.
+    const QString email = db.value(QStringLiteral("SELECT email FROM users WHERE id = ?"), {c.userId}).toString();
+    for (const Row &share : db.rows(
+             QStringLiteral("SELECT d.id, d.kind, d.user_id, d.created_at FROM personal_disclosures d"
+                            " WHERE d.grantee_email = ? COLLATE NOCASE AND d.user_id <> ? AND d.seen_at IS NULL"
+                            " AND d.revoked_at IS NULL AND d.expires_at > ? AND NOT EXISTS (SELECT 1 FROM buddy_links b"
+                            " WHERE b.status = 'accepted' AND ((b.from_user = d.user_id AND b.to_user = ?)"
+                            " OR (b.to_user = d.user_id AND b.from_user = ?))) ORDER BY d.created_at DESC, d.id"),
+             {email, c.userId, Service::now(), c.userId, c.userId})) {
+        const QString owner = share[2].toString();
+        Json chat = {{"disclosure_id", share[0].toString().toStdString()},
+                     {"peer_user_id", owner.toStdString()},
+                     {"peer_display_name", personName(c.service, owner).toStdString()},
+                     {"kind", share[1].toString() == QLatin1String("medical") ? "medical_share" : "certification_share"},
+                     {"last_at", instantJson(share[3].toLongLong())},
+                     {"unread", 1}};
+        const QVariant avatar = db.value(QStringLiteral("SELECT avatar_media_id FROM users WHERE id = ?"), {owner});
+        if (!avatar.toString().isEmpty()) chat["peer_avatar_media_id"] = avatar.toString().toStdString();
+        out.push_back(std::move(chat));
+    }
     return Reply::json(200, out);
 }
 

@@ -564,6 +564,11 @@ const QList<QStringList> &schemaSteps() {
             QStringLiteral("CREATE INDEX horizon_trips_by_user ON horizon_trips(user_id, created_at)"),
             QStringLiteral("ALTER TABLE horizon_sites ADD COLUMN trip_id TEXT"),
         },
+        {
+            // When the addressee acknowledged a share in the app; an acknowledged share
+            // leaves the addressee's chats and chat sheets.
+            QStringLiteral("ALTER TABLE personal_disclosures ADD COLUMN seen_at INTEGER"),
+        },
     };
     return steps;
 }

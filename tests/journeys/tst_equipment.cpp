@@ -53,6 +53,17 @@ private Q_SLOTS:
                             j.text(QStringLiteral("personal-equipment-purchased-value")).contains(QStringLiteral("2023"));
                  }),
                  qPrintable(j.text(QStringLiteral("personal-equipment-purchased-value"))));
+        // The last service is picked from the calendar by keyboard: a day back from today.
+        QVERIFY2(j.press(QStringLiteral("personal-equipment-serviced-pick")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("personal-equipment-serviced-picker-grid")), j.why());
+        j.shoot(QStringLiteral("equipment-date-picker"));
+        j.key(Qt::Key_Left);
+        j.key(Qt::Key_Return);
+        const QDate yesterday = QDate::currentDate().addDays(-1);
+        QVERIFY2(j.waitFor([&] {
+                     return j.text(QStringLiteral("personal-equipment-serviced-input")) == yesterday.toString(Qt::ISODate);
+                 }),
+                 qPrintable(j.text(QStringLiteral("personal-equipment-serviced-input"))));
         QVERIFY2(j.type(QStringLiteral("equipment-service-months"), QStringLiteral("12")), j.why());
         j.shoot(QStringLiteral("equipment-editor-new"));
         QVERIFY2(j.press(QStringLiteral("personal-equipment-save")), j.why());
@@ -64,6 +75,7 @@ private Q_SLOTS:
         QCOMPARE(stored.name, QStringLiteral("Twin 12"));
         QCOMPARE(stored.cylO2, std::optional<double>(0.32));
         QCOMPARE(stored.serviceEveryMonths, std::optional<qint64>(12));
+        QVERIFY(stored.servicedOn);
         const QString tile = QStringLiteral("personal-equipment-") + stored.id;
         QVERIFY2(j.waitShown(tile), j.why());
         QVERIFY2(j.waitFor([&] { return j.shownText(tile).contains(QStringLiteral("12 L · 232 bar · 32 % O₂")); }),

@@ -169,6 +169,45 @@ private Q_SLOTS:
         await(m_api->deleteCertification(m_token, other.id));
     }
 
+    // A share from someone the addressee has no chat with stands in the chat list as a
+    // conversation of its own until the addressee marks it seen; the mark is kept.
+    void aShareIsAChatOfItsOwnUntilSeen() {
+        const QString addressee = signUp(m_svc, QStringLiteral("addressee@example.org"));
+        QVERIFY(!addressee.isEmpty());
+        const CertificationItem cert = await(m_api->createCertification(
+            m_token, QStringLiteral("CMAS"), QStringLiteral("Two Star"), std::nullopt));
+        const PersonalDisclosure share =
+            await(m_api->createDisclosure(m_token, QStringLiteral("school"), 10, QStringLiteral("Addressee@Example.org"),
+                                          {cert.id}, QStringLiteral("certification")));
+        const PersonalDisclosure medical = await(m_api->createDisclosure(
+            m_token, QStringLiteral("doctor"), 3, QStringLiteral("addressee@example.org"), {}, QStringLiteral("medical")));
+
+        QList<ChatSummary> chats = await(m_api->listChats(addressee));
+        QCOMPARE(chats.size(), 2);
+        QCOMPARE(chats.at(0).disclosureId.value_or(QString()), medical.id);
+        QCOMPARE(chats.at(0).kind, QStringLiteral("medical_share"));
+        QCOMPARE(chats.at(1).disclosureId.value_or(QString()), share.id);
+        QCOMPARE(chats.at(1).kind, QStringLiteral("certification_share"));
+        QVERIFY(chats.at(1).linkId.isEmpty());
+        QVERIFY(!chats.at(1).peerUserId.isEmpty());
+        QVERIFY(await(m_api->listChats(m_token)).isEmpty());
+
+        await(m_api->markDisclosureSeen(addressee, share.id));
+        chats = await(m_api->listChats(addressee));
+        QCOMPARE(chats.size(), 1);
+        QCOMPARE(chats.first().disclosureId.value_or(QString()), medical.id);
+        bool marked = false;
+        for (const PersonalDisclosure &d : await(m_api->listIncomingDisclosures(addressee)))
+            if (d.id == share.id) marked = d.seenAt.has_value();
+            else QVERIFY(!d.seenAt.has_value());
+        QVERIFY(marked);
+        // Only the addressee marks a share seen.
+        QVERIFY(refusalOf(m_api->markDisclosureSeen(m_token, medical.id)));
+        // A revoked share leaves the chats too.
+        await(m_api->revokeDisclosure(m_token, medical.id));
+        QVERIFY(await(m_api->listChats(addressee)).isEmpty());
+    }
+
     void equipmentMediaAndService() {
         EquipmentFields fields;
         fields.name = QStringLiteral("Regulator");

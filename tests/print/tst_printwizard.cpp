@@ -81,6 +81,7 @@ struct Wizard {
     // A build a run gave up on still renders on a pool thread; it ends within the test that
     // started it rather than in a later one, while this wizard's objects still exist.
     ~Wizard() {
+        if (!waitsForBuilds) return;
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
@@ -103,6 +104,7 @@ struct Wizard {
     std::unique_ptr<HttpPelarvindeApi> api;
     std::unique_ptr<PrintWizardState> state;
     QList<PrintPreviewInput> previews;
+    bool waitsForBuilds = true;
     testing::QmlHarness harness{QSize(1000, 2400)};
 };
 
@@ -221,6 +223,29 @@ private Q_SLOTS:
         QCOMPARE(slowBuild.fake.count("POST", QStringLiteral("/me/print-jobs")), 1);
         QCOMPARE(slowBuild.harness.text(QStringLiteral("print-error")), expected);
         QVERIFY(slowBuild.previews.isEmpty());
+    }
+
+    // A build given up on that ends only after its wizard is gone is dropped without harm,
+    // and the next run prints.
+    void aBuildEndingAfterItsWizardWentIsDropped() {
+        using namespace std::chrono_literals;
+        {
+            Wizard gone(2, std::nullopt, std::nullopt, 90s, 0ms);
+            gone.waitsForBuilds = false;
+            QVERIFY(gone.show());
+            gone.runAndWait();
+            QVERIFY(!gone.harness.text(QStringLiteral("print-error")).isEmpty());
+            QVERIFY(gone.previews.isEmpty());
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+
+        Wizard next(2);
+        QVERIFY(next.show());
+        next.runAndWait();
+        QCOMPARE(next.previews.size(), 1);
+        QVERIFY(next.previews.first().pdf.startsWith("%PDF"));
     }
 
     // Each count takes its own singular or plural form, in every language.

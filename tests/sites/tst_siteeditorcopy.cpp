@@ -15,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <tuple>
 
 using testing::FakeReply;
 using testing::QmlHarness;
@@ -57,6 +58,23 @@ private Q_SLOTS:
         SiteEditorServices services;
         services.api = &api;
         services.session = [session] { return session; };
+        // The globe's markers come after the service's hits; one the service found too is
+        // listed once, and a marker that does not match is left out.
+        services.markers = [] {
+            QList<NamedEntity> markers;
+            for (const auto &[id, name, layer] : {std::tuple{"m1", "Blue Corner", "external"},
+                                                 std::tuple{"c1", "Blue Hole", "external"},
+                                                 std::tuple{"m2", "Red Sea Wall", "other"}}) {
+                NamedEntity marker;
+                marker.id = QString::fromLatin1(id);
+                marker.name = QString::fromLatin1(name);
+                marker.source = QString::fromLatin1(layer);
+                marker.latitude = 28.4;
+                marker.longitude = 34.5;
+                markers << marker;
+            }
+            return markers;
+        };
 
         QmlHarness harness(QSize(900, 700));
         AppNavigator navigator;
@@ -74,6 +92,8 @@ private Q_SLOTS:
         QVERIFY(harness.isShown(QStringLiteral("site-editor-copy-b2")));
         QCOMPARE(fake.requests().last().query.queryItemValue(QStringLiteral("q")), QStringLiteral("Blu"));
         QCOMPARE(shownCount(harness.window()->contentItem(), QStringLiteral("site-editor-copy-c1")), 1);
+        QVERIFY(harness.isShown(QStringLiteral("site-editor-copy-m1")));
+        QVERIFY(!harness.find(QStringLiteral("site-editor-copy-m2")));
 
         QVERIFY(harness.click(QStringLiteral("site-editor-copy-c1")));
         QVERIFY(harness.waitFor([&] { return !harness.isShown(QStringLiteral("site-editor-copy-b2")); }));

@@ -48,6 +48,17 @@ struct PdfResult {
     std::exception_ptr failure;
 };
 
+// The worker's half: the job is its own as long as it runs.
+PdfResult renderPrintPdfJob(std::shared_ptr<const PdfJob> job) {
+    PdfResult out;
+    try {
+        out.bytes = render(*job);
+    } catch (...) {
+        out.failure = std::current_exception();
+    }
+    return out;
+}
+
 } // namespace
 
 PrintOverlayReef overlayForPrint(const PrintOverlayNight &dark, const PrintOverlayReef &light, const QString &templateId) {
@@ -88,15 +99,11 @@ QCoro::Task<QByteArray> buildPrintPdf(PrintSnapshotView snapshot, PrintImageMap 
     job->light = std::move(light);
     job->photos = std::move(photos);
     loadAssets(*job);
-    const PdfResult result = co_await QtConcurrent::run([job] {
-        PdfResult out;
-        try {
-            out.bytes = render(*job);
-        } catch (...) {
-            out.failure = std::current_exception();
-        }
-        return out;
-    });
+    // Started in a statement of its own: GCC 12 destroys a temporary of an awaited
+    // statement twice when it suspends, and a closure holding the job in there freed the
+    // job under the worker.
+    const QFuture<PdfResult> rendering = QtConcurrent::run(&renderPrintPdfJob, std::shared_ptr<const PdfJob>(job));
+    const PdfResult result = co_await rendering;
     if (result.failure) std::rethrow_exception(result.failure);
     co_return result.bytes;
 }

@@ -196,6 +196,7 @@ AppShellState::AppShellState(AppShellDeps deps, QObject *parent)
     QCoreApplication::instance()->installEventFilter(this);
     RevisionCounter *revision = m_deps.diveListRevision ? m_deps.diveListRevision : &diveListRevision();
     connect(revision, &RevisionCounter::changed, this, [this] { m_selection->requestReload(); });
+    setSiteEditorGlobe(m_selection.get());
     // A pick whose screen takes no notice of its own is told in the window's snack bar,
     // under the notice's key.
     connect(&CoachTourRequests::instance(), &CoachTourRequests::changed, this, &AppShellState::takeTourRequest);

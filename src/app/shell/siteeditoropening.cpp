@@ -5,6 +5,7 @@
 #include "platform/detached.h"
 #include "features/logbook/logbookpagestate.h"
 #include "features/sites/editor/siteeditorpagestate.h"
+#include "features/globe/globeselectioncontroller.h"
 #include "features/sites/page/sitedetailpagestate.h"
 #include "shell/diveeditoropening.h"
 #include "root/pelarvindeappstate.h"
@@ -14,10 +15,36 @@
 
 namespace {
 
+QPointer<GlobeSelectionController> &siteEditorGlobe() {
+    static QPointer<GlobeSelectionController> selection;
+    return selection;
+}
+
+// The globe's single-site markers as the editor's copy search takes them.
+QList<NamedEntity> siteEditorMarkers() {
+    QList<NamedEntity> out;
+    const QPointer<GlobeSelectionController> selection = siteEditorGlobe();
+    if (!selection) return out;
+    for (const GlobeMarker &marker : selection->worldMarkers()) {
+        if (marker.clustered > 1 || marker.siteId.isEmpty()) continue;
+        NamedEntity entity;
+        entity.id = marker.siteId;
+        entity.name = marker.label;
+        entity.source = marker.layer;
+        entity.latitude = marker.position.latitude;
+        entity.longitude = marker.position.longitude;
+        entity.countryCode = marker.countryCode;
+        entity.region = marker.region;
+        out << entity;
+    }
+    return out;
+}
+
 SiteEditorServices siteServicesOf(const QPointer<PelarvindeAppState> &owner) {
     SiteEditorServices services;
     services.api = &owner->api();
     services.session = [owner] { return owner ? owner->session() : Session(); };
+    services.markers = siteEditorMarkers;
     return services;
 }
 
@@ -28,6 +55,8 @@ QCoro::Task<bool> markChanged(QCoro::Task<bool> task, std::shared_ptr<bool> chan
 }
 
 } // namespace
+
+void setSiteEditorGlobe(QPointer<GlobeSelectionController> selection) { siteEditorGlobe() = selection; }
 
 SiteOpening sitePageOpeningOf(const UserSite &site) {
     SiteOpening opening;

@@ -14,6 +14,10 @@ struct SiteInfoTarget;
 struct SiteInfoOutcome;
 struct SiteDetailServices;
 
+// The globe whose site markers the site editors search beside the service when copying a
+// site; while none is set, they search the service only.
+void setSiteEditorGlobe(QPointer<GlobeSelectionController> selection);
+
 // The shell's new-site action: an empty site editor. Completes with whether it saved.
 [[nodiscard]] QCoro::Task<bool> openNewSiteFromShell(QPointer<PelarvindeAppState> owner);
 // A site row of the logbook: the site's page; when the page closes after a change made

@@ -13,6 +13,7 @@
 
 #include <QPointer>
 #include <QSet>
+#include <algorithm>
 #include <QVariantMap>
 #include "api/json/jsonfull.h"
 
@@ -164,6 +165,25 @@ void EquipmentEditorState::setServiceText(const QString &text) {
     m_serviceText = text.trimmed();
     m_serviceError = dateError(m_serviceText, m_service, firstServiceDay(), lastServiceDay());
     emit changed();
+}
+
+QVariantMap EquipmentEditorState::dayPickerRange(const QString &field) const {
+    const bool purchase = field == QLatin1String("purchase");
+    const QDate first = purchase ? firstPurchaseDay() : firstServiceDay();
+    const QDate last = purchase ? lastPurchaseDay() : lastServiceDay();
+    const std::optional<QDate> current = purchase ? m_purchase : m_service;
+    const QDate initial = std::clamp(current.value_or(QDate::currentDate()), first, std::max(first, last));
+    return {{QStringLiteral("first"), first.toString(Qt::ISODate)},
+            {QStringLiteral("last"), last.toString(Qt::ISODate)},
+            {QStringLiteral("initial"), initial.toString(Qt::ISODate)}};
+}
+
+void EquipmentEditorState::pickDay(const QString &field, const QString &isoDay) {
+    const QDate day = QDate::fromString(isoDay, Qt::ISODate);
+    if (!day.isValid()) return;
+    // Through the typed text, so a picked day meets the same bounds as a typed one.
+    if (field == QLatin1String("purchase")) setPurchaseText(day.toString(Qt::ISODate));
+    else if (field == QLatin1String("service")) setServiceText(day.toString(Qt::ISODate));
 }
 
 QString EquipmentEditorState::purchaseShown() const {

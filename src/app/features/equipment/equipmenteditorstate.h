@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <optional>
@@ -71,6 +72,12 @@ public:
     QDate lastPurchaseDay() const;
     QDate firstServiceDay() const;
     QDate lastServiceDay() const;
+
+    // The day picker of a date field ("purchase" or "service"): its first and last day and
+    // the day it opens at, as ISO days.
+    Q_INVOKABLE QVariantMap dayPickerRange(const QString &field) const;
+    // A day picked there becomes the field's date.
+    Q_INVOKABLE void pickDay(const QString &field, const QString &isoDay);
 
     // Starts what the sheet needs once shown: the service log and the stored photos.
     void start();

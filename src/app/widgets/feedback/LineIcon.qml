@@ -9,7 +9,7 @@ import Pelarvinde
 // "warning", "camera", "delete", "logout", "refresh", "check", "image", "rotateLeft",
 // "rotateRight", "upload", "download", "file", "watch", "archive", "photos", "contrast",
 // "explore", "fish", "sailing", "store", "label", "addphoto", "qr", "groups", "pin", "dashboard",
-// "insights", "inventory", "slideshow", "print", "search". Logbook rows: "heart", "heartFilled",
+// "insights", "inventory", "slideshow", "print", "search", "calendar". Logbook rows: "heart", "heartFilled",
 // "verified", "profile", "diver", "moreVert", "edit", "view", "send", "directions". Chat: "chat", "smile",
 // "keyboard", "clock". Maps: "location".
 Item {
@@ -91,7 +91,8 @@ Item {
         inventory: "M3.5 7.5l8.5-4 8.5 4v9l-8.5 4-8.5-4zM3.5 7.5l8.5 4 8.5-4M12 11.5v9",
         slideshow: "M3.5 5h17v12h-17zM10 8.5v5l4.5-2.5zM8 20.5h8",
         print: "M7 8V3.5h10V8M5 17.5H3.5V8h17v9.5H19M7 14h10v6.5H7z",
-        search: "M10.5 4a6.5 6.5 0 1 0 0.01 0zM15.3 15.3l5.2 5.2"
+        search: "M10.5 4a6.5 6.5 0 1 0 0.01 0zM15.3 15.3l5.2 5.2",
+        calendar: "M4 5.5h16v14.5H4zM4 10h16M8 3.5v4M16 3.5v4M8 13.5h2M14 13.5h2M8 16.5h2"
     })
     readonly property bool filledDisc: name === "addCircle"
     // Shapes drawn filled in the icon's colour.

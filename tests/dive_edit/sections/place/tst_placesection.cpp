@@ -2,7 +2,9 @@
 #include "api/records/divedraft.h"
 #include "features/dive_edit/sections/place/placesection.h"
 #include "l10n/uicopy.h"
+#include "qmlharness.h"
 #include "sheetfixture.h"
+#include "widgets/navigator/appnavigator.h"
 #include "testregistry.h"
 
 #include <QSignalSpy>
@@ -30,6 +32,20 @@ bool placeWaitFor(FakeService &fake, const QByteArray &method, const QString &pa
         QTest::qWait(5);
     return fake.count(method, path) >= n;
 }
+
+// A navigator hosted in a window, current while it lives, for the screens the section opens.
+struct PlacePinNavigator {
+    PlacePinNavigator()
+        : previous(AppNavigator::current()) {
+        AppNavigator::setCurrent(&navigator);
+        hosted = harness.hostNavigator(&navigator) != nullptr;
+    }
+    ~PlacePinNavigator() { AppNavigator::setCurrent(previous); }
+    AppNavigator navigator;
+    AppNavigator *previous;
+    QmlHarness harness{QSize(900, 900)};
+    bool hosted = false;
+};
 
 } // namespace
 
@@ -305,6 +321,38 @@ private Q_SLOTS:
         await(place.afterWrite(DiveEditorContext{}));
         QCOMPARE(f.fake.count("PATCH", "/sites/s1"), patches);
         QCOMPARE(place.ownBuddyPin(), patches == 0);
+    }
+
+    // A buddy's site without a position opens the pin picker once its detail says so; the
+    // pin confirmed there is the diver's own, and the set-pin button re-pins at it.
+    void aBuddysSiteWithoutAPositionIsPinnedOnThePicker() {
+        SheetFixture f;
+        f.fake.route("GET", "/sites/{id}",
+                     FakeReply::json(200, R"({"id":"s1","name":"Reef","source":"shared","owner_name":"Ann"})"));
+        PlacePinNavigator host;
+        QVERIFY(host.hosted);
+        DivePlaceSection place(f.editorServices());
+        place.chooseSite(namedEntity(QStringLiteral("s1"), QStringLiteral("Reef"), QStringLiteral("shared")));
+        QVERIFY(place.offersBuddyPin());
+        QVERIFY(host.harness.waitForShown(QStringLiteral("site-pin-picker-map")));
+        QCOMPARE(host.harness.text(QStringLiteral("site-pin-picker-title")), QStringLiteral("Reef"));
+        QVERIFY(!host.harness.property(QStringLiteral("site-pin-picker-use"), "enabled").toBool());
+        // Enter on the map pins its centre: with no region known, the whole world's.
+        host.harness.press(Qt::Key_Return);
+        QVERIFY(host.harness.waitFor([&] { return place.ownBuddyPin() && !place.pickingPin(); }));
+        QVERIFY(qAbs(place.siteLat().value_or(99) - 20) < 1e-6);
+        QVERIFY(qAbs(place.siteLon().value_or(99)) < 1e-6);
+        QCOMPARE(place.buddyHint(), UiCopy::t(QStringLiteral("siteBuddyOwnPin")));
+        QVERIFY(place.offersBuddyPin());
+
+        place.pickBuddyPin();
+        QVERIFY(host.harness.waitForShown(QStringLiteral("site-pin-picker-map")));
+        QVERIFY2(host.harness.text(QStringLiteral("site-pin-picker-hint")).contains(QStringLiteral("20.00000, 0.00000")),
+                 qPrintable(host.harness.text(QStringLiteral("site-pin-picker-hint"))));
+        QVERIFY(host.harness.click(QStringLiteral("site-pin-picker-back")));
+        QVERIFY(host.harness.waitFor([&] { return !place.pickingPin(); }));
+        QVERIFY(place.ownBuddyPin());
+        QVERIFY(qAbs(place.siteLat().value_or(99) - 20) < 1e-6);
     }
 
     // The site-info button: the service's answer decides between the page and the editor;

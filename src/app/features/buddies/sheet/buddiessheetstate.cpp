@@ -121,8 +121,14 @@ void BuddiesSheetState::openChat(const QString &key) {
         opening.linkId = r.value(QStringLiteral("itemId")).toString();
         opening.peerName = r.value(QStringLiteral("title")).toString();
         opening.peerUserId = r.value(QStringLiteral("peerId")).toString();
-        for (const ChatSummary &chat : std::as_const(m_chatList))
-            if (chat.linkId == opening.linkId && chat.disclosureId) opening.disclosureId = *chat.disclosureId;
+        // Share rows have no link: each is told apart by its own disclosure.
+        for (const ChatSummary &chat : std::as_const(m_chatList)) {
+            if (chat.linkId != opening.linkId || !chat.disclosureId) continue;
+            if (!opening.linkId.isEmpty() || key == QStringLiteral("chat-share-row-") + *chat.disclosureId) {
+                opening.disclosureId = *chat.disclosureId;
+                break;
+            }
+        }
         runDetached(openChatThenReload(std::move(opening)), "buddy chat");
         return;
     }

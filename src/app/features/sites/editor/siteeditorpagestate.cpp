@@ -262,6 +262,17 @@ QCoro::Task<> SiteEditorPageState::copySearchRun(quint64 generation) {
         }
     }
     if (!self || isClosed() || generation != m_copyGeneration) co_return;
+    // Then the globe's markers whose label holds the query; a site the service found too
+    // stays the service's hit.
+    const QString needle = query.toLower();
+    const QList<NamedEntity> markers = m_services.markers ? m_services.markers() : QList<NamedEntity>();
+    for (const NamedEntity &marker : markers) {
+        if (marker.id.isEmpty() || !marker.name.toLower().contains(needle)) continue;
+        NamedEntity hit = marker;
+        hit.source = marker.source == QLatin1String("external") ? QStringLiteral("catalog") : marker.source;
+        hit.subtitle = marker.source;
+        found << hit;
+    }
     QList<NamedEntity> hits;
     QSet<QString> seen;
     for (const NamedEntity &hit : found) {

@@ -34,6 +34,9 @@ struct SiteEditorServices {
     std::function<QCoro::Task<std::optional<QList<LogbookMedia>>>(QList<LogbookMedia>)> chooseLibrary;
     // The photo picker; unset: the file dialog.
     std::function<QCoro::Task<QList<PickedImageFile>>()> pickFiles;
+    // The globe's site markers as the opener holds them (id, label, layer, position,
+    // country and region), searched beside the service when copying a site; unset: none.
+    std::function<QList<NamedEntity>()> markers;
 };
 
 // The site editor: a new site of the user's own list or one of them, its place fields,

@@ -71,6 +71,15 @@ ColumnLayout {
         wrapMode: Text.Wrap
         role: "caption"
     }
+    PelarButton {
+        objectName: "dive-location-buddy-set-pin"
+        visible: view.place.offersBuddyPin
+        variant: "text"
+        lineIcon: "pin"
+        text: Copy.t("siteSetPin")
+        enabled: !view.place.pickingPin
+        onClicked: view.place.pickBuddyPin()
+    }
 
     // The new site's details.
     ColumnLayout {

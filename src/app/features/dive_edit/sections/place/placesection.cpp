@@ -13,6 +13,8 @@
 #include "location/geolocatorlocationsource.h"
 #include "offline/detailmemorycache.h"
 #include "platform/detached.h"
+#include "widgets/map/siteregioncenter.h"
+#include "widgets/map/sitepinpicker.h"
 
 #include <QPointer>
 #include <QVariantMap>
@@ -294,19 +296,21 @@ void DivePlaceSection::chooseSite(const NamedEntity &hit) {
     if (hit.countryCode && !hit.countryCode->isEmpty()) m_siteCountryCode = hit.countryCode;
     touch();
     Q_EMIT positionChanged();
-    runDetached(loadSiteDetail(hit.id), "chosen site");
+    runDetached(loadSiteDetail(hit.id, true), "chosen site");
     Q_EMIT storedSiteChosen(hit.id);
 }
 
-QCoro::Task<> DivePlaceSection::loadSiteDetail(QString siteId) {
+QCoro::Task<> DivePlaceSection::loadSiteDetail(QString siteId, bool askPin) {
     const auto accessToken = token();
     if (!accessToken || !m_services.api) co_return;
     auto detail = m_services.api->getSite(*accessToken, siteId);
-    std::function<void(SiteDetail)> take = [this, siteId](const SiteDetail &site) { takeSiteDetail(siteId, site); };
+    std::function<void(SiteDetail)> take = [this, siteId, askPin](const SiteDetail &site) {
+        takeSiteDetail(siteId, site, askPin);
+    };
     co_await load(m_siteDetailLane, std::move(detail), std::move(take));
 }
 
-void DivePlaceSection::takeSiteDetail(const QString &siteId, const SiteDetail &detail) {
+void DivePlaceSection::takeSiteDetail(const QString &siteId, const SiteDetail &detail, bool askPin) {
     if (m_siteId != siteId) return;
     const bool moved = (detail.latitude && detail.latitude != m_siteLat) ||
                        (detail.longitude && detail.longitude != m_siteLon);
@@ -322,6 +326,7 @@ void DivePlaceSection::takeSiteDetail(const QString &siteId, const SiteDetail &d
     rememberCatalogNotes(detail.catalog ? detail.catalog->notes : std::nullopt);
     // The schools near the site and the temperature follow the position the site names.
     if (moved) Q_EMIT positionChanged();
+    if (askPin && siteIsBuddy() && !(m_siteLat && m_siteLon)) pickBuddyPin();
 }
 
 void DivePlaceSection::confirmNewSite() {
@@ -588,6 +593,51 @@ void DivePlaceSection::setBuddyPin(double latitude, double longitude) {
     m_ownBuddyPin = true;
     touch();
     Q_EMIT positionChanged();
+}
+
+bool DivePlaceSection::offersBuddyPin() const {
+    return m_siteId && siteIsBuddy() && (!(m_siteLat && m_siteLon) || m_ownBuddyPin);
+}
+
+void DivePlaceSection::pickBuddyPin() {
+    if (!m_siteId || m_pickingPin) return;
+    QString title = m_chosenSiteName.value_or(QString()).trimmed();
+    if (title.isEmpty()) title = m_siteQuery.trimmed();
+    runDetached(runPickBuddyPin(*m_siteId, title), "buddy site pin");
+}
+
+QCoro::Task<> DivePlaceSection::runPickBuddyPin(QString siteId, QString title) {
+    QPointer<DivePlaceSection> self(this);
+    m_pickingPin = true;
+    touch();
+    const bool rePin = m_ownBuddyPin && m_siteLat && m_siteLon;
+    double lat = 20;
+    double lon = 0;
+    int zoom = 2;
+    if (rePin) {
+        lat = *m_siteLat;
+        lon = *m_siteLon;
+        zoom = 15;
+    } else if (const auto accessToken = token(); accessToken && m_services.api) {
+        const std::optional<QString> code = m_siteCountryCode;
+        QCoro::Task<std::optional<GeoHit>> centre = findSiteRegionCenter(m_services.api, code, QString(), *accessToken);
+        const std::optional<GeoHit> found = co_await std::move(centre);
+        if (!self) co_return;
+        if (found) {
+            lat = found->latitude;
+            lon = found->longitude;
+            zoom = 10;
+        }
+    }
+    std::optional<PinPick> pick;
+    if (!isClosed() && m_siteId == siteId) {
+        QCoro::Task<std::optional<PinPick>> picker = showSitePinPicker(rePin, title, zoom, lat, lon);
+        pick = co_await std::move(picker);
+        if (!self) co_return;
+    }
+    m_pickingPin = false;
+    touch();
+    if (pick && !isClosed() && m_siteId == siteId) setBuddyPin(pick->latitude, pick->longitude);
 }
 
 bool DivePlaceSection::hasKnownSitePin() const {

@@ -43,6 +43,8 @@ class DivePlaceSection : public DiveEditorSection {
     Q_PROPERTY(bool gpsBusy READ gpsBusy NOTIFY changed)
     Q_PROPERTY(bool buddySite READ siteIsBuddy NOTIFY changed)
     Q_PROPERTY(QString buddyHint READ buddyHint NOTIFY changed)
+    Q_PROPERTY(bool offersBuddyPin READ offersBuddyPin NOTIFY changed)
+    Q_PROPERTY(bool pickingPin READ pickingPin NOTIFY changed)
     Q_PROPERTY(bool canOpenSiteInfo READ canOpenSiteInfo CONSTANT)
     Q_PROPERTY(bool openingSiteInfo READ openingSiteInfo NOTIFY changed)
     Q_PROPERTY(bool siteOpensPage READ siteOpensPage NOTIFY changed)
@@ -113,6 +115,13 @@ public:
     void takeSuggestedPosition(double latitude, double longitude);
     // A buddy's site without a position: the diver's own pin, written after the save.
     void setBuddyPin(double latitude, double longitude);
+    // The pin picker for that pin: at the own pin when there is one, else near the site's
+    // region, else over the whole world.
+    Q_INVOKABLE void pickBuddyPin();
+    [[nodiscard]] QCoro::Task<> runPickBuddyPin(QString siteId, QString title);
+    // Whether the set-pin button shows: a buddy's site without a position, or with the own pin.
+    bool offersBuddyPin() const;
+    bool pickingPin() const { return m_pickingPin; }
 
     // Read by the editor and the other sections.
     const std::optional<QString> &siteId() const { return m_siteId; }
@@ -179,10 +188,11 @@ private:
     void scheduleGeocode();
     void takeSiteHits(const QString &query, const QList<NamedEntity> &found);
     void takeGeoHits(const QList<GeoHit> &hits);
-    void takeSiteDetail(const QString &siteId, const SiteDetail &detail);
+    void takeSiteDetail(const QString &siteId, const SiteDetail &detail, bool askPin);
     [[nodiscard]] QCoro::Task<> runGeocode();
     [[nodiscard]] QCoro::Task<> fillCountryFromCoords(double latitude, double longitude);
-    [[nodiscard]] QCoro::Task<> loadSiteDetail(QString siteId);
+    // With `askPin`, a buddy's site that turns out to have no position opens the pin picker.
+    [[nodiscard]] QCoro::Task<> loadSiteDetail(QString siteId, bool askPin = false);
     void rememberCatalogNotes(const std::optional<QString> &notes);
     std::optional<QString> token() const;
     void touch();
@@ -204,6 +214,7 @@ private:
     std::optional<double> m_siteLat;
     std::optional<double> m_siteLon;
     bool m_ownBuddyPin = false;
+    bool m_pickingPin = false;
     bool m_openingSiteInfo = false;
     std::function<DiveEditorContext()> m_contextSource;
     std::optional<QString> m_catalogNotes;
