@@ -781,6 +781,10 @@ Reply addHorizonSite(Call &c) {
 }
 
 Reply patchHorizonSite(Call &c) {
+    // Another account's entry is unknown here, whatever the body says.
+    if (!c.service.store().row(QStringLiteral("SELECT 1 FROM horizon_sites WHERE id = ? AND user_id = ?"),
+                               {c.param("entry"), c.userId}))
+        notFound();
     const Json body = c.body();
     const Fields f(body);
     const bool clear = f.optFlag("clear_trip").value_or(false);
@@ -809,6 +813,9 @@ Reply createHorizonTrip(Call &c) {
 }
 
 Reply patchHorizonTrip(Call &c) {
+    if (!c.service.store().row(QStringLiteral("SELECT 1 FROM horizon_trips WHERE id = ? AND user_id = ?"),
+                               {c.param("trip"), c.userId}))
+        notFound();
     const Json body = c.body();
     const Fields f(body);
     const bool clear = f.optFlag("clear_operator").value_or(false);

@@ -113,13 +113,13 @@ private Q_SLOTS:
             << QByteArray("POST") << "/me/horizon/sites" << QByteArray(R"({"site_id":"cat-zeelandbrug","trip_id":"x"})") << 422;
         QTest::newRow("priority as text")
             << QByteArray("POST") << "/me/horizon/sites" << QByteArray(R"({"site_id":"cat-zeelandbrug","priority":"yes"})") << 422;
-        QTest::newRow("move without trip") << QByteArray("PATCH") << "/me/horizon/sites/e1" << QByteArray("{}") << 422;
+        QTest::newRow("move without trip") << QByteArray("PATCH") << "/me/horizon/sites/{entry}" << QByteArray("{}") << 422;
         QTest::newRow("clear as text")
-            << QByteArray("PATCH") << "/me/horizon/sites/e1" << QByteArray(R"({"clear_trip":"true"})") << 422;
+            << QByteArray("PATCH") << "/me/horizon/sites/{entry}" << QByteArray(R"({"clear_trip":"true"})") << 422;
         QTest::newRow("unknown entry")
             << QByteArray("PATCH") << "/me/horizon/sites/e1" << QByteArray(R"({"clear_trip":true})") << 404;
         QTest::newRow("school as number")
-            << QByteArray("PATCH") << "/me/horizon/trips/t1" << QByteArray(R"({"operator_id":5})") << 422;
+            << QByteArray("PATCH") << "/me/horizon/trips/{trip}" << QByteArray(R"({"operator_id":5})") << 422;
         QTest::newRow("unknown trip")
             << QByteArray("PATCH") << "/me/horizon/trips/t1" << QByteArray(R"({"clear_operator":true})") << 404;
         QTest::newRow("delete unknown trip") << QByteArray("DELETE") << "/me/horizon/trips/t1" << QByteArray() << 404;
@@ -129,7 +129,23 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QByteArray, body);
         QFETCH(int, status);
-        QCOMPARE(send(method, path, body, m_b).status, status);
+        // A bad body is judged on an entry or trip of the account's own ("{entry}", "{trip}");
+        // another's answers 404 whatever its body.
+        QString target = path;
+        QString entry, trip;
+        if (target.contains(QLatin1String("{entry}"))) {
+            const auto board = horizonBody(send("POST", QStringLiteral("/me/horizon/sites"), R"({"site_id":"cat-zeelandbrug"})", m_b));
+            entry = horizonText(board["sites"][0], "id");
+            target.replace(QLatin1String("{entry}"), entry);
+        }
+        if (target.contains(QLatin1String("{trip}"))) {
+            const auto board = horizonBody(send("POST", QStringLiteral("/me/horizon/trips"), R"({"title":"Bad"})", m_b));
+            trip = horizonText(board["trips"][0], "id");
+            target.replace(QLatin1String("{trip}"), trip);
+        }
+        QCOMPARE(send(method, target, body, m_b).status, status);
+        if (!entry.isEmpty()) QCOMPARE(send("DELETE", QStringLiteral("/me/horizon/sites/") + entry, {}, m_b).status, 200);
+        if (!trip.isEmpty()) QCOMPARE(send("DELETE", QStringLiteral("/me/horizon/trips/") + trip, {}, m_b).status, 200);
         // Nothing of it was stored, and the service still answers.
         const RawAnswer board = send("GET", QStringLiteral("/me/horizon"), {}, m_b);
         QCOMPARE(board.status, 200);
