@@ -19,6 +19,24 @@
 
 namespace localservice {
 
+std::optional<BboxQuery> bboxQueryOf(const Call &c) {
+    const QString text = c.request.queryValue(QStringLiteral("bbox"));
+    if (text.isEmpty()) return std::nullopt;
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4) throw HttpError(400, QStringLiteral("bbox"), QStringLiteral("Four numbers are needed"));
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts[i].trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(v[i])) throw HttpError(400, QStringLiteral("bbox"), QStringLiteral("Not a number"));
+    }
+    BboxQuery b{std::clamp(v[0], -180.0, 180.0), std::clamp(v[1], -90.0, 90.0), std::clamp(v[2], -180.0, 180.0),
+                std::clamp(v[3], -90.0, 90.0)};
+    if (!(b.west < b.east) || !(b.south < b.north))
+        throw HttpError(400, QStringLiteral("bbox"), QStringLiteral("An empty box"));
+    return b;
+}
+
 namespace globe {
 
 const QStringList servedLayers{QStringLiteral("own"), QStringLiteral("external"), QStringLiteral("other")};
@@ -31,21 +49,9 @@ struct Box {
 };
 
 Box boxOf(const Call &c) {
-    const QString text = c.request.queryValue(QStringLiteral("bbox"));
-    if (text.isEmpty()) return Box{};
-    const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() != 4) throw HttpError(400, QStringLiteral("bbox"), QStringLiteral("Four numbers are needed"));
-    double v[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        v[i] = parts[i].trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(v[i])) throw HttpError(400, QStringLiteral("bbox"), QStringLiteral("Not a number"));
-    }
-    Box b{std::clamp(v[0], -180.0, 180.0), std::clamp(v[1], -90.0, 90.0), std::clamp(v[2], -180.0, 180.0),
-          std::clamp(v[3], -90.0, 90.0)};
-    if (!(b.west < b.east) || !(b.south < b.north))
-        throw HttpError(400, QStringLiteral("bbox"), QStringLiteral("An empty box"));
-    return b;
+    const std::optional<BboxQuery> q = bboxQueryOf(c);
+    if (!q) return Box{};
+    return Box{q->west, q->south, q->east, q->north};
 }
 
 int intParam(const Call &c, const char *key, int fallback, int low, int high) {

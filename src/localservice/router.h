@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace localservice {
 
@@ -24,6 +25,13 @@ struct Call {
     // The body as one JSON object; 400 or 422 otherwise.
     Json body() const;
 };
+
+// A "bbox=west,south,east,north" query, clamped to the world; none when the query has no
+// box, 400 when it is not four numbers of a box that is not empty.
+struct BboxQuery {
+    double west, south, east, north;
+};
+std::optional<BboxQuery> bboxQueryOf(const Call &c);
 
 using Handler = std::function<Reply(Call &)>;
 

@@ -490,32 +490,16 @@ Reply season(Call &c) {
 // An area wider than this (degrees of longitude or latitude) has no season of its own.
 constexpr double areaSeasonMaxSpan = 30.0;
 
-struct AreaSeasonBox {
-    double west, south, east, north;
-};
-
-AreaSeasonBox areaSeasonBoxOf(const Call &c) {
-    const QString text = c.request.queryValue(QStringLiteral("bbox"));
-    const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() != 4) throw HttpError(400, QStringLiteral("bbox"), QStringLiteral("Four numbers are needed"));
-    double v[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        v[i] = parts[i].trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(v[i])) throw HttpError(400, QStringLiteral("bbox"), QStringLiteral("Not a number"));
-    }
-    AreaSeasonBox b{std::clamp(v[0], -180.0, 180.0), std::clamp(v[1], -90.0, 90.0), std::clamp(v[2], -180.0, 180.0),
-                    std::clamp(v[3], -90.0, 90.0)};
-    if (!(b.west < b.east) || !(b.south < b.north))
-        throw HttpError(400, QStringLiteral("bbox"), QStringLiteral("An empty box"));
-    return b;
+BboxQuery areaSeasonBoxOf(const Call &c) {
+    if (const std::optional<BboxQuery> box = bboxQueryOf(c)) return *box;
+    throw HttpError(400, QStringLiteral("bbox"), QStringLiteral("Four numbers are needed"));
 }
 
 // Per month for an area of the globe: the sightings logged at any site inside it (own,
 // shared, the catalogue's), the account's own dives and those shared with it there, and
 // the sea at the area's middle from the service's model.
 Reply areaSeason(Call &c) {
-    const AreaSeasonBox box = areaSeasonBoxOf(c);
+    const BboxQuery box = areaSeasonBoxOf(c);
     const std::string bboxText = c.request.queryValue(QStringLiteral("bbox")).toStdString();
     const double midLat = (box.south + box.north) / 2;
     const qint64 radiusKm = std::llround(std::hypot((box.east - box.west) * std::cos(midLat * pi / 180), box.north - box.south)

@@ -131,6 +131,12 @@ private Q_SLOTS:
         QVERIFY2(j.press(postKey), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("group-thread-sheet")), j.why());
         QCOMPARE(j.focusedKey(), QStringLiteral("group-comment-field"));
+        // The close button shows beside the title, not at some other row's height.
+        QQuickItem *closeButton = j.findIn(QStringLiteral("group-thread-sheet"), QStringLiteral("sheet-close"));
+        QQuickItem *threadTitle = j.findIn(QStringLiteral("group-thread-sheet"), QStringLiteral("group-thread-title"));
+        QVERIFY(closeButton && threadTitle && closeButton->isVisible());
+        QVERIFY2(qAbs(closeButton->mapToScene({0, 0}).y() - threadTitle->mapToScene({0, 0}).y()) < threadTitle->height(),
+                 "the close button is not beside the title");
         j.typeText(QStringLiteral("Count me in"));
         j.shoot(QStringLiteral("groups-thread-sheet"));
         j.key(Qt::Key_Return);

@@ -22,22 +22,9 @@ QPointer<GlobeSelectionController> &siteEditorGlobe() {
 
 // The globe's single-site markers as the editor's copy search takes them.
 QList<NamedEntity> siteEditorMarkers() {
-    QList<NamedEntity> out;
     const QPointer<GlobeSelectionController> selection = siteEditorGlobe();
-    if (!selection) return out;
-    for (const GlobeMarker &marker : selection->worldMarkers()) {
-        if (marker.clustered > 1 || marker.siteId.isEmpty()) continue;
-        NamedEntity entity;
-        entity.id = marker.siteId;
-        entity.name = marker.label;
-        entity.source = marker.layer;
-        entity.latitude = marker.position.latitude;
-        entity.longitude = marker.position.longitude;
-        entity.countryCode = marker.countryCode;
-        entity.region = marker.region;
-        out << entity;
-    }
-    return out;
+    if (!selection) return {};
+    return singleSiteEntities(selection->worldMarkers());
 }
 
 SiteEditorServices siteServicesOf(const QPointer<PelarvindeAppState> &owner) {

@@ -137,3 +137,20 @@ GlobeAccountPrefs GlobeAccountPrefs::fromJson(const Json &json) {
         prefs.horizon = horizon->get<bool>();
     return prefs;
 }
+
+QList<NamedEntity> singleSiteEntities(const QList<GlobeMarker> &markers) {
+    QList<NamedEntity> out;
+    for (const GlobeMarker &marker : markers) {
+        if (marker.clustered > 1 || marker.siteId.isEmpty()) continue;
+        NamedEntity entity;
+        entity.id = marker.siteId;
+        entity.name = marker.label;
+        entity.source = marker.layer;
+        entity.latitude = marker.position.latitude;
+        entity.longitude = marker.position.longitude;
+        entity.countryCode = marker.countryCode;
+        entity.region = marker.region;
+        out << entity;
+    }
+    return out;
+}

@@ -2,6 +2,7 @@
 
 #include "api/json/json.h"
 #include "api/records/geoposition.h"
+#include "api/records/namedentity.h"
 #include "data/instant.h"
 
 #include <QList>
@@ -31,6 +32,9 @@ struct GlobeMarker {
     // Where the marker comes from, in the current interface language.
     QString sourceLabel() const;
 };
+
+// The markers that stand for one site each, as site choices (clusters are left out).
+QList<NamedEntity> singleSiteEntities(const QList<GlobeMarker> &markers);
 
 // The markers of one globe view. Every item must be a readable marker.
 struct GlobePageResult {

@@ -167,20 +167,7 @@ void NewDivePageState::retranslate() {
 void NewDivePageState::initFromOptions() {
     const auto &seed = m_options.seed;
     if (auto *place = qobject_cast<DivePlaceSection *>(sectionNamed(QStringLiteral("place")))) {
-        QList<NamedEntity> markers;
-        for (const GlobeMarker &marker : m_options.sites) {
-            if (marker.clustered > 1 || marker.siteId.isEmpty()) continue;
-            NamedEntity entity;
-            entity.id = marker.siteId;
-            entity.name = marker.label;
-            entity.source = marker.layer;
-            entity.latitude = marker.position.latitude;
-            entity.longitude = marker.position.longitude;
-            entity.countryCode = marker.countryCode;
-            entity.region = marker.region;
-            markers << entity;
-        }
-        place->setMarkers(markers);
+        place->setMarkers(singleSiteEntities(m_options.sites));
         const std::optional<QString> siteId = m_options.siteId ? m_options.siteId : seed ? seed->siteId : std::nullopt;
         const QString label = m_options.siteLabel ? *m_options.siteLabel
                                                   : (seed ? seed->siteName.value_or(QString()) : QString());

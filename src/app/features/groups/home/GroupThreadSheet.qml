@@ -36,18 +36,24 @@ FocusScope {
                 y: AppTheme.spaceXl
                 width: scroller.width - 2 * AppTheme.spaceXl
                 spacing: AppTheme.spaceM
-                RowLayout {
+                // Anchored rather than laid out in a row: in a row beside the wrapping
+                // title the button was placed at another row's height, out of sight.
+                Item {
                     Layout.fillWidth: true
+                    implicitHeight: Math.max(threadTitle.implicitHeight, closeButton.implicitHeight)
                     PelarText {
+                        id: threadTitle
                         objectName: "group-thread-title"
-                        Layout.fillWidth: true
+                        anchors { left: parent.left; right: closeButton.left; rightMargin: AppTheme.spaceS
+                                  verticalCenter: parent.verticalCenter }
                         text: sheet.state.title
                         role: "display"
                         wrapMode: Text.Wrap
                     }
                     PelarSheetCloseButton {
                         id: closeButton
-                        onClicked: if (sheet.route) sheet.route.dismiss()
+                        anchors { right: parent.right; top: parent.top }
+                        route: sheet.route
                     }
                 }
                 PelarText {

@@ -952,7 +952,7 @@ void GroupHomePageState::react(const QString &postId, const QString &kind) {
     if (accessToken.isEmpty() || !m_card || !post || m_card->frozen || !canWrite() || post->locked) return;
     // The selected reaction taken again withdraws it.
     const std::optional<QString> sent = post->viewerReaction == kind ? std::nullopt : std::optional<QString>(kind);
-    runDetached(reactFlow(accessToken, m_card->id, sent, postId),                 "reacting to a group post");
+    runDetached(reactFlow(accessToken, m_card->id, sent, postId), "reacting to a group post");
 }
 
 QCoro::Task<> GroupHomePageState::reactFlow(QString accessToken, QString groupId, std::optional<QString> kind,
