@@ -57,14 +57,14 @@ void TripDivePickerState::rebuild() {
 
 namespace {
 
-RouteSpec tripDialogSpec(QString typeName, QVariantMap properties, QString key) {
-    RouteSpec spec;
-    spec.typeName = std::move(typeName);
-    spec.properties = std::move(properties);
-    spec.look.kind = NavigatorRoute::Dialog;
-    spec.look.key = std::move(key);
-    spec.look.barrierColor = QColor::fromRgba(0x73000000);
-    return spec;
+RouteSpec tripDialogRouteSpec(QString typeName, QVariantMap properties, QString key) {
+    RouteSpec routeSpec;
+    routeSpec.typeName = std::move(typeName);
+    routeSpec.properties = std::move(properties);
+    routeSpec.look.kind = NavigatorRoute::Dialog;
+    routeSpec.look.key = std::move(key);
+    routeSpec.look.barrierColor = QColor::fromRgba(0x73000000);
+    return routeSpec;
 }
 
 QVariantMap tripStateProperty(const char *name, QObject *state) {
@@ -84,18 +84,18 @@ QVariantMap tripBuddyRows(const QList<TripBuddyPick> &candidates) {
 
 QCoro::Task<std::optional<QStringList>> tripPickDivesDialog(QList<DiveListItem> candidates) {
     auto *state = new TripDivePickerState(std::move(candidates));
-    RouteSpec spec = tripDialogSpec(QStringLiteral("TripDivePickerDialog"), tripStateProperty("picker", state),
+    RouteSpec routeSpec = tripDialogRouteSpec(QStringLiteral("TripDivePickerDialog"), tripStateProperty("picker", state),
                                     QStringLiteral("trip-assign-route"));
-    spec.ownedState = state;
-    const QVariant result = plainRouteResult(co_await showRoute(std::move(spec)));
+    routeSpec.ownedState = state;
+    const QVariant result = plainRouteResult(co_await showRoute(std::move(routeSpec)));
     if (!result.isValid() || result.isNull()) co_return std::nullopt;
     co_return result.toStringList();
 }
 
 QCoro::Task<std::optional<TripBuddyPick>> tripPickBuddyDialog(QList<TripBuddyPick> candidates) {
-    RouteSpec spec = tripDialogSpec(QStringLiteral("TripBuddyPickDialog"), tripBuddyRows(candidates),
+    RouteSpec routeSpec = tripDialogRouteSpec(QStringLiteral("TripBuddyPickDialog"), tripBuddyRows(candidates),
                                     QStringLiteral("trip-share-buddy-route"));
-    const QVariant result = plainRouteResult(co_await showRoute(std::move(spec)));
+    const QVariant result = plainRouteResult(co_await showRoute(std::move(routeSpec)));
     const QString chosen = result.toString();
     for (const TripBuddyPick &p : candidates)
         if (p.userId == chosen && !chosen.isEmpty()) co_return p;
@@ -103,15 +103,15 @@ QCoro::Task<std::optional<TripBuddyPick>> tripPickBuddyDialog(QList<TripBuddyPic
 }
 
 QCoro::Task<QString> tripInviteDialog() {
-    RouteSpec spec = tripDialogSpec(QStringLiteral("TripInviteDialog"), QVariantMap(), QStringLiteral("trip-invite-route"));
-    const QVariant result = plainRouteResult(co_await showRoute(std::move(spec)));
+    RouteSpec routeSpec = tripDialogRouteSpec(QStringLiteral("TripInviteDialog"), QVariantMap(), QStringLiteral("trip-invite-route"));
+    const QVariant result = plainRouteResult(co_await showRoute(std::move(routeSpec)));
     co_return result.toString().trimmed();
 }
 
 QCoro::Task<bool> tripDeleteSurfaceDialog() {
-    RouteSpec spec = tripDialogSpec(QStringLiteral("TripDeleteSurfaceDialog"), QVariantMap(),
+    RouteSpec routeSpec = tripDialogRouteSpec(QStringLiteral("TripDeleteSurfaceDialog"), QVariantMap(),
                                     QStringLiteral("trip-moment-delete-route"));
-    const QVariant result = plainRouteResult(co_await showRoute(std::move(spec)));
+    const QVariant result = plainRouteResult(co_await showRoute(std::move(routeSpec)));
     co_return result.toBool();
 }
 
@@ -164,10 +164,10 @@ QCoro::Task<> showTripDossierPage(TripServices services, CatalogGroup trip, QLis
     if (!navigator || !services.api) co_return;
     auto *state = new TripDossierPageState(tripServicesWithScreens(std::move(services)), std::move(trip),
                                            std::move(dives), std::move(initialMomentId));
-    RouteSpec spec = overlayGlassRouteSpec(QStringLiteral("TripDossierPage"), tripStateProperty("state", state),
+    RouteSpec routeSpec = overlayGlassRouteSpec(QStringLiteral("TripDossierPage"), tripStateProperty("state", state),
                                            QStringLiteral("trip-dossier-route"));
-    spec.ownedState = state;
-    NavigatorRoute *route = navigator->push(std::move(spec));
+    routeSpec.ownedState = state;
+    NavigatorRoute *route = navigator->push(std::move(routeSpec));
     if (!route) co_return;
     QPointer<TripDossierPageState> guard(state);
     // A notice about this trip reloads the open dossier instead of opening another.
@@ -191,10 +191,10 @@ QCoro::Task<bool> showTripMomentPage(TripServices services, TripMoment moment, C
     if (!navigator || !services.api) co_return false;
     auto *state = new TripMomentPageState(tripServicesWithScreens(std::move(services)), std::move(moment),
                                           std::move(trip));
-    RouteSpec spec = overlayGlassRouteSpec(QStringLiteral("TripMomentPage"), tripStateProperty("state", state),
+    RouteSpec routeSpec = overlayGlassRouteSpec(QStringLiteral("TripMomentPage"), tripStateProperty("state", state),
                                            QStringLiteral("trip-moment-route"));
-    spec.ownedState = state;
-    NavigatorRoute *route = navigator->push(std::move(spec));
+    routeSpec.ownedState = state;
+    NavigatorRoute *route = navigator->push(std::move(routeSpec));
     if (!route) co_return false;
     state->setRoute(route);
     QPointer<TripMomentPageState> guard(state);
@@ -232,9 +232,9 @@ QCoro::Task<std::optional<TripMoment>> showTripSurfaceEditor(TripServices servic
     QPointer<TripSurfaceEditorState> guard(state);
     hooks.pickPhotos = [guard](int wanted) { return tripPickPhotos(QPointer<QObject>(guard.data()), wanted); };
     state->setHooks(hooks);
-    RouteSpec spec = overlayGlassRouteSpec(QStringLiteral("TripSurfaceEditorPage"), tripStateProperty("state", state),
+    RouteSpec routeSpec = overlayGlassRouteSpec(QStringLiteral("TripSurfaceEditorPage"), tripStateProperty("state", state),
                                            QStringLiteral("trip-surface-route"));
-    NavigatorRoute *route = navigator->push(std::move(spec));
+    NavigatorRoute *route = navigator->push(std::move(routeSpec));
     if (!route) {
         delete state;
         co_return std::nullopt;
