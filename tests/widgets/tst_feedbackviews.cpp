@@ -94,6 +94,43 @@ private Q_SLOTS:
         QVERIFY(tick->isVisible());
         QVERIFY(markedPixels(harness, box) > emptyBox + 100); // filled
     }
+    // A chip whose icon neither icon set draws would leave an empty gap before its label.
+    void aChipDrawsTheIconItNames_data() {
+        QTest::addColumn<QString>("icon");
+        for (const char *name : {"chat", "label", "addCircle", "addphoto", "groups", "mailUnread", "qr",
+                                 "upload", "file", "close", "add", "place"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void aChipDrawsTheIconItNames() {
+        QFETCH(QString, icon);
+        FakePlatform platform;
+        QmlHarness harness(QSize(300, 120), false);
+        QVERIFY(harness.loadData("import QtQuick\nimport Pelarvinde\n"
+                                 "Rectangle { color: AppTheme.colors.background\n"
+                                 " SatelliteChip { objectName: 'chip'; x: 40; y: 40; label: 'Chat'; iconName: '" +
+                                     icon.toUtf8() + "' }\n}",
+                                 {}));
+        harness.settle();
+        QQuickItem *line = harness.find(QStringLiteral("chip-icon"));
+        QQuickItem *glyph = harness.find(QStringLiteral("chip-glyph"));
+        QVERIFY(line && glyph);
+        QQuickItem *shown = line->isVisible() ? line : glyph;
+        QVERIFY2(shown->isVisible(), qPrintable(icon));
+        QVERIFY(!(line->isVisible() && glyph->isVisible()));
+        const int drawn = markedPixels(harness, shown);
+        QVERIFY2(drawn > 6, qPrintable(QString::number(drawn)));
+    }
+
+    void aChipWithoutADrawableIconKeepsNoGap() {
+        FakePlatform platform;
+        QmlHarness harness(QSize(300, 120), false);
+        QVERIFY(harness.loadData("import QtQuick\nimport Pelarvinde\n"
+                                 "Row { SatelliteChip { objectName: 'named'; label: 'Chat'; iconName: 'noSuchIcon' }\n"
+                                 " SatelliteChip { objectName: 'plain'; label: 'Chat' } }",
+                                 {}));
+        harness.settle();
+        QCOMPARE(harness.find(QStringLiteral("named"))->width(), harness.find(QStringLiteral("plain"))->width());
+    }
 };
 
 PELARVINDE_TEST(FeedbackViewsTest)

@@ -94,6 +94,8 @@ Item {
         search: "M10.5 4a6.5 6.5 0 1 0 0.01 0zM15.3 15.3l5.2 5.2",
         calendar: "M4 5.5h16v14.5H4zM4 10h16M8 3.5v4M16 3.5v4M8 13.5h2M14 13.5h2M8 16.5h2"
     })
+    // Whether this set draws the name at all.
+    readonly property bool known: strokes[name] !== undefined
     readonly property bool filledDisc: name === "addCircle"
     // Shapes drawn filled in the icon's colour.
     readonly property bool filledShape: name === "heartFilled" || name === "moreVert"

@@ -60,8 +60,20 @@ Item {
         x: chip.expand ? (chip.width - implicitWidth) / 2 : chip.padLeft
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
+        // The line icons cover most names; the symbol font the rest.
+        LineIcon {
+            id: lineIcon
+            objectName: chip.objectName !== "" ? chip.objectName + "-icon" : ""
+            visible: chip.iconName !== "" && known
+            name: chip.iconName
+            size: AppTheme.iconSmall
+            color: chip.foreground
+            onFill: AppTheme.surfaces.panelFill
+            anchors.verticalCenter: parent.verticalCenter
+        }
         PelarIcon {
-            visible: chip.iconName !== ""
+            objectName: chip.objectName !== "" ? chip.objectName + "-glyph" : ""
+            visible: chip.iconName !== "" && !lineIcon.known && text !== ""
             name: chip.iconName
             size: AppTheme.iconSmall
             color: chip.foreground
