@@ -20,7 +20,8 @@ Item {
                                                : 0.55 - (0.55 - 0.22) * (motion - 0.55) / 0.45
     NumberAnimation { target: sheet; property: "motion"; from: 0; to: 1; duration: 650; running: true }
 
-    implicitHeight: panel.implicitHeight + 2 * AppTheme.spaceL
+    // Clear of the window's foot by more than its sides: the barrier ends there.
+    implicitHeight: panel.implicitHeight + AppTheme.spaceL + AppTheme.spaceXl
     Keys.onEscapePressed: if (route) route.dismiss()
 
     GlassPanel {
@@ -29,7 +30,8 @@ Item {
         x: AppTheme.spaceL
         y: AppTheme.spaceL
         width: sheet.width - 2 * AppTheme.spaceL
-        implicitHeight: column.implicitHeight + 2 * AppTheme.spaceL
+        // The buttons stand as far from the foot as the close button from the top.
+        implicitHeight: column.implicitHeight + AppTheme.spaceL + AppTheme.spaceXl
         borderRadius: AppTheme.largeRadius
         color: AppTheme.surfaces.panelFill
 
