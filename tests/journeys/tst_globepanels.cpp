@@ -43,19 +43,46 @@ QStringList panelsClusterCells(const Journey &j) {
     return free + under;
 }
 
+// Takes a panel tab by the keyboard: Shift+Tab until it has the focus, then Space. The tab
+// must then lie inside the panel's visible area, however short the window.
+bool takePanelTab(Journey &j, const QString &key) {
+    for (int i = 0; i < 60 && j.focusedKey() != key; ++i)
+        j.key(Qt::Key_Tab, Qt::ShiftModifier);
+    if (j.focusedKey() != key) return false;
+    j.wait(50);
+    QQuickItem *tab = j.shown(key);
+    QQuickItem *view = j.shown(QStringLiteral("selection-panel"));
+    if (!tab || !view) return false;
+    const QRectF inView = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+    const QRectF at = tab->mapRectToScene(QRectF(0, 0, tab->width(), tab->height()));
+    if (!inView.contains(at)) {
+        qWarning() << key << "lies outside the panel:" << at << inView;
+        return false;
+    }
+    j.key(Qt::Key_Space);
+    return true;
+}
+
 } // namespace
 
 class GlobePanelsJourney : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void theDiverFindsASiteReadsThePanelAndOpensADive_data() {
+        QTest::addColumn<QSize>("windowSize");
+        QTest::newRow("large") << QSize(1600, 1000);
+        QTest::newRow("small") << QSize(900, 700);
+    }
     void theDiverFindsASiteReadsThePanelAndOpensADive() {
+        QFETCH(QSize, windowSize);
+        const QString sized = windowSize.width() < 1200 ? QStringLiteral("-small") : QString();
         Journey j;
         QVERIFY2(j.service.start(0, {QStringLiteral("--seed-demo")}), j.why());
         tileservices::setServiceBases(j.service.baseUrl(), j.service.baseUrl());
         QFile account(j.service.dataDir() + QStringLiteral("/demo-account.txt"));
         QVERIFY(account.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(account.readAll()).split(QLatin1Char('\n'));
-        QSize size(1600, 1000);
+        QSize size = windowSize;
         if (const QStringList wh = qEnvironmentVariable("PELARVINDE_SHOT_SIZE").split(QLatin1Char('x')); wh.size() == 2)
             size = QSize(wh[0].toInt(), wh[1].toInt());
         QVERIFY2(j.launch(size), j.why());
@@ -72,7 +99,7 @@ private Q_SLOTS:
         j.typeText(QStringLiteral("Osse"));
         QVERIFY2(j.waitShown(QStringLiteral("search-hit-site-Den Osse")), j.why());
         j.wait(300);
-        j.shoot(QStringLiteral("globe-search-palette"));
+        j.shoot(QStringLiteral("globe-search-palette") + sized);
         // Enter takes the first entry, the diver's own site in the strip.
         j.key(Qt::Key_Return);
         QVERIFY2(j.waitGone(QStringLiteral("search-palette")), j.why());
@@ -87,7 +114,7 @@ private Q_SLOTS:
                  j.why());
         qInfo() << "schools nearby:" << j.shownKeys(QStringLiteral("nearby-operators-"));
         j.wait(400);
-        j.shoot(QStringLiteral("globe-panel-site"));
+        j.shoot(QStringLiteral("globe-panel-site") + sized);
 
         // Tab reaches a dive; Enter opens it in the editor, Escape comes back to the panel.
         const QString dive = j.shownKeys(QStringLiteral("panel-dive-")).first();
@@ -115,7 +142,7 @@ private Q_SLOTS:
         }
 
         // The Shared tab: what Lotte shares here.
-        QVERIFY2(j.click(QStringLiteral("panel-tab-buddies")), j.why());
+        QVERIFY2(takePanelTab(j, QStringLiteral("panel-tab-buddies")), qPrintable(j.focusedKey()));
         QVERIFY2(j.waitFor([&] { QQuickItem *tab = j.shown(QStringLiteral("panel-tab-buddies"));
                                  return tab && tab->property("variant").toString() == QStringLiteral("filled"); }),
                  j.why());
@@ -124,9 +151,9 @@ private Q_SLOTS:
                                         j.isShown(QStringLiteral("shared-sites-list")); }),
                  j.why());
         // The Sites tab lists the sites nearby.
-        QVERIFY2(j.click(QStringLiteral("panel-tab-sites")), j.why());
+        QVERIFY2(takePanelTab(j, QStringLiteral("panel-tab-sites")), qPrintable(j.focusedKey()));
         QVERIFY2(j.waitShown(QStringLiteral("panel-sites")), j.why());
-        QVERIFY2(j.click(QStringLiteral("panel-tab-timeline")), j.why());
+        QVERIFY2(takePanelTab(j, QStringLiteral("panel-tab-timeline")), qPrintable(j.focusedKey()));
 
         // Closing lets the selection go.
         QVERIFY2(j.click(QStringLiteral("selection-close")), j.why());
@@ -168,12 +195,12 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("area-season-chart")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("area-season-dives")), j.why());
         j.wait(400);
-        j.shoot(QStringLiteral("globe-panel-place"));
-        QVERIFY2(j.click(QStringLiteral("panel-tab-sites")), j.why());
+        j.shoot(QStringLiteral("globe-panel-place") + sized);
+        QVERIFY2(takePanelTab(j, QStringLiteral("panel-tab-sites")), qPrintable(j.focusedKey()));
         QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("nearby-operators-")).isEmpty() &&
                                         !j.isShown(QStringLiteral("nearby-operators-loading")); }),
                  j.why());
-        QVERIFY2(j.click(QStringLiteral("panel-tab-timeline")), j.why());
+        QVERIFY2(takePanelTab(j, QStringLiteral("panel-tab-timeline")), qPrintable(j.focusedKey()));
         QVERIFY2(j.click(QStringLiteral("selection-close")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("selection-panel")), j.why());
 
@@ -195,7 +222,7 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("area-season")), j.why());
         QVERIFY(!j.text(QStringLiteral("panel-dives-note")).isEmpty());
         j.wait(400);
-        j.shoot(QStringLiteral("globe-panel-cluster"));
+        j.shoot(QStringLiteral("globe-panel-cluster") + sized);
         const QStringList members = j.shownKeys(QStringLiteral("cluster-member-list-"));
         QVERIFY2(!members.isEmpty(), qPrintable(j.shownKeys(QStringLiteral("cluster-")).join(QLatin1Char(' '))));
         QVERIFY2(j.click(members.first()), j.why());
@@ -204,7 +231,10 @@ private Q_SLOTS:
         QVERIFY2(j.click(QStringLiteral("selection-close")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("selection-panel")), j.why());
 
-        // The timeline: the diver's dives and what buddies shared.
+        // The timeline: the diver's dives and what buddies shared. A small window folds it
+        // under the chips' "more".
+        if (!j.isShown(QStringLiteral("layer-timeline")) && j.isShown(QStringLiteral("globe-layer-more")))
+            QVERIFY2(j.press(QStringLiteral("globe-layer-more")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("layer-timeline")), j.why());
         QVERIFY2(j.press(QStringLiteral("layer-timeline")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("globe-timeline")), j.why());
@@ -218,7 +248,7 @@ private Q_SLOTS:
                      j.why());
         }
         j.wait(400);
-        j.shoot(QStringLiteral("globe-timeline"));
+        j.shoot(QStringLiteral("globe-timeline") + sized);
     }
 };
 

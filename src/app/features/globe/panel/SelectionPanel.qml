@@ -14,6 +14,25 @@ FocusScope {
         target: panel.state
         function onJumpToCard() { flick.contentY = 0 }
     }
+    // In a small window the panel is short: the control the keyboard reaches scrolls into view.
+    Connections {
+        target: panel.Window.window
+        function onActiveFocusItemChanged() { panel.reveal(panel.Window.activeFocusItem) }
+    }
+    function reveal(item) {
+        if (!item) return
+        for (let p = item.parent; p; p = p.parent) {
+            if (p !== body) continue
+            const top = item.mapToItem(body, 0, 0).y
+            const margin = AppTheme.spaceS
+            const bottomMost = Math.max(0, flick.contentHeight - flick.height)
+            if (top - margin < flick.contentY)
+                flick.contentY = Math.max(0, top - margin)
+            else if (top + item.height + margin > flick.contentY + flick.height)
+                flick.contentY = Math.min(top + item.height + margin - flick.height, bottomMost)
+            return
+        }
+    }
 
     GlassPanel {
         visible: panel.roomy

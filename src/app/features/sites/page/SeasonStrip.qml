@@ -141,10 +141,14 @@ ColumnLayout {
                         PelarText {
                             id: monthName
                             anchors.top: bars.bottom
-                            width: parent.width
+                            x: 1
+                            width: parent.width - 2
                             horizontalAlignment: Text.AlignHCenter
                             text: column.modelData.short
                             role: column.modelData.selected ? "captionStrong" : "caption"
+                            // A narrow chart shrinks the names rather than running them together.
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 7
                             clip: true
                         }
                         Item {
