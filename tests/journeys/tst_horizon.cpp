@@ -7,6 +7,8 @@
 #include "taskwait.h"
 #include "testregistry.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 using journeys::Journey;
@@ -109,6 +111,93 @@ private Q_SLOTS:
         QVERIFY2(j.waitGone(QStringLiteral("horizon-page")), j.why());
     }
 
+    // In a small window: the cards view, a card's long press, and a trip's school chosen,
+    // made new and cleared.
+    void theCardsViewLongPressAndSchoolsInASmallWindow() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("horizon.small@example.org");
+        const QString token = j.createAccount(email);
+        QVERIFY2(!token.isEmpty(), j.why());
+        const QString trip = testing::await(j.api().createHorizonTrip(token, QStringLiteral("Belize 2028"))).trips.value(0).id;
+        QVERIFY(!trip.isEmpty());
+        testing::await(j.api().addHorizonSite(token, QStringLiteral("cat-001"), trip));
+        const HorizonBoard seeded = testing::await(j.api().addHorizonSite(token, QStringLiteral("cat-004")));
+        QCOMPARE(seeded.sites.size(), 2);
+        QString planned, loose;
+        for (const HorizonSiteView &site : seeded.sites)
+            (site.tripId ? planned : loose) = site.id;
+        DiveSchool school;
+        school.id = QStringLiteral("new");
+        school.name = QStringLiteral("Blue Bay Divers");
+        const QString schoolId = testing::await(j.api().createDiveSchool(token, school)).id;
+
+        QVERIFY2(j.launch(QSize(900, 700)), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(j.press(j.isShown(QStringLiteral("top-more")) ? QStringLiteral("top-more") : QStringLiteral("nav-more")),
+                 j.why());
+        QVERIFY2(j.press(QStringLiteral("more-horizon")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("horizon-trip-title-") + trip), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("horizon-site-name-") + loose), j.why());
+        j.shoot(QStringLiteral("horizon-trips-small"));
+
+        // The cards view lists both sites, the planned one too.
+        QVERIFY2(j.press(QStringLiteral("horizon-view-cards")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("horizon-cards")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("horizon-site-name-") + planned), j.why());
+        QVERIFY(j.isShown(QStringLiteral("horizon-site-name-") + loose));
+        QVERIFY(!j.isShown(QStringLiteral("horizon-trip-title-") + trip));
+        j.shoot(QStringLiteral("horizon-cards-small"));
+
+        // A long press on a card opens its actions.
+        QQuickItem *card = j.shown(QStringLiteral("horizon-site-") + loose);
+        QVERIFY(card);
+        const QPoint middle = card->mapToScene(QPointF(card->width() / 2, card->height() / 3)).toPoint();
+        QTest::mousePress(j.window(), Qt::LeftButton, {}, middle);
+        j.wait(1'200);
+        QTest::mouseRelease(j.window(), Qt::LeftButton, {}, middle);
+        QVERIFY2(j.waitShown(QStringLiteral("horizon-assign-") + loose), j.why());
+        QVERIFY(j.isShown(QStringLiteral("horizon-remove-") + loose));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("horizon-assign-") + loose), j.why());
+        QVERIFY(j.isShown(QStringLiteral("horizon-cards")));
+
+        // Back on the trips, the trip's school is chosen from the diver's schools.
+        QVERIFY2(j.press(QStringLiteral("horizon-view-trips")), j.why());
+        QVERIFY2(j.press(QStringLiteral("horizon-trip-") + trip), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("horizon-trip-school-") + trip), j.why());
+        QCOMPARE(j.text(QStringLiteral("horizon-trip-school-") + trip), t("linkSchool"));
+        QVERIFY2(j.press(QStringLiteral("horizon-trip-school-") + trip), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("horizon-pick-school-") + schoolId), j.why());
+        QVERIFY2(j.click(QStringLiteral("horizon-pick-school-") + schoolId), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("horizon-trip-school-") + trip) ==
+                                        QStringLiteral("Blue Bay Divers"); }),
+                 qPrintable(j.text(QStringLiteral("horizon-trip-school-") + trip)));
+        QCOMPARE(horizonJourneyBoard(j, token).trips.value(0).operatorId.value_or(QString()), schoolId);
+        j.shoot(QStringLiteral("horizon-school-small"));
+
+        // A new school, named in its dialog, goes onto the trip.
+        QVERIFY2(j.press(QStringLiteral("horizon-trip-school-") + trip), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("horizon-pick-school-new")), j.why());
+        QVERIFY2(j.click(QStringLiteral("horizon-pick-school-new")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("horizon-name-field")), j.why());
+        QCOMPARE(j.focusedKey(), QStringLiteral("horizon-name-field"));
+        j.typeText(QStringLiteral("Reef School"));
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("horizon-trip-school-") + trip) ==
+                                        QStringLiteral("Reef School"); }),
+                 qPrintable(j.text(QStringLiteral("horizon-trip-school-") + trip)));
+        QVERIFY(horizonJourneyBoard(j, token).trips.value(0).operatorId.value_or(schoolId) != schoolId);
+
+        // Cleared again.
+        QVERIFY2(j.press(QStringLiteral("horizon-trip-school-clear-") + trip), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("horizon-trip-school-") + trip) == t("linkSchool"); }),
+                 qPrintable(j.text(QStringLiteral("horizon-trip-school-") + trip)));
+        QVERIFY(!horizonJourneyBoard(j, token).trips.value(0).operatorId);
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("horizon-page")), j.why());
+    }
 };
 
 PELARVINDE_TEST(HorizonJourney)
