@@ -278,6 +278,49 @@ private Q_SLOTS:
         UiCopy::bind(QStringLiteral("en"));
     }
 
+    // A failure shown stays in the language the diver switches to: the screen's fallback,
+    // a text the client worded from the copy table, but not the service's own words.
+    void aShownFailureFollowsTheLanguage_data() {
+        QTest::addColumn<bool>("fromCopy");
+        QTest::addColumn<QString>("german");
+        QTest::newRow("fallback") << false << UiCopy::translate(QStringLiteral("de"), QStringLiteral("errDivesLoad"));
+        QTest::newRow("worded by the client")
+            << true << UiCopy::translate(QStringLiteral("de"), QStringLiteral("errAvatar"));
+    }
+    void aShownFailureFollowsTheLanguage() {
+        QFETCH(bool, fromCopy);
+        QFETCH(QString, german);
+        testing::FakePlatform platform;
+        UiCopy::bind(QStringLiteral("en"));
+        NumberState state;
+        Gate gate;
+        auto loading = state.loadFrom(gate);
+        if (fromCopy)
+            gate.fail(std::make_exception_ptr(ApiException(l10n::t("errAvatar"), 500)));
+        else
+            gate.fail(std::make_exception_ptr(std::runtime_error("parse error")));
+        QVERIFY(!testing::await(std::move(loading)));
+        QVERIFY(!state.errorText().isEmpty());
+        QSignalSpy changed(&state, &ScreenState::errorTextChanged);
+        UiCopy::bind(QStringLiteral("de"));
+        QCOMPARE(state.errorText(), german);
+        QCOMPARE(changed.count(), 1);
+
+        // The service's own words stay as they came; a cleared line stays clear.
+        Gate refused;
+        auto second = state.loadFrom(refused);
+        refused.fail(std::make_exception_ptr(ApiException(QStringLiteral("Quota erreicht"), 403)));
+        QVERIFY(!testing::await(std::move(second)));
+        UiCopy::bind(QStringLiteral("fr"));
+        QCOMPARE(state.errorText(), QStringLiteral("Quota erreicht"));
+        Gate fine;
+        auto third = state.loadFrom(fine);
+        fine.open(3);
+        QVERIFY(testing::await(std::move(third)));
+        UiCopy::bind(QStringLiteral("en"));
+        QVERIFY(state.errorText().isEmpty());
+    }
+
     void anActionOutlivesNewLoadsButNotTheScreen() {
         NumberState state;
         Gate gate;

@@ -133,6 +133,17 @@ std::optional<QString> UiCopy::raw(const QString &language, const QString &key) 
     return QString::fromUtf8(text);
 }
 
+std::optional<QString> UiCopy::keyOfText(const QString &language, const QString &text) {
+    const int lang = languageIndex(language);
+    if (lang < 0 || text.isEmpty()) return std::nullopt;
+    const QByteArray wanted = text.toUtf8();
+    for (int i = 0; i < uicopytable::count; ++i) {
+        const char *worded = uicopytable::entries[i].text[lang];
+        if (worded && wanted == worded) return QString::fromUtf8(uicopytable::entries[i].key);
+    }
+    return std::nullopt;
+}
+
 QString l10n::t(const char *key, const CopyArgs &args) {
     return UiCopy::t(QString::fromUtf8(key), args);
 }

@@ -43,6 +43,8 @@ public:
     // The table itself, for checks over all of it.
     static QStringList keys();
     static std::optional<QString> raw(const QString &language, const QString &key);
+    // The key whose text in `language` is exactly `text`, for a text worded without values.
+    static std::optional<QString> keyOfText(const QString &language, const QString &text);
 
     // The dynamic property a language scope sets on its item to give `of` its language.
     static constexpr const char *scopeLanguageProperty = "pelarvindeUiLanguage";

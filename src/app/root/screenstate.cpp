@@ -5,7 +5,9 @@
 ScreenState::ScreenState(QObject *parent)
     : QObject(parent) {
     m_languageListener = UiCopy::boundLanguageChanged().add([this] {
-        if (!m_closed) retranslate();
+        if (m_closed) return;
+        rewordFailure();
+        retranslate();
     });
 }
 
@@ -73,11 +75,30 @@ void ScreenState::setBusy(bool busy) {
 }
 
 void ScreenState::setErrorText(const QString &text) {
+    m_shownFailure = nullptr;
+    m_shownCopyKey.reset();
+    putErrorText(text);
+}
+
+void ScreenState::putErrorText(const QString &text) {
     if (text == m_errorText) return;
     m_errorText = text;
     Q_EMIT errorTextChanged();
 }
 
 void ScreenState::showFailure(const std::exception_ptr &error, const char *fallbackKey) {
-    setErrorText(describeFailure(error, fallbackKey ? fallbackKey : m_failureKey));
+    const char *key = fallbackKey ? fallbackKey : m_failureKey;
+    setErrorText(describeFailure(error, key));
+    if (m_errorText.isEmpty()) return;
+    m_shownFailure = error;
+    m_shownFailureKey = key;
+    // A text the client worded from the copy table comes back as it was worded; found
+    // again by its key, it follows the language too.
+    m_shownCopyKey = UiCopy::keyOfText(UiCopy::boundLanguage(), m_errorText);
+}
+
+void ScreenState::rewordFailure() {
+    if (!m_shownFailure) return;
+    putErrorText(m_shownCopyKey ? l10n::t(m_shownCopyKey->toUtf8().constData())
+                                : describeFailure(m_shownFailure, m_shownFailureKey));
 }

@@ -88,8 +88,8 @@ protected:
 
     void setBusy(bool busy);
     void setErrorText(const QString &text);
-    // The user's text for the failure (describeFailure), as the error text.
-    // With no key, the screen's own fallback.
+    // The user's text for the failure (describeFailure), as the error text, worded again
+    // when the language changes. With no key, the screen's own fallback.
     void showFailure(const std::exception_ptr &error, const char *fallbackKey = nullptr);
 
     // How one load or action shows itself.
@@ -134,6 +134,8 @@ private:
     // newest load and the actions still running.
     bool finished(const Ticket &ticket, bool showsBusy);
     void showBusy();
+    void putErrorText(const QString &text);
+    void rewordFailure();
 
     const char *m_failureKey = "errorLoginFailed";
     bool m_loading = false;
@@ -141,6 +143,10 @@ private:
     int m_languageListener = 0;
     bool m_busy = false;
     QString m_errorText;
+    // The failure the error text was worded from, and the copy key a service text reads as.
+    std::exception_ptr m_shownFailure;
+    const char *m_shownFailureKey = nullptr;
+    std::optional<QString> m_shownCopyKey;
     quint64 m_generation = 0;
     bool m_closed = false;
 };
