@@ -68,7 +68,6 @@ Item {
             name: chip.iconName
             size: AppTheme.iconSmall
             color: chip.foreground
-            onFill: AppTheme.surfaces.panelFill
             anchors.verticalCenter: parent.verticalCenter
         }
         PelarIcon {

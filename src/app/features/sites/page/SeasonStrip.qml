@@ -141,14 +141,14 @@ ColumnLayout {
                         PelarText {
                             id: monthName
                             anchors.top: bars.bottom
-                            x: 1
-                            width: parent.width - 2
+                            x: AppTheme.hairline
+                            width: parent.width - 2 * AppTheme.hairline
                             horizontalAlignment: Text.AlignHCenter
                             text: column.modelData.short
                             role: column.modelData.selected ? "captionStrong" : "caption"
                             // A narrow chart shrinks the names rather than running them together.
                             fontSizeMode: Text.HorizontalFit
-                            minimumPixelSize: 7
+                            minimumPixelSize: Math.round(font.pixelSize * 0.65)
                             clip: true
                         }
                         Item {
