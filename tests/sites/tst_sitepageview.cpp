@@ -16,7 +16,9 @@
 
 #include "widgets/feedback/snackbars.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QJsonDocument>
 #include <QQuickItem>
 #include <QJsonObject>
@@ -310,6 +312,36 @@ private Q_SLOTS:
 
 private:
     // A control below the fold: focused, then Space, as the keyboard reaches it.
+    // A dive's people show as avatars: a known buddy with the picture of their media, then
+    // the dive's own name for a buddy the list does not know.
+    void theDiveRowsShowTheBuddiesPictures() {
+        m_fake->route("GET", "/dives",
+                      FakeReply::json(200, R"({"items":[{"id":"d1","started_at":"2024-03-12T09:00:00Z","site_id":"s1",
+                          "buddy_ids":["b1","b9"],"buddy_names":["Ann","Bert"]}],"total":1})"));
+        m_fake->route("GET", "/buddies",
+                      FakeReply::json(200, R"({"items":[{"id":"b1","name":"Anna Vos","avatar_media_id":"av1"}]})"));
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(QColor(200, 40, 40));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        m_fake->route("GET", "/media/{id}/content", FakeReply::text(200, png, "image/png"));
+        open(QStringLiteral("s1"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-dive-people-d1")));
+        QVERIFY(m_harness->waitFor([&] {
+            QQuickItem *first = m_harness->find(QStringLiteral("site-detail-dive-avatar-d1"));
+            return first && first->property("hasPhoto").toBool();
+        }));
+        QCOMPARE(m_harness->find(QStringLiteral("site-detail-dive-avatar-d1"))->property("name").toString(),
+                 QStringLiteral("Anna Vos"));
+        QQuickItem *second = m_harness->find(QStringLiteral("person-avatar-stack-1"));
+        QVERIFY(second);
+        QCOMPARE(second->property("name").toString(), QStringLiteral("Bert"));
+        QVERIFY(!second->property("hasPhoto").toBool());
+        QCOMPARE(m_fake->count("GET", "/media/av1/content"), 1);
+    }
+
     void pressByKeyboard(const QString &key) {
         QQuickItem *item = m_harness->find(key);
         QVERIFY(item);

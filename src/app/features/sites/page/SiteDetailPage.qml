@@ -920,9 +920,11 @@ FocusScope {
                                         ToolTip.text: diveTile.model.verified
                                         HoverHandler { id: verifiedHover }
                                     }
-                                    Repeater {
-                                        model: diveTile.model.people
-                                        PersonAvatar { required property string modelData; name: modelData; radius: AppTheme.iconSmall / 2 * 1.5 }
+                                    PersonAvatarStack {
+                                        objectName: "site-detail-dive-people-" + diveTile.model.id
+                                        visible: people.length > 0
+                                        people: diveTile.model.people
+                                        firstKey: "site-detail-dive-avatar-" + diveTile.model.id
                                     }
                                     LineIcon { name: "edit"; size: AppTheme.iconMedium; color: AppTheme.surfaces.textMuted }
                                 }

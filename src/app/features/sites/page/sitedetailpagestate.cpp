@@ -156,18 +156,9 @@ void SiteDetailPageState::refreshRows() {
     const bool validation = m_services.session().diveValidation;
     QList<QVariantMap> dives;
     for (const DiveListItem &dive : m_dives) {
+        const QVariantList avatars = divePeople(dive);
         QStringList people;
-        for (qsizetype i = 0; i < dive.buddyIds.size(); ++i) {
-            QString name;
-            for (const BuddyFiche &buddy : m_buddies)
-                if (buddy.id == dive.buddyIds[i]) {
-                    name = buddy.name;
-                    break;
-                }
-            if (name.isEmpty()) name = i < dive.buddyNames.size() ? dive.buddyNames[i] : l10n::t("buddy");
-            people << name;
-        }
-        if (people.isEmpty()) people = dive.buddyNames;
+        for (const QVariant &person : avatars) people << person.toMap().value(QStringLiteral("name")).toString();
         QStringList parts;
         if (dive.maxDepthM) parts << shortestMetres(*dive.maxDepthM);
         if (dive.durationS) parts << QString::number(std::llround(double(*dive.durationS) / 60.0)) + QStringLiteral(" min");
@@ -186,7 +177,7 @@ void SiteDetailPageState::refreshRows() {
                              {QStringLiteral("date"), formatDate(dive.startedAt.toLocal().toDateTime())},
                              {QStringLiteral("line"), parts.join(QStringLiteral("  ·  "))},
                              {QStringLiteral("verified"), verified},
-                             {QStringLiteral("people"), QStringList(people.mid(0, 3))}};
+                             {QStringLiteral("people"), QVariantList(avatars.mid(0, 3))}};
     }
     m_diveRows->setRows(dives);
     QList<QVariantMap> shares;
@@ -305,6 +296,64 @@ QCoro::Task<> SiteDetailPageState::reload() {
     m_loading = false;
     m_loadError.clear();
     refreshRows();
+    runDetached(fillDiveAvatars(token), "site dive avatars");
+}
+
+QCoro::Task<> SiteDetailPageState::fillDiveAvatars(QString token) {
+    QStringList mediaIds;
+    for (const DiveListItem &dive : std::as_const(m_dives))
+        for (qsizetype i = 0; i < dive.buddyIds.size() && i < 3; ++i)
+            for (const BuddyFiche &buddy : std::as_const(m_buddies))
+                if (buddy.id == dive.buddyIds[i] && buddy.avatarMediaId && !buddy.avatarMediaId->isEmpty() &&
+                    !m_avatarBytes.contains(*buddy.avatarMediaId))
+                    mediaIds << *buddy.avatarMediaId;
+    mediaIds.removeDuplicates();
+    if (mediaIds.isEmpty()) co_return;
+    const Ticket ticket = beginLoad(m_avatarLane);
+    HttpPelarvindeApi *api = m_services.api;
+    QPointer<QObject> lifetime(api->lifetime());
+    // The small picture, else the card when the service has no small one.
+    const QStringList variants = {QStringLiteral("thumb"), QStringLiteral("card")};
+    bool found = false;
+    for (const QString &mediaId : std::as_const(mediaIds)) {
+        std::optional<QByteArray> bytes;
+        for (const QString &variant : variants) {
+            try {
+                QCoro::Task<std::optional<QByteArray>> ask = api->getMediaBytes(token, mediaId, variant);
+                bytes = co_await std::move(ask);
+            } catch (...) {
+                bytes.reset();
+            }
+            if (!ticket || !lifetime) co_return;
+            if (bytes && !bytes->isEmpty()) break;
+        }
+        if (bytes && !bytes->isEmpty()) {
+            m_avatarBytes.insert(mediaId, *bytes);
+            found = true;
+        }
+    }
+    if (found) refreshRows();
+}
+
+QVariantList SiteDetailPageState::divePeople(const DiveListItem &dive) const {
+    QVariantList people;
+    for (qsizetype i = 0; i < dive.buddyIds.size(); ++i) {
+        const BuddyFiche *known = nullptr;
+        for (const BuddyFiche &buddy : m_buddies)
+            if (buddy.id == dive.buddyIds[i]) {
+                known = &buddy;
+                break;
+            }
+        QString name = known ? known->name : QString();
+        if (name.isEmpty()) name = i < dive.buddyNames.size() ? dive.buddyNames[i] : l10n::t("buddy");
+        const QByteArray bytes =
+            known && known->avatarMediaId ? m_avatarBytes.value(*known->avatarMediaId) : QByteArray();
+        people << QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("bytes"), bytes}};
+    }
+    if (people.isEmpty())
+        for (const QString &name : dive.buddyNames)
+            people << QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("bytes"), QByteArray()}};
+    return people;
 }
 
 QCoro::Task<> SiteDetailPageState::loadLife(QString token, QString siteId) {

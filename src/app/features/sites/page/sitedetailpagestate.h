@@ -12,6 +12,7 @@
 #include "root/screenstate.h"
 
 #include <QColor>
+#include <QHash>
 #include <QStringList>
 #include <QUrl>
 #include <QVariantList>
@@ -279,6 +280,9 @@ private:
     [[nodiscard]] QCoro::Task<> loadLife(QString token, QString siteId);
     [[nodiscard]] QCoro::Task<> loadSeason(QString token, QString siteId);
     [[nodiscard]] QCoro::Task<> loadBoard(QString token, QString siteId);
+    // The pictures of the buddies the dive rows show, after the rows.
+    [[nodiscard]] QCoro::Task<> fillDiveAvatars(QString token);
+    QVariantList divePeople(const DiveListItem &dive) const;
     [[nodiscard]] QCoro::Task<> runCopy();
     [[nodiscard]] QCoro::Task<> runLinkCatalog();
     [[nodiscard]] QCoro::Task<> runSuggest();
@@ -314,7 +318,9 @@ private:
     bool m_copying = false;
     bool m_suggesting = false;
     // Each side load keeps its own newest: a stale answer is dropped.
-    LoadLane m_lifeLane, m_seasonLane, m_boardLane;
+    LoadLane m_lifeLane, m_seasonLane, m_boardLane, m_avatarLane;
+    // Buddies' pictures by media id, kept across reloads.
+    QHash<QString, QByteArray> m_avatarBytes;
     KeyedListModel *m_lifeRows;
     KeyedListModel *m_diveRows;
     KeyedListModel *m_shareRows;
