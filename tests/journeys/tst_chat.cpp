@@ -72,6 +72,17 @@ private Q_SLOTS:
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("chat-sheet")), j.why());
 
+        // The globe's chat chip opens the chats, the companion's among them. A small
+        // window folds the chip under the chips' "more".
+        if (!j.isShown(QStringLiteral("layer-chat")) && j.isShown(QStringLiteral("globe-layer-more")))
+            QVERIFY2(j.press(QStringLiteral("globe-layer-more")), j.why());
+        QVERIFY2(j.press(QStringLiteral("layer-chat")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("buddies-sheet")), j.why());
+        QVERIFY(j.find(QStringLiteral("buddies-tab-chat"))->property("selected").toBool());
+        QVERIFY2(j.waitShown(QStringLiteral("buddy-chat-row-") + linkId), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("buddies-sheet")), j.why());
+
         // The signing request waits behind the bell; its inbox opens the signing sheet.
         if (j.isShown(QStringLiteral("notice-dismiss"))) QVERIFY2(j.press(QStringLiteral("notice-dismiss")), j.why());
         QVERIFY2(j.press(QStringLiteral("shell-inbox")), j.why());

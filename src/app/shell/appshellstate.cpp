@@ -178,6 +178,11 @@ FiguresHooks figuresHooksOf(QPointer<PelarvindeAppState> owner, QPointer<GlobeSe
     if (owner) co_await openSpeciesCollection(&owner->api(), owner->session());
 }
 
+// The globe's chat chip: the chat inbox is the buddies sheet on its chats.
+[[nodiscard]] QCoro::Task<> openChatInboxFromGlobe(QPointer<PelarvindeAppState> owner) {
+    if (owner) co_await showBuddiesSheet(&owner->api(), owner->session(), 1);
+}
+
 // The more sheet's code entry; signing someone else's dive changes nothing shown here.
 [[nodiscard]] QCoro::Task<bool> enterValidationCode(HttpPelarvindeApi *api, Session session) {
     co_await showPasteValidationSheet(api, std::move(session));
@@ -498,6 +503,7 @@ ShellHost::ShellHost(QObject *parent)
     globe.reduceMotion = [frame] { return frame && frame->reduceMotion(); };
     installGlobeTimelineScreens(globe, owner);
     globe.openSpecies = [owner] { return openSpeciesFromGlobe(owner); };
+    globe.openChat = [owner] { return openChatInboxFromGlobe(owner); };
     m_globe = new GlobePageState(std::move(globe), this);
     m_globe->setSelectionController(m_state->selection());
     connect(root, &PelarvindeAppState::sessionChanged, m_globe, &GlobePageState::sessionReplaced);
