@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Layouts
+import Pelarvinde
+
+// One flag of a trip or category: the box in front of its title, a muted line under it
+// when there is one.
+ColumnLayout {
+    id: row
+    property string key: ""
+    property string title: ""
+    property string subtitle: ""
+    property bool checked: false
+    signal flagToggled(bool on)
+
+    spacing: 0
+    PelarCheckBox {
+        objectName: row.key
+        Layout.fillWidth: true
+        leftPadding: 0
+        text: row.title
+        checked: row.checked
+        onToggled: row.flagToggled(checked)
+    }
+    PelarText {
+        visible: row.subtitle !== ""
+        Layout.fillWidth: true
+        Layout.leftMargin: AppTheme.iconLarge + AppTheme.spaceM
+        role: "caption"
+        text: row.subtitle
+        wrapMode: Text.Wrap
+    }
+}
