@@ -130,7 +130,7 @@ private Q_SLOTS:
         QCOMPARE(address.status, 200);
         const OrderedJson hits = OrderedJson::parse(address.body.toStdString());
         QVERIFY(!hits["items"].empty());
-        QCOMPARE(hits["items"][0]["label"], townHits["items"][0]["label"]);
+        QCOMPARE(hits["items"][0]["label"].get<std::string>(), townHits["items"][0]["label"].get<std::string>());
         const RawAnswer nowhere = send("GET", QStringLiteral("/meteo/geocode?q=Qqqqq%20Road%2C%20Zzzzzz&count=3"));
         QCOMPARE(nowhere.status, 200);
         QVERIFY(OrderedJson::parse(nowhere.body.toStdString())["items"].empty());

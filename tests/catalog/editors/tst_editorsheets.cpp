@@ -276,7 +276,7 @@ private Q_SLOTS:
         QVERIFY(m_harness->waitForShown(QStringLiteral("operator-editor-map")));
         QCOMPARE(m_harness->text(QStringLiteral("operator-editor-map-label")), QStringLiteral("Dahab, South Sinai"));
         const QUrlQuery first = m_fake->requests("GET", "/meteo/geocode").first().query;
-        QCOMPARE(first.queryItemValue(QStringLiteral("q")), QStringLiteral("Harbour Road 4, Dahab"));
+        QCOMPARE(first.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), QStringLiteral("Harbour Road 4, Dahab"));
         QCOMPARE(first.queryItemValue(QStringLiteral("country_code")), QStringLiteral("EG"));
 
         QVERIFY(m_harness->type(QStringLiteral("operator-editor-city"), QStringLiteral(" Ci")));
@@ -287,7 +287,7 @@ private Q_SLOTS:
         QCOMPARE(m_fake->count("GET", "/meteo/geocode"), 1);
         m_platform->clock.advanceMs(1);
         QVERIFY(m_harness->waitFor([&] { return m_fake->count("GET", "/meteo/geocode") == 2; }));
-        QCOMPARE(m_fake->requests("GET", "/meteo/geocode").last().query.queryItemValue(QStringLiteral("q")),
+        QCOMPARE(m_fake->requests("GET", "/meteo/geocode").last().query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded),
                  QStringLiteral("Harbour Road 4, Dahab City"));
         QVERIFY(m_harness->type(QStringLiteral("operator-editor-phone"), QStringLiteral(" 1")));
         QVERIFY(m_harness->type(QStringLiteral("operator-editor-website"), QStringLiteral("reef.example")));
