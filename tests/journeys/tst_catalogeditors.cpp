@@ -29,7 +29,9 @@ QSize catalogEditorsWindowSize() {
 
 // Opens the more sheet and its entry.
 bool catalogEditorsFromMore(Journey &j, const QString &entry) {
-    if (!j.press(QStringLiteral("nav-more"))) return false;
+    // A narrow window has the more button in its top bar.
+    const QString more = j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more") : QStringLiteral("top-more");
+    if (!j.press(more)) return false;
     if (!j.waitShown(entry)) return false;
     return j.press(entry);
 }

@@ -71,7 +71,8 @@ FocusScope {
 
                 ColumnLayout {
                     id: column
-                    width: scroller.width
+                    // Clear of the scroll bar.
+                    width: scroller.width - AppTheme.spaceL
                     spacing: AppTheme.spaceS
 
                     PelarText { role: "subtitle"; text: Copy.t("identity") }
@@ -109,6 +110,7 @@ FocusScope {
                                 objectName: "operator-editor-rating-" + star.stars
                                 variant: "text"
                                 implicitWidth: AppTheme.controlHeight
+                                textPixelSize: AppTheme.iconLarge
                                 text: sheet.state.rating >= star.stars ? "\u2605" : "\u2606"
                                 Accessible.name: Copy.t("rating") + " " + star.stars
                                 ToolTip.visible: hovered

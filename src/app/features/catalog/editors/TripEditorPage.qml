@@ -63,7 +63,7 @@ FocusScope {
                         id: startTile
                         objectName: "trip-editor-start"
                         Layout.fillWidth: true
-                        Layout.preferredWidth: days.width / 2
+                        Layout.preferredWidth: 0
                         label: Copy.t("tripStartedOn")
                         value: sheet.state.startText
                         onClicked: startPicker.openAt(sheet.state.startPickerDay, sheet.state.firstPickableDay,
@@ -73,7 +73,7 @@ FocusScope {
                         id: endTile
                         objectName: "trip-editor-end"
                         Layout.fillWidth: true
-                        Layout.preferredWidth: days.width / 2
+                        Layout.preferredWidth: 0
                         label: Copy.t("tripEndedOn")
                         value: sheet.state.endText
                         onClicked: endPicker.openAt(sheet.state.endPickerDay, sheet.state.firstPickableDay,
