@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Layouts
 import Pelarvinde
 
 // One flag of a trip or category: the box in front of its title, a muted line under it
 // when there is one.
-ColumnLayout {
+Column {
     id: row
     property string key: ""
     property string title: ""
@@ -15,7 +14,7 @@ ColumnLayout {
     spacing: 0
     PelarCheckBox {
         objectName: row.key
-        Layout.fillWidth: true
+        width: row.width
         leftPadding: 0
         text: row.title
         checked: row.checked
@@ -23,8 +22,8 @@ ColumnLayout {
     }
     PelarText {
         visible: row.subtitle !== ""
-        Layout.fillWidth: true
-        Layout.leftMargin: AppTheme.iconLarge + AppTheme.spaceM
+        x: AppTheme.iconLarge + AppTheme.spaceM
+        width: row.width - x
         role: "caption"
         text: row.subtitle
         wrapMode: Text.Wrap
