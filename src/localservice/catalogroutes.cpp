@@ -120,11 +120,39 @@ Reply createGroup(Call &c, const QString &kind) {
     return Reply::json(201, groupJson(c.service, c.userId, groupRow(c, kind, id)));
 }
 
+// A locked group keeps its name, days and flags until a write unlocks it; the same
+// values written again change nothing and pass.
+void refuseLockedEdit(const Row &stored, const QList<QPair<QString, QVariant>> &columns) {
+    if (!stored[2].toBool()) return;
+    bool unlocks = false;
+    bool changes = false;
+    for (const auto &[column, value] : columns) {
+        if (column == QLatin1String("locked")) {
+            unlocks = !value.toBool();
+            continue;
+        }
+        const int at = int(QStringList{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("locked"),
+                                       QStringLiteral("printable"), QStringLiteral("displayed"),
+                                       QStringLiteral("calc_stats"), QStringLiteral("started_on"),
+                                       QStringLiteral("ended_on")}
+                               .indexOf(column));
+        if (at < 0) continue;
+        const QVariant was = stored[at];
+        const bool same = at >= 3 && at <= 5 ? was.toBool() == value.toBool()
+                                             : (was.isNull() && value.isNull()) ||
+                                                   (!was.isNull() && !value.isNull() && was.toString() == value.toString());
+        if (!same) changes = true;
+    }
+    if (changes && !unlocks)
+        throw HttpError(423, QStringLiteral("locked"), QStringLiteral("It is locked; unlock it to change it"));
+}
+
 Reply patchGroup(Call &c, const QString &kind) {
     const QString id = groupId(c);
-    groupRow(c, kind, id);
+    const Row stored = groupRow(c, kind, id);
     const Json body = c.body();
     const auto columns = groupColumnsOf(Fields(body), kind, false);
+    refuseLockedEdit(stored, columns);
     if (!columns.isEmpty()) {
         QStringList sets;
         QVariantList binds;
@@ -210,14 +238,24 @@ const char *const operatorTexts[] = {
     "tank_filling",   "camera_rental", "second_language", "group_size", "gear_rental",   "education",
     "third_language", "shop_url",      "opening_hours"};
 
+// The keys of an operator in the order the record has them.
+const char *const operatorKeysInOrder[] = {
+    "address",       "city",          "country",         "phone",      "email",       "website",
+    "notes",         "rating",        "agency_number",   "parties",    "video",       "main_language",
+    "shop_type",     "tank_filling",  "camera_rental",   "second_language", "group_size", "gear_rental",
+    "education",     "third_language", "shop_url"};
+
 Json operatorJson(Service &s, const QString &userId, const Row &r) {
     Json fields = Json::parse(r[2].toString().toStdString(), nullptr, false);
+    if (!fields.is_object()) fields = Json::object();
     Json out = Json::object();
     out["id"] = r[0].toString().toStdString();
     out["name"] = r[1].toString().toStdString();
-    if (fields.is_object())
-        for (auto it = fields.begin(); it != fields.end(); ++it)
-            out[it.key()] = it.value();
+    // Every key, null when not set, so a reader sees the same shape for every operator.
+    for (const char *key : operatorKeysInOrder)
+        out[key] = fields.contains(key) ? fields[key] : Json(nullptr);
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        if (!out.contains(it.key())) out[it.key()] = it.value();
     const QString id = r[0].toString();
     out["dive_count"] = s.store()
                             .value(QStringLiteral("SELECT COUNT(*) FROM dives WHERE user_id = ?"
@@ -290,6 +328,7 @@ Reply createOperator(Call &c) {
     const Json body = c.body();
     const Fields f(body);
     const QString name = f.text("name", 200).trimmed();
+    if (name.isEmpty()) f.refuse("name", "is required");
     const QString id = insertOperator(c.service, c.userId, name, operatorFields(f, Json::object()),
                                       QVariant(QMetaType(QMetaType::QString)));
     return Reply::json(201, operatorJson(c.service, c.userId, operatorRow(c, id)));

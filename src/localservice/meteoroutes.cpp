@@ -159,17 +159,20 @@ Reply geocode(Call &c) {
     for (const QString &part : q.split(QLatin1Char(','), Qt::SkipEmptyParts))
         if (!folded(part).isEmpty()) parts << folded(part);
     Json items = Json::array();
-    if (!parts.isEmpty() && parts.first().size() >= 2) {
+    // An address ("Harbour Road 4, Dahab") names no place itself: the first part that
+    // names one is the place, and the parts after it prefer its namesakes.
+    for (int lead = 0; lead < int(parts.size()) && items.empty(); ++lead) {
+        if (parts[lead].size() < 2) continue;
         struct Scored {
             int score;
             Place place;
         };
         QList<Scored> hits;
         for (const Place &p : places(c.service, country)) {
-            const auto score = rank(p, parts.first());
+            const auto score = rank(p, parts[lead]);
             if (!score) continue;
             int total = *score * 2;
-            for (int i = 1; i < int(parts.size()); ++i)
+            for (int i = lead + 1; i < int(parts.size()); ++i)
                 if (folded(p.region).contains(parts[i]) || folded(p.country).contains(parts[i])) total -= 1;
             hits << Scored{total, p};
         }

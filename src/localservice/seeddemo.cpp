@@ -417,6 +417,34 @@ void ensureDemoTrips(Service &s) {
     });
 }
 
+// A dive school of the Red Sea trip, with the address its editor finds on the map; the
+// trip's dives name it. Made once.
+void ensureDemoOperator(Service &s) {
+    Store &db = s.store();
+    if (db.row(QStringLiteral("SELECT 1 FROM service_state WHERE key = 'demo_operator'"))) return;
+    const QString demoId = db.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {demoEmail}).toString();
+    if (demoId.isEmpty()) return;
+    const QString trip = db.value(QStringLiteral("SELECT id FROM catalog_groups WHERE user_id = ? AND kind = 'trip'"
+                                                 " AND name = 'Red Sea, Sinai'"),
+                                  {demoId})
+                             .toString();
+    const Json fields = {{"address", "Mashraba, Peace Road 12"}, {"city", "Dahab"},
+                         {"country", "EG"},      {"phone", "+20 69 364 0000"},
+                         {"website", "bluehole.example"}, {"rating", 4},
+                         {"tank_filling", "Air, Nitrox"}, {"main_language", "English"},
+                         {"education", "Advanced Open Water Diver"}};
+    db.write([&] {
+        const QString id = newId();
+        db.exec(QStringLiteral("INSERT INTO operators (id, user_id, name, fields, created_at) VALUES (?, ?, ?, ?, ?)"),
+                {id, demoId, QStringLiteral("Blue Hole Divers"), QString::fromStdString(fields.dump()), Service::now()});
+        if (!trip.isEmpty())
+            db.exec(QStringLiteral("UPDATE dives SET doc = json_set(doc, '$.operator_id', ?) WHERE user_id = ?"
+                                   " AND json_extract(doc, '$.trip_id') = ?"),
+                    {id, demoId, trip});
+        db.exec(QStringLiteral("INSERT INTO service_state (key, value) VALUES ('demo_operator', '1')"));
+    });
+}
+
 DemoAccount seedDemo(Service &s) {
     QFile saved(accountFile(s));
     if (saved.open(QIODevice::ReadOnly)) {
@@ -430,6 +458,7 @@ DemoAccount seedDemo(Service &s) {
             ensureDemoTimeline(s);
             ensureDemoGroup(s);
             ensureDemoTrips(s);
+            ensureDemoOperator(s);
             return {lines[0], lines[1], demoBuddyEmail};
         }
     }
@@ -532,6 +561,7 @@ DemoAccount seedDemo(Service &s) {
     ensureDemoTimeline(s);
     ensureDemoGroup(s);
     ensureDemoTrips(s);
+    ensureDemoOperator(s);
     return {demoEmail, password, demoBuddyEmail};
 }
 

@@ -46,6 +46,7 @@
 #include "shell/globeselection.h"
 #include "shell/globepanels.h"
 #include "features/globe/panel/selectionpanelstate.h"
+#include "features/catalog/editors/catalogeditors.h"
 #include "features/globe/search/globesearchstate.h"
 #include "features/notices/noticehoststate.h"
 #include "shell/logbookscreens.h"
@@ -600,6 +601,10 @@ ShellHost::ShellHost(QObject *parent)
             return openPersonalFromShell(appState, dossier);
         };
         hooks.screens[MoreChoice::printLog] = [api, session] { return openPrintFromMore(api, session); };
+        // The catalogue's editors open empty; a save reloads the globe and the logbook.
+        hooks.screens[MoreChoice::newTrip] = [api, session] { return showTripEditorPage(api, session); };
+        hooks.screens[MoreChoice::newCategory] = [api, session] { return showCategoryEditorPage(api, session); };
+        hooks.screens[MoreChoice::newOperator] = [api, session] { return showOperatorEditorPage(api, session); };
         QPointer<LogbookPageState> horizonLogbook(m_logbook);
         hooks.screens[MoreChoice::horizon] = [appState, horizonLogbook, selection] {
             return openHorizonFromMore(appState, horizonLogbook, selection);

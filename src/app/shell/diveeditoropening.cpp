@@ -3,6 +3,7 @@
 #include "api/httppelarvindeapi.h"
 #include "features/buddies/cards/buddycardfiles.h"
 #include "features/buddies/joining/joinqrsheetstate.h"
+#include "features/catalog/editors/catalogeditors.h"
 #include "features/dive_edit/editor/newdivepagestate.h"
 #include "features/logbook/logbookpagestate.h"
 #include "offline/offlineengine.h"
@@ -39,6 +40,12 @@ QCoro::Task<> showSigningJoinCode(QPointer<PelarvindeAppState> owner, QString di
     co_await showJoinQrSheet(&owner->api(), owner->session(), std::move(request));
 }
 
+// The dive's operator in the operator editor; the caller loads the new name after a save.
+[[nodiscard]] QCoro::Task<bool> operatorEditorFromDive(QPointer<PelarvindeAppState> owner, DiveSchool school) {
+    if (!owner) co_return false;
+    co_return co_await showOperatorEditorPage(&owner->api(), owner->session(), std::move(school));
+}
+
 DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner) {
     DiveEditorServices services;
     services.api = &owner->api();
@@ -56,6 +63,7 @@ DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner) {
     services.openSiteInfo = [owner](SiteInfoTarget target) {
         return openSiteInfoFromDiveEditor(owner, std::move(target));
     };
+    services.openOperatorEditor = [owner](DiveSchool school) { return operatorEditorFromDive(owner, std::move(school)); };
     return services;
 }
 

@@ -2,6 +2,7 @@
 
 #include "api/httppelarvindeapi.h"
 #include "features/buddies/joining/joinqrsheetstate.h"
+#include "features/catalog/editors/catalogeditors.h"
 #include "features/chat/chatsheetstate.h"
 #include "features/globe/globeselectioncontroller.h"
 #include "features/trips/tripdossierpagestate.h"
@@ -37,6 +38,16 @@ namespace {
     co_await showJoinQrSheet(&owner->api(), owner->session());
 }
 
+// The trip editor on the dossier's trip; a save reloads the globe, and the dossier reloads
+// itself.
+[[nodiscard]] QCoro::Task<bool> tripEditOf(QPointer<PelarvindeAppState> owner,
+                                           QPointer<GlobeSelectionController> selection, CatalogGroup trip) {
+    if (!owner) co_return false;
+    const bool saved = co_await showTripEditorPage(&owner->api(), owner->session(), std::move(trip));
+    if (saved && selection) selection->requestReload();
+    co_return saved;
+}
+
 TripServices tripServicesOf(QPointer<PelarvindeAppState> owner, QPointer<GlobeSelectionController> selection) {
     TripServices services;
     services.api = &owner->api();
@@ -56,6 +67,7 @@ TripServices tripServicesOf(QPointer<PelarvindeAppState> owner, QPointer<GlobeSe
         return tripChatOf(owner, std::move(linkId), std::move(name), std::move(userId));
     };
     services.showBuddyQr = [owner] { return tripBuddyQrOf(owner); };
+    services.editTrip = [owner, selection](CatalogGroup trip) { return tripEditOf(owner, selection, std::move(trip)); };
     services.copyText = [](QString text) { platform::clipboard().setText(text); };
     services.shareText = [](QString text) { runDetached(tripShareText(std::move(text)), "trip share sheet"); };
     return services;

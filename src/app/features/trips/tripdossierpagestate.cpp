@@ -453,7 +453,7 @@ void TripDossierPageState::edit() {
 }
 
 QCoro::Task<> TripDossierPageState::runEdit() {
-    if (!m_services.editTrip) co_return;
+    if (!canEdit()) co_return;
     QPointer<TripDossierPageState> self(this);
     const bool saved = co_await m_services.editTrip(m_trip);
     if (!self || self->isClosed() || !saved) co_return;

@@ -24,7 +24,7 @@ class TripDossierPageState : public ScreenState {
     Q_PROPERTY(QString daysPill READ daysPill NOTIFY changed)
     Q_PROPERTY(bool readOnly READ readOnly CONSTANT)
     Q_PROPERTY(bool slideshowEnabled READ slideshowEnabled NOTIFY changed)
-    // Until the trip editor exists the edit button stays away.
+    // Only where a trip editor is connected, and never on a trip shared by another diver.
     Q_PROPERTY(bool canEdit READ canEdit CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool showSpinner READ showSpinner NOTIFY changed)
@@ -66,7 +66,8 @@ public:
     QString daysPill() const;
     bool readOnly() const { return m_readOnly; }
     bool slideshowEnabled() const { return diveCount() > 0 && !m_readOnly && m_services.openSlideshow; }
-    bool canEdit() const { return bool(m_services.editTrip); }
+    // Another diver's trip shared with the user is not the user's to edit.
+    bool canEdit() const { return bool(m_services.editTrip) && !m_readOnly; }
     bool loading() const { return m_loading; }
     bool showSpinner() const { return m_loading && m_moments.isEmpty(); }
     bool hasMembers() const { return !members().isEmpty(); }

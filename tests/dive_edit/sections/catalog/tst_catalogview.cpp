@@ -100,8 +100,41 @@ private Q_SLOTS:
         QCOMPARE(h.text(QStringLiteral("dive-trip")), QStringLiteral("Bonaire"));
         QCOMPARE(h.text(QStringLiteral("dive-category")), QStringLiteral("Reef"));
         QCOMPARE(h.text(QStringLiteral("dive-operator")), QStringLiteral("Buddy Dive"));
-        // No operator editor exists to open from here.
-        QVERIFY(!h.find(QStringLiteral("dive-operator-edit")));
+        // Without an operator editor connected, no edit button shows.
+        QVERIFY(!h.isShown(QStringLiteral("dive-operator-edit")));
+    }
+
+    // The edit button hands the chosen operator, as the service lists it, to the operator
+    // editor; after a save the new name is loaded into the field without counting as an edit.
+    void theChosenOperatorOpensInItsEditor() {
+        SheetFixture f;
+        f.fake.routeSequence("GET", "/operators",
+                             {FakeReply::json(200, R"({"items":[{"id":"o1","name":"Buddy Dive","city":"Kralendijk"}]})"),
+                              FakeReply::json(200, R"({"items":[{"id":"o1","name":"Buddy Dive Resort"}]})")});
+        DiveEditorServices services = catalogViewServices(f);
+        QList<DiveSchool> handed;
+        services.openOperatorEditor = [&handed](DiveSchool school) -> QCoro::Task<bool> {
+            handed << school;
+            co_return true;
+        };
+        DiveCatalogSection section(services);
+        DiveEditorContext stored = catalogViewContext(QStringLiteral("professional"));
+        stored.isNew = false;
+        stored.stored = true;
+        section.applyStored(Json::parse(R"({"id":"d1","started_at":"2026-01-01T10:00:00Z","operator_id":"o1",
+            "operator_name":"Buddy Dive"})"),
+                            stored);
+        QmlHarness h(QSize(900, 1000));
+        QVERIFY(h.loadData(kCatalogViewHost, {{QStringLiteral("section"), QVariant::fromValue(&section)}}));
+        h.settle();
+        QVERIFY(h.isShown(QStringLiteral("dive-operator-edit")));
+        QVERIFY(h.click(QStringLiteral("dive-operator-edit")));
+        QTRY_COMPARE(handed.size(), 1);
+        QCOMPARE(handed.first().id, QStringLiteral("o1"));
+        QCOMPARE(handed.first().city, std::optional<QString>(QStringLiteral("Kralendijk")));
+        QTRY_COMPARE(h.text(QStringLiteral("dive-operator")), QStringLiteral("Buddy Dive Resort"));
+        QCOMPARE(section.operatorId(), std::optional<QString>(QStringLiteral("o1")));
+        QVERIFY(h.property(QStringLiteral("dive-operator-edit"), "enabled").toBool());
     }
 
     void basicShowsNoTripOrOperator() {

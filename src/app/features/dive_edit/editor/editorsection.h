@@ -2,6 +2,7 @@
 
 #include "api/json/json.h"
 #include "api/records/namedentity.h"
+#include "api/records/diveschool.h"
 #include "root/screenstate.h"
 
 #include <QMap>
@@ -69,6 +70,9 @@ struct DiveEditorServices {
     std::function<QCoro::Task<>(QString diveId, QString buddyId, QString role)> showJoinCode;
     // The site's editor or page; installed by the shell, empty where there is none.
     std::function<QCoro::Task<SiteInfoOutcome>(SiteInfoTarget)> openSiteInfo;
+    // The operator editor on one of the diver's operators; whether it saved. Installed by
+    // the shell, empty where there is none.
+    std::function<QCoro::Task<bool>(DiveSchool)> openOperatorEditor;
 };
 
 // The editor-wide facts a section's rules depend on, as they are at the moment of a call.

@@ -178,6 +178,19 @@ ColumnLayout {
                 Layout.fillWidth: true
                 sourceComponent: panel.section.directoryEnabled ? directoryField : ownField
             }
+            PelarButton {
+                objectName: "dive-operator-edit"
+                Layout.alignment: Qt.AlignTop
+                visible: panel.section.canEditOperator
+                enabled: !panel.section.operatorEditorBusy
+                variant: "text"
+                lineIcon: "edit"
+                text: ""
+                Accessible.name: Copy.t("editSchool")
+                ToolTip.visible: hovered
+                ToolTip.text: Copy.t("editSchool")
+                onClicked: panel.section.openOperatorEditor()
+            }
         }
 
         RowLayout {

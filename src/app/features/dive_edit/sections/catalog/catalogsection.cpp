@@ -19,6 +19,7 @@
 #include "widgets/suggest/operatorsuggeststate.h"
 #include "widgets/suggest/suggestfieldstate.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QVariantMap>
 
@@ -712,4 +713,62 @@ void DiveCatalogSection::refreshRows() {
                               hit.name + QStringLiteral(" · ") + formatDirectoryDistance(hit.distanceM)}};
     }
     m_nearbyChipRows->setRows(chips);
+}
+
+void DiveCatalogSection::openOperatorEditor() {
+    const QString token = accessToken();
+    if (m_operatorEditorBusy || !m_operatorId || token.isEmpty() || !m_services.api ||
+        !m_services.openOperatorEditor)
+        return;
+    m_operatorEditorBusy = true;
+    Q_EMIT changed();
+    runDetached(runOperatorEditor(token, *m_operatorId), "operator editor from the dive editor");
+}
+
+void DiveCatalogSection::endOperatorEditor() {
+    m_operatorEditorBusy = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> DiveCatalogSection::runOperatorEditor(QString token, QString operatorId) {
+    QPointer<DiveCatalogSection> self(this);
+    std::optional<DiveSchool> school;
+    QList<DiveSchool> found;
+    try {
+        found = co_await m_services.api->listDiveSchools(token);
+    } catch (...) {
+        // Unreadable counts as not found.
+    }
+    for (const DiveSchool &s : found)
+        if (s.id == operatorId) school = s;
+    if (!self || self->isClosed()) co_return;
+    if (!school) {
+        Q_EMIT snackRequested(l10n::t("noResults"));
+        endOperatorEditor();
+        co_return;
+    }
+    const std::function<QCoro::Task<bool>(DiveSchool)> open = m_services.openOperatorEditor;
+    const bool saved = co_await open(std::move(*school));
+    if (!self || self->isClosed()) co_return;
+    if (!saved) {
+        endOperatorEditor();
+        co_return;
+    }
+    QList<DiveSchool> schools;
+    try {
+        schools = co_await m_services.api->listDiveSchools(token);
+    } catch (...) {
+        // The old name stays.
+    }
+    if (!self || self->isClosed()) co_return;
+    // The new name is loaded data, not the diver's edit.
+    asLoad([&] {
+        if (m_operatorId != operatorId) return;
+        for (const DiveSchool &s : schools)
+            if (s.id == operatorId) {
+                m_operatorLabel = s.name;
+                setOperatorQueryText(s.name);
+            }
+    });
+    endOperatorEditor();
 }

@@ -40,6 +40,9 @@ class DiveCatalogSection : public DiveEditorSection, public SectionContext {
     Q_PROPERTY(bool showOperatorPicker READ showOperatorPicker NOTIFY changed)
     Q_PROPERTY(bool newOperatorOpen READ newOperatorOpen NOTIFY changed)
     Q_PROPERTY(bool operatorChosen READ operatorChosen NOTIFY changed)
+    // The chosen operator can be opened in the operator editor, which is not open yet.
+    Q_PROPERTY(bool canEditOperator READ canEditOperator NOTIFY changed)
+    Q_PROPERTY(bool operatorEditorBusy READ operatorEditorBusy NOTIFY changed)
     Q_PROPERTY(QString operatorNameText READ operatorNameText WRITE setOperatorNameText NOTIFY changed)
     Q_PROPERTY(QString operatorCityText READ operatorCityText WRITE setOperatorCityText NOTIFY changed)
     Q_PROPERTY(
@@ -96,6 +99,8 @@ public:
     Q_INVOKABLE void revealNearby();
     Q_INVOKABLE void chooseNearby(const QString &directoryId);
     Q_INVOKABLE void chooseOperatorCountry(const QString &code, const QString &name);
+    // The chosen operator in the operator editor; after a save its new name is taken.
+    Q_INVOKABLE void openOperatorEditor();
 
     SuggestFieldState *tripField() const { return m_tripField; }
     SuggestFieldState *categoryField() const { return m_categoryField; }
@@ -109,6 +114,8 @@ public:
     bool showOperatorPicker() const { return !showOperatorGroup() && directoryEnabled(); }
     bool newOperatorOpen() const { return m_newOperatorOpen; }
     bool operatorChosen() const { return m_operatorId.has_value() && !m_newOperatorOpen; }
+    bool canEditOperator() const { return operatorChosen() && bool(m_services.openOperatorEditor); }
+    bool operatorEditorBusy() const { return m_operatorEditorBusy; }
 
     QString operatorQuery() const { return m_operatorQuery; }
     QString tripQuery() const { return m_tripQuery; }
@@ -168,6 +175,8 @@ private:
     void pushOperatorLists();
     void pushKindLists();
     [[nodiscard]] QCoro::Task<> searchNamed(bool trips, QString query);
+    [[nodiscard]] QCoro::Task<> runOperatorEditor(QString token, QString operatorId);
+    void endOperatorEditor();
     void takeDirectoryHits(QList<DirectoryHit> hits);
     void takeNearby(const std::optional<DirectoryListResult> &result);
     QString accessToken() const;
@@ -186,6 +195,7 @@ private:
     std::optional<QString> m_operatorId, m_operatorLabel, m_operatorCountryCode;
     QList<NamedEntity> m_countryChoices;
     bool m_newOperatorOpen = false;
+    bool m_operatorEditorBusy = false;
     bool m_quiet = false;
     QString m_currency = QStringLiteral("EUR");
     std::optional<QString> m_tripId, m_categoryId;

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "features/catalog/editors/groupeditorbase.h"
+
+#include <QDate>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+// Creates or edits a trip: its name, first and last day and flags. Picking a day keeps the
+// first day on or before the last; a day once set can be changed but not cleared here.
+class TripEditorPageState : public CatalogGroupEditorState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by showTripEditorPage")
+    // "new-trip-page" or "edit-trip-page".
+    Q_PROPERTY(QString frameKey READ frameKey CONSTANT)
+    // The days as the locale writes them ("Mar 10, 2024"), "—" when not set.
+    Q_PROPERTY(QString startText READ startText NOTIFY daysChanged)
+    Q_PROPERTY(QString endText READ endText NOTIFY daysChanged)
+    // The days the pickers open on ("yyyy-MM-dd"): the day, else today.
+    Q_PROPERTY(QString startPickerDay READ startPickerDay NOTIFY daysChanged)
+    Q_PROPERTY(QString endPickerDay READ endPickerDay NOTIFY daysChanged)
+    Q_PROPERTY(QString firstPickableDay READ firstPickableDay CONSTANT)
+    Q_PROPERTY(QString lastPickableDay READ lastPickableDay CONSTANT)
+public:
+    TripEditorPageState(HttpPelarvindeApi *api, Session session, std::optional<CatalogGroup> existing,
+                        QObject *parent = nullptr);
+
+    QString frameKey() const;
+    std::optional<QDate> startDay() const { return m_start; }
+    std::optional<QDate> endDay() const { return m_end; }
+    QString startText() const;
+    QString endText() const;
+    QString startPickerDay() const;
+    QString endPickerDay() const;
+    static QString firstPickableDay() { return QStringLiteral("1970-01-01"); }
+    static QString lastPickableDay() { return QStringLiteral("2100-01-01"); }
+
+    // A day picked ("yyyy-MM-dd"); anything else changes nothing.
+    Q_INVOKABLE void pickStart(const QString &isoDay);
+    Q_INVOKABLE void pickEnd(const QString &isoDay);
+
+    // The sheet's width in a window this wide: 70 % (at least 280) from 720 on, else all.
+    static double sheetMaxWidth(double windowWidth);
+
+Q_SIGNALS:
+    void daysChanged();
+
+protected:
+    void fillNew(NewCatalogGroup &group) const override;
+    void fillExisting(CatalogGroup &group) const override;
+    void retranslate() override { Q_EMIT daysChanged(); }
+
+private:
+    std::optional<QDate> m_start;
+    std::optional<QDate> m_end;
+};
