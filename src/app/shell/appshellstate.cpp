@@ -1,6 +1,7 @@
 #include "shell/appshellstate.h"
 
 #include "api/httppelarvindeapi.h"
+#include "features/media_library/mediaeditorpagestate.h"
 #include "features/buddies/editor/buddyeditorstate.h"
 #include "features/buddies/joining/joinqrsheetstate.h"
 #include "features/globe/globepagestate.h"
@@ -595,6 +596,12 @@ ShellHost::ShellHost(QObject *parent)
         };
         hooks.screens[MoreChoice::printLog] = [api, session] { return openPrintFromMore(api, session); };
         QPointer<LogbookPageState> horizonLogbook(m_logbook);
+        hooks.screens[MoreChoice::newMedia] = [api, appState] {
+            MediaEditorServices editor;
+            editor.api = api;
+            editor.session = [appState] { return appState ? appState->session() : Session(); };
+            return showMediaEditorPage(std::move(editor));
+        };
         hooks.screens[MoreChoice::horizon] = [appState, horizonLogbook, selection] {
             return openHorizonFromMore(appState, horizonLogbook, selection);
         };
