@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -119,6 +120,16 @@ private Q_SLOTS:
         }),
                  j.why());
         QCOMPARE(testing::await(j.api().listLibraryMedia(token, 200)).items.size(), 4);
+
+        // A small window: the rows and the editor still fit.
+        j.window()->resize(QSize(900, 700));
+        QVERIFY2(j.waitShown(QStringLiteral("logbook-media-edit-") + ids[1]), j.why());
+        j.shoot(QStringLiteral("media-tab-small"));
+        QVERIFY2(j.press(QStringLiteral("logbook-media-edit-") + ids[1]), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("media-editor-picture")), j.why());
+        j.shoot(QStringLiteral("media-editor-small"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("edit-media-page")), j.why());
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QTest>
 #include <QtEndian>
+#include <nlohmann/json.hpp>
 
 using namespace testing;
 

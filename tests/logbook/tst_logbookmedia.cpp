@@ -98,8 +98,13 @@ private slots:
         QVERIFY(h.waitForShown(QStringLiteral("logbook-media-p1")));
         QVERIFY(h.type(QStringLiteral("logbook-search"), query));
         QVERIFY(h.waitFor([&] { return rig.page->media()->visibleCount() == ids.size(); }));
-        for (const QString &id : {"v1", "p1", "p2", "p3"})
-            QCOMPARE(h.isShown(QStringLiteral("logbook-media-") + id), ids.contains(id));
+        // The list lays its rows out again on the next frame.
+        const auto rowsShown = [&] {
+            for (const QString &id : {"v1", "p1", "p2", "p3"})
+                if (h.isShown(QStringLiteral("logbook-media-") + id) != ids.contains(id)) return false;
+            return true;
+        };
+        QVERIFY(h.waitFor(rowsShown));
     }
 
     void theEmptyTexts() {

@@ -3,6 +3,7 @@
 // existing item's preview and title, and stepping through a list.
 #include "api/httppelarvindeapi.h"
 #include "api/json/jsonfull.h"
+#include "api/json/jsonread.h"
 #include "api/records/session.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"
@@ -79,6 +80,7 @@ private slots:
         QTest::addRow("nothing known") << QByteArray(R"({"id":"m"})") << QString();
         QTest::addRow("megabytes") << QByteArray(R"({"id":"m","byte_size":5000000})") << QStringLiteral("4.8 MB");
         QTest::addRow("kilobytes") << QByteArray(R"({"id":"m","byte_size":800000})") << QStringLiteral("781 kB");
+        QTest::addRow("a few bytes") << QByteArray(R"({"id":"m","byte_size":300})") << QStringLiteral("1 kB");
         QTest::addRow("rounds up into megabytes")
             << QByteArray(R"({"id":"m","byte_size":1048166})") << QStringLiteral("1.0 MB");
         QTest::addRow("make alone") << QByteArray(R"({"id":"m","exif":{"camera_make":"OM","camera_model":""}})")
@@ -121,7 +123,7 @@ private slots:
         };
         rig.fake.routeSequence("POST", "/media/upload",
                                {FakeReply::json(413, R"({"detail":"storage_quota_exceeded"})"),
-                                FakeReply::json(500, "{}"), FakeReply::json(201, mediaEditorJson("n1", ""))});
+                                FakeReply::json(422, "{}"), FakeReply::json(201, mediaEditorJson("n1", ""))});
         rig.fake.route("PATCH", "/media/n1", FakeReply::json(200, mediaEditorJson("n1", "Reef")));
         QVERIFY(rig.open());
         QmlHarness &h = rig.harness;
@@ -170,7 +172,7 @@ private slots:
         MediaEditorRig rig;
         const QByteArray png = mediaEditorPng(64, 40);
         rig.fake.route("GET", "/media/m1/content", FakeReply::text(200, png, "image/png"));
-        rig.fake.route("PATCH", "/media/m1", FakeReply::json(500, "{}"));
+        rig.fake.route("PATCH", "/media/m1", FakeReply::json(422, "{}"));
         QVERIFY(rig.open());
         QmlHarness &h = rig.harness;
         const LogbookMedia item = mediaEditorItem(

@@ -8,6 +8,7 @@
 #include "media/mediapick.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QDateTime>
 #include <QImageReader>
 #include <cmath>
@@ -73,7 +74,8 @@ QString formatMediaExif(const LogbookMedia &media) {
     if (gps) lines << QStringLiteral("GPS ") + formatCoord(gps->first) + QStringLiteral(", ") + formatCoord(gps->second);
 
     if (media.byteSize) {
-        const qint64 k = std::llround(double(*media.byteSize) / 1024.0);
+        // A file of a few hundred bytes is not "0 kB".
+        const qint64 k = std::max<qint64>(1, std::llround(double(*media.byteSize) / 1024.0));
         lines << (k < 1024 ? QString::number(k) + QStringLiteral(" kB")
                            : formatInputDecimal(double(k) / 1024.0) + QStringLiteral(" MB"));
     }

@@ -15,7 +15,6 @@ Rectangle {
     radius: AppTheme.controlRadius
     color: Qt.alpha(AppTheme.colors.error, 0.14)
     implicitHeight: row.implicitHeight + 2 * AppTheme.spaceS
-    implicitWidth: 360
     Accessible.role: Accessible.AlertMessage
     Accessible.name: lead.text
 
