@@ -47,8 +47,6 @@ Item {
         contentHeight: Math.max(scroll.openHeight + body.childrenRect.height, height + scroll.openHeight - 56 + 1)
         interactive: true
         boundsBehavior: Flickable.StopAtBounds
-        // What scrolls past the frame's edge stays out of the footer below it.
-        clip: true
 
         Item {
             id: body
