@@ -126,7 +126,8 @@ FocusScope {
                         id: frame
                         objectName: "media-editor-preview"
                         Layout.fillWidth: true
-                        Layout.preferredHeight: width / 1.6
+                        // On a low window the title and the facts stay in sight below it.
+                        Layout.preferredHeight: Math.min(width / 1.6, body.height * 0.55)
                         radius: AppTheme.largeRadius
                         color: AppTheme.colors.surface
                         readonly property string kind: root.state.previewKind
