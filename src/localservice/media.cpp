@@ -3,6 +3,7 @@
 #include "accounts.h"
 #include "dives.h"
 #include "fields.h"
+#include "mediaexif.h"
 #include "service.h"
 
 #include <QDir>
@@ -40,20 +41,30 @@ QString storeMedia(Service &service, const QString &userId, const QByteArray &by
         throw HttpError(500, QStringLiteral("Internal Server Error"));
     QVariant width{QMetaType(QMetaType::LongLong)};
     QVariant height{QMetaType(QMetaType::LongLong)};
+    StoredMediaFacts facts;
     if (contentType.startsWith(QLatin1String("image/"))) {
         const QImage image = QImage::fromData(bytes);
         if (!image.isNull()) {
             width = image.width();
             height = image.height();
         }
+        facts = readStoredMediaFacts(bytes);
     }
+    const QVariant noNumber{QMetaType(QMetaType::Double)};
+    const QVariant noTime{QMetaType(QMetaType::LongLong)};
+    const QVariant noText{QMetaType(QMetaType::QString)};
     try {
         service.store().exec(
             QStringLiteral("INSERT INTO media (id, user_id, content_type, byte_size, title, state,"
-                           " idempotency_key, width_px, height_px, created_at)"
-                           " VALUES (?, ?, ?, ?, ?, 'stored', ?, ?, ?, ?)"),
-            {id, userId, contentType, qint64(bytes.size()), orNullVariant(title),
-             orNullVariant(idempotencyKey), width, height, Service::now()});
+                           " idempotency_key, width_px, height_px, created_at, exif_taken_at,"
+                           " gps_latitude, gps_longitude, exif)"
+                           " VALUES (?, ?, ?, ?, ?, 'stored', ?, ?, ?, ?, ?, ?, ?, ?)"),
+            QVariantList{id, userId, contentType, qint64(bytes.size()), orNullVariant(title),
+                         orNullVariant(idempotencyKey), width, height, Service::now(),
+                         facts.takenAtMs ? QVariant(*facts.takenAtMs) : noTime,
+                         facts.latitude ? QVariant(*facts.latitude) : noNumber,
+                         facts.longitude ? QVariant(*facts.longitude) : noNumber,
+                         facts.exifJson.isEmpty() ? noText : QVariant(facts.exifJson)});
     } catch (...) {
         removeMediaFiles(service, id);
         throw;
@@ -103,7 +114,8 @@ void linkMedia(Service &service, const QString &userId, const QString &mediaId, 
 Json mediaJson(Service &service, const QString &userId, const QString &mediaId, const Request &request) {
     const auto r =
         service.store().row(QStringLiteral("SELECT content_type, byte_size, title, state, width_px,"
-                                           " height_px, created_at FROM media WHERE id = ? AND user_id = ?"),
+                                           " height_px, created_at, exif_taken_at, gps_latitude, gps_longitude,"
+                                           " exif FROM media WHERE id = ? AND user_id = ?"),
                             {mediaId, userId});
     if (!r) notFound();
     const QString content =
@@ -121,6 +133,17 @@ Json mediaJson(Service &service, const QString &userId, const QString &mediaId, 
         {"original_url", (content + QStringLiteral("original")).toStdString()}};
     if (!(*r)[4].isNull()) out["width_px"] = (*r)[4].toLongLong();
     if (!(*r)[5].isNull()) out["height_px"] = (*r)[5].toLongLong();
+    if (!(*r)[7].isNull()) out["exif_taken_at"] = instantJson((*r)[7].toLongLong());
+    if (!(*r)[8].isNull() && !(*r)[9].isNull()) {
+        out["gps_latitude"] = (*r)[8].toDouble();
+        out["gps_longitude"] = (*r)[9].toDouble();
+    }
+    Json exif = Json::object();
+    if (!(*r)[10].isNull()) {
+        const Json stored = Json::parse((*r)[10].toString().toStdString(), nullptr, false);
+        if (stored.is_object()) exif = stored;
+    }
+    out["exif"] = exif;
     return out;
 }
 

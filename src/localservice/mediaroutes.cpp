@@ -227,7 +227,10 @@ Reply patch(Call &c) {
     const QString id = c.param("media");
     requireOwnMedia(c, id);
     const Json body = c.body();
-    const auto title = Fields(body).optText("title", 300);
+    const Fields f(body);
+    // A change without a title leaves the title as it was.
+    if (!f.has("title")) return Reply::json(200, mediaJson(c.service, c.userId, id, c.request));
+    const auto title = f.optText("title", 300);
     c.service.store().exec(
         QStringLiteral("UPDATE media SET title = ? WHERE id = ?"),
         {orNullVariant(title && !title->trimmed().isEmpty() ? std::optional<QString>(title->trimmed())

@@ -569,6 +569,14 @@ const QList<QStringList> &schemaSteps() {
             // leaves the addressee's chats and chat sheets.
             QStringLiteral("ALTER TABLE personal_disclosures ADD COLUMN seen_at INTEGER"),
         },
+        {
+            // What a photo's own metadata says, read once when it is stored; the facts as
+            // one JSON object.
+            QStringLiteral("ALTER TABLE media ADD COLUMN exif_taken_at INTEGER"),
+            QStringLiteral("ALTER TABLE media ADD COLUMN gps_latitude REAL"),
+            QStringLiteral("ALTER TABLE media ADD COLUMN gps_longitude REAL"),
+            QStringLiteral("ALTER TABLE media ADD COLUMN exif TEXT"),
+        },
     };
     return steps;
 }

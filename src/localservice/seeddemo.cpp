@@ -295,6 +295,37 @@ void ensureDemoTimeline(Service &s) {
     });
 }
 
+// The demo library's photos carry the facts a camera writes, as photos from a dive trip do.
+void ensureDemoMediaFacts(Service &s) {
+    Store &db = s.store();
+    const QVariant demoId = db.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {demoEmail});
+    if (demoId.isNull() || !demoId.isValid()) return;
+    const QList<Row> bare = db.rows(QStringLiteral("SELECT id, created_at FROM media WHERE user_id = ?"
+                                                   " AND exif IS NULL AND content_type LIKE 'image/%'"
+                                                   " ORDER BY created_at, id"),
+                                    {demoId});
+    if (bare.isEmpty()) return;
+    db.write([&] {
+        int n = 0;
+        for (const Row &r : bare) {
+            const qint64 taken = r[1].toLongLong() - qint64(40 + n * 9) * 86'400'000;
+            const double lat = 12.15 + n * 0.013;
+            const double lon = -68.28 - n * 0.011;
+            const Json facts = {{"source", "exif"},
+                                {"camera_make", "OM Digital Solutions"},
+                                {"camera_model", n % 2 ? "TG-7" : "OM-5"},
+                                {"taken_at", QDateTime::fromMSecsSinceEpoch(taken, QTimeZone::utc())
+                                                 .toString(Qt::ISODate)
+                                                 .toStdString()},
+                                {"gps", {{"lat", lat}, {"lon", lon}}}};
+            db.exec(QStringLiteral("UPDATE media SET exif_taken_at = ?, gps_latitude = ?, gps_longitude = ?,"
+                                   " exif = ? WHERE id = ?"),
+                    {taken, lat, lon, QString::fromStdString(facts.dump()), r[0]});
+            ++n;
+        }
+    });
+}
+
 QString accountFile(Service &s) {
     return QDir(s.config().dataDir).filePath(QStringLiteral("demo-account.txt"));
 }
@@ -459,6 +490,7 @@ DemoAccount seedDemo(Service &s) {
             ensureDemoGroup(s);
             ensureDemoTrips(s);
             ensureDemoOperator(s);
+            ensureDemoMediaFacts(s);
             return {lines[0], lines[1], demoBuddyEmail};
         }
     }
@@ -562,6 +594,7 @@ DemoAccount seedDemo(Service &s) {
     ensureDemoGroup(s);
     ensureDemoTrips(s);
     ensureDemoOperator(s);
+    ensureDemoMediaFacts(s);
     return {demoEmail, password, demoBuddyEmail};
 }
 

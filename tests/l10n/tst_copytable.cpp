@@ -70,6 +70,8 @@ const QSet<QString> &notCopyKeys() {
         "placeKey", "placeLine", "rowKey", "siteText", "subText", "usesAvatar", "viewerState",
         // The first-run deck's card ids and fields, and the species collection's site fields.
         "basicDive", "logPrivacy", "hasVideo", "imageAsset", "videoThumbUrl", "missingCount", "toggleText",
+        // The media editor's preview kinds.
+        "photoIcon", "videoIcon",
         // The equipment page's row and thumbnail field names.
         "setId", "isDefault", "isVideo",
         // The personal page's and its sheets' row field names.

@@ -1,6 +1,7 @@
 #include "shell/appshellstate.h"
 
 #include "api/httppelarvindeapi.h"
+#include "features/media_library/mediaeditorpagestate.h"
 #include "features/buddies/editor/buddyeditorstate.h"
 #include "features/buddies/joining/joinqrsheetstate.h"
 #include "features/globe/globepagestate.h"
@@ -606,6 +607,12 @@ ShellHost::ShellHost(QObject *parent)
         hooks.screens[MoreChoice::newCategory] = [api, session] { return showCategoryEditorPage(api, session); };
         hooks.screens[MoreChoice::newOperator] = [api, session] { return showOperatorEditorPage(api, session); };
         QPointer<LogbookPageState> horizonLogbook(m_logbook);
+        hooks.screens[MoreChoice::newMedia] = [api, appState] {
+            MediaEditorServices editor;
+            editor.api = api;
+            editor.session = [appState] { return appState ? appState->session() : Session(); };
+            return showMediaEditorPage(std::move(editor));
+        };
         hooks.screens[MoreChoice::horizon] = [appState, horizonLogbook, selection] {
             return openHorizonFromMore(appState, horizonLogbook, selection);
         };

@@ -10,6 +10,7 @@
 #include "features/groups/discover/discovergroupssheetstate.h"
 #include "features/groups/editor/groupeditsheetstate.h"
 #include "features/groups/home/grouphomepagestate.h"
+#include "features/media_library/mediaeditorpagestate.h"
 #include "features/print/printwizardstate.h"
 #include "offline/logbookprefs.h"
 #include "platform/detached.h"
@@ -99,6 +100,12 @@ void installLogbookScreens(LogbookPageState::Services &services, HttpPelarvindeA
     groups.discover = [api, session] { return showDiscoverGroupsSheet(api, session); };
     groups.settleInviteNotices = [api](QString token, QString groupId) -> QCoro::Task<> {
         return settleGroupInviteNotices(api, std::move(token), std::move(groupId));
+    };
+    services.mediaScreens.edit = [api, session](LogbookMedia item, QList<LogbookMedia> shown) {
+        MediaEditorServices editor;
+        editor.api = api;
+        editor.session = session;
+        return showMediaEditorPage(std::move(editor), std::move(item), std::move(shown));
     };
     services.openPrint = [api, now](std::optional<QStringList> diveIds, std::optional<QStringList> siteIds) {
         runDetached(showPrintWizardPage(api, now(), std::move(diveIds), std::move(siteIds)), "logbook print");

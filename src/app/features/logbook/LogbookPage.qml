@@ -16,7 +16,8 @@ FocusScope {
     readonly property int toolbarHeight: 116
     property bool searchOpen: false
     readonly property bool searchShown: !compact || searchOpen
-    readonly property var model: state.tab === 4 ? state.groups.rows
+    readonly property var model: state.tab === 5 ? state.media.rows
+                               : state.tab === 4 ? state.groups.rows
                                : state.tab === 3 ? state.buddies.rows
                                : state.tab === 2 ? state.siteRows : state.diveRows
 
@@ -26,6 +27,8 @@ FocusScope {
         { tab: 3, key: "logbook-tab-buddies", label: "buddies" }
     ]
     readonly property var tabsWithGroups: tabsWithoutGroups.concat([{ tab: 4, key: "logbook-tab-groups", label: "groupsTab" }])
+    // The tabs after the groups, wherever the groups tab stands.
+    readonly property var tabsAfterGroups: [{ tab: 5, key: "logbook-tab-media", label: "logbookTabMedia" }]
 
     objectName: "logbook-page"
     clip: true
@@ -63,6 +66,10 @@ FocusScope {
 
     // A row's own action: a buddy opens in its editor.
     function activateRow(index) {
+        if (page.state.tab === 5) {
+            page.state.media.activate(index)
+            return
+        }
         if (page.state.tab === 4) {
             page.state.groups.activate(index)
             return
@@ -256,12 +263,13 @@ FocusScope {
                 id: tabRow
                 spacing: 4
                 Repeater {
-                    model: page.state.groupsShown ? page.tabsWithGroups : page.tabsWithoutGroups
+                    model: (page.state.groupsShown ? page.tabsWithGroups : page.tabsWithoutGroups).concat(page.tabsAfterGroups)
                     delegate: PelarButton {
                         id: tabButton
                         required property var modelData
                         readonly property bool selected: page.state.tab === tabButton.modelData.tab
                         readonly property string count: tabButton.modelData.tab === 0 ? page.state.diveTabCount
+                                                      : tabButton.modelData.tab === 5 ? page.state.media.countText
                                                       : tabButton.modelData.tab === 4 ? page.state.groups.countText
                                                       : tabButton.modelData.tab === 3 ? page.state.buddies.countText
                                                                              : page.state.siteTabCount
@@ -417,6 +425,7 @@ FocusScope {
                            : model.kind === "adopt" ? adoptRow
                            : model.kind === "site" ? siteRow
                            : model.kind === "dive" ? diveRow
+                           : model.kind === "media" ? mediaRow
                            : model.kind.startsWith("group") ? groupRow : buddyRow
             // Resting on a row fetches its detail ahead; leaving it first does not.
             HoverHandler {
@@ -475,6 +484,16 @@ FocusScope {
                     current: rowLoader.ListView.isCurrentItem
                     gap: page.rowGap
                     onTapped: { list.currentIndex = rowLoader.index; page.state.groups.activate(rowLoader.index) }
+                }
+            }
+            Component {
+                id: mediaRow
+                LogbookMediaRow {
+                    row: rowLoader.model
+                    tab: page.state.media
+                    current: rowLoader.ListView.isCurrentItem
+                    compact: page.compact
+                    gap: page.rowGap
                 }
             }
             Component {
@@ -562,6 +581,45 @@ FocusScope {
                     text: Copy.t(page.state.buddies.confirmKind === "delete" ? "delete"
                                : page.state.buddies.confirmKind === "unlink" ? "unlink" : "revoke")
                     onClicked: page.state.buddies.confirm()
+                }
+            ]
+        }
+    }
+
+    Popup {
+        id: mediaDeleteDialog
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        focus: true
+        padding: 0
+        visible: page.state.media.deleteId !== ""
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        onClosed: if (page.state.media.deleteId !== "") page.state.media.cancelDelete()
+        background: null
+        DialogFrame {
+            objectName: "logbook-media-delete-confirm"
+            title: Copy.t("deleteMediaQ")
+            Text {
+                Layout.fillWidth: true
+                text: page.state.media.deleteBody
+                color: AppTheme.surfaces.textStrong
+                font: AppTheme.bodyMedium
+                wrapMode: Text.Wrap
+            }
+            buttons: [
+                PelarButton {
+                    objectName: "logbook-media-delete-cancel"
+                    variant: "text"
+                    text: Copy.t("cancel")
+                    onClicked: page.state.media.cancelDelete()
+                },
+                PelarButton {
+                    objectName: "logbook-media-delete-yes"
+                    variant: "filled"
+                    focus: true
+                    text: Copy.t("delete")
+                    onClicked: page.state.media.confirmDelete()
                 }
             ]
         }

@@ -105,6 +105,8 @@ LogbookPageState::LogbookPageState(Services services, QObject *parent)
     connect(m_buddiesTab, &LogbookBuddiesTab::listsChanged, this, &LogbookPageState::rowsChanged);
     m_groupsTab = new LogbookGroupsTab(m_services.api, m_services.session, m_services.groupScreens, this);
     connect(m_groupsTab, &LogbookGroupsTab::listsChanged, this, &LogbookPageState::rowsChanged);
+    m_mediaTab = new LogbookMediaTab(m_services.api, m_services.session, m_services.mediaScreens, this);
+    connect(m_mediaTab, &LogbookMediaTab::listsChanged, this, &LogbookPageState::rowsChanged);
     connect(&groupsRevision(), &RevisionCounter::changed, this, [this] {
         if (m_tab == groupsTab) m_groupsTab->refresh();
     });
@@ -203,6 +205,8 @@ void LogbookPageState::reload() {
 void LogbookPageState::startLoad() {
     if (isClosed()) return;
     runDetached(load(), "logbook load");
+    // The media tab reads its own list; one shown follows every reload.
+    if (m_tab == mediaTab) m_mediaTab->refresh();
 }
 
 template <typename T>
@@ -655,15 +659,19 @@ void LogbookPageState::setSearchText(const QString &text) {
     Q_EMIT searchTextChanged();
     m_buddiesTab->setSearch(text);
     m_groupsTab->setSearch(text);
+    m_mediaTab->setSearch(text);
     rebuildRows(true);
 }
 
 void LogbookPageState::setTab(int tab) {
-    if (tab != divesTab && tab != sitesTab && tab != buddiesTab && !(tab == groupsTab && groupsShown())) return;
+    if (tab != divesTab && tab != sitesTab && tab != buddiesTab && tab != mediaTab &&
+        !(tab == groupsTab && groupsShown()))
+        return;
     if (tab == m_tab) return;
     m_tab = tab;
     if (m_tab == buddiesTab) m_buddiesTab->refresh();
     if (m_tab == groupsTab) m_groupsTab->refresh();
+    if (m_tab == mediaTab) m_mediaTab->refresh();
     Q_EMIT viewChanged();
     Q_EMIT rowsChanged();
 }
@@ -695,6 +703,7 @@ void LogbookPageState::toggleSort() {
         return;
     }
     m_newestFirst = !m_newestFirst;
+    m_mediaTab->setNewestFirst(m_newestFirst);
     Q_EMIT viewChanged();
     rebuildDerived();
     m_scrolledTo.reset();
@@ -702,13 +711,14 @@ void LogbookPageState::toggleSort() {
 }
 
 QString LogbookPageState::sortLabel() const {
-    if (m_tab == divesTab) return l10n::t(m_newestFirst ? "sortNewest" : "sortOldest");
+    if (m_tab == divesTab || m_tab == mediaTab) return l10n::t(m_newestFirst ? "sortNewest" : "sortOldest");
     return l10n::t(m_sitesAZ ? "sortAZ" : "sortZA");
 }
 
 QString LogbookPageState::searchHint() const {
     if (m_tab == buddiesTab) return l10n::t("logbookSearchBuddies");
     if (m_tab == groupsTab) return l10n::t("logbookSearchGroups");
+    if (m_tab == mediaTab) return l10n::t("logbookSearchMedia");
     return l10n::t(m_tab == sitesTab ? "logbookSearchSites" : "logbookSearchDives");
 }
 
@@ -742,6 +752,7 @@ QString LogbookPageState::summary() const {
     if (m_tab == sitesTab) return l10n::t("nSites", countArg("count", m_visibleSites.size()));
     if (m_tab == buddiesTab) return l10n::t("nBuddies", {{QStringLiteral("count"), m_buddiesTab->countText()}});
     if (m_tab == groupsTab) return l10n::t("nGroups", {{QStringLiteral("count"), m_groupsTab->countText()}});
+    if (m_tab == mediaTab) return l10n::t("nPhotosVideos", countArg("count", m_mediaTab->visibleCount()));
     if (m_diveCount == 0) return l10n::t("logbookNoDivesYet");
     if (!m_searchText.trimmed().isEmpty())
         return l10n::t("nDivesOfTotal", {{QStringLiteral("visible"), QString::number(m_visible.size())},
@@ -762,6 +773,7 @@ QString LogbookPageState::siteTabCount() const {
 QString LogbookPageState::emptyText() const {
     // The buddies and groups tabs say it in their own rows.
     if (m_tab == buddiesTab || m_tab == groupsTab) return QString();
+    if (m_tab == mediaTab) return m_mediaTab->emptyText();
     if (m_tab == sitesTab) {
         if (m_loading && m_sites.isEmpty()) return QString();
         if (m_sites.isEmpty()) return l10n::t("logbookNoOwnSites");

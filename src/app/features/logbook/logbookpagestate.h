@@ -3,6 +3,7 @@
 #include "api/records/buddyrecords.h"
 #include "features/logbook/buddies/logbookbuddiestab.h"
 #include "features/logbook/groups/logbookgroupstab.h"
+#include "features/logbook/media/logbookmediatab.h"
 #include "api/records/catalogrecords.h"
 #include "api/records/diveadoption.h"
 #include "api/records/divelistitem.h"
@@ -63,6 +64,7 @@ class LogbookPageState : public ScreenState {
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY viewChanged)
     Q_PROPERTY(LogbookBuddiesTab *buddies READ buddies CONSTANT)
     Q_PROPERTY(LogbookGroupsTab *groups READ groups CONSTANT)
+    Q_PROPERTY(LogbookMediaTab *media READ media CONSTANT)
     Q_PROPERTY(bool groupsShown READ groupsShown NOTIFY viewChanged)
     Q_PROPERTY(bool newestFirst READ newestFirst NOTIFY viewChanged)
     // The selected tab's own direction: newest first on the dives, A to Z on the sites.
@@ -104,7 +106,7 @@ public:
     static constexpr int pageSize = 200;
     static constexpr qint64 reloadAfterMs = 60'000;
     static constexpr int hoverPrefetchMs = 220;
-    enum Tab { divesTab = 0, sitesTab = 2, buddiesTab = 3, groupsTab = 4 };
+    enum Tab { divesTab = 0, sitesTab = 2, buddiesTab = 3, groupsTab = 4, mediaTab = 5 };
 
     struct Services {
         HttpPelarvindeApi *api = nullptr;
@@ -133,6 +135,8 @@ public:
         LogbookBuddyScreens buddyScreens;
         // The group screens of the groups tab.
         LogbookGroupScreens groupScreens;
+        // The media editor and share sheet of the media tab.
+        LogbookMediaScreens mediaScreens;
     };
     // Tip videos and their pictures.
     struct TipLinks {
@@ -175,6 +179,7 @@ public:
     int tab() const { return m_tab; }
     LogbookBuddiesTab *buddies() const { return m_buddiesTab; }
     LogbookGroupsTab *groups() const { return m_groupsTab; }
+    LogbookMediaTab *media() const { return m_mediaTab; }
     // The groups tab stands only while the session's groups switch is on.
     bool groupsShown() const;
     void setTab(int tab);
@@ -389,6 +394,7 @@ private:
     int m_tab = divesTab;
     LogbookBuddiesTab *m_buddiesTab = nullptr;
     LogbookGroupsTab *m_groupsTab = nullptr;
+    LogbookMediaTab *m_mediaTab = nullptr;
     bool m_newestFirst = true;
     bool m_sitesAZ = true;
     bool m_showShared = false;

@@ -167,10 +167,12 @@ QCoro::Task<> NewDivePageState::runBootstrap() {
 
 QCoro::Task<> NewDivePageState::bootstrap() {
     const Ticket ticket = *m_load;
+    const QPointer<NewDivePageState> self(this);
+    const auto live = [&self, &ticket] { return self && self->isLiveLoad(ticket); };
     if (!isEditing()) runDetached(chooseDefaultLogLevel(ticket), "choosing the default log level");
     const QString token = accessToken();
     if (token.isEmpty()) {
-        if (isLiveLoad(ticket)) {
+        if (live()) {
             setLoading(false);
             setListsLoading(false);
         }
@@ -183,7 +185,7 @@ QCoro::Task<> NewDivePageState::bootstrap() {
         const int limit = isEditing() ? 20'000 : 8'000;
         failed = !(co_await finishesWithin(hydrateCore(token, ticket), limit));
     }
-    if (!isLiveLoad(ticket)) co_return;
+    if (!live()) co_return;
     if (failed) settleUnloaded();
     setLoading(false);
     Q_EMIT formChanged();
@@ -194,9 +196,11 @@ QCoro::Task<> NewDivePageState::bootstrap() {
 }
 
 QCoro::Task<> NewDivePageState::hydrateLists(Ticket ticket) {
+    const QPointer<NewDivePageState> self(this);
+    const auto live = [&self, &ticket] { return self && self->isLiveLoad(ticket); };
     const QList<QPair<QString, QPointer<DiveEditorSection>>> sections = m_sections;
     for (const auto &entry : sections) {
-        if (!isLiveLoad(ticket)) co_return;
+        if (!live()) co_return;
         if (!entry.second) continue;
         // Lists only help the diver choose; a failed one leaves its suggestions empty.
         QCoro::Task<> lists = entry.second->loadLists(context());
@@ -204,10 +208,14 @@ QCoro::Task<> NewDivePageState::hydrateLists(Ticket ticket) {
         RunStyle quiet = quietly();
         (void)co_await act(std::move(lists), std::move(done), std::move(quiet));
     }
-    if (isLiveLoad(ticket)) setListsLoading(false);
+    if (live()) setListsLoading(false);
 }
 
 QCoro::Task<> NewDivePageState::hydrateCore(QString token, Ticket ticket) {
+    // The load runs on when its editor goes (a bounded wait lets it go on alone): the
+    // editor is asked only while it exists.
+    const QPointer<NewDivePageState> self(this);
+    const auto live = [&self, &ticket] { return self && self->isLiveLoad(ticket); };
     HttpPelarvindeApi *api = m_services.api;
     if (!api) co_return;
     const bool stored = isEditing();
@@ -218,10 +226,10 @@ QCoro::Task<> NewDivePageState::hydrateCore(QString token, Ticket ticket) {
     if (stepped) {
         QString failure;
         for (int attempt = 0; attempt < 2; ++attempt) {
-            if (!isLiveLoad(ticket)) co_return;
+            if (!live()) co_return;
             QCoro::Task<StoredDive> fetch = fetchStoredDive(api, token, id, status);
             Fetched<StoredDive> got = co_await fetched(std::move(fetch), "errDiveLoad");
-            if (!isLiveLoad(ticket)) co_return;
+            if (!live()) co_return;
             if (got.value) {
                 if (got.value->dive.id != id) co_return;
                 hydrate([&] {
@@ -236,7 +244,7 @@ QCoro::Task<> NewDivePageState::hydrateCore(QString token, Ticket ticket) {
             failure = got.failure;
             if (attempt == 0) co_await editorSleep(&editorClock(m_services), 500, this);
         }
-        if (!isLiveLoad(ticket)) co_return;
+        if (!live()) co_return;
         if (!failure.isEmpty()) {
             showLoadFailure(*status, failure);
             co_return;
@@ -268,7 +276,7 @@ QCoro::Task<> NewDivePageState::hydrateCore(QString token, Ticket ticket) {
     Fetched<LogbookSettings> loadedSettings = co_await fetched(std::move(settingsWait), nullptr);
     QCoro::Task<QList<BuddyLinkItem>> linksWait = awaitShared(links);
     Fetched<QList<BuddyLinkItem>> loadedLinks = co_await fetched(std::move(linksWait), nullptr);
-    if (!isLiveLoad(ticket)) co_return;
+    if (!live()) co_return;
     hydrate([&] {
         // Texts written before the settings came follow the logbook's units.
         const DiveEditorContext before = context();
@@ -289,7 +297,7 @@ QCoro::Task<> NewDivePageState::hydrateCore(QString token, Ticket ticket) {
         // Without the site the new dive stays as it was.
         QCoro::Task<SiteDetail> siteAsk = withTimeout(api->getSite(token, *m_options.siteId), 15s);
         Fetched<SiteDetail> site = co_await fetched(std::move(siteAsk), nullptr);
-        if (!isLiveLoad(ticket)) co_return;
+        if (!live()) co_return;
         if (site.value) {
             hydrate([&] { applySitePrefill(*site.value); });
             if (auto *media = qobject_cast<DiveMediaSection *>(sectionNamed(QStringLiteral("media"))))
@@ -312,7 +320,7 @@ QCoro::Task<> NewDivePageState::hydrateCore(QString token, Ticket ticket) {
         QCoro::Task<DiveDetail> diveWait = awaitShared(*diveRequest);
         Fetched<DiveDetail> detail = co_await fetched(std::move(diveWait), "errDiveLoad");
         if (detail.value) detailCacheFor(*api).dives.put(id, *detail.value);
-        if (!isLiveLoad(ticket)) co_return;
+        if (!live()) co_return;
         if (!detail.value) {
             showLoadFailure(*status, detail.failure);
         } else {
@@ -326,7 +334,7 @@ QCoro::Task<> NewDivePageState::hydrateCore(QString token, Ticket ticket) {
             });
         }
     }
-    if (!isLiveLoad(ticket)) co_return;
+    if (!live()) co_return;
 
     // The preview: number, day position, previous dive, overlap.
     const std::optional<QString> exclude = editorDiveId();
@@ -336,7 +344,7 @@ QCoro::Task<> NewDivePageState::hydrateCore(QString token, Ticket ticket) {
     QCoro::Task<DivePreview> previewAsk =
         withTimeout(api->divePreview(token, exclude, Instant::fromDateTime(m_startedAt), durationS), 15s);
     Fetched<DivePreview> preview = co_await fetched(std::move(previewAsk), nullptr);
-    if (!isLiveLoad(ticket)) co_return;
+    if (!live()) co_return;
     if (!preview.value) {
         if (!stored) {
             settleUnloaded();
