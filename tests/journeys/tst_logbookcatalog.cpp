@@ -17,9 +17,12 @@ using journeys::Journey;
 
 namespace {
 
+// The tab's rows once the page has finished loading, so that no reload rebuilds a row
+// while the diver reaches for its buttons.
 bool openCatalogTab(Journey &j, const QString &tabKey, const QString &rowKey) {
+    if (!j.waitGone(QStringLiteral("logbook-busy-bar"))) return false;
     if (!j.press(tabKey)) return false;
-    return j.waitShown(rowKey);
+    return j.waitShown(rowKey) && j.waitSteady(rowKey);
 }
 
 // Return on the list's first row, as a diver who tabbed into the list does.
@@ -141,7 +144,7 @@ private Q_SLOTS:
                  j.why());
         QCOMPARE(j.text(QStringLiteral("logbook-operator-rating-") + blue), QStringLiteral("4/5"));
         j.shoot(QStringLiteral("logbook-schools"));
-        QVERIFY2(j.press(QStringLiteral("logbook-operator-delete-") + zeeland), j.why());
+        QVERIFY2(j.click(QStringLiteral("logbook-operator-delete-") + zeeland), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("logbook-operator-delete-confirm")), j.why());
         QVERIFY2(j.press(QStringLiteral("logbook-operator-delete-yes")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("logbook-operator-") + zeeland), j.why());

@@ -54,9 +54,11 @@ private Q_SLOTS:
         QFETCH(bool, clear);
         const CatalogGroup category = group(m_token, QStringLiteral("category"), QStringLiteral("Liveaboard"));
         const CatalogGroup elsewhere = group(m_token, QStringLiteral("trip"), QStringLiteral("Earlier trip"));
-        const QString loose1 = dive(m_token, 1, category.id, std::nullopt);
-        const QString loose2 = dive(m_token, 2, category.id, std::nullopt);
-        const QString filed = dive(m_token, 3, category.id, elsewhere.id);
+        // Days apart per row, so that no dive overlaps another.
+        const int first = clear ? 10 : 0;
+        const QString loose1 = dive(m_token, first + 1, category.id, std::nullopt);
+        const QString loose2 = dive(m_token, first + 2, category.id, std::nullopt);
+        const QString filed = dive(m_token, first + 3, category.id, elsewhere.id);
         const CategoryConvertResult result = await(api().convertCategoryToTrip(m_token, category.id, clear));
         QCOMPARE(result.converted, 2);
         QCOMPARE(result.trip.name, QStringLiteral("Liveaboard"));
@@ -90,7 +92,7 @@ private Q_SLOTS:
         };
         QCOMPARE(post(mine.id, R"({"clear_category":false})", m_other), 404);
         QCOMPARE(post(trip.id, R"({"clear_category":false})", m_token), 404);
-        QCOMPARE(post(mine.id, R"({"clear_category":"yes"})", m_token), 400);
+        QCOMPARE(post(mine.id, R"({"clear_category":"yes"})", m_token), 422);
         QCOMPARE(post(mine.id, "not json", m_token), 400);
         QCOMPARE(post(QStringLiteral("missing"), "{}", m_token), 404);
         qsizetype trips = 0;

@@ -124,16 +124,18 @@ private slots:
         QTest::newRow("nothing") << "" << QStringList{"Night dives", "Pool", "Wrecks"}
                                  << QStringList{"Bonaire with Mia", "Dahab weekend", "Egypt 2025", "Someday"}
                                  << QStringList{"Blue Planet", "Zeeland Duikcentrum"};
-        QTest::newRow("a name, any case") << "  WRECK " << QStringList{"Wrecks"} << QStringList{}
+        // A trip holding a dive of the category is found by the category's name.
+        QTest::newRow("a name, any case") << "  WRECK " << QStringList{"Wrecks"} << QStringList{"Egypt 2025"}
                                           << QStringList{};
-        QTest::newRow("the kind word") << "cat" << QStringList{"Night dives", "Pool", "Wrecks"} << QStringList{}
-                                       << QStringList{};
+        QTest::newRow("the kind word") << "cat" << QStringList{"Night dives", "Pool", "Wrecks"}
+                                       << QStringList{"Egypt 2025"} << QStringList{};
         QTest::newRow("a dive's site") << "thistlegorm" << QStringList{"Wrecks"} << QStringList{"Egypt 2025"}
                                        << QStringList{};
         QTest::newRow("a trip name and a city") << "dahab" << QStringList{} << QStringList{"Dahab weekend"}
                                                 << QStringList{"Blue Planet"};
-        QTest::newRow("a country code") << "eg" << QStringList{} << QStringList{"Egypt 2025"}
-                                        << QStringList{"Blue Planet"};
+        // "eg" is also part of the kind word "category".
+        QTest::newRow("a country code") << "eg" << QStringList{"Night dives", "Pool", "Wrecks"}
+                                        << QStringList{"Egypt 2025"} << QStringList{"Blue Planet"};
         QTest::newRow("an agency number") << "1234" << QStringList{} << QStringList{}
                                           << QStringList{"Zeeland Duikcentrum"};
         QTest::newRow("no match") << "zzz" << QStringList{} << QStringList{} << QStringList{};

@@ -20,19 +20,23 @@ RowLayout {
 
     Repeater {
         model: actions.compact ? [] : actions.entries.filter(e => e.icon !== "")
+        // The buttons live in the delegate's own scope, so the row is reached from here.
+        onItemAdded: (index, added) => {
+            added.ink = Qt.binding(() => actions.ink)
+            added.clicked.connect(() => actions.chosen(added.modelData.value))
+        }
         delegate: PelarButton {
+            id: actionButton
             required property var modelData
-            objectName: modelData.key
+            objectName: actionButton.modelData.key
             variant: "text"
-            lineIcon: modelData.icon
-            ink: actions.ink
+            lineIcon: actionButton.modelData.icon
             text: ""
             implicitWidth: AppTheme.controlHeight
             implicitHeight: AppTheme.compactControlHeight
-            Accessible.name: modelData.text
+            Accessible.name: actionButton.modelData.text
             ToolTip.visible: hovered
-            ToolTip.text: modelData.text
-            onClicked: actions.chosen(modelData.value)
+            ToolTip.text: actionButton.modelData.text
         }
     }
     PelarButton {

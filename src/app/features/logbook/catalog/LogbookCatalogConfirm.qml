@@ -10,7 +10,7 @@ Popup {
     id: confirm
     required property LogbookCatalogTabs tabs
     readonly property string kind: tabs.confirmKind
-    readonly property string stem: kind === "deleteSchool" ? "logbook-operator-delete"
+    readonly property string stem: kind === "school-delete" ? "logbook-operator-delete"
                                   : kind === "convert" ? "logbook-category-convert" : "logbook-category-delete"
 
     parent: T.Overlay.overlay
@@ -53,7 +53,7 @@ Popup {
                 objectName: confirm.stem + "-yes"
                 variant: "filled"
                 focus: true
-                text: Copy.t(confirm.kind === "convert" ? "tripConvert" : "delete")
+                text: confirm.kind === "convert" ? Copy.t("tripConvert") : Copy.t("delete")
                 onClicked: confirm.tabs.confirm()
             }
         ]

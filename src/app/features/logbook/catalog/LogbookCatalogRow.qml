@@ -97,10 +97,10 @@ Item {
         }
         PelarText {
             objectName: "logbook-operator-rating-" + item.row.itemId
-            visible: item.school && item.row.ratingText !== ""
+            visible: item.school && item.row.rating !== ""
             Layout.rightMargin: AppTheme.spaceXs
             role: "caption"
-            text: item.row.ratingText
+            text: item.row.rating
         }
         LogbookCatalogActions {
             entries: item.entries()

@@ -19,7 +19,7 @@ namespace {
 constexpr int kCatalogNamedDives = 4;
 
 QList<QByteArray> catalogTabRoles() {
-    return {"key", "kind", "itemId", "title", "subtitle", "coverUrl", "locked", "shared", "ratingText", "picked"};
+    return {"key", "kind", "itemId", "title", "subtitle", "coverUrl", "locked", "shared", "rating", "picked"};
 }
 
 QVariantMap catalogTabRow(const QString &key, const QString &kind, const QString &id, const QString &title,
@@ -28,7 +28,7 @@ QVariantMap catalogTabRow(const QString &key, const QString &kind, const QString
             {QStringLiteral("itemId"), id},         {QStringLiteral("title"), title},
             {QStringLiteral("subtitle"), subtitle}, {QStringLiteral("coverUrl"), QString()},
             {QStringLiteral("locked"), false},      {QStringLiteral("shared"), false},
-            {QStringLiteral("ratingText"), QString()}, {QStringLiteral("picked"), false}};
+            {QStringLiteral("rating"), QString()}, {QStringLiteral("picked"), false}};
 }
 
 bool catalogIsTrip(const CatalogGroup &group) { return group.kind == QLatin1String("trip"); }
@@ -230,7 +230,7 @@ void LogbookCatalogTabs::rebuild(Shelf shelf) {
             const DiveSchool &s = m_schools[i];
             QVariantMap row = catalogTabRow(QStringLiteral("logbook-operator-") + s.id, QStringLiteral("operator"), s.id,
                                             s.name, s.subtitle());
-            if (s.rating && *s.rating > 0) row[QStringLiteral("ratingText")] = QStringLiteral("%1/5").arg(*s.rating);
+            if (s.rating && *s.rating > 0) row[QStringLiteral("rating")] = QStringLiteral("%1/5").arg(*s.rating);
             row[QStringLiteral("picked")] = m_picked == QStringLiteral("operator:") + s.id;
             rows << row;
         }
@@ -404,7 +404,7 @@ void LogbookCatalogTabs::ask(const QString &kind, const QString &target) {
 void LogbookCatalogTabs::askDeleteGroup(const QString &groupId) {
     const CatalogGroup *g = groupOf(groupId);
     if (token().isEmpty() || !g || g->locked || g->shared) return;
-    ask(QStringLiteral("deleteGroup"), groupId);
+    ask(QStringLiteral("group-delete"), groupId);
 }
 
 void LogbookCatalogTabs::askConvert(const QString &categoryId) {
@@ -417,7 +417,7 @@ void LogbookCatalogTabs::askConvert(const QString &categoryId) {
 
 void LogbookCatalogTabs::askDeleteSchool(const QString &id) {
     if (token().isEmpty() || !schoolOf(id)) return;
-    ask(QStringLiteral("deleteSchool"), id);
+    ask(QStringLiteral("school-delete"), id);
 }
 
 void LogbookCatalogTabs::setConvertClear(bool clear) {
@@ -427,9 +427,9 @@ void LogbookCatalogTabs::setConvertClear(bool clear) {
 }
 
 QString LogbookCatalogTabs::confirmTitle() const {
-    if (m_confirmKind == u"deleteSchool") return t("deleteSchoolQ");
+    if (m_confirmKind == u"school-delete") return t("deleteSchoolQ");
     if (m_confirmKind == u"convert") return t("tripConvertQ");
-    if (m_confirmKind == u"deleteGroup") {
+    if (m_confirmKind == u"group-delete") {
         const CatalogGroup *g = groupOf(m_confirmTarget);
         return t(g && catalogIsTrip(*g) ? "deleteTripQ" : "deleteCatQ");
     }
@@ -437,7 +437,7 @@ QString LogbookCatalogTabs::confirmTitle() const {
 }
 
 QString LogbookCatalogTabs::confirmBody() const {
-    if (m_confirmKind == u"deleteSchool") {
+    if (m_confirmKind == u"school-delete") {
         const DiveSchool *s = schoolOf(m_confirmTarget);
         return t("deleteNamedGone", {{QStringLiteral("name"), s ? s->name : QString()}});
     }
@@ -446,7 +446,7 @@ QString LogbookCatalogTabs::confirmBody() const {
     const qint64 count = diveCountOf(*g);
     const CopyArgs args{{QStringLiteral("name"), g->name}, {QStringLiteral("count"), QString::number(count)}};
     if (m_confirmKind == u"convert") return t("tripConvertBody", args);
-    if (m_confirmKind != u"deleteGroup") return QString();
+    if (m_confirmKind != u"group-delete") return QString();
     if (count > 0) return t(catalogIsTrip(*g) ? "deleteTripCascadeBody" : "deleteCatCascadeBody", args);
     return t("deleteNamedGone", args);
 }
@@ -460,13 +460,13 @@ void LogbookCatalogTabs::confirm() {
     cancelConfirm();
     const QString accessToken = token();
     if (accessToken.isEmpty() || !m_services.api) return;
-    if (kind == u"deleteSchool") {
+    if (kind == u"school-delete") {
         runDetached(deleteSchoolFlow(accessToken, target), "deleting a dive school");
         return;
     }
     const CatalogGroup *g = groupOf(target);
     if (!g) return;
-    if (kind == u"deleteGroup")
+    if (kind == u"group-delete")
         runDetached(deleteGroupFlow(accessToken, *g, diveCountOf(*g) > 0), "deleting a trip or category");
     else if (kind == u"convert")
         runDetached(convertFlow(accessToken, *g, clear), "converting a category");

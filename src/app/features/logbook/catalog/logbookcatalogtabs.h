@@ -39,7 +39,7 @@ class LogbookCatalogTabs : public ScreenState {
     Q_PROPERTY(bool offersCategoryEdit READ offersCategoryEdit CONSTANT)
     Q_PROPERTY(bool offersTripEdit READ offersTripEdit CONSTANT)
     Q_PROPERTY(bool offersSchoolEdit READ offersSchoolEdit CONSTANT)
-    // The dialog that waits for an answer: "deleteGroup", "deleteSchool", "convert" or "".
+    // The dialog that waits for an answer: "group-delete", "school-delete", "convert" or "".
     Q_PROPERTY(QString confirmKind READ confirmKind NOTIFY confirmChanged)
     Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY confirmChanged)
     Q_PROPERTY(QString confirmBody READ confirmBody NOTIFY confirmChanged)
