@@ -476,6 +476,43 @@ void ensureDemoOperator(Service &s) {
     });
 }
 
+// Two categories (one holds the wreck dives, one is locked and empty) and two dive schools,
+// the first with the Red Sea trip's dives and what they cost; made once.
+void ensureDemoCatalog(Service &s) {
+    Store &db = s.store();
+    if (db.row(QStringLiteral("SELECT 1 FROM service_state WHERE key = 'demo_catalog'"))) return;
+    const QString demoId = db.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {demoEmail}).toString();
+    if (demoId.isEmpty()) return;
+    const auto latest = db.rows(QStringLiteral("SELECT id FROM dives WHERE user_id = ? ORDER BY started_at DESC LIMIT 30"),
+                                {demoId});
+    if (latest.size() < 30) return;
+    db.write([&] {
+        const QString wrecks = newId();
+        db.exec(QStringLiteral("INSERT INTO catalog_groups (id, user_id, kind, name, created_at)"
+                               " VALUES (?, ?, 'category', 'Wrecks', ?)"),
+                {wrecks, demoId, Service::now()});
+        db.exec(QStringLiteral("INSERT INTO catalog_groups (id, user_id, kind, name, locked, printable, created_at)"
+                               " VALUES (?, ?, 'category', 'Night dives', 1, 0, ?)"),
+                {newId(), demoId, Service::now()});
+        for (const int i : {2, 5, 14, 21, 27})
+            db.exec(QStringLiteral("UPDATE dives SET doc = json_set(doc, '$.category_id', ?) WHERE id = ?"),
+                    {wrecks, latest[i][0]});
+        const QString school = newId();
+        db.exec(QStringLiteral("INSERT INTO operators (id, user_id, name, fields, created_at) VALUES (?, ?, ?, ?, ?)"),
+                {school, demoId, QStringLiteral("Red Sea Divers"),
+                 QStringLiteral(R"({"city":"Dahab","country":"Egypt","rating":4,"email":"info@redsea.example"})"),
+                 Service::now()});
+        db.exec(QStringLiteral("INSERT INTO operators (id, user_id, name, fields, created_at) VALUES (?, ?, ?, ?, ?)"),
+                {newId(), demoId, QStringLiteral("Zeeland Duikcentrum"),
+                 QStringLiteral(R"({"city":"Zierikzee","country":"Nederland"})"), Service::now()});
+        for (int i = 0; i < 9; ++i)
+            db.exec(QStringLiteral("UPDATE dives SET doc = json_set(doc, '$.operator_id', ?, '$.price_amount', 45,"
+                                   " '$.price_currency', 'EUR') WHERE id = ?"),
+                    {school, latest[i][0]});
+        db.exec(QStringLiteral("INSERT INTO service_state (key, value) VALUES ('demo_catalog', '1')"));
+    });
+}
+
 DemoAccount seedDemo(Service &s) {
     QFile saved(accountFile(s));
     if (saved.open(QIODevice::ReadOnly)) {
@@ -491,6 +528,7 @@ DemoAccount seedDemo(Service &s) {
             ensureDemoTrips(s);
             ensureDemoOperator(s);
             ensureDemoMediaFacts(s);
+            ensureDemoCatalog(s);
             return {lines[0], lines[1], demoBuddyEmail};
         }
     }
@@ -595,6 +633,7 @@ DemoAccount seedDemo(Service &s) {
     ensureDemoTrips(s);
     ensureDemoOperator(s);
     ensureDemoMediaFacts(s);
+    ensureDemoCatalog(s);
     return {demoEmail, password, demoBuddyEmail};
 }
 

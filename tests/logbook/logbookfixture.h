@@ -81,6 +81,7 @@ struct LogbookFixture {
         if (spotlightSeen) SpotlightStore(*session.userId).mark();
         // The screens the shell installs: the same routine.
         installLogbookScreens(services, api.get(), services.session, {});
+        services.catalogScreens = catalogScreens;
         services.makeVideoPlayback = makeVideoPlayback;
         auto state = std::make_unique<LogbookPageState>(services);
         state->start();
@@ -110,6 +111,8 @@ struct LogbookFixture {
     int totalOverride = -1;
     bool spotlightSeen = false;
     std::function<std::unique_ptr<VideoPlayback>()> makeVideoPlayback;
+    // The catalogue screens a test stands in for.
+    LogbookCatalogScreens catalogScreens;
 };
 
 // A small logbook with two trips, a category, loose dives and sites.

@@ -52,6 +52,7 @@
 #include "features/notices/noticehoststate.h"
 #include "shell/logbookscreens.h"
 #include "shell/noticeopening.h"
+#include "shell/tripopening.h"
 #include "shell/offlinebanner.h"
 #include "shell/sheets/moresheetstate.h"
 #include "widgets/feedback/snackbars.h"
@@ -497,6 +498,10 @@ ShellHost::ShellHost(QObject *parent)
     logbook.session = [owner] { return owner ? owner->session() : Session(); };
     installLogbookScreens(logbook, &root->api(), logbook.session,
                           [owner] { return owner ? owner->logbookPrefs() : nullptr; });
+    QPointer<GlobeSelectionController> tripSelection(m_state->selection());
+    logbook.catalogScreens.openTripDossier = [owner, tripSelection](CatalogGroup trip, QList<DiveListItem> dives) {
+        return openTripFromLogbook(owner, tripSelection, std::move(trip), std::move(dives));
+    };
     GlobePageState::Services globe;
     globe.api = &root->api();
     globe.session = [owner] { return owner ? owner->session() : Session(); };

@@ -81,3 +81,9 @@ QCoro::Task<> openTripFromShell(QPointer<PelarvindeAppState> owner, QPointer<Glo
     co_await showTripDossierPage(tripServicesOf(owner, selection), std::move(trip), QList<DiveListItem>(),
                                  std::move(momentId));
 }
+
+QCoro::Task<> openTripFromLogbook(QPointer<PelarvindeAppState> owner, QPointer<GlobeSelectionController> selection,
+                                  CatalogGroup trip, QList<DiveListItem> dives) {
+    if (!owner) co_return;
+    co_await showTripDossierPage(tripServicesOf(owner, selection), std::move(trip), std::move(dives));
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/records/catalogrecords.h"
+#include "api/records/divelistitem.h"
 
 #include <QPointer>
 #include <QString>
@@ -15,3 +16,7 @@ class PelarvindeAppState;
 [[nodiscard]] QCoro::Task<> openTripFromShell(QPointer<PelarvindeAppState> owner,
                                               QPointer<GlobeSelectionController> selection, CatalogGroup trip,
                                               std::optional<QString> momentId);
+// The dossier of a trip row of the logbook, with the logbook's dives.
+[[nodiscard]] QCoro::Task<> openTripFromLogbook(QPointer<PelarvindeAppState> owner,
+                                                QPointer<GlobeSelectionController> selection, CatalogGroup trip,
+                                                QList<DiveListItem> dives);

@@ -16,19 +16,30 @@ FocusScope {
     readonly property int toolbarHeight: 116
     property bool searchOpen: false
     readonly property bool searchShown: !compact || searchOpen
-    readonly property var model: state.tab === 5 ? state.media.rows
+    readonly property bool catalogTab: page.state.tab === 1 || page.state.tab === page.state.operatorsTab
+                                       || page.state.tab === page.state.categoriesTab
+    readonly property var model: page.state.tab === page.state.mediaTab ? page.state.media.rows
+                               : page.state.tab === 1 ? page.state.catalogTabs.tripRows
+                               : page.state.tab === page.state.operatorsTab ? page.state.catalogTabs.schoolRows
+                               : page.state.tab === page.state.categoriesTab ? page.state.catalogTabs.categoryRows
                                : state.tab === 4 ? state.groups.rows
                                : state.tab === 3 ? state.buddies.rows
                                : state.tab === 2 ? state.siteRows : state.diveRows
 
-    readonly property var tabsWithoutGroups: [
+    readonly property var tabsBeforeGroups: [
         { tab: 0, key: "logbook-tab-dives", label: "dives" },
+        { tab: 1, key: "logbook-tab-trips", label: "logbookTabTrips" },
         { tab: 2, key: "logbook-tab-sites", label: "logbookTabSites" },
         { tab: 3, key: "logbook-tab-buddies", label: "buddies" }
     ]
-    readonly property var tabsWithGroups: tabsWithoutGroups.concat([{ tab: 4, key: "logbook-tab-groups", label: "groupsTab" }])
-    // The tabs after the groups, wherever the groups tab stands.
-    readonly property var tabsAfterGroups: [{ tab: 5, key: "logbook-tab-media", label: "logbookTabMedia" }]
+    readonly property var tabsWithoutGroups: tabsBeforeGroups
+    readonly property var tabsWithGroups: tabsBeforeGroups.concat([{ tab: 4, key: "logbook-tab-groups", label: "groupsTab" }])
+    // The tabs after the groups; their positions follow the groups switch.
+    readonly property var tabsAfterGroups: [
+        { tab: page.state.mediaTab, key: "logbook-tab-media", label: "logbookTabMedia" },
+        { tab: page.state.operatorsTab, key: "logbook-tab-operators", label: "logbookSchools" },
+        { tab: page.state.categoriesTab, key: "logbook-tab-categories", label: "logbookTabCategories" }
+    ]
 
     objectName: "logbook-page"
     clip: true
@@ -66,8 +77,12 @@ FocusScope {
 
     // A row's own action: a buddy opens in its editor.
     function activateRow(index) {
-        if (page.state.tab === 5) {
+        if (page.state.tab === page.state.mediaTab) {
             page.state.media.activate(index)
+            return
+        }
+        if (page.catalogTab) {
+            page.state.catalogTabs.activate(index)
             return
         }
         if (page.state.tab === 4) {
@@ -268,8 +283,9 @@ FocusScope {
                         id: tabButton
                         required property var modelData
                         readonly property bool selected: page.state.tab === tabButton.modelData.tab
-                        readonly property string count: tabButton.modelData.tab === 0 ? page.state.diveTabCount
-                                                      : tabButton.modelData.tab === 5 ? page.state.media.countText
+                        readonly property string count: tabButton.selected && page.catalogTab ? page.state.catalogTabCount
+                                                      : tabButton.modelData.tab === 0 ? page.state.diveTabCount
+                                                      : tabButton.modelData.tab === page.state.mediaTab ? page.state.media.countText
                                                       : tabButton.modelData.tab === 4 ? page.state.groups.countText
                                                       : tabButton.modelData.tab === 3 ? page.state.buddies.countText
                                                                              : page.state.siteTabCount
@@ -421,7 +437,9 @@ FocusScope {
             ListView.onReused: pooled = false
             active: !pooled
             width: list.rowWidth
-            sourceComponent: model.kind === "header" ? headerRow
+            sourceComponent: model.kind === "trip" ? tripRow
+                           : model.kind === "category" || model.kind === "operator" ? catalogRow
+                           : model.kind === "header" ? headerRow
                            : model.kind === "adopt" ? adoptRow
                            : model.kind === "site" ? siteRow
                            : model.kind === "dive" ? diveRow
@@ -497,6 +515,28 @@ FocusScope {
                 }
             }
             Component {
+                id: tripRow
+                LogbookTripRow {
+                    row: rowLoader.model
+                    tabs: page.state.catalogTabs
+                    current: rowLoader.ListView.isCurrentItem
+                    compact: page.compact
+                    gap: page.rowGap
+                    onTapped: { list.currentIndex = rowLoader.index; page.state.catalogTabs.openTrip(rowLoader.model.itemId) }
+                }
+            }
+            Component {
+                id: catalogRow
+                LogbookCatalogRow {
+                    row: rowLoader.model
+                    tabs: page.state.catalogTabs
+                    current: rowLoader.ListView.isCurrentItem
+                    compact: page.compact
+                    gap: page.rowGap
+                    onTapped: { list.currentIndex = rowLoader.index; page.state.catalogTabs.activate(rowLoader.index) }
+                }
+            }
+            Component {
                 id: siteRow
                 LogbookSiteRow {
                     row: rowLoader.model
@@ -540,6 +580,10 @@ FocusScope {
         anchors.centerIn: list
         width: 36
         height: 36
+    }
+
+    LogbookCatalogConfirm {
+        tabs: page.state.catalogTabs
     }
 
     Popup {

@@ -107,8 +107,24 @@ LogbookPageState::LogbookPageState(Services services, QObject *parent)
     connect(m_groupsTab, &LogbookGroupsTab::listsChanged, this, &LogbookPageState::rowsChanged);
     m_mediaTab = new LogbookMediaTab(m_services.api, m_services.session, m_services.mediaScreens, this);
     connect(m_mediaTab, &LogbookMediaTab::listsChanged, this, &LogbookPageState::rowsChanged);
+    LogbookCatalogTabs::Services catalog;
+    catalog.api = m_services.api;
+    catalog.session = m_services.session;
+    catalog.screens = m_services.catalogScreens;
+    catalog.reloadPage = [this] { return load(); };
+    catalog.globeReload = [this] {
+        if (m_globe) m_globe->requestReload();
+    };
+    catalog.pickRow = [this](QString kind, QString id) { pickRow(kind, id); };
+    m_catalogTabs = new LogbookCatalogTabs(std::move(catalog), this);
+    connect(m_catalogTabs, &LogbookCatalogTabs::rowsChanged, this, &LogbookPageState::rowsChanged);
+    connect(m_catalogTabs, &LogbookCatalogTabs::categoryChosen, this, [this](const QString &name) {
+        setTab(divesTab);
+        setSearchText(name);
+    });
+    connect(this, &LogbookPageState::loadChanged, m_catalogTabs, [this] { m_catalogTabs->setLoading(m_loading); });
     connect(&groupsRevision(), &RevisionCounter::changed, this, [this] {
-        if (m_tab == groupsTab) m_groupsTab->refresh();
+        if (onGroupsTab()) m_groupsTab->refresh();
     });
     m_searchPrep->setSingleShot(true);
     m_searchPrep->setInterval(0);
@@ -206,7 +222,7 @@ void LogbookPageState::startLoad() {
     if (isClosed()) return;
     runDetached(load(), "logbook load");
     // The media tab reads its own list; one shown follows every reload.
-    if (m_tab == mediaTab) m_mediaTab->refresh();
+    if (m_tab == mediaTab()) m_mediaTab->refresh();
 }
 
 template <typename T>
@@ -409,11 +425,13 @@ QCoro::Task<bool> LogbookPageState::loadExtras(QString accessToken) {
     QCoro::Task<bool> catalog = loadCatalog(accessToken);
     QCoro::Task<bool> adopts = loadAdopts(accessToken);
     QCoro::Task<bool> buddies = loadBuddies(accessToken);
+    QCoro::Task<bool> schools = m_catalogTabs->loadSchools(accessToken);
     const bool sitesCurrent = co_await std::move(sites);
     const bool catalogCurrent = co_await std::move(catalog);
     const bool adoptsCurrent = co_await std::move(adopts);
     const bool buddiesCurrent = co_await std::move(buddies);
-    co_return sitesCurrent && catalogCurrent && adoptsCurrent && buddiesCurrent;
+    const bool schoolsCurrent = co_await std::move(schools);
+    co_return sitesCurrent && catalogCurrent && adoptsCurrent && buddiesCurrent && schoolsCurrent;
 }
 
 QCoro::Task<bool> LogbookPageState::loadSites(QString accessToken) {
@@ -564,6 +582,38 @@ void LogbookPageState::rebuildDerived() {
     m_search = LogbookDiveSearch(m_ordered, m_catalog, m_buddies, std::move(context));
     m_searchPrep->start();
     rebuildRows();
+    handCatalogOver();
+}
+
+void LogbookPageState::handCatalogOver() {
+    LogbookCatalogTabs::Source source;
+    source.entries = m_catalog.entries();
+    source.dives = m_dives;
+    source.buddies = m_buddies;
+    source.context.imperial = imperial();
+    if (m_services.session) {
+        const Session session = m_services.session();
+        source.context.userId = session.userId;
+        source.context.accountName = session.identityName();
+    }
+    m_catalogTabs->setSource(std::move(source));
+}
+
+std::optional<LogbookCatalogTabs::Shelf> LogbookPageState::catalogShelf(int tab) const {
+    if (tab == tripsTab) return LogbookCatalogTabs::tripsShelf;
+    if (tab == operatorsTab()) return LogbookCatalogTabs::schoolsShelf;
+    if (tab == categoriesTab()) return LogbookCatalogTabs::categoriesShelf;
+    return std::nullopt;
+}
+
+QString LogbookPageState::catalogTabCount() const {
+    const auto shelf = catalogShelf(m_tab);
+    return shelf ? m_catalogTabs->countText(*shelf) : QString();
+}
+
+bool LogbookPageState::sortDown() const {
+    if (const auto shelf = catalogShelf(m_tab)) return m_catalogTabs->sortAZ(*shelf);
+    return m_tab == sitesTab ? m_sitesAZ : m_newestFirst;
 }
 
 void LogbookPageState::rebuildRows(bool sameTexts) {
@@ -660,18 +710,20 @@ void LogbookPageState::setSearchText(const QString &text) {
     m_buddiesTab->setSearch(text);
     m_groupsTab->setSearch(text);
     m_mediaTab->setSearch(text);
+    m_catalogTabs->setSearch(text);
     rebuildRows(true);
 }
 
 void LogbookPageState::setTab(int tab) {
-    if (tab != divesTab && tab != sitesTab && tab != buddiesTab && tab != mediaTab &&
-        !(tab == groupsTab && groupsShown()))
+    if (tab != divesTab && tab != sitesTab && tab != buddiesTab && tab != mediaTab() &&
+        !(tab == groupsTab && groupsShown()) && !catalogShelf(tab))
         return;
     if (tab == m_tab) return;
     m_tab = tab;
+    m_catalogTabs->setShownShelf(catalogShelf(tab));
     if (m_tab == buddiesTab) m_buddiesTab->refresh();
-    if (m_tab == groupsTab) m_groupsTab->refresh();
-    if (m_tab == mediaTab) m_mediaTab->refresh();
+    if (onGroupsTab()) m_groupsTab->refresh();
+    if (m_tab == mediaTab()) m_mediaTab->refresh();
     Q_EMIT viewChanged();
     Q_EMIT rowsChanged();
 }
@@ -696,6 +748,11 @@ void LogbookPageState::setCompact(bool compact) {
 
 void LogbookPageState::toggleSort() {
     // Each tab keeps its own direction.
+    if (const auto shelf = catalogShelf(m_tab)) {
+        m_catalogTabs->toggleSort(*shelf);
+        Q_EMIT viewChanged();
+        return;
+    }
     if (m_tab == sitesTab) {
         m_sitesAZ = !m_sitesAZ;
         Q_EMIT viewChanged();
@@ -711,14 +768,17 @@ void LogbookPageState::toggleSort() {
 }
 
 QString LogbookPageState::sortLabel() const {
-    if (m_tab == divesTab || m_tab == mediaTab) return l10n::t(m_newestFirst ? "sortNewest" : "sortOldest");
-    return l10n::t(m_sitesAZ ? "sortAZ" : "sortZA");
+    if (m_tab == divesTab || m_tab == mediaTab()) return l10n::t(m_newestFirst ? "sortNewest" : "sortOldest");
+    return l10n::t(sortDown() ? "sortAZ" : "sortZA");
 }
 
 QString LogbookPageState::searchHint() const {
     if (m_tab == buddiesTab) return l10n::t("logbookSearchBuddies");
-    if (m_tab == groupsTab) return l10n::t("logbookSearchGroups");
-    if (m_tab == mediaTab) return l10n::t("logbookSearchMedia");
+    if (onGroupsTab()) return l10n::t("logbookSearchGroups");
+    if (m_tab == mediaTab()) return l10n::t("logbookSearchMedia");
+    if (m_tab == tripsTab) return l10n::t("logbookSearchTrips");
+    if (m_tab == operatorsTab()) return l10n::t("logbookSearchSchools");
+    if (m_tab == categoriesTab()) return l10n::t("logbookSearchCategories");
     return l10n::t(m_tab == sitesTab ? "logbookSearchSites" : "logbookSearchDives");
 }
 
@@ -751,8 +811,14 @@ bool LogbookPageState::loadStatusProblem() const {
 QString LogbookPageState::summary() const {
     if (m_tab == sitesTab) return l10n::t("nSites", countArg("count", m_visibleSites.size()));
     if (m_tab == buddiesTab) return l10n::t("nBuddies", {{QStringLiteral("count"), m_buddiesTab->countText()}});
-    if (m_tab == groupsTab) return l10n::t("nGroups", {{QStringLiteral("count"), m_groupsTab->countText()}});
-    if (m_tab == mediaTab) return l10n::t("nPhotosVideos", countArg("count", m_mediaTab->visibleCount()));
+    if (onGroupsTab()) return l10n::t("nGroups", {{QStringLiteral("count"), m_groupsTab->countText()}});
+    if (m_tab == mediaTab()) return l10n::t("nPhotosVideos", countArg("count", m_mediaTab->visibleCount()));
+    if (const auto shelf = catalogShelf(m_tab)) {
+        const char *key = *shelf == LogbookCatalogTabs::tripsShelf     ? "nTrips"
+                          : *shelf == LogbookCatalogTabs::schoolsShelf ? "nSchools"
+                                                                       : "nCategories";
+        return l10n::t(key, countArg("count", m_catalogTabs->visibleCount(*shelf)));
+    }
     if (m_diveCount == 0) return l10n::t("logbookNoDivesYet");
     if (!m_searchText.trimmed().isEmpty())
         return l10n::t("nDivesOfTotal", {{QStringLiteral("visible"), QString::number(m_visible.size())},
@@ -772,8 +838,9 @@ QString LogbookPageState::siteTabCount() const {
 
 QString LogbookPageState::emptyText() const {
     // The buddies and groups tabs say it in their own rows.
-    if (m_tab == buddiesTab || m_tab == groupsTab) return QString();
-    if (m_tab == mediaTab) return m_mediaTab->emptyText();
+    if (m_tab == buddiesTab || onGroupsTab()) return QString();
+    if (m_tab == mediaTab()) return m_mediaTab->emptyText();
+    if (const auto shelf = catalogShelf(m_tab)) return m_catalogTabs->emptyText(*shelf);
     if (m_tab == sitesTab) {
         if (m_loading && m_sites.isEmpty()) return QString();
         if (m_sites.isEmpty()) return l10n::t("logbookNoOwnSites");
@@ -977,6 +1044,7 @@ void LogbookPageState::pickRow(const QString &kind, const QString &id) {
     const QString key = kind + QLatin1Char(':') + id;
     if (m_picked == key) return;
     m_picked = key;
+    m_catalogTabs->setPicked(key);
     Q_EMIT viewChanged();
     m_diveRows->refresh();
     m_siteRows->refresh();

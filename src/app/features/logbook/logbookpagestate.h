@@ -4,6 +4,7 @@
 #include "features/logbook/buddies/logbookbuddiestab.h"
 #include "features/logbook/groups/logbookgroupstab.h"
 #include "features/logbook/media/logbookmediatab.h"
+#include "features/logbook/catalog/logbookcatalogtabs.h"
 #include "api/records/catalogrecords.h"
 #include "api/records/diveadoption.h"
 #include "api/records/divelistitem.h"
@@ -65,6 +66,12 @@ class LogbookPageState : public ScreenState {
     Q_PROPERTY(LogbookBuddiesTab *buddies READ buddies CONSTANT)
     Q_PROPERTY(LogbookGroupsTab *groups READ groups CONSTANT)
     Q_PROPERTY(LogbookMediaTab *media READ media CONSTANT)
+    Q_PROPERTY(LogbookCatalogTabs *catalogTabs READ catalogTabs CONSTANT)
+    // Where the dive schools and categories tabs stand: after the groups when those show.
+    Q_PROPERTY(int mediaTab READ mediaTab NOTIFY viewChanged)
+    Q_PROPERTY(int operatorsTab READ operatorsTab NOTIFY viewChanged)
+    Q_PROPERTY(int categoriesTab READ categoriesTab NOTIFY viewChanged)
+    Q_PROPERTY(QString catalogTabCount READ catalogTabCount NOTIFY rowsChanged)
     Q_PROPERTY(bool groupsShown READ groupsShown NOTIFY viewChanged)
     Q_PROPERTY(bool newestFirst READ newestFirst NOTIFY viewChanged)
     // The selected tab's own direction: newest first on the dives, A to Z on the sites.
@@ -106,7 +113,7 @@ public:
     static constexpr int pageSize = 200;
     static constexpr qint64 reloadAfterMs = 60'000;
     static constexpr int hoverPrefetchMs = 220;
-    enum Tab { divesTab = 0, sitesTab = 2, buddiesTab = 3, groupsTab = 4, mediaTab = 5 };
+    enum Tab { divesTab = 0, tripsTab = 1, sitesTab = 2, buddiesTab = 3, groupsTab = 4 };
 
     struct Services {
         HttpPelarvindeApi *api = nullptr;
@@ -137,6 +144,8 @@ public:
         LogbookGroupScreens groupScreens;
         // The media editor and share sheet of the media tab.
         LogbookMediaScreens mediaScreens;
+        // The catalogue screens of the categories, trips and dive schools tabs.
+        LogbookCatalogScreens catalogScreens;
     };
     // Tip videos and their pictures.
     struct TipLinks {
@@ -180,11 +189,20 @@ public:
     LogbookBuddiesTab *buddies() const { return m_buddiesTab; }
     LogbookGroupsTab *groups() const { return m_groupsTab; }
     LogbookMediaTab *media() const { return m_mediaTab; }
-    // The groups tab stands only while the session's groups switch is on.
+    LogbookCatalogTabs *catalogTabs() const { return m_catalogTabs; }
+    int mediaTab() const { return groupsShown() ? 5 : 4; }
+    int operatorsTab() const { return groupsShown() ? 6 : 5; }
+    int categoriesTab() const { return groupsShown() ? 7 : 6; }
+    // The shelf of the catalogue tabs that a tab shows, if any.
+    std::optional<LogbookCatalogTabs::Shelf> catalogShelf(int tab) const;
+    QString catalogTabCount() const;
+    // The groups tab stands only while the session's groups switch is on; without it the
+    // media tab takes its place.
     bool groupsShown() const;
+    bool onGroupsTab() const { return m_tab == groupsTab && groupsShown(); }
     void setTab(int tab);
     bool newestFirst() const { return m_newestFirst; }
-    bool sortDown() const { return m_tab == sitesTab ? m_sitesAZ : m_newestFirst; }
+    bool sortDown() const;
     bool showShared() const { return m_showShared; }
     void setShowShared(bool shared);
     bool compact() const { return m_compact; }
@@ -395,6 +413,8 @@ private:
     LogbookBuddiesTab *m_buddiesTab = nullptr;
     LogbookGroupsTab *m_groupsTab = nullptr;
     LogbookMediaTab *m_mediaTab = nullptr;
+    LogbookCatalogTabs *m_catalogTabs = nullptr;
+    void handCatalogOver();
     bool m_newestFirst = true;
     bool m_sitesAZ = true;
     bool m_showShared = false;
