@@ -1,6 +1,7 @@
 #include "shell/logbookscreens.h"
 
 #include "features/buddies/cards/buddycardfiles.h"
+#include "features/catalog/editors/catalogeditors.h"
 #include "features/buddies/editor/buddyeditorstate.h"
 #include "features/buddies/linking/buddylinking.h"
 #include "features/buddies/linking/buddylinksheetstate.h"
@@ -106,6 +107,12 @@ void installLogbookScreens(LogbookPageState::Services &services, HttpPelarvindeA
         editor.api = api;
         editor.session = session;
         return showMediaEditorPage(std::move(editor), std::move(item), std::move(shown));
+    };
+    LogbookCatalogScreens &catalog = services.catalogScreens;
+    catalog.editCategory = [api, now](CatalogGroup group) { return showCategoryEditorPage(api, now(), std::move(group)); };
+    catalog.editTrip = [api, now](CatalogGroup group) { return showTripEditorPage(api, now(), std::move(group)); };
+    catalog.editOperator = [api, now](DiveSchool school) {
+        return showOperatorEditorPage(api, now(), std::move(school));
     };
     services.openPrint = [api, now](std::optional<QStringList> diveIds, std::optional<QStringList> siteIds) {
         runDetached(showPrintWizardPage(api, now(), std::move(diveIds), std::move(siteIds)), "logbook print");
