@@ -22,6 +22,7 @@
 #include "features/onboarding/terms/termspagestate.h"
 #include "features/onboarding/tour/coachtour.h"
 #include "features/print/printwizardstate.h"
+#include "features/slideshow/slideshowwizardstate.h"
 #include "l10n/uicopy.h"
 #include "media/mediapick.h"
 #include "offline/coachtourstore.h"
@@ -91,6 +92,12 @@ constexpr int logbookArmMs = 200;
 // The equipment page changes neither the globe nor the logbook.
 [[nodiscard]] QCoro::Task<bool> openEquipmentThenNothing(QPointer<PelarvindeAppState> owner) {
     co_await openEquipmentFromShell(owner);
+    co_return false;
+}
+
+// A slideshow changes neither the globe nor the logbook.
+[[nodiscard]] QCoro::Task<bool> openSlideshowFromMore(HttpPelarvindeApi *api, Session session) {
+    co_await showSlideshowWizardPage(api, std::move(session), SlideshowOpening());
     co_return false;
 }
 
@@ -594,6 +601,7 @@ ShellHost::ShellHost(QObject *parent)
             return openPersonalFromShell(appState, dossier);
         };
         hooks.screens[MoreChoice::printLog] = [api, session] { return openPrintFromMore(api, session); };
+        hooks.screens[MoreChoice::slideshow] = [api, session] { return openSlideshowFromMore(api, session); };
         QPointer<LogbookPageState> horizonLogbook(m_logbook);
         hooks.screens[MoreChoice::horizon] = [appState, horizonLogbook, selection] {
             return openHorizonFromMore(appState, horizonLogbook, selection);

@@ -4,6 +4,7 @@
 #include "features/buddies/joining/joinqrsheetstate.h"
 #include "features/chat/chatsheetstate.h"
 #include "features/globe/globeselectioncontroller.h"
+#include "features/slideshow/slideshowwizardstate.h"
 #include "features/trips/tripdossierpagestate.h"
 #include "offline/detailmemorycache.h"
 #include "platform/clipboard.h"
@@ -32,6 +33,16 @@ namespace {
     co_await showChatSheet(&owner->api(), linkId, name, owner->session(), std::move(options));
 }
 
+// Straight to the shot picker with the trip's dives.
+[[nodiscard]] QCoro::Task<> tripSlideshowOf(QPointer<PelarvindeAppState> owner, QString tripId, QString title) {
+    if (!owner) co_return;
+    SlideshowOpening opening;
+    opening.tripId = tripId;
+    opening.title = title;
+    opening.skipToShots = true;
+    co_await showSlideshowWizardPage(&owner->api(), owner->session(), std::move(opening));
+}
+
 [[nodiscard]] QCoro::Task<> tripBuddyQrOf(QPointer<PelarvindeAppState> owner) {
     if (!owner) co_return;
     co_await showJoinQrSheet(&owner->api(), owner->session());
@@ -56,6 +67,9 @@ TripServices tripServicesOf(QPointer<PelarvindeAppState> owner, QPointer<GlobeSe
         return tripChatOf(owner, std::move(linkId), std::move(name), std::move(userId));
     };
     services.showBuddyQr = [owner] { return tripBuddyQrOf(owner); };
+    services.openSlideshow = [owner](QString tripId, QString title) {
+        return tripSlideshowOf(owner, std::move(tripId), std::move(title));
+    };
     services.copyText = [](QString text) { platform::clipboard().setText(text); };
     services.shareText = [](QString text) { runDetached(tripShareText(std::move(text)), "trip share sheet"); };
     return services;
