@@ -120,7 +120,8 @@ private Q_SLOTS:
         QVERIFY2(url.startsWith(j.service.baseUrl() + QStringLiteral("/slideshows/")), qPrintable(url));
         int status = 0;
         QVERIFY(slideshowPublicAnswer(url, &status)["slides"].size() == 2u);
-        const QStringList firstShots = j.shownKeys(QStringLiteral("slideshow-shot-") + first + QLatin1Char('-'));
+        QStringList firstShots = j.shownKeys(QStringLiteral("slideshow-shot-") + first + QLatin1Char('-'));
+        firstShots.removeIf([](const QString &key) { return key.endsWith(QLatin1String("-label")); });
         QCOMPARE(firstShots.size(), 2);
         QString unpicked;
         for (const QString &key : firstShots)
@@ -145,28 +146,34 @@ private Q_SLOTS:
         (void)slideshowPublicAnswer(url, &status);
         QCOMPARE(status, 404);
 
-        // The player: arrows step, Space pauses, Escape closes.
+        // The player, with the picker's picks of this visit: Space pauses, the arrows step
+        // (never past either end), Escape closes.
         QVERIFY2(j.press(QStringLiteral("slideshow-play")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("slideshow-player"), 30'000), j.why());
-        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("slideshow-progress")) == QStringLiteral("1 / 4"); }),
+        j.key(Qt::Key_Space);
+        QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("slideshow-pause"))->property("text") == QStringLiteral("\u25B6"); }), j.why());
+        j.key(Qt::Key_Left);
+        j.key(Qt::Key_Left);
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("slideshow-progress")) == QStringLiteral("1 / 3"); }),
                  qPrintable(j.text(QStringLiteral("slideshow-progress"))));
         QVERIFY(j.text(QStringLiteral("slideshow-counts")).contains(QStringLiteral("2 dives")));
         j.shoot(QStringLiteral("slideshow-player-title"));
-        j.key(Qt::Key_Space);
-        QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("slideshow-pause"))->property("text") == QStringLiteral("\u25B6"); }), j.why());
         j.key(Qt::Key_Right);
-        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("slideshow-progress")) == QStringLiteral("2 / 4"); }), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("slideshow-progress")) == QStringLiteral("2 / 3"); }), j.why());
         QVERIFY2(j.waitSteady(QStringLiteral("slideshow-pager")), j.why());
-        QVERIFY(j.shownText(QStringLiteral("slideshow-player")).contains(QStringLiteral("Blue Hole")));
+        QVERIFY2(j.shownText(QStringLiteral("slideshow-player")).contains(QStringLiteral("Blue Hole")),
+                 qPrintable(j.shownText(QStringLiteral("slideshow-player"))));
         QVERIFY(j.shownText(QStringLiteral("slideshow-player")).contains(QStringLiteral("18 m")));
         j.shoot(QStringLiteral("slideshow-player"));
         j.key(Qt::Key_Right);
         j.key(Qt::Key_Right);
-        j.key(Qt::Key_Right);
-        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("slideshow-progress")) == QStringLiteral("4 / 4"); }),
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("slideshow-progress")) == QStringLiteral("3 / 3"); }),
                  qPrintable(j.text(QStringLiteral("slideshow-progress"))));
         j.key(Qt::Key_Left);
-        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("slideshow-progress")) == QStringLiteral("3 / 4"); }), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("slideshow-progress")) == QStringLiteral("2 / 3"); }), j.why());
+        // Paused, nothing moves on by itself.
+        j.wait(4'500);
+        QCOMPARE(j.text(QStringLiteral("slideshow-progress")), QStringLiteral("2 / 3"));
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("slideshow-player")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("slideshow-shots-page")), j.why());

@@ -49,6 +49,10 @@ DiveMediaItem viewMedia(const QString &id) {
     return m;
 }
 
+const char *const slideshowTwoHeldLinks =
+    R"({"items":[{"active":true,"id":"9","url":"https://pelarvinde.test/slideshows/other","selection":["x"]},)"
+    R"({"active":true,"id":"7","url":"https://pelarvinde.test/slideshows/abc","selection":["d2","d1"]}]})";
+
 // Every visible text at or under the item, one a line.
 QString slideshowTextsUnder(QQuickItem *item) {
     if (!item || !item->isVisible()) return {};
@@ -61,7 +65,7 @@ QString slideshowTextsUnder(QQuickItem *item) {
 }
 
 Json bodyOf(const FakeRequest &request) {
-    return json::parse(request.body);
+    return Json::parse(request.body.toStdString());
 }
 
 struct Shots {
@@ -170,16 +174,17 @@ private Q_SLOTS:
 
     // 40 picks: one more is refused; the cap line and the warning show.
     void theCapRefusesAFortyFirstShot() {
-        Shots s(20, 3);
-        for (int i = 1; i <= 20; ++i)
-            QVERIFY(s.harness.click(QStringLiteral("slideshow-shot-d%1-d%1m2").arg(i)));
+        Shots s(10, 5);
+        for (int i = 1; i <= 10; ++i)
+            for (int m = 2; m <= 4; ++m)
+                QVERIFY(s.harness.click(QStringLiteral("slideshow-shot-d%1-d%1m%2").arg(i).arg(m)));
         QCOMPARE(s.state->count(), 40);
         QVERIFY(s.harness.isShown(QStringLiteral("slideshow-over-cap")));
         QCOMPARE(s.harness.text(QStringLiteral("slideshow-cap")), l10n::t("slideshowCap", {{"count", "40"}, {"max", "40"}}));
-        QVERIFY(s.harness.click(QStringLiteral("slideshow-shot-d1-d1m3")));
+        QVERIFY(s.harness.click(QStringLiteral("slideshow-shot-d1-d1m5")));
         QCOMPARE(s.state->count(), 40);
         QCOMPARE(s.snack(), l10n::t("slideshowOverCap"));
-        QVERIFY(!s.harness.property(QStringLiteral("slideshow-shot-d1-d1m3"), "selected").toBool());
+        QVERIFY(!s.harness.property(QStringLiteral("slideshow-shot-d1-d1m5"), "selected").toBool());
         // Removing is always possible.
         QVERIFY(s.harness.click(QStringLiteral("slideshow-shot-d1-d1m2")));
         QCOMPARE(s.state->count(), 39);
@@ -227,22 +232,24 @@ private Q_SLOTS:
 
         QVERIFY(s.harness.click(QStringLiteral("slideshow-copy-link")));
         QCOMPARE(s.copied, QStringList{QStringLiteral("https://pelarvinde.test/slideshows/abc")});
+        QCOMPARE(s.snack(), l10n::t("copied"));
+        s.navigator.snackBars()->dismiss();
 
         QVERIFY(s.harness.click(QStringLiteral("slideshow-make-link")));
         QVERIFY(s.harness.waitFor([&] { return s.count("DELETE") == 1; }));
         QVERIFY(s.harness.waitFor([&] { return !s.harness.isShown(QStringLiteral("slideshow-link-ready")); }));
-        QCOMPARE(s.snack(), l10n::t("slideshowLinkOff"));
+        QVERIFY(s.harness.waitFor([&] { return s.snack() == l10n::t("slideshowLinkOff"); }));
         QVERIFY(!s.harness.property(QStringLiteral("slideshow-make-link"), "checked").toBool());
     }
 
     // Changes made while an update is on its way go out after it, one at a time, the last
     // one carrying the latest slides.
     void updatesGoOutOneAtATime() {
-        Shots s(3, 2, QString::fromUtf8(R"({"items":[{"active":true,"id":7,"url":"https://pelarvinde.test/slideshows/abc","selection":["d3","d2","d1"]}]})"));
+        Shots s(3, 2, QString::fromUtf8("{\"items\":[{\"active\":true,\"id\":7,\"url\":\"https://pelarvinde.test/slideshows/abc\",\"selection\":[\"d3\",\"d2\",\"d1\"]}]}"));
         QVERIFY(s.state->linkOn());
         // Slow answers: the later changes wait for the update on its way.
         s.fake.route("PUT", QStringLiteral("/me/slideshow-links/{id}"),
-                     FakeReply::json(200, R"({"active":true,"id":"7","url":"https://pelarvinde.test/slideshows/abc"})").after(150));
+                     FakeReply::json(200, "{\"active\":true,\"id\":\"7\",\"url\":\"https://pelarvinde.test/slideshows/abc\"}").after(150));
         QVERIFY(s.harness.click(QStringLiteral("slideshow-shot-d1-d1m2")));
         QVERIFY(s.harness.click(QStringLiteral("slideshow-shot-d2-d2m2")));
         QVERIFY(s.harness.click(QStringLiteral("slideshow-shot-d3-d3m2")));
@@ -255,23 +262,21 @@ private Q_SLOTS:
     // Reopened, the picker shows the link the service holds for these dives and can
     // withdraw it; another selection's link is the fallback only when none matches.
     void theHeldLinkIsShownAndCanBeRevoked() {
-        Shots s(2, 1, QString::fromUtf8(R"({"items":[
-            {"active":true,"id":"9","url":"https://pelarvinde.test/slideshows/other","selection":["x"]},
-            {"active":true,"id":"7","url":"https://pelarvinde.test/slideshows/abc","selection":["d2","d1"]}]})"));
+        Shots s(2, 1, QString::fromUtf8(slideshowTwoHeldLinks));
         QVERIFY(s.harness.isShown(QStringLiteral("slideshow-link-ready")));
         QCOMPARE(s.state->linkId(), std::optional<QString>(QStringLiteral("7")));
         QVERIFY(s.harness.property(QStringLiteral("slideshow-make-link"), "checked").toBool());
         QVERIFY(s.harness.click(QStringLiteral("slideshow-make-link")));
         QVERIFY(s.harness.waitFor([&] { return s.count("DELETE") == 1; }));
         QCOMPARE(s.fake.count("POST", QStringLiteral("/me/slideshow-links")), 0);
-        QVERIFY(!s.harness.isShown(QStringLiteral("slideshow-link-ready")));
+        QVERIFY(s.harness.waitFor([&] { return !s.harness.isShown(QStringLiteral("slideshow-link-ready")); }));
 
-        Shots fallback(1, 1, QString::fromUtf8(R"({"items":[{"active":true,"id":"9","url":"https://pelarvinde.test/slideshows/other","selection":["x"]}]})"));
+        Shots fallback(1, 1, QString::fromUtf8("{\"items\":[{\"active\":true,\"id\":\"9\",\"url\":\"https://pelarvinde.test/slideshows/other\",\"selection\":[\"x\"]}]}"));
         QCOMPARE(fallback.state->linkId(), std::optional<QString>(QStringLiteral("9")));
     }
 
     void aFailedDeleteLeavesTheLinkOn() {
-        Shots s(1, 1, QString::fromUtf8(R"({"items":[{"active":true,"id":"7","url":"https://pelarvinde.test/slideshows/abc","selection":["d1"]}]})"));
+        Shots s(1, 1, QString::fromUtf8("{\"items\":[{\"active\":true,\"id\":\"7\",\"url\":\"https://pelarvinde.test/slideshows/abc\",\"selection\":[\"d1\"]}]}"));
         s.fake.route("DELETE", QStringLiteral("/me/slideshow-links/{id}"), FakeReply::json(500, "{}"));
         QVERIFY(s.harness.click(QStringLiteral("slideshow-make-link")));
         QVERIFY(s.harness.waitFor([&] { return s.snack() == l10n::t("errDiveSave"); }));

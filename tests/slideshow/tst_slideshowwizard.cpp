@@ -147,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(w.harness.click(QStringLiteral("slideshow-pick-site-s1")));
         QCOMPARE(w.state->selectedDives().size(), 3);
         QVERIFY(w.harness.property(QStringLiteral("slideshow-select-dive-d001"), "checked").toBool());
-        QVERIFY(!w.harness.isShown(QStringLiteral("slideshow-select-dive-d002")));
+        QVERIFY(w.harness.waitFor([&] { return !w.harness.isShown(QStringLiteral("slideshow-select-dive-d002")); }));
         QVERIFY(w.harness.click(QStringLiteral("slideshow-pick-buddy-b1")));
         QStringList ids;
         for (const DiveListItem &d : w.state->selectedDives())
