@@ -41,13 +41,13 @@ GlassPanel {
                 id: chipRepeater
                 model: block.chips
                 delegate: SatelliteChip {
-                    required property string chipId
+                    required property string chip_id
                     required property string label
                     required property bool chosen
-                    objectName: block.chipPrefix + chipId
+                    objectName: block.chipPrefix + chip_id
                     selected: chosen
                     iconName: chosen ? "check" : ""
-                    onTapped: block.picked(chipId)
+                    onTapped: block.picked(chip_id)
                 }
             }
         }

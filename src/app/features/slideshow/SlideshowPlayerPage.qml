@@ -44,7 +44,7 @@ Rectangle {
         model: page.state.slides
         delegate: Item {
             id: pageItem
-            required property string slideKey
+            required property string slide_key
             required property string kind
             required property string image
             required property string number
@@ -65,7 +65,7 @@ Rectangle {
             Component {
                 id: photoSlide
                 SlideshowPhotoSlide {
-                    objectName: "slideshow-slide-" + pageItem.slideKey
+                    objectName: "slideshow-slide-" + pageItem.slide_key
                     kind: pageItem.kind
                     image: pageItem.image
                     number: pageItem.number

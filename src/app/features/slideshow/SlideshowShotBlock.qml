@@ -60,7 +60,7 @@ GlassPanel {
                             iconName: "up"
                             implicitWidth: AppTheme.compactControlHeight
                             implicitHeight: AppTheme.compactControlHeight
-                            enabled: shot.modelData.canUp
+                            enabled: shot.modelData.can_up
                             Accessible.name: Copy.t("slideshowMoveUp")
                             ToolTip.visible: hovered
                             ToolTip.text: Copy.t("slideshowMoveUp")
@@ -72,7 +72,7 @@ GlassPanel {
                             iconName: "down"
                             implicitWidth: AppTheme.compactControlHeight
                             implicitHeight: AppTheme.compactControlHeight
-                            enabled: shot.modelData.canDown
+                            enabled: shot.modelData.can_down
                             Accessible.name: Copy.t("slideshowMoveDown")
                             ToolTip.visible: hovered
                             ToolTip.text: Copy.t("slideshowMoveDown")

@@ -49,20 +49,20 @@ SlideshowPlayerState::SlideshowPlayerState(SlideshowPlan plan, QString language,
     , m_language(std::move(language))
     , m_clock(clock)
     , m_reduceMotion(reduceMotion)
-    , m_slides(new KeyedListModel("slideKey",
-                                  {"slideKey", "kind", "image", "number", "site", "date", "depth", "duration"}, this)) {
+    , m_slides(new KeyedListModel("slide_key",
+                                  {"slide_key", "kind", "image", "number", "site", "date", "depth", "duration"}, this)) {
     // The title page leads; no slide key can be "title" (media ids, "globe:" keys).
     QList<QVariantMap> rows;
     QVariantMap title;
     for (const char *role : {"image", "number", "site", "date", "depth", "duration"})
         title.insert(QString::fromLatin1(role), QString());
-    title.insert(QStringLiteral("slideKey"), QStringLiteral("title"));
+    title.insert(QStringLiteral("slide_key"), QStringLiteral("title"));
     title.insert(QStringLiteral("kind"), QStringLiteral("title"));
     rows << title;
     for (const SlideshowSlide &s : m_plan.slides) {
         const bool globe = s.kind == SlideshowSlideKind::globe;
         rows << QVariantMap{
-            {QStringLiteral("slideKey"), s.key},
+            {QStringLiteral("slide_key"), s.key},
             {QStringLiteral("kind"), globe ? QStringLiteral("globe") : QStringLiteral("photo")},
             {QStringLiteral("image"), slideshowImageSource(s.image)},
             {QStringLiteral("number"), !globe && s.number ? QStringLiteral("#%1").arg(*s.number, 3, 10, QLatin1Char('0')) : QString()},

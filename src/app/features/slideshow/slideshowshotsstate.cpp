@@ -102,8 +102,8 @@ void SlideshowShotsState::rebuild() {
                                  {QStringLiteral("label"), QString::number(n)},
                                  {QStringLiteral("picked"), at >= 0},
                                  {QStringLiteral("arrows"), at >= 0 && picked.size() > 1},
-                                 {QStringLiteral("canUp"), at > 0},
-                                 {QStringLiteral("canDown"), at >= 0 && at < picked.size() - 1}};
+                                 {QStringLiteral("can_up"), at > 0},
+                                 {QStringLiteral("can_down"), at >= 0 && at < picked.size() - 1}};
         }
         rows << QVariantMap{{QStringLiteral("diveId"), d.id},
                             {QStringLiteral("title"), slideshowBlockTitle(d)},
@@ -236,11 +236,10 @@ QCoro::Task<> SlideshowShotsState::switchLink(bool on) {
     const Ticket ticket = beginAction();
     try {
         if (on) {
-            SlideshowLink answer;
-            if (m_linkId)
-                answer = co_await m_deps.api->updateSlideshowLink(*token, *m_linkId, slidesIn(plan), plan.title, selection());
-            else
-                answer = co_await m_deps.api->createSlideshowLink(*token, slidesIn(plan), plan.title, selection());
+            QCoro::Task<SlideshowLink> request =
+                m_linkId ? m_deps.api->updateSlideshowLink(*token, *m_linkId, slidesIn(plan), plan.title, selection())
+                         : m_deps.api->createSlideshowLink(*token, slidesIn(plan), plan.title, selection());
+            const SlideshowLink answer = co_await std::move(request);
             if (!ticket) co_return;
             m_linkOn = answer.active;
             if (answer.id) m_linkId = answer.id;
@@ -330,9 +329,11 @@ QCoro::Task<> SlideshowShotsState::play() {
     co_await ensureGlobes();
     if (!ticket) co_return;
     const SlideshowPlan plan = assemble();
+    QString language;
+    if (m_deps.language) language = m_deps.language();
     if (m_deps.openPlayer) {
         try {
-            co_await m_deps.openPlayer(m_deps.language ? m_deps.language() : QString(), plan);
+            co_await m_deps.openPlayer(language, plan);
         } catch (...) {
             if (ticket) showSnackBar(describeFailure(std::current_exception(), "errorLoginFailed"));
         }

@@ -118,7 +118,7 @@ QString slideshowDiveDate(const DiveListItem &dive) {
 }
 
 QVariantMap slideshowChip(const QString &id, const QString &label, bool chosen) {
-    return {{QStringLiteral("chipId"), id}, {QStringLiteral("label"), label}, {QStringLiteral("chosen"), chosen}};
+    return {{QStringLiteral("chip_id"), id}, {QStringLiteral("label"), label}, {QStringLiteral("chosen"), chosen}};
 }
 
 } // namespace
@@ -126,10 +126,10 @@ QVariantMap slideshowChip(const QString &id, const QString &label, bool chosen) 
 SlideshowWizardState::SlideshowWizardState(Deps deps, QObject *parent)
     : ScreenState(parent)
     , m_deps(std::move(deps))
-    , m_tripChips(new KeyedListModel("chipId", {"chipId", "label", "chosen"}, this))
-    , m_categoryChips(new KeyedListModel("chipId", {"chipId", "label", "chosen"}, this))
-    , m_siteChips(new KeyedListModel("chipId", {"chipId", "label", "chosen"}, this))
-    , m_buddyChips(new KeyedListModel("chipId", {"chipId", "label", "chosen"}, this))
+    , m_tripChips(new KeyedListModel("chip_id", {"chip_id", "label", "chosen"}, this))
+    , m_categoryChips(new KeyedListModel("chip_id", {"chip_id", "label", "chosen"}, this))
+    , m_siteChips(new KeyedListModel("chip_id", {"chip_id", "label", "chosen"}, this))
+    , m_buddyChips(new KeyedListModel("chip_id", {"chip_id", "label", "chosen"}, this))
     , m_diveRows(new KeyedListModel("diveId", {"diveId", "title", "subtitle", "ticked"}, this)) {
     setFailureKey("errorLoginFailed");
 }
