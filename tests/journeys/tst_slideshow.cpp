@@ -90,7 +90,8 @@ private Q_SLOTS:
         QVERIFY2(j.signIn(email), j.why());
         j.acknowledgeMilestones();
 
-        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        // The narrow shell's more sheet opens from the top bar.
+        QVERIFY2(j.click(j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more") : QStringLiteral("top-more")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-slideshow")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("slideshow-wizard-page")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("slideshow-select-dive-") + bare), j.why());
@@ -265,6 +266,8 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("notice-banner")), j.why());
         QVERIFY2(j.press(QStringLiteral("notice-open-buddies")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("trip-moment-page")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-moment-open-dive")), j.why());
+        j.wait(500);
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitShown(QStringLiteral("trip-dossier-page")), j.why());
         QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("trip-dossier-slideshow"))->isEnabled(); }), j.why());
