@@ -121,5 +121,6 @@ void addPrintRoutes(Router &router);
 void addGlobeRoutes(Router &router);
 void addGlobeSearchRoutes(Router &router);
 void addGroupRoutes(Router &router);
+void addSlideshowRoutes(Router &router);
 
 } // namespace localservice

@@ -577,6 +577,16 @@ const QList<QStringList> &schemaSteps() {
             QStringLiteral("ALTER TABLE media ADD COLUMN gps_longitude REAL"),
             QStringLiteral("ALTER TABLE media ADD COLUMN exif TEXT"),
         },
+        {
+            // Public slideshow links: the slides as sent, and the dives they were made of,
+            // so that making a link again for the same dives finds the one there.
+            QStringLiteral("CREATE TABLE slideshow_links (id TEXT PRIMARY KEY,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, url TEXT NOT NULL UNIQUE,"
+                           " title TEXT NOT NULL DEFAULT '', locale TEXT NOT NULL DEFAULT 'en',"
+                           " slides TEXT NOT NULL, selection TEXT NOT NULL DEFAULT '[]',"
+                           " created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX slideshow_links_by_user ON slideshow_links(user_id, updated_at)"),
+        },
     };
     return steps;
 }

@@ -513,6 +513,30 @@ void ensureDemoCatalog(Service &s) {
     });
 }
 
+// A photo for each dive of the demo trips that has none, so their slideshows have
+// something to show; made once.
+void ensureDemoSlideshowPhotos(Service &s) {
+    Store &db = s.store();
+    if (db.row(QStringLiteral("SELECT 1 FROM service_state WHERE key = 'demo_slideshow'"))) return;
+    const QString demoId = db.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {demoEmail}).toString();
+    if (demoId.isEmpty()) return;
+    const auto bare = db.rows(QStringLiteral("SELECT d.id FROM dives d WHERE d.user_id = ?"
+                                             " AND json_extract(d.doc, '$.trip_id') IS NOT NULL"
+                                             " AND NOT EXISTS (SELECT 1 FROM media_links l WHERE l.entity_type = 'dive'"
+                                             " AND l.entity_id = d.id) ORDER BY d.started_at"),
+                              {demoId});
+    QRandomGenerator rng(20'251'218);
+    db.write([&] {
+        int variant = 20;
+        for (const Row &dive : bare) {
+            const QString media = storeMedia(s, demoId, demoPicture(rng, variant++), QStringLiteral("image/jpeg"),
+                                             QStringLiteral("Trip photo %1").arg(variant - 20), std::nullopt);
+            linkMedia(s, demoId, media, QStringLiteral("dive"), dive[0].toString(), QStringLiteral("gallery"), 0);
+        }
+        db.exec(QStringLiteral("INSERT INTO service_state (key, value) VALUES ('demo_slideshow', '1')"));
+    });
+}
+
 DemoAccount seedDemo(Service &s) {
     QFile saved(accountFile(s));
     if (saved.open(QIODevice::ReadOnly)) {
@@ -529,6 +553,7 @@ DemoAccount seedDemo(Service &s) {
             ensureDemoOperator(s);
             ensureDemoMediaFacts(s);
             ensureDemoCatalog(s);
+            ensureDemoSlideshowPhotos(s);
             return {lines[0], lines[1], demoBuddyEmail};
         }
     }
@@ -634,6 +659,7 @@ DemoAccount seedDemo(Service &s) {
     ensureDemoOperator(s);
     ensureDemoMediaFacts(s);
     ensureDemoCatalog(s);
+    ensureDemoSlideshowPhotos(s);
     return {demoEmail, password, demoBuddyEmail};
 }
 

@@ -117,6 +117,7 @@ Service::Service(ServiceConfig config)
     addGlobeSearchRoutes(m_router);
     addGroupRoutes(m_router);
     addTripMomentRoutes(m_router);
+    addSlideshowRoutes(m_router);
 }
 
 Service::~Service() = default;

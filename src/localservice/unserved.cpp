@@ -19,9 +19,6 @@ const Entry entries[] = {
     {"PUT", "/dives/{}/story-card-link", "putStoryCardLink"},
     {"DELETE", "/dives/{}/story-card-link", "deleteStoryCardLink"},
     {"POST", "/dives/{}/story-card-link/shared", "markStoryCardShared"},
-    {"POST", "/me/slideshow-links", "createSlideshowLink"},
-    {"PUT", "/me/slideshow-links/{}", "updateSlideshowLink"},
-    {"DELETE", "/me/slideshow-links/{}", "deleteSlideshowLink"},
     {"POST", "/sites/{}/catalog-suggest", "suggestSiteForCatalog"},
 };
 

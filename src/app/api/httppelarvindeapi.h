@@ -744,11 +744,17 @@ public:
     [[nodiscard]] QCoro::Task<> deleteStoryCardLink(QString accessToken, QString diveId);
     // Never fails, not even when the service cannot be reached.
     [[nodiscard]] QCoro::Task<> markStoryCardShared(QString accessToken, QString diveId);
-    [[nodiscard]] QCoro::Task<SlideshowLink>
-    createSlideshowLink(QString accessToken, QList<SlideshowLinkSlideIn> slides, QString title);
+    // `selection`: the dive ids the slideshow was made of; the service keeps one link per
+    // selection.
+    [[nodiscard]] QCoro::Task<SlideshowLink> createSlideshowLink(QString accessToken,
+                                                                 QList<SlideshowLinkSlideIn> slides, QString title,
+                                                                 QStringList selection = QStringList());
     [[nodiscard]] QCoro::Task<SlideshowLink> updateSlideshowLink(QString accessToken, QString linkId,
                                                                  QList<SlideshowLinkSlideIn> slides,
-                                                                 QString title);
+                                                                 QString title,
+                                                                 QStringList selection = QStringList());
+    // The account's slideshow links, newest first.
+    [[nodiscard]] QCoro::Task<QList<SlideshowLink>> listSlideshowLinks(QString accessToken);
     [[nodiscard]] QCoro::Task<> deleteSlideshowLink(QString accessToken, QString linkId);
     [[nodiscard]] QCoro::Task<QList<PrintTemplateCard>> listPrintTemplates(QString accessToken);
     // The default preferences when the service refuses.

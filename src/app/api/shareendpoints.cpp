@@ -19,11 +19,18 @@ template <typename R> QList<R> itemsOf(const HttpResponse &r, const char *record
     return JsonFields(answer, record).records<R>("items");
 }
 
-Json slideshowBody(const QList<SlideshowLinkSlideIn> &slides, const QString &title) {
+Json slideshowBody(const QList<SlideshowLinkSlideIn> &slides, const QString &title, const QStringList &selection) {
     Json list = Json::array();
     for (const auto &slide : slides)
         list.push_back(slide.toJson());
-    return {{"title", json::from(title)}, {"locale", json::from(UiCopy::boundLanguage())}, {"slides", list}};
+    Json body = {{"title", json::from(title)}, {"locale", json::from(UiCopy::boundLanguage())}, {"slides", list}};
+    if (!selection.isEmpty()) {
+        Json ids = Json::array();
+        for (const QString &id : selection)
+            ids.push_back(json::from(id));
+        body["selection"] = ids;
+    }
+    return body;
 }
 
 } // namespace
@@ -131,8 +138,8 @@ QCoro::Task<> HttpPelarvindeApi::markStoryCardShared(QString accessToken, QStrin
 
 QCoro::Task<SlideshowLink> HttpPelarvindeApi::createSlideshowLink(QString accessToken,
                                                                   QList<SlideshowLinkSlideIn> slides,
-                                                                  QString title) {
-    const Json body = slideshowBody(slides, title);
+                                                                  QString title, QStringList selection) {
+    const Json body = slideshowBody(slides, title, selection);
     const HttpResponse r =
         co_await authedPost(QStringLiteral("/me/slideshow-links"), std::move(accessToken), json::dump(body));
     if (r.status != 200) throw ApiException(t("errDiveSave"), r.status);
@@ -141,13 +148,19 @@ QCoro::Task<SlideshowLink> HttpPelarvindeApi::createSlideshowLink(QString access
 
 QCoro::Task<SlideshowLink> HttpPelarvindeApi::updateSlideshowLink(QString accessToken, QString linkId,
                                                                   QList<SlideshowLinkSlideIn> slides,
-                                                                  QString title) {
-    const Json body = slideshowBody(slides, title);
+                                                                  QString title, QStringList selection) {
+    const Json body = slideshowBody(slides, title, selection);
     AuthedRequest request{
         "PUT", pathOf("/me/slideshow-links/{}", {linkId}, "errDiveSave"), {}, json::dump(body), true};
     const HttpResponse r = co_await sendAuthed(std::move(accessToken), std::move(request));
     if (r.status != 200) throw ApiException(t("errDiveSave"), r.status);
     co_return SlideshowLink::fromJson(json::parse(r.jsonBytes()));
+}
+
+QCoro::Task<QList<SlideshowLink>> HttpPelarvindeApi::listSlideshowLinks(QString accessToken) {
+    const HttpResponse r = co_await authedGet(QStringLiteral("/me/slideshow-links"), std::move(accessToken));
+    if (r.status != 200) throw ApiException(t("errorLoginFailed"), r.status);
+    co_return itemsOf<SlideshowLink>(r, "SlideshowLinkList");
 }
 
 QCoro::Task<> HttpPelarvindeApi::deleteSlideshowLink(QString accessToken, QString linkId) {

@@ -79,6 +79,12 @@ QString formatDutchDate(const QDateTime &value) {
     return formatted(value, "yMMMd", QLocale::LongFormat, QLocale(QLocale::Dutch, QLocale::Netherlands));
 }
 
+QString formatDateIn(const QDateTime &value, const QString &language) {
+    const QLocale wanted(language);
+    const bool known = !language.isEmpty() && wanted.language() != QLocale::C;
+    return formatted(value, "yMMMd", QLocale::LongFormat, known ? wanted : QLocale());
+}
+
 bool systemUses24HourClock() {
     return platform::locale().uses24HourClock();
 }

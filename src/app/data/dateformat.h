@@ -15,6 +15,8 @@ QString formatNumericMonthDay(const QDateTime &value); // 1/5 · 5-1 (skeleton M
 QString formatYear(const QDateTime &value);
 // yMMMd in Dutch, whatever the interface language.
 QString formatDutchDate(const QDateTime &value);
+// yMMMd in the language code ("en", "nl"…); a code without locale data takes the default.
+QString formatDateIn(const QDateTime &value, const QString &language);
 QString formatTime(const QDateTime &value);      // 15:07, or 3:07 PM on a 12-hour system
 QString formatDateTime(const QDateTime &value);
 bool systemUses24HourClock();

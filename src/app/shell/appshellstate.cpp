@@ -23,6 +23,7 @@
 #include "features/onboarding/terms/termspagestate.h"
 #include "features/onboarding/tour/coachtour.h"
 #include "features/print/printwizardstate.h"
+#include "features/slideshow/slideshowwizardstate.h"
 #include "l10n/uicopy.h"
 #include "media/mediapick.h"
 #include "offline/coachtourstore.h"
@@ -94,6 +95,12 @@ constexpr int logbookArmMs = 200;
 // The equipment page changes neither the globe nor the logbook.
 [[nodiscard]] QCoro::Task<bool> openEquipmentThenNothing(QPointer<PelarvindeAppState> owner) {
     co_await openEquipmentFromShell(owner);
+    co_return false;
+}
+
+// A slideshow changes neither the globe nor the logbook.
+[[nodiscard]] QCoro::Task<bool> openSlideshowFromMore(HttpPelarvindeApi *api, Session session) {
+    co_await showSlideshowWizardPage(api, std::move(session), SlideshowOpening());
     co_return false;
 }
 
@@ -611,6 +618,7 @@ ShellHost::ShellHost(QObject *parent)
         hooks.screens[MoreChoice::newTrip] = [api, session] { return showTripEditorPage(api, session); };
         hooks.screens[MoreChoice::newCategory] = [api, session] { return showCategoryEditorPage(api, session); };
         hooks.screens[MoreChoice::newOperator] = [api, session] { return showOperatorEditorPage(api, session); };
+        hooks.screens[MoreChoice::slideshow] = [api, session] { return openSlideshowFromMore(api, session); };
         QPointer<LogbookPageState> horizonLogbook(m_logbook);
         hooks.screens[MoreChoice::newMedia] = [api, appState] {
             MediaEditorServices editor;

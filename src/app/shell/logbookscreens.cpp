@@ -13,6 +13,7 @@
 #include "features/groups/home/grouphomepagestate.h"
 #include "features/media_library/mediaeditorpagestate.h"
 #include "features/print/printwizardstate.h"
+#include "features/slideshow/slideshowwizardstate.h"
 #include "offline/logbookprefs.h"
 #include "platform/detached.h"
 #include "shell/logbookscroll.h"
@@ -116,6 +117,9 @@ void installLogbookScreens(LogbookPageState::Services &services, HttpPelarvindeA
     };
     services.openPrint = [api, now](std::optional<QStringList> diveIds, std::optional<QStringList> siteIds) {
         runDetached(showPrintWizardPage(api, now(), std::move(diveIds), std::move(siteIds)), "logbook print");
+    };
+    services.openSlideshow = [api, now](SlideshowOpening opening) {
+        return showSlideshowWizardPage(api, now(), std::move(opening));
     };
     services.openProfileViewer = [api, session, prefs](DiveListItem dive, QString title) {
         DiveProfileViewerState::Options options;

@@ -5,6 +5,7 @@
 #include "features/catalog/editors/catalogeditors.h"
 #include "features/chat/chatsheetstate.h"
 #include "features/globe/globeselectioncontroller.h"
+#include "features/slideshow/slideshowwizardstate.h"
 #include "features/trips/tripdossierpagestate.h"
 #include "offline/detailmemorycache.h"
 #include "platform/clipboard.h"
@@ -31,6 +32,16 @@ namespace {
     ChatSheetOptions options;
     options.peerUserId = userId;
     co_await showChatSheet(&owner->api(), linkId, name, owner->session(), std::move(options));
+}
+
+// Straight to the shot picker with the trip's dives.
+[[nodiscard]] QCoro::Task<> tripSlideshowOf(QPointer<PelarvindeAppState> owner, QString tripId, QString title) {
+    if (!owner) co_return;
+    SlideshowOpening opening;
+    opening.tripId = tripId;
+    opening.title = title;
+    opening.skipToShots = true;
+    co_await showSlideshowWizardPage(&owner->api(), owner->session(), std::move(opening));
 }
 
 [[nodiscard]] QCoro::Task<> tripBuddyQrOf(QPointer<PelarvindeAppState> owner) {
@@ -68,6 +79,9 @@ TripServices tripServicesOf(QPointer<PelarvindeAppState> owner, QPointer<GlobeSe
     };
     services.showBuddyQr = [owner] { return tripBuddyQrOf(owner); };
     services.editTrip = [owner, selection](CatalogGroup trip) { return tripEditOf(owner, selection, std::move(trip)); };
+    services.openSlideshow = [owner](QString tripId, QString title) {
+        return tripSlideshowOf(owner, std::move(tripId), std::move(title));
+    };
     services.copyText = [](QString text) { platform::clipboard().setText(text); };
     services.shareText = [](QString text) { runDetached(tripShareText(std::move(text)), "trip share sheet"); };
     return services;

@@ -5,7 +5,7 @@
 
 SlideshowLink SlideshowLink::fromJson(const Json &json) {
     JsonFields f(json, "SlideshowLink");
-    SlideshowLink l{f.flag("active", false), f.anyText("id"), f.text("url")};
+    SlideshowLink l{f.flag("active", false), f.anyText("id"), f.text("url"), f.stringsOnly("selection")};
     f.checkText("title");
     f.checkInteger("slide_count");
     return l;

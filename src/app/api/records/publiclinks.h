@@ -3,6 +3,7 @@
 #include "api/json/json.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The public link of a slideshow.
@@ -10,6 +11,8 @@ struct SlideshowLink {
     bool active = false;
     std::optional<QString> id;
     std::optional<QString> url;
+    // The dives the slideshow was made of, so a later visit finds its link again.
+    QStringList selection;
 
     static SlideshowLink fromJson(const Json &json);
 };

@@ -241,6 +241,17 @@ FocusScope {
             }
             Item { visible: !page.searchShown; Layout.fillWidth: true }
             PelarButton {
+                objectName: "logbook-slideshow"
+                visible: page.state.offersSlideshow && page.state.tab !== 3 && (page.searchShown ? !page.compact : true)
+                variant: "tonal"
+                lineIcon: "slideshow"
+                text: ""
+                Accessible.name: Copy.t("slideshow")
+                ToolTip.visible: hovered
+                ToolTip.text: Copy.t("slideshow")
+                onClicked: page.state.slideshowLogbook()
+            }
+            PelarButton {
                 objectName: "logbook-print"
                 visible: page.state.offersPrint && (page.searchShown ? !page.compact : true)
                 variant: "tonal"
@@ -492,6 +503,8 @@ FocusScope {
                     current: rowLoader.ListView.isCurrentItem
                     compact: page.compact
                     gap: page.rowGap
+                    offersSlideshow: page.state.offersSlideshow
+                    onSlideshowTapped: page.state.slideshowBuddy(rowLoader.model.itemId)
                 }
             }
             Component {
@@ -546,6 +559,8 @@ FocusScope {
                     onDeleteTapped: page.state.askDeleteSite(rowLoader.model.site_id)
                     offersPrint: page.state.offersPrint
                     onPrintTapped: page.state.printSite(rowLoader.model.site_id)
+                    offersSlideshow: page.state.offersSlideshow
+                    onSlideshowTapped: page.state.slideshowSite(rowLoader.model.site_id)
                 }
             }
         }

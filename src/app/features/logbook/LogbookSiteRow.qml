@@ -14,6 +14,8 @@ Item {
     signal tapped()
     signal deleteTapped()
     signal printTapped()
+    property bool offersSlideshow: false
+    signal slideshowTapped()
     readonly property bool selected: row.active || current
 
     objectName: row.row_key
@@ -64,6 +66,19 @@ Item {
                 text: site.row.subtitle
                 elide: Text.ElideRight
             }
+        }
+        PelarButton {
+            objectName: "logbook-site-slideshow-" + site.row.site_id
+            visible: site.offersSlideshow
+            variant: "text"
+            lineIcon: "slideshow"
+            text: ""
+            implicitHeight: AppTheme.compactControlHeight
+            focusPolicy: Qt.NoFocus
+            Accessible.name: Copy.t("slideshow")
+            ToolTip.visible: hovered
+            ToolTip.text: Copy.t("slideshow")
+            onClicked: site.slideshowTapped()
         }
         PelarButton {
             objectName: "logbook-site-print-" + site.row.site_id

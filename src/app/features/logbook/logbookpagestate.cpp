@@ -1369,6 +1369,28 @@ void LogbookPageState::printSite(const QString &siteId) {
     if (offersPrint()) m_services.openPrint(std::nullopt, QStringList{siteId});
 }
 
+void LogbookPageState::slideshowLogbook() {
+    if (m_services.openSlideshow) runDetached(m_services.openSlideshow(SlideshowOpening()), "logbook slideshow");
+}
+
+void LogbookPageState::slideshowSite(const QString &siteId) {
+    if (!m_services.openSlideshow) return;
+    SlideshowOpening opening;
+    opening.siteId = siteId;
+    for (const UserSite &site : m_sites)
+        if (site.id == siteId) opening.title = site.name;
+    runDetached(m_services.openSlideshow(std::move(opening)), "site slideshow");
+}
+
+void LogbookPageState::slideshowBuddy(const QString &buddyId) {
+    if (!m_services.openSlideshow) return;
+    SlideshowOpening opening;
+    opening.buddyId = buddyId;
+    for (const BuddyFiche &buddy : m_buddies)
+        if (buddy.id == buddyId) opening.title = buddy.name;
+    runDetached(m_services.openSlideshow(std::move(opening)), "buddy slideshow");
+}
+
 bool LogbookPageState::offers(const QString &action) const {
     if (action == QLatin1String("profile")) return bool(m_services.openProfileViewer);
     if (action == QLatin1String("delete")) return m_services.askDiveDelete && m_services.deleteDive;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/records/buddyrecords.h"
+#include "api/records/slideshowopening.h"
 #include "features/logbook/buddies/logbookbuddiestab.h"
 #include "features/logbook/groups/logbookgroupstab.h"
 #include "features/logbook/media/logbookmediatab.h"
@@ -100,6 +101,7 @@ class LogbookPageState : public ScreenState {
     Q_PROPERTY(bool offersDelete READ offersDelete CONSTANT)
     // The print actions: the session's print switch and a print wizard to open.
     Q_PROPERTY(bool offersPrint READ offersPrint NOTIFY rowsChanged)
+    Q_PROPERTY(bool offersSlideshow READ offersSlideshow CONSTANT)
     // The session's switches the rows follow.
     Q_PROPERTY(bool validationOn READ validationOn NOTIFY rowsChanged)
     // The tip whose video plays in the dialog ("" for none), and its player.
@@ -134,6 +136,8 @@ public:
         std::function<void(DiveListItem dive, QString title)> openProfileViewer;
         // Opens the print wizard: nothing preselected when both lists are unset.
         std::function<void(std::optional<QStringList> diveIds, std::optional<QStringList> siteIds)> openPrint;
+        // Opens the slideshow wizard on what is given; unset: no slideshow actions.
+        std::function<QCoro::Task<>(SlideshowOpening)> openSlideshow;
         // What the list's scrolling folds in the shell; unset: nothing.
         ScrollFold *scrollFold = nullptr;
         // How a tip's video plays; unset: the platform's player.
@@ -315,6 +319,11 @@ public:
     // Whether the dive's row offers printing: the print switch and the dive's own flag.
     Q_INVOKABLE bool divePrintable(const QString &diveId) const;
     Q_INVOKABLE void printSite(const QString &siteId);
+    // The slideshow of the whole logbook, of a site or of a buddy's dives.
+    bool offersSlideshow() const { return bool(m_services.openSlideshow); }
+    Q_INVOKABLE void slideshowLogbook();
+    Q_INVOKABLE void slideshowSite(const QString &siteId);
+    Q_INVOKABLE void slideshowBuddy(const QString &buddyId);
     // Whether a row offers an action whose screen may be missing ("profile", "delete").
     bool offers(const QString &action) const;
     [[nodiscard]] QCoro::Task<> deleteDive(QString diveId, bool withMedia = false);

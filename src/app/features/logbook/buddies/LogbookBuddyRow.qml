@@ -12,6 +12,8 @@ Item {
     property bool current: false
     property bool compact: false
     property int gap: 8
+    property bool offersSlideshow: false
+    signal slideshowTapped()
     readonly property string kind: row.kind
     readonly property bool panelled: kind === "banner" || kind === "inbound" || kind === "outbound" || kind === "buddy"
 
@@ -37,6 +39,8 @@ Item {
             out.push({ value: "chat", key: "logbook-buddy-chat-" + id, text: Copy.t("chat"), icon: "chat" })
         if (item.tab.offersCard)
             out.push({ value: "icard", key: "logbook-buddy-icard-" + id, text: Copy.t("icardExport"), icon: "upload" })
+        if (item.offersSlideshow)
+            out.push({ value: "slideshow", key: "logbook-buddy-slideshow-" + id, text: Copy.t("slideshow"), icon: "slideshow" })
         if (item.tab.offersEdit)
             out.push({ value: "edit", key: "logbook-buddy-edit-" + id, text: Copy.t("edit"), icon: "edit" })
         out.push({ value: "delete", key: "logbook-buddy-delete-" + id, text: Copy.t("delete"), icon: "delete" })
@@ -50,6 +54,7 @@ Item {
         else if (value === "unlink") item.tab.unlink(id)
         else if (value === "chat") item.tab.openChat(id)
         else if (value === "icard") item.tab.exportCard(id)
+        else if (value === "slideshow") item.slideshowTapped()
         else if (value === "edit") item.tab.edit(id)
         else if (value === "delete") item.tab.askDelete(id)
     }
@@ -227,6 +232,14 @@ Item {
             glyph: "upload"
             tip: Copy.t("icardExport")
             onActivated: item.tab.exportCard(item.row.itemId)
+        }
+        LogbookBuddyAction {
+            folded: item.compact
+            key: "logbook-buddy-slideshow-" + item.row.itemId
+            shown: item.kind === "buddy" && item.offersSlideshow
+            glyph: "slideshow"
+            tip: Copy.t("slideshowBuddy")
+            onActivated: item.slideshowTapped()
         }
         LogbookBuddyAction {
             folded: item.compact
