@@ -121,6 +121,7 @@ void installLogbookScreens(LogbookPageState::Services &services, HttpPelarvindeA
     services.openSlideshow = [api, now](SlideshowOpening opening) {
         return showSlideshowWizardPage(api, now(), std::move(opening));
     };
+    catalog.openSlideshow = services.openSlideshow;
     services.openProfileViewer = [api, session, prefs](DiveListItem dive, QString title) {
         DiveProfileViewerState::Options options;
         options.diveId = dive.id;
