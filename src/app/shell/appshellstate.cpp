@@ -14,6 +14,7 @@
 #include "features/dashboard/stats/statspagestate.h"
 #include "features/dive_edit/signing/pastevalidationstate.h"
 #include "features/logbook/logbookpagestate.h"
+#include "shell/logbooksmartscreens.h"
 #include "features/logbook/buddies/logbookbuddiestab.h"
 #include "features/life/card/taxoncardstate.h"
 #include "features/life/collection/lifecollectionstate.h"
@@ -490,6 +491,7 @@ ShellHost::ShellHost(QObject *parent)
     logbook.session = [owner] { return owner ? owner->session() : Session(); };
     installLogbookScreens(logbook, &root->api(), logbook.session,
                           [owner] { return owner ? owner->logbookPrefs() : nullptr; });
+    installLogbookSmartScreens(logbook.smartScreens, &root->api(), logbook.session, m_state->selection());
     GlobePageState::Services globe;
     globe.api = &root->api();
     globe.session = [owner] { return owner ? owner->session() : Session(); };
