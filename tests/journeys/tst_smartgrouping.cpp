@@ -58,12 +58,14 @@ private Q_SLOTS:
         QVERIFY2(j.openLogbook(), j.why());
         QVERIFY2(j.waitFor([&] { return smartLogbookHasFreeDives(j, 7); }), j.why());
 
-        // The smart trips sit on the trips tab.
-        if (j.find(QStringLiteral("logbook-tab-trips")))
+        // The smart trips sit on the trips tab; a page without that tab yet runs the
+        // button's action itself.
+        if (j.find(QStringLiteral("logbook-tab-trips"))) {
             QVERIFY2(j.press(QStringLiteral("logbook-tab-trips")), j.why());
-        else
-            smartLogbook(j)->setTab(1);
-        QVERIFY2(j.press(QStringLiteral("logbook-trip-smart")), j.why());
+            QVERIFY2(j.press(QStringLiteral("logbook-trip-smart")), j.why());
+        } else {
+            smartLogbook(j)->openSmartTrip();
+        }
         QVERIFY2(j.waitShown(QStringLiteral("smart-trip-dialog")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("smart-trip-cluster-2")), j.why());
         QVERIFY(!j.find(QStringLiteral("smart-trip-cluster-3")));

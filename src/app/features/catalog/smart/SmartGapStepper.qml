@@ -46,7 +46,7 @@ RowLayout {
             objectName: stepper.keyPrefix + "gap-value"
             anchors.centerIn: parent
             role: "strong"
-            text: stepper.state.gapDays
+            text: stepper.state.gapDays.toString()
         }
     }
     PelarButton {
