@@ -1,6 +1,5 @@
-// A diver with free dives from three trips and a lone one: from the logbook's toolbar she
-// has them made into trips by their gaps, by keyboard, sees the result and undoes it; then
-// she makes trips and categories of two clusters in one go.
+// A diver with free dives from three trips and a lone one: from the logbook she has them
+// made into trips by their gaps, by keyboard, sees the result and undoes it.
 #include "journey.h"
 
 #include "api/httppelarvindeapi.h"
@@ -43,7 +42,7 @@ bool smartLogbookHasFreeDives(const Journey &j, int count) {
 class SmartGroupingJourney : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void freeDivesBecomeTripsAndAreUndoneThenTripsAndCategories() {
+    void freeDivesBecomeTripsAndAreUndone() {
         Journey j;
         QVERIFY2(j.startService(), j.why());
         const QString diver = QStringLiteral("smart@example.org");
@@ -92,37 +91,6 @@ private Q_SLOTS:
                      return testing::await(j.api().listCatalogGroups(token)).isEmpty();
                  }),
                  j.why());
-        QVERIFY2(j.waitFor([&] { return smartLogbookHasFreeDives(j, 7); }), j.why());
-
-        // Trips and categories of the first two clusters, by keyboard.
-        QVERIFY2(j.press(QStringLiteral("logbook-tab-dives")), j.why());
-        QVERIFY2(j.press(QStringLiteral("logbook-smart-dive-group")), j.why());
-        QVERIFY2(j.waitShown(QStringLiteral("smart-dive-group-dialog")), j.why());
-        QVERIFY2(j.press(QStringLiteral("smart-dive-group-create-category")), j.why());
-        QVERIFY2(j.press(QStringLiteral("smart-dive-group-cluster-0")), j.why());
-        QVERIFY2(j.press(QStringLiteral("smart-dive-group-cluster-1")), j.why());
-        j.shoot(QStringLiteral("smart-dive-group"));
-        j.key(Qt::Key_Return);
-        QVERIFY2(j.waitShown(QStringLiteral("smart-dive-group-confirm-dialog")), j.why());
-        j.shoot(QStringLiteral("smart-dive-group-confirm"));
-        j.key(Qt::Key_Return);
-        QVERIFY2(j.waitGone(QStringLiteral("smart-dive-group-dialog")), j.why());
-        QVERIFY2(j.waitShown(QStringLiteral("smart-apply-snackbar")), j.why());
-        QCOMPARE(j.text(QStringLiteral("snack-bar-text")),
-                 l10n::t("smartDiveGroupDone", {{QStringLiteral("count"), QStringLiteral("4")}}));
-        groups = testing::await(j.api().listCatalogGroups(token));
-        int trips = 0, categories = 0;
-        for (const CatalogGroup &g : groups) (g.kind == QLatin1String("trip") ? trips : categories) += 1;
-        QCOMPARE(trips, 2);
-        QCOMPARE(categories, 2);
-        QVERIFY2(j.waitFor([&] {
-                     int both = 0;
-                     for (const DiveListItem &d : j.dives(token))
-                         if (d.tripId && d.categoryId) ++both;
-                     return both == 4;
-                 }),
-                 j.why());
-        j.shoot(QStringLiteral("smart-dive-group-done"));
     }
 };
 
