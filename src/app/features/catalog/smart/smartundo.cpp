@@ -73,7 +73,8 @@ QCoro::Task<> smartUndoSteps(HttpPelarvindeApi *api, QString token, SmartApplied
 
 QCoro::Task<> smartUndoAndReport(HttpPelarvindeApi *api, std::function<Session()> session, SmartApplied applied,
                                  QPointer<GlobeFocus> globe) {
-    const bool complete = co_await runSmartApplyUndo(api, session ? session() : Session(), std::move(applied));
+    const Session now = session ? session() : Session();
+    const bool complete = co_await runSmartApplyUndo(api, now, std::move(applied));
     if (complete) {
         if (globe) globe->requestReload();
         co_return;
