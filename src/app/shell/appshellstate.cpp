@@ -15,6 +15,7 @@
 #include "features/dashboard/stats/statspagestate.h"
 #include "features/dive_edit/signing/pastevalidationstate.h"
 #include "features/logbook/logbookpagestate.h"
+#include "shell/logbooksmartscreens.h"
 #include "features/logbook/buddies/logbookbuddiestab.h"
 #include "features/life/card/taxoncardstate.h"
 #include "features/life/collection/lifecollectionstate.h"
@@ -509,6 +510,7 @@ ShellHost::ShellHost(QObject *parent)
     logbook.catalogScreens.openTripDossier = [owner, tripSelection](CatalogGroup trip, QList<DiveListItem> dives) {
         return openTripFromLogbook(owner, tripSelection, std::move(trip), std::move(dives));
     };
+    installLogbookSmartScreens(logbook.smartScreens, &root->api(), logbook.session, m_state->selection());
     GlobePageState::Services globe;
     globe.api = &root->api();
     globe.session = [owner] { return owner ? owner->session() : Session(); };

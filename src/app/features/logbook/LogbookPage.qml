@@ -240,6 +240,30 @@ FocusScope {
                 }
             }
             Item { visible: !page.searchShown; Layout.fillWidth: true }
+            // The smart grouping: into trips on the trips tab, into trips and categories on the dives tab.
+            PelarButton {
+                objectName: "logbook-trip-smart"
+                visible: page.state.tab === 1 && page.state.offersSmartTrip && (page.searchShown ? !page.compact : true)
+                variant: "tonal"
+                lineIcon: "sailing"
+                text: ""
+                Accessible.name: Copy.t("smartTripTooltip")
+                ToolTip.visible: hovered
+                ToolTip.text: Copy.t("smartTripTooltip")
+                onClicked: page.state.openSmartTrip()
+            }
+            PelarButton {
+                objectName: "logbook-smart-dive-group"
+                visible: page.state.tab === 0 && !page.state.showShared && page.state.offersSmartDiveGroup
+                         && (page.searchShown ? !page.compact : true)
+                variant: "tonal"
+                lineIcon: "label"
+                text: ""
+                Accessible.name: Copy.t("smartDiveGroupTooltip")
+                ToolTip.visible: hovered
+                ToolTip.text: Copy.t("smartDiveGroupTooltip")
+                onClicked: page.state.openSmartDiveGroup()
+            }
             PelarButton {
                 objectName: "logbook-slideshow"
                 visible: page.state.offersSlideshow && page.state.tab !== 3 && (page.searchShown ? !page.compact : true)

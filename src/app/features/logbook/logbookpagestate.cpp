@@ -1595,3 +1595,29 @@ void LogbookPageState::closeTip() {
     Q_EMIT tipPlayerChanged();
     if (player) player->deleteLater();
 }
+
+void LogbookPageState::openSmartTrip() { runDetached(openSmartTask(true), "logbook smart trips"); }
+
+void LogbookPageState::openSmartDiveGroup() { runDetached(openSmartTask(false), "logbook smart dive groups"); }
+
+QCoro::Task<> LogbookPageState::openSmartTask(bool trips) {
+    // A copy: the hooks outlive a page that goes while the dialog is open.
+    const LogbookSmartScreens screens = m_services.smartScreens;
+    if (trips ? !screens.openSmartTrip : !screens.openSmartDiveGroup) co_return;
+    const Ticket ticket = beginAction();
+    QList<CatalogGroup> ownTrips;
+    for (const CatalogGroup &entry : m_catalog.entries())
+        if (entry.kind == QLatin1String("trip") && !entry.shared) ownTrips << entry;
+    const QList<DiveListItem> own = m_dives;
+    bool wrote = false;
+    if (trips)
+        wrote = co_await screens.openSmartTrip(own, ownTrips);
+    else
+        wrote = co_await screens.openSmartDiveGroup(own);
+    if (!ticket || !wrote) co_return;
+    // The globe's reload reloads this page as well.
+    if (m_globe)
+        m_globe->requestReload();
+    else
+        startLoad();
+}

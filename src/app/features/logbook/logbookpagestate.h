@@ -38,6 +38,13 @@ namespace platform {
 class Clock;
 }
 
+// The smart grouping dialogs the toolbar opens, with the own dives (and the own trips);
+// each answers whether it wrote something. Unset: the button is not offered.
+struct LogbookSmartScreens {
+    std::function<QCoro::Task<bool>(QList<DiveListItem>, QList<CatalogGroup>)> openSmartTrip;
+    std::function<QCoro::Task<bool>(QList<DiveListItem>)> openSmartDiveGroup;
+};
+
 // The logbook page: the account's own and shared dives loaded page by page, the lists
 // its tabs show, the search over them, their order and grouping, and the row actions.
 // The first page is the screen's load; the pages after it, the buddies' dives and the
@@ -110,6 +117,8 @@ class LogbookPageState : public ScreenState {
     Q_PROPERTY(QString openTipThumb READ openTipThumb NOTIFY tipPlayerChanged)
     Q_PROPERTY(QString openTipVideoUrl READ openTipVideoUrl NOTIFY tipPlayerChanged)
     Q_PROPERTY(VideoPlayerState *tipPlayer READ tipPlayer NOTIFY tipPlayerChanged)
+    Q_PROPERTY(bool offersSmartTrip READ offersSmartTrip CONSTANT)
+    Q_PROPERTY(bool offersSmartDiveGroup READ offersSmartDiveGroup CONSTANT)
 
 public:
     static constexpr int pageSize = 200;
@@ -150,6 +159,7 @@ public:
         LogbookMediaScreens mediaScreens;
         // The catalogue screens of the categories, trips and dive schools tabs.
         LogbookCatalogScreens catalogScreens;
+        LogbookSmartScreens smartScreens;
     };
     // Tip videos and their pictures.
     struct TipLinks {
@@ -328,6 +338,12 @@ public:
     bool offers(const QString &action) const;
     [[nodiscard]] QCoro::Task<> deleteDive(QString diveId, bool withMedia = false);
     [[nodiscard]] QCoro::Task<> prepareSiteDelete(QString siteId);
+    // The smart grouping dialogs; what they wrote reloads the globe and the page.
+    bool offersSmartTrip() const { return bool(m_services.smartScreens.openSmartTrip); }
+    bool offersSmartDiveGroup() const { return bool(m_services.smartScreens.openSmartDiveGroup); }
+    Q_INVOKABLE void openSmartTrip();
+    Q_INVOKABLE void openSmartDiveGroup();
+    [[nodiscard]] QCoro::Task<> openSmartTask(bool trips);
     [[nodiscard]] QCoro::Task<> deleteSite(QString siteId);
 
 Q_SIGNALS:

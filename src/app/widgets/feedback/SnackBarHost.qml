@@ -53,7 +53,7 @@ Item {
             }
             Button {
                 id: action
-                objectName: "snack-bar-action"
+                objectName: host.snackBars && host.snackBars.actionKey !== "" ? host.snackBars.actionKey : "snack-bar-action"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: host.snackBars !== null && host.snackBars.actionLabel !== ""
                 text: host.snackBars ? host.snackBars.actionLabel : ""

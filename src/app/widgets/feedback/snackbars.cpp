@@ -18,12 +18,23 @@ void SnackBars::showFor(const QString &text, int durationMs, const QString &key)
     if (!m_current) next();
 }
 
+void SnackBars::showNow(const QString &text, Sticky sticky) {
+    const bool acts = sticky.action && !sticky.actionLabel.isEmpty();
+    Message message{text, sticky.actionLabel, std::move(sticky.action), acts ? 0 : plainMs, sticky.key,
+                    sticky.actionKey, acts};
+    m_queue.push_front(std::move(message));
+    next();
+}
+
 void SnackBars::next() {
     m_current.reset();
     if (!m_queue.empty()) {
         m_current = std::move(m_queue.front());
         m_queue.pop_front();
-        m_timer.start(m_current->durationMs());
+        if (m_current->untilActed)
+            m_timer.stop();
+        else
+            m_timer.start(m_current->durationMs());
     } else {
         m_timer.stop();
     }
