@@ -5,6 +5,7 @@
 #include "features/buddies/joining/joinqrsheetstate.h"
 #include "features/dive_edit/editor/newdivepagestate.h"
 #include "features/logbook/logbookpagestate.h"
+#include "features/story/storycardpagestate.h"
 #include "offline/offlineengine.h"
 #include "root/pelarvindeappstate.h"
 #include "shell/equipmentopening.h"
@@ -39,6 +40,11 @@ QCoro::Task<> showSigningJoinCode(QPointer<PelarvindeAppState> owner, QString di
     co_await showJoinQrSheet(&owner->api(), owner->session(), std::move(request));
 }
 
+QCoro::Task<> showStoryCardFromEditor(QPointer<PelarvindeAppState> owner, QString diveId) {
+    if (!owner) co_return;
+    co_await showStoryCardPage(&owner->api(), std::move(diveId), owner->session());
+}
+
 DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner) {
     DiveEditorServices services;
     services.api = &owner->api();
@@ -56,6 +62,7 @@ DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner) {
     services.openSiteInfo = [owner](SiteInfoTarget target) {
         return openSiteInfoFromDiveEditor(owner, std::move(target));
     };
+    services.openStoryCard = [owner](QString diveId) { return showStoryCardFromEditor(owner, std::move(diveId)); };
     return services;
 }
 

@@ -11,6 +11,7 @@
 #include "features/groups/editor/groupeditsheetstate.h"
 #include "features/groups/home/grouphomepagestate.h"
 #include "features/print/printwizardstate.h"
+#include "features/story/storycardpagestate.h"
 #include "offline/logbookprefs.h"
 #include "platform/detached.h"
 #include "shell/logbookscroll.h"
@@ -102,6 +103,9 @@ void installLogbookScreens(LogbookPageState::Services &services, HttpPelarvindeA
     };
     services.openPrint = [api, now](std::optional<QStringList> diveIds, std::optional<QStringList> siteIds) {
         runDetached(showPrintWizardPage(api, now(), std::move(diveIds), std::move(siteIds)), "logbook print");
+    };
+    services.openStoryCard = [api, now](QString diveId) {
+        runDetached(showStoryCardPage(api, std::move(diveId), now()), "logbook story card");
     };
     services.openProfileViewer = [api, session, prefs](DiveListItem dive, QString title) {
         DiveProfileViewerState::Options options;

@@ -59,6 +59,7 @@ FocusScope {
         else if (name === "edit") page.state.editDive(diveId)
         else if (name === "delete") page.state.askDeleteDive(diveId)
         else if (name === "print") page.state.printDive(diveId)
+        else if (name === "share") page.state.openStoryCard(diveId)
     }
 
     // A row's own action: a buddy opens in its editor.
@@ -436,6 +437,7 @@ FocusScope {
                     offersProfile: page.state.offersProfile
                     offersDelete: page.state.offersDelete
                     printable: page.state.offersPrint && page.state.divePrintable(rowLoader.model.dive_id)
+                    offersStory: page.state.offersStory
                     onTapped: { list.currentIndex = rowLoader.index; page.state.activateRow(rowLoader.index) }
                     onBadgeTapped: (label) => page.state.searchText = label
                     onAction: (name) => page.runDiveAction(rowLoader.model.dive_id, name)

@@ -69,6 +69,8 @@ struct DiveEditorServices {
     std::function<QCoro::Task<>(QString diveId, QString buddyId, QString role)> showJoinCode;
     // The site's editor or page; installed by the shell, empty where there is none.
     std::function<QCoro::Task<SiteInfoOutcome>(SiteInfoTarget)> openSiteInfo;
+    // The story card of a stored dive; installed by the shell, empty where there is none.
+    std::function<QCoro::Task<>(QString diveId)> openStoryCard;
 };
 
 // The editor-wide facts a section's rules depend on, as they are at the moment of a call.

@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Layouts
+import Pelarvinde
+
+// One fact of a story card: a teal icon and its text.
+RowLayout {
+    id: fact
+    required property StoryCardFace face
+    property string iconName: ""
+    property string text: ""
+    property color tint: face.colors.white
+    property real fontSize: face.metrics.nameSize
+    property int maxLines: 1
+    property int weight: Font.Medium
+    property bool expand: true
+    readonly property bool big: fontSize > face.metrics.iconLargeFrom
+
+    spacing: face.metrics.iconGap
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+
+    LineIcon {
+        Layout.alignment: Qt.AlignTop
+        Layout.topMargin: fact.big ? fact.face.metrics.iconLargeTop : fact.face.metrics.iconSmallTop
+        name: fact.iconName
+        size: fact.big ? fact.face.metrics.iconLarge : fact.face.metrics.iconSmall
+        color: fact.face.colors.teal
+    }
+    Text {
+        Layout.fillWidth: fact.expand
+        text: fact.text
+        color: fact.tint
+        font.family: AppTheme.fontFamily
+        font.pixelSize: fact.fontSize
+        font.weight: fact.weight
+        lineHeight: 1.15
+        maximumLineCount: fact.maxLines
+        wrapMode: fact.maxLines > 1 ? Text.Wrap : Text.NoWrap
+        elide: Text.ElideRight
+        Accessible.ignored: true
+    }
+}
