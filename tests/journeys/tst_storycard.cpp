@@ -6,7 +6,9 @@
 
 #include "widgets/map/tileservices.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,7 +44,6 @@ private Q_SLOTS:
         QVERIFY2(j.launch(size), j.why());
         QVERIFY2(j.signIn(lines.value(0), lines.value(1)), j.why());
         QVERIFY2(j.openLogbook(), j.why());
-        const bool compact = size.width() < 1000;
         // A dive of the demo logbook: each has a site with coordinates and a profile.
         QString diveId;
         QVERIFY2(j.waitFor([&] {
@@ -52,6 +53,8 @@ private Q_SLOTS:
             return true;
         }),
                  "no dive rows");
+        // A narrow logbook keeps the row's actions in its menu.
+        const bool compact = !j.shownKeys(QStringLiteral("logbook-more-") + diveId).isEmpty();
         if (compact) {
             QVERIFY2(j.click(QStringLiteral("logbook-more-") + diveId), j.why());
             QVERIFY2(j.waitShown(QStringLiteral("logbook-story-dive-") + diveId), j.why());
@@ -104,6 +107,8 @@ private Q_SLOTS:
         QImageReader reader(chosen);
         QCOMPARE(reader.format(), QByteArray("png"));
         QCOMPARE(reader.size(), QSize(1080, 1920));
+        const QString shots = qEnvironmentVariable("PELARVINDE_SHOTS");
+        if (!shots.isEmpty()) QFile::copy(chosen, QDir(shots).filePath(QStringLiteral("story-card-saved-profile-9x16.png")));
 
         // Escape leaves the page for the logbook.
         QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("story-card-save"))->isEnabled(); }), j.why());

@@ -37,6 +37,8 @@ RowLayout {
         maximumLineCount: fact.maxLines
         wrapMode: fact.maxLines > 1 ? Text.Wrap : Text.NoWrap
         elide: Text.ElideRight
+        style: Text.Raised
+        styleColor: fact.face.colors.shadow
         Accessible.ignored: true
     }
 }

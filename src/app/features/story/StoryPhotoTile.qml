@@ -38,12 +38,12 @@ Item {
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
         }
-        LineIcon {
-            anchors.centerIn: parent
-            visible: tile.source === ""
-            name: tile.iconName !== "" ? tile.iconName : "image"
-            color: AppTheme.surfaces.accent
-        }
+    }
+    LineIcon {
+        anchors.centerIn: parent
+        visible: tile.source === ""
+        name: tile.iconName !== "" ? tile.iconName : "image"
+        color: AppTheme.surfaces.accent
     }
     Rectangle {
         anchors.fill: parent

@@ -149,7 +149,7 @@ QVariantMap StoryCardFace::metrics() const {
         {QStringLiteral("bandLarge"), 20},
         {QStringLiteral("labelSmall"), 11},
         {QStringLiteral("labelLarge"), 13},
-        {QStringLiteral("labelBoxWidth"), 80},
+        {QStringLiteral("labelBoxWidth"), 160},
         {QStringLiteral("hairline"), 1},
         {QStringLiteral("iconLarge"), 22},
         {QStringLiteral("iconSmall"), 16},
