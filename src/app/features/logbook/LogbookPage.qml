@@ -598,6 +598,7 @@ FocusScope {
                     onClicked: page.state.cancelDelete()
                 },
                 PelarButton {
+                    id: siteDeleteYes
                     objectName: "logbook-site-delete-yes"
                     variant: "filled"
                     focus: true
@@ -606,8 +607,8 @@ FocusScope {
                     background: Rectangle {
                         radius: AppTheme.controlRadius
                         color: AppTheme.colors.error
-                        opacity: parent.down ? 0.8 : 1
-                        border.width: parent.visualFocus ? 2 : 0
+                        opacity: siteDeleteYes.down ? 0.8 : 1
+                        border.width: siteDeleteYes.visualFocus ? 2 : 0
                         border.color: AppTheme.colors.onError
                     }
                     onClicked: page.state.confirmDelete()

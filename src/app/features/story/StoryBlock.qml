@@ -12,21 +12,21 @@ GlassPanel {
     default property alias blockContent: body.data
 
     Layout.fillWidth: true
-    borderRadius: measures.blockRadius
-    implicitHeight: column.implicitHeight + 2 * measures.blockPad
+    borderRadius: measures.block_radius
+    implicitHeight: column.implicitHeight + 2 * measures.block_pad
 
     ColumnLayout {
         id: column
-        x: block.measures.blockPad
-        y: block.measures.blockPad
-        width: block.width - 2 * block.measures.blockPad
+        x: block.measures.block_pad
+        y: block.measures.block_pad
+        width: block.width - 2 * block.measures.block_pad
         spacing: AppTheme.spaceS
         RowLayout {
             Layout.fillWidth: true
             spacing: AppTheme.spaceS
             Rectangle {
-                Layout.preferredWidth: block.measures.barWidth
-                Layout.preferredHeight: block.measures.barHeight
+                Layout.preferredWidth: block.measures.bar_width
+                Layout.preferredHeight: block.measures.bar_height
                 radius: width / 2
                 color: AppTheme.surfaces.accent
             }

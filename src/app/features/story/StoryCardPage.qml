@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -12,7 +14,7 @@ Rectangle {
     property NavigatorRoute route: null
     required property StoryCardPageState state
     readonly property var measures: state.measures
-    readonly property bool wide: width >= measures.wideFrom
+    readonly property bool wide: width >= measures.wide_from
     readonly property var hashtagList: ["#scubadiving", "#divelog", "#pelarvinde"]
 
     color: AppTheme.colors.background
@@ -51,15 +53,15 @@ Rectangle {
         anchors.top: bar.bottom
         anchors.bottom: footer.top
         anchors.margins: AppTheme.spaceL
-        width: visible ? page.measures.sideWidth : 0
+        width: visible ? page.measures.side_width : 0
         StoryBlock {
             width: parent.width
             measures: page.measures
             title: Copy.t("storyPreview")
-            Loader {
+            Item {
+                id: sideSlot
                 Layout.fillWidth: true
-                active: page.wide
-                sourceComponent: StoryCardPreview { state: page.state }
+                implicitHeight: page.wide ? preview.implicitHeight : 0
             }
         }
     }
@@ -210,10 +212,10 @@ Rectangle {
                 visible: page.state.loaded && !page.wide
                 measures: page.measures
                 title: Copy.t("storyPreview")
-                Loader {
+                Item {
+                    id: columnSlot
                     Layout.fillWidth: true
-                    active: !page.wide
-                    sourceComponent: StoryCardPreview { state: page.state }
+                    implicitHeight: page.wide ? 0 : preview.implicitHeight
                 }
             }
 
@@ -323,7 +325,7 @@ Rectangle {
                             required property string modelData
                             objectName: "story-card-hashtag-" + modelData.substring(1)
                             label: modelData
-                            selected: page.state.hashtags.indexOf(modelData) >= 0
+                            selected: page.state.hasHashtag(modelData)
                             onTapped: page.state.toggleHashtag(modelData, !selected)
                         }
                     }
@@ -365,7 +367,7 @@ Rectangle {
                         measures: page.measures
                         source: page.state.satelliteThumb
                         iconName: "globe"
-                        chosen: page.state.reelShots.indexOf("__globe__") >= 0
+                        chosen: page.state.globeInReel
                         label: Copy.t("satellite")
                         enabled: !page.state.working
                         onTapped: page.state.toggleReelShot("__globe__")
@@ -375,6 +377,14 @@ Rectangle {
         }
     }
 
+    // One live card, shown in the side column when the page is wide, else in the form.
+    StoryCardPreview {
+        id: preview
+        parent: page.wide ? sideSlot : columnSlot
+        width: parent ? parent.width : 0
+        state: page.state
+    }
+
     Rectangle {
         id: footer
         visible: !page.state.loading
@@ -382,7 +392,12 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: visible ? actions.implicitHeight + 2 * AppTheme.spaceM : 0
-        color: AppTheme.surfaces.panelFill
+        // Opaque under its glass, so nothing of the scrolled form shows through.
+        color: AppTheme.colors.background
+        Rectangle {
+            anchors.fill: parent
+            color: AppTheme.surfaces.panelFill
+        }
         ColumnLayout {
             id: actions
             x: AppTheme.spaceL

@@ -10,7 +10,7 @@ Item {
     required property StoryCardPageState state
     readonly property var measures: state.measures
     readonly property real ratio: state.previewRatio
-    readonly property real boxWidth: Math.min(width, measures.previewMax, measures.previewMax * ratio)
+    readonly property real boxWidth: Math.min(width, measures.preview_max, measures.preview_max * ratio)
 
     Layout.fillWidth: true
     implicitHeight: boxWidth / ratio
@@ -20,7 +20,7 @@ Item {
         x: (preview.width - width) / 2
         width: preview.boxWidth
         height: preview.boxWidth / preview.ratio
-        radius: preview.measures.previewRadius
+        radius: preview.measures.preview_radius
         Accessible.role: Accessible.Graphic
         Accessible.name: preview.state.face.title
 

@@ -9,8 +9,8 @@ Rectangle {
     property string iconName: ""
     property string text: ""
 
-    implicitWidth: row.implicitWidth + 2 * face.metrics.chipPadX
-    implicitHeight: row.implicitHeight + 2 * face.metrics.chipPadY
+    implicitWidth: row.implicitWidth + 2 * face.metrics.chip_pad_x
+    implicitHeight: row.implicitHeight + 2 * face.metrics.chip_pad_y
     radius: height / 2
     color: Qt.alpha(face.colors.teal, 0.22)
     border.width: face.metrics.hairline
@@ -20,13 +20,13 @@ Rectangle {
 
     RowLayout {
         id: row
-        x: chip.face.metrics.chipPadX
-        width: chip.width - 2 * chip.face.metrics.chipPadX
+        x: chip.face.metrics.chip_pad_x
+        width: chip.width - 2 * chip.face.metrics.chip_pad_x
         anchors.verticalCenter: parent.verticalCenter
-        spacing: chip.face.metrics.chipGap
+        spacing: chip.face.metrics.chip_gap
         LineIcon {
             name: chip.iconName
-            size: chip.face.metrics.chipIconSize
+            size: chip.face.metrics.chip_icon_size
             color: chip.face.colors.white
         }
         Text {
@@ -34,7 +34,7 @@ Rectangle {
             text: chip.text
             color: chip.face.colors.white
             font.family: AppTheme.fontFamily
-            font.pixelSize: chip.face.metrics.chipTextSize
+            font.pixelSize: chip.face.metrics.chip_text_size
             font.weight: Font.DemiBold
             elide: Text.ElideRight
             Accessible.ignored: true

@@ -8,7 +8,7 @@ Item {
     property bool large: false
     property real renderScale: 1
     readonly property real place: large ? face.placeLarge : face.placeSmall
-    readonly property real labelWidth: face.metrics.labelBoxWidth
+    readonly property real labelWidth: face.metrics.label_box_width
 
     visible: large ? face.hasSparkLarge : face.hasSparkSmall
     Accessible.role: Accessible.Graphic
@@ -18,7 +18,7 @@ Item {
         anchors.fill: parent
         face: spark.face
         large: spark.large
-        labelBand: spark.large ? spark.face.metrics.bandLarge : spark.face.metrics.bandSmall
+        labelBand: spark.large ? spark.face.metrics.band_large : spark.face.metrics.band_small
         renderScale: spark.renderScale
     }
     Text {
@@ -30,7 +30,7 @@ Item {
         text: spark.face.maxLabel
         color: spark.face.colors.white
         font.family: AppTheme.fontFamily
-        font.pixelSize: spark.large ? spark.face.metrics.labelLarge : spark.face.metrics.labelSmall
+        font.pixelSize: spark.large ? spark.face.metrics.label_large : spark.face.metrics.label_small
         font.bold: true
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight

@@ -24,7 +24,7 @@ Item {
 
     RoundClip {
         anchors.fill: parent
-        radius: tile.measures.thumbRadius
+        radius: tile.measures.thumb_radius
         Rectangle {
             anchors.fill: parent
             color: Qt.alpha(AppTheme.surfaces.accent, 0.16)
@@ -47,7 +47,7 @@ Item {
     }
     Rectangle {
         anchors.fill: parent
-        radius: tile.measures.thumbRadius
+        radius: tile.measures.thumb_radius
         color: "transparent"
         border.width: tile.chosen || tile.activeFocus ? tile.measures.picked : tile.measures.unpicked
         border.color: tile.chosen || tile.activeFocus ? AppTheme.surfaces.accent

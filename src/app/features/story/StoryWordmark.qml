@@ -7,7 +7,7 @@ Item {
     id: lockup
     required property StoryCardFace face
     property real renderScale: 1
-    readonly property real markHeight: face.metrics.wordmarkHeight
+    readonly property real markHeight: face.metrics.wordmark_height
 
     objectName: "story-card-wordmark"
     implicitWidth: face.hasWordmark ? badge.width : name.implicitWidth
@@ -21,9 +21,9 @@ Item {
         text: "Pelarvinde"
         color: lockup.face.colors.white
         font.family: AppTheme.fontFamily
-        font.pixelSize: lockup.face.metrics.wordmarkTextSize
+        font.pixelSize: lockup.face.metrics.wordmark_text_size
         font.weight: Font.ExtraBold
-        font.letterSpacing: 0.2
+        font.letterSpacing: lockup.face.metrics.wordmark_tracking
         style: Text.Raised
         styleColor: Qt.alpha(lockup.face.colors.navy, 0.6)
     }
@@ -39,16 +39,16 @@ Item {
     Rectangle {
         id: badge
         visible: lockup.face.hasWordmark
-        width: mark.width + 2 * lockup.face.metrics.wordmarkPadX
-        height: mark.height + 2 * lockup.face.metrics.wordmarkPadY
-        radius: lockup.face.metrics.wordmarkRadius
+        width: mark.width + 2 * lockup.face.metrics.wordmark_pad_x
+        height: mark.height + 2 * lockup.face.metrics.wordmark_pad_y
+        radius: lockup.face.metrics.wordmark_radius
         color: lockup.face.colors.badge
         border.width: lockup.face.metrics.hairline
         border.color: Qt.alpha(lockup.face.colors.white, 0.7)
         StoryStill {
             id: mark
-            x: lockup.face.metrics.wordmarkPadX
-            y: lockup.face.metrics.wordmarkPadY
+            x: lockup.face.metrics.wordmark_pad_x
+            y: lockup.face.metrics.wordmark_pad_y
             height: lockup.markHeight
             width: lockup.markHeight * lockup.face.wordmarkAspect
             image: lockup.face.wordmark

@@ -53,13 +53,13 @@ class StoryCardFace : public QObject {
     Q_PROPERTY(double placeLarge READ placeLarge NOTIFY changed)
     Q_PROPERTY(bool hasSparkSmall READ hasSparkSmall NOTIFY changed)
     Q_PROPERTY(bool hasSparkLarge READ hasSparkLarge NOTIFY changed)
-    Q_PROPERTY(QImage backdrop READ backdrop NOTIFY changed)
+    Q_PROPERTY(QVariant backdrop READ backdropValue NOTIFY changed)
     Q_PROPERTY(bool hasBackdrop READ hasBackdrop NOTIFY changed)
-    Q_PROPERTY(QImage wordmark READ wordmark NOTIFY changed)
+    Q_PROPERTY(QVariant wordmark READ wordmarkValue NOTIFY changed)
     Q_PROPERTY(bool hasWordmark READ hasWordmark NOTIFY changed)
     Q_PROPERTY(double wordmarkAspect READ wordmarkAspect NOTIFY changed)
-    Q_PROPERTY(QVariantMap metrics READ metrics NOTIFY changed)
-    Q_PROPERTY(QVariantMap colors READ colors CONSTANT)
+    Q_PROPERTY(QVariant metrics READ metricsValue NOTIFY changed)
+    Q_PROPERTY(QVariant colors READ colorsValue CONSTANT)
 public:
     explicit StoryCardFace(QObject *parent = nullptr);
 
@@ -89,12 +89,17 @@ public:
     bool hasSparkSmall() const { return sparkSamples(false).size() >= 2; }
     bool hasSparkLarge() const { return sparkSamples(true).size() >= 2; }
     QImage backdrop() const { return m_in.backdrop; }
+    QVariant backdropValue() const { return QVariant::fromValue(m_in.backdrop); }
     bool hasBackdrop() const { return !m_in.backdrop.isNull(); }
     QImage wordmark() const { return m_in.wordmark; }
+    QVariant wordmarkValue() const { return QVariant::fromValue(m_in.wordmark); }
     bool hasWordmark() const { return !m_in.wordmark.isNull(); }
     double wordmarkAspect() const;
     QVariantMap metrics() const;
     QVariantMap colors() const;
+    // As QML reads them: plain values, looked up by name.
+    QVariant metricsValue() const { return metrics(); }
+    QVariant colorsValue() const { return colors(); }
 
     // The reduced samples drawn small (120) or large (240), and the depth the chart's
     // bottom stands for.
@@ -152,13 +157,15 @@ private:
 class StoryStillItem : public QQuickPaintedItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(StoryStill)
-    Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY inputChanged)
+    Q_PROPERTY(QVariant image READ imageValue WRITE setImageValue NOTIFY inputChanged)
     Q_PROPERTY(double renderScale READ renderScale WRITE setRenderScale NOTIFY inputChanged)
 public:
     explicit StoryStillItem(QQuickItem *parent = nullptr);
 
     QImage image() const { return m_image; }
     void setImage(const QImage &image);
+    QVariant imageValue() const { return QVariant::fromValue(m_image); }
+    void setImageValue(const QVariant &image) { setImage(image.value<QImage>()); }
     double renderScale() const { return m_renderScale; }
     void setRenderScale(double scale);
 

@@ -134,13 +134,13 @@ StoryCardPageState::StoryCardPageState(Deps deps, QObject *parent)
 }
 
 QVariantMap StoryCardPageState::measures() const {
-    return {{QStringLiteral("thumb"), 64},         {QStringLiteral("thumbRadius"), 8},
-            {QStringLiteral("strip"), 72},         {QStringLiteral("previewMax"), 420},
-            {QStringLiteral("previewRadius"), 16}, {QStringLiteral("blockRadius"), 16},
-            {QStringLiteral("blockPad"), 12},      {QStringLiteral("barWidth"), 3},
-            {QStringLiteral("barHeight"), 16},     {QStringLiteral("hintSize"), 12},
+    return {{QStringLiteral("thumb"), 64},         {QStringLiteral("thumb_radius"), 8},
+            {QStringLiteral("strip"), 72},         {QStringLiteral("preview_max"), 420},
+            {QStringLiteral("preview_radius"), 16}, {QStringLiteral("block_radius"), 16},
+            {QStringLiteral("block_pad"), 12},      {QStringLiteral("bar_width"), 3},
+            {QStringLiteral("bar_height"), 16},     {QStringLiteral("hint_size"), 12},
             {QStringLiteral("picked"), 2.4},       {QStringLiteral("unpicked"), 1},
-            {QStringLiteral("wideFrom"), 1100},    {QStringLiteral("sideWidth"), 460}};
+            {QStringLiteral("wide_from"), 1100},    {QStringLiteral("side_width"), 460}};
 }
 
 double StoryCardPageState::previewRatio() const {

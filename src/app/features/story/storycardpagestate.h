@@ -55,10 +55,11 @@ class StoryCardPageState : public ScreenState {
     Q_PROPERTY(QString caption READ caption WRITE setCaption NOTIFY captionChanged)
     Q_PROPERTY(QStringList hashtags READ hashtags NOTIFY captionChanged)
     Q_PROPERTY(QStringList reelShots READ reelShots NOTIFY reelChanged)
+    Q_PROPERTY(bool globeInReel READ globeInReel NOTIFY reelChanged)
     Q_PROPERTY(QString satelliteThumb READ satelliteThumb NOTIFY reelChanged)
     Q_PROPERTY(bool shareTip READ shareTip NOTIFY shareTipChanged)
     Q_PROPERTY(KeyedListModel *photos READ photos CONSTANT)
-    Q_PROPERTY(QVariantMap measures READ measures CONSTANT)
+    Q_PROPERTY(QVariant measures READ measuresValue CONSTANT)
 public:
     struct Deps {
         HttpPelarvindeApi *api = nullptr;
@@ -104,11 +105,13 @@ public:
     void setCaption(const QString &caption);
     QStringList hashtags() const { return m_hashtags; }
     QStringList reelShots() const { return m_reelShots; }
+    bool globeInReel() const { return m_reelShots.contains(QStringLiteral("__globe__")); }
     QString satelliteThumb() const;
     bool shareTip() const { return m_shareTip; }
     KeyedListModel *photos() const { return m_photos; }
     // The page's own measures: thumbnails, the strip, the preview's bounds.
     QVariantMap measures() const;
+    QVariant measuresValue() const { return measures(); }
 
     const std::optional<StoryCardView> &view() const { return m_view; }
     StoryCardBackdrop backdropChoice() const { return m_backdrop; }
@@ -133,6 +136,7 @@ public:
     Q_INVOKABLE void selectDivePhoto(const QString &mediaId);
     Q_INVOKABLE void toggleReelShot(const QString &id);
     Q_INVOKABLE void toggleHashtag(const QString &tag, bool on);
+    Q_INVOKABLE bool hasHashtag(const QString &tag) const { return m_hashtags.contains(tag); }
     Q_INVOKABLE void setShowName(bool on);
     Q_INVOKABLE void setShowBuddies(bool on);
     Q_INVOKABLE void setShowNumber(bool on);

@@ -82,7 +82,8 @@ QByteArray encodeStoryPng(const QImage &image) {
 QCoro::Task<QByteArray> buildStoryCardPng(QQmlEngine *engine, StoryCardPngInputs in) {
     const QPointer<QQmlEngine> alive(engine);
     StoryCardInputs inputs;
-    inputs.backdrop = co_await decodeStoryStill(in.backdrop ? in.backdrop : in.brandBackdrop);
+    const std::optional<QByteArray> backdropBytes = in.backdrop ? in.backdrop : in.brandBackdrop;
+    inputs.backdrop = co_await decodeStoryStill(backdropBytes);
     inputs.wordmark = co_await decodeStoryStill(in.wordmark);
     if (!alive) throw ApiException(t("storyCardRenderFailed"));
     inputs.view = std::move(in.view);
