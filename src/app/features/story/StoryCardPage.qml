@@ -325,7 +325,7 @@ Rectangle {
                             required property string modelData
                             objectName: "story-card-hashtag-" + modelData.substring(1)
                             label: modelData
-                            selected: page.state.hasHashtag(modelData)
+                            selected: page.state.hasHashtag(page.state.hashtags, modelData)
                             onTapped: page.state.toggleHashtag(modelData, !selected)
                         }
                     }

@@ -136,7 +136,8 @@ public:
     Q_INVOKABLE void selectDivePhoto(const QString &mediaId);
     Q_INVOKABLE void toggleReelShot(const QString &id);
     Q_INVOKABLE void toggleHashtag(const QString &tag, bool on);
-    Q_INVOKABLE bool hasHashtag(const QString &tag) const { return m_hashtags.contains(tag); }
+    // Given the chosen tags, so that a binding follows them.
+    Q_INVOKABLE bool hasHashtag(const QStringList &chosen, const QString &tag) const { return chosen.contains(tag); }
     Q_INVOKABLE void setShowName(bool on);
     Q_INVOKABLE void setShowBuddies(bool on);
     Q_INVOKABLE void setShowNumber(bool on);
