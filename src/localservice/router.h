@@ -118,6 +118,7 @@ void addSitePageRoutes(Router &router);
 // Whether the site is a buddy's or the catalogue's that the account sees but may not change.
 bool siteSeenNotOwned(Call &c, const QString &siteId);
 void addPrintRoutes(Router &router);
+void addStoryRoutes(Router &router);
 void addGlobeRoutes(Router &router);
 void addGlobeSearchRoutes(Router &router);
 void addGroupRoutes(Router &router);

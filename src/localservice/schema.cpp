@@ -587,6 +587,18 @@ const QList<QStringList> &schemaSteps() {
                            " created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL)"),
             QStringLiteral("CREATE INDEX slideshow_links_by_user ON slideshow_links(user_id, updated_at)"),
         },
+        {
+            // A dive's public story card link with what it shows, and how often its card
+            // was shared.
+            QStringLiteral("CREATE TABLE story_card_links (dive_id TEXT PRIMARY KEY REFERENCES dives(id) ON DELETE CASCADE,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, token TEXT NOT NULL UNIQUE,"
+                           " show_name INTEGER NOT NULL, show_buddies INTEGER NOT NULL, show_number INTEGER NOT NULL,"
+                           " show_profile INTEGER NOT NULL, card_kind TEXT NOT NULL, depth_profile TEXT NOT NULL,"
+                           " locale TEXT NOT NULL, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE TABLE story_card_shares (dive_id TEXT PRIMARY KEY REFERENCES dives(id) ON DELETE CASCADE,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " shares INTEGER NOT NULL, last_shared_at INTEGER NOT NULL)"),
+        },
     };
     return steps;
 }

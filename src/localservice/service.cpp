@@ -113,6 +113,7 @@ Service::Service(ServiceConfig config)
     addMapRoutes(m_router);
     addNoticeRoutes(m_router);
     addPrintRoutes(m_router);
+    addStoryRoutes(m_router);
     addGlobeRoutes(m_router);
     addGlobeSearchRoutes(m_router);
     addGroupRoutes(m_router);

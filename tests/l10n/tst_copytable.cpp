@@ -46,6 +46,8 @@ const QSet<QString> &notCopyKeys() {
         "pelarvindeThemeController", "yMMMd", "yMd",
         // The long date skeleton of the media export's limit line.
         "yMMMMd",
+        // The story card's drawing scale, set on the card off screen.
+        "renderScale",
         // Property and field names of the shared controls' views.
         "heightFactor", "maxHeightFactor", "bodyKey", "keyPrefix", "peerUserId", "ownerName", "nameOnly",
         "choosableIndex", "entryId", "rowId", "rowIndex",

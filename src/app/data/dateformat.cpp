@@ -75,6 +75,10 @@ QString formatYear(const QDateTime &value) {
     return value.isValid() ? QString::number(value.date().year()) : QString();
 }
 
+QString formatDateIn(const QDateTime &value, const QLocale &locale) {
+    return formatted(value, "yMMMd", QLocale::LongFormat, locale);
+}
+
 QString formatDutchDate(const QDateTime &value) {
     return formatted(value, "yMMMd", QLocale::LongFormat, QLocale(QLocale::Dutch, QLocale::Netherlands));
 }

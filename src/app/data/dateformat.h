@@ -3,6 +3,7 @@
 #include <QString>
 
 class QDateTime;
+class QLocale;
 
 // Dates and times in the default locale of formatting, which follows the interface
 // language. The value is shown as given: a UTC value shows its UTC fields.
@@ -13,6 +14,8 @@ QString formatShortDate(const QDateTime &value); // 1/5/2024 · 5-1-2024
 QString formatMonthDay(const QDateTime &value);  // Jan 5 · 5 jan
 QString formatNumericMonthDay(const QDateTime &value); // 1/5 · 5-1 (skeleton Md)
 QString formatYear(const QDateTime &value);
+// yMMMd in the given locale, whatever the interface language.
+QString formatDateIn(const QDateTime &value, const QLocale &locale);
 // yMMMd in Dutch, whatever the interface language.
 QString formatDutchDate(const QDateTime &value);
 // yMMMd in the language code ("en", "nl"…); a code without locale data takes the default.

@@ -1,4 +1,5 @@
 #include "shell/appshellstate.h"
+#include "shell/slideshowhooks.h"
 
 #include "api/httppelarvindeapi.h"
 #include "features/media_library/mediaeditorpagestate.h"
@@ -101,7 +102,9 @@ constexpr int logbookArmMs = 200;
 
 // A slideshow changes neither the globe nor the logbook.
 [[nodiscard]] QCoro::Task<bool> openSlideshowFromMore(HttpPelarvindeApi *api, Session session) {
-    co_await showSlideshowWizardPage(api, std::move(session), SlideshowOpening());
+    SlideshowOpening everything;
+    SlideshowHooks hooks = shellSlideshowHooks();
+    co_await showSlideshowWizardPage(api, std::move(session), std::move(everything), std::move(hooks));
     co_return false;
 }
 

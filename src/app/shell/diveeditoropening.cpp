@@ -6,6 +6,7 @@
 #include "features/catalog/editors/catalogeditors.h"
 #include "features/dive_edit/editor/newdivepagestate.h"
 #include "features/logbook/logbookpagestate.h"
+#include "features/story/storycardpagestate.h"
 #include "offline/offlineengine.h"
 #include "root/pelarvindeappstate.h"
 #include "shell/equipmentopening.h"
@@ -44,6 +45,9 @@ QCoro::Task<> showSigningJoinCode(QPointer<PelarvindeAppState> owner, QString di
 [[nodiscard]] QCoro::Task<bool> operatorEditorFromDive(QPointer<PelarvindeAppState> owner, DiveSchool school) {
     if (!owner) co_return false;
     co_return co_await showOperatorEditorPage(&owner->api(), owner->session(), std::move(school));
+QCoro::Task<> showStoryCardFromEditor(QPointer<PelarvindeAppState> owner, QString diveId) {
+    if (!owner) co_return;
+    co_await showStoryCardPage(&owner->api(), std::move(diveId), owner->session());
 }
 
 DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner) {
@@ -64,6 +68,7 @@ DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner) {
         return openSiteInfoFromDiveEditor(owner, std::move(target));
     };
     services.openOperatorEditor = [owner](DiveSchool school) { return operatorEditorFromDive(owner, std::move(school)); };
+    services.openStoryCard = [owner](QString diveId) { return showStoryCardFromEditor(owner, std::move(diveId)); };
     return services;
 }
 

@@ -1,4 +1,5 @@
 #include "shell/logbookscreens.h"
+#include "shell/slideshowhooks.h"
 
 #include "features/buddies/cards/buddycardfiles.h"
 #include "features/catalog/editors/catalogeditors.h"
@@ -14,6 +15,7 @@
 #include "features/media_library/mediaeditorpagestate.h"
 #include "features/print/printwizardstate.h"
 #include "features/slideshow/slideshowwizardstate.h"
+#include "features/story/storycardpagestate.h"
 #include "offline/logbookprefs.h"
 #include "platform/detached.h"
 #include "shell/logbookscroll.h"
@@ -119,9 +121,12 @@ void installLogbookScreens(LogbookPageState::Services &services, HttpPelarvindeA
         runDetached(showPrintWizardPage(api, now(), std::move(diveIds), std::move(siteIds)), "logbook print");
     };
     services.openSlideshow = [api, now](SlideshowOpening opening) {
-        return showSlideshowWizardPage(api, now(), std::move(opening));
+        return showSlideshowWizardPage(api, now(), std::move(opening), shellSlideshowHooks());
     };
     catalog.openSlideshow = services.openSlideshow;
+    services.openStoryCard = [api, now](QString diveId) {
+        runDetached(showStoryCardPage(api, std::move(diveId), now()), "logbook story card");
+    };
     services.openProfileViewer = [api, session, prefs](DiveListItem dive, QString title) {
         DiveProfileViewerState::Options options;
         options.diveId = dive.id;

@@ -1,4 +1,5 @@
 #include "shell/tripopening.h"
+#include "shell/slideshowhooks.h"
 
 #include "api/httppelarvindeapi.h"
 #include "features/buddies/joining/joinqrsheetstate.h"
@@ -41,7 +42,8 @@ namespace {
     opening.tripId = tripId;
     opening.title = title;
     opening.skipToShots = true;
-    co_await showSlideshowWizardPage(&owner->api(), owner->session(), std::move(opening));
+    SlideshowHooks hooks = shellSlideshowHooks();
+    co_await showSlideshowWizardPage(&owner->api(), owner->session(), std::move(opening), std::move(hooks));
 }
 
 [[nodiscard]] QCoro::Task<> tripBuddyQrOf(QPointer<PelarvindeAppState> owner) {

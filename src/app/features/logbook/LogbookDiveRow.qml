@@ -6,7 +6,7 @@ import Pelarvinde
 // One dive of the logbook: the trip or category badge, the title, the when line, the
 // running line and the trailing actions, on the dive's photo when it has one; the accent
 // on the left edge. The actions leave by `action` with their name ("open", "profile",
-// "heart", "route", "send", "print", "view", "edit", "delete").
+// "heart", "route", "share", "send", "print", "view", "edit", "delete").
 Item {
     id: tile
     required property var row
@@ -18,6 +18,8 @@ Item {
     property bool offersDelete: false
     // Whether this dive offers printing.
     property bool printable: false
+    // Whether the story card can be opened from here.
+    property bool offersStory: false
     signal tapped()
     signal badgeTapped(string label)
     signal action(string name)
@@ -42,6 +44,8 @@ Item {
         if (!tile.own) out.push({ value: "view", key: "logbook-view-" + id, label: "viewDive", icon: "view" })
         if (tile.row.can_route)
             out.push({ value: "route", key: "logbook-route-" + id, label: "directions", icon: "directions" })
+        if (tile.offersStory)
+            out.push({ value: "share", key: "logbook-story-dive-" + id, label: "storyCard", icon: "image" })
         if (tile.own) out.push({ value: "send", key: "logbook-send-" + id, label: "sendToBuddy", icon: "send" })
         if (tile.printable) out.push({ value: "print", key: "logbook-print-dive-" + id, label: "printDive", icon: "print" })
         if (tile.own && tile.row.locked) {
@@ -317,6 +321,13 @@ Item {
                 name: "route"
                 tip: Copy.t("directions")
                 lineIcon: "directions"
+            }
+            RowAction {
+                objectName: tile.compact ? "" : "logbook-story-dive-" + tile.diveId
+                visible: !tile.compact && tile.offersStory
+                name: "share"
+                tip: Copy.t("storyCardTooltip")
+                lineIcon: "image"
             }
             RowAction {
                 objectName: tile.compact ? "" : "logbook-send-" + tile.diveId

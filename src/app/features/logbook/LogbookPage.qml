@@ -73,6 +73,7 @@ FocusScope {
         else if (name === "edit") page.state.editDive(diveId)
         else if (name === "delete") page.state.askDeleteDive(diveId)
         else if (name === "print") page.state.printDive(diveId)
+        else if (name === "share") page.state.openStoryCard(diveId)
     }
 
     // A row's own action: a buddy opens in its editor.
@@ -498,6 +499,7 @@ FocusScope {
                     offersProfile: page.state.offersProfile
                     offersDelete: page.state.offersDelete
                     printable: page.state.offersPrint && page.state.divePrintable(rowLoader.model.dive_id)
+                    offersStory: page.state.offersStory
                     onTapped: { list.currentIndex = rowLoader.index; page.state.activateRow(rowLoader.index) }
                     onBadgeTapped: (label) => page.state.searchText = label
                     onAction: (name) => page.runDiveAction(rowLoader.model.dive_id, name)
@@ -737,6 +739,7 @@ FocusScope {
                     onClicked: page.state.cancelDelete()
                 },
                 PelarButton {
+                    id: siteDeleteYes
                     objectName: "logbook-site-delete-yes"
                     variant: "filled"
                     focus: true
@@ -745,8 +748,8 @@ FocusScope {
                     background: Rectangle {
                         radius: AppTheme.controlRadius
                         color: AppTheme.colors.error
-                        opacity: parent.down ? 0.8 : 1
-                        border.width: parent.visualFocus ? 2 : 0
+                        opacity: siteDeleteYes.down ? 0.8 : 1
+                        border.width: siteDeleteYes.visualFocus ? 2 : 0
                         border.color: AppTheme.colors.onError
                     }
                     onClicked: page.state.confirmDelete()

@@ -1365,6 +1365,10 @@ void LogbookPageState::printDive(const QString &diveId) {
     if (offersPrint() && dive && dive->printable) m_services.openPrint(QStringList{diveId}, std::nullopt);
 }
 
+void LogbookPageState::openStoryCard(const QString &diveId) {
+    if (m_services.openStoryCard && findDive(diveId)) m_services.openStoryCard(diveId);
+}
+
 void LogbookPageState::printSite(const QString &siteId) {
     if (offersPrint()) m_services.openPrint(std::nullopt, QStringList{siteId});
 }

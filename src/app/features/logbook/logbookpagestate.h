@@ -106,6 +106,7 @@ class LogbookPageState : public ScreenState {
     // Whether the screens that row actions open are there.
     Q_PROPERTY(bool offersProfile READ offersProfile CONSTANT)
     Q_PROPERTY(bool offersDelete READ offersDelete CONSTANT)
+    Q_PROPERTY(bool offersStory READ offersStory CONSTANT)
     // The print actions: the session's print switch and a print wizard to open.
     Q_PROPERTY(bool offersPrint READ offersPrint NOTIFY rowsChanged)
     Q_PROPERTY(bool offersSlideshow READ offersSlideshow CONSTANT)
@@ -147,6 +148,8 @@ public:
         std::function<void(std::optional<QStringList> diveIds, std::optional<QStringList> siteIds)> openPrint;
         // Opens the slideshow wizard on what is given; unset: no slideshow actions.
         std::function<QCoro::Task<>(SlideshowOpening)> openSlideshow;
+        // Opens the story card of a dive.
+        std::function<void(QString diveId)> openStoryCard;
         // What the list's scrolling folds in the shell; unset: nothing.
         ScrollFold *scrollFold = nullptr;
         // How a tip's video plays; unset: the platform's player.
@@ -237,6 +240,7 @@ public:
     bool validationOn() const;
     bool offersProfile() const { return offers(QStringLiteral("profile")); }
     bool offersDelete() const { return offers(QStringLiteral("delete")); }
+    bool offersStory() const { return bool(m_services.openStoryCard); }
     bool offersPrint() const;
     QString openTipId() const { return m_openTip.value(QStringLiteral("id")).toString(); }
     QString openTipTitle() const { return m_openTip.value(QStringLiteral("title")).toString(); }
@@ -326,6 +330,7 @@ public:
     // The print wizard with the whole logbook, one dive or one site.
     Q_INVOKABLE void printLogbook();
     Q_INVOKABLE void printDive(const QString &diveId);
+    Q_INVOKABLE void openStoryCard(const QString &diveId);
     // Whether the dive's row offers printing: the print switch and the dive's own flag.
     Q_INVOKABLE bool divePrintable(const QString &diveId) const;
     Q_INVOKABLE void printSite(const QString &siteId);

@@ -152,6 +152,18 @@ FocusScope {
                     }
                 }
                 PelarButton {
+                    objectName: "dive-story-card"
+                    visible: root.state.offersStoryCard && root.state.hasDiveId
+                             && !root.state.loadFailed && !root.state.loading
+                    variant: "tonal"
+                    lineIcon: "image"
+                    text: ""
+                    ToolTip.visible: hovered
+                    ToolTip.text: Copy.t("storyCardTooltip")
+                    Accessible.name: Copy.t("storyCardTooltip")
+                    onClicked: root.state.openStoryCard()
+                }
+                PelarButton {
                     objectName: "dive-copy-previous-icon"
                     visible: root.state.canCopyPrevious
                     variant: "tonal"

@@ -73,6 +73,8 @@ struct DiveEditorServices {
     // The operator editor on one of the diver's operators; whether it saved. Installed by
     // the shell, empty where there is none.
     std::function<QCoro::Task<bool>(DiveSchool)> openOperatorEditor;
+    // The story card of a stored dive; installed by the shell, empty where there is none.
+    std::function<QCoro::Task<>(QString diveId)> openStoryCard;
 };
 
 // The editor-wide facts a section's rules depend on, as they are at the moment of a call.

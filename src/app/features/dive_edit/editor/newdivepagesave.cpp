@@ -390,6 +390,12 @@ QCoro::Task<> NewDivePageState::focusFromNotice() {
     (void)co_await act(std::move(refresh), std::move(done), std::move(quiet));
 }
 
+void NewDivePageState::openStoryCard() {
+    const std::optional<QString> diveId = editorDiveId();
+    if (!diveId || !m_services.openStoryCard) return;
+    runDetached(m_services.openStoryCard(*diveId), "story card from the dive editor");
+}
+
 void NewDivePageState::copyFromPrevious() {
     if (!canCopyPrevious() || m_saving) return;
     const DivePreview &p = m_preview;

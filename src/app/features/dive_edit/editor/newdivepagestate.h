@@ -109,6 +109,7 @@ class NewDivePageState : public ScreenState, public HydrationEditTracking {
     Q_PROPERTY(bool formEnabled READ formEnabled NOTIFY chromeChanged)
     Q_PROPERTY(bool previewSettled READ previewSettled NOTIFY chromeChanged)
     Q_PROPERTY(bool canCopyPrevious READ canCopyPrevious NOTIFY chromeChanged)
+    Q_PROPERTY(bool offersStoryCard READ offersStoryCard CONSTANT)
     // The dive exists (stored, or created by a save that kept the editor open).
     Q_PROPERTY(bool hasDiveId READ hasDiveId NOTIFY chromeChanged)
     // Level and privacy
@@ -219,6 +220,7 @@ public:
     bool previewLoaded() const { return m_previewLoaded; }
     const DivePreview &preview() const { return m_preview; }
     bool canCopyPrevious() const;
+    bool offersStoryCard() const { return bool(m_services.openStoryCard); }
 
     QString logLevel() const { return m_logLevel; }
     void chooseLogLevel(const QString &level);
@@ -300,6 +302,7 @@ public:
     Q_INVOKABLE void saveFromView();
     Q_INVOKABLE void stepFromView(int delta);
     Q_INVOKABLE void copyFromPrevious();
+    Q_INVOKABLE void openStoryCard();
     Q_INVOKABLE void applyRepetitiveTip();
     Q_INVOKABLE void dismissRepetitiveTip();
     // The close button or Escape: closes without a result, after asking whether unsaved
