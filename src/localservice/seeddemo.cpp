@@ -529,8 +529,9 @@ void ensureDemoSlideshowPhotos(Service &s) {
     db.write([&] {
         int variant = 20;
         for (const Row &dive : bare) {
-            const QString media = storeMedia(s, demoId, demoPicture(rng, variant++), QStringLiteral("image/jpeg"),
-                                             QStringLiteral("Trip photo %1").arg(variant - 20), std::nullopt);
+            const int shown = variant++;
+            const QString media = storeMedia(s, demoId, demoPicture(rng, shown), QStringLiteral("image/jpeg"),
+                                             QStringLiteral("Trip photo %1").arg(shown - 19), std::nullopt);
             linkMedia(s, demoId, media, QStringLiteral("dive"), dive[0].toString(), QStringLiteral("gallery"), 0);
         }
         db.exec(QStringLiteral("INSERT INTO service_state (key, value) VALUES ('demo_slideshow', '1')"));

@@ -100,7 +100,7 @@ private slots:
         QVERIFY(h.waitFor([&] { return rig.page->media()->visibleCount() == ids.size(); }));
         // The list lays its rows out again on the next frame.
         const auto rowsShown = [&] {
-            for (const QString &id : {"v1", "p1", "p2", "p3"})
+            for (const char *id : {"v1", "p1", "p2", "p3"})
                 if (h.isShown(QStringLiteral("logbook-media-") + id) != ids.contains(id)) return false;
             return true;
         };

@@ -45,6 +45,8 @@ QCoro::Task<> showSigningJoinCode(QPointer<PelarvindeAppState> owner, QString di
 [[nodiscard]] QCoro::Task<bool> operatorEditorFromDive(QPointer<PelarvindeAppState> owner, DiveSchool school) {
     if (!owner) co_return false;
     co_return co_await showOperatorEditorPage(&owner->api(), owner->session(), std::move(school));
+}
+
 QCoro::Task<> showStoryCardFromEditor(QPointer<PelarvindeAppState> owner, QString diveId) {
     if (!owner) co_return;
     co_await showStoryCardPage(&owner->api(), std::move(diveId), owner->session());
