@@ -15,10 +15,6 @@ struct Entry {
 
 const Entry entries[] = {
     {"POST", "/groups/{}/events/{}/horizon", "addGroupEventHorizon"},
-    {"GET", "/dives/{}/story-card-link", "getStoryCardLink"},
-    {"PUT", "/dives/{}/story-card-link", "putStoryCardLink"},
-    {"DELETE", "/dives/{}/story-card-link", "deleteStoryCardLink"},
-    {"POST", "/dives/{}/story-card-link/shared", "markStoryCardShared"},
     {"POST", "/sites/{}/catalog-suggest", "suggestSiteForCatalog"},
 };
 

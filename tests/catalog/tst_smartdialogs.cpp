@@ -136,7 +136,7 @@ private Q_SLOTS:
         QVERIFY(!m_result->has_value());
         QCOMPARE(m_fake->count("POST", "/trips/t1/dives"), 1);
         // The first cluster is written and gone; the two left stay checked.
-        QVERIFY(!m_harness->find(QStringLiteral("smart-trip-cluster-2")));
+        QVERIFY(m_harness->waitFor([&] { return !m_harness->find(QStringLiteral("smart-trip-cluster-2")); }));
         QVERIFY(m_harness->property(QStringLiteral("smart-trip-cluster-0"), "checked").toBool());
         QVERIFY(m_harness->property(QStringLiteral("smart-trip-cluster-1"), "checked").toBool());
         QVERIFY(m_harness->click(QStringLiteral("smart-trip-confirm")));

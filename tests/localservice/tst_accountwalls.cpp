@@ -209,9 +209,10 @@ private Q_SLOTS:
                 continue;
             // Map and imagery tiles name no record; they are the same for every account.
             if (route.pattern.startsWith(QLatin1String("/ArcGIS/"))) continue;
-            // A shared page is public: whoever holds the link may read it, and so is a
-            // trip's journal link.
-            if (route.pattern.startsWith(QLatin1String("/shared/")) || route.pattern.startsWith(QLatin1String("/journal/")))
+            // A shared page is public: whoever holds the link may read it, and so are a
+            // trip's journal link, a slideshow's and a story card's.
+            if (route.pattern.startsWith(QLatin1String("/shared/")) || route.pattern.startsWith(QLatin1String("/journal/")) ||
+                route.pattern.startsWith(QLatin1String("/slideshows/")) || route.pattern.startsWith(QLatin1String("/story/")))
                 continue;
             // Species are the same for every account.
             if (route.pattern.startsWith(QLatin1String("/taxa/"))) continue;

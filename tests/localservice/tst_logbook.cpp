@@ -330,8 +330,9 @@ private Q_SLOTS:
         QCOMPARE(await(c.api->listMySites(*s.accessToken)).size(), 12);
         QCOMPARE(await(c.api->listBuddyFiches(*s.accessToken, false)).size(), 5);
         QVERIFY(await(c.api->getDive(*s.accessToken, dives.items.last().id)).hasProfile);
-        // Six of dives, four of sites and two of a trip's surface moment.
-        QCOMPARE(await(c.api->listLibraryMedia(*s.accessToken, 80)).items.size(), 12);
+        // Six of dives, four of sites, two of a trip's surface moment and one for each of
+        // the trips' eleven dives that had none, for their slideshows.
+        QCOMPARE(await(c.api->listLibraryMedia(*s.accessToken, 80)).items.size(), 23);
         demo.stop();
         // Started again: the same account, nothing doubled.
         QVERIFY(demo.start(0, {QStringLiteral("--seed-demo")}));

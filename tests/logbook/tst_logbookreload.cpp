@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QTest>
 
+using testing::FakeReply;
 using testing::LogbookFixture;
 using testing::QmlHarness;
 
@@ -52,6 +53,26 @@ private Q_SLOTS:
 
     // A reload of a long logbook leaves the diver where they were: the same dive is the
     // current row at the same place in the window, and only what changed is redrawn.
+    // A dive the catalogue listed in a trip, whose trip has gone (an undone grouping), shows
+    // no trip once the page loads again: the new catalogue is laid over the service's own
+    // fields, not over what the old one added.
+    void aDiveThatLeftATripShowsNoTripAfterTheReload() {
+        LogbookFixture f(3);
+        f.fake.route("GET", "/trips", FakeReply::json(200, R"({"items":[{"id":"t1","name":"Egypt","dive_ids":["d00002"]}]})"));
+        f.fake.route("GET", "/categories", FakeReply::json(200, R"({"items":[]})"));
+        auto state = f.makeState();
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("LogbookPage"), {{QStringLiteral("state"), QVariant::fromValue(state.get())}}),
+                 qPrintable(h.error()));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-dive-trip-d00002")));
+        QVERIFY(!h.isShown(QStringLiteral("logbook-dive-trip-d00001")));
+        f.fake.route("GET", "/trips", FakeReply::json(200, R"({"items":[]})"));
+        state->reload();
+        QVERIFY(h.waitFor([&] { return f.fake.count("GET", "/trips") >= 2; }));
+        QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("logbook-dive-trip-d00002")); }));
+        QVERIFY(h.isShown(QStringLiteral("logbook-dive-d00002")));
+    }
+
     void aReloadKeepsTheCurrentRowAndTheScroll_data() {
         QTest::addColumn<bool>("newDive");
         QTest::addColumn<bool>("editCurrent");

@@ -111,8 +111,10 @@ private Q_SLOTS:
                                      icon.toUtf8() + "' }\n}",
                                  {}));
         harness.settle();
-        QQuickItem *line = harness.find(QStringLiteral("chip-icon"));
-        QQuickItem *glyph = harness.find(QStringLiteral("chip-glyph"));
+        QQuickItem *chip = harness.find(QStringLiteral("chip"));
+        QVERIFY(chip);
+        QQuickItem *line = findKeyedItem(chip, QStringLiteral("satellite-chip-line-icon"));
+        QQuickItem *glyph = findKeyedItem(chip, QStringLiteral("satellite-chip-glyph"));
         QVERIFY(line && glyph);
         QQuickItem *shown = line->isVisible() ? line : glyph;
         QVERIFY2(shown->isVisible(), qPrintable(icon));

@@ -289,7 +289,7 @@ FocusScope {
             }
             PelarButton {
                 objectName: "logbook-sort"
-                visible: page.state.tab !== 3 && page.state.tab !== 4 && (page.searchShown ? !page.compact : true)
+                visible: page.state.tab !== 3 && !(page.state.tab === 4 && page.state.groupsShown) && (page.searchShown ? !page.compact : true)
                 variant: "tonal"
                 iconName: page.state.sortDown ? "down" : "up"
                 text: page.compact ? "" : page.state.sortLabel

@@ -351,8 +351,11 @@ QCoro::Task<> LogbookPageState::load() {
 void LogbookPageState::applyLoad(LoadResult result) {
     m_dives.clear();
     m_dives.reserve(result.own.size());
-    for (const DiveListItem &dive : result.own)
+    m_serviceCatalog.clear();
+    for (const DiveListItem &dive : result.own) {
+        rememberServiceCatalog(dive);
         m_dives << m_catalog.withCatalog(dive);
+    }
     m_sharedDives = std::move(result.shared);
     m_diveCount = m_showShared ? m_sharedDives.size() : std::max<qint64>(m_dives.size(), result.total);
     m_loading = false;
@@ -396,6 +399,7 @@ void LogbookPageState::mergeQueuedDives() {
                 changed = true;
             }
         } else if (DiveListItem fresh = m_catalog.withCatalog(*it); (it->pending || mine.pending) && fresh != mine) {
+            rememberServiceCatalog(*it);
             mine = std::move(fresh);
             changed = true;
         } else if (it->pending != mine.pending) {
@@ -409,6 +413,7 @@ void LogbookPageState::mergeQueuedDives() {
         if (!engine->isLocalDive(row.id)) continue;
         m_localDives.insert(row.id);
         if (!row.pending || listed.contains(row.id)) continue;
+        rememberServiceCatalog(row);
         m_dives << m_catalog.withCatalog(row);
         if (!m_showShared) ++m_diveCount;
         changed = true;
@@ -445,6 +450,10 @@ QCoro::Task<bool> LogbookPageState::loadSites(QString accessToken) {
     co_return co_await onLane(&m_sitesLane, std::move(task), std::move(apply));
 }
 
+void LogbookPageState::rememberServiceCatalog(const DiveListItem &dive) {
+    m_serviceCatalog.insert(dive.id, DiveListItem::Catalog{dive.categoryId, dive.categoryName, dive.tripId, dive.tripName});
+}
+
 QCoro::Task<bool> LogbookPageState::loadCatalog(QString accessToken) {
     std::optional<QList<CatalogGroup>> entries;
     QCoro::Task<QList<CatalogGroup>> groupsTask = m_services.api->listCatalogGroups(accessToken);
@@ -473,8 +482,15 @@ QCoro::Task<bool> LogbookPageState::loadCatalog(QString accessToken) {
         known.insert(trip.id);
     }
     m_catalog = LogbookCatalog(std::move(*entries));
-    for (DiveListItem &dive : m_dives)
+    for (DiveListItem &dive : m_dives) {
+        if (const auto own = m_serviceCatalog.constFind(dive.id); own != m_serviceCatalog.constEnd()) {
+            dive.categoryId = own->categoryId;
+            dive.categoryName = own->categoryName;
+            dive.tripId = own->tripId;
+            dive.tripName = own->tripName;
+        }
         dive = m_catalog.withCatalog(dive);
+    }
     rebuildDerived();
     Q_EMIT listsChanged();
     co_return true;

@@ -444,6 +444,10 @@ private:
     LogbookGroupsTab *m_groupsTab = nullptr;
     LogbookMediaTab *m_mediaTab = nullptr;
     LogbookCatalogTabs *m_catalogTabs = nullptr;
+    // The trip and category of each dive as the service sent them: a new catalogue is laid
+    // over these, not over what an older catalogue added.
+    QHash<QString, DiveListItem::Catalog> m_serviceCatalog;
+    void rememberServiceCatalog(const DiveListItem &dive);
     void handCatalogOver();
     bool m_newestFirst = true;
     bool m_sitesAZ = true;

@@ -63,7 +63,7 @@ Item {
         // The line icons cover most names; the symbol font the rest.
         LineIcon {
             id: lineIcon
-            objectName: chip.objectName !== "" ? chip.objectName + "-icon" : ""
+            objectName: "satellite-chip-line-icon"
             visible: chip.iconName !== "" && known
             name: chip.iconName
             size: AppTheme.iconSmall
@@ -71,7 +71,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
         PelarIcon {
-            objectName: chip.objectName !== "" ? chip.objectName + "-glyph" : ""
+            objectName: "satellite-chip-glyph"
             visible: chip.iconName !== "" && !lineIcon.known && text !== ""
             name: chip.iconName
             size: AppTheme.iconSmall
