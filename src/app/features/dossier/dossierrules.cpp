@@ -27,14 +27,14 @@ NamedEntity choice(const QString &id, const QString &name, const char *kind, con
     return e;
 }
 
-QString folded(const std::optional<QString> &text) {
+QString dossierFolded(const std::optional<QString> &text) {
     return text ? text->trimmed().toLower() : QString();
 }
 
 } // namespace
 
 std::optional<QString> normalizeSex(const std::optional<QString> &stored) {
-    const QString s = folded(stored);
+    const QString s = dossierFolded(stored);
     if (s.isEmpty()) return std::nullopt;
     static const QSet<QString> male{QStringLiteral("male"), QStringLiteral("m"), QStringLiteral("man"),
                                     QStringLiteral("mannelijk")};
@@ -106,7 +106,7 @@ QList<SharePick> sharePicksFrom(const QList<BuddyFiche> &buddies, const QList<Di
         if (id && !id->isEmpty()) {
             found = *id;
         } else {
-            const QString key = folded(name);
+            const QString key = dossierFolded(name);
             if (key.isEmpty()) return;
             if (const BuddyFiche *b = byName.value(key)) found = b->id;
         }

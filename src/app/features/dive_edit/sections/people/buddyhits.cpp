@@ -7,7 +7,7 @@ namespace {
 constexpr qsizetype kMaxHits = 8;
 const QString kLinkPrefix = QStringLiteral("link:");
 
-QString folded(const std::optional<QString> &text) {
+QString buddyHitFolded(const std::optional<QString> &text) {
     return text.value_or(QString()).trimmed().toLower();
 }
 
@@ -28,11 +28,11 @@ std::optional<BuddyLinkItem> uniqueAcceptedPeerForFiche(const BuddyFiche &fiche,
     for (const auto &link : links)
         if (!link.peerUserId.trimmed().isEmpty()) candidates << &link;
 
-    const QString email = folded(fiche.email);
+    const QString email = buddyHitFolded(fiche.email);
     if (email.contains(QLatin1Char('@'))) {
         QList<const BuddyLinkItem *> found;
         for (const auto *link : candidates)
-            if (folded(link->peerEmailMasked) == email) found << link;
+            if (buddyHitFolded(link->peerEmailMasked) == email) found << link;
         if (const auto hit = onlyOne(found)) return hit;
     }
     const QString name = fiche.name.trimmed().toLower();
