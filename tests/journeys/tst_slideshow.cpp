@@ -95,6 +95,12 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("more-slideshow")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("slideshow-wizard-page")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("slideshow-select-dive-") + bare), j.why());
+        // Every facet chip names its entry.
+        QStringList facets = j.shownKeys(QStringLiteral("slideshow-pick-"));
+        facets.removeIf([](const QString &key) { return key.endsWith(QLatin1String("-label")); });
+        QVERIFY(!facets.isEmpty());
+        for (const QString &facet : std::as_const(facets))
+            QVERIFY2(!j.text(facet + QStringLiteral("-label")).isEmpty(), qPrintable(facet));
         QVERIFY2(j.text(QStringLiteral("slideshow-summary")).contains(QStringLiteral("0 dives")),
                  qPrintable(j.text(QStringLiteral("slideshow-summary"))));
         // Nothing picked yet: the next button says so.

@@ -40,14 +40,16 @@ GlassPanel {
             Repeater {
                 id: chipRepeater
                 model: block.chips
+                // The entry's text comes through the model: a role named like the chip's own
+                // label property would hide it.
                 delegate: SatelliteChip {
-                    required property string chip_id
-                    required property string label
-                    required property bool chosen
-                    objectName: block.chipPrefix + chip_id
-                    selected: chosen
-                    iconName: chosen ? "check" : ""
-                    onTapped: block.picked(chip_id)
+                    id: facetChip
+                    required property var model
+                    objectName: block.chipPrefix + model.chip_id
+                    label: model.label
+                    selected: model.chosen
+                    iconName: model.chosen ? "check" : ""
+                    onTapped: block.picked(facetChip.model.chip_id)
                 }
             }
         }
