@@ -297,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(state->query(), model.isEmpty() ? typed : QString());
         if (model.isEmpty()) {
             // The model hits come before the vendors in the list.
-            const QVariantList rows = state->listRows();
+            const QList<QVariantMap> rows = state->listRows();
             QVERIFY(!rows.isEmpty());
         }
     }

@@ -10,7 +10,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QAbstractItemModelTester>
 #include <QMimeData>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -128,6 +130,7 @@ private Q_SLOTS:
             paths << path;
         }
         f.platform.fileDialogs.nextOpen << paths;
+        QAbstractItemModelTester tester(media.tiles(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QmlHarness h;
         QVERIFY2(
             h.loadData(kMediaView, {{QStringLiteral("section"), QVariant::fromValue<QObject *>(&media)}}),
@@ -150,10 +153,15 @@ private Q_SLOTS:
         h.press(Qt::Key_Right);
         h.press(Qt::Key_Right);
         QCOMPARE(media.heroIndex(), 2);
+        // The tiles that stay keep their delegates: the fourth photo's tile moves up.
+        const QPointer<QQuickItem> fourth = h.find(QStringLiteral("dive-media-pending-3"));
+        QVERIFY(fourth);
         h.press(Qt::Key_Delete);
         QCOMPARE(media.total(), 5);
         QCOMPARE(media.pendingMedia()[2].name, QStringLiteral("shot4.png"));
         h.settle();
+        QVERIFY(fourth);
+        QCOMPARE(h.find(QStringLiteral("dive-media-pending-2")), fourth.data());
         QCOMPARE(h.property(QStringLiteral("dive-add-media"), "enabled").toBool(), true);
         for (const MediaShotVariant &v : kMediaShotVariants) {
             QmlHarness shot(v.size, v.dark);

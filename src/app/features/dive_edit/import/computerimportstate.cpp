@@ -65,7 +65,12 @@ QCoro::Task<std::optional<ComputerDumpFile>> pickComputerDumpFile() {
 
 ComputerImportSheetState::ComputerImportSheetState(Services services, QObject *parent)
     : ScreenState(parent)
-    , m_services(std::move(services)) {
+    , m_services(std::move(services))
+    , m_listRows(new KeyedListModel("key", {"kind", "key", "title", "subtitle", "vendor", "computer"}, this)) {
+    // The list narrows while the diver types: keyed changes keep the rows that stay.
+    const auto refresh = [this] { m_listRows->setRows(listRows()); };
+    connect(this, &ComputerImportSheetState::changed, this, refresh);
+    connect(this, &ComputerImportSheetState::queryChanged, this, refresh);
     if (!m_services.scanner)
         m_services.scanner = std::shared_ptr<LiveComputerScanner>(createLiveComputerScanner());
     if (!m_services.pickFile) m_services.pickFile = [] { return pickComputerDumpFile(); };
@@ -120,8 +125,8 @@ ComputerImportSheetState::modelHitsFor(const QString &text) const {
     return out;
 }
 
-QVariantList ComputerImportSheetState::listRows() const {
-    QVariantList rows;
+QList<QVariantMap> ComputerImportSheetState::listRows() const {
+    QList<QVariantMap> rows;
     if (m_loading) return rows;
     if (!m_vendor) {
         for (const auto &[vendor, model] : modelHitsFor(m_query))
@@ -131,7 +136,7 @@ QVariantList ComputerImportSheetState::listRows() const {
                                 {QStringLiteral("title"), model},
                                 {QStringLiteral("subtitle"), vendor.label},
                                 {QStringLiteral("vendor"), vendor.id},
-                                {QStringLiteral("model"), model}};
+                                {QStringLiteral("computer"), model}};
         for (const DiveComputerVendor &vendor : filteredVendors())
             rows << QVariantMap{
                 {QStringLiteral("kind"), QStringLiteral("vendor")},
@@ -140,7 +145,7 @@ QVariantList ComputerImportSheetState::listRows() const {
                 {QStringLiteral("subtitle"),
                  QString::number(vendor.models.size()) + QStringLiteral(" typen")},
                 {QStringLiteral("vendor"), vendor.id},
-                {QStringLiteral("model"), QString()}};
+                {QStringLiteral("computer"), QString()}};
     } else if (!m_model) {
         for (const QString &model : filteredModels())
             rows << QVariantMap{{QStringLiteral("kind"), QStringLiteral("model")},
@@ -148,7 +153,7 @@ QVariantList ComputerImportSheetState::listRows() const {
                                 {QStringLiteral("title"), model},
                                 {QStringLiteral("subtitle"), QString()},
                                 {QStringLiteral("vendor"), m_vendor->id},
-                                {QStringLiteral("model"), model}};
+                                {QStringLiteral("computer"), model}};
     }
     return rows;
 }
