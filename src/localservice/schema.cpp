@@ -599,6 +599,14 @@ const QList<QStringList> &schemaSteps() {
                            " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
                            " shares INTEGER NOT NULL, last_shared_at INTEGER NOT NULL)"),
         },
+        {
+            // What the diver keeps with a wished-for site and with a planned trip.
+            QStringLiteral("ALTER TABLE horizon_sites ADD COLUMN note TEXT"),
+            QStringLiteral("ALTER TABLE horizon_sites ADD COLUMN priority INTEGER NOT NULL DEFAULT 0"),
+            QStringLiteral("ALTER TABLE horizon_trips ADD COLUMN season_note TEXT"),
+            QStringLiteral("ALTER TABLE horizon_trips ADD COLUMN target_year INTEGER"),
+            QStringLiteral("ALTER TABLE horizon_trips ADD COLUMN note TEXT"),
+        },
     };
     return steps;
 }

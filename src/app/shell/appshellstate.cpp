@@ -108,6 +108,14 @@ constexpr int logbookArmMs = 200;
     co_return false;
 }
 
+// The welcome deck on demand: the diver has seen it before, so nothing is marked, and no
+// coach tour follows.
+[[nodiscard]] QCoro::Task<bool> openWelcomeDeckFromMore() {
+    if (const std::optional<SpotlightDeck> deck = resolveSpotlight(std::nullopt, true))
+        (void)co_await showSpotlightPage(*deck);
+    co_return false;
+}
+
 // A printed logbook changes neither the globe nor the logbook.
 [[nodiscard]] QCoro::Task<bool> openPrintFromMore(HttpPelarvindeApi *api, Session session) {
     co_await showPrintWizardPage(api, std::move(session));
@@ -624,6 +632,7 @@ ShellHost::ShellHost(QObject *parent)
         hooks.screens[MoreChoice::newCategory] = [api, session] { return showCategoryEditorPage(api, session); };
         hooks.screens[MoreChoice::newOperator] = [api, session] { return showOperatorEditorPage(api, session); };
         hooks.screens[MoreChoice::slideshow] = [api, session] { return openSlideshowFromMore(api, session); };
+        hooks.screens[MoreChoice::spotlight] = [] { return openWelcomeDeckFromMore(); };
         QPointer<LogbookPageState> horizonLogbook(m_logbook);
         hooks.screens[MoreChoice::newMedia] = [api, appState] {
             MediaEditorServices editor;
