@@ -599,6 +599,10 @@ const QList<QStringList> &schemaSteps() {
                            " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
                            " shares INTEGER NOT NULL, last_shared_at INTEGER NOT NULL)"),
         },
+        {
+            // The group a group's join code lets its holders into.
+            QStringLiteral("ALTER TABLE join_codes ADD COLUMN group_id TEXT"),
+        },
     };
     return steps;
 }
