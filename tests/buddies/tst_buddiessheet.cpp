@@ -3,6 +3,7 @@
 // active share listed, and accepting a request with the merge walk after it.
 #include "../shellsheets/sheettask.h"
 #include "buddiesfixture.h"
+#include "features/buddies/joining/joincodeentry.h"
 #include "features/buddies/sheet/buddiessheetstate.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"
@@ -246,6 +247,46 @@ private slots:
         QVERIFY(f.harness.waitFor([&] { return f.fake.count("GET", "/me/groups") >= 3; }));
         QCOMPARE(f.fake.count("POST", "/groups/g1/members/me/accept"), 1);
         setBuddiesGroupScreens({});
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
+    }
+
+    // A group's code typed in the groups tab joins the group and says so; with the
+    // session's groups its page opens, and the sheet loads again once the page closed.
+    // Without them nothing opens.
+    void aGroupCodeOpensTheGroupsPage_data() {
+        QTest::addColumn<bool>("groups");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("scanKey");
+        QTest::newRow("groups on") << true << 3 << QStringLiteral("group-scan-qr");
+        QTest::newRow("groups off") << false << 1 << QStringLiteral("buddy-scan-qr");
+    }
+    void aGroupCodeOpensTheGroupsPage() {
+        QFETCH(bool, groups);
+        QFETCH(int, tab);
+        QFETCH(QString, scanKey);
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        serveSheet(f.fake);
+        f.fake.route("GET", "/me/groups", FakeReply::json(200, kGroups));
+        f.fake.route("POST", "/me/join/{token}/accept",
+                     FakeReply::json(200, R"({"peer_display_name":"Ana","group_id":"g9","group_name":"Wreck Club"})"));
+        f.session.groups = groups;
+        QStringList opened;
+        setJoinedGroupOpener([&opened](QString groupId) -> QCoro::Task<> {
+            opened << groupId;
+            co_return;
+        });
+        auto sheet = testing::startViewTask(showBuddiesSheet(f.api.get(), f.session, tab));
+        QVERIFY(clickEnabled(f.harness, scanKey));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("buddy-scan-code-field")));
+        QVERIFY(f.harness.type(QStringLiteral("buddy-scan-code-field"), QStringLiteral("https://pelarvinde.app/j/GROUPcode_1")));
+        f.harness.press(Qt::Key_Return);
+        QVERIFY(f.harness.waitForShown(QStringLiteral("scan-joined-group")));
+        QCOMPARE(f.fake.count("POST", "/me/join/GROUPcode_1/accept"), 1);
+        QCOMPARE(opened, groups ? QStringList{QStringLiteral("g9")} : QStringList());
+        QVERIFY(f.harness.waitFor([&] { return f.fake.count("GET", "/me/chats") >= 2; }));
+        setJoinedGroupOpener({});
         f.harness.press(Qt::Key_Escape);
         QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
     }

@@ -1,5 +1,6 @@
 #include "shell/groupopening.h"
 
+#include "features/buddies/joining/joincodeentry.h"
 #include "features/buddies/joining/joinqrsheetstate.h"
 #include "features/buddies/sheet/buddiessheetstate.h"
 #include "features/chat/chatsheetstate.h"
@@ -53,4 +54,7 @@ void installGroupOpenings(HttpPelarvindeApi *api, std::function<Session()> sessi
     };
     installGroupCrossScreens(std::move(cross));
     setBuddiesGroupScreens(groupsTabScreens(api, session));
+    setJoinedGroupOpener([api, session](QString groupId) {
+        return showGroupHomePage(api, session, std::move(groupId));
+    });
 }

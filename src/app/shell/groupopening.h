@@ -15,6 +15,6 @@ class HttpPelarvindeApi;
 GroupsTabScreens groupsTabScreens(HttpPelarvindeApi *api, std::function<Session()> session);
 
 // Installs the screens that areas beside the groups open of them, and that the groups
-// open of other areas: a page's join code and member chat, and the buddies sheet's groups
-// tab.
+// open of other areas: a page's join code and member chat, the buddies sheet's groups tab
+// and the group's page after a join code let the diver in.
 void installGroupOpenings(HttpPelarvindeApi *api, std::function<Session()> session);
