@@ -1,7 +1,8 @@
 // Two linked divers share a group: the admin invites the friend from the group's page, the
 // friend accepts from the logbook's groups tab, starts a discussion and comments in it,
 // and the admin mutes, suspends and lifts both, then hands the group to the friend on
-// leaving; all by keyboard from the logbook.
+// leaving; all by keyboard from the logbook. Divers join by the group's code, typed or as
+// a link, and a member's message opens the page with its chat.
 #include <algorithm>
 #include "journey.h"
 #include "api/httppelarvindeapi.h"
@@ -41,6 +42,18 @@ bool openGroup(Journey &j, const QString &groupId) {
 bool closeGroup(Journey &j) {
     j.key(Qt::Key_Escape);
     return j.waitGone(QStringLiteral("group-home-page"));
+}
+
+bool openBuddiesGroupsTab(Journey &j) {
+    if (!j.press(QStringLiteral("nav-more"))) return false;
+    if (!j.press(QStringLiteral("more-buddies"))) return false;
+    if (!j.waitShown(QStringLiteral("buddies-sheet"))) return false;
+    if (!j.press(QStringLiteral("buddies-tab-groups"))) return false;
+    return j.waitShown(QStringLiteral("group-scan-qr"));
+}
+
+QString tokenOfLink(const QString &link) {
+    return link.section(QStringLiteral("/j/"), 1).section(QLatin1Char('?'), 0, 0);
 }
 
 } // namespace
@@ -227,6 +240,122 @@ private Q_SLOTS:
         const GroupCard handed = testing::await(j.api().getGroup(friendToken, group.id));
         QVERIFY(handed.membership && handed.membership->isAdmin());
         QCOMPARE(handed.membersCount, qint64(1));
+    }
+
+    // An admin shows the group's join code; a diver with no tie to anyone types it into
+    // the buddies sheet's groups tab and lands on the group's page as a member, and the
+    // tab then lists the group. Another takes a join link opened from outside and lands
+    // there too. A member's message written in the group opens the page with the chat
+    // over it. All by keyboard; at the small size when the shots ask for it.
+    void joinByCodeAndOpenTheMemberChat() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString admin = QStringLiteral("joins.admin@example.org");
+        const QString member = QStringLiteral("joins.member@example.org");
+        const QString newcomer = QStringLiteral("joins.newcomer@example.org");
+        const QString linked = QStringLiteral("joins.linked@example.org");
+        const QString adminToken = j.createAccount(admin);
+        const QString memberToken = j.createAccount(member);
+        const QString newcomerToken = j.createAccount(newcomer);
+        const QString linkedToken = j.createAccount(linked);
+        QVERIFY2(!adminToken.isEmpty() && !memberToken.isEmpty() && !newcomerToken.isEmpty() && !linkedToken.isEmpty(),
+                 j.why());
+        const QString card = j.createBuddy(adminToken, QStringLiteral("Mara"));
+        QVERIFY2(j.linkBuddy(adminToken, card, memberToken, member), j.why());
+        const GroupCard group = testing::await(j.api().createGroup(adminToken, QStringLiteral("invite"), {},
+                                                                   QStringLiteral("Walcheren Reef"),
+                                                                   QStringLiteral("Shore dives"),
+                                                                   QStringLiteral("private")));
+        QString memberId;
+        for (const BuddyLinkItem &link : testing::await(j.api().listBuddyLinks(adminToken)))
+            if (link.status == u"accepted") memberId = link.peerUserId;
+        (void)testing::await(j.api().inviteGroupMember(adminToken, group.id, memberId));
+        (void)testing::await(j.api().acceptGroupInvite(memberToken, group.id));
+        const bool small = qEnvironmentVariableIntValue("PELARVINDE_SHOTS_SMALL") == 1;
+        QVERIFY2(j.launch(small ? QSize(900, 700) : QSize(1600, 1000)), j.why());
+
+        // The admin's page shows the code, which the admin copies to hand it out.
+        QVERIFY2(j.signIn(admin), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(openGroupsTab(j), j.why());
+        QVERIFY2(openGroup(j, group.id), j.why());
+        j.shoot(QStringLiteral("groups-home-admin-header"));
+        QVERIFY2(j.press(QStringLiteral("group-qr")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("join-qr-url")), j.why());
+        QCOMPARE(j.text(QStringLiteral("join-qr-title")),
+                 l10n::t("groupQrInviteTitle", {{QStringLiteral("group"), QStringLiteral("Walcheren Reef")}}));
+        const QString link = j.text(QStringLiteral("join-qr-url"));
+        QVERIFY2(link.contains(QStringLiteral("/j/")), qPrintable(link));
+        QVERIFY2(j.press(QStringLiteral("join-qr-copy")), j.why());
+        j.shoot(QStringLiteral("groups-join-code"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("join-qr-sheet")), j.why());
+        QVERIFY2(closeGroup(j), j.why());
+        QVERIFY2(j.signOut(), j.why());
+
+        // The newcomer types it into the buddies sheet's groups tab and lands on the page.
+        QVERIFY2(j.signIn(newcomer), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(openBuddiesGroupsTab(j), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("groups-tab-empty")), j.why());
+        QCOMPARE(j.shownText(QStringLiteral("groups-tab-empty")), l10n::t("groupEmpty"));
+        j.shoot(QStringLiteral("buddies-groups-empty"));
+        QVERIFY2(j.press(QStringLiteral("group-scan-qr")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("buddy-scan-code-field")), j.why());
+        QCOMPARE(j.focusedKey(), QStringLiteral("buddy-scan-code-field"));
+        j.typeText(link);
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("group-home-identity")), j.why());
+        QVERIFY2(j.shownText(QStringLiteral("group-home-identity")).contains(QStringLiteral("Walcheren Reef")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-leave")), j.why());
+        QVERIFY2(!j.isShown(QStringLiteral("group-qr")), j.why());
+        const GroupCard joined = testing::await(j.api().getGroup(newcomerToken, group.id));
+        QVERIFY(joined.isActive() && !joined.isAdmin());
+        j.shoot(QStringLiteral("groups-home-joined"));
+        QVERIFY2(closeGroup(j), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-row-") + group.id), j.why());
+        QVERIFY2(!j.isShown(QStringLiteral("groups-tab-empty")), j.why());
+        j.shoot(QStringLiteral("buddies-groups-tab"));
+        // The group opens from the tab by keyboard, and the tab is back once it closes.
+        j.find(QStringLiteral("group-row-") + group.id)->forceActiveFocus(Qt::TabFocusReason);
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("group-home-identity")), j.why());
+        QVERIFY2(closeGroup(j), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-row-") + group.id), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("buddies-sheet")), j.why());
+        QVERIFY2(j.signOut(), j.why());
+
+        // A join link opened from outside asks first, then opens the group's page.
+        const JoinMint minted =
+            testing::await(j.api().mintJoin(adminToken, {}, {}, group.id, QStringLiteral("group"), {}));
+        QVERIFY2(j.signIn(linked), j.why());
+        j.acknowledgeMilestones();
+        j.platform.appLinks.deliver(QUrl(QStringLiteral("https://pelarvinde.app/j/") + tokenOfLink(minted.url)));
+        QVERIFY2(j.press(QStringLiteral("join-link-accept")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-home-identity")), j.why());
+        QVERIFY(testing::await(j.api().getGroup(linkedToken, group.id)).isActive());
+        QVERIFY2(closeGroup(j), j.why());
+        QVERIFY2(j.signOut(), j.why());
+
+        // The member writes to the admin from the group; the admin's notice opens the
+        // group's page with that chat over it.
+        QString linkId;
+        for (const BuddyLinkItem &l : testing::await(j.api().listBuddyLinks(memberToken)))
+            if (l.status == u"accepted") linkId = l.id;
+        (void)testing::await(j.api().sendChatMessage(memberToken, QStringLiteral("Shore dive on Sunday?"), group.id, linkId));
+        QVERIFY2(j.signIn(admin), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(j.waitShown(QStringLiteral("notice-open-buddies")), j.why());
+        QVERIFY2(j.press(QStringLiteral("notice-open-buddies")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-home-identity")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("chat-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("chat-msg-")).isEmpty(); }), j.why());
+        j.shoot(QStringLiteral("groups-member-chat"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("chat-sheet")), j.why());
+        QVERIFY2(j.isShown(QStringLiteral("group-home-identity")), j.why());
+        QVERIFY2(closeGroup(j), j.why());
     }
 
     // A diver finds a public group from the groups tab's discover link, searches it by
