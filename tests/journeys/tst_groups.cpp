@@ -32,10 +32,25 @@ bool pressInList(Journey &j, const QString &key) {
     return j.press(key);
 }
 
+// By keyboard: the list takes the focus, the arrows go up to its first row and down to the
+// group's, which comes into view, and Return opens it.
 bool openGroup(Journey &j, const QString &groupId) {
     const QString row = QStringLiteral("group-row-") + groupId;
     if (!j.waitShown(row)) return false;
-    if (!j.click(row)) return false;
+    QQuickItem *list = j.shown(QStringLiteral("logbook-list"));
+    if (!list) return false;
+    list->forceActiveFocus(Qt::TabFocusReason);
+    const auto onRow = [&] {
+        auto *current = list->property("currentItem").value<QQuickItem *>();
+        auto *shown = current ? current->property("item").value<QQuickItem *>() : nullptr;
+        return shown && shown->objectName() == row;
+    };
+    for (int step = 0; step < 30 && list->property("currentIndex").toInt() > 0; ++step)
+        j.key(Qt::Key_Up);
+    for (int step = 0; step < 30 && !onRow(); ++step)
+        j.key(Qt::Key_Down);
+    if (!onRow()) return false;
+    j.key(Qt::Key_Return);
     return j.waitShown(QStringLiteral("group-home-identity"));
 }
 
@@ -45,11 +60,20 @@ bool closeGroup(Journey &j) {
 }
 
 bool openBuddiesGroupsTab(Journey &j) {
-    if (!j.press(QStringLiteral("nav-more"))) return false;
+    // A small window has the more sheet in its top bar.
+    if (!j.waitFor([&] { return j.isShown(QStringLiteral("nav-more")) || j.isShown(QStringLiteral("top-more")); }))
+        return false;
+    if (!j.press(j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more") : QStringLiteral("top-more")))
+        return false;
     if (!j.press(QStringLiteral("more-buddies"))) return false;
     if (!j.waitShown(QStringLiteral("buddies-sheet"))) return false;
     if (!j.press(QStringLiteral("buddies-tab-groups"))) return false;
     return j.waitShown(QStringLiteral("group-scan-qr"));
+}
+
+// The pictures are taken at a second, smaller size when asked for.
+QSize shotSize() {
+    return qEnvironmentVariableIntValue("PELARVINDE_SHOTS_SMALL") == 1 ? QSize(900, 700) : QSize(1600, 1000);
 }
 
 QString tokenOfLink(const QString &link) {
@@ -71,7 +95,7 @@ private Q_SLOTS:
         QVERIFY2(!adminToken.isEmpty() && !friendToken.isEmpty(), j.why());
         const QString buddy = j.createBuddy(adminToken, QStringLiteral("Friend"));
         QVERIFY2(j.linkBuddy(adminToken, buddy, friendToken, friendly), j.why());
-        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        QVERIFY2(j.launch(shotSize()), j.why());
 
         // The admin creates the group from the logbook's groups tab, opens it and invites
         // the friend.
@@ -88,6 +112,7 @@ private Q_SLOTS:
         j.shoot(QStringLiteral("groups-editor-create"));
         j.key(Qt::Key_Return);
         QVERIFY2(j.waitGone(QStringLiteral("create-group-sheet")), j.why());
+        j.acknowledgeMilestones();
         const QList<GroupCard> mine = testing::await(j.api().listMyGroups(adminToken)).items;
         QCOMPARE(mine.size(), 1);
         const GroupCard group = mine.first();
@@ -271,8 +296,7 @@ private Q_SLOTS:
             if (link.status == u"accepted") memberId = link.peerUserId;
         (void)testing::await(j.api().inviteGroupMember(adminToken, group.id, memberId));
         (void)testing::await(j.api().acceptGroupInvite(memberToken, group.id));
-        const bool small = qEnvironmentVariableIntValue("PELARVINDE_SHOTS_SMALL") == 1;
-        QVERIFY2(j.launch(small ? QSize(900, 700) : QSize(1600, 1000)), j.why());
+        QVERIFY2(j.launch(shotSize()), j.why());
 
         // The admin's page shows the code, which the admin copies to hand it out.
         QVERIFY2(j.signIn(admin), j.why());
@@ -375,7 +399,7 @@ private Q_SLOTS:
         const GroupCard asking = testing::await(j.api().createGroup(ownerToken, QStringLiteral("request"), {},
                                                                     QStringLiteral("Walcheren Night Owls"),
                                                                     QString(), QStringLiteral("public")));
-        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        QVERIFY2(j.launch(shotSize()), j.why());
         QVERIFY2(j.signIn(diver), j.why());
         j.acknowledgeMilestones();
         QVERIFY2(openGroupsTab(j), j.why());

@@ -34,7 +34,7 @@ ColumnLayout {
             objectName: "group-new"
             visible: view.tab.offersCreate
             enabled: !view.tab.held
-            lineIcon: "addCircle"
+            iconName: "add"
             text: Copy.t("groupNew")
             onClicked: view.tab.create()
         }
