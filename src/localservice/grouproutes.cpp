@@ -2,6 +2,7 @@
 // news and discussions with comments and reactions, and events.
 #include "accounts.h"
 #include "fields.h"
+#include "groups.h"
 #include "notices.h"
 #include "router.h"
 #include "service.h"
@@ -828,6 +829,36 @@ Reply groupRsvp(Call &c) {
 }
 
 } // namespace
+
+void requireGroupCodeMinter(Service &service, const QString &groupId, const QString &userId) {
+    groupRequireVisible(service, groupId, userId);
+    const auto m = groupMemberRow(service, groupId, userId);
+    // Only an administrator hands the group out; to anyone else there is no such code.
+    if (!m || (*m)[1].toString() != QLatin1String("active") || (*m)[0].toString() != QLatin1String("admin"))
+        notFound();
+    if (service.store().value(QStringLiteral("SELECT frozen FROM groups WHERE id = ?"), {groupId}).toInt() != 0)
+        throw HttpError(403, QStringLiteral("group_frozen"));
+}
+
+std::optional<QString> joinGroupByCode(Service &service, const QString &groupId, const QString &hostId,
+                                       const QString &userId) {
+    Store &db = service.store();
+    const auto g = db.row(QStringLiteral("SELECT name, frozen FROM groups WHERE id = ?"), {groupId});
+    const auto host = groupMemberRow(service, groupId, hostId);
+    if (!g || !host || (*host)[1].toString() != QLatin1String("active") ||
+        (*host)[0].toString() != QLatin1String("admin"))
+        return std::nullopt;
+    if ((*g)[1].toInt() != 0) throw HttpError(403, QStringLiteral("group_frozen"));
+    const auto m = groupMemberRow(service, groupId, userId);
+    const QString status = m ? (*m)[1].toString() : QString();
+    if (status == QLatin1String("banned")) throw HttpError(403, QStringLiteral("group_member_blocked"));
+    if (status != QLatin1String("active")) {
+        groupPutMember(service, groupId, userId, QStringLiteral("member"), QStringLiteral("active"));
+        // An invitation the code answered is settled with it.
+        settleNotices(service, userId, QStringLiteral("group_invite"), "group_id", groupId);
+    }
+    return (*g)[0].toString();
+}
 
 void addGroupRoutes(Router &router) {
     router.add("GET", QStringLiteral("/me/groups"), groupListMine);

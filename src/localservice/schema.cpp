@@ -607,6 +607,10 @@ const QList<QStringList> &schemaSteps() {
             QStringLiteral("ALTER TABLE horizon_trips ADD COLUMN target_year INTEGER"),
             QStringLiteral("ALTER TABLE horizon_trips ADD COLUMN note TEXT"),
         },
+        {
+            // The group a group's join code lets its holders into.
+            QStringLiteral("ALTER TABLE join_codes ADD COLUMN group_id TEXT"),
+        },
     };
     return steps;
 }

@@ -1,7 +1,8 @@
 // Two linked divers share a group: the admin invites the friend from the group's page, the
 // friend accepts from the logbook's groups tab, starts a discussion and comments in it,
 // and the admin mutes, suspends and lifts both, then hands the group to the friend on
-// leaving; all by keyboard from the logbook.
+// leaving; all by keyboard from the logbook. Divers join by the group's code, typed or as
+// a link, and a member's message opens the page with its chat.
 #include <algorithm>
 #include "journey.h"
 #include "api/httppelarvindeapi.h"
@@ -31,16 +32,52 @@ bool pressInList(Journey &j, const QString &key) {
     return j.press(key);
 }
 
+// By keyboard: the list takes the focus, the arrows go up to its first row and down to the
+// group's, which comes into view, and Return opens it.
 bool openGroup(Journey &j, const QString &groupId) {
     const QString row = QStringLiteral("group-row-") + groupId;
     if (!j.waitShown(row)) return false;
-    if (!j.click(row)) return false;
+    QQuickItem *list = j.shown(QStringLiteral("logbook-list"));
+    if (!list) return false;
+    list->forceActiveFocus(Qt::TabFocusReason);
+    const auto onRow = [&] {
+        auto *current = list->property("currentItem").value<QQuickItem *>();
+        auto *shown = current ? current->property("item").value<QQuickItem *>() : nullptr;
+        return shown && shown->objectName() == row;
+    };
+    for (int step = 0; step < 30 && list->property("currentIndex").toInt() > 0; ++step)
+        j.key(Qt::Key_Up);
+    for (int step = 0; step < 30 && !onRow(); ++step)
+        j.key(Qt::Key_Down);
+    if (!onRow()) return false;
+    j.key(Qt::Key_Return);
     return j.waitShown(QStringLiteral("group-home-identity"));
 }
 
 bool closeGroup(Journey &j) {
     j.key(Qt::Key_Escape);
     return j.waitGone(QStringLiteral("group-home-page"));
+}
+
+bool openBuddiesGroupsTab(Journey &j) {
+    // A small window has the more sheet in its top bar.
+    if (!j.waitFor([&] { return j.isShown(QStringLiteral("nav-more")) || j.isShown(QStringLiteral("top-more")); }))
+        return false;
+    if (!j.press(j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more") : QStringLiteral("top-more")))
+        return false;
+    if (!j.press(QStringLiteral("more-buddies"))) return false;
+    if (!j.waitShown(QStringLiteral("buddies-sheet"))) return false;
+    if (!j.press(QStringLiteral("buddies-tab-groups"))) return false;
+    return j.waitShown(QStringLiteral("group-scan-qr"));
+}
+
+// The pictures are taken at a second, smaller size when asked for.
+QSize shotSize() {
+    return qEnvironmentVariableIntValue("PELARVINDE_SHOTS_SMALL") == 1 ? QSize(900, 700) : QSize(1600, 1000);
+}
+
+QString tokenOfLink(const QString &link) {
+    return link.section(QStringLiteral("/j/"), 1).section(QLatin1Char('?'), 0, 0);
 }
 
 } // namespace
@@ -58,7 +95,7 @@ private Q_SLOTS:
         QVERIFY2(!adminToken.isEmpty() && !friendToken.isEmpty(), j.why());
         const QString buddy = j.createBuddy(adminToken, QStringLiteral("Friend"));
         QVERIFY2(j.linkBuddy(adminToken, buddy, friendToken, friendly), j.why());
-        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        QVERIFY2(j.launch(shotSize()), j.why());
 
         // The admin creates the group from the logbook's groups tab, opens it and invites
         // the friend.
@@ -75,6 +112,7 @@ private Q_SLOTS:
         j.shoot(QStringLiteral("groups-editor-create"));
         j.key(Qt::Key_Return);
         QVERIFY2(j.waitGone(QStringLiteral("create-group-sheet")), j.why());
+        j.acknowledgeMilestones();
         const QList<GroupCard> mine = testing::await(j.api().listMyGroups(adminToken)).items;
         QCOMPARE(mine.size(), 1);
         const GroupCard group = mine.first();
@@ -229,6 +267,121 @@ private Q_SLOTS:
         QCOMPARE(handed.membersCount, qint64(1));
     }
 
+    // An admin shows the group's join code; a diver with no tie to anyone types it into
+    // the buddies sheet's groups tab and lands on the group's page as a member, and the
+    // tab then lists the group. Another takes a join link opened from outside and lands
+    // there too. A member's message written in the group opens the page with the chat
+    // over it. All by keyboard; at the small size when the shots ask for it.
+    void joinByCodeAndOpenTheMemberChat() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString admin = QStringLiteral("joins.admin@example.org");
+        const QString member = QStringLiteral("joins.member@example.org");
+        const QString newcomer = QStringLiteral("joins.newcomer@example.org");
+        const QString linked = QStringLiteral("joins.linked@example.org");
+        const QString adminToken = j.createAccount(admin);
+        const QString memberToken = j.createAccount(member);
+        const QString newcomerToken = j.createAccount(newcomer);
+        const QString linkedToken = j.createAccount(linked);
+        QVERIFY2(!adminToken.isEmpty() && !memberToken.isEmpty() && !newcomerToken.isEmpty() && !linkedToken.isEmpty(),
+                 j.why());
+        const QString card = j.createBuddy(adminToken, QStringLiteral("Mara"));
+        QVERIFY2(j.linkBuddy(adminToken, card, memberToken, member), j.why());
+        const GroupCard group = testing::await(j.api().createGroup(adminToken, QStringLiteral("invite"), {},
+                                                                   QStringLiteral("Walcheren Reef"),
+                                                                   QStringLiteral("Shore dives"),
+                                                                   QStringLiteral("private")));
+        QString memberId;
+        for (const BuddyLinkItem &link : testing::await(j.api().listBuddyLinks(adminToken)))
+            if (link.status == u"accepted") memberId = link.peerUserId;
+        (void)testing::await(j.api().inviteGroupMember(adminToken, group.id, memberId));
+        (void)testing::await(j.api().acceptGroupInvite(memberToken, group.id));
+        QVERIFY2(j.launch(shotSize()), j.why());
+
+        // The admin's page shows the code, which the admin copies to hand it out.
+        QVERIFY2(j.signIn(admin), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(openGroupsTab(j), j.why());
+        QVERIFY2(openGroup(j, group.id), j.why());
+        j.shoot(QStringLiteral("groups-home-admin-header"));
+        QVERIFY2(j.press(QStringLiteral("group-qr")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("join-qr-url")), j.why());
+        QCOMPARE(j.text(QStringLiteral("join-qr-title")),
+                 l10n::t("groupQrInviteTitle", {{QStringLiteral("group"), QStringLiteral("Walcheren Reef")}}));
+        const QString link = j.text(QStringLiteral("join-qr-url"));
+        QVERIFY2(link.contains(QStringLiteral("/j/")), qPrintable(link));
+        QVERIFY2(j.press(QStringLiteral("join-qr-copy")), j.why());
+        j.shoot(QStringLiteral("groups-join-code"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("join-qr-sheet")), j.why());
+        QVERIFY2(closeGroup(j), j.why());
+        QVERIFY2(j.signOut(), j.why());
+
+        // The newcomer types it into the buddies sheet's groups tab and lands on the page.
+        QVERIFY2(j.signIn(newcomer), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(openBuddiesGroupsTab(j), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("groups-tab-empty")), j.why());
+        QCOMPARE(j.shownText(QStringLiteral("groups-tab-empty")), l10n::t("groupEmpty"));
+        j.shoot(QStringLiteral("buddies-groups-empty"));
+        QVERIFY2(j.press(QStringLiteral("group-scan-qr")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("buddy-scan-code-field")), j.why());
+        QCOMPARE(j.focusedKey(), QStringLiteral("buddy-scan-code-field"));
+        j.typeText(link);
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("group-home-identity")), j.why());
+        QVERIFY2(j.shownText(QStringLiteral("group-home-identity")).contains(QStringLiteral("Walcheren Reef")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-leave")), j.why());
+        QVERIFY2(!j.isShown(QStringLiteral("group-qr")), j.why());
+        const GroupCard joined = testing::await(j.api().getGroup(newcomerToken, group.id));
+        QVERIFY(joined.isActive() && !joined.isAdmin());
+        j.shoot(QStringLiteral("groups-home-joined"));
+        QVERIFY2(closeGroup(j), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-row-") + group.id), j.why());
+        QVERIFY2(!j.isShown(QStringLiteral("groups-tab-empty")), j.why());
+        j.shoot(QStringLiteral("buddies-groups-tab"));
+        // The group opens from the tab by keyboard, and the tab is back once it closes.
+        j.find(QStringLiteral("group-row-") + group.id)->forceActiveFocus(Qt::TabFocusReason);
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("group-home-identity")), j.why());
+        QVERIFY2(closeGroup(j), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-row-") + group.id), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("buddies-sheet")), j.why());
+        QVERIFY2(j.signOut(), j.why());
+
+        // A join link opened from outside asks first, then opens the group's page.
+        const JoinMint minted =
+            testing::await(j.api().mintJoin(adminToken, {}, {}, group.id, QStringLiteral("group"), {}));
+        QVERIFY2(j.signIn(linked), j.why());
+        j.acknowledgeMilestones();
+        j.platform.appLinks.deliver(QUrl(QStringLiteral("https://pelarvinde.app/j/") + tokenOfLink(minted.url)));
+        QVERIFY2(j.press(QStringLiteral("join-link-accept")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-home-identity")), j.why());
+        QVERIFY(testing::await(j.api().getGroup(linkedToken, group.id)).isActive());
+        QVERIFY2(closeGroup(j), j.why());
+        QVERIFY2(j.signOut(), j.why());
+
+        // The member writes to the admin from the group; the admin's notice opens the
+        // group's page with that chat over it.
+        QString linkId;
+        for (const BuddyLinkItem &l : testing::await(j.api().listBuddyLinks(memberToken)))
+            if (l.status == u"accepted") linkId = l.id;
+        (void)testing::await(j.api().sendChatMessage(memberToken, QStringLiteral("Shore dive on Sunday?"), group.id, linkId));
+        QVERIFY2(j.signIn(admin), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(j.waitShown(QStringLiteral("notice-open-buddies")), j.why());
+        QVERIFY2(j.press(QStringLiteral("notice-open-buddies")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-home-identity")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("chat-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("chat-msg-")).isEmpty(); }), j.why());
+        j.shoot(QStringLiteral("groups-member-chat"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("chat-sheet")), j.why());
+        QVERIFY2(j.isShown(QStringLiteral("group-home-identity")), j.why());
+        QVERIFY2(closeGroup(j), j.why());
+    }
+
     // A diver finds a public group from the groups tab's discover link, searches it by
     // name and joins; an open group takes them at once, one that asks for approval holds
     // a request. All by keyboard.
@@ -246,7 +399,7 @@ private Q_SLOTS:
         const GroupCard asking = testing::await(j.api().createGroup(ownerToken, QStringLiteral("request"), {},
                                                                     QStringLiteral("Walcheren Night Owls"),
                                                                     QString(), QStringLiteral("public")));
-        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        QVERIFY2(j.launch(shotSize()), j.why());
         QVERIFY2(j.signIn(diver), j.why());
         j.acknowledgeMilestones();
         QVERIFY2(openGroupsTab(j), j.why());

@@ -76,6 +76,28 @@ private Q_SLOTS:
         QCOMPARE(joined.membersCount, 2);
     }
 
+    // A message written in a group both belong to tells its notice the group; one naming
+    // a group they do not share tells none.
+    void aGroupChatNoticeNamesItsGroup() {
+        QString linkId;
+        for (const BuddyLinkItem &link : await(m_api->listBuddyLinks(m_friend)))
+            if (link.status == u"accepted") linkId = link.id;
+        QVERIFY(!linkId.isEmpty());
+        const auto noticeGroup = [&] {
+            for (const AppNotification &n : await(m_api->listNotifications(m_admin, true)))
+                if (n.kind == u"chat") return n.groupId().value_or(QStringLiteral("(none)"));
+            return QStringLiteral("(no notice)");
+        };
+        (void)await(m_api->sendChatMessage(m_friend, QStringLiteral("Friday?"), m_group, linkId));
+        QCOMPARE(noticeGroup(), m_group);
+        const QString elsewhere = await(m_api->createGroup(m_stranger, QStringLiteral("open"), {},
+                                                           QStringLiteral("Elsewhere"), QString(),
+                                                           QStringLiteral("public")))
+                                      .id;
+        (void)await(m_api->sendChatMessage(m_friend, QStringLiteral("Saturday?"), elsewhere, linkId));
+        QCOMPARE(noticeGroup(), QStringLiteral("(none)"));
+    }
+
     // The last active administrator can neither step down nor leave; with a second one, both can.
     void theLastAdminStays() {
         const QString adminId = m_adminId;

@@ -6,6 +6,7 @@
 #include "features/buddies/editor/buddyeditorstate.h"
 #include "features/buddies/joining/joinqrsheetstate.h"
 #include "features/globe/globepagestate.h"
+#include "features/groups/home/grouphomepagestate.h"
 #include "features/horizon/page/horizonpagestate.h"
 #include "features/sites/page/sitedetailpagestate.h"
 #include "features/buddies/sheet/buddiessheetstate.h"
@@ -556,6 +557,13 @@ ShellHost::ShellHost(QObject *parent)
         m_logbook->buddies()->refresh();
         runDetached(proposeBuddyMerges(&owner->api(), owner->session(), std::nullopt, std::nullopt),
                     "merges after a join link");
+    });
+    // A join link let the diver into a group: its page opens when the account has groups.
+    connect(root, &PelarvindeAppState::groupJoined, this, [owner](const QString &groupId) {
+        if (owner && owner->session().groups)
+            runDetached(showGroupHomePage(&owner->api(), [owner] { return owner ? owner->session() : Session(); },
+                                          groupId),
+                        "the group a join link opened");
     });
     // Whatever the session opened goes with it, before the login page shows.
     connect(root, &PelarvindeAppState::sessionEnding, this, [] {

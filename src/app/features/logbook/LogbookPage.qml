@@ -535,7 +535,7 @@ FocusScope {
             }
             Component {
                 id: groupRow
-                LogbookGroupRow {
+                GroupsTabRow {
                     row: rowLoader.model
                     tab: page.state.groups
                     current: rowLoader.ListView.isCurrentItem

@@ -278,8 +278,9 @@ private:
     KeyedListModel *m_postsModel;
 };
 
-// Opens the page of a group, or, when one is open for it and no chat is asked for,
-// reloads that page and completes at once. Completes when the page closes.
+// Opens the page of a group, with the member chat over it once it shows when one is asked
+// for; completes when the page closes. When the group's page is open already, that page
+// comes to the front, reloads and opens the chat asked for, and this completes at once.
 [[nodiscard]] QCoro::Task<> showGroupHomePage(HttpPelarvindeApi *api, std::function<Session()> session,
                                               QString groupId, std::optional<GroupChatTarget> initialChat = std::nullopt,
                                               std::optional<GroupCard> seed = std::nullopt);

@@ -19,6 +19,10 @@
 #include "widgets/sheets/editorsheet.h"
 
 #include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+#include <memory>
 
 namespace {
 
@@ -27,9 +31,37 @@ GroupCrossScreens &groupCrossScreensSlot() {
     return screens;
 }
 
-QHash<QString, QPointer<GroupHomePageState>> &groupPagesOpen() {
-    static QHash<QString, QPointer<GroupHomePageState>> pages;
+// One page per group: the open page's state and the route it shows in.
+struct OpenGroupPage {
+    QPointer<GroupHomePageState> state;
+    QPointer<NavigatorRoute> route;
+};
+
+QHash<QString, OpenGroupPage> &groupPagesOpen() {
+    static QHash<QString, OpenGroupPage> pages;
     return pages;
+}
+
+// The routes above the page close, newest first, as far as they let themselves: one that
+// keeps unsaved work stays open, and so does all below it.
+void bringGroupPageToFront(AppNavigator *navigator, NavigatorRoute *route) {
+    while (navigator && navigator->top() && navigator->top() != route)
+        if (!navigator->top()->dismiss()) return;
+}
+
+// Calls `then` once the window has drawn a frame with the item in it, while it lives; a
+// window that draws nothing (hidden, minimised) calls it a moment later all the same.
+void afterFirstFrame(QQuickItem *item, std::function<void()> then) {
+    QQuickWindow *window = item ? item->window() : nullptr;
+    auto once = std::make_shared<std::function<void()>>(std::move(then));
+    const auto run = [once] {
+        if (!*once) return;
+        const auto call = std::move(*once);
+        *once = nullptr;
+        call();
+    };
+    if (window) QObject::connect(window, &QQuickWindow::frameSwapped, item, run, Qt::SingleShotConnection);
+    QTimer::singleShot(1000, item, run);
 }
 
 RouteSpec groupSheetSpec(const QString &typeName, QObject *state, const QString &key, double heightFactor) {
@@ -237,19 +269,21 @@ void installGroupCrossScreens(GroupCrossScreens screens) { groupCrossScreensSlot
 QCoro::Task<> showGroupHomePage(HttpPelarvindeApi *api, std::function<Session()> session, QString groupId,
                                 std::optional<GroupChatTarget> initialChat, std::optional<GroupCard> seed) {
     auto &open = groupPagesOpen();
-    if (!initialChat) {
-        if (const QPointer<GroupHomePageState> page = open.value(groupId); page && !page->isClosed()) {
-            page->reloadFromOutside();
-            co_return;
-        }
-    }
     AppNavigator *navigator = AppNavigator::current();
+    const GroupCrossScreens cross = groupCrossScreensSlot();
+    // A group whose page is open gets that page again, in front, with the chat asked for.
+    if (const OpenGroupPage page = open.value(groupId); page.state && !page.state->isClosed() && page.route && page.route->isActive()) {
+        bringGroupPageToFront(navigator, page.route);
+        page.state->reloadFromOutside();
+        if (initialChat && cross.chat)
+            runDetached(cross.chat(session ? session() : Session(), *initialChat, groupId), "a member chat");
+        co_return;
+    }
     if (!navigator || !api) co_return;
     QPointer<SnackBars> snacks(navigator->snackBars());
     const auto snack = [snacks](QString text) {
         if (snacks && !text.isEmpty()) snacks->show(text);
     };
-    const GroupCrossScreens cross = groupCrossScreensSlot();
     auto route = std::make_shared<QPointer<NavigatorRoute>>();
     GroupPageScreens screens;
     screens.editPost = groupPostSheet;
@@ -287,7 +321,6 @@ QCoro::Task<> showGroupHomePage(HttpPelarvindeApi *api, std::function<Session()>
         if (*route) (*route)->close();
     };
     auto *state = new GroupHomePageState(api, session, groupId, std::move(seed), std::move(screens));
-    open.insert(groupId, state);
     RouteSpec routeSpec = overlayGlassRouteSpec(QStringLiteral("GroupHomePage"),
                                                 {{QStringLiteral("state"), QVariant::fromValue<QObject *>(state)}},
                                                 QStringLiteral("group-home-route"));
@@ -295,9 +328,16 @@ QCoro::Task<> showGroupHomePage(HttpPelarvindeApi *api, std::function<Session()>
     const QPointer<GroupHomePageState> watched(state);
     *route = navigator->push(std::move(routeSpec));
     if (!*route) co_return;
+    open.insert(groupId, OpenGroupPage{watched, *route});
     runDetached(state->load(), "group page load");
-    if (initialChat && cross.chat)
-        runDetached(cross.chat(session ? session() : Session(), *initialChat, groupId), "a member chat");
+    // The chat comes over the page once the page shows.
+    if (initialChat && cross.chat) {
+        const QPointer<NavigatorRoute> shown = *route;
+        afterFirstFrame((*route)->item(), [cross, session, target = *initialChat, groupId, shown] {
+            if (shown && shown->isActive())
+                runDetached(cross.chat(session ? session() : Session(), target, groupId), "a member chat");
+        });
+    }
     (void)co_await platform::nextSignal(route->data(), &NavigatorRoute::finished);
-    if (open.value(groupId) == watched || open.value(groupId).isNull()) open.remove(groupId);
+    if (open.value(groupId).state == watched || open.value(groupId).state.isNull()) open.remove(groupId);
 }

@@ -2,12 +2,14 @@ import QtQuick
 import QtQuick.Layouts
 import Pelarvinde
 
-// A row of the logbook's groups tab: a section label, an invitation with its answers, a
-// request waiting, a group of the diver's, the empty text, or the link to discover more.
+// A row of a groups tab: a section label, an invitation with its answers, a request
+// waiting, a group of the diver's, the empty text, or the link to create or discover more.
+// In the logbook its list moves the keyboard from row to row; elsewhere a group's row takes
+// the focus itself and opens on Return or Space.
 Item {
     id: item
     required property var row
-    required property LogbookGroupsTab tab
+    required property GroupsTabState tab
     property bool current: false
     property int gap: 8
     readonly property string kind: row.kind
@@ -17,9 +19,13 @@ Item {
 
     objectName: row.key
     implicitHeight: (panelled ? AppTheme.rowHeight + AppTheme.spaceS : AppTheme.compactControlHeight) + gap
+    activeFocusOnTab: !tab.inLogbook && kind === "groupActive"
     Accessible.role: Accessible.ListItem
     Accessible.name: row.title
     Accessible.onPressAction: item.tapped()
+    Keys.onReturnPressed: item.tapped()
+    Keys.onEnterPressed: item.tapped()
+    Keys.onSpacePressed: item.tapped()
 
     GlassPanel {
         id: panel
@@ -34,7 +40,7 @@ Item {
         visible: item.panelled || item.kind === "groupDiscover" || item.kind === "groupNew"
         radius: AppTheme.controlRadius
         color: "transparent"
-        border.width: item.current ? AppTheme.focusRing : 0
+        border.width: item.current || item.activeFocus ? AppTheme.focusRing : 0
         border.color: AppTheme.surfaces.accent
     }
     MouseArea {
@@ -54,6 +60,7 @@ Item {
     PelarButton {
         objectName: item.kind === "groupNew" ? "group-new" : ""
         visible: item.kind === "groupNew"
+        enabled: !item.tab.held
         anchors.verticalCenter: parent.verticalCenter
         lineIcon: "edit"
         text: item.row.title
@@ -62,6 +69,7 @@ Item {
     PelarButton {
         objectName: item.kind === "groupDiscover" ? "group-discover" : ""
         visible: item.kind === "groupDiscover"
+        enabled: !item.tab.held
         anchors.verticalCenter: parent.verticalCenter
         variant: "text"
         lineIcon: "explore"
@@ -110,7 +118,7 @@ Item {
         PelarButton {
             objectName: item.kind === "groupInvite" ? "group-invite-decline-" + item.row.itemId : ""
             visible: item.kind === "groupInvite"
-            enabled: !item.tab.answering && !item.tab.busy
+            enabled: !item.tab.held
             variant: "text"
             text: Copy.t("decline")
             onClicked: item.tab.answerInvite(item.row.itemId, false)
@@ -118,7 +126,7 @@ Item {
         PelarButton {
             objectName: item.kind === "groupInvite" ? "group-invite-accept-" + item.row.itemId : ""
             visible: item.kind === "groupInvite"
-            enabled: !item.tab.answering && !item.tab.busy
+            enabled: !item.tab.held
             variant: "text"
             text: Copy.t("accept")
             onClicked: item.tab.answerInvite(item.row.itemId, true)
