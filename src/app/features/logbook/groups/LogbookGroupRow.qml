@@ -12,6 +12,8 @@ Item {
     property int gap: 8
     readonly property string kind: row.kind
     readonly property bool panelled: kind === "groupInvite" || kind === "groupRequest" || kind === "groupActive"
+    // A group with a cover sits on its picture, darkened so its texts stay legible.
+    readonly property bool onPhoto: panelled && photoFrame.hasPhoto
 
     signal tapped()
 
@@ -23,11 +25,18 @@ Item {
 
     GlassPanel {
         id: panel
-        visible: item.panelled
+        visible: item.panelled && !item.onPhoto
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: item.height - item.gap
         borderRadius: AppTheme.controlRadius
         color: AppTheme.surfaces.panelFill
+    }
+    LogbookPhotoFrame {
+        id: photoFrame
+        objectName: item.row.coverUrl !== "" ? "group-row-photo-" + item.row.itemId : ""
+        anchors.fill: panel
+        visible: item.onPhoto
+        photoUrl: item.panelled ? item.row.coverUrl : ""
     }
     Rectangle {
         anchors.fill: panel
@@ -75,17 +84,10 @@ Item {
         anchors.leftMargin: AppTheme.spaceM
         anchors.rightMargin: AppTheme.spaceM
         spacing: AppTheme.spaceM
-        Rectangle {
-            implicitWidth: AppTheme.touchTarget
-            implicitHeight: AppTheme.touchTarget
-            radius: AppTheme.mediumRadius
-            color: AppTheme.colors.primary
-            PelarText {
-                anchors.centerIn: parent
-                text: item.row.letter
-                role: "subtitle"
-                color: AppTheme.onMedia
-            }
+        GroupCoverCrop {
+            name: item.row.title
+            letter: item.row.letter
+            coverMediaId: item.row.coverMediaId
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -94,6 +96,7 @@ Item {
                 Layout.fillWidth: true
                 text: item.row.title
                 role: "strong"
+                color: item.onPhoto ? photoFrame.primaryText : AppTheme.colors.text
                 elide: Text.ElideRight
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
@@ -102,6 +105,7 @@ Item {
                 Layout.fillWidth: true
                 text: item.row.subtitle
                 role: "caption"
+                color: item.onPhoto ? photoFrame.secondaryText : AppTheme.surfaces.textMuted
                 elide: Text.ElideRight
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
@@ -127,7 +131,7 @@ Item {
             visible: item.kind === "groupActive"
             name: item.row.isPublic ? "globe" : "lock"
             size: AppTheme.iconSmall
-            color: AppTheme.surfaces.textMuted
+            color: item.onPhoto ? photoFrame.secondaryText : AppTheme.surfaces.textMuted
         }
         SatelliteChip {
             visible: item.kind === "groupActive" && item.row.isAdmin
@@ -139,6 +143,7 @@ Item {
             visible: item.kind === "groupActive"
             text: item.row.countText
             role: "strong"
+            color: item.onPhoto ? photoFrame.primaryText : AppTheme.colors.text
         }
     }
 }

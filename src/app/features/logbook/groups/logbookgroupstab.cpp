@@ -20,12 +20,26 @@ QVariantMap logbookGroupRow(const QString &key, const QString &kind, const QStri
             {QStringLiteral("itemId"), id},       {QStringLiteral("title"), title},
             {QStringLiteral("subtitle"), subtitle}, {QStringLiteral("isPublic"), false},
             {QStringLiteral("isAdmin"), false},   {QStringLiteral("countText"), QString()},
-            {QStringLiteral("letter"), QString()}};
+            {QStringLiteral("letter"), QString()}, {QStringLiteral("coverMediaId"), QString()},
+            {QStringLiteral("coverUrl"), QString()}};
 }
 
 QString logbookGroupLetter(const QString &name) {
     const QString trimmed = name.trimmed();
     return trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
+}
+
+// The service address of a group's cover; empty without one.
+QString logbookGroupCoverUrl(const std::optional<QString> &coverMediaId) {
+    const QString id = coverMediaId.value_or(QString()).trimmed();
+    return id.isEmpty() ? QString() : QStringLiteral("/media/") + id + QStringLiteral("/content");
+}
+
+// The picture and the letter a group's row shows.
+void logbookGroupLook(QVariantMap &row, const GroupCard &g) {
+    row[QStringLiteral("letter")] = logbookGroupLetter(g.name);
+    row[QStringLiteral("coverMediaId")] = g.coverMediaId.value_or(QString()).trimmed();
+    row[QStringLiteral("coverUrl")] = logbookGroupCoverUrl(g.coverMediaId);
 }
 
 bool logbookGroupMatches(const GroupCard &g, const QString &query) {
@@ -46,7 +60,7 @@ LogbookGroupsTab::LogbookGroupsTab(HttpPelarvindeApi *api, std::function<Session
     , m_screens(std::move(screens))
     , m_rows(new KeyedListModel("key",
                                 {"key", "kind", "itemId", "title", "subtitle", "isPublic", "isAdmin", "countText",
-                                 "letter"},
+                                 "letter", "coverMediaId", "coverUrl"},
                                 this)) {
     setFailureKey("groups");
 }
@@ -87,7 +101,7 @@ void LogbookGroupsTab::rebuild() {
     for (const GroupCard &g : invites) {
         QVariantMap row = logbookGroupRow(QStringLiteral("group-invite-row-") + g.id, QStringLiteral("groupInvite"), g.id,
                                           g.name, g.tagline.trimmed().isEmpty() ? t("groupPrivate") : g.tagline);
-        row[QStringLiteral("letter")] = logbookGroupLetter(g.name);
+        logbookGroupLook(row, g);
         rows << row;
     }
     if (!requests.isEmpty())
@@ -96,7 +110,7 @@ void LogbookGroupsTab::rebuild() {
     for (const GroupCard &g : requests) {
         QVariantMap row = logbookGroupRow(QStringLiteral("group-request-row-") + g.id, QStringLiteral("groupRequest"),
                                           g.id, g.name, t("groupWaiting"));
-        row[QStringLiteral("letter")] = logbookGroupLetter(g.name);
+        logbookGroupLook(row, g);
         rows << row;
     }
     for (const GroupCard &g : active) {
@@ -107,7 +121,7 @@ void LogbookGroupsTab::rebuild() {
         row[QStringLiteral("isPublic")] = g.isPublic();
         row[QStringLiteral("isAdmin")] = g.isAdmin();
         row[QStringLiteral("countText")] = QString::number(g.membersCount);
-        row[QStringLiteral("letter")] = logbookGroupLetter(g.name);
+        logbookGroupLook(row, g);
         rows << row;
     }
     if (m_screens.create)
