@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,8 +68,19 @@ bool pickCoverFromLibrary(Journey &j, const QString &opener, const QString &medi
 // A photo file in the folder; empty when it could not be written.
 QString groupJourneyPhoto(const QTemporaryDir &folder, const char *name, Qt::GlobalColor colour) {
     const QString path = folder.filePath(QString::fromLatin1(name));
-    QImage picture(160, 100, QImage::Format_RGB32);
-    picture.fill(colour);
+    // Water over sand with a few bubbles, so that a shot tells a picture from a fill.
+    QImage picture(640, 400, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient water(0, 0, 0, 400);
+    water.setColorAt(0, QColor(colour).lighter(160));
+    water.setColorAt(0.75, QColor(colour));
+    water.setColorAt(1, QColor(0xD8, 0xC8, 0x98));
+    painter.fillRect(picture.rect(), water);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(255, 255, 255, 180), 4));
+    for (int i = 0; i < 6; ++i)
+        painter.drawEllipse(QPointF(120 + 80 * i, 300 - 40 * i), 10 + 3 * i, 10 + 3 * i);
+    painter.end();
     return picture.save(path, "JPEG") ? path : QString();
 }
 
@@ -316,7 +328,13 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("group-library-media-") + reefId), j.why());
         QVERIFY2(j.shown(QStringLiteral("group-library-media-") + wreckId), j.why());
         j.shoot(QStringLiteral("groups-cover-library"));
-        QVERIFY2(j.press(QStringLiteral("group-library-media-") + reefId), j.why());
+        // Newest first: the wreck, then the reef, by the arrow keys.
+        QVERIFY2(j.waitFor([&] { return j.focusedKey() == QStringLiteral("group-library-media-") + wreckId; }),
+                 qPrintable(j.focusedKey()));
+        j.key(Qt::Key_Down);
+        QVERIFY2(j.waitFor([&] { return j.focusedKey() == QStringLiteral("group-library-media-") + reefId; }),
+                 qPrintable(j.focusedKey()));
+        j.key(Qt::Key_Return);
         QVERIFY2(j.waitShown(QStringLiteral("group-home-cover-picture")), j.why());
         QCOMPARE(testing::await(j.api().getGroup(adminToken, group.id)).coverMediaId, reefId);
         QVERIFY2(!j.shown(QStringLiteral("group-home-mark")), j.why());

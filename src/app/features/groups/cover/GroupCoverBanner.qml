@@ -26,7 +26,7 @@ Item {
         radius: AppTheme.mediumRadius
         Rectangle {
             anchors.fill: parent
-            color: AppTheme.colors.primary
+            color: MediaViews.posterFill
         }
         Item {
             objectName: banner.choice.previewKey
@@ -71,7 +71,7 @@ Item {
         width: AppTheme.rowHeight
         height: width
         radius: AppTheme.mediumRadius
-        color: AppTheme.colors.primary
+        color: MediaViews.posterFill
         border.width: AppTheme.focusRing
         border.color: AppTheme.onMedia
         BytesThumb {

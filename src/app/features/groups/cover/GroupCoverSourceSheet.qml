@@ -14,7 +14,7 @@ FocusScope {
     implicitHeight: column.implicitHeight + 2 * AppTheme.spaceXl
 
     Keys.onEscapePressed: if (route) route.dismiss()
-    Component.onCompleted: rows.itemAt(0).forceActiveFocus()
+    Component.onCompleted: rows.itemAt(0).forceActiveFocus(Qt.TabFocusReason)
 
     EditorSheetChrome {
         anchors.fill: parent

@@ -81,8 +81,6 @@ FocusScope {
                         PelarText { Layout.fillWidth: true; text: row.text; elide: Text.ElideRight }
                     }
                 }
-                Keys.onReturnPressed: if (list.currentItem) list.currentItem.clicked()
-                Keys.onSpacePressed: if (list.currentItem) list.currentItem.clicked()
             }
         }
     }

@@ -16,7 +16,7 @@ Item {
         objectName: header.coverKey
         width: parent.width
         height: header.coverHeight
-        color: AppTheme.colors.primary
+        color: MediaViews.posterFill
         BytesThumb {
             objectName: header.coverKey + "-picture"
             anchors.fill: parent
@@ -33,7 +33,7 @@ Item {
         width: AppTheme.touchTarget + AppTheme.spaceXs
         height: width
         radius: AppTheme.mediumRadius
-        color: AppTheme.colors.primary
+        color: MediaViews.posterFill
         border.width: AppTheme.focusRing
         border.color: AppTheme.onMedia
         BytesThumb {

@@ -26,6 +26,15 @@ Rectangle {
     required property bool showActions
     required property var cover
     required property bool hasCover
+    // The menu's items: the horizon for an event with a site, deleting for who manages it.
+    readonly property var menuEntries: {
+        const out = []
+        if (card.hasSite)
+            out.push({ value: "horizon", key: "group-event-horizon-", label: "groupAddToHorizon", icon: "addPin" })
+        if (card.canManage)
+            out.push({ value: "delete", key: "group-event-delete-", label: "groupDeleteEvent", icon: "delete" })
+        return out
+    }
 
     objectName: key
     implicitHeight: header.height + column.implicitHeight + AppTheme.spaceM
@@ -135,7 +144,6 @@ Rectangle {
                         id: answer
                         required property var modelData
                         objectName: "group-event-rsvp-" + answer.modelData.status + "-" + card.eventId
-                        grouped: true
                         selected: card.rsvp === answer.modelData.status
                         label: Copy.t(answer.modelData.label)
                         onTapped: card.homeState.rsvp(card.eventId, answer.modelData.status)
@@ -154,17 +162,25 @@ Rectangle {
                 Accessible.name: Copy.t("groupEventMore")
                 ToolTip.visible: hovered
                 ToolTip.text: Copy.t("groupEventMore")
-                onClicked: eventMenu.popup(menuButton, 0, menuButton.height)
+                onClicked: {
+                    eventMenu.fromKeyboard = menuButton.visualFocus
+                    eventMenu.popup(menuButton, menuButton.width - eventMenu.width, menuButton.height)
+                }
                 Menu {
                     id: eventMenu
                     objectName: "group-event-menu-popup-" + card.eventId
+                    property bool fromKeyboard: false
+                    // Opened from the keyboard, the first item is the one Enter takes.
+                    onOpened: if (fromKeyboard) currentIndex = 0
+                    background: Rectangle {
+                        implicitWidth: AppTheme.dialogContentWidth / 2
+                        radius: AppTheme.mediumRadius
+                        color: AppTheme.colors.surface
+                        border.width: AppTheme.hairline
+                        border.color: AppTheme.surfaces.panelBorder
+                    }
                     Repeater {
-                        model: [
-                            { value: "horizon", key: "group-event-horizon-", label: "groupAddToHorizon", icon: "addPin",
-                              shown: card.hasSite },
-                            { value: "delete", key: "group-event-delete-", label: "groupDeleteEvent", icon: "delete",
-                              shown: card.canManage }
-                        ].filter(entry => entry.shown)
+                        model: card.menuEntries
                         delegate: MenuItem {
                             id: entry
                             required property var modelData
@@ -172,6 +188,10 @@ Rectangle {
                             text: Copy.t(entry.modelData.label)
                             Accessible.name: text
                             onTriggered: card.act(entry.modelData.value)
+                            background: Rectangle {
+                                color: entry.highlighted ? AppTheme.accentTint : "transparent"
+                                radius: AppTheme.smallRadius
+                            }
                             contentItem: RowLayout {
                                 spacing: AppTheme.spaceM
                                 LineIcon {

@@ -211,7 +211,7 @@ FocusScope {
                                 objectName: "group-home-cover"
                                 width: parent.width
                                 height: 2 * AppTheme.thumbHeight
-                                color: AppTheme.colors.primary
+                                color: MediaViews.posterFill
                                 BytesThumb {
                                     objectName: "group-home-cover-picture"
                                     anchors.fill: parent

@@ -133,11 +133,21 @@ Item {
             size: AppTheme.iconSmall
             color: item.onPhoto ? photoFrame.secondaryText : AppTheme.surfaces.textMuted
         }
-        SatelliteChip {
+        // The admin's mark: a teal pill, legible on a cover as on the panel.
+        Rectangle {
+            objectName: "group-row-admin-" + item.row.itemId
             visible: item.kind === "groupActive" && item.row.isAdmin
-            clickable: false
-            grouped: true
-            label: Copy.t("groupAdmin")
+            implicitWidth: adminText.implicitWidth + 2 * AppTheme.spaceS
+            implicitHeight: adminText.implicitHeight + AppTheme.spaceXs
+            radius: height / 2
+            color: AppTheme.surfaces.accent
+            PelarText {
+                id: adminText
+                anchors.centerIn: parent
+                text: Copy.t("groupAdmin")
+                role: "badge"
+                color: AppTheme.onAccent
+            }
         }
         PelarText {
             visible: item.kind === "groupActive"
