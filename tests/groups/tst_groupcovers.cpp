@@ -6,10 +6,9 @@
 #include "l10n/uicopy.h"
 #include "qmlharness.h"
 #include "taskwait.h"
+#include "testpictures.h"
 #include "testregistry.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -17,16 +16,6 @@
 using namespace testing;
 
 namespace {
-
-QByteArray groupCoversPng(Qt::GlobalColor colour) {
-    QImage image(20, 12, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 Session groupCoversSession() {
     Session s;
@@ -53,7 +42,7 @@ void routeGroupCovers(ApiFixture &f, const QByteArray &card) {
     f.fake.route("GET", "/buddy-links", FakeReply::json(200, "[]"));
     f.fake.route("GET", "/media/{id}/content", [](const FakeRequest &r) {
         if (!r.params.value(QStringLiteral("id")).startsWith(QLatin1Char('c'))) return FakeReply::json(404, R"({"detail":"Not found"})");
-        return FakeReply::text(200, groupCoversPng(Qt::blue), "image/png");
+        return FakeReply::text(200, pngBytes(20, 12, Qt::blue), "image/png");
     });
 }
 
@@ -165,7 +154,7 @@ private Q_SLOTS:
             co_return pick;
         };
         screens.cover.pickFromDevice = []() -> QCoro::Task<std::optional<PickedImageFile>> {
-            co_return PickedImageFile{groupCoversPng(Qt::red), QStringLiteral("reef.png"), QStringLiteral("image/png")};
+            co_return PickedImageFile{pngBytes(20, 12, Qt::red), QStringLiteral("reef.png"), QStringLiteral("image/png")};
         };
         GroupHomePageState state(f.api.get(), groupCoversSession, QStringLiteral("g1"), std::nullopt, screens);
         QmlHarness h;
@@ -263,7 +252,7 @@ private Q_SLOTS:
         GroupCoverPick chosen;
         if (pick == u"library") chosen.libraryMediaId = QStringLiteral("i1");
         if (pick == u"device")
-            chosen.photo = PickedImageFile{groupCoversPng(Qt::red), QStringLiteral("n.png"), QStringLiteral("image/png")};
+            chosen.photo = PickedImageFile{pngBytes(20, 12, Qt::red), QStringLiteral("n.png"), QStringLiteral("image/png")};
         QStringList snacks;
         GroupPageScreens screens;
         screens.snack = [&](QString text) { snacks << text; };

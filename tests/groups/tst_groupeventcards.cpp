@@ -35,6 +35,14 @@ QByteArray eventCardsCard(const char *role, bool muted, bool frozen) {
            QByteArray(muted ? "true" : "false") + "}}";
 }
 
+// The page's card and events; every other list empty.
+void routeEventCards(ApiFixture &f, const QByteArray &card) {
+    f.fake.route("GET", "/groups/g1/*", FakeReply::json(200, R"({"items":[],"total":0})"));
+    f.fake.route("GET", "/groups/g1/events", FakeReply::json(200, eventCardsEvents));
+    f.fake.route("GET", "/groups/g1", FakeReply::json(200, card));
+    f.fake.route("GET", "/buddy-links", FakeReply::json(200, "[]"));
+}
+
 } // namespace
 
 class GroupEventCardsTest : public QObject {
@@ -65,10 +73,7 @@ private Q_SLOTS:
         QFETCH(QStringList, edits);
         QFETCH(bool, chips);
         ApiFixture f;
-        f.fake.route("GET", "/groups/g1/*", FakeReply::json(200, R"({"items":[],"total":0})"));
-        f.fake.route("GET", "/groups/g1/events", FakeReply::json(200, eventCardsEvents));
-        f.fake.route("GET", "/groups/g1", FakeReply::json(200, card));
-        f.fake.route("GET", "/buddy-links", FakeReply::json(200, "[]"));
+        routeEventCards(f, card);
         QStringList edited;
         GroupPageScreens screens;
         screens.editEvent = [&](std::optional<GroupEvent> existing, std::optional<QByteArray>)
@@ -124,10 +129,7 @@ private Q_SLOTS:
     // A menu's delete still asks first; the horizon item sends the site on at once.
     void theMenuActs() {
         ApiFixture f;
-        f.fake.route("GET", "/groups/g1/*", FakeReply::json(200, R"({"items":[],"total":0})"));
-        f.fake.route("GET", "/groups/g1/events", FakeReply::json(200, eventCardsEvents));
-        f.fake.route("GET", "/groups/g1", FakeReply::json(200, eventCardsCard("member", false, false)));
-        f.fake.route("GET", "/buddy-links", FakeReply::json(200, "[]"));
+        routeEventCards(f, eventCardsCard("member", false, false));
         f.fake.route("POST", "/groups/g1/events/e2/horizon", FakeReply::empty(204));
         QStringList asked;
         GroupPageScreens screens;

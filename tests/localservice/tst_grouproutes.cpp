@@ -6,10 +6,9 @@
 #include "l10n/uicopy.h"
 #include "servicerunner.h"
 #include "taskwait.h"
+#include "testpictures.h"
 #include "testregistry.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -17,16 +16,6 @@
 using namespace testing;
 
 namespace {
-
-QByteArray groupCoverPng(Qt::GlobalColor colour) {
-    QImage image(16, 10, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 template <typename F> std::optional<ApiException> refusalOf(F &&call) {
     try {
@@ -211,9 +200,9 @@ private Q_SLOTS:
     // deleted picture covers nothing.
     void coversAreOwnCleanPictures() {
         const QString hero = QStringLiteral("hero");
-        const QString mine = await(m_api->uploadLibraryMedia(m_admin, groupCoverPng(Qt::blue), QStringLiteral("image/png"),
+        const QString mine = await(m_api->uploadLibraryMedia(m_admin, pngBytes(16, 10, Qt::blue), QStringLiteral("image/png"),
                                                              QStringLiteral("reef.png"))).id;
-        const QString friends = await(m_api->uploadLibraryMedia(m_friend, groupCoverPng(Qt::red),
+        const QString friends = await(m_api->uploadLibraryMedia(m_friend, pngBytes(16, 10, Qt::red),
                                                                 QStringLiteral("image/png"), QStringLiteral("f.png"))).id;
         const auto attach = [&](const QString &token, const QString &entityId, const char *type, const QString &media) {
             return refusalOf([&] { await(m_api->attachMedia(token, entityId, QString::fromLatin1(type), media, hero)); });
@@ -288,7 +277,7 @@ private Q_SLOTS:
             {"POST", QStringLiteral("/") + m_group + QStringLiteral("/posts"), "{\"title\": \"t\", \"link_url\": \"ftp://x\"}"},
             {"PUT", QStringLiteral("/") + m_group + QStringLiteral("/posts/none/reactions"), R"({"kind": null})"},
         };
-        const QString library = await(m_api->uploadLibraryMedia(m_admin, groupCoverPng(Qt::green),
+        const QString library = await(m_api->uploadLibraryMedia(m_admin, pngBytes(16, 10, Qt::green),
                                                                 QStringLiteral("image/png"), QStringLiteral("g.png"))).id;
         const QString attach = m_svc.baseUrl() + QStringLiteral("/media/") + library + QStringLiteral("/attach");
         for (const QByteArray &body : {QByteArray(R"({"entity_type":"group","entity_id":"nope","role":"hero"})"),

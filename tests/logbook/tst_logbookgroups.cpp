@@ -2,29 +2,14 @@
 // on its picture behind a cover tile, one without shows its letter and asks for nothing.
 #include "logbookfixture.h"
 #include "qmlharness.h"
+#include "testpictures.h"
 #include "testregistry.h"
 #include "widgets/media/mediaviews.h"
 #include "widgets/navigator/appnavigator.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QTest>
 
 using namespace testing;
-
-namespace {
-
-QByteArray logbookGroupsPng() {
-    QImage image(24, 16, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-} // namespace
 
 class LogbookGroupsTest : public QObject {
     Q_OBJECT
@@ -40,7 +25,7 @@ private slots:
           {"id":"g2","name":"  wreck owls","cover_media_id":"","viewer_status":"active",
            "membership":{"user_id":"u1","role":"member","status":"active"}}]})"));
         f.fake.route("GET", "/buddy-links", FakeReply::json(200, "[]"));
-        f.fake.route("GET", "/media/c1/content", FakeReply::text(200, logbookGroupsPng(), "image/png"));
+        f.fake.route("GET", "/media/c1/content", FakeReply::text(200, pngBytes(24, 16, Qt::darkCyan), "image/png"));
         MediaViewsContext context;
         context.api = [&f] { return f.api.get(); };
         context.accessToken = [] { return QStringLiteral("tok"); };

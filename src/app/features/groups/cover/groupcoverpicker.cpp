@@ -50,6 +50,24 @@ QList<LogbookMedia> groupCoverCandidates(const QList<LogbookMedia> &library) {
     return out;
 }
 
+QCoro::Task<GroupCoverChosen> chooseGroupCover(HttpPelarvindeApi *api, QString accessToken, GroupCoverScreens screens,
+                                               std::function<bool()> shown) {
+    GroupCoverChosen chosen;
+    if (!api || !screens.chooseSource) co_return chosen;
+    const QString source = co_await screens.chooseSource();
+    if (!shown()) co_return chosen;
+    if (source == u"logbook") {
+        const LogbookMediaList library = co_await api->listLibraryMedia(accessToken, 80);
+        if (!shown()) co_return chosen;
+        const QList<LogbookMedia> offered = groupCoverCandidates(library.items);
+        if (screens.chooseFromLibrary) chosen.library = co_await screens.chooseFromLibrary(offered);
+    } else if (!source.isEmpty() && screens.pickFromDevice) {
+        const std::optional<PickedImageFile> photo = co_await screens.pickFromDevice();
+        if (photo && !photo->bytes.isEmpty()) chosen.photo = photo;
+    }
+    co_return chosen;
+}
+
 GroupCoverScreens groupCoverScreens() {
     GroupCoverScreens screens;
     screens.chooseSource = showGroupCoverSourceSheet;
@@ -146,44 +164,32 @@ QCoro::Task<> GroupCoverChoice::chooseFlow() {
     Q_EMIT changed();
     std::exception_ptr failure;
     try {
-        const QString source = co_await m_screens.chooseSource();
+        const std::function<bool()> shown = [ticket] { return ticket.alive(); };
+        const GroupCoverChosen chosen = co_await chooseGroupCover(m_api, m_token, m_screens, shown);
         if (!ticket) co_return;
-        if (source == u"logbook") {
-            const LogbookMediaList library = co_await m_api->listLibraryMedia(m_token, 80);
-            if (!ticket) co_return;
-            std::optional<LogbookMedia> item;
-            if (m_screens.chooseFromLibrary) {
-                const QList<LogbookMedia> offered = groupCoverCandidates(library.items);
-                item = co_await m_screens.chooseFromLibrary(offered);
-            }
-            if (!ticket) co_return;
-            if (item) {
-                const int generation = ++m_coverGeneration;
-                m_library = item;
-                m_photo.reset();
-                if (item->bytes && !item->bytes->isEmpty()) {
-                    m_source = item->id;
-                } else {
-                    Q_EMIT changed();
-                    const std::optional<QByteArray> bytes = co_await loadGroupMediaBytes(m_token, m_api, item->id);
-                    if (!ticket) co_return;
-                    // The choice stands even when its picture cannot be had.
-                    if (bytes && generation == m_coverGeneration) {
-                        m_preview = *bytes;
-                        m_source = item->id;
-                    }
+        if (chosen.library) {
+            const LogbookMedia item = *chosen.library;
+            const int generation = ++m_coverGeneration;
+            m_library = item;
+            m_photo.reset();
+            if (item.bytes && !item.bytes->isEmpty()) {
+                m_source = item.id;
+            } else {
+                Q_EMIT changed();
+                const std::optional<QByteArray> bytes = co_await loadGroupMediaBytes(m_token, m_api, item.id);
+                if (!ticket) co_return;
+                // The choice stands even when its picture cannot be had.
+                if (bytes && generation == m_coverGeneration) {
+                    m_preview = *bytes;
+                    m_source = item.id;
                 }
             }
-        } else if (!source.isEmpty() && m_screens.pickFromDevice) {
-            const std::optional<PickedImageFile> photo = co_await m_screens.pickFromDevice();
-            if (!ticket) co_return;
-            if (photo && !photo->bytes.isEmpty()) {
-                ++m_coverGeneration;
-                m_library.reset();
-                m_photo = photo;
-                m_preview = photo->bytes;
-                m_source = QStringLiteral("device");
-            }
+        } else if (chosen.photo) {
+            ++m_coverGeneration;
+            m_library.reset();
+            m_photo = chosen.photo;
+            m_preview = chosen.photo->bytes;
+            m_source = QStringLiteral("device");
         }
     } catch (...) {
         failure = std::current_exception();

@@ -37,6 +37,18 @@ struct GroupCoverScreens {
 // snack bar.
 GroupCoverScreens groupCoverScreens();
 
+// What the user chose: a picture of the library or one of the device, or neither when a
+// sheet or the file dialog was left without a choice.
+struct GroupCoverChosen {
+    std::optional<LogbookMedia> library;
+    std::optional<PickedImageFile> photo;
+};
+// Asks where the picture comes from, then lets the user choose among the library's first
+// 80 items, of which only the clean pictures are offered, or pick one of the device. It
+// stops with neither once `shown` says the asking screen is gone. Failures reach the caller.
+[[nodiscard]] QCoro::Task<GroupCoverChosen> chooseGroupCover(HttpPelarvindeApi *api, QString accessToken,
+                                                             GroupCoverScreens screens, std::function<bool()> shown);
+
 // A picture chosen for a post or an event, at most one of the two.
 struct GroupCoverPick {
     std::optional<QString> libraryMediaId;

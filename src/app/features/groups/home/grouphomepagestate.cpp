@@ -1177,24 +1177,14 @@ QCoro::Task<> GroupHomePageState::coverFlow(QString accessToken, QString groupId
     const Ticket ticket = beginAction();
     m_coverBusy = true;
     Q_EMIT flagsChanged();
-    const GroupCoverScreens screens = m_screens.cover;
     GroupCoverPick pick;
     std::exception_ptr failure;
     try {
-        const QString source = co_await screens.chooseSource();
+        const std::function<bool()> shown = [ticket] { return ticket.alive(); };
+        const GroupCoverChosen chosen = co_await chooseGroupCover(m_api, accessToken, m_screens.cover, shown);
         if (!ticket) co_return;
-        if (source == u"logbook") {
-            const LogbookMediaList library = co_await m_api->listLibraryMedia(accessToken, 80);
-            if (!ticket) co_return;
-            const QList<LogbookMedia> offered = groupCoverCandidates(library.items);
-            std::optional<LogbookMedia> item;
-            if (screens.chooseFromLibrary) item = co_await screens.chooseFromLibrary(offered);
-            if (!ticket) co_return;
-            if (item) pick.libraryMediaId = item->id;
-        } else if (!source.isEmpty() && screens.pickFromDevice) {
-            pick.photo = co_await screens.pickFromDevice();
-            if (!ticket) co_return;
-        }
+        if (chosen.library) pick.libraryMediaId = chosen.library->id;
+        pick.photo = chosen.photo;
         if (!pick.isEmpty()) co_await applyGroupCoverPick(m_api, accessToken, groupId, QStringLiteral("group"), pick);
     } catch (...) {
         failure = std::current_exception();
