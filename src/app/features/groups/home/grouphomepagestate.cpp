@@ -400,6 +400,12 @@ void GroupHomePageState::rebuildLists() {
     Q_EMIT listsChanged();
 }
 
+// A frozen group's refusal also tells the screens that show groups.
+void GroupHomePageState::showWriteFailure(const std::exception_ptr &failure, const char *fallbackKey) {
+    if (groupFrozenRefusal(failure)) noteGroupsChanged();
+    snack(describeFailure(failure, fallbackKey));
+}
+
 void GroupHomePageState::noteListError(const std::exception_ptr &error) {
     if (m_listError.isEmpty()) m_listError = describeFailure(error, "groupListsFailed");
 }
@@ -620,10 +626,7 @@ QCoro::Task<> GroupHomePageState::thenReload(QCoro::Task<> action) {
         failure = std::current_exception();
     }
     if (!ticket) co_return;
-    if (failure) {
-        if (groupFrozenRefusal(failure)) noteGroupsChanged();
-        snack(describeFailure(failure, "groupModerateError"));
-    }
+    if (failure) showWriteFailure(failure, "groupModerateError");
     co_await load();
 }
 
@@ -771,8 +774,7 @@ QCoro::Task<> GroupHomePageState::leaveFlow(QString accessToken, GroupCard card)
             co_await lastAdminFlow(accessToken, card);
             co_return;
         }
-        if (groupFrozenRefusal(failure)) noteGroupsChanged();
-        snack(describeFailure(failure, "groupLeave"));
+        showWriteFailure(failure, "groupLeave");
         co_await load();
         co_return;
     }
@@ -832,8 +834,7 @@ QCoro::Task<> GroupHomePageState::transferFlow(QString accessToken, GroupCard ca
     if (failure) {
         m_leaving = false;
         Q_EMIT flagsChanged();
-        if (groupFrozenRefusal(failure)) noteGroupsChanged();
-        snack(describeFailure(failure, "groupLeave"));
+        showWriteFailure(failure, "groupLeave");
         runDetached(load(), "group page reload");
         co_return;
     }
@@ -929,8 +930,7 @@ QCoro::Task<> GroupHomePageState::moderateFlow(QString accessToken, QString grou
     if (!ticket) co_return;
     m_moderating.remove(userId);
     if (failure) {
-        if (groupFrozenRefusal(failure)) noteGroupsChanged();
-        snack(describeFailure(failure, "groupModerateError"));
+        showWriteFailure(failure, "groupModerateError");
     } else {
         snack(groupNamedText(groupModerationDoneKey(action), who));
         if (action == u"block" || action == u"unblock") noteGroupsChanged();
@@ -990,10 +990,7 @@ QCoro::Task<> GroupHomePageState::postFlow(QString accessToken, GroupCard card, 
         failure = std::current_exception();
     }
     if (!ticket) co_return;
-    if (failure) {
-        if (groupFrozenRefusal(failure)) noteGroupsChanged();
-        snack(describeFailure(failure, "groupModerateError"));
-    }
+    if (failure) showWriteFailure(failure, "groupModerateError");
     co_await load();
 }
 
@@ -1079,10 +1076,7 @@ QCoro::Task<> GroupHomePageState::eventFlow(QString accessToken, GroupCard card,
         failure = std::current_exception();
     }
     if (!ticket) co_return;
-    if (failure) {
-        if (groupFrozenRefusal(failure)) noteGroupsChanged();
-        snack(describeFailure(failure, "groupEvents"));
-    }
+    if (failure) showWriteFailure(failure, "groupEvents");
     co_await load();
 }
 
@@ -1109,8 +1103,7 @@ QCoro::Task<> GroupHomePageState::deleteEventFlow(QString accessToken, QString g
     }
     if (!ticket) co_return;
     if (failure) {
-        if (groupFrozenRefusal(failure)) noteGroupsChanged();
-        snack(describeFailure(failure, "groupEvents"));
+        showWriteFailure(failure, "groupEvents");
         co_return;
     }
     co_await load();
@@ -1191,8 +1184,7 @@ QCoro::Task<> GroupHomePageState::coverFlow(QString accessToken, QString groupId
     }
     if (!ticket) co_return;
     if (failure) {
-        if (groupFrozenRefusal(failure)) noteGroupsChanged();
-        snack(describeFailure(failure, "groupCoverChange"));
+        showWriteFailure(failure, "groupCoverChange");
     } else if (!pick.isEmpty()) {
         co_await load();
         if (!ticket) co_return;

@@ -234,6 +234,7 @@ private:
     QString token() const;
     void snack(const QString &text) const;
     void noteListError(const std::exception_ptr &error);
+    void showWriteFailure(const std::exception_ptr &failure, const char *fallbackKey);
     void rebuildTabs();
     void rebuildLists();
     const GroupPost *postOf(const QString &id) const;
