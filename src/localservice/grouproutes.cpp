@@ -843,35 +843,52 @@ bool isGroupMediaEntity(const QString &entityType) {
 }
 
 // Who may change a picture is who may change its entity: an admin for the group, the
-// author or an admin for a post, the creator or an admin for an event.
+// author or an admin for a post, the creator or an admin for an event; never in a frozen
+// group. The table that holds the entity's cover.
+QString groupCoverTable(Service &s, const QString &userId, const QString &entityType, const QString &entityId) {
+    if (entityType == QLatin1String("group")) {
+        groupRequireAdmin(s, entityId, userId);
+        groupRequireWritable(s, entityId);
+        return QStringLiteral("groups");
+    }
+    const bool post = entityType == QLatin1String("group_post");
+    const QString table = post ? QStringLiteral("group_posts") : QStringLiteral("group_events");
+    const auto owner = s.store().row(QStringLiteral("SELECT group_id, %1 FROM %2 WHERE id = ?")
+                                         .arg(post ? QStringLiteral("author_id") : QStringLiteral("created_by"), table),
+                                     {entityId});
+    if (!owner) notFound();
+    const QString groupId = (*owner)[0].toString();
+    const Row m = groupRequireActive(s, groupId, userId, !post);
+    if ((*owner)[1].toString() != userId && m[0].toString() != QLatin1String("admin"))
+        throw HttpError(403, post ? QStringLiteral("Not your post") : QStringLiteral("Not your event"));
+    groupRequireWritable(s, groupId);
+    return table;
+}
+
 void setGroupCover(Service &s, const QString &userId, const QString &entityType, const QString &entityId,
                    const QString &mediaId, const QString &role) {
     if (role != QLatin1String("hero")) throw HttpError(422, QStringLiteral("\"role\" of a group picture is hero"));
-    Store &db = s.store();
-    QString groupId = entityId;
-    QString table = QStringLiteral("groups");
-    if (entityType == QLatin1String("group")) {
-        groupRequireAdmin(s, groupId, userId);
-    } else {
-        const bool post = entityType == QLatin1String("group_post");
-        table = post ? QStringLiteral("group_posts") : QStringLiteral("group_events");
-        const auto owner = db.row(QStringLiteral("SELECT group_id, %1 FROM %2 WHERE id = ?")
-                                      .arg(post ? QStringLiteral("author_id") : QStringLiteral("created_by"), table),
-                                  {entityId});
-        if (!owner) notFound();
-        groupId = (*owner)[0].toString();
-        const Row m = groupRequireActive(s, groupId, userId, !post);
-        if ((*owner)[1].toString() != userId && m[0].toString() != QLatin1String("admin"))
-            throw HttpError(403, post ? QStringLiteral("Not your post") : QStringLiteral("Not your event"));
-    }
-    groupRequireWritable(s, groupId);
+    const QString table = groupCoverTable(s, userId, entityType, entityId);
     groupRequireCleanMedia(s, mediaId, userId);
+    Store &db = s.store();
     db.exec(QStringLiteral("UPDATE %1 SET cover_media_id = ? WHERE id = ?").arg(table), {mediaId, entityId});
     // One cover an entity: the link of an earlier one goes.
     db.exec(QStringLiteral("DELETE FROM media_links WHERE entity_type = ? AND entity_id = ? AND role = 'hero'"),
             {entityType, entityId});
     db.exec(QStringLiteral("INSERT OR REPLACE INTO media_links VALUES (?, ?, ?, 'hero', 0, ?)"),
             {mediaId, entityType, entityId, Service::now()});
+}
+
+void removeGroupCover(Service &s, const QString &userId, const QString &entityType, const QString &entityId,
+                      const QString &mediaId) {
+    const QString table = groupCoverTable(s, userId, entityType, entityId);
+    Store &db = s.store();
+    const int removed = db.exec(
+        QStringLiteral("UPDATE %1 SET cover_media_id = NULL WHERE id = ? AND cover_media_id = ?").arg(table),
+        {entityId, mediaId});
+    db.exec(QStringLiteral("DELETE FROM media_links WHERE media_id = ? AND entity_type = ? AND entity_id = ?"),
+            {mediaId, entityType, entityId});
+    if (!removed) notFound();
 }
 
 // A group's cover shows to whoever sees the group; a post's or event's only to its members,

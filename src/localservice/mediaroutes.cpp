@@ -203,9 +203,14 @@ Reply attach(Call &c) {
 
 Reply detach(Call &c) {
     const QString id = c.param("media");
-    requireOwnMedia(c, id);
     const QString type = c.request.queryValue(QStringLiteral("entity_type"));
     const QString entity = c.request.queryValue(QStringLiteral("entity_id"));
+    // A cover is taken off by who may change its group, post or event, whoever's it is.
+    if (isGroupMediaEntity(type)) {
+        c.service.store().write([&] { removeGroupCover(c.service, c.userId, type, entity, id); });
+        return Reply::empty(204);
+    }
+    requireOwnMedia(c, id);
     requireOwnEntity(c.service, c.userId, type, entity);
     const int removed = c.service.store().exec(
         QStringLiteral("DELETE FROM media_links WHERE media_id = ? AND entity_type = ? AND entity_id = ?"),

@@ -128,6 +128,10 @@ bool isGroupMediaEntity(const QString &entityType);
 // caller may change; refuses anything else as the group routes do.
 void setGroupCover(Service &service, const QString &userId, const QString &entityType, const QString &entityId,
                    const QString &mediaId, const QString &role);
+// Takes the medium off as the cover of a group, post or event, for who may change it;
+// 404 when it is not its cover.
+void removeGroupCover(Service &service, const QString &userId, const QString &entityType, const QString &entityId,
+                      const QString &mediaId);
 // Whether the viewer may see a group, post or event the medium is the cover of.
 bool groupCoverReadable(Service &service, const QString &mediaId, const QString &viewer);
 // A deleted medium covers nothing any more.

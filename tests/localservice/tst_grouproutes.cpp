@@ -253,9 +253,17 @@ private Q_SLOTS:
         QCOMPARE(content(m_stranger, friends), 404);
         QCOMPARE(await(m_api->listGroupEvents(m_friend, m_group)).items.first().coverMediaId, mine);
 
+        // Taken off by who may change it, and only while it is the cover.
+        const auto detach = [&](const QString &token, const QString &media) {
+            return refusalOf([&] { await(m_api->detachMedia(token, event.id, QStringLiteral("group_event"), media)); });
+        };
+        QVERIFY(detach(m_friend, mine));
+        QVERIFY(!detach(m_admin, mine));
+        QVERIFY(!await(m_api->listGroupEvents(m_friend, m_group)).items.first().coverMediaId);
+        QVERIFY(detach(m_admin, mine));
+
         await(m_api->deleteMedia(m_admin, mine));
         QVERIFY(!await(m_api->getGroup(m_friend, m_group)).coverMediaId);
-        QVERIFY(!await(m_api->listGroupEvents(m_friend, m_group)).items.first().coverMediaId);
         await(m_api->deleteGroupEvent(m_admin, event.id, m_group));
     }
 
