@@ -87,6 +87,7 @@ private Q_SLOTS:
         await(state.load());
         state.selectTab(QStringLiteral("events"));
         QVERIFY(h.waitForShown(QStringLiteral("group-event-e3")));
+        QVERIFY_ACCESSIBLE_NAMES(h.root());
         const QStringList ids{QStringLiteral("e1"), QStringLiteral("e2"), QStringLiteral("e3")};
         for (int i = 0; i < ids.size(); ++i) {
             const QString &id = ids[i];

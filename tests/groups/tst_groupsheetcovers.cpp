@@ -78,6 +78,7 @@ private Q_SLOTS:
         QVERIFY2(h.load(QStringLiteral("GroupPostSheet"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
                  qPrintable(h.error()));
         QVERIFY(h.waitForShown(QStringLiteral("group-post-photo-preview-old")));
+        QVERIFY_ACCESSIBLE_NAMES(h.root());
         QTRY_COMPARE(state.cover()->preview(), QByteArray("old"));
         const GroupCoverPick untouched = groupCoverPickOf(state.draft());
         QVERIFY(untouched.isEmpty());
