@@ -1,9 +1,10 @@
 // The event sheet's state against a scripted service: the place look-up waits for the
-// typing to pause, pasted positions fill both fields, old events open, and chosen
-// positions can be taken away again.
+// typing to pause, pasted positions fill both fields, old events open, chosen positions
+// can be taken away again, and the device's position is offered only where there is one.
 #include "../api/apifixture.h"
 #include "features/groups/events/groupeventsheetstate.h"
 #include "l10n/uicopy.h"
+#include "qmlharness.h"
 #include "taskwait.h"
 #include "testregistry.h"
 
@@ -140,6 +141,52 @@ private Q_SLOTS:
         QCOMPARE(asked, (QList<QDate>{QDate(2020, 1, 1), QDate(2020, 1, 1), QDate(2100, 1, 1)}));
         QCOMPARE(state.starts().date(), QDate(2027, 6, 1));
         QCOMPARE(state.starts().time(), QTime(hour.hour(), hour.minute()));
+    }
+
+    // The position button shows only where the device can give a position; a position
+    // becomes the event's with its fixed label, and none changes nothing and says nothing.
+    void theDevicePosition_data() {
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<int>("status");
+        QTest::newRow("no location service") << false << int(platform::Location::Status::Ok);
+        QTest::newRow("a position") << true << int(platform::Location::Status::Ok);
+        QTest::newRow("refused") << true << int(platform::Location::Status::Denied);
+    }
+    void theDevicePosition() {
+        QFETCH(bool, available);
+        QFETCH(int, status);
+        FakePlatform fakes;
+        fakes.location.available = available;
+        fakes.location.answer.status = platform::Location::Status(status);
+        fakes.location.answer.latitude = 52.1;
+        fakes.location.answer.longitude = 4.3;
+        GroupEventSheetState state(nullptr, eventSheetSession(), std::nullopt, {});
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("GroupEventSheet"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(h.error()));
+        if (!available) {
+            QTest::qWait(50);
+            h.settle();
+            QVERIFY(h.find(QStringLiteral("group-event-gps")));
+            QVERIFY(!h.isShown(QStringLiteral("group-event-gps")));
+            return;
+        }
+        QVERIFY(h.waitForShown(QStringLiteral("group-event-gps")));
+        QCOMPARE(h.text(QStringLiteral("group-event-gps")), l10n::t("diveUseGps"));
+        QVERIFY(h.click(QStringLiteral("group-event-gps")));
+        QTRY_COMPARE(fakes.location.requests, 1);
+        if (status == int(platform::Location::Status::Ok)) {
+            QVERIFY(h.waitForShown(QStringLiteral("group-event-coords")));
+            const QString coords = h.text(QStringLiteral("group-event-coords"));
+            QVERIFY2(coords.contains(QStringLiteral("Huidige GPS-positie")) && coords.contains(l10n::t("gps")),
+                     qPrintable(coords));
+            QCOMPARE(h.text(QStringLiteral("group-event-lat")), QStringLiteral("52.10000"));
+        } else {
+            QTest::qWait(50);
+            QVERIFY(!h.isShown(QStringLiteral("group-event-coords")));
+            QVERIFY(h.text(QStringLiteral("group-event-lat")).isEmpty());
+        }
+        QVERIFY(h.waitFor([&] { return h.property(QStringLiteral("group-event-gps"), "enabled").toBool(); }));
     }
 };
 

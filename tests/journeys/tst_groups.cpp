@@ -10,6 +10,11 @@
 #include "testregistry.h"
 #include "taskwait.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 using journeys::Journey;
@@ -78,6 +83,42 @@ QSize shotSize() {
 
 QString tokenOfLink(const QString &link) {
     return link.section(QStringLiteral("/j/"), 1).section(QLatin1Char('?'), 0, 0);
+}
+
+// An item of an event card's menu, the menu opened by keyboard.
+bool pressEventMenuItem(Journey &j, const QString &eventId, const char *item) {
+    if (!j.press(QStringLiteral("group-event-menu-") + eventId)) return false;
+    const QString key = QStringLiteral("group-event-%1-").arg(QLatin1String(item)) + eventId;
+    return j.waitShown(key) && j.press(key);
+}
+
+// From a cover's opener, through the source sheet, to the library's picture.
+bool pickCoverFromLibrary(Journey &j, const QString &opener, const QString &mediaId) {
+    if (!j.press(opener) || !j.waitShown(QStringLiteral("group-cover-source-sheet"))) return false;
+    if (j.focusedKey() != u"group-cover-logbook") return false;
+    j.key(Qt::Key_Return);
+    const QString row = QStringLiteral("group-library-media-") + mediaId;
+    if (!j.waitShown(row) || !j.press(row)) return false;
+    return j.waitGone(QStringLiteral("group-library-cover-sheet"));
+}
+
+// A photo file in the folder; empty when it could not be written.
+QString groupJourneyPhoto(const QTemporaryDir &folder, const char *name, Qt::GlobalColor colour) {
+    const QString path = folder.filePath(QString::fromLatin1(name));
+    // Water over sand with a few bubbles, so that a shot tells a picture from a fill.
+    QImage picture(640, 400, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient water(0, 0, 0, 400);
+    water.setColorAt(0, QColor(colour).lighter(160));
+    water.setColorAt(0.75, QColor(colour));
+    water.setColorAt(1, QColor(0xD8, 0xC8, 0x98));
+    painter.fillRect(picture.rect(), water);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(255, 255, 255, 180), 4));
+    for (int i = 0; i < 6; ++i)
+        painter.drawEllipse(QPointF(120 + 80 * i, 300 - 40 * i), 10 + 3 * i, 10 + 3 * i);
+    painter.end();
+    return picture.save(path, "JPEG") ? path : QString();
 }
 
 } // namespace
@@ -225,12 +266,12 @@ private Q_SLOTS:
         QVERIFY(events.first().latitude && qAbs(*events.first().latitude - 28.5) < 0.1);
         const QString eventKey = QStringLiteral("group-event-") + events.first().id;
         QVERIFY2(j.waitShown(eventKey), j.why());
-        QVERIFY2(j.press(QStringLiteral("group-event-delete-") + events.first().id), j.why());
+        QVERIFY2(pressEventMenuItem(j, events.first().id, "delete"), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("group-confirm-dialog")), j.why());
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("group-confirm-dialog")), j.why());
         QVERIFY2(j.shown(eventKey), j.why());
-        QVERIFY2(j.press(QStringLiteral("group-event-delete-") + events.first().id), j.why());
+        QVERIFY2(pressEventMenuItem(j, events.first().id, "delete"), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("group-confirm-ok")), j.why());
         QVERIFY2(j.press(QStringLiteral("group-confirm-ok")), j.why());
         QVERIFY2(j.waitGone(eventKey), j.why());
@@ -380,6 +421,198 @@ private Q_SLOTS:
         QVERIFY2(j.waitGone(QStringLiteral("chat-sheet")), j.why());
         QVERIFY2(j.isShown(QStringLiteral("group-home-identity")), j.why());
         QVERIFY2(closeGroup(j), j.why());
+    }
+
+    // The admin gives the group a cover from the library, an event a cover and a post a
+    // photo from this computer, opens an event's menu by keyboard and edits the event with
+    // a tap on its card; the member then sees the pictures. In both window sizes.
+    void coversEventsAndPhotos() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString admin = QStringLiteral("covers.admin@example.org");
+        const QString member = QStringLiteral("covers.member@example.org");
+        const QString adminToken = j.createAccount(admin);
+        const QString memberToken = j.createAccount(member);
+        QVERIFY2(!adminToken.isEmpty() && !memberToken.isEmpty(), j.why());
+        const QString buddy = j.createBuddy(adminToken, QStringLiteral("Member"));
+        QVERIFY2(j.linkBuddy(adminToken, buddy, memberToken, member), j.why());
+        QTemporaryDir folder;
+        const QString reef = groupJourneyPhoto(folder, "reef.jpg", Qt::darkCyan);
+        const QString wreck = groupJourneyPhoto(folder, "wreck.jpg", Qt::darkYellow);
+        const QString night = groupJourneyPhoto(folder, "night.jpg", Qt::darkBlue);
+        QVERIFY(!reef.isEmpty() && !wreck.isEmpty() && !night.isEmpty());
+        const auto upload = [&](const QString &path) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) return QString();
+            return testing::await(j.api().uploadLibraryMedia(adminToken, file.readAll(), QStringLiteral("image/jpeg"),
+                                                             QFileInfo(path).fileName()))
+                .id;
+        };
+        const QString reefId = upload(reef);
+        const QString wreckId = upload(wreck);
+        QVERIFY(!reefId.isEmpty() && !wreckId.isEmpty());
+        const GroupCard group = testing::await(j.api().createGroup(adminToken, QStringLiteral("invite"), {},
+                                                                   QStringLiteral("Reef Club"),
+                                                                   QStringLiteral("Weekly dives"),
+                                                                   QStringLiteral("private")));
+        QString memberId;
+        for (const BuddyLinkItem &link : testing::await(j.api().listBuddyLinks(adminToken)))
+            memberId = link.peerUserId;
+        (void)testing::await(j.api().inviteGroupMember(adminToken, group.id, memberId));
+        (void)testing::await(j.api().acceptGroupInvite(memberToken, group.id));
+        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        QVERIFY2(j.signIn(admin), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(openGroupsTab(j), j.why());
+        QVERIFY2(openGroup(j, group.id), j.why());
+
+        // The group's cover, from the library.
+        QVERIFY2(j.shown(QStringLiteral("group-home-mark")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-cover")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-cover-source-sheet")), j.why());
+        j.shoot(QStringLiteral("groups-cover-source"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("group-cover-source-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.shown(QStringLiteral("group-cover")) &&
+                                        j.shown(QStringLiteral("group-cover"))->isEnabled(); }), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-cover")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-cover-source-sheet")), j.why());
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("group-library-media-") + reefId), j.why());
+        QVERIFY2(j.shown(QStringLiteral("group-library-media-") + wreckId), j.why());
+        j.shoot(QStringLiteral("groups-cover-library"));
+        // Newest first: the wreck, then the reef, by the arrow keys.
+        QVERIFY2(j.waitFor([&] { return j.focusedKey() == QStringLiteral("group-library-media-") + wreckId; }),
+                 qPrintable(j.focusedKey()));
+        j.key(Qt::Key_Down);
+        QVERIFY2(j.waitFor([&] { return j.focusedKey() == QStringLiteral("group-library-media-") + reefId; }),
+                 qPrintable(j.focusedKey()));
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("group-home-cover-picture")), j.why());
+        QCOMPARE(testing::await(j.api().getGroup(adminToken, group.id)).coverMediaId, reefId);
+        QVERIFY2(!j.shown(QStringLiteral("group-home-mark")), j.why());
+        j.shoot(QStringLiteral("groups-home-cover-admin"));
+
+        // An event with a cover from the library.
+        QVERIFY2(j.press(QStringLiteral("group-home-tab-events")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-event-new")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-sheet")), j.why());
+        j.typeText(QStringLiteral("Wreck dive"));
+        QVERIFY2(pickCoverFromLibrary(j, QStringLiteral("group-event-photo"), wreckId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-photo-preview-") + wreckId), j.why());
+        QVERIFY2(!j.isShown(QStringLiteral("group-event-gps")), "the position button shows without a location service");
+        j.shoot(QStringLiteral("groups-event-sheet-cover"));
+        QVERIFY2(j.press(QStringLiteral("group-event-save")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("group-event-sheet")), j.why());
+        QString eventId;
+        QVERIFY2(j.waitFor([&] {
+                     const QList<GroupEvent> events = testing::await(j.api().listGroupEvents(adminToken, group.id)).items;
+                     if (events.size() != 1 || events.first().coverMediaId != wreckId) return false;
+                     eventId = events.first().id;
+                     return true;
+                 }),
+                 "the event did not get its cover");
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-cover-") + eventId + QStringLiteral("-picture")), j.why());
+
+        // Its menu by keyboard, closed by Escape; then a tap on the card edits the event.
+        QVERIFY2(j.press(QStringLiteral("group-event-menu-") + eventId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-delete-") + eventId), j.why());
+        QVERIFY2(!j.isShown(QStringLiteral("group-event-horizon-") + eventId), "an event without a site offers the horizon");
+        j.shoot(QStringLiteral("groups-event-menu"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("group-event-delete-") + eventId), j.why());
+        QVERIFY2(j.shown(QStringLiteral("group-home-page")), "Escape closed more than the menu");
+        QVERIFY2(j.click(QStringLiteral("group-event-") + eventId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-sheet")), j.why());
+        QVERIFY2(j.shownText(QStringLiteral("group-event-sheet")).contains(l10n::t("groupEditEvent")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-photo-preview-") + wreckId), j.why());
+        QVERIFY2(j.retype(QStringLiteral("group-event-title"), QStringLiteral("Wreck at dawn")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-event-save")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("group-event-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] {
+                     const QList<GroupEvent> events = testing::await(j.api().listGroupEvents(adminToken, group.id)).items;
+                     return events.size() == 1 && events.first().title == u"Wreck at dawn" &&
+                            events.first().coverMediaId == wreckId;
+                 }),
+                 "the edit was not stored, or it lost the cover");
+
+        // A discussion with a photo from this computer.
+        QVERIFY2(j.press(QStringLiteral("group-home-tab-discussions")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-discussion-new")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-post-sheet")), j.why());
+        j.typeText(QStringLiteral("Night dive"));
+        QVERIFY2(j.type(QStringLiteral("group-post-body"), QStringLiteral("Lights on at eight.")), j.why());
+        j.platform.fileDialogs.nextOpen << QStringList{night};
+        QVERIFY2(j.press(QStringLiteral("group-post-photo")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-cover-device")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-cover-device")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-post-photo-preview-device")), j.why());
+        j.shoot(QStringLiteral("groups-post-sheet-photo"));
+        QVERIFY2(j.press(QStringLiteral("group-post-save")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("group-post-sheet")), j.why());
+        QString postId, photoId;
+        QVERIFY2(j.waitFor([&] {
+                     const QList<GroupPost> posts =
+                         testing::await(j.api().listGroupPosts(adminToken, group.id, QStringLiteral("discussion"))).items;
+                     if (posts.size() != 1 || !posts.first().coverMediaId) return false;
+                     postId = posts.first().id;
+                     photoId = *posts.first().coverMediaId;
+                     return true;
+                 }),
+                 "the post did not get its photo");
+        QVERIFY(photoId != reefId && photoId != wreckId);
+        QVERIFY2(j.waitShown(QStringLiteral("group-post-cover-") + postId + QStringLiteral("-picture")), j.why());
+        j.shoot(QStringLiteral("groups-home-photos-admin"));
+        j.window()->resize(QSize(900, 700));
+        j.wait(400);
+        j.shoot(QStringLiteral("groups-home-photos-admin-small"));
+        QVERIFY2(j.press(QStringLiteral("group-post-edit-") + postId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-post-photo-preview-") + photoId), j.why());
+        j.shoot(QStringLiteral("groups-post-sheet-small"));
+        QVERIFY2(j.press(QStringLiteral("group-post-photo")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-cover-source-sheet")), j.why());
+        j.shoot(QStringLiteral("groups-cover-source-small"));
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("group-library-media-") + reefId), j.why());
+        j.shoot(QStringLiteral("groups-cover-library-small"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("group-library-cover-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.focusedKey().startsWith(QLatin1String("group-post")); }),
+                 qPrintable(j.focusedKey()));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("group-post-sheet")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-home-tab-events")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-event-edit-") + eventId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-photo-preview-") + wreckId), j.why());
+        j.shoot(QStringLiteral("groups-event-sheet-small"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("group-event-sheet")), j.why());
+        j.window()->resize(QSize(1600, 1000));
+        j.wait(200);
+
+        // The groups tab shows the cover.
+        QVERIFY2(closeGroup(j), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-cover-crop-") + reefId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-row-photo-") + group.id), j.why());
+        j.shoot(QStringLiteral("groups-tab-cover"));
+        QVERIFY2(j.signOut(), j.why());
+
+        // The member sees the pictures, and may not change the cover.
+        QVERIFY2(j.signIn(member), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(openGroupsTab(j), j.why());
+        QVERIFY2(openGroup(j, group.id), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-home-cover-picture")), j.why());
+        QVERIFY2(!j.isShown(QStringLiteral("group-cover")), "a member may change the cover");
+        QVERIFY2(j.press(QStringLiteral("group-home-tab-discussions")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-post-cover-") + postId + QStringLiteral("-picture")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-home-tab-events")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-cover-") + eventId + QStringLiteral("-picture")), j.why());
+        QVERIFY2(!j.isShown(QStringLiteral("group-event-menu-") + eventId), "a member sees the admin's menu");
+        j.shoot(QStringLiteral("groups-home-cover-member"));
+        j.window()->resize(QSize(900, 700));
+        j.wait(400);
+        j.shoot(QStringLiteral("groups-home-cover-member-small"));
     }
 
     // A diver finds a public group from the groups tab's discover link, searches it by

@@ -14,6 +14,8 @@ Item {
     property int gap: 8
     readonly property string kind: row.kind
     readonly property bool panelled: kind === "groupInvite" || kind === "groupRequest" || kind === "groupActive"
+    // A group with a cover sits on its picture, darkened so its texts stay legible.
+    readonly property bool onPhoto: panelled && photoFrame.hasPhoto
 
     signal tapped()
 
@@ -29,11 +31,18 @@ Item {
 
     GlassPanel {
         id: panel
-        visible: item.panelled
+        visible: item.panelled && !item.onPhoto
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: item.height - item.gap
         borderRadius: AppTheme.controlRadius
         color: AppTheme.surfaces.panelFill
+    }
+    LogbookPhotoFrame {
+        id: photoFrame
+        objectName: item.row.coverUrl !== "" ? "group-row-photo-" + item.row.itemId : ""
+        anchors.fill: panel
+        visible: item.onPhoto
+        photoUrl: item.panelled ? item.row.coverUrl : ""
     }
     Rectangle {
         anchors.fill: panel
@@ -83,17 +92,10 @@ Item {
         anchors.leftMargin: AppTheme.spaceM
         anchors.rightMargin: AppTheme.spaceM
         spacing: AppTheme.spaceM
-        Rectangle {
-            implicitWidth: AppTheme.touchTarget
-            implicitHeight: AppTheme.touchTarget
-            radius: AppTheme.mediumRadius
-            color: AppTheme.colors.primary
-            PelarText {
-                anchors.centerIn: parent
-                text: item.row.letter
-                role: "subtitle"
-                color: AppTheme.onMedia
-            }
+        GroupCoverCrop {
+            name: item.row.title
+            letter: item.row.letter
+            coverMediaId: item.row.coverMediaId
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -102,6 +104,7 @@ Item {
                 Layout.fillWidth: true
                 text: item.row.title
                 role: "strong"
+                color: item.onPhoto ? photoFrame.primaryText : AppTheme.colors.text
                 elide: Text.ElideRight
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
@@ -110,6 +113,7 @@ Item {
                 Layout.fillWidth: true
                 text: item.row.subtitle
                 role: "caption"
+                color: item.onPhoto ? photoFrame.secondaryText : AppTheme.surfaces.textMuted
                 elide: Text.ElideRight
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
@@ -135,18 +139,29 @@ Item {
             visible: item.kind === "groupActive"
             name: item.row.isPublic ? "globe" : "lock"
             size: AppTheme.iconSmall
-            color: AppTheme.surfaces.textMuted
+            color: item.onPhoto ? photoFrame.secondaryText : AppTheme.surfaces.textMuted
         }
-        SatelliteChip {
+        // The admin's mark: a teal pill, legible on a cover as on the panel.
+        Rectangle {
+            objectName: "group-row-admin-" + item.row.itemId
             visible: item.kind === "groupActive" && item.row.isAdmin
-            clickable: false
-            grouped: true
-            label: Copy.t("groupAdmin")
+            implicitWidth: adminText.implicitWidth + 2 * AppTheme.spaceS
+            implicitHeight: adminText.implicitHeight + AppTheme.spaceXs
+            radius: height / 2
+            color: AppTheme.surfaces.accent
+            PelarText {
+                id: adminText
+                anchors.centerIn: parent
+                text: Copy.t("groupAdmin")
+                role: "badge"
+                color: AppTheme.onAccent
+            }
         }
         PelarText {
             visible: item.kind === "groupActive"
             text: item.row.countText
             role: "strong"
+            color: item.onPhoto ? photoFrame.primaryText : AppTheme.colors.text
         }
     }
 }

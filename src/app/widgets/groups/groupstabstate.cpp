@@ -20,12 +20,26 @@ QVariantMap groupsTabRow(const QString &key, const QString &kind, const QString 
             {QStringLiteral("itemId"), id},       {QStringLiteral("title"), title},
             {QStringLiteral("subtitle"), subtitle}, {QStringLiteral("isPublic"), false},
             {QStringLiteral("isAdmin"), false},   {QStringLiteral("countText"), QString()},
-            {QStringLiteral("letter"), QString()}};
+            {QStringLiteral("letter"), QString()}, {QStringLiteral("coverMediaId"), QString()},
+            {QStringLiteral("coverUrl"), QString()}};
 }
 
 QString groupsTabLetter(const QString &name) {
     const QString trimmed = name.trimmed();
     return trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
+}
+
+// The service address of a group's cover; empty without one.
+QString groupsTabCoverUrl(const std::optional<QString> &coverMediaId) {
+    const QString id = coverMediaId.value_or(QString()).trimmed();
+    return id.isEmpty() ? QString() : QStringLiteral("/media/") + id + QStringLiteral("/content");
+}
+
+// The picture and the letter a group's row shows.
+void groupsTabLook(QVariantMap &row, const GroupCard &g) {
+    row[QStringLiteral("letter")] = groupsTabLetter(g.name);
+    row[QStringLiteral("coverMediaId")] = g.coverMediaId.value_or(QString()).trimmed();
+    row[QStringLiteral("coverUrl")] = groupsTabCoverUrl(g.coverMediaId);
 }
 
 bool groupsTabMatches(const GroupCard &g, const QString &query) {
@@ -47,7 +61,7 @@ GroupsTabState::GroupsTabState(HttpPelarvindeApi *api, std::function<Session()> 
     , m_inLogbook(inLogbook)
     , m_rows(new KeyedListModel("key",
                                 {"key", "kind", "itemId", "title", "subtitle", "isPublic", "isAdmin", "countText",
-                                 "letter"},
+                                 "letter", "coverMediaId", "coverUrl"},
                                 this)) {
     setFailureKey("groups");
     connect(this, &ScreenState::busyChanged, this, &GroupsTabState::listsChanged);
@@ -106,7 +120,7 @@ void GroupsTabState::rebuild() {
     for (const GroupCard &g : invites) {
         QVariantMap row = groupsTabRow(QStringLiteral("group-invite-row-") + g.id, QStringLiteral("groupInvite"), g.id,
                                        g.name, g.tagline.trimmed().isEmpty() ? t("groupPrivate") : g.tagline);
-        row[QStringLiteral("letter")] = groupsTabLetter(g.name);
+        groupsTabLook(row, g);
         rows << row;
     }
     if (!requests.isEmpty())
@@ -115,7 +129,7 @@ void GroupsTabState::rebuild() {
     for (const GroupCard &g : requests) {
         QVariantMap row = groupsTabRow(QStringLiteral("group-request-row-") + g.id, QStringLiteral("groupRequest"),
                                        g.id, g.name, t("groupWaiting"));
-        row[QStringLiteral("letter")] = groupsTabLetter(g.name);
+        groupsTabLook(row, g);
         rows << row;
     }
     for (const GroupCard &g : active) {
@@ -126,7 +140,7 @@ void GroupsTabState::rebuild() {
         row[QStringLiteral("isPublic")] = g.isPublic();
         row[QStringLiteral("isAdmin")] = g.isAdmin();
         row[QStringLiteral("countText")] = QString::number(g.membersCount);
-        row[QStringLiteral("letter")] = groupsTabLetter(g.name);
+        groupsTabLook(row, g);
         rows << row;
     }
     // In the buddies sheet these two are buttons of the tab's heading.

@@ -4,8 +4,8 @@ import QtQuick
 import QtQuick.Layouts
 import Pelarvinde
 
-// Writes or edits a group event: title, description, start, place and its position.
-// Closes with the draft.
+// Writes or edits a group event: cover, title, description, start, place and its
+// position. Closes with the draft.
 FocusScope {
     id: sheet
     objectName: "group-event-sheet"
@@ -37,6 +37,12 @@ FocusScope {
                     Layout.fillWidth: true
                     PelarText { Layout.fillWidth: true; text: sheet.state.heading; role: "display"; wrapMode: Text.Wrap }
                     PelarSheetCloseButton { route: sheet.route }
+                }
+                GroupCoverBanner {
+                    objectName: "group-event-photo"
+                    Layout.fillWidth: true
+                    choice: sheet.state.cover
+                    caption: Copy.t("groupEventPhoto")
                 }
                 PelarTextField {
                     id: titleField
@@ -164,6 +170,15 @@ FocusScope {
                         onTextEdited: sheet.state.editLon(text)
                         onActiveFocusChanged: if (!activeFocus) sheet.state.leaveLon()
                     }
+                }
+                PelarButton {
+                    objectName: "group-event-gps"
+                    visible: sheet.state.gpsAvailable
+                    variant: "tonal"
+                    lineIcon: "location"
+                    enabled: !sheet.state.gpsBusy
+                    text: sheet.state.gpsBusy ? Copy.t("gps") + "…" : Copy.t("diveUseGps")
+                    onClicked: sheet.state.useGps()
                 }
                 PelarButton {
                     objectName: "group-event-save"

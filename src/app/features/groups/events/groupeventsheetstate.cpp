@@ -4,6 +4,7 @@
 #include "data/coordinates.h"
 #include "data/dateformat.h"
 #include "l10n/uicopy.h"
+#include "location/geolocatorlocationsource.h"
 #include "platform/detached.h"
 #include "widgets/navigator/appnavigator.h"
 #include "widgets/navigator/routeresult.h"
@@ -30,7 +31,7 @@ std::optional<QTime> groupEventTime(const QString &text) {
 } // namespace
 
 GroupEventSheetState::GroupEventSheetState(HttpPelarvindeApi *api, Session session, std::optional<GroupEvent> existing,
-                                           Screens screens, QObject *parent)
+                                           Screens screens, GroupCoverStart cover, QObject *parent)
     : ScreenState(parent)
     , m_api(api)
     , m_session(std::move(session))
@@ -54,6 +55,40 @@ GroupEventSheetState::GroupEventSheetState(HttpPelarvindeApi *api, Session sessi
         m_place.clear();
         setPlace(place);
     }
+    if (m_existing && !cover.mediaId) cover.mediaId = m_existing->coverMediaId;
+    m_cover = new GroupCoverChoice(m_api, m_session.accessToken.value_or(QString()),
+                                   QStringLiteral("group-event-photo-preview-"), std::move(cover), this);
+    runDetached(probeGps(), "whether the device knows its position");
+}
+
+QCoro::Task<> GroupEventSheetState::probeGps() {
+    const Ticket ticket = beginAction();
+    const GeolocatorLocationSource source;
+    const bool available = co_await source.isAvailable();
+    if (!ticket || available == m_gpsAvailable) co_return;
+    m_gpsAvailable = available;
+    Q_EMIT changed();
+}
+
+void GroupEventSheetState::useGps() {
+    if (m_gpsBusy || !m_gpsAvailable) return;
+    runDetached(gpsFlow(), "the device's position for an event");
+}
+
+// No position (the service off, the permission refused) leaves the place as it was.
+QCoro::Task<> GroupEventSheetState::gpsFlow() {
+    const Ticket ticket = beginAction();
+    m_gpsBusy = true;
+    Q_EMIT changed();
+    const GeolocatorLocationSource source;
+    const std::optional<DeviceLocation> position = co_await source.current();
+    if (!ticket) co_return;
+    m_gpsBusy = false;
+    if (position)
+        applyCoords(position->latitude, position->longitude, QStringLiteral("gps"), QStringLiteral("Huidige GPS-positie"),
+                    true);
+    else
+        Q_EMIT changed();
 }
 
 QString GroupEventSheetState::heading() const { return t(m_existing ? "groupEditEvent" : "groupNewEvent"); }
@@ -239,6 +274,7 @@ std::optional<GroupEventDraft> GroupEventSheetState::draftValue() const {
         d.latitude = m_lat;
         d.longitude = m_lon;
     }
+    d.cover = m_cover->chosen();
     return d;
 }
 
@@ -254,6 +290,7 @@ QVariantMap GroupEventSheetState::draft() const {
         out.insert(QStringLiteral("latitude"), *d->latitude);
         out.insert(QStringLiteral("longitude"), *d->longitude);
     }
+    putGroupCoverPick(out, d->cover);
     return out;
 }
 
@@ -267,5 +304,6 @@ GroupEventDraft GroupEventSheetState::draftFromResult(const QVariantMap &result)
         d.latitude = result.value(QStringLiteral("latitude")).toDouble();
         d.longitude = result.value(QStringLiteral("longitude")).toDouble();
     }
+    d.cover = groupCoverPickOf(result);
     return d;
 }

@@ -3,6 +3,7 @@
 #include "api/records/grouprecords.h"
 #include "api/records/placerecords.h"
 #include "api/records/session.h"
+#include "features/groups/cover/groupcoverpicker.h"
 #include "platform/clock.h"
 #include "root/keyedlistmodel.h"
 #include "root/screenstate.h"
@@ -22,10 +23,12 @@ struct GroupEventDraft {
     QString placeText;
     std::optional<double> latitude; // both or neither
     std::optional<double> longitude;
+    GroupCoverPick cover; // the picture chosen, if any
 };
 
-// The editor of one group event: title, description, start, and the place with its
-// coordinates, found by look-up, typed or pasted.
+// The editor of one group event: title, description, start, the place with its
+// coordinates (found by look-up, typed, pasted, tapped on the map or the device's own)
+// and the cover picture.
 class GroupEventSheetState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
@@ -46,6 +49,10 @@ class GroupEventSheetState : public ScreenState {
     Q_PROPERTY(double longitude READ longitude NOTIFY changed)
     Q_PROPERTY(QString coordsText READ coordsText NOTIFY changed)
     Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
+    Q_PROPERTY(GroupCoverChoice *cover READ cover CONSTANT)
+    // Whether the device can give its position, and while it is asked.
+    Q_PROPERTY(bool gpsAvailable READ gpsAvailable NOTIFY changed)
+    Q_PROPERTY(bool gpsBusy READ gpsBusy NOTIFY changed)
 public:
     static constexpr int geocodeDelayMs = 280;
 
@@ -56,7 +63,7 @@ public:
         std::function<QDateTime()> now;
     };
     GroupEventSheetState(HttpPelarvindeApi *api, Session session, std::optional<GroupEvent> existing, Screens screens,
-                         QObject *parent = nullptr);
+                         GroupCoverStart cover = {}, QObject *parent = nullptr);
 
     QString heading() const;
     const QString &title() const { return m_title; }
@@ -81,6 +88,9 @@ public:
     const QDateTime &starts() const { return m_starts; }
     int geocodeSequence() const { return m_geocodeSeq; }
     std::optional<GroupEventDraft> draftValue() const;
+    GroupCoverChoice *cover() const { return m_cover; }
+    bool gpsAvailable() const { return m_gpsAvailable; }
+    bool gpsBusy() const { return m_gpsBusy; }
 
     Q_INVOKABLE void pickWhen();
     Q_INVOKABLE void chooseHit(int index);
@@ -92,6 +102,8 @@ public:
     Q_INVOKABLE void leaveLon();
     // The draft as the route's result; empty when it cannot be saved.
     Q_INVOKABLE QVariantMap draft() const;
+    // The device's position becomes the event's; nothing changes when there is none.
+    Q_INVOKABLE void useGps();
 
     static GroupEventDraft draftFromResult(const QVariantMap &result);
 
@@ -106,6 +118,8 @@ private:
     QDateTime localNow() const;
     [[nodiscard]] QCoro::Task<> geocodeFlow(QString token, QString text, int sequence);
     [[nodiscard]] QCoro::Task<> whenFlow();
+    [[nodiscard]] QCoro::Task<> probeGps();
+    [[nodiscard]] QCoro::Task<> gpsFlow();
 
     HttpPelarvindeApi *m_api; // owned by the root state, which outlives every sheet
     Session m_session;
@@ -127,8 +141,13 @@ private:
     QList<GeoHit> m_hits;
     KeyedListModel *m_hitRows;
     platform::ClockTimer m_geocodeTimer;
+    GroupCoverChoice *m_cover = nullptr;
+    bool m_gpsAvailable = false;
+    bool m_gpsBusy = false;
 };
 
-// Opens the sheet for a new event or an existing one; the draft once saved.
+// Opens the sheet for a new event or an existing one, with the existing event's cover as
+// the page holds it; the draft once saved.
 [[nodiscard]] QCoro::Task<std::optional<GroupEventDraft>> showGroupEventSheet(HttpPelarvindeApi *api, Session session,
-                                                                              std::optional<GroupEvent> existing);
+                                                                              std::optional<GroupEvent> existing,
+                                                                              std::optional<QByteArray> cover);

@@ -77,15 +77,21 @@ RouteSpec groupSheetSpec(const QString &typeName, QObject *state, const QString 
     return routeSpec;
 }
 
-QCoro::Task<std::optional<GroupPostDraft>> groupPostSheet(QString kind, std::optional<GroupPost> existing) {
-    auto *state = new GroupPostSheetState(std::move(kind), std::move(existing));
+QCoro::Task<std::optional<GroupPostDraft>> groupPostSheet(HttpPelarvindeApi *api, Session session, QString kind,
+                                                          std::optional<GroupPost> existing,
+                                                          std::optional<QByteArray> cover) {
+    GroupCoverStart start;
+    start.bytes = std::move(cover);
+    start.screens = groupCoverScreens();
+    auto *state = new GroupPostSheetState(std::move(kind), std::move(existing), api,
+                                          session.accessToken.value_or(QString()), std::move(start));
     const QVariant result =
         plainRouteResult(co_await showRoute(groupSheetSpec(QStringLiteral("GroupPostSheet"), state,
                                                            QStringLiteral("group-post-route"), 0.94)));
     const QVariantMap draft = result.toMap();
     if (draft.isEmpty()) co_return std::nullopt;
     co_return GroupPostDraft{draft.value(QStringLiteral("title")).toString(), draft.value(QStringLiteral("body")).toString(),
-                             draft.value(QStringLiteral("linkUrl")).toString()};
+                             draft.value(QStringLiteral("linkUrl")).toString(), groupCoverPickOf(draft)};
 }
 
 QCoro::Task<std::optional<QStringList>> groupInviteSheet(QList<BuddyLinkItem> candidates) {
@@ -252,10 +258,15 @@ QCoro::Task<> groupOpenUrl(QUrl url, QPointer<SnackBars> snacks) {
 } // namespace
 
 QCoro::Task<std::optional<GroupEventDraft>> showGroupEventSheet(HttpPelarvindeApi *api, Session session,
-                                                               std::optional<GroupEvent> existing) {
+                                                               std::optional<GroupEvent> existing,
+                                                               std::optional<QByteArray> cover) {
     GroupEventSheetState::Screens screens;
     screens.pickDate = groupPickDate;
-    auto *state = new GroupEventSheetState(api, std::move(session), std::move(existing), std::move(screens));
+    GroupCoverStart start;
+    start.bytes = std::move(cover);
+    start.screens = groupCoverScreens();
+    auto *state = new GroupEventSheetState(api, std::move(session), std::move(existing), std::move(screens),
+                                           std::move(start));
     const QVariantMap result = plainRouteResult(co_await showRoute(groupSheetSpec(
                                                     QStringLiteral("GroupEventSheet"), state,
                                                     QStringLiteral("group-event-route"), 0.94)))
@@ -286,11 +297,15 @@ QCoro::Task<> showGroupHomePage(HttpPelarvindeApi *api, std::function<Session()>
     };
     auto route = std::make_shared<QPointer<NavigatorRoute>>();
     GroupPageScreens screens;
-    screens.editPost = groupPostSheet;
-    screens.pickInvitees = groupInviteSheet;
-    screens.editEvent = [api, session](std::optional<GroupEvent> existing) {
-        return showGroupEventSheet(api, session ? session() : Session(), std::move(existing));
+    screens.editPost = [api, session](QString kind, std::optional<GroupPost> existing, std::optional<QByteArray> cover) {
+        return groupPostSheet(api, session ? session() : Session(), std::move(kind), std::move(existing),
+                              std::move(cover));
     };
+    screens.pickInvitees = groupInviteSheet;
+    screens.editEvent = [api, session](std::optional<GroupEvent> existing, std::optional<QByteArray> cover) {
+        return showGroupEventSheet(api, session ? session() : Session(), std::move(existing), std::move(cover));
+    };
+    screens.cover = groupCoverScreens();
     screens.openThread = [api, session, snack](GroupCard card, GroupPost post) {
         return groupThreadSheet(api, session, snack, std::move(card), std::move(post));
     };
