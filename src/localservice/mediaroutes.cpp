@@ -152,16 +152,19 @@ Reply putBytes(Call &c) {
     const QString id = c.param("media");
     const QByteArray token = c.request.header("x-upload-token");
     Store &db = c.service.store();
-    const auto r = db.row(QStringLiteral("SELECT byte_size FROM media WHERE id = ? AND state = 'pending'"
-                                         " AND upload_token_hash = ?"),
+    const auto r = db.row(QStringLiteral("SELECT byte_size, content_type FROM media WHERE id = ?"
+                                         " AND state = 'pending' AND upload_token_hash = ?"),
                           {id, tokenHash(QString::fromLatin1(token))});
     if (token.isEmpty() || !r) notFound();
     if (c.request.body.size() != (*r)[0].toLongLong())
         throw HttpError(422, QStringLiteral("The bytes do not match the announced size"));
     if (!writeWhole(mediaPath(c.service, id), c.request.body))
         throw HttpError(500, QStringLiteral("Internal Server Error"));
-    db.exec(QStringLiteral("UPDATE media SET state = 'uploaded', upload_token_hash = NULL WHERE id = ?"),
-            {id});
+    db.write([&] {
+        db.exec(QStringLiteral("UPDATE media SET state = 'uploaded', upload_token_hash = NULL WHERE id = ?"),
+                {id});
+        storeMediaFacts(c.service, id, c.request.body, (*r)[1].toString());
+    });
     return Reply::empty(200);
 }
 
