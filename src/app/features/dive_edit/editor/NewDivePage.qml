@@ -365,27 +365,13 @@ FocusScope {
                             }
                             Loader { objectName: "dive-slot-place"; Layout.fillWidth: true
                                 sourceComponent: Component { DivePlacePanel { place: root.state.place } } }
-                            RowLayout {
+                            PickerRowTile {
                                 objectName: "dive-when"
                                 Layout.fillWidth: true
-                                spacing: AppTheme.spaceS
-                                DiveEditorField {
-                                    key: "dive-date"
-                                    label: Copy.t("diveDateTime")
-                                    value: Qt.formatDate(root.state.startedAt, "yyyy-MM-dd")
-                                    onFocusLost: root.state.setStartDate(field.text)
-                                    onSubmitted: root.state.setStartDate(field.text)
-                                }
-                                DiveEditorField {
-                                    key: "dive-time"
-                                    Layout.preferredWidth: 120
-                                    Layout.fillWidth: false
-                                    label: " "
-                                    accessibleName: Copy.t("diveDateTime")
-                                    value: Qt.formatTime(root.state.startedAt, "HH:mm")
-                                    onFocusLost: root.state.setStartTime(field.text)
-                                    onSubmitted: root.state.setStartTime(field.text)
-                                }
+                                upperCaseLabel: true
+                                label: Copy.t("diveDateTime")
+                                value: root.state.dateLine
+                                onClicked: root.state.pickWhen()
                             }
                             RowLayout {
                                 Layout.fillWidth: true
