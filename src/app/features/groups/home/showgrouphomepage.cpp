@@ -1,6 +1,5 @@
 #include "features/groups/editor/groupeditsheetstate.h"
 #include "features/groups/home/groupcrossscreens.h"
-#include "features/groups/home/groupdatedialogstate.h"
 #include "features/groups/home/grouphomepagestate.h"
 #include "features/groups/home/groupinvitesheetstate.h"
 #include "features/groups/home/groupthreadsheetstate.h"
@@ -171,15 +170,6 @@ RouteSpec groupSuccessorSpec(const QList<GroupMembership> &candidates) {
                            QStringLiteral("group-transfer-cancel"), choices);
 }
 
-RouteSpec groupDateSpec(QDate first, QDate initial, QDate last) {
-    auto *state = new GroupDateDialogState(first, initial, last);
-    RouteSpec routeSpec = groupDialogSpec(QStringLiteral("GroupDateDialog"), QStringLiteral("group-date-route"));
-    routeSpec.properties.insert(QStringLiteral("state"), QVariant::fromValue<QObject *>(state));
-    routeSpec.properties.insert(QStringLiteral("question"), l10n::t("groupSuspendPickDate"));
-    routeSpec.ownedState = state;
-    return routeSpec;
-}
-
 QCoro::Task<QString> groupChooseOn(RouteSpec routeSpec) {
     co_return plainRouteResult(co_await showRoute(std::move(routeSpec))).toString();
 }
@@ -189,13 +179,6 @@ QCoro::Task<bool> groupConfirmBlock(QString name) {
 }
 
 QCoro::Task<QString> groupChooseSuspension(QString name) { co_return co_await groupChooseOn(groupSuspensionSpec(name)); }
-
-QCoro::Task<std::optional<QDate>> groupPickDate(QDate first, QDate initial, QDate last) {
-    const QString picked = co_await groupChooseOn(groupDateSpec(first, initial, last));
-    const QDate day = QDate::fromString(picked, Qt::ISODate);
-    if (!day.isValid()) co_return std::nullopt;
-    co_return day;
-}
 
 QCoro::Task<QString> groupLastAdminChoice(bool canTransfer) {
     co_return co_await groupChooseOn(groupLastAdminSpec(canTransfer));
@@ -222,7 +205,6 @@ QCoro::Task<> groupOpenUrl(QUrl url, QPointer<SnackBars> snacks) {
 QCoro::Task<std::optional<GroupEventDraft>> showGroupEventSheet(HttpPelarvindeApi *api, Session session,
                                                                std::optional<GroupEvent> existing) {
     GroupEventSheetState::Screens screens;
-    screens.pickDate = groupPickDate;
     auto *state = new GroupEventSheetState(api, std::move(session), std::move(existing), std::move(screens));
     const QVariantMap result = plainRouteResult(co_await showRoute(groupSheetSpec(
                                                     QStringLiteral("GroupEventSheet"), state,
@@ -267,7 +249,6 @@ QCoro::Task<> showGroupHomePage(HttpPelarvindeApi *api, std::function<Session()>
     screens.confirm = groupConfirm;
     screens.confirmBlock = groupConfirmBlock;
     screens.chooseSuspension = groupChooseSuspension;
-    screens.pickDate = groupPickDate;
     screens.lastAdminChoice = groupLastAdminChoice;
     screens.pickSuccessor = groupPickSuccessor;
     screens.deleteGroup = [api, session](GroupCard card) {
