@@ -15,6 +15,8 @@
 #include "widgets/navigator/appnavigator.h"
 #include "widgets/screens/openscreens.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -575,6 +577,58 @@ private Q_SLOTS:
         QVERIFY2(preview >= 0, qPrintable(movedUtc));
         QVERIFY2(air > preview, "the air temperature was asked before the preview");
         QCOMPARE(sent[air].query.queryItemValue(QStringLiteral("at"), QUrl::FullyDecoded), movedUtc);
+    }
+
+    // In a narrow window the dive's photo heads the form with the place's name and, once
+    // the site's position is known, a map pin that shows the site on a map.
+    void theHeaderPhotoCarriesThePlaceAndItsPin_data() {
+        QTest::addColumn<QByteArray>("site");
+        QTest::addColumn<bool>("pin");
+        QTest::newRow("a site with a position")
+            << QByteArray(R"({"id":"s1","name":"Reef","region":"Sinai","country_code":"EG","latitude":27.5,"longitude":34.1})")
+            << true;
+        QTest::newRow("a site without one") << QByteArray(R"({"id":"s1","name":"Reef"})") << false;
+    }
+    void theHeaderPhotoCarriesThePlaceAndItsPin() {
+        QFETCH(QByteArray, site);
+        QFETCH(bool, pin);
+        JointsFixture f;
+        f.fake.route("GET", "/dives/d1", FakeReply::json(200, storedDive()));
+        f.fake.route("GET", "/sites/s1", FakeReply::json(200, site));
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        f.fake.route("GET", "/photos/p1.png", FakeReply::text(200, png, "image/png"));
+        QmlHarness h(QSize(900, 800));
+        QVERIFY2(h.hostNavigator(&f.navigator), qPrintable(h.error()));
+        NewDivePageOptions options;
+        options.existingDiveId = QStringLiteral("d1");
+        DiveListItem seed;
+        seed.id = QStringLiteral("d1");
+        seed.photoUrl = QStringLiteral("/photos/p1.png");
+        options.seed = seed;
+        f.show(options);
+        QVERIFY(h.waitFor([&] { return f.state() && !f.state()->isClosed(); }));
+        f.platform.clock.advanceMs(250);
+        QVERIFY(f.settled(h));
+        QVERIFY(h.waitForShown(QStringLiteral("dive-hero")));
+        QVERIFY(h.waitFor([&] { return h.text(QStringLiteral("dive-hero-place")) == QStringLiteral("Reef"); }));
+        if (!pin) {
+            QTest::qWait(100);
+            QVERIFY(!h.isShown(QStringLiteral("dive-hero-map")));
+            return;
+        }
+        QVERIFY(h.waitForShown(QStringLiteral("dive-hero-map")));
+        QVERIFY(h.click(QStringLiteral("dive-hero-map")));
+        QVERIFY(h.waitForShown(QStringLiteral("record-site-map-page")));
+        QCOMPARE(h.text(QStringLiteral("record-site-map-title")), QStringLiteral("Reef"));
+        QVERIFY(!h.text(QStringLiteral("record-site-map-place")).isEmpty());
+        QVERIFY(h.click(QStringLiteral("record-site-map-back")));
+        QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("record-site-map-page")); }));
+        QVERIFY(h.isShown(QStringLiteral("edit-dive-page")));
     }
 
     // A step that saves first stays on the dive when a follow-up write failed, and shows
