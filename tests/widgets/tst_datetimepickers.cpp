@@ -72,6 +72,19 @@ private Q_SLOTS:
         QCOMPARE(picker.canNextMonth(), cursor < QDate(2100, 1, 1));
     }
 
+    // Bounds that cross offer the first day alone.
+    void crossedBoundsOfferTheFirstDay() {
+        DatePickRequest request;
+        request.first = QDate(2020, 3, 3);
+        request.initial = QDate(2020, 5, 1);
+        request.last = QDate(2019, 7, 1);
+        DatePickerState picker(request);
+        QCOMPARE(picker.cursor(), QDate(2020, 3, 3));
+        picker.moveDays(1);
+        QCOMPARE(picker.chosenIso(), QStringLiteral("2020-03-03"));
+        QVERIFY(!picker.canNextMonth() && !picker.canPreviousMonth());
+    }
+
     void typedDaysRead_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDate>("day");

@@ -25,7 +25,9 @@ DatePickerState::DatePickerState(DatePickRequest request, std::function<QDate()>
     , m_today(today ? std::move(today) : std::function<QDate()>([] { return QDate::currentDate(); }))
     , m_days(new KeyedListModel("key", {"key", "day", "iso", "inMonth", "selectable", "cursor", "today", "name"}, this)) {
     if (!m_request.first.isValid()) m_request.first = QDate(1900, 1, 1);
-    if (!m_request.last.isValid() || m_request.last < m_request.first) m_request.last = std::max(m_request.first, m_today());
+    if (!m_request.last.isValid()) m_request.last = std::max(m_request.first, m_today());
+    // Bounds that cross (a purchase after the last service) leave the first day alone.
+    if (m_request.last < m_request.first) m_request.last = m_request.first;
     const QDate initial = m_request.initial.isValid() ? m_request.initial : m_today();
     setCursor(initial);
 }
