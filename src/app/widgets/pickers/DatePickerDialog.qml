@@ -30,7 +30,9 @@ DialogFrame {
             objectName: dialog.prefix + "-previous"
             variant: "text"
             text: "‹"
+            textPixelSize: AppTheme.titleLarge.pixelSize
             enabled: dialog.state.canPreviousMonth
+            opacity: enabled ? 1 : AppTheme.disabledOpacity
             activeFocusOnTab: false
             Accessible.name: Copy.t("previousMonth")
             ToolTip.visible: hovered
@@ -48,7 +50,9 @@ DialogFrame {
             objectName: dialog.prefix + "-next"
             variant: "text"
             text: "›"
+            textPixelSize: AppTheme.titleLarge.pixelSize
             enabled: dialog.state.canNextMonth
+            opacity: enabled ? 1 : AppTheme.disabledOpacity
             activeFocusOnTab: false
             Accessible.name: Copy.t("nextMonth")
             ToolTip.visible: hovered
@@ -112,7 +116,9 @@ DialogFrame {
                 border.width: cursor && grid.activeFocus ? AppTheme.focusRing
                               : today ? AppTheme.hairline : 0
                 border.color: cursor ? AppTheme.surfaces.textStrong : AppTheme.surfaces.accent
-                opacity: selectable ? 1 : AppTheme.disabledOpacity
+                // Days of the months around take their places but show nothing.
+                opacity: !inMonth ? 0 : selectable ? 1 : AppTheme.disabledOpacity
+                Accessible.ignored: !inMonth
                 Accessible.role: Accessible.Button
                 Accessible.name: name
                 Accessible.onPressAction: dialog.take(dialog.state.cellIso(index))
@@ -120,12 +126,11 @@ DialogFrame {
                     anchors.centerIn: parent
                     text: cell.day
                     role: cell.cursor ? "strong" : "body"
-                    color: cell.cursor ? AppTheme.colors.surface
-                         : cell.inMonth ? AppTheme.surfaces.textStrong : AppTheme.surfaces.textMuted
+                    color: cell.cursor ? AppTheme.colors.surface : AppTheme.surfaces.textStrong
                 }
                 MouseArea {
                     anchors.fill: parent
-                    enabled: cell.selectable
+                    enabled: cell.selectable && cell.inMonth
                     cursorShape: Qt.PointingHandCursor
                     onClicked: dialog.take(dialog.state.cellIso(cell.index))
                 }

@@ -33,12 +33,14 @@ DialogFrame {
         Layout.alignment: Qt.AlignHCenter
         spacing: AppTheme.spaceS
         ColumnLayout {
+            Layout.preferredWidth: 2 * AppTheme.controlHeight
             spacing: AppTheme.spaceXs
             PelarButton {
                 objectName: dialog.prefix + "-hour-up"
                 Layout.fillWidth: true
                 variant: "text"
                 text: "+"
+                textPixelSize: AppTheme.titleLarge.pixelSize
                 activeFocusOnTab: false
                 Accessible.name: Copy.t("hourLater")
                 ToolTip.visible: hovered
@@ -48,7 +50,7 @@ DialogFrame {
             PelarTextField {
                 id: hourField
                 objectName: dialog.prefix + "-hour"
-                Layout.preferredWidth: 2 * AppTheme.controlHeight
+                Layout.fillWidth: true
                 label: Copy.t("timeHour")
                 text: dialog.state.hourText
                 maximumLength: 2
@@ -65,6 +67,7 @@ DialogFrame {
                 Layout.fillWidth: true
                 variant: "text"
                 text: "−"
+                textPixelSize: AppTheme.titleLarge.pixelSize
                 activeFocusOnTab: false
                 Accessible.name: Copy.t("hourEarlier")
                 ToolTip.visible: hovered
@@ -74,12 +77,14 @@ DialogFrame {
         }
         PelarText { text: ":"; role: "display" }
         ColumnLayout {
+            Layout.preferredWidth: 2 * AppTheme.controlHeight
             spacing: AppTheme.spaceXs
             PelarButton {
                 objectName: dialog.prefix + "-minute-up"
                 Layout.fillWidth: true
                 variant: "text"
                 text: "+"
+                textPixelSize: AppTheme.titleLarge.pixelSize
                 activeFocusOnTab: false
                 Accessible.name: Copy.t("minuteLater")
                 ToolTip.visible: hovered
@@ -89,7 +94,7 @@ DialogFrame {
             PelarTextField {
                 id: minuteField
                 objectName: dialog.prefix + "-minute"
-                Layout.preferredWidth: 2 * AppTheme.controlHeight
+                Layout.fillWidth: true
                 label: Copy.t("timeMinute")
                 text: dialog.state.minuteText
                 maximumLength: 2
@@ -106,6 +111,7 @@ DialogFrame {
                 Layout.fillWidth: true
                 variant: "text"
                 text: "−"
+                textPixelSize: AppTheme.titleLarge.pixelSize
                 activeFocusOnTab: false
                 Accessible.name: Copy.t("minuteEarlier")
                 ToolTip.visible: hovered
