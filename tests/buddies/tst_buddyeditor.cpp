@@ -10,6 +10,7 @@
 #include "testregistry.h"
 
 #include <QFile>
+#include <QQuickItem>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,11 +126,19 @@ private slots:
         QCOMPARE(f.harness.text(QStringLiteral("buddy-editor-birthday-value")), l10n::t("notSpecified"));
         QVERIFY(!f.harness.isShown(QStringLiteral("buddy-editor-birthday-clear")));
         const QDate today = QDate::currentDate();
-        // The row lies below the window's fold: it is reached by keyboard.
+        // The row lies below the window's fold: the keyboard reaches it, and the form
+        // scrolls it into view.
         const auto press = [&](const char *key) {
             f.harness.find(QString::fromLatin1(key))->forceActiveFocus(Qt::TabFocusReason);
             f.harness.press(Qt::Key_Space);
         };
+        QQuickItem *row = f.harness.find(QStringLiteral("buddy-editor-birthday"));
+        QQuickItem *list = f.harness.find(QStringLiteral("buddy-editor-list"));
+        row->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(f.harness.waitFor([&] {
+            const double top = row->mapToItem(list, QPointF(0, 0)).y();
+            return top >= 0 && top + row->height() <= list->height();
+        }));
         press("buddy-editor-birthday");
         QVERIFY(f.harness.waitForShown(QStringLiteral("buddy-editor-birthday-days")));
         const QString thirtyBack = QStringLiteral("buddy-editor-birthday-day-") + today.addYears(-30).toString(Qt::ISODate);

@@ -87,6 +87,7 @@ Rectangle {
     PelarFlickable {
         id: list
         objectName: "buddy-editor-list"
+        followsFocus: true
         x: AppTheme.spaceL
         y: header.y + header.height + AppTheme.spaceM
         width: page.width - 2 * AppTheme.spaceL
