@@ -35,6 +35,16 @@ void routeGroupPage(ApiFixture &f, const QByteArray &card = groupPageCard, const
       {"id":"l4","status":"pending","peer_user_id":"b4","peer_display_name":"Four"}])"));
 }
 
+// The viewer as admin and Sam as member; with a status, Sam's moderation answers with it.
+void routeMeAndSam(ApiFixture &f, const char *moderatedStatus = nullptr) {
+    f.fake.route("GET", "/groups/g1/members", FakeReply::json(200, R"({"items":[
+      {"user_id":"u1","role":"admin","status":"active","display_name":"Me"},
+      {"user_id":"u2","role":"member","status":"active","display_name":"Sam"}],"total":2})"));
+    if (moderatedStatus)
+        f.fake.route("POST", "/groups/g1/members/u2/moderation",
+                     FakeReply::json(200, QByteArray(R"({"user_id":"u2","role":"member","status":")") + moderatedStatus + "\"}"));
+}
+
 Session groupPageSession() {
     Session s;
     s.accessToken = QStringLiteral("tok");
@@ -156,11 +166,7 @@ private Q_SLOTS:
         QFETCH(QString, sent);
         ApiFixture f;
         routeGroupPage(f);
-        f.fake.route("GET", "/groups/g1/members", FakeReply::json(200, R"({"items":[
-          {"user_id":"u1","role":"admin","status":"active","display_name":"Me"},
-          {"user_id":"u2","role":"member","status":"active","display_name":"Sam"}],"total":2})"));
-        f.fake.route("POST", "/groups/g1/members/u2/moderation",
-                     FakeReply::json(200, R"({"user_id":"u2","role":"member","status":"active"})"));
+        routeMeAndSam(f, "active");
         QStringList snacks;
         QList<QDate> pickerRange;
         GroupPageScreens screens;
@@ -198,11 +204,7 @@ private Q_SLOTS:
     void aSuspensionUntilAPickedDay() {
         ApiFixture f;
         routeGroupPage(f);
-        f.fake.route("GET", "/groups/g1/members", FakeReply::json(200, R"({"items":[
-          {"user_id":"u1","role":"admin","status":"active","display_name":"Me"},
-          {"user_id":"u2","role":"member","status":"active","display_name":"Sam"}],"total":2})"));
-        f.fake.route("POST", "/groups/g1/members/u2/moderation",
-                     FakeReply::json(200, R"({"user_id":"u2","role":"member","status":"active"})"));
+        routeMeAndSam(f, "active");
         QmlHarness h(QSize(900, 700));
         AppNavigator navigator;
         QVERIFY2(h.hostNavigator(&navigator), qPrintable(h.error()));
@@ -251,11 +253,7 @@ private Q_SLOTS:
     void blockingAsksAndTellsTheGroups() {
         ApiFixture f;
         routeGroupPage(f);
-        f.fake.route("GET", "/groups/g1/members", FakeReply::json(200, R"({"items":[
-          {"user_id":"u1","role":"admin","status":"active","display_name":"Me"},
-          {"user_id":"u2","role":"member","status":"active","display_name":"Sam"}],"total":2})"));
-        f.fake.route("POST", "/groups/g1/members/u2/moderation",
-                     FakeReply::json(200, R"({"user_id":"u2","role":"member","status":"banned"})"));
+        routeMeAndSam(f, "banned");
         bool yes = false;
         QStringList asked;
         GroupPageScreens screens;
@@ -336,9 +334,7 @@ private Q_SLOTS:
     void aTransferThatFailsToLeaveStays() {
         ApiFixture f;
         routeGroupPage(f);
-        f.fake.route("GET", "/groups/g1/members", FakeReply::json(200, R"({"items":[
-          {"user_id":"u1","role":"admin","status":"active","display_name":"Me"},
-          {"user_id":"u2","role":"member","status":"active","display_name":"Sam"}],"total":2})"));
+        routeMeAndSam(f);
         f.fake.route("POST", "/groups/g1/members/u2/role", FakeReply::json(200, groupPageCard));
         f.fake.route("POST", "/groups/g1/members/me/leave", FakeReply::json(409, R"({"detail":"group_frozen"})"));
         QStringList snacks;
