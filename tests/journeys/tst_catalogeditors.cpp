@@ -109,9 +109,9 @@ private Q_SLOTS:
         j.key(Qt::Key_Tab);
         QVERIFY2(j.waitFor([&] { return j.focusedKey() == QLatin1String("trip-editor-start"); }), qPrintable(j.focusedKey()));
         j.key(Qt::Key_Space);
-        QVERIFY2(j.waitShown(QStringLiteral("trip-editor-start-picker-grid")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-editor-start-picker-days")), j.why());
         j.key(Qt::Key_Return);
-        QVERIFY2(j.waitGone(QStringLiteral("trip-editor-start-picker-grid")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("trip-editor-start-picker-days")), j.why());
         QVERIFY(j.text(QStringLiteral("trip-editor-start-value")) != QStringLiteral("\u2014"));
         j.shoot(QStringLiteral("catalog-trip-editor"));
         QVERIFY2(j.click(QStringLiteral("trip-editor-name")), j.why());

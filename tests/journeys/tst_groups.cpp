@@ -256,6 +256,20 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("group-event-geo-0")), j.why());
         QVERIFY2(j.press(QStringLiteral("group-event-geo-0")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("group-event-coords")), j.why());
+        // Its start by keyboard: the day after the week ahead it opens on, at 18:30.
+        const QDate weekAhead = QDateTime::currentDateTime().addSecs(7 * 24 * 3600).date();
+        QVERIFY2(j.press(QStringLiteral("group-event-when")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-when-days")), j.why());
+        QVERIFY(j.find(QStringLiteral("group-event-when-day-") + weekAhead.toString(Qt::ISODate))->property("cursor").toBool());
+        j.shoot(QStringLiteral("groups-event-when-day"));
+        j.key(Qt::Key_Right);
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-when-hour")), j.why());
+        QVERIFY2(j.retype(QStringLiteral("group-event-when-hour"), QStringLiteral("18")), j.why());
+        QVERIFY2(j.retype(QStringLiteral("group-event-when-minute"), QStringLiteral("30")), j.why());
+        j.shoot(QStringLiteral("groups-event-when-time"));
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitGone(QStringLiteral("group-event-when-hour")), j.why());
         j.shoot(QStringLiteral("groups-event-sheet"));
         QVERIFY2(j.press(QStringLiteral("group-event-save")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("group-event-sheet")), j.why());
@@ -264,6 +278,7 @@ private Q_SLOTS:
         const QList<GroupEvent> events = testing::await(j.api().listGroupEvents(adminToken, group.id)).items;
         QCOMPARE(events.first().placeText, QStringLiteral("Dahab"));
         QVERIFY(events.first().latitude && qAbs(*events.first().latitude - 28.5) < 0.1);
+        QCOMPARE(events.first().startsAt.toLocal().toDateTime(), QDateTime(weekAhead.addDays(1), QTime(18, 30)));
         const QString eventKey = QStringLiteral("group-event-") + events.first().id;
         QVERIFY2(j.waitShown(eventKey), j.why());
         QVERIFY2(pressEventMenuItem(j, events.first().id, "delete"), j.why());
@@ -292,6 +307,21 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("group-member-unsuspend-") + friendId), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("group-member-suspended-") + friendId), j.why());
         QVERIFY(!testing::await(j.api().getGroup(friendToken, group.id)).isSuspended());
+        // Until a picked day: the picker opens a week on and ends the day at 23:59.
+        QVERIFY2(j.press(QStringLiteral("group-member-suspend-") + friendId), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-suspend-date")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-suspend-date-days")), j.why());
+        const QDate suspendFrom = QDateTime::currentDateTime().addSecs(7 * 24 * 3600).date();
+        QVERIFY(j.find(QStringLiteral("group-suspend-date-day-") + suspendFrom.toString(Qt::ISODate))->property("cursor").toBool());
+        j.shoot(QStringLiteral("groups-suspend-date"));
+        j.key(Qt::Key_Down);
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("group-member-suspended-") + friendId), j.why());
+        const GroupCard untilDay = testing::await(j.api().getGroup(friendToken, group.id));
+        QVERIFY(untilDay.isSuspended() && untilDay.viewerSuspendedUntil);
+        QCOMPARE(untilDay.viewerSuspendedUntil->toLocal().toDateTime(), QDateTime(suspendFrom.addDays(7), QTime(23, 59)));
+        QVERIFY2(j.press(QStringLiteral("group-member-unsuspend-") + friendId), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("group-member-suspended-") + friendId), j.why());
 
         // The only admin leaves: the page offers the hand-over, which makes the friend
         // admin before the admin is gone.

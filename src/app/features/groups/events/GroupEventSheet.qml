@@ -64,27 +64,12 @@ FocusScope {
                     text: sheet.state.body
                     onEdited: text => sheet.state.body = text
                 }
-                RowLayout {
+                PickerRowTile {
+                    objectName: "group-event-when"
                     Layout.fillWidth: true
-                    spacing: AppTheme.spaceS
-                    PelarButton {
-                        objectName: "group-event-when"
-                        Layout.fillWidth: true
-                        variant: "outlined"
-                        lineIcon: "clock"
-                        text: Copy.t("groupWhen") + " · " + sheet.state.whenText
-                        onClicked: sheet.state.pickWhen()
-                    }
-                    PelarTextField {
-                        objectName: "group-event-time"
-                        Layout.preferredWidth: AppTheme.controlHeight * 3
-                        label: Copy.t("groupEventTime")
-                        Accessible.name: label
-                        maximumLength: 5
-                        error: !sheet.state.timeValid
-                        text: sheet.state.timeText
-                        onTextEdited: sheet.state.timeText = text
-                    }
+                    label: Copy.t("groupWhen")
+                    value: sheet.state.whenText
+                    onClicked: sheet.state.pickWhen()
                 }
                 PelarTextField {
                     id: placeField

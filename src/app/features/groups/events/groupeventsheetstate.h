@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "root/keyedlistmodel.h"
 #include "root/screenstate.h"
+#include "widgets/pickers/datetimepick.h"
 
 #include <QDateTime>
 #include <QtQml/qqmlregistration.h>
@@ -38,8 +39,6 @@ class GroupEventSheetState : public ScreenState {
     Q_PROPERTY(QString body READ body WRITE setBody NOTIFY changed)
     Q_PROPERTY(QString place READ place WRITE setPlace NOTIFY changed)
     Q_PROPERTY(QString whenText READ whenText NOTIFY changed)
-    Q_PROPERTY(QString timeText READ timeText WRITE setTimeText NOTIFY changed)
-    Q_PROPERTY(bool timeValid READ timeValid NOTIFY changed)
     Q_PROPERTY(QString latText READ latText NOTIFY changed)
     Q_PROPERTY(QString lonText READ lonText NOTIFY changed)
     Q_PROPERTY(bool geocoding READ geocoding NOTIFY changed)
@@ -57,8 +56,8 @@ public:
     static constexpr int geocodeDelayMs = 280;
 
     struct Screens {
-        // A day between first and last, opened on initial; none when closed.
-        std::function<QCoro::Task<std::optional<QDate>>(QDate first, QDate initial, QDate last)> pickDate;
+        // The start's day and time.
+        DateTimePickers pickers;
         // The local time now; the clock when unset.
         std::function<QDateTime()> now;
     };
@@ -73,9 +72,6 @@ public:
     const QString &place() const { return m_place; }
     void setPlace(const QString &text);
     QString whenText() const;
-    const QString &timeText() const { return m_timeText; }
-    void setTimeText(const QString &text);
-    bool timeValid() const;
     const QString &latText() const { return m_latText; }
     const QString &lonText() const { return m_lonText; }
     bool geocoding() const { return m_geocoding; }
@@ -84,7 +80,7 @@ public:
     double latitude() const { return m_lat.value_or(0); }
     double longitude() const { return m_lon.value_or(0); }
     QString coordsText() const;
-    bool canSave() const { return !m_title.trimmed().isEmpty() && timeValid(); }
+    bool canSave() const { return !m_title.trimmed().isEmpty(); }
     const QDateTime &starts() const { return m_starts; }
     int geocodeSequence() const { return m_geocodeSeq; }
     std::optional<GroupEventDraft> draftValue() const;
@@ -129,7 +125,6 @@ private:
     QString m_body;
     QString m_place;
     QDateTime m_starts;
-    QString m_timeText;
     QString m_latText;
     QString m_lonText;
     std::optional<double> m_lat;
@@ -137,6 +132,7 @@ private:
     QString m_source;
     QString m_label;
     bool m_geocoding = false;
+    bool m_pickingWhen = false;
     int m_geocodeSeq = 0;
     QList<GeoHit> m_hits;
     KeyedListModel *m_hitRows;

@@ -902,9 +902,13 @@ QCoro::Task<> GroupHomePageState::moderateFlow(QString accessToken, QString grou
         if (choice == u"date") {
             if (!m_screens.pickDate) co_return;
             const QDate today = start.date();
-            const std::optional<QDate> day = co_await m_screens.pickDate(
-                start.addSecs(24 * 3600).date(), start.addSecs(7 * 24 * 3600).date(),
-                start.addSecs(qint64(732) * 24 * 3600).date());
+            DatePickRequest request;
+            request.first = start.addSecs(24 * 3600).date();
+            request.initial = start.addSecs(7 * 24 * 3600).date();
+            request.last = start.addSecs(qint64(732) * 24 * 3600).date();
+            request.title = t("groupSuspendPickDate");
+            request.keyPrefix = QStringLiteral("group-suspend-date");
+            const std::optional<QDate> day = co_await m_screens.pickDate(std::move(request));
             if (!ticket || !day || !day->isValid() || *day <= today) co_return;
             end = suspensionEndOnDay(*day);
         } else if (choice != u"open") {

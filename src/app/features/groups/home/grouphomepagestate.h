@@ -63,8 +63,8 @@ struct GroupPageScreens {
     // How long to suspend the member: "1", "7" or "30" days, "date", "open", or empty when
     // closed.
     std::function<QCoro::Task<QString>(QString name)> chooseSuspension;
-    // A day between first and last, opened on initial; none when closed.
-    std::function<QCoro::Task<std::optional<QDate>>(QDate first, QDate initial, QDate last)> pickDate;
+    // The day a suspension ends; none when closed.
+    DatePick pickDate = showDatePicker;
     // What the last admin does instead of leaving: "delete", "transfer", or empty.
     std::function<QCoro::Task<QString>(bool canTransfer)> lastAdminChoice;
     // The member who takes over as admin; none when closed.

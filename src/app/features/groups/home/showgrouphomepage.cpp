@@ -1,6 +1,5 @@
 #include "features/groups/editor/groupeditsheetstate.h"
 #include "features/groups/home/groupcrossscreens.h"
-#include "features/groups/home/groupdatedialogstate.h"
 #include "features/groups/home/grouphomepagestate.h"
 #include "features/groups/home/groupinvitesheetstate.h"
 #include "features/groups/home/groupthreadsheetstate.h"
@@ -209,15 +208,6 @@ RouteSpec groupSuccessorSpec(const QList<GroupMembership> &candidates) {
                            QStringLiteral("group-transfer-cancel"), choices);
 }
 
-RouteSpec groupDateSpec(QDate first, QDate initial, QDate last) {
-    auto *state = new GroupDateDialogState(first, initial, last);
-    RouteSpec routeSpec = groupDialogSpec(QStringLiteral("GroupDateDialog"), QStringLiteral("group-date-route"));
-    routeSpec.properties.insert(QStringLiteral("state"), QVariant::fromValue<QObject *>(state));
-    routeSpec.properties.insert(QStringLiteral("question"), l10n::t("groupSuspendPickDate"));
-    routeSpec.ownedState = state;
-    return routeSpec;
-}
-
 QCoro::Task<QString> groupChooseOn(RouteSpec routeSpec) {
     co_return plainRouteResult(co_await showRoute(std::move(routeSpec))).toString();
 }
@@ -227,13 +217,6 @@ QCoro::Task<bool> groupConfirmBlock(QString name) {
 }
 
 QCoro::Task<QString> groupChooseSuspension(QString name) { co_return co_await groupChooseOn(groupSuspensionSpec(name)); }
-
-QCoro::Task<std::optional<QDate>> groupPickDate(QDate first, QDate initial, QDate last) {
-    const QString picked = co_await groupChooseOn(groupDateSpec(first, initial, last));
-    const QDate day = QDate::fromString(picked, Qt::ISODate);
-    if (!day.isValid()) co_return std::nullopt;
-    co_return day;
-}
 
 QCoro::Task<QString> groupLastAdminChoice(bool canTransfer) {
     co_return co_await groupChooseOn(groupLastAdminSpec(canTransfer));
@@ -261,7 +244,6 @@ QCoro::Task<std::optional<GroupEventDraft>> showGroupEventSheet(HttpPelarvindeAp
                                                                std::optional<GroupEvent> existing,
                                                                std::optional<QByteArray> cover) {
     GroupEventSheetState::Screens screens;
-    screens.pickDate = groupPickDate;
     GroupCoverStart start;
     start.bytes = std::move(cover);
     start.screens = groupCoverScreens();
@@ -316,7 +298,6 @@ QCoro::Task<> showGroupHomePage(HttpPelarvindeApi *api, std::function<Session()>
     screens.confirm = groupConfirm;
     screens.confirmBlock = groupConfirmBlock;
     screens.chooseSuspension = groupChooseSuspension;
-    screens.pickDate = groupPickDate;
     screens.lastAdminChoice = groupLastAdminChoice;
     screens.pickSuccessor = groupPickSuccessor;
     screens.deleteGroup = [api, session](GroupCard card) {
