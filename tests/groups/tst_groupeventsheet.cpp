@@ -161,7 +161,7 @@ private Q_SLOTS:
         old.id = QStringLiteral("e1");
         old.title = QStringLiteral("Old");
         old.startsAt = Instant::fromDateTime(QDateTime(QDate(1970, 5, 2), QTime(10, 15), Qt::LocalTime));
-        auto shown = testing::startViewTask(showGroupEventSheet(f.api.get(), eventSheetSession(), old));
+        auto shown = testing::startViewTask(showGroupEventSheet(f.api.get(), eventSheetSession(), old, std::nullopt));
         QVERIFY(h.waitForShown(QStringLiteral("group-event-when")));
         auto *state = navigator.top()->item()->property("state").value<GroupEventSheetState *>();
         QVERIFY(state);
