@@ -80,9 +80,9 @@ DiveAfterSaveSection::DiveAfterSaveSection(DiveEditorServices services, DiveBudd
     m_hooks.pickShareTargets = pickBuddyShareTargets;
     if (signing) {
         // A signing request for a buddy new on the dive offers the invitation too.
-        QPointer<DiveAfterSaveSection> self(this);
+        QPointer<DiveAfterSaveSection> prompts(this);
         signing->setInviteAdopt(
-            [self](QString diveId, QStringList ids) { return inviteFromRequest(self, diveId, ids); });
+            [prompts](QString diveId, QStringList ids) { return inviteFromRequest(prompts, diveId, ids); });
     }
 }
 
