@@ -32,8 +32,8 @@ private Q_SLOTS:
             << std::make_exception_ptr(DiveComputerError(QStringLiteral("Bestand onleesbaar"))) << QString()
             << "Bestand onleesbaar";
         QTest::newRow("a dive computer's text without the reader's prefix")
-            << std::make_exception_ptr(DiveComputerError(QStringLiteral("Exception: Onbekend model"))) << QString()
-            << "Onbekend model";
+            << std::make_exception_ptr(DiveComputerError(QStringLiteral("Exception: Onbekend model")))
+            << QString() << "Onbekend model";
         QTest::newRow("a dive computer's prefix alone takes the fallback")
             << std::make_exception_ptr(DiveComputerError(QStringLiteral("Exception: "))) << "errDiveSave"
             << nl("errDiveSave");

@@ -115,9 +115,12 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("more-import-open")), j.why());
         QVERIFY2(j.press(QStringLiteral("more-import-open")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("more-import")), j.why());
-        j.platform.fileDialogs.nextOpen << QStringList{writtenFile(dir, QStringLiteral("empty.xml"), QByteArray())};
+        j.platform.fileDialogs.nextOpen
+            << QStringList{writtenFile(dir, QStringLiteral("empty.xml"), QByteArray())};
         QVERIFY2(j.press(QStringLiteral("more-import")), j.why());
-        QVERIFY2(j.waitFor([&] { return j.shownText(QStringLiteral("snack-bar-text")) == UiCopy::t("errImportRead"); }),
+        QVERIFY2(j.waitFor([&] {
+            return j.shownText(QStringLiteral("snack-bar-text")) == UiCopy::t("errImportRead");
+        }),
                  qPrintable(j.shownText(QStringLiteral("snack-bar-text"))));
         QVERIFY(j.dives(token).isEmpty());
 

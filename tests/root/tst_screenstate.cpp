@@ -73,7 +73,8 @@ public:
         RunStyle inPlace;
         inPlace.failureKey = "errDivesLoad";
         inPlace.afterFailure = [this] { ++stopped; };
-        return load(gate.wait(), [this](int value) { number = value; }, std::move(inPlace));
+        return load(
+            gate.wait(), [this](int value) { number = value; }, std::move(inPlace));
     }
     int stopped = 0;
     QCoro::Task<bool> quietRefresh(Gate &gate) {
@@ -87,7 +88,8 @@ public:
     LoadLane searches;
     // One action of two waits, with the first value kept between them.
     QCoro::Task<bool> addBoth(Gate &first, Gate &second) {
-        return act(sumOf(&first, &second), [this](int sum) { saved = sum; }, "errDivesLoad");
+        return act(
+            sumOf(&first, &second), [this](int sum) { saved = sum; }, "errDivesLoad");
     }
     bool actionTicketAliveAcrossALoad(Gate &gate) {
         const Ticket action = beginAction();

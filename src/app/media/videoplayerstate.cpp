@@ -47,7 +47,8 @@ struct VideoPlace {
 
 // Opens a playback at the place and waits until it is ready or failed. It owns what it
 // made until the player takes it, so a try the player dropped releases it.
-QCoro::Task<VideoOpened> openAt(VideoPlace place, VideoPlaybackFactory make, std::chrono::milliseconds timeout) {
+QCoro::Task<VideoOpened> openAt(VideoPlace place, VideoPlaybackFactory make,
+                                std::chrono::milliseconds timeout) {
     VideoOpened out;
     out.nothing = place.nothing;
     out.fromCache = place.fromCache;

@@ -257,7 +257,8 @@ private Q_SLOTS:
         ComputerImportSheetState::Services services;
         services.api = f.api.get();
         services.session = f.session;
-        services.scanner = std::make_shared<FailingScanner>(std::make_exception_ptr(DiveComputerError(parserText)));
+        services.scanner =
+            std::make_shared<FailingScanner>(std::make_exception_ptr(DiveComputerError(parserText)));
         const ComputerDumpFile raw{QByteArray("raw"), QStringLiteral("x.bin")};
         if (dialogFails)
             services.pickFile = [] { return failingDialog(); };
@@ -267,11 +268,13 @@ private Q_SLOTS:
         testing::await(state.loadCatalog());
         state.chooseHit(QStringLiteral("suunto"), QStringLiteral("Zoop"));
         QmlHarness h(QSize(1000, 800));
-        QVERIFY2(h.load(QStringLiteral("ComputerImportSheet"), {{QStringLiteral("importer"), QVariant::fromValue(&state)}}),
+        QVERIFY2(h.load(QStringLiteral("ComputerImportSheet"),
+                        {{QStringLiteral("importer"), QVariant::fromValue(&state)}}),
                  qPrintable(h.error()));
         QVERIFY(h.click(QStringLiteral("computer-import-pick-dump")));
         if (!dialogFails) {
-            QVERIFY(h.waitFor([&] { return h.text(QStringLiteral("computer-import-pick-dump")) == "x.bin"; }));
+            QVERIFY(
+                h.waitFor([&] { return h.text(QStringLiteral("computer-import-pick-dump")) == "x.bin"; }));
             QVERIFY(h.click(QStringLiteral("computer-import-submit")));
         }
         QVERIFY(h.waitForShown(QStringLiteral("computer-import-message")));

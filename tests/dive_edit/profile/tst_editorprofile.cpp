@@ -305,7 +305,8 @@ private Q_SLOTS:
     // they were on their way.
     void writtenProfilesLeaveTheCacheAlsoWhenTheEditorWentMeanwhile() {
         ProfileFixture f;
-        f.fake.route("PUT", "/dives/d1/profile", FakeReply::json(200, R"({"dive_id":"d1","points":[]})").after(100));
+        f.fake.route("PUT", "/dives/d1/profile",
+                     FakeReply::json(200, R"({"dive_id":"d1","points":[]})").after(100));
         f.section->setContext(f.context(false, QStringLiteral("d1")));
         detailCacheFor(*f.api).diveProfiles.put(QStringLiteral("d1"), {profileOf({{0, 0}, {60, 5}})});
         await(f.section->loadProfiles(QStringLiteral("d1")));

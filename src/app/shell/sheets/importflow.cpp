@@ -196,8 +196,8 @@ QCoro::Task<> importLogbookFile(HttpPelarvindeApi *api, QString token, ImportHoo
     // The dives are in: the photos that did not follow are named, the file is not
     // offered again.
     if (!uploads.failed.isEmpty())
-        showSnackBar(
-            l10n::t("uploadFileFailed", {{QStringLiteral("name"), uploads.failed.join(QStringLiteral(", "))}}));
+        showSnackBar(l10n::t("uploadFileFailed",
+                             {{QStringLiteral("name"), uploads.failed.join(QStringLiteral(", "))}}));
 }
 
 } // namespace

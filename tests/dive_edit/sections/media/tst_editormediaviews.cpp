@@ -119,13 +119,15 @@ QCoro::Task<std::optional<PlatformFile>> notAProfile() {
     co_return PlatformFile{QStringLiteral("notes.json"), QString(), QByteArray("{\"hello\":1}")};
 }
 
-const QByteArray kShortDump = R"({"format":"pelarvinde.libdc/1","dives":[{"samples":[)"
-                              R"({"time_s":0,"depth_m":0},{"time_s":60,"depth_m":10},{"time_s":120,"depth_m":0}]}]})";
+const QByteArray kShortDump =
+    R"({"format":"pelarvinde.libdc/1","dives":[{"samples":[)"
+    R"({"time_s":0,"depth_m":0},{"time_s":60,"depth_m":10},{"time_s":120,"depth_m":0}]}]})";
 
 QCoro::Task<std::optional<PlatformFile>> aProfileFile() {
-    co_return PlatformFile{QStringLiteral("dive.htm"), QString(),
-                           QByteArray("<html><table><tr><th>Time [sec]</th><th>Depth [m]</th></tr>"
-                                      "<tr><td>0</td><td>0</td></tr><tr><td>60</td><td>12,5</td></tr></table></html>")};
+    co_return PlatformFile{
+        QStringLiteral("dive.htm"), QString(),
+        QByteArray("<html><table><tr><th>Time [sec]</th><th>Depth [m]</th></tr>"
+                   "<tr><td>0</td><td>0</td></tr><tr><td>60</td><td>12,5</td></tr></table></html>")};
 }
 
 QCoro::Task<std::optional<DiveComputerImport>> aProfileFromTheComputer() {
@@ -338,7 +340,8 @@ private Q_SLOTS:
         QTest::newRow("the computer import cannot open")
             << "dive-computer-import" << true << l10n::t("errorLoginFailed");
         QTest::newRow("the file dialog fails") << "dive-profile-file" << true << l10n::t("errorLoginFailed");
-        QTest::newRow("a file that is no profile") << "dive-profile-file" << false << l10n::t("errProfileFile");
+        QTest::newRow("a file that is no profile")
+            << "dive-profile-file" << false << l10n::t("errProfileFile");
     }
     void anImportThatStopsSaysWhyUnderTheRows() {
         QFETCH(QString, button);

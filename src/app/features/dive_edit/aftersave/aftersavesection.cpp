@@ -164,7 +164,8 @@ QCoro::Task<bool> DiveAfterSaveSection::maybeInviteAdopt(QString diveId, QString
     co_return shown;
 }
 
-QCoro::Task<bool> DiveAfterSaveSection::inviteAdopt(QString accessToken, QString diveId, QStringList candidates) {
+QCoro::Task<bool> DiveAfterSaveSection::inviteAdopt(QString accessToken, QString diveId,
+                                                    QStringList candidates) {
     HttpPelarvindeApi *api = m_services.api;
     QCoro::Task<QList<BuddyFiche>> listing = api->listBuddyFiches(accessToken, false);
     const std::optional<QList<BuddyFiche>> fiches = co_await whileOpen(std::move(listing));
@@ -251,7 +252,8 @@ QCoro::Task<> DiveAfterSaveSection::askToSign(QString accessToken, QString diveI
     QHash<QString, QString> avatars;
     for (const BuddyFiche &fiche : *fiches) {
         if (ficheIsLinked(fiche) || uniqueAcceptedPeerForFiche(fiche, links)) linked.insert(fiche.id);
-        if (fiche.avatarMediaId && !fiche.avatarMediaId->isEmpty()) avatars.insert(fiche.id, *fiche.avatarMediaId);
+        if (fiche.avatarMediaId && !fiche.avatarMediaId->isEmpty())
+            avatars.insert(fiche.id, *fiche.avatarMediaId);
     }
     QSet<QString> asked;
     for (const PartyMember &member : m_party->partyMembers())

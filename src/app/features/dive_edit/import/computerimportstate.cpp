@@ -506,9 +506,10 @@ QCoro::Task<> ComputerImportSheetState::importDump() {
     }
     if (busy()) co_return;
     QCoro::Task<std::optional<ComputerImportResult>> importing = importSteps(*token);
-    std::function<void(std::optional<ComputerImportResult>)> done = [this](std::optional<ComputerImportResult> r) {
-        if (r) finish(std::move(*r));
-    };
+    std::function<void(std::optional<ComputerImportResult>)> done =
+        [this](std::optional<ComputerImportResult> r) {
+            if (r) finish(std::move(*r));
+        };
     RunStyle inMessage{true, nullptr, [this](const QString &text) { stop(text); }};
     (void)co_await act(std::move(importing), std::move(done), std::move(inMessage));
 }

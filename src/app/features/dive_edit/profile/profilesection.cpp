@@ -287,10 +287,11 @@ QCoro::Task<> DiveProfileSection::openProfileTableTask() {
             bool answered = false;
             QCoro::Task<std::optional<DiveProfile>> fetching =
                 m_services.api->getDiveProfile(tok, profile.computerId, *dive);
-            std::function<void(std::optional<DiveProfile>)> keep = [&full, &answered](std::optional<DiveProfile> p) {
-                answered = true;
-                full = std::move(p);
-            };
+            std::function<void(std::optional<DiveProfile>)> keep =
+                [&full, &answered](std::optional<DiveProfile> p) {
+                    answered = true;
+                    full = std::move(p);
+                };
             // Unreached, the thinned profile opens to be read only.
             RunStyle quiet{false, nullptr, [&answered](const QString &) { answered = true; }};
             (void)co_await act(std::move(fetching), std::move(keep), std::move(quiet));
@@ -434,11 +435,12 @@ QCoro::Task<> DiveProfileSection::importComputerDumpTask() {
     touch();
     std::optional<DiveComputerImport> result;
     QCoro::Task<std::optional<DiveComputerImport>> importing = openComputerImport();
-    std::function<void(std::optional<DiveComputerImport>)> keep = [this, &result](std::optional<DiveComputerImport> r) {
-        m_importing = false;
-        result = std::move(r);
-        touch();
-    };
+    std::function<void(std::optional<DiveComputerImport>)> keep =
+        [this, &result](std::optional<DiveComputerImport> r) {
+            m_importing = false;
+            result = std::move(r);
+            touch();
+        };
     RunStyle failing = inMessage();
     const bool returned = co_await act(std::move(importing), std::move(keep), std::move(failing));
     if (!returned || !result) co_return;
@@ -570,7 +572,8 @@ QCoro::Task<std::optional<QString>> DiveProfileSection::afterWrite(DiveEditorCon
     const QString diveId = *context.diveId;
     const QString tok = token();
     if (m_pendingDump && !m_pendingDump->isEmpty()) {
-        QCoro::Task<> attaching = attachAndRemember(api, tok, diveId, *m_pendingDump, m_dumpIndex, m_importSource);
+        QCoro::Task<> attaching =
+            attachAndRemember(api, tok, diveId, *m_pendingDump, m_dumpIndex, m_importSource);
         if (!co_await whileOpen(std::move(attaching))) co_return std::nullopt;
         m_pendingDump.reset();
         m_dirty.clear();
@@ -582,7 +585,8 @@ QCoro::Task<std::optional<QString>> DiveProfileSection::afterWrite(DiveEditorCon
     for (const int index : std::as_const(dirty)) {
         if (index >= m_profiles.size()) continue;
         const DiveProfile profile = m_profiles[index];
-        QCoro::Task<DiveProfile> putting = api->putDiveProfile(tok, profile.computerId, diveId, profile.points);
+        QCoro::Task<DiveProfile> putting =
+            api->putDiveProfile(tok, profile.computerId, diveId, profile.points);
         if (!co_await whileOpen(std::move(putting))) break;
         m_dirty.remove(index);
     }
