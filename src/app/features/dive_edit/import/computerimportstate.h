@@ -132,9 +132,6 @@ public:
     // The sheet went away: whatever is still running is dropped.
     Q_INVOKABLE void closeSheet();
 
-    // The failure's text: a service failure's message, a dive computer's text without a
-    // leading "Exception: ", else the humanised error.
-    static QString importError(const std::exception_ptr &error);
     // The name a decoded dump travels under: the last extension becomes ".libdc.json".
     static QString libdcJsonName(const QString &name);
 
@@ -158,7 +155,10 @@ private:
     void selectComputer(const DiveComputerVendor &vendor, const QString &model);
     void persistChoice(const QString &vendorId, const QString &model);
     std::optional<ComputerLinkKind> persistableLinkKind() const;
+    [[nodiscard]] QCoro::Task<std::optional<ComputerImportResult>> importSteps(QString token);
     void setMessage(const QString &text);
+    // The import stopped short: why, in the message line (none when the diver stopped it).
+    void stop(const QString &text);
     void finish(ComputerImportResult result);
     std::optional<DiveComputerVendor> vendorOf(const QString &id) const;
     bool offers(ComputerLinkKind kind) const;
