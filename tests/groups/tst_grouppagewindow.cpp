@@ -155,6 +155,15 @@ private Q_SLOTS:
         const auto current = [session] { return session; };
         auto page = testing::startViewTask(showGroupHomePage(f.api.get(), current, QStringLiteral("g1")));
         QVERIFY(f.harness.waitForShown(QStringLiteral("group-member-invite")));
+        // The header's buttons read change cover, join code, edit.
+        const auto sceneX = [&f](const char *key) {
+            QQuickItem *item = f.harness.find(QString::fromLatin1(key));
+            return item && item->isVisible() ? item->mapToScene(QPointF()).x() : -1.0;
+        };
+        QVERIFY(f.harness.waitFor([&] {
+            const double cover = sceneX("group-cover");
+            return cover >= 0 && cover < sceneX("group-qr") && sceneX("group-qr") < sceneX("group-edit");
+        }));
         QVERIFY(f.harness.click(QStringLiteral("group-member-invite")));
         QVERIFY(f.harness.waitForShown(QStringLiteral("group-invite-none-qr")));
         QVERIFY(f.harness.click(QStringLiteral("group-invite-none-qr")));

@@ -252,18 +252,18 @@ FocusScope {
                                     onClicked: page.state.changeCover()
                                 }
                                 CoverButton {
-                                    objectName: "group-edit"
-                                    visible: page.state.isAdmin && !page.state.frozen
-                                    glyph: "edit"
-                                    tip: Copy.t("save")
-                                    onClicked: page.state.editGroup()
-                                }
-                                CoverButton {
                                     objectName: "group-qr"
                                     visible: page.state.isAdmin
                                     glyph: "qr"
                                     tip: Copy.t("groupQrInviteTooltip")
                                     onClicked: page.state.showInviteQr()
+                                }
+                                CoverButton {
+                                    objectName: "group-edit"
+                                    visible: page.state.isAdmin && !page.state.frozen
+                                    glyph: "edit"
+                                    tip: Copy.t("save")
+                                    onClicked: page.state.editGroup()
                                 }
                             }
                             Rectangle {
