@@ -417,6 +417,8 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("group-home-identity")), j.why());
         QVERIFY2(closeGroup(j), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("group-row-") + group.id), j.why());
+        // Focus goes back to the row the group opened from, where Escape closes the sheet.
+        QVERIFY2(j.waitFor([&] { return j.focusedKey() == QStringLiteral("group-row-") + group.id; }), j.why());
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("buddies-sheet")), j.why());
         QVERIFY2(j.signOut(), j.why());
