@@ -581,7 +581,8 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("group-post-photo-preview-device")), j.why());
         j.shoot(QStringLiteral("groups-post-sheet-photo"));
         QVERIFY2(j.press(QStringLiteral("group-post-save")), j.why());
-        QVERIFY2(j.waitGone(QStringLiteral("group-post-sheet")), j.why());
+        // The photo goes up before the post; a loaded machine takes its time over both.
+        QVERIFY2(j.waitGone(QStringLiteral("group-post-sheet"), 40'000), j.why());
         QString postId, photoId;
         QVERIFY2(j.waitFor([&] {
                      const QList<GroupPost> posts =

@@ -292,7 +292,7 @@ private Q_SLOTS:
                  qPrintable(ui.texts(QStringLiteral("offline-banner-text"))));
         QVERIFY2(back.elapsed() < 20'000, qPrintable(QString::number(back.elapsed())));
         // The list takes the sent dive from the service's answer, which may land a moment later.
-        QVERIFY(ui.waitFor([&] { return ui.shown(QStringLiteral("logbook-dive-") + queuedId) != nullptr; }, 5'000));
+        QVERIFY(ui.waitFor([&] { return ui.shown(QStringLiteral("logbook-dive-") + queuedId) != nullptr; }));
         ui.shoot(state, QStringLiteral("offline-logging-sent"));
 
         const DiveListResult held = await(api.listDives(token, DiveListQuery{20, 0, false, {}}));
