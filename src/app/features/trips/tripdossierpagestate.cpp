@@ -575,6 +575,9 @@ void TripDossierPageState::nativeShare() {
 }
 
 QCoro::Task<QList<TripBuddyPick>> TripDossierPageState::acceptedBuddies(QString token) {
+    // The dossier may close, and go, during the first wait.
+    QPointer<TripDossierPageState> self(this);
+    HttpPelarvindeApi *api = m_services.api;
     QList<TripBuddyPick> picks;
     const auto put = [&picks](TripBuddyPick pick) {
         for (TripBuddyPick &p : picks)
@@ -585,7 +588,8 @@ QCoro::Task<QList<TripBuddyPick>> TripDossierPageState::acceptedBuddies(QString 
         picks << std::move(pick);
     };
     try {
-        for (const BuddyLinkItem &l : co_await m_services.api->listBuddyLinks(token, QStringLiteral("accepted")))
+        const QList<BuddyLinkItem> links = co_await api->listBuddyLinks(token, QStringLiteral("accepted"));
+        for (const BuddyLinkItem &l : links)
             if (!l.peerUserId.isEmpty()) {
                 TripBuddyPick pick;
                 pick.userId = l.peerUserId;
@@ -595,8 +599,10 @@ QCoro::Task<QList<TripBuddyPick>> TripDossierPageState::acceptedBuddies(QString 
             }
     } catch (...) {
     }
+    if (!self || self->isClosed()) co_return picks;
     try {
-        for (const BuddyFiche &b : co_await m_services.api->listBuddyFiches(token, false)) {
+        const QList<BuddyFiche> fiches = co_await api->listBuddyFiches(token, false);
+        for (const BuddyFiche &b : fiches) {
             if (!b.linkedUserId || b.linkedUserId->isEmpty()) continue;
             std::optional<QString> link;
             for (const TripBuddyPick &p : picks)
