@@ -74,6 +74,7 @@ Item {
                 x: pinX
                 y: pinY
                 size: pinSize
+                pixelRatio: canvas.pixelRatio
                 selected: pinLit
                 photoUrl: pinCover
                 mediaId: pinMedia

@@ -34,6 +34,8 @@ class TripMapCanvas : public QQuickPaintedItem {
     Q_PROPERTY(KeyedListModel *pinPoints READ pinPoints CONSTANT)
     Q_PROPERTY(double centreLatitude READ centreLatitude NOTIFY viewChanged)
     Q_PROPERTY(double centreLongitude READ centreLongitude NOTIFY viewChanged)
+    // Device pixels per pixel where the map is drawn, for the pins' pictures.
+    Q_PROPERTY(double pixelRatio READ pixelRatio NOTIFY pixelRatioChanged)
 
 public:
     explicit TripMapCanvas(QQuickItem *parent = nullptr);
@@ -55,6 +57,7 @@ public:
     KeyedListModel *pinPoints() const { return m_pinPoints; }
     double centreLatitude() const { return m_centre.latitude; }
     double centreLongitude() const { return m_centre.longitude; }
+    double pixelRatio() const { return m_pixelRatio; }
     bool userZoomed() const { return m_userZoomed; }
     // The tile addresses the view asks for now.
     QStringList tileUrls() const;
@@ -73,20 +76,37 @@ Q_SIGNALS:
     void pinsChanged();
     void focusChanged();
     void viewChanged();
+    void pixelRatioChanged();
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+    void updatePolish() override;
 
 private:
+    // A pin as read once from its map.
+    struct Pin {
+        GeoPosition at;
+        QString kind;
+        bool highlighted = false;
+        QString coverUrl;
+        QString mediaId;
+        QString suffix;
+    };
+
     GeoPosition wantedCentre() const;
     void recentre();
     void commitPan();
     QList<QPointF> vertices(bool highlightedOnly) const;
-    // Moved in place, so that a pan or a new size does not build every pin again.
+    // Moved in place, so that a pan or a new size does not build every pin again; once a
+    // frame, however many times the view changed before it.
     void placePins();
     void requestTiles();
+    void takePixelRatio();
 
     QVariantList m_pins;
+    QList<Pin> m_pinData;
+    double m_pixelRatio = 1;
     KeyedListModel *m_pinPoints;
     bool m_hasFocus = false;
     double m_focusLatitude = 0;

@@ -12,13 +12,16 @@ Item {
     property string mediaId: ""
     property bool selected: false
     required property real size
+    // Device pixels per pixel where the pin is drawn, which its map knows: a `Screen` of its
+    // own in each of hundreds of pins costs more than the pins.
+    required property real pixelRatio
     property color iconColour: AppTheme.surfaces.accent
     // "diver" or "sun".
     property string fallbackIcon: "diver"
 
     // Set by the thumbnail once its bytes are in.
     property bool bytesLoaded: false
-    readonly property string remoteUrl: mediaId === "" ? MediaViews.remoteAddress(photoUrl.trim()) : ""
+    readonly property string remoteUrl: mediaId === "" && photoUrl !== "" ? MediaViews.remoteAddress(photoUrl.trim()) : ""
     readonly property bool hasPhoto: bytesLoaded || remoteUrl !== ""
     // Room around the pin for the glow and the shadow.
     readonly property real glowRoom: 16
@@ -30,8 +33,8 @@ Item {
         anchors.fill: parent
         source: "image://compactpin/%1/%2/%3/%4/%5".arg(pin.size).arg(pin.selected ? 1 : 0).arg(pin.hasPhoto ? 1 : 0)
                 .arg(pin.fallbackIcon).arg(pin.iconColour.toString())
-        sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
-        sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
+        sourceSize.width: Math.ceil(width * pin.pixelRatio)
+        sourceSize.height: Math.ceil(height * pin.pixelRatio)
         smooth: true
     }
 
@@ -53,20 +56,22 @@ Item {
         }
     }
 
-    // Masks (and so costs a layer) only while there is a photo to clip.
-    RoundClip {
-        visible: pin.remoteUrl !== ""
+    // Made, and masked (which costs a layer), only while there is a photo to clip.
+    Loader {
+        active: pin.remoteUrl !== ""
         anchors.centerIn: parent
         width: pin.size
         height: pin.size
-        radius: visible ? pin.size / 2 : 0
-        Image {
-            anchors.fill: parent
-            visible: status === Image.Ready
-            source: pin.remoteUrl
-            sourceSize.width: Math.ceil(pin.size * Screen.devicePixelRatio)
-            fillMode: Image.PreserveAspectCrop
-            asynchronous: true
+        sourceComponent: RoundClip {
+            radius: pin.size / 2
+            Image {
+                anchors.fill: parent
+                visible: status === Image.Ready
+                source: pin.remoteUrl
+                sourceSize.width: Math.ceil(pin.size * pin.pixelRatio)
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
+            }
         }
     }
 }
