@@ -21,6 +21,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -45,6 +46,27 @@ QByteArray tripBenchMoments() {
     }
     return R"({"items":[)" + items + "]}";
 }
+
+// Wall time, which the targets are about, and the process's processor time beside it, which
+// a machine busy with other work disturbs less.
+struct TripClock {
+    QElapsedTimer wall;
+    double cpuStart = 0;
+    static double cpuMs() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    }
+    void start() {
+        cpuStart = cpuMs();
+        wall.start();
+    }
+};
+
+struct TripTimes {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
 
 // Finer than the harness's wait, whose 10 ms steps would round both figures up.
 bool tripWaitUntil(const std::function<bool()> &done, int limitMs = 10'000) {
@@ -77,7 +99,7 @@ struct TripBenchService {
     }
     // Once the screen asked for the journal and has drawn itself, the clock starts and the
     // answer goes.
-    void answer(testing::QmlHarness &harness, QElapsedTimer &timer) {
+    void answer(testing::QmlHarness &harness, TripClock &timer) {
         tripWaitUntil([&] { return fake.count("GET", "/trips/t1/moments") == 1; });
         QTest::qWait(100);
         harness.settle();
@@ -86,14 +108,14 @@ struct TripBenchService {
     }
 };
 
-double tripDrawn(testing::QmlHarness &harness, QElapsedTimer &timer) {
+TripTimes tripDrawn(testing::QmlHarness &harness, const TripClock &timer) {
     QSignalSpy drawn(harness.window(), &QQuickWindow::frameSwapped);
     harness.window()->update();
     drawn.wait(1000);
-    return double(timer.nsecsElapsed()) / 1e6;
+    return {double(timer.wall.nsecsElapsed()) / 1e6, TripClock::cpuMs() - timer.cpuStart};
 }
 
-double openDossierOnce(const QByteArray &moments) {
+TripTimes openDossierOnce(const QByteArray &moments) {
     testing::FakePlatform platform;
     TripBenchService service(moments);
     testing::QmlHarness harness(QSize(1280, 800));
@@ -110,16 +132,16 @@ double openDossierOnce(const QByteArray &moments) {
     trip.kind = QStringLiteral("trip");
     trip.name = QStringLiteral("Red Sea");
     QCoro::Task<> shown = showTripDossierPage(services, trip);
-    QElapsedTimer timer;
+    TripClock timer;
     service.answer(harness, timer);
     tripWaitUntil([&] {
         QQuickItem *page = harness.find(QStringLiteral("trip-dossier-page"));
         auto *state = page ? qobject_cast<TripDossierPageState *>(page->property("state").value<QObject *>()) : nullptr;
         return state && !state->loading() && state->momentList().size() == 500;
     });
-    const double ms = tripDrawn(harness, timer);
+    const TripTimes times = tripDrawn(harness, timer);
     navigator.closeAll();
-    return ms;
+    return times;
 }
 
 QCoro::Task<> tripPlainLoad(HttpPelarvindeApi *api, QQuickItem *view, bool *flag) {
@@ -132,7 +154,7 @@ QCoro::Task<> tripPlainLoad(HttpPelarvindeApi *api, QQuickItem *view, bool *flag
 }
 
 // The same rows through the same client, drawn as one line of text each.
-double openPlainOnce(const QByteArray &moments) {
+TripTimes openPlainOnce(const QByteArray &moments) {
     testing::FakePlatform platform;
     TripBenchService service(moments);
     testing::QmlHarness harness(QSize(1280, 800));
@@ -148,7 +170,7 @@ ListView {
     harness.settle();
     bool done = false;
     QCoro::Task<> loading = tripPlainLoad(service.api.get(), list, &done);
-    QElapsedTimer timer;
+    TripClock timer;
     service.answer(harness, timer);
     tripWaitUntil([&] { return done; });
     return tripDrawn(harness, timer);
@@ -167,9 +189,9 @@ int main(int argc, char **argv) {
     const QByteArray moments = tripBenchMoments();
     openDossierOnce(moments); // the first opening also loads the QML types
     openPlainOnce(moments);
-    std::vector<double> dossier, plain, ratios;
+    std::vector<double> dossier, plain, ratios, dossierCpu, plainCpu, cpuRatios;
     for (int run = 0; run < kTripRuns; ++run) {
-        double d = 0, p = 0;
+        TripTimes d, p;
         if (run % 2 == 0) {
             d = openDossierOnce(moments);
             p = openPlainOnce(moments);
@@ -177,13 +199,18 @@ int main(int argc, char **argv) {
             p = openPlainOnce(moments);
             d = openDossierOnce(moments);
         }
-        dossier.push_back(d);
-        plain.push_back(p);
-        ratios.push_back(d / p);
+        dossier.push_back(d.wallMs);
+        plain.push_back(p.wallMs);
+        ratios.push_back(d.wallMs / p.wallMs);
+        dossierCpu.push_back(d.cpuMs);
+        plainCpu.push_back(p.cpuMs);
+        cpuRatios.push_back(d.cpuMs / p.cpuMs);
     }
     std::printf("answer to first frame, dossier of 300 dives and 200 moments over 30 days: %.1f ms; "
                 "500 plain rows: %.1f ms; ratio %.2f (%d runs)\n",
                 tripMedian(dossier), tripMedian(plain), tripMedian(ratios), kTripRuns);
+    std::printf("processor time of the same: dossier %.1f ms; plain rows %.1f ms; ratio %.2f\n", tripMedian(dossierCpu),
+                tripMedian(plainCpu), tripMedian(cpuRatios));
     std::printf("targets: ratio <= 2.00 and under 150 ms: %s\n",
                 tripMedian(ratios) <= 2.0 && tripMedian(dossier) < 150 ? "met" : "missed");
     return 0;

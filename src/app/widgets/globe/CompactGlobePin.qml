@@ -6,7 +6,8 @@ import Pelarvinde
 // A small round pin: a photo in a ring, or an icon on a light disc while there is none. The
 // photo is the service's thumbnail of `mediaId` once its bytes are in, else `photoUrl`.
 // Centre it on its place: the box is 16 px wider than the pin (`size`), for the glow and shadow.
-Item {
+// A map shows hundreds of these, so a pin without a photo is one picture and nothing more.
+Image {
     id: pin
     property string photoUrl: ""
     property string mediaId: ""
@@ -28,23 +29,27 @@ Item {
 
     width: size + glowRoom
     height: width
+    // The glow, shadow, ring and fallback, drawn once for every pin of the same look.
+    source: "image://compactpin/" + size + "/" + (selected ? 1 : 0) + "/" + (hasPhoto ? 1 : 0) + "/" + fallbackIcon
+            + "/" + iconColour
+    sourceSize.width: Math.ceil(width * pixelRatio)
+    sourceSize.height: Math.ceil(height * pixelRatio)
+    smooth: true
 
-    Image {
-        anchors.fill: parent
-        source: "image://compactpin/%1/%2/%3/%4/%5".arg(pin.size).arg(pin.selected ? 1 : 0).arg(pin.hasPhoto ? 1 : 0)
-                .arg(pin.fallbackIcon).arg(pin.iconColour.toString())
-        sourceSize.width: Math.ceil(width * pin.pixelRatio)
-        sourceSize.height: Math.ceil(height * pin.pixelRatio)
-        smooth: true
-    }
+    onMediaIdChanged: if (mediaId === "") bytesLoaded = false
 
+    // Made only for a photo; a remote one is also masked, which costs a layer.
     Loader {
-        active: pin.mediaId !== ""
-        onActiveChanged: if (!active) pin.bytesLoaded = false
+        active: pin.mediaId !== "" || pin.remoteUrl !== ""
         anchors.centerIn: parent
         width: pin.size
         height: pin.size
-        sourceComponent: LibraryMediaThumb {
+        sourceComponent: pin.mediaId !== "" ? thumbPhoto : remotePhoto
+    }
+
+    Component {
+        id: thumbPhoto
+        LibraryMediaThumb {
             readonly property bool loaded: thumbState.bytes.byteLength > 0
             onLoadedChanged: pin.bytesLoaded = loaded
             visible: loaded
@@ -56,13 +61,9 @@ Item {
         }
     }
 
-    // Made, and masked (which costs a layer), only while there is a photo to clip.
-    Loader {
-        active: pin.remoteUrl !== ""
-        anchors.centerIn: parent
-        width: pin.size
-        height: pin.size
-        sourceComponent: RoundClip {
+    Component {
+        id: remotePhoto
+        RoundClip {
             radius: pin.size / 2
             Image {
                 anchors.fill: parent
