@@ -96,6 +96,22 @@ private Q_SLOTS:
         QVERIFY(!m_harness->find(QStringLiteral("trip-map-pin-photo:27,34")));
     }
 
+    // A cover that is only blanks is no photo; a remote one is, and shows the photo key.
+    void aPinShowsAPhotoOnlyWhenItHasOne_data() {
+        QTest::addColumn<QString>("cover");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("no cover") << "" << "trip-map-pin-fallback:27.2,33.8";
+        QTest::newRow("blank cover") << "  " << "trip-map-pin-fallback:27.2,33.8";
+        QTest::newRow("remote cover") << "https://example.org/reef.jpg" << "trip-map-pin-photo:27.2,33.8";
+    }
+    void aPinShowsAPhotoOnlyWhenItHasOne() {
+        QFETCH(QString, cover);
+        QFETCH(QString, key);
+        setPins({tripMapPin(27.2, 33.8, false, cover)});
+        QVERIFY(m_harness->waitForShown(key));
+        QCOMPARE(canvas()->pinPoints()->count(), 1);
+    }
+
     void thePinPicturesFollowTheirKind_data() {
         QTest::addColumn<QString>("id");
         QTest::addColumn<bool>("drawn");

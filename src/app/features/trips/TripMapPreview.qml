@@ -74,7 +74,6 @@ Item {
                 x: pinX
                 y: pinY
                 size: pinSize
-                pixelRatio: canvas.pixelRatio
                 selected: pinLit
                 photoUrl: pinCover
                 mediaId: pinMedia

@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
-#include <QQuickWindow>
 #include <cmath>
 
 namespace {
@@ -58,18 +57,6 @@ void TripMapCanvas::setTileCache(MapTileCache *cache) {
     }
     polish();
     update();
-}
-
-void TripMapCanvas::itemChange(ItemChange change, const ItemChangeData &value) {
-    QQuickPaintedItem::itemChange(change, value);
-    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) takePixelRatio();
-}
-
-void TripMapCanvas::takePixelRatio() {
-    const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
-    if (ratio == m_pixelRatio) return;
-    m_pixelRatio = ratio;
-    Q_EMIT pixelRatioChanged();
 }
 
 void TripMapCanvas::updatePolish() {

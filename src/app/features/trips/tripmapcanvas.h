@@ -34,8 +34,6 @@ class TripMapCanvas : public QQuickPaintedItem {
     Q_PROPERTY(KeyedListModel *pinPoints READ pinPoints CONSTANT)
     Q_PROPERTY(double centreLatitude READ centreLatitude NOTIFY viewChanged)
     Q_PROPERTY(double centreLongitude READ centreLongitude NOTIFY viewChanged)
-    // Device pixels per pixel where the map is drawn, for the pins' pictures.
-    Q_PROPERTY(double pixelRatio READ pixelRatio NOTIFY pixelRatioChanged)
 
 public:
     explicit TripMapCanvas(QQuickItem *parent = nullptr);
@@ -57,7 +55,6 @@ public:
     KeyedListModel *pinPoints() const { return m_pinPoints; }
     double centreLatitude() const { return m_centre.latitude; }
     double centreLongitude() const { return m_centre.longitude; }
-    double pixelRatio() const { return m_pixelRatio; }
     bool userZoomed() const { return m_userZoomed; }
     // The tile addresses the view asks for now.
     QStringList tileUrls() const;
@@ -76,11 +73,9 @@ Q_SIGNALS:
     void pinsChanged();
     void focusChanged();
     void viewChanged();
-    void pixelRatioChanged();
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
-    void itemChange(ItemChange change, const ItemChangeData &value) override;
     void updatePolish() override;
 
 private:
@@ -102,11 +97,10 @@ private:
     // frame, however many times the view changed before it.
     void placePins();
     void requestTiles();
-    void takePixelRatio();
 
     QVariantList m_pins;
     QList<Pin> m_pinData;
-    double m_pixelRatio = 1;
+
     KeyedListModel *m_pinPoints;
     bool m_hasFocus = false;
     double m_focusLatitude = 0;

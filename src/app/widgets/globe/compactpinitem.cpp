@@ -1,0 +1,146 @@
+#include "widgets/globe/compactpinitem.h"
+
+#include "api/media/mediaurls.h"
+#include "widgets/globe/compactpinimages.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <cmath>
+
+CompactPinItem::CompactPinItem(QQuickItem *parent)
+    : QQuickItem(parent) {
+    QQuickItem::setSize(QSizeF(m_size + glowRoomPx, m_size + glowRoomPx));
+}
+
+CompactPinItem::~CompactPinItem() = default;
+
+void CompactPinItem::setPhotoUrl(const QString &url) {
+    if (url == m_photoUrl) return;
+    m_photoUrl = url;
+    photoInputsChanged();
+}
+
+void CompactPinItem::setMediaId(const QString &id) {
+    if (id == m_mediaId) return;
+    m_mediaId = id;
+    // The bytes were the thumbnail's of the media that went.
+    if (m_mediaId.isEmpty()) m_bytesLoaded = false;
+    photoInputsChanged();
+}
+
+void CompactPinItem::setBytesLoaded(bool loaded) {
+    if (loaded == m_bytesLoaded) return;
+    m_bytesLoaded = loaded;
+    Q_EMIT photoChanged();
+    updatePicture();
+}
+
+void CompactPinItem::photoInputsChanged() {
+    const QString trimmed = m_photoUrl.trimmed();
+    m_remoteUrl = m_mediaId.isEmpty() && !trimmed.isEmpty() ? resolveRemoteUrl(trimmed).value_or(QString()) : QString();
+    Q_EMIT photoChanged();
+    updatePicture();
+    updatePhotoView();
+}
+
+void CompactPinItem::setSelected(bool on) {
+    if (on == m_selected) return;
+    m_selected = on;
+    Q_EMIT lookChanged();
+    updatePicture();
+}
+
+void CompactPinItem::setSize(double size) {
+    if (size == m_size && width() == size + glowRoomPx) return;
+    m_size = size;
+    QQuickItem::setSize(QSizeF(size + glowRoomPx, size + glowRoomPx));
+    Q_EMIT lookChanged();
+    updatePicture();
+}
+
+void CompactPinItem::setIconColour(const QColor &colour) {
+    if (colour == m_iconColour) return;
+    m_iconColour = colour;
+    Q_EMIT lookChanged();
+    updatePicture();
+}
+
+void CompactPinItem::setFallbackIcon(const QString &icon) {
+    if (icon == m_fallbackIcon) return;
+    m_fallbackIcon = icon;
+    Q_EMIT lookChanged();
+    updatePicture();
+}
+
+void CompactPinItem::setThumbPhoto(QQmlComponent *component) {
+    if (component == m_thumbPhoto) return;
+    m_thumbPhoto = component;
+    Q_EMIT photoViewsChanged();
+    updatePhotoView();
+}
+
+void CompactPinItem::setRemotePhoto(QQmlComponent *component) {
+    if (component == m_remotePhoto) return;
+    m_remotePhoto = component;
+    Q_EMIT photoViewsChanged();
+    updatePhotoView();
+}
+
+void CompactPinItem::itemChange(ItemChange change, const ItemChangeData &value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) updatePicture();
+}
+
+void CompactPinItem::updatePicture() {
+    // Worked out once all the pin's properties are in, then on each change.
+    if (!isComponentComplete()) return;
+    const QString colour = m_iconColour.name(m_iconColour.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
+    const QString id = QString::number(m_size) + QLatin1Char('/') + QLatin1Char(m_selected ? '1' : '0') +
+                       QLatin1Char('/') + QLatin1Char(hasPhoto() ? '1' : '0') + QLatin1Char('/') + m_fallbackIcon +
+                       QLatin1Char('/') + colour;
+    const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
+    const int side = int(std::ceil((m_size + glowRoomPx) * ratio));
+    const QSize pictureSize(side, side);
+    if (id == m_pictureId && pictureSize == m_pictureSize) return;
+    m_pictureId = id;
+    m_picture = QUrl(QStringLiteral("image://") + QLatin1String(CompactPinImageProvider::providerId) +
+                     QLatin1Char('/') + id);
+    m_pictureSize = pictureSize;
+    Q_EMIT pictureChanged();
+}
+
+void CompactPinItem::componentComplete() {
+    QQuickItem::componentComplete();
+    updatePicture();
+    updatePhotoView();
+}
+
+void CompactPinItem::updatePhotoView() {
+    if (!isComponentComplete()) return;
+    const PhotoView wanted = !m_mediaId.isEmpty()   ? PhotoView::Thumb
+                             : !m_remoteUrl.isEmpty() ? PhotoView::Remote
+                                                      : PhotoView::None;
+    if (wanted == m_photoView && (wanted == PhotoView::None || m_photoItem)) return;
+    if (m_photoItem) {
+        m_photoItem->setParentItem(nullptr);
+        m_photoItem->deleteLater();
+        m_photoItem = nullptr;
+    }
+    m_photoView = wanted;
+    QQmlComponent *component = wanted == PhotoView::Thumb    ? m_thumbPhoto.data()
+                               : wanted == PhotoView::Remote ? m_remotePhoto.data()
+                                                             : nullptr;
+    if (!component) return;
+    QQmlContext *context = component->creationContext() ? component->creationContext() : qmlContext(this);
+    QObject *made = component->beginCreate(context);
+    auto *item = qobject_cast<QQuickItem *>(made);
+    if (!item) {
+        delete made;
+        return;
+    }
+    item->setParent(this);
+    item->setParentItem(this);
+    component->completeCreate();
+    m_photoItem = item;
+}
