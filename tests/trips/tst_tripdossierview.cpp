@@ -1,7 +1,7 @@
 // The trip dossier against a fake service, seen on the screen: dives assigned in the order
 // they were ticked, the journal link's three states, a newer load that wins over an older
-// one answering late, a notice that reuses the open dossier and opens the moment, and
-// screens closed while their answers are held back.
+// one answering late, a far day reached by the arrow keys, a notice that reuses the open
+// dossier and opens the moment, and screens closed while their answers are held back.
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
 #include "fakeplatform.h"
@@ -34,6 +34,21 @@ QByteArray tripDossierMoments(int dives) {
                          {"dive_id", id},
                          {"kind", "dive"},
                          {"occurred_at", QStringLiteral("2024-06-1%1T09:00:00Z").arg(i).toStdString()},
+                         {"place", "Reef"}});
+    }
+    const nlohmann::json out = {{"items", items}};
+    return QByteArray::fromStdString(out.dump());
+}
+
+// One dive a day through June.
+QByteArray tripDossierMonth() {
+    nlohmann::json items = nlohmann::json::array();
+    for (int day = 1; day <= 30; ++day) {
+        const std::string id = QStringLiteral("d%1").arg(day).toStdString();
+        items.push_back({{"id", id},
+                         {"dive_id", id},
+                         {"kind", "dive"},
+                         {"occurred_at", QStringLiteral("2024-06-%1T09:00:00Z").arg(day, 2, 10, QLatin1Char('0')).toStdString()},
                          {"place", "Reef"}});
     }
     const nlohmann::json out = {{"items", items}};
@@ -147,6 +162,29 @@ private Q_SLOTS:
         // The late answer of the older load, with one day, was dropped.
         QVERIFY(m_harness->isShown(QStringLiteral("trip-journal-day-1")));
         QCOMPARE(state->momentList().size(), 2);
+    }
+
+    void theArrowKeysBringAFarDayIntoBothStrips() {
+        m_fake->route("GET", "/trips/{t}/moments", FakeReply::json(200, tripDossierMonth()));
+        open({});
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-day-0")));
+        m_harness->find(QStringLiteral("trip-journal-scrubber"))->forceActiveFocus();
+        for (int i = 0; i < 25; ++i)
+            m_harness->press(Qt::Key_Right);
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-moment-d26")));
+        // The chip and the card of the day are made when they come near, and come into view.
+        for (const QString &strip : {QStringLiteral("trip-journal-scrubber"), QStringLiteral("trip-journal-tiles")}) {
+            const QString key = strip.endsWith(QLatin1String("scrubber")) ? QStringLiteral("trip-journal-day-25")
+                                                                          : QStringLiteral("trip-journal-card-25");
+            QQuickItem *view = m_harness->find(strip);
+            QVERIFY(m_harness->waitFor([&] {
+                QQuickItem *item = m_harness->find(key);
+                if (!item || !view) return false;
+                const QRectF at = item->mapRectToItem(view, item->boundingRect());
+                return at.left() >= 0 && at.right() <= view->width();
+            }));
+        }
+        QVERIFY(m_harness->find(QStringLiteral("trip-journal-day-25"))->property("selected").toBool());
     }
 
     void aNoticeReusesTheOpenDossierAndOpensTheMoment() {
