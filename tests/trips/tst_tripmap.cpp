@@ -121,6 +121,8 @@ private Q_SLOTS:
         QTest::newRow("bad flag") << "28/2/0/sun/#e8c07a" << false;
         QTest::newRow("no size") << "x/0/0/sun/#e8c07a" << false;
         QTest::newRow("too few parts") << "28/0/sun" << false;
+        QTest::newRow("with its side") << "28/0/0/diver/#14b8a6/88" << true;
+        QTest::newRow("no side") << "28/0/0/diver/#14b8a6/0" << false;
     }
     void thePinPicturesFollowTheirKind() {
         QFETCH(QString, id);
@@ -128,6 +130,10 @@ private Q_SLOTS:
         const QImage image = CompactPinImageProvider::draw(id, QSize(88, 88));
         QCOMPARE(!image.isNull(), drawn);
         if (!drawn) return;
+        // A view that asks for no size gets the side the address names, else the pin's box.
+        const QStringList parts = id.split(QLatin1Char('/'));
+        QCOMPARE(CompactPinImageProvider::draw(id, QSize()).width(),
+                 parts.size() == 6 ? parts[5].toInt() : int(std::ceil(parts[0].toDouble() + 16)));
         // Halfway through the ring: cyan without a photo, light with one.
         const double size = id.section(QLatin1Char('/'), 0, 0).toDouble();
         const bool selected = id.section(QLatin1Char('/'), 1, 1) == QLatin1String("1");

@@ -15,7 +15,6 @@ CompactPinItem {
     Image {
         anchors.fill: parent
         source: pin.picture
-        sourceSize: pin.pictureSize
         smooth: true
     }
 

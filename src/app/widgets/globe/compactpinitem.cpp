@@ -96,17 +96,17 @@ void CompactPinItem::updatePicture() {
     // Worked out once all the pin's properties are in, then on each change.
     if (!isComponentComplete()) return;
     const QString colour = m_iconColour.name(m_iconColour.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
+    const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
+    // As a view asking for the device size would get it: drawn at the ratio once more, then
+    // scaled down smoothly.
+    const int side = qRound(std::ceil((m_size + glowRoomPx) * ratio) * ratio);
     const QString id = QString::number(m_size) + QLatin1Char('/') + QLatin1Char(m_selected ? '1' : '0') +
                        QLatin1Char('/') + QLatin1Char(hasPhoto() ? '1' : '0') + QLatin1Char('/') + m_fallbackIcon +
-                       QLatin1Char('/') + colour;
-    const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
-    const int side = int(std::ceil((m_size + glowRoomPx) * ratio));
-    const QSize pictureSize(side, side);
-    if (id == m_pictureId && pictureSize == m_pictureSize) return;
+                       QLatin1Char('/') + colour + QLatin1Char('/') + QString::number(side);
+    if (id == m_pictureId) return;
     m_pictureId = id;
     m_picture = QUrl(QStringLiteral("image://") + QLatin1String(CompactPinImageProvider::providerId) +
                      QLatin1Char('/') + id);
-    m_pictureSize = pictureSize;
     Q_EMIT pictureChanged();
 }
 

@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QPointer>
 #include <QQuickItem>
-#include <QSize>
 #include <QUrl>
 #include <QtQml/qqml.h>
 
@@ -30,9 +29,9 @@ class CompactPinItem : public QQuickItem {
     // "diver" or "sun".
     Q_PROPERTY(QString fallbackIcon READ fallbackIcon WRITE setFallbackIcon NOTIFY lookChanged)
     Q_PROPERTY(double glowRoom READ glowRoom CONSTANT)
-    // "image://compactpin/…" and its size in device pixels.
+    // "image://compactpin/…" with the side to draw it at: one address, so that its view loads
+    // it once.
     Q_PROPERTY(QUrl picture READ picture NOTIFY pictureChanged)
-    Q_PROPERTY(QSize pictureSize READ pictureSize NOTIFY pictureChanged)
     Q_PROPERTY(QQmlComponent *thumbPhoto READ thumbPhoto WRITE setThumbPhoto NOTIFY photoViewsChanged)
     Q_PROPERTY(QQmlComponent *remotePhoto READ remotePhoto WRITE setRemotePhoto NOTIFY photoViewsChanged)
 
@@ -60,7 +59,6 @@ public:
     void setFallbackIcon(const QString &icon);
     double glowRoom() const { return glowRoomPx; }
     QUrl picture() const { return m_picture; }
-    QSize pictureSize() const { return m_pictureSize; }
     QQmlComponent *thumbPhoto() const { return m_thumbPhoto; }
     void setThumbPhoto(QQmlComponent *component);
     QQmlComponent *remotePhoto() const { return m_remotePhoto; }
@@ -93,7 +91,6 @@ private:
     QString m_fallbackIcon = QStringLiteral("diver");
     QString m_pictureId;
     QUrl m_picture;
-    QSize m_pictureSize;
     QPointer<QQmlComponent> m_thumbPhoto;
     QPointer<QQmlComponent> m_remotePhoto;
     PhotoView m_photoView = PhotoView::None;
