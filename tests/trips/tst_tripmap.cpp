@@ -1,6 +1,6 @@
 // The trip map on the screen: the suggested zoom and its limits, a zoom the diver chose that
 // survives new pins while a new focus still recentres, pins drawn only where the map shows,
-// and which pins show a photo.
+// and which pins show a photo and draw which picture.
 #include "features/trips/tripmapcanvas.h"
 #include "fakeplatform.h"
 #include "qmlharness.h"
@@ -110,6 +110,18 @@ private Q_SLOTS:
         setPins({tripMapPin(27.2, 33.8, false, cover)});
         QVERIFY(m_harness->waitForShown(key));
         QCOMPARE(canvas()->pinPoints()->count(), 1);
+        // The pin draws its own picture where it stands: halfway through its ring, cyan
+        // without a photo, light with one (the photo itself never comes here).
+        QQuickItem *pin = m_harness->find(key);
+        const double size = pin->property("size").toDouble();
+        const QPointF centre = pin->mapToScene(QPointF(pin->width() / 2, pin->height() / 2));
+        const QImage shot = m_harness->grab();
+        const double ratio = shot.devicePixelRatio();
+        const QColor edge = shot.pixelColor(int(std::round(centre.x() * ratio)),
+                                            int(std::round((centre.y() - size / 2 - 1.2) * ratio)));
+        const bool photo = key.startsWith(QLatin1String("trip-map-pin-photo"));
+        QVERIFY2(photo ? edge.red() > 200 && edge.blue() > 200 : edge.red() < 120 && edge.blue() > 200,
+                 qPrintable(edge.name(QColor::HexArgb)));
     }
 
     void thePinPicturesFollowTheirKind_data() {

@@ -12,12 +12,6 @@ CompactPinItem {
     id: pin
     iconColour: AppTheme.surfaces.accent
 
-    Image {
-        anchors.fill: parent
-        source: pin.picture
-        smooth: true
-    }
-
     thumbPhoto: Component {
         LibraryMediaThumb {
             readonly property bool loaded: thumbState.bytes.byteLength > 0

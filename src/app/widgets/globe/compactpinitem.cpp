@@ -3,13 +3,63 @@
 #include "api/media/mediaurls.h"
 #include "widgets/globe/compactpinimages.h"
 
+#include <QHash>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
 #include <cmath>
+
+namespace {
+
+// The pictures of one window's pins, one texture per kind. Made on the window's thread, used
+// on the render thread only (while the window's thread waits), emptied with the scene graph.
+class CompactPinTextures : public QObject {
+public:
+    // Found by name: the class has no meta-object of its own for findChild to tell it by.
+    static CompactPinTextures *find(QQuickWindow *window) {
+        return window ? static_cast<CompactPinTextures *>(
+                            window->findChild<QObject *>(QLatin1String(name), Qt::FindDirectChildrenOnly))
+                      : nullptr;
+    }
+    static CompactPinTextures *of(QQuickWindow *window) {
+        CompactPinTextures *found = find(window);
+        return found ? found : new CompactPinTextures(window);
+    }
+    ~CompactPinTextures() override { clear(); }
+
+    QSGTexture *texture(const QString &id) {
+        if (QSGTexture *t = m_textures.value(id)) return t;
+        const QImage image = CompactPinImageProvider::draw(id, QSize());
+        if (image.isNull()) return nullptr;
+        QSGTexture *t = m_window->createTextureFromImage(image, QQuickWindow::TextureHasAlphaChannel);
+        m_textures.insert(id, t);
+        return t;
+    }
+
+private:
+    explicit CompactPinTextures(QQuickWindow *window)
+        : QObject(window)
+        , m_window(window) {
+        setObjectName(QLatin1String(name));
+        connect(window, &QQuickWindow::sceneGraphInvalidated, this, &CompactPinTextures::clear, Qt::DirectConnection);
+    }
+    void clear() {
+        qDeleteAll(m_textures);
+        m_textures.clear();
+    }
+
+    static constexpr const char *name = "compact-pin-textures";
+    QQuickWindow *m_window;
+    QHash<QString, QSGTexture *> m_textures;
+};
+
+} // namespace
 
 CompactPinItem::CompactPinItem(QQuickItem *parent)
     : QQuickItem(parent) {
+    setFlag(ItemHasContents);
     QQuickItem::setSize(QSizeF(m_size + glowRoomPx, m_size + glowRoomPx));
 }
 
@@ -89,6 +139,7 @@ void CompactPinItem::setRemotePhoto(QQmlComponent *component) {
 
 void CompactPinItem::itemChange(ItemChange change, const ItemChangeData &value) {
     QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange && value.window) CompactPinTextures::of(value.window);
     if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) updatePicture();
 }
 
@@ -105,9 +156,26 @@ void CompactPinItem::updatePicture() {
                        QLatin1Char('/') + colour + QLatin1Char('/') + QString::number(side);
     if (id == m_pictureId) return;
     m_pictureId = id;
-    m_picture = QUrl(QStringLiteral("image://") + QLatin1String(CompactPinImageProvider::providerId) +
-                     QLatin1Char('/') + id);
     Q_EMIT pictureChanged();
+    update();
+}
+
+QSGNode *CompactPinItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    auto *node = static_cast<QSGImageNode *>(old);
+    CompactPinTextures *textures = CompactPinTextures::find(window());
+    QSGTexture *texture = textures && !m_pictureId.isEmpty() ? textures->texture(m_pictureId) : nullptr;
+    if (!texture) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) {
+        node = window()->createImageNode();
+        node->setFiltering(QSGTexture::Linear);
+    }
+    // The texture is shared: the node must not delete it.
+    if (node->texture() != texture) node->setTexture(texture);
+    node->setRect(boundingRect());
+    return node;
 }
 
 void CompactPinItem::componentComplete() {

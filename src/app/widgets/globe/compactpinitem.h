@@ -3,14 +3,14 @@
 #include <QColor>
 #include <QPointer>
 #include <QQuickItem>
-#include <QUrl>
 #include <QtQml/qqml.h>
 
 class QQmlComponent;
 
 // The rules of a compact pin (CompactGlobePin.qml) worked out in C++: whether it has a photo,
-// which remote address it shows, and the shared picture of its ring, glow and fallback. A map
-// shows hundreds of pins, and every property and binding a pin declared in QML, and every
+// which remote address it shows, and the picture of its ring, glow and fallback, which it
+// draws itself from one texture per window shared by every pin of its kind. A map shows
+// hundreds of pins, and every property, binding and image view a pin declared in QML, and every
 // loader waiting for a photo, cost more than its picture. The photo's views are made from
 // `thumbPhoto` or `remotePhoto` only while the pin has that photo.
 class CompactPinItem : public QQuickItem {
@@ -29,9 +29,8 @@ class CompactPinItem : public QQuickItem {
     // "diver" or "sun".
     Q_PROPERTY(QString fallbackIcon READ fallbackIcon WRITE setFallbackIcon NOTIFY lookChanged)
     Q_PROPERTY(double glowRoom READ glowRoom CONSTANT)
-    // "image://compactpin/…" with the side to draw it at: one address, so that its view loads
-    // it once.
-    Q_PROPERTY(QUrl picture READ picture NOTIFY pictureChanged)
+    // The picture's name in CompactPinImageProvider's form, with the side to draw it at.
+    Q_PROPERTY(QString picture READ picture NOTIFY pictureChanged)
     Q_PROPERTY(QQmlComponent *thumbPhoto READ thumbPhoto WRITE setThumbPhoto NOTIFY photoViewsChanged)
     Q_PROPERTY(QQmlComponent *remotePhoto READ remotePhoto WRITE setRemotePhoto NOTIFY photoViewsChanged)
 
@@ -58,7 +57,7 @@ public:
     QString fallbackIcon() const { return m_fallbackIcon; }
     void setFallbackIcon(const QString &icon);
     double glowRoom() const { return glowRoomPx; }
-    QUrl picture() const { return m_picture; }
+    QString picture() const { return m_pictureId; }
     QQmlComponent *thumbPhoto() const { return m_thumbPhoto; }
     void setThumbPhoto(QQmlComponent *component);
     QQmlComponent *remotePhoto() const { return m_remotePhoto; }
@@ -73,6 +72,7 @@ Q_SIGNALS:
 protected:
     void componentComplete() override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
 
 private:
     enum class PhotoView { None, Thumb, Remote };
@@ -90,7 +90,6 @@ private:
     QColor m_iconColour;
     QString m_fallbackIcon = QStringLiteral("diver");
     QString m_pictureId;
-    QUrl m_picture;
     QPointer<QQmlComponent> m_thumbPhoto;
     QPointer<QQmlComponent> m_remotePhoto;
     PhotoView m_photoView = PhotoView::None;
