@@ -2,7 +2,8 @@
 // from the journal's answer to the first frame drawn after it was taken in, against a plain
 // list of the same 500 rows answered by the same fake service and drawn as text. Both
 // screens are open and drawn, their request sent, when the answer is let go.
-// Targets: at most 2× the plain rows and under 150 ms.
+// Targets: at most 2× the plain rows and under 150 ms. A larger trip (300 dives and 500 surface
+// moments) is timed beside it the same way, with no target of its own.
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
 #include "fakeplatform.h"
@@ -31,10 +32,12 @@ namespace {
 
 constexpr int kTripRuns = 9;
 
-QByteArray tripBenchMoments() {
+constexpr int kTripDives = 300;
+
+QByteArray tripBenchMoments(int surface) {
     QByteArray items;
-    for (int i = 0; i < 500; ++i) {
-        const bool dive = i < 300;
+    for (int i = 0; i < kTripDives + surface; ++i) {
+        const bool dive = i < kTripDives;
         const int day = 1 + i % 30;
         const QByteArray n = QByteArray::number(i);
         items += (i ? "," : "") + QByteArray(R"({"id":"m)") + n + R"(","kind":")" + (dive ? "dive" : "surface") +
@@ -115,7 +118,7 @@ TripTimes tripDrawn(testing::QmlHarness &harness, const TripClock &timer) {
     return {double(timer.wall.nsecsElapsed()) / 1e6, TripClock::cpuMs() - timer.cpuStart};
 }
 
-TripTimes openDossierOnce(const QByteArray &moments) {
+TripTimes openDossierOnce(const QByteArray &moments, int count) {
     testing::FakePlatform platform;
     TripBenchService service(moments);
     testing::QmlHarness harness(QSize(1280, 800));
@@ -137,7 +140,7 @@ TripTimes openDossierOnce(const QByteArray &moments) {
     tripWaitUntil([&] {
         QQuickItem *page = harness.find(QStringLiteral("trip-dossier-page"));
         auto *state = page ? qobject_cast<TripDossierPageState *>(page->property("state").value<QObject *>()) : nullptr;
-        return state && !state->loading() && state->momentList().size() == 500;
+        return state && !state->loading() && state->momentList().size() == count;
     });
     const TripTimes times = tripDrawn(harness, timer);
     navigator.closeAll();
@@ -181,23 +184,24 @@ double tripMedian(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-} // namespace
+struct TripFigures {
+    double dossier = 0, plain = 0, ratio = 0, dossierCpu = 0, plainCpu = 0, cpuRatio = 0;
+};
 
-int main(int argc, char **argv) {
-    QGuiApplication app(argc, argv);
-    UiCopy::bind(QStringLiteral("en"));
-    const QByteArray moments = tripBenchMoments();
-    openDossierOnce(moments); // the first opening also loads the QML types
+TripFigures tripMeasure(int surface, int runs) {
+    const QByteArray moments = tripBenchMoments(surface);
+    const int count = kTripDives + surface;
+    openDossierOnce(moments, count); // the first opening also loads the QML types
     openPlainOnce(moments);
     std::vector<double> dossier, plain, ratios, dossierCpu, plainCpu, cpuRatios;
-    for (int run = 0; run < kTripRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         TripTimes d, p;
         if (run % 2 == 0) {
-            d = openDossierOnce(moments);
+            d = openDossierOnce(moments, count);
             p = openPlainOnce(moments);
         } else {
             p = openPlainOnce(moments);
-            d = openDossierOnce(moments);
+            d = openDossierOnce(moments, count);
         }
         dossier.push_back(d.wallMs);
         plain.push_back(p.wallMs);
@@ -206,12 +210,26 @@ int main(int argc, char **argv) {
         plainCpu.push_back(p.cpuMs);
         cpuRatios.push_back(d.cpuMs / p.cpuMs);
     }
+    return {tripMedian(dossier),    tripMedian(plain),    tripMedian(ratios),
+            tripMedian(dossierCpu), tripMedian(plainCpu), tripMedian(cpuRatios)};
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QGuiApplication app(argc, argv);
+    UiCopy::bind(QStringLiteral("en"));
+    const TripFigures trip = tripMeasure(200, kTripRuns);
     std::printf("answer to first frame, dossier of 300 dives and 200 moments over 30 days: %.1f ms; "
                 "500 plain rows: %.1f ms; ratio %.2f (%d runs)\n",
-                tripMedian(dossier), tripMedian(plain), tripMedian(ratios), kTripRuns);
-    std::printf("processor time of the same: dossier %.1f ms; plain rows %.1f ms; ratio %.2f\n", tripMedian(dossierCpu),
-                tripMedian(plainCpu), tripMedian(cpuRatios));
+                trip.dossier, trip.plain, trip.ratio, kTripRuns);
+    std::printf("processor time of the same: dossier %.1f ms; plain rows %.1f ms; ratio %.2f\n", trip.dossierCpu,
+                trip.plainCpu, trip.cpuRatio);
     std::printf("targets: ratio <= 2.00 and under 150 ms: %s\n",
-                tripMedian(ratios) <= 2.0 && tripMedian(dossier) < 150 ? "met" : "missed");
+                trip.ratio <= 2.0 && trip.dossier < 150 ? "met" : "missed");
+    const TripFigures larger = tripMeasure(500, 5);
+    std::printf("the same for 300 dives and 500 moments: dossier %.1f ms; 800 plain rows: %.1f ms; ratio %.2f "
+                "(processor %.1f ms against %.1f ms, %.2f; 5 runs)\n",
+                larger.dossier, larger.plain, larger.ratio, larger.dossierCpu, larger.plainCpu, larger.cpuRatio);
     return 0;
 }
