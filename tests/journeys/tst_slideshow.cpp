@@ -272,8 +272,6 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("notice-banner")), j.why());
         QVERIFY2(j.press(QStringLiteral("notice-open-buddies")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("trip-moment-page")), j.why());
-        QVERIFY2(j.waitShown(QStringLiteral("trip-moment-open-dive")), j.why());
-        j.wait(500);
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitShown(QStringLiteral("trip-dossier-page")), j.why());
         QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("trip-dossier-slideshow"))->isEnabled(); }), j.why());

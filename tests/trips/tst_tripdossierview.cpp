@@ -1,6 +1,7 @@
 // The trip dossier against a fake service, seen on the screen: dives assigned in the order
 // they were ticked, the journal link's three states, a newer load that wins over an older
-// one answering late, and a notice that reuses the open dossier and opens the moment.
+// one answering late, a far day reached by the arrow keys, a notice that reuses the open
+// dossier and opens the moment, and screens closed while their answers are held back.
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
 #include "fakeplatform.h"
@@ -13,6 +14,7 @@
 #include "widgets/navigator/appnavigator.h"
 #include "widgets/screens/openscreens.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 #include <algorithm>
@@ -31,7 +33,22 @@ QByteArray tripDossierMoments(int dives) {
         items.push_back({{"id", id},
                          {"dive_id", id},
                          {"kind", "dive"},
-                         {"occurred_at", "2024-06-1" + std::to_string(i) + "T09:00:00Z"},
+                         {"occurred_at", QStringLiteral("2024-06-1%1T09:00:00Z").arg(i).toStdString()},
+                         {"place", "Reef"}});
+    }
+    const nlohmann::json out = {{"items", items}};
+    return QByteArray::fromStdString(out.dump());
+}
+
+// One dive a day through June.
+QByteArray tripDossierMonth() {
+    nlohmann::json items = nlohmann::json::array();
+    for (int day = 1; day <= 30; ++day) {
+        const std::string id = QStringLiteral("d%1").arg(day).toStdString();
+        items.push_back({{"id", id},
+                         {"dive_id", id},
+                         {"kind", "dive"},
+                         {"occurred_at", QStringLiteral("2024-06-%1T09:00:00Z").arg(day, 2, 10, QLatin1Char('0')).toStdString()},
                          {"place", "Reef"}});
     }
     const nlohmann::json out = {{"items", items}};
@@ -147,6 +164,29 @@ private Q_SLOTS:
         QCOMPARE(state->momentList().size(), 2);
     }
 
+    void theArrowKeysBringAFarDayIntoBothStrips() {
+        m_fake->route("GET", "/trips/{t}/moments", FakeReply::json(200, tripDossierMonth()));
+        open({});
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-day-0")));
+        m_harness->find(QStringLiteral("trip-journal-scrubber"))->forceActiveFocus();
+        for (int i = 0; i < 25; ++i)
+            m_harness->press(Qt::Key_Right);
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-moment-d26")));
+        // The chip and the card of the day are made when they come near, and come into view.
+        for (const QString &strip : {QStringLiteral("trip-journal-scrubber"), QStringLiteral("trip-journal-tiles")}) {
+            const QString key = strip.endsWith(QLatin1String("scrubber")) ? QStringLiteral("trip-journal-day-25")
+                                                                          : QStringLiteral("trip-journal-card-25");
+            QQuickItem *view = m_harness->find(strip);
+            QVERIFY(m_harness->waitFor([&] {
+                QQuickItem *item = m_harness->find(key);
+                if (!item || !view) return false;
+                const QRectF at = item->mapRectToItem(view, item->boundingRect());
+                return at.left() >= 0 && at.right() <= view->width();
+            }));
+        }
+        QVERIFY(m_harness->find(QStringLiteral("trip-journal-day-25"))->property("selected").toBool());
+    }
+
     void aNoticeReusesTheOpenDossierAndOpensTheMoment() {
         open({});
         QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-moment-d1")));
@@ -159,6 +199,47 @@ private Q_SLOTS:
         QVERIFY(m_harness->waitForShown(QStringLiteral("trip-moment-page")));
         QCOMPARE(m_fake->count("GET", "/trips/t1/moments"), loads + 1);
         QCOMPARE(m_navigator->depth(), 2);
+    }
+
+    // A screen closed while a wait is held back by the service sends nothing more once the
+    // answer comes: the moment page's dive preview (profiles, then the rating), and the
+    // dossier's buddies to offer as viewers (accepted links, then the fiches).
+    void aClosedScreenAsksNothingMoreWhenItsAnswerComes_data() {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("moment page preview") << "/dives/{id}/profiles" << "/dives/d1";
+        QTest::newRow("dossier buddies") << "/buddy-links" << "/buddies";
+    }
+    void aClosedScreenAsksNothingMoreWhenItsAnswerComes() {
+        QFETCH(QString, held);
+        QFETCH(QString, next);
+        auto gate = std::make_shared<testing::ReplyGate>();
+        FakeReply heldBack = FakeReply::json(200, held == QLatin1String("/buddy-links") ? R"({"items":[]})" : "[]");
+        heldBack.gate = gate;
+        m_fake->route("GET", held, heldBack);
+        m_fake->route("GET", "/buddies", FakeReply::json(200, R"({"items":[]})"));
+        open({});
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-moment-d1")));
+        const bool onMoment = held.startsWith(QLatin1String("/dives/"));
+        if (onMoment) {
+            QVERIFY(m_harness->click(QStringLiteral("trip-journal-moment-d1")));
+            QVERIFY(m_harness->waitForShown(QStringLiteral("trip-moment-page")));
+        } else {
+            scrollToEnd();
+            QVERIFY(m_harness->click(QStringLiteral("trip-share-buddy")));
+        }
+        const QString heldPath = onMoment ? QStringLiteral("/dives/d1/profiles") : held;
+        QVERIFY(m_harness->waitFor([&] { return m_fake->count("GET", heldPath) == 1; }));
+        const QString pageKey = onMoment ? QStringLiteral("trip-moment-page") : QStringLiteral("trip-dossier-page");
+        QPointer<QObject> state = m_harness->find(pageKey)->property("state").value<QObject *>();
+        QVERIFY(state);
+        m_harness->press(Qt::Key_Escape);
+        // The page and its state are gone before the answer comes.
+        QVERIFY(m_harness->waitFor([&] { return !state && !m_harness->find(pageKey); }));
+        gate->open();
+        QTest::qWait(600);
+        QCOMPARE(m_fake->count("GET", next), 0);
+        QCOMPARE(m_harness->isShown(QStringLiteral("trip-dossier-page")), onMoment);
     }
 
 private:

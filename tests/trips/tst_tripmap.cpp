@@ -1,6 +1,6 @@
 // The trip map on the screen: the suggested zoom and its limits, a zoom the diver chose that
 // survives new pins while a new focus still recentres, pins drawn only where the map shows,
-// and which pins show a photo.
+// and which pins show a photo and draw which picture.
 #include "features/trips/tripmapcanvas.h"
 #include "fakeplatform.h"
 #include "qmlharness.h"
@@ -96,6 +96,34 @@ private Q_SLOTS:
         QVERIFY(!m_harness->find(QStringLiteral("trip-map-pin-photo:27,34")));
     }
 
+    // A cover that is only blanks is no photo; a remote one is, and shows the photo key.
+    void aPinShowsAPhotoOnlyWhenItHasOne_data() {
+        QTest::addColumn<QString>("cover");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("no cover") << "" << "trip-map-pin-fallback:27.2,33.8";
+        QTest::newRow("blank cover") << "  " << "trip-map-pin-fallback:27.2,33.8";
+        QTest::newRow("remote cover") << "https://example.org/reef.jpg" << "trip-map-pin-photo:27.2,33.8";
+    }
+    void aPinShowsAPhotoOnlyWhenItHasOne() {
+        QFETCH(QString, cover);
+        QFETCH(QString, key);
+        setPins({tripMapPin(27.2, 33.8, false, cover)});
+        QVERIFY(m_harness->waitForShown(key));
+        QCOMPARE(canvas()->pinPoints()->count(), 1);
+        // The pin draws its own picture where it stands: halfway through its ring, cyan
+        // without a photo, light with one (the photo itself never comes here).
+        QQuickItem *pin = m_harness->find(key);
+        const double size = pin->property("size").toDouble();
+        const QPointF centre = pin->mapToScene(QPointF(pin->width() / 2, pin->height() / 2));
+        const QImage shot = m_harness->grab();
+        const double ratio = shot.devicePixelRatio();
+        const QColor edge = shot.pixelColor(int(std::round(centre.x() * ratio)),
+                                            int(std::round((centre.y() - size / 2 - 1.2) * ratio)));
+        const bool photo = key.startsWith(QLatin1String("trip-map-pin-photo"));
+        QVERIFY2(photo ? edge.red() > 200 && edge.blue() > 200 : edge.red() < 120 && edge.blue() > 200,
+                 qPrintable(edge.name(QColor::HexArgb)));
+    }
+
     void thePinPicturesFollowTheirKind_data() {
         QTest::addColumn<QString>("id");
         QTest::addColumn<bool>("drawn");
@@ -105,6 +133,8 @@ private Q_SLOTS:
         QTest::newRow("bad flag") << "28/2/0/sun/#e8c07a" << false;
         QTest::newRow("no size") << "x/0/0/sun/#e8c07a" << false;
         QTest::newRow("too few parts") << "28/0/sun" << false;
+        QTest::newRow("with its side") << "28/0/0/diver/#14b8a6/88" << true;
+        QTest::newRow("no side") << "28/0/0/diver/#14b8a6/0" << false;
     }
     void thePinPicturesFollowTheirKind() {
         QFETCH(QString, id);
@@ -112,6 +142,10 @@ private Q_SLOTS:
         const QImage image = CompactPinImageProvider::draw(id, QSize(88, 88));
         QCOMPARE(!image.isNull(), drawn);
         if (!drawn) return;
+        // A view that asks for no size gets the side the address names, else the pin's box.
+        const QStringList parts = id.split(QLatin1Char('/'));
+        QCOMPARE(CompactPinImageProvider::draw(id, QSize()).width(),
+                 parts.size() == 6 ? parts[5].toInt() : int(std::ceil(parts[0].toDouble() + 16)));
         // Halfway through the ring: cyan without a photo, light with one.
         const double size = id.section(QLatin1Char('/'), 0, 0).toDouble();
         const bool selected = id.section(QLatin1Char('/'), 1, 1) == QLatin1String("1");

@@ -1,6 +1,7 @@
 // The surface editor against a fake service: a create whose uploads all fail stays open
 // and the next save patches the same moment; a photo in doubt goes again under the same
-// upload key, so it lands once; six photos at most; typed coordinates.
+// upload key, so it lands once; six photos at most; typed coordinates; leaving while a
+// photo is removed.
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
 #include "fakeplatform.h"
@@ -9,11 +10,14 @@
 #include "widgets/navigator/navigatorroute.h"
 #include "l10n/uicopy.h"
 #include "offline/offlineengine.h"
+#include "qmlharness.h"
 #include "testregistry.h"
+#include "widgets/navigator/appnavigator.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 using testing::FakeReply;
 
@@ -129,17 +133,45 @@ private Q_SLOTS:
         }
     }
 
+    void leavingWhileAPhotoIsRemovedStillHandsBackToTheOpener() {
+        m_fake->route("GET", "/media", FakeReply::json(200, R"([{"id":"p1","content_type":"image/jpeg"}])"));
+        auto gate = std::make_shared<testing::ReplyGate>();
+        FakeReply removal = FakeReply::empty(204);
+        removal.gate = gate;
+        m_fake->route("DELETE", "/media/{id}", removal);
+        testing::QmlHarness harness(QSize(1280, 900));
+        AppNavigator navigator;
+        QVERIFY(harness.hostNavigator(&navigator));
+        TripSurfaceOpening opening;
+        opening.trip.id = QStringLiteral("t1");
+        opening.trip.kind = QStringLiteral("trip");
+        opening.existing = TripMoment::fromJson(Json::parse(tripSurfaceMoment.toStdString()));
+        QCoro::Task<std::optional<TripMoment>> shown = showTripSurfaceEditor(services(), opening);
+        QVERIFY(harness.waitForShown(QStringLiteral("trip-surface-existing-remove-p1")));
+        QVERIFY(harness.click(QStringLiteral("trip-surface-existing-remove-p1")));
+        QVERIFY(harness.waitFor([&] { return m_fake->count("DELETE", "/media/p1") == 1; }));
+        harness.press(Qt::Key_Escape);
+        QVERIFY(harness.waitFor([&] { return !harness.find(QStringLiteral("trip-surface-editor")); }));
+        gate->open();
+        // Nothing was saved, so the opener has nothing to reload; but it hears so.
+        QVERIFY(harness.waitFor([&] { return shown.isReady(); }));
+        navigator.closeAll();
+    }
+
 private:
-    void open() {
+    TripServices services() const {
         TripServices services;
         services.api = m_api.get();
         Session session;
         session.accessToken = QStringLiteral("tok");
         services.session = [session] { return session; };
+        return services;
+    }
+    void open() {
         TripSurfaceOpening opening;
         opening.trip.id = QStringLiteral("t1");
         opening.trip.kind = QStringLiteral("trip");
-        m_editor = std::make_unique<TripSurfaceEditorState>(services, opening, TripSurfaceHooks());
+        m_editor = std::make_unique<TripSurfaceEditorState>(services(), opening, TripSurfaceHooks());
         m_editor->start();
     }
     void saveAndWait() {

@@ -299,7 +299,7 @@ FocusScope {
                                 required property string mediaId
                                 required property string coverUrl
                                 required property bool selected
-                                readonly property bool pictured: cover.visible || straight.status === Image.Ready
+                                readonly property bool pictured: cover.active || straight.status === Image.Ready
                                 objectName: "trip-journal-card-" + index
                                 width: TripLook.tileWidth
                                 height: TripLook.tileStripHeight
@@ -312,16 +312,20 @@ FocusScope {
                                 Accessible.name: label + ", " + date
                                 Accessible.onPressAction: page.state.selectDay(index)
 
-                                LibraryMediaThumb {
+                                // Made only for a day with a cover: a journal of many days
+                                // mostly has none, and a thumbnail watches its list.
+                                Loader {
                                     id: cover
-                                    objectName: "trip-journal-card-cover-" + card.index
-                                    visible: card.mediaId !== ""
+                                    active: card.mediaId !== ""
                                     anchors.fill: parent
-                                    mediaId: card.mediaId
-                                    contentType: "image/jpeg"
-                                    variant: "card"
-                                    thumbWidth: card.width
-                                    thumbHeight: card.height
+                                    sourceComponent: LibraryMediaThumb {
+                                        objectName: "trip-journal-card-cover-" + card.index
+                                        mediaId: card.mediaId
+                                        contentType: "image/jpeg"
+                                        variant: "card"
+                                        thumbWidth: card.width
+                                        thumbHeight: card.height
+                                    }
                                 }
                                 Image {
                                     id: straight
@@ -393,7 +397,6 @@ FocusScope {
                                 required property string mediaId
                                 required property bool canDetach
                                 required property string detachId
-                                readonly property bool pictured: thumb.visible && thumb.thumbState !== null
                                 objectName: "trip-journal-moment-" + momentId
                                 Layout.fillWidth: true
                                 implicitHeight: mediaId !== "" ? TripLook.photoRowHeight : AppTheme.rowHeight + AppTheme.spaceS
@@ -410,16 +413,17 @@ FocusScope {
                                 Keys.onEnterPressed: page.state.openMoment(momentId)
                                 Keys.onSpacePressed: page.state.openMoment(momentId)
 
-                                LibraryMediaThumb {
-                                    id: thumb
-                                    objectName: "trip-journal-moment-cover-" + row.momentId
-                                    visible: row.mediaId !== ""
+                                Loader {
+                                    active: row.mediaId !== ""
                                     anchors.fill: parent
-                                    mediaId: row.mediaId
-                                    contentType: "image/jpeg"
-                                    variant: "thumb"
-                                    thumbWidth: row.width
-                                    thumbHeight: row.height
+                                    sourceComponent: LibraryMediaThumb {
+                                        objectName: "trip-journal-moment-cover-" + row.momentId
+                                        mediaId: row.mediaId
+                                        contentType: "image/jpeg"
+                                        variant: "thumb"
+                                        thumbWidth: row.width
+                                        thumbHeight: row.height
+                                    }
                                 }
                                 Rectangle {
                                     anchors.fill: parent

@@ -46,11 +46,18 @@ std::optional<TripMoment> tripMomentById(const QList<TripMoment> &moments, const
     return std::nullopt;
 }
 
-QList<QDate> tripJournalDays(const QList<TripMoment> &moments) {
+QList<QDate> tripMomentDays(const QList<TripMoment> &moments) {
+    QList<QDate> days;
+    days.reserve(moments.size());
+    for (const TripMoment &m : moments)
+        days << tripLocalDate(m.occurredAt);
+    return days;
+}
+
+QList<QDate> tripDistinctDays(const QList<QDate> &momentDays) {
     QSet<QDate> seen;
     QList<QDate> days;
-    for (const TripMoment &m : moments) {
-        const QDate day = tripLocalDate(m.occurredAt);
+    for (const QDate &day : momentDays) {
         if (!seen.contains(day)) {
             seen.insert(day);
             days << day;
@@ -58,6 +65,10 @@ QList<QDate> tripJournalDays(const QList<TripMoment> &moments) {
     }
     std::sort(days.begin(), days.end());
     return days;
+}
+
+QList<QDate> tripJournalDays(const QList<TripMoment> &moments) {
+    return tripDistinctDays(tripMomentDays(moments));
 }
 
 QList<TripMoment> tripMomentsOn(const QList<TripMoment> &moments, const QDate &day) {

@@ -41,7 +41,6 @@ TripDossierPageState::TripDossierPageState(TripServices services, CatalogGroup t
     : ScreenState(parent)
     , m_services(std::move(services))
     , m_trip(std::move(trip))
-    , m_dives(std::move(dives))
     , m_initialMomentId(std::move(initialMomentId))
     , m_readOnly(m_trip.shared)
     , m_dayModel(new KeyedListModel("key", {"key", "index", "chip", "label", "date", "photos", "mediaId", "coverUrl",
@@ -52,9 +51,22 @@ TripDossierPageState::TripDossierPageState(TripServices services, CatalogGroup t
                                        this))
     , m_viewerModel(new KeyedListModel("userId", {"userId", "name"}, this)) {
     setFailureKey("errTripMomentLoad");
+    takeDives(std::move(dives));
 }
 
 TripDossierPageState::~TripDossierPageState() = default;
+
+void TripDossierPageState::takeMoments(QList<TripMoment> moments) {
+    m_moments = std::move(moments);
+    m_momentDays = tripMomentDays(m_moments);
+    m_days = tripDistinctDays(m_momentDays);
+    m_members = tripMembers(m_moments, m_dives, m_trip.id);
+}
+
+void TripDossierPageState::takeDives(QList<DiveListItem> dives) {
+    m_dives = std::move(dives);
+    m_members = tripMembers(m_moments, m_dives, m_trip.id);
+}
 
 bool TripDossierPageState::reduceMotion() const {
     return platform::appearance().prefersReducedMotion();
@@ -76,13 +88,10 @@ void TripDossierPageState::snack(const QString &text) const {
     if (m_services.snack) m_services.snack(text);
 }
 
-QList<DiveListItem> TripDossierPageState::members() const {
-    return tripMembers(m_moments, m_dives, m_trip.id);
-}
-
 QList<Instant> TripDossierPageState::activityStamps() const {
     QList<Instant> stamps;
-    for (const DiveListItem &d : members())
+    stamps.reserve(m_members.size() + m_moments.size());
+    for (const DiveListItem &d : m_members)
         stamps << d.startedAt;
     for (const TripMoment &m : m_moments)
         stamps << m.occurredAt;
@@ -90,16 +99,16 @@ QList<Instant> TripDossierPageState::activityStamps() const {
 }
 
 qint64 TripDossierPageState::diveCount() const {
-    const qsizetype n = members().size();
+    const qsizetype n = m_members.size();
     return n > 0 ? n : m_trip.diveCount;
 }
 
 qint64 TripDossierPageState::siteCount() const {
-    return tripSiteCount(members());
+    return tripSiteCount(m_members);
 }
 
 qint64 TripDossierPageState::tripDays() const {
-    return tripDayCount(activityStamps(), m_trip.startedOn, m_trip.endedOn, !members().isEmpty());
+    return tripDayCount(activityStamps(), m_trip.startedOn, m_trip.endedOn, !m_members.isEmpty());
 }
 
 QString TripDossierPageState::rangeLabel() const {
@@ -121,7 +130,7 @@ QString TripDossierPageState::sitesPill() const {
 }
 
 QString TripDossierPageState::daysPill() const {
-    if (members().isEmpty()) return QString();
+    if (m_members.isEmpty()) return QString();
     return l10n::t("tripDaysCount", {{QStringLiteral("count"), QString::number(tripDays())}});
 }
 
@@ -131,7 +140,11 @@ bool TripDossierPageState::hasSurface() const {
 
 QList<TripMoment> TripDossierPageState::selectedMoments() const {
     if (m_days.isEmpty()) return {};
-    return tripMomentsOn(m_moments, m_days.value(std::clamp(m_selectedDay, 0, int(m_days.size()) - 1)));
+    const QDate day = m_days.value(std::clamp(m_selectedDay, 0, int(m_days.size()) - 1));
+    QList<TripMoment> out;
+    for (qsizetype i = 0; i < m_moments.size(); ++i)
+        if (m_momentDays[i] == day) out << m_moments[i];
+    return out;
 }
 
 bool TripDossierPageState::selectedDayEmpty() const {
@@ -154,15 +167,15 @@ double TripDossierPageState::focusLongitude() const {
     return m ? *m->longitude : 0;
 }
 
-QVariantList TripDossierPageState::mapPins() const {
-    const QDate selected = m_days.isEmpty() ? QDate() : m_days.value(std::clamp(m_selectedDay, 0, int(m_days.size()) - 1));
+QVariantList TripDossierPageState::buildMapPins(const QDate &selected) const {
     QVariantList pins;
-    for (const TripMoment &m : m_moments) {
+    for (qsizetype i = 0; i < m_moments.size(); ++i) {
+        const TripMoment &m = m_moments[i];
         if (!m.latitude || !m.longitude) continue;
         pins << QVariantMap{{QStringLiteral("latitude"), *m.latitude},
                             {QStringLiteral("longitude"), *m.longitude},
                             {QStringLiteral("kind"), m.kind},
-                            {QStringLiteral("highlighted"), selected.isValid() && tripLocalDate(m.occurredAt) == selected},
+                            {QStringLiteral("highlighted"), selected.isValid() && m_momentDays[i] == selected},
                             {QStringLiteral("coverUrl"), m.coverUrl.value_or(QString())},
                             {QStringLiteral("mediaId"), tripCoverMediaId(m.coverUrl).value_or(QString())}};
     }
@@ -175,9 +188,15 @@ bool TripDossierPageState::linkActive() const {
 
 void TripDossierPageState::rebuild() {
     if (!m_days.isEmpty() && m_selectedDay >= m_days.size()) m_selectedDay = int(m_days.size()) - 1;
+    QHash<QDate, qsizetype> dayAt;
+    for (qsizetype i = 0; i < m_days.size(); ++i)
+        dayAt.insert(m_days[i], i);
+    QList<QList<TripMoment>> byDay(m_days.size());
+    for (qsizetype i = 0; i < m_moments.size(); ++i)
+        byDay[dayAt.value(m_momentDays[i])] << m_moments[i];
     QList<QVariantMap> dayRows;
     for (int i = 0; i < m_days.size(); ++i) {
-        const QList<TripMoment> on = tripMomentsOn(m_moments, m_days[i]);
+        const QList<TripMoment> &on = byDay[i];
         qint64 photos = 0;
         for (const TripMoment &m : on)
             photos += m.photoCount;
@@ -197,9 +216,10 @@ void TripDossierPageState::rebuild() {
             {QStringLiteral("selected"), i == m_selectedDay}};
     }
     m_dayModel->setRows(dayRows);
-    const QList<DiveListItem> dives = members();
+    const QList<DiveListItem> &dives = m_members;
     QList<QVariantMap> rows;
-    for (const TripMoment &m : selectedMoments()) {
+    const QList<TripMoment> selected = m_days.isEmpty() ? QList<TripMoment>() : byDay[std::clamp(m_selectedDay, 0, int(m_days.size()) - 1)];
+    for (const TripMoment &m : selected) {
         const QString diveId = m.diveId.value_or(m.id);
         QString icon = QStringLiteral("sun");
         if (!m.isSurface()) {
@@ -221,6 +241,7 @@ void TripDossierPageState::rebuild() {
     for (const TripViewer &v : m_viewers)
         viewers << QVariantMap{{QStringLiteral("userId"), v.userId}, {QStringLiteral("name"), v.name}};
     m_viewerModel->setRows(viewers);
+    m_mapPins = buildMapPins(m_days.isEmpty() ? QDate() : m_days.value(std::clamp(m_selectedDay, 0, int(m_days.size()) - 1)));
     Q_EMIT changed();
 }
 
@@ -251,8 +272,7 @@ QCoro::Task<> TripDossierPageState::load() {
     }
     if (!ticket) co_return;
     try {
-        m_moments = std::move(moments);
-        m_days = tripJournalDays(m_moments);
+        takeMoments(std::move(moments));
         if (m_selectedDay >= m_days.size()) m_selectedDay = 0;
         m_loading = false;
         rebuild();
@@ -379,7 +399,7 @@ QCoro::Task<> TripDossierPageState::runAssign() {
             co_return;
         }
         if (!self || self->isClosed()) co_return;
-        m_dives = fetched;
+        takeDives(fetched);
         candidates = candidatesOf();
     }
     if (candidates.isEmpty()) {
@@ -575,6 +595,9 @@ void TripDossierPageState::nativeShare() {
 }
 
 QCoro::Task<QList<TripBuddyPick>> TripDossierPageState::acceptedBuddies(QString token) {
+    // The dossier may close, and go, during the first wait.
+    QPointer<TripDossierPageState> self(this);
+    HttpPelarvindeApi *api = m_services.api;
     QList<TripBuddyPick> picks;
     const auto put = [&picks](TripBuddyPick pick) {
         for (TripBuddyPick &p : picks)
@@ -585,7 +608,8 @@ QCoro::Task<QList<TripBuddyPick>> TripDossierPageState::acceptedBuddies(QString 
         picks << std::move(pick);
     };
     try {
-        for (const BuddyLinkItem &l : co_await m_services.api->listBuddyLinks(token, QStringLiteral("accepted")))
+        const QList<BuddyLinkItem> links = co_await api->listBuddyLinks(token, QStringLiteral("accepted"));
+        for (const BuddyLinkItem &l : links)
             if (!l.peerUserId.isEmpty()) {
                 TripBuddyPick pick;
                 pick.userId = l.peerUserId;
@@ -595,8 +619,10 @@ QCoro::Task<QList<TripBuddyPick>> TripDossierPageState::acceptedBuddies(QString 
             }
     } catch (...) {
     }
+    if (!self || self->isClosed()) co_return picks;
     try {
-        for (const BuddyFiche &b : co_await m_services.api->listBuddyFiches(token, false)) {
+        const QList<BuddyFiche> fiches = co_await api->listBuddyFiches(token, false);
+        for (const BuddyFiche &b : fiches) {
             if (!b.linkedUserId || b.linkedUserId->isEmpty()) continue;
             std::optional<QString> link;
             for (const TripBuddyPick &p : picks)

@@ -77,7 +77,7 @@ public:
     bool selectedDayEmpty() const;
     KeyedListModel *days() const { return m_dayModel; }
     KeyedListModel *moments() const { return m_momentModel; }
-    QVariantList mapPins() const;
+    QVariantList mapPins() const { return m_mapPins; }
     bool hasFocus() const { return focusMoment().has_value(); }
     double focusLatitude() const;
     double focusLongitude() const;
@@ -89,7 +89,7 @@ public:
     bool reduceMotion() const;
 
     // Derived values, for the page and its tests.
-    QList<DiveListItem> members() const;
+    QList<DiveListItem> members() const { return m_members; }
     QList<Instant> activityStamps() const;
     qint64 diveCount() const;
     qint64 siteCount() const;
@@ -135,7 +135,11 @@ protected:
 
 private:
     std::optional<QString> token() const;
+    // The journal and the dives, with what follows from them and changes only with them.
+    void takeMoments(QList<TripMoment> moments);
+    void takeDives(QList<DiveListItem> dives);
     void rebuild();
+    QVariantList buildMapPins(const QDate &selected) const;
     std::optional<TripMoment> focusMoment() const;
     QList<TripMoment> selectedMoments() const;
     void snack(const QString &text) const;
@@ -166,7 +170,12 @@ private:
     bool m_initialHandled = false;
     const bool m_readOnly;
     QList<TripMoment> m_moments;
+    // The local day of each moment, in step with m_moments: working it out is the dearest
+    // part of a long journal, so it is done once.
+    QList<QDate> m_momentDays;
+    QList<DiveListItem> m_members;
     QList<QDate> m_days;
+    QVariantList m_mapPins;
     int m_selectedDay = 0;
     bool m_loading = true;
     std::optional<TripJournalLink> m_link;

@@ -58,7 +58,8 @@ public:
     double tileStripHeight = 108;
     double tileGap = 10;
     double tileWidth = 168;
-    double stripCache = 4000;
+    // Beyond the strip's edges: enough for the next chips and cards, not a month of them.
+    double stripCache = 400;
     double cardRadius = 16;
     double rowRadius = 14;
     double photoRowHeight = 76;

@@ -40,8 +40,9 @@ TripMapCanvas::TripMapCanvas(QQuickItem *parent)
     , m_pinPoints(new KeyedListModel("pinKey", {"pinKey", "pinX", "pinY", "pinSize", "suffix", "pinKind", "pinLit",
                                                 "pinCover", "pinMedia"},
                                      this)) {
-    connect(this, &TripMapCanvas::viewChanged, this, &TripMapCanvas::placePins);
-    connect(this, &TripMapCanvas::viewChanged, this, &TripMapCanvas::requestTiles);
+    // A new set of pins moves the centre, the zoom and the focus one after another: the pins
+    // and tiles follow once, before the next frame.
+    connect(this, &TripMapCanvas::viewChanged, this, [this] { polish(); });
     setTileCache(&MapTileCache::instance());
 }
 
@@ -54,34 +55,36 @@ void TripMapCanvas::setTileCache(MapTileCache *cache) {
         connect(m_cache, &MapTileCache::tileReady, this, [this] { update(); });
         connect(m_cache, &MapTileCache::tileFailed, this, [this] { update(); });
     }
-    requestTiles();
+    polish();
     update();
 }
 
+void TripMapCanvas::updatePolish() {
+    placePins();
+    requestTiles();
+}
+
 int TripMapCanvas::suggestedZoom() const {
-    if (m_pins.isEmpty()) return 12;
+    if (m_pinData.isEmpty()) return 12;
     double minLat = 90, maxLat = -90, minLon = 180, maxLon = -180;
-    for (const QVariant &v : m_pins) {
-        const QVariantMap p = v.toMap();
-        const double lat = p.value(QStringLiteral("latitude")).toDouble();
-        const double lon = p.value(QStringLiteral("longitude")).toDouble();
-        minLat = std::min(minLat, lat);
-        maxLat = std::max(maxLat, lat);
-        minLon = std::min(minLon, lon);
-        maxLon = std::max(maxLon, lon);
+    for (const Pin &p : m_pinData) {
+        minLat = std::min(minLat, p.at.latitude);
+        maxLat = std::max(maxLat, p.at.latitude);
+        minLon = std::min(minLon, p.at.longitude);
+        maxLon = std::max(maxLon, p.at.longitude);
     }
     return tripMapSuggestedZoom(std::max(maxLat - minLat, maxLon - minLon));
 }
 
 GeoPosition TripMapCanvas::wantedCentre() const {
     if (m_hasFocus) return {m_focusLatitude, m_focusLongitude};
-    if (m_pins.isEmpty()) return {};
+    if (m_pinData.isEmpty()) return {};
     double lat = 0, lon = 0;
-    for (const QVariant &v : m_pins) {
-        lat += v.toMap().value(QStringLiteral("latitude")).toDouble();
-        lon += v.toMap().value(QStringLiteral("longitude")).toDouble();
+    for (const Pin &p : m_pinData) {
+        lat += p.at.latitude;
+        lon += p.at.longitude;
     }
-    return {lat / double(m_pins.size()), lon / double(m_pins.size())};
+    return {lat / double(m_pinData.size()), lon / double(m_pinData.size())};
 }
 
 void TripMapCanvas::recentre() {
@@ -103,6 +106,19 @@ void TripMapCanvas::setPins(const QVariantList &pins) {
     if (pins == m_pins) return;
     const bool first = m_pins.isEmpty() && m_lastWanted == GeoPosition{};
     m_pins = pins;
+    m_pinData.clear();
+    m_pinData.reserve(pins.size());
+    for (const QVariant &v : pins) {
+        const QVariantMap p = v.toMap();
+        Pin pin;
+        pin.at = {p.value(QStringLiteral("latitude")).toDouble(), p.value(QStringLiteral("longitude")).toDouble()};
+        pin.kind = p.value(QStringLiteral("kind")).toString();
+        pin.highlighted = p.value(QStringLiteral("highlighted")).toBool();
+        pin.coverUrl = p.value(QStringLiteral("coverUrl")).toString();
+        pin.mediaId = p.value(QStringLiteral("mediaId")).toString();
+        pin.suffix = QLatin1Char(':') + tripPinNumber(pin.at.latitude) + QLatin1Char(',') + tripPinNumber(pin.at.longitude);
+        m_pinData << pin;
+    }
     if (first) {
         m_zoom = std::clamp(suggestedZoom(), minZoom, maxZoom);
         m_lastSuggested = m_zoom;
@@ -186,12 +202,10 @@ void TripMapCanvas::release() {
 QList<QPointF> TripMapCanvas::vertices(bool highlightedOnly) const {
     QList<QPointF> out;
     const QSizeF view(width(), height());
-    for (const QVariant &v : m_pins) {
-        const QVariantMap p = v.toMap();
-        if (highlightedOnly && !p.value(QStringLiteral("highlighted")).toBool()) continue;
-        out << webmercator::mapScreenOffset(m_centre, view, m_zoom, p.value(QStringLiteral("latitude")).toDouble(),
-                                            p.value(QStringLiteral("longitude")).toDouble()) +
-                   m_pan;
+    out.reserve(m_pinData.size());
+    for (const Pin &p : m_pinData) {
+        if (highlightedOnly && !p.highlighted) continue;
+        out << webmercator::mapScreenOffset(m_centre, view, m_zoom, p.at.latitude, p.at.longitude) + m_pan;
     }
     return out;
 }
@@ -207,22 +221,19 @@ void TripMapCanvas::placePins() {
     // once the diver zooms in on a day.
     const QRectF shown = boundingRect().adjusted(-tripMapPinMargin, -tripMapPinMargin, tripMapPinMargin,
                                                  tripMapPinMargin);
-    for (int i = 0; i < m_pins.size() && i < at.size(); ++i) {
+    for (int i = 0; i < m_pinData.size() && i < at.size(); ++i) {
         if (!shown.contains(at[i])) continue;
-        const QVariantMap p = m_pins[i].toMap();
-        const bool highlighted = p.value(QStringLiteral("highlighted")).toBool();
-        const double s = highlighted ? 32 : 28;
-        const QString suffix = QLatin1Char(':') + tripPinNumber(p.value(QStringLiteral("latitude")).toDouble()) +
-                               QLatin1Char(',') + tripPinNumber(p.value(QStringLiteral("longitude")).toDouble());
+        const Pin &p = m_pinData[i];
+        const double s = p.highlighted ? 32 : 28;
         out << QVariantMap{{QStringLiteral("pinKey"), QString::number(i)},
                            {QStringLiteral("pinX"), at[i].x() - (s + 16) / 2},
                            {QStringLiteral("pinY"), at[i].y() - (s + 16) / 2},
                            {QStringLiteral("pinSize"), s},
-                           {QStringLiteral("suffix"), suffix},
-                           {QStringLiteral("pinKind"), p.value(QStringLiteral("kind"))},
-                           {QStringLiteral("pinLit"), highlighted},
-                           {QStringLiteral("pinCover"), p.value(QStringLiteral("coverUrl"))},
-                           {QStringLiteral("pinMedia"), p.value(QStringLiteral("mediaId"))}};
+                           {QStringLiteral("suffix"), p.suffix},
+                           {QStringLiteral("pinKind"), p.kind},
+                           {QStringLiteral("pinLit"), p.highlighted},
+                           {QStringLiteral("pinCover"), p.coverUrl},
+                           {QStringLiteral("pinMedia"), p.mediaId}};
     }
     m_pinPoints->setRows(out);
 }

@@ -76,17 +76,31 @@ Q_SIGNALS:
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void updatePolish() override;
 
 private:
+    // A pin as read once from its map.
+    struct Pin {
+        GeoPosition at;
+        QString kind;
+        bool highlighted = false;
+        QString coverUrl;
+        QString mediaId;
+        QString suffix;
+    };
+
     GeoPosition wantedCentre() const;
     void recentre();
     void commitPan();
     QList<QPointF> vertices(bool highlightedOnly) const;
-    // Moved in place, so that a pan or a new size does not build every pin again.
+    // Moved in place, so that a pan or a new size does not build every pin again; once a
+    // frame, however many times the view changed before it.
     void placePins();
     void requestTiles();
 
     QVariantList m_pins;
+    QList<Pin> m_pinData;
+
     KeyedListModel *m_pinPoints;
     bool m_hasFocus = false;
     double m_focusLatitude = 0;

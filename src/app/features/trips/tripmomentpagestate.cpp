@@ -147,16 +147,21 @@ void TripMomentPageState::retryMedia() {
 QCoro::Task<> TripMomentPageState::loadPeek() {
     const auto t = token();
     if (!isDive() || !t) co_return;
+    // Taken before the waits: the page may close, and go, while they run.
+    HttpPelarvindeApi *api = m_services.api;
+    const QString dive = diveId();
     const Ticket ticket = beginAction();
     QList<DiveProfile> profiles;
     try {
-        profiles = co_await m_services.api->listDiveProfiles(*t, diveId());
+        profiles = co_await api->listDiveProfiles(*t, dive);
     } catch (...) {
         co_return;
     }
+    if (!ticket) co_return;
     std::optional<qint64> rating = m_rating;
     try {
-        rating = (co_await m_services.api->getDive(*t, diveId())).rating;
+        const DiveDetail record = co_await api->getDive(*t, dive);
+        rating = record.rating;
     } catch (...) {
     }
     if (!ticket) co_return;

@@ -293,20 +293,27 @@ void TripSurfaceEditorState::removeExisting(const QString &mediaId) {
 }
 
 QCoro::Task<> TripSurfaceEditorState::runRemoveExisting(QString mediaId) {
+    QPointer<TripSurfaceEditorState> self(this);
     m_saving = true;
     rebuild();
-    const Ticket ticket = beginAction();
+    std::exception_ptr failure;
     try {
         const QString signedIn = token().value_or(QString());
         co_await m_services.api->deleteMedia(signedIn, mediaId);
-        if (!ticket) co_return;
-        m_existing.removeIf([&](const DiveMediaItem &m) { return m.id == mediaId; });
     } catch (...) {
-        if (!ticket) co_return;
-        showFailure(std::current_exception(), "errMediaDelete");
+        failure = std::current_exception();
     }
+    if (!self) co_return;
     m_saving = false;
-    rebuild();
+    // The page may have closed meanwhile: its opener waits for the write to end.
+    if (!isClosed()) {
+        if (failure)
+            showFailure(failure, "errMediaDelete");
+        else
+            m_existing.removeIf([&](const DiveMediaItem &m) { return m.id == mediaId; });
+        rebuild();
+    }
+    Q_EMIT saveEnded();
 }
 
 void TripSurfaceEditorState::save() {

@@ -98,7 +98,8 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // A save ended, however it went; a page closed meanwhile still reports its moment.
+    // A save or a photo's removal ended, however it went; a page closed meanwhile still
+    // reports its moment.
     void saveEnded();
 
 private:

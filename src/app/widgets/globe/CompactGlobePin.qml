@@ -6,44 +6,19 @@ import Pelarvinde
 // A small round pin: a photo in a ring, or an icon on a light disc while there is none. The
 // photo is the service's thumbnail of `mediaId` once its bytes are in, else `photoUrl`.
 // Centre it on its place: the box is 16 px wider than the pin (`size`), for the glow and shadow.
-Item {
+// A map shows hundreds of these: the rules live in the item, and a pin without a photo is
+// its picture and nothing more.
+CompactPinItem {
     id: pin
-    property string photoUrl: ""
-    property string mediaId: ""
-    property bool selected: false
-    required property real size
-    property color iconColour: AppTheme.surfaces.accent
-    // "diver" or "sun".
-    property string fallbackIcon: "diver"
+    iconColour: AppTheme.surfaces.accent
 
-    // Set by the thumbnail once its bytes are in.
-    property bool bytesLoaded: false
-    readonly property string remoteUrl: mediaId === "" ? MediaViews.remoteAddress(photoUrl.trim()) : ""
-    readonly property bool hasPhoto: bytesLoaded || remoteUrl !== ""
-    // Room around the pin for the glow and the shadow.
-    readonly property real glowRoom: 16
-
-    width: size + glowRoom
-    height: width
-
-    Image {
-        anchors.fill: parent
-        source: "image://compactpin/%1/%2/%3/%4/%5".arg(pin.size).arg(pin.selected ? 1 : 0).arg(pin.hasPhoto ? 1 : 0)
-                .arg(pin.fallbackIcon).arg(pin.iconColour.toString())
-        sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
-        sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
-        smooth: true
-    }
-
-    Loader {
-        active: pin.mediaId !== ""
-        onActiveChanged: if (!active) pin.bytesLoaded = false
-        anchors.centerIn: parent
-        width: pin.size
-        height: pin.size
-        sourceComponent: LibraryMediaThumb {
+    thumbPhoto: Component {
+        LibraryMediaThumb {
             readonly property bool loaded: thumbState.bytes.byteLength > 0
             onLoadedChanged: pin.bytesLoaded = loaded
+            anchors.centerIn: parent
+            width: pin.size
+            height: pin.size
             visible: loaded
             mediaId: pin.mediaId
             contentType: "image/jpeg"
@@ -53,20 +28,21 @@ Item {
         }
     }
 
-    // Masks (and so costs a layer) only while there is a photo to clip.
-    RoundClip {
-        visible: pin.remoteUrl !== ""
-        anchors.centerIn: parent
-        width: pin.size
-        height: pin.size
-        radius: visible ? pin.size / 2 : 0
-        Image {
-            anchors.fill: parent
-            visible: status === Image.Ready
-            source: pin.remoteUrl
-            sourceSize.width: Math.ceil(pin.size * Screen.devicePixelRatio)
-            fillMode: Image.PreserveAspectCrop
-            asynchronous: true
+    // Masked, which costs a layer.
+    remotePhoto: Component {
+        RoundClip {
+            anchors.centerIn: parent
+            width: pin.size
+            height: pin.size
+            radius: pin.size / 2
+            Image {
+                anchors.fill: parent
+                visible: status === Image.Ready
+                source: pin.remoteUrl
+                sourceSize.width: Math.ceil(pin.size * Screen.devicePixelRatio)
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
+            }
         }
     }
 }

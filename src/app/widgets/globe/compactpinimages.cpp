@@ -54,7 +54,13 @@ QImage CompactPinImageProvider::requestImage(const QString &id, QSize *size, con
 
 QImage CompactPinImageProvider::draw(const QString &id, const QSize &requestedSize) {
     const QStringList parts = id.split(QLatin1Char('/'));
-    if (parts.size() != 5) return {};
+    if (parts.size() != 5 && parts.size() != 6) return {};
+    int sideGiven = 0;
+    if (parts.size() == 6) {
+        bool sideRead = false;
+        sideGiven = parts[5].toInt(&sideRead);
+        if (!sideRead || sideGiven < 1) return {};
+    }
     bool sizeRead = false;
     const double s = parts[0].toDouble(&sizeRead);
     if (!sizeRead || !(s >= 4) || s > 256) return {};
@@ -69,7 +75,9 @@ QImage CompactPinImageProvider::draw(const QString &id, const QSize &requestedSi
 
     // The pin's box is 16 px wider than the pin, for the glow and the shadow.
     const double box = s + 16;
-    const int side = requestedSize.width() > 0 ? std::min(requestedSize.width(), 1024) : int(std::ceil(box));
+    const int side = requestedSize.width() > 0 ? std::min(requestedSize.width(), 1024)
+                     : sideGiven > 0           ? std::min(sideGiven, 1024)
+                                               : int(std::ceil(box));
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqml.h>
+
+class QQmlComponent;
+
+// The rules of a compact pin (CompactGlobePin.qml) worked out in C++: whether it has a photo,
+// which remote address it shows, and the picture of its ring, glow and fallback, which it
+// draws itself from one texture per window shared by every pin of its kind. A map shows
+// hundreds of pins, and every property, binding and image view a pin declared in QML, and every
+// loader waiting for a photo, cost more than its picture. The photo's views are made from
+// `thumbPhoto` or `remotePhoto` only while the pin has that photo.
+class CompactPinItem : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString photoUrl READ photoUrl WRITE setPhotoUrl NOTIFY photoChanged)
+    Q_PROPERTY(QString mediaId READ mediaId WRITE setMediaId NOTIFY photoChanged)
+    // Set by the thumbnail once its bytes are in.
+    Q_PROPERTY(bool bytesLoaded READ bytesLoaded WRITE setBytesLoaded NOTIFY photoChanged)
+    Q_PROPERTY(QString remoteUrl READ remoteUrl NOTIFY photoChanged)
+    Q_PROPERTY(bool hasPhoto READ hasPhoto NOTIFY photoChanged)
+    Q_PROPERTY(bool selected READ selected WRITE setSelected NOTIFY lookChanged)
+    // The diameter of the picture; the item is `glowRoom` wider for the glow and the shadow.
+    Q_PROPERTY(double size READ size WRITE setSize NOTIFY lookChanged REQUIRED)
+    Q_PROPERTY(QColor iconColour READ iconColour WRITE setIconColour NOTIFY lookChanged)
+    // "diver" or "sun".
+    Q_PROPERTY(QString fallbackIcon READ fallbackIcon WRITE setFallbackIcon NOTIFY lookChanged)
+    Q_PROPERTY(double glowRoom READ glowRoom CONSTANT)
+    // The picture's name in CompactPinImageProvider's form, with the side to draw it at.
+    Q_PROPERTY(QString picture READ picture NOTIFY pictureChanged)
+    Q_PROPERTY(QQmlComponent *thumbPhoto READ thumbPhoto WRITE setThumbPhoto NOTIFY photoViewsChanged)
+    Q_PROPERTY(QQmlComponent *remotePhoto READ remotePhoto WRITE setRemotePhoto NOTIFY photoViewsChanged)
+
+public:
+    explicit CompactPinItem(QQuickItem *parent = nullptr);
+    ~CompactPinItem() override;
+
+    static constexpr double glowRoomPx = 16;
+
+    QString photoUrl() const { return m_photoUrl; }
+    void setPhotoUrl(const QString &url);
+    QString mediaId() const { return m_mediaId; }
+    void setMediaId(const QString &id);
+    bool bytesLoaded() const { return m_bytesLoaded; }
+    void setBytesLoaded(bool loaded);
+    QString remoteUrl() const { return m_remoteUrl; }
+    bool hasPhoto() const { return m_bytesLoaded || !m_remoteUrl.isEmpty(); }
+    bool selected() const { return m_selected; }
+    void setSelected(bool on);
+    double size() const { return m_size; }
+    void setSize(double size);
+    QColor iconColour() const { return m_iconColour; }
+    void setIconColour(const QColor &colour);
+    QString fallbackIcon() const { return m_fallbackIcon; }
+    void setFallbackIcon(const QString &icon);
+    double glowRoom() const { return glowRoomPx; }
+    QString picture() const { return m_pictureId; }
+    QQmlComponent *thumbPhoto() const { return m_thumbPhoto; }
+    void setThumbPhoto(QQmlComponent *component);
+    QQmlComponent *remotePhoto() const { return m_remotePhoto; }
+    void setRemotePhoto(QQmlComponent *component);
+
+Q_SIGNALS:
+    void photoChanged();
+    void lookChanged();
+    void pictureChanged();
+    void photoViewsChanged();
+
+protected:
+    void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+
+private:
+    enum class PhotoView { None, Thumb, Remote };
+
+    void photoInputsChanged();
+    void updatePicture();
+    void updatePhotoView();
+
+    QString m_photoUrl;
+    QString m_mediaId;
+    QString m_remoteUrl;
+    bool m_bytesLoaded = false;
+    bool m_selected = false;
+    double m_size = 28;
+    QColor m_iconColour;
+    QString m_fallbackIcon = QStringLiteral("diver");
+    QString m_pictureId;
+    QPointer<QQmlComponent> m_thumbPhoto;
+    QPointer<QQmlComponent> m_remotePhoto;
+    PhotoView m_photoView = PhotoView::None;
+    QPointer<QQuickItem> m_photoItem;
+};
