@@ -19,9 +19,11 @@ const QByteArray searchAnswer = R"({"query":"x","items":[
  {"kind":"place","place_kind":"city","label":"Zierikzee","lat":51.65,"lon":3.92,"bbox":"3.91,51.64,3.93,51.66","site_count":2}
 ]})";
 
-QStringList searchKeys(KeyedListModel *model, const char *role = "key") {
+// A role of every row, as the palette's list reads it.
+QStringList searchKeys(QAbstractItemModel *model, const char *role = "key") {
+    const int id = model->roleNames().key(role, -1);
     QStringList out;
-    for (const QVariantMap &row : model->rows()) out << row.value(QString::fromLatin1(role)).toString();
+    for (int i = 0; i < model->rowCount(); ++i) out << model->data(model->index(i, 0), id).toString();
     return out;
 }
 

@@ -240,7 +240,7 @@ FocusScope {
                         width: ListView.view.width
                         onChosen: entry => bar.state.chooseEntry(entry)
                         // The keyboard's entry stays in view as the arrows move it.
-                        onActiveChanged: if (active) ListView.view.positionViewAtIndex(index, ListView.Contain)
+                        onActiveChanged: if (active && ListView.view) ListView.view.positionViewAtIndex(index, ListView.Contain)
                     }
                 }
             }
