@@ -23,7 +23,7 @@ Item {
     // A pinch on a trackpad, by its scale since it began.
     signal pinched(real scale)
 
-    onBaseRadiusChanged: controller.baseRadius = baseRadius
+    onBaseRadiusChanged: if (controller) controller.baseRadius = baseRadius
     onWidthChanged: controller.viewResized(width, height)
     onHeightChanged: controller.viewResized(width, height)
     Component.onCompleted: {
