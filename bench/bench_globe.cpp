@@ -8,6 +8,7 @@
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/test/bench/bench_globe
 #include "api/httppelarvindeapi.h"
 #include "apprun.h"
+#include "benchsettle.h"
 #include "benchtiming.h"
 #include "fakeplatform.h"
 #include "qmlharness.h"
@@ -101,12 +102,6 @@ Spin framesPerSecond(QQuickWindow *window, GlobeController &controller, int meas
     return spin;
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // The bare sphere and the sphere with its cells, one window, shown in turn so that a drift
 // of the machine's speed meets both alike.
 void spinning() {
@@ -159,14 +154,18 @@ Item {
     }
     std::printf("spinning (median of %d rounds): %.1f fps with 2000 site cells, %.1f fps bare, ratio %.2f "
                 "(min %.2f, max %.2f; target >= 0.7)\n",
-                kRounds, median(fullFps), median(bareFps), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                kRounds, bench::median(fullFps), bench::median(bareFps), bench::median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()),
                 *std::max_element(ratios.begin(), ratios.end()));
     std::printf("  processor time a frame, every thread: %.1f ms with the cells, %.1f ms bare, ratio %.2f\n",
-                median(fullCpu), median(bareCpu), median(bareCpu) > 0 ? median(fullCpu) / median(bareCpu) : 0.0);
-    std::printf("    of it the window's thread %.1f ms against %.1f ms, the render thread %.1f ms against %.1f ms,"
-                " the rest (the software rasteriser) %.1f ms against %.1f ms\n",
-                median(fullGui), median(bareGui), median(fullRender), median(bareRender),
-                median(fullCpu) - median(fullGui) - median(fullRender), median(bareCpu) - median(bareGui) - median(bareRender));
+                bench::median(fullCpu), bench::median(bareCpu),
+                bench::median(bareCpu) > 0 ? bench::median(fullCpu) / bench::median(bareCpu) : 0.0);
+    std::printf(
+        "    of it the window's thread %.1f ms against %.1f ms, the render thread %.1f ms against %.1f ms,"
+        " the rest (the software rasteriser) %.1f ms against %.1f ms\n",
+        bench::median(fullGui), bench::median(bareGui), bench::median(fullRender), bench::median(bareRender),
+        bench::median(fullCpu) - bench::median(fullGui) - bench::median(fullRender),
+        bench::median(bareCpu) - bench::median(bareGui) - bench::median(bareRender));
 }
 
 // (3) The signed-in shell is the root view's file; the run is pointed at one of two copies
@@ -175,7 +174,8 @@ class ShellRedirect : public QQmlAbstractUrlInterceptor {
 public:
     QUrl target;
     QUrl intercept(const QUrl &url, DataType type) override {
-        if (type == QmlFile && target.isValid() && url.path().endsWith(QLatin1String("/root/SignedInPage.qml")))
+        if (type == QmlFile && target.isValid() &&
+            url.path().endsWith(QLatin1String("/root/SignedInPage.qml")))
             return target;
         return url;
     }
@@ -188,7 +188,8 @@ QByteArray withoutGlobe(const QByteArray &page) {
     if (from < 0) return {};
     int depth = 0;
     for (qsizetype i = from + opening.size() - 1; i < page.size(); ++i) {
-        if (page[i] == '{') ++depth;
+        if (page[i] == '{')
+            ++depth;
         else if (page[i] == '}' && --depth == 0)
             return page.left(from) + "globeComponent: null" + page.mid(i + 1);
     }
@@ -214,7 +215,8 @@ struct FirstFrame {
 
 class SignInRun {
 public:
-    SignInRun(testing::FakePlatform &platform, testing::LocalService &service, QString email, QString password)
+    SignInRun(testing::FakePlatform &platform, testing::LocalService &service, QString email,
+              QString password)
         : m_platform(platform)
         , m_email(std::move(email))
         , m_password(std::move(password)) {
@@ -231,19 +233,8 @@ public:
     ~SignInRun() { m_app->engine().removeUrlInterceptor(&m_redirect); }
 
     bool loaded() const { return m_app->loaded() && m_app->window(); }
-    // Lets the window run, the application's clock with it, until the condition holds.
     bool waitFor(const std::function<bool()> &condition, int limitMs = 20'000) {
-        QElapsedTimer timer;
-        timer.start();
-        qint64 last = 0;
-        while (!condition()) {
-            if (timer.elapsed() > limitMs) return false;
-            QTest::qWait(5);
-            const qint64 now = timer.elapsed();
-            m_platform.clock.advanceMs(now - last);
-            last = now;
-        }
-        return true;
+        return bench::settleUntil(m_platform, condition, limitMs);
     }
 
     // Signs in with the shell's file at `page`, times the frames, and signs out again.
@@ -279,7 +270,8 @@ public:
                     shown[Globe] = 1;
                 if (!shown[Cells]) {
                     QQuickItem *sphere = keyed(window, QStringLiteral("globe-sphere"));
-                    auto *controller = sphere ? sphere->property("controller").value<GlobeController *>() : nullptr;
+                    auto *controller =
+                        sphere ? sphere->property("controller").value<GlobeController *>() : nullptr;
                     if (controller && !controller->points()->points().isEmpty()) shown[Cells] = 1;
                 }
             },
@@ -320,7 +312,6 @@ private:
     std::unique_ptr<AppRun> m_app;
     std::unique_ptr<HttpPelarvindeApi> m_api;
 };
-
 
 void firstGlobeFrame(testing::FakePlatform &platform) {
     // The application's clock starts at the time the service reads.
@@ -367,7 +358,8 @@ void firstGlobeFrame(testing::FakePlatform &platform) {
         const FirstFrame g = run.once(withGlobe, true);
         const FirstFrame e = run.once(emptyHome, false);
         if (g.globeMs < 0 || e.shellMs < 0) {
-            std::printf("first frame: round %d did not draw (globe %.1f, empty %.1f)\n", i + 1, g.globeMs, e.shellMs);
+            std::printf("first frame: round %d did not draw (globe %.1f, empty %.1f)\n", i + 1, g.globeMs,
+                        e.shellMs);
             continue;
         }
         globe.push_back(g.globeMs);
@@ -376,13 +368,14 @@ void firstGlobeFrame(testing::FakePlatform &platform) {
         empty.push_back(e.shellMs);
         ratios.push_back(g.globeMs / e.shellMs);
     }
-    std::printf("first frame after sign-in (median of %zu rounds): globe %.1f ms, empty home view %.1f ms, ratio %.2f "
+    std::printf("first frame after sign-in (median of %zu rounds): globe %.1f ms, empty home view %.1f ms, "
+                "ratio %.2f "
                 "(min %.2f, max %.2f)\n",
-                ratios.size(), median(globe), median(empty), median(ratios),
+                ratios.size(), bench::median(globe), bench::median(empty), bench::median(ratios),
                 ratios.empty() ? 0.0 : *std::min_element(ratios.begin(), ratios.end()),
                 ratios.empty() ? 0.0 : *std::max_element(ratios.begin(), ratios.end()));
     std::printf("  with the globe: the shell's first frame %.1f ms, the diver's site cells %.1f ms\n",
-                median(shellWithGlobe), median(cells));
+                bench::median(shellWithGlobe), bench::median(cells));
 }
 
 } // namespace
@@ -414,14 +407,16 @@ int main(int argc, char **argv) {
             for (qsizetype i = 0; i < points.size(); ++i) {
                 const double phi = points[i].latitude * rad, dl = (points[i].longitude - lon) * rad;
                 const double cosc = s0 * std::sin(phi) + c0 * std::cos(phi) * std::cos(dl);
-                out[size_t(i)] = cosc > 0 ? QPointF(800 + r * std::cos(phi) * std::sin(dl),
-                                                    500 - r * (c0 * std::sin(phi) - s0 * std::cos(phi) * std::cos(dl)))
-                                          : QPointF(-1, -1);
+                out[size_t(i)] =
+                    cosc > 0 ? QPointF(800 + r * std::cos(phi) * std::sin(dl),
+                                       500 - r * (c0 * std::sin(phi) - s0 * std::cos(phi) * std::cos(dl)))
+                             : QPointF(-1, -1);
             }
             bench::sink = out[0].x();
         });
-        std::printf("placing 5000 points: %.3f ms a frame, plain loop %.3f ms, ratio %.2f (target <= 3, < 2 ms)\n", placed,
-                    plain, placed / plain);
+        std::printf(
+            "placing 5000 points: %.3f ms a frame, plain loop %.3f ms, ratio %.2f (target <= 3, < 2 ms)\n",
+            placed, plain, placed / plain);
     }
 
     // (2) Spinning.

@@ -11,6 +11,8 @@
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/test/bench/bench_globe_search
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
+#include "benchsettle.h"
+#include "benchtiming.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"
 #include "features/globe/globeselectioncontroller.h"
@@ -43,28 +45,37 @@ constexpr int kRounds = 9;
 // The service's answer: sites of every layer, places and schools, in the sections the
 // discovery rows group by.
 QByteArray hitsAnswer() {
-    const QString photo = QStringLiteral("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGPQyp8OAAH3ATEdPoPNAAAAAElFTkSuQmCC");
+    const QString photo = QStringLiteral(
+        "data:image/"
+        "png;base64,"
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGPQyp8OAAH3ATEdPoPNAAAAAElFTkSuQmCC");
     static const char *kinds[] = {"site", "site", "place", "site", "site"};
     static const char *layers[] = {"own", "external", "", "other", "own"};
     static const char *sections[] = {"recent", "nearby", "popular", "last", ""};
     QByteArray items;
     for (int i = 0; i < kHits; ++i) {
-        QString item = QStringLiteral(R"({"kind":"%1","label":"Reef %2 Zeeland","subtitle":"%3 duiklocaties · Nederland",)"
-                                      R"("lat":%4,"lon":%5,"country_code":"NL","site_count":%6,"dive_count":%7)")
-                           .arg(QLatin1String(kinds[i % 5]))
-                           .arg(i)
-                           .arg(i % 40)
-                           .arg(51.0 + (i % 100) * 0.01)
-                           .arg(3.0 + (i % 100) * 0.01)
-                           .arg(i % 7)
-                           .arg(i % 11);
-        if (i % 5 == 2) item += QStringLiteral(R"(,"place_kind":"city")");
-        else item += QStringLiteral(R"(,"site_id":"s-%1","layer":"%2")").arg(i).arg(QLatin1String(layers[i % 5]));
+        QString item =
+            QStringLiteral(
+                R"({"kind":"%1","label":"Reef %2 Zeeland","subtitle":"%3 duiklocaties · Nederland",)"
+                R"("lat":%4,"lon":%5,"country_code":"NL","site_count":%6,"dive_count":%7)")
+                .arg(QLatin1String(kinds[i % 5]))
+                .arg(i)
+                .arg(i % 40)
+                .arg(51.0 + (i % 100) * 0.01)
+                .arg(3.0 + (i % 100) * 0.01)
+                .arg(i % 7)
+                .arg(i % 11);
+        if (i % 5 == 2)
+            item += QStringLiteral(R"(,"place_kind":"city")");
+        else
+            item +=
+                QStringLiteral(R"(,"site_id":"s-%1","layer":"%2")").arg(i).arg(QLatin1String(layers[i % 5]));
         if (i % 3 == 0) item += QStringLiteral(R"(,"region":"Zeeland")");
         // Every hit has a picture, inline: a row without one would show its country's flag
         // from the flag service outside.
         item += QStringLiteral(R"(,"photo_url":"%1")").arg(photo);
-        if (*sections[i % 5]) item += QStringLiteral(R"(,"section":"%1")").arg(QLatin1String(sections[i % 5]));
+        if (*sections[i % 5])
+            item += QStringLiteral(R"(,"section":"%1")").arg(QLatin1String(sections[i % 5]));
         items += (i ? "," : "") + item.toUtf8() + "}";
     }
     return "{\"items\":[" + items + "]}";
@@ -88,18 +99,24 @@ public:
     QVariant data(const QModelIndex &index, int role) const override {
         const Row &row = m_rows[size_t(index.row())];
         switch (role) {
-        case Qt::UserRole: return QStringLiteral("plain-%1").arg(index.row());
-        case Qt::UserRole + 2: return row.title;
-        case Qt::UserRole + 3: return row.subtitle;
-        case Qt::UserRole + 7: return index.row();
-        case Qt::UserRole + 8: return false;
-        default: return QString();
+        case Qt::UserRole:
+            return QStringLiteral("plain-%1").arg(index.row());
+        case Qt::UserRole + 2:
+            return row.title;
+        case Qt::UserRole + 3:
+            return row.subtitle;
+        case Qt::UserRole + 7:
+            return index.row();
+        case Qt::UserRole + 8:
+            return false;
+        default:
+            return QString();
         }
     }
     QHash<int, QByteArray> roleNames() const override {
-        return {{Qt::UserRole, "rowKey"},          {Qt::UserRole + 1, "key"},        {Qt::UserRole + 2, "title"},
-                {Qt::UserRole + 3, "subtitle"},    {Qt::UserRole + 4, "photo"},      {Qt::UserRole + 5, "icon"},
-                {Qt::UserRole + 6, "countryCode"}, {Qt::UserRole + 7, "entry"},      {Qt::UserRole + 8, "active"},
+        return {{Qt::UserRole, "rowKey"},          {Qt::UserRole + 1, "key"},    {Qt::UserRole + 2, "title"},
+                {Qt::UserRole + 3, "subtitle"},    {Qt::UserRole + 4, "photo"},  {Qt::UserRole + 5, "icon"},
+                {Qt::UserRole + 6, "countryCode"}, {Qt::UserRole + 7, "entry"},  {Qt::UserRole + 8, "active"},
                 {Qt::UserRole + 9, "catalogKey"},  {Qt::UserRole + 10, "header"}};
     }
 
@@ -110,7 +127,8 @@ private:
 void plainFilter(const QList<GlobeSearchHit> &hits, const QString &query, PlainRows &model) {
     std::vector<PlainRows::Row> rows;
     for (const GlobeSearchHit &hit : hits)
-        if (hit.label.contains(query, Qt::CaseInsensitive)) rows.push_back({hit.label, hit.subtitle.value_or(QString())});
+        if (hit.label.contains(query, Qt::CaseInsensitive))
+            rows.push_back({hit.label, hit.subtitle.value_or(QString())});
     model.reset(std::move(rows));
 }
 
@@ -125,7 +143,8 @@ Timing keyToFrame(QQuickWindow *window, const std::function<void()> &press) {
     std::atomic<qint64> swappedNs = -1;
     QElapsedTimer clock;
     const auto sync = QObject::connect(
-        window, &QQuickWindow::beforeSynchronizing, window, [&] { synced = synced || handled; }, Qt::DirectConnection);
+        window, &QQuickWindow::beforeSynchronizing, window, [&] { synced = synced || handled; },
+        Qt::DirectConnection);
     const auto swap = QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [&] {
@@ -154,26 +173,6 @@ Timing keyToFrame(QQuickWindow *window, const std::function<void()> &press) {
     edited();
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Runs the window, the application's clock with it, until the condition holds.
-bool settleUntil(testing::FakePlatform &platform, const std::function<bool()> &condition, int limitMs = 20'000) {
-    QElapsedTimer timer;
-    timer.start();
-    qint64 last = 0;
-    while (!condition()) {
-        if (timer.elapsed() > limitMs) return false;
-        QTest::qWait(5);
-        platform.clock.advanceMs(timer.elapsed() - last);
-        last = timer.elapsed();
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -194,7 +193,8 @@ int main(int argc, char **argv) {
         return request.query.queryItemValue(QStringLiteral("q")).isEmpty() ? reply.after(1'500) : reply;
     });
     service.route("GET", "/operators/directory/search", FakeReply::json(200, R"({"items":[]})"));
-    const QList<GlobeSearchHit> hits = GlobeSearchResult::fromJson(nlohmann::ordered_json::parse(answer.toStdString())).items;
+    const QList<GlobeSearchHit> hits =
+        GlobeSearchResult::fromJson(nlohmann::ordered_json::parse(answer.toStdString())).items;
 
     HttpPelarvindeApi::Options options;
     options.baseUrl = service.baseUrl().toString();
@@ -213,7 +213,8 @@ int main(int argc, char **argv) {
     PlainRows plain;
 
     testing::QmlHarness harness(QSize(1600, 1000));
-    QQuickItem *root = harness.loadData(R"(import QtQuick
+    QQuickItem *root =
+        harness.loadData(R"(import QtQuick
 import QtQuick.Controls.Basic
 import Pelarvinde
 Item {
@@ -246,9 +247,9 @@ Item {
         }
     }
 })",
-                                        {{QStringLiteral("searchState"), QVariant::fromValue(&search)},
-                                         {QStringLiteral("searchOpener"), QVariant::fromValue(&opener)},
-                                         {QStringLiteral("plainRows"), QVariant::fromValue<QObject *>(&plain)}});
+                         {{QStringLiteral("searchState"), QVariant::fromValue(&search)},
+                          {QStringLiteral("searchOpener"), QVariant::fromValue(&opener)},
+                          {QStringLiteral("plainRows"), QVariant::fromValue<QObject *>(&plain)}});
     if (!root) {
         std::printf("the palette did not load: %s\n", qPrintable(harness.error()));
         return 1;
@@ -262,12 +263,13 @@ Item {
     // The palette open on an empty field, the suggestions in.
     opener.open();
     field->forceActiveFocus();
-    if (!settleUntil(platform, [&] { return search.entryCount() > kHits / 2; })) {
+    if (!bench::settleUntil(platform, [&] { return search.entryCount() > kHits / 2; })) {
         std::printf("the suggestions did not come: %d entries\n", search.entryCount());
         return 1;
     }
     const auto typed = [&](const QString &text) {
-        return settleUntil(platform, [&] { return !search.isBusy() && search.query() == text && search.entryCount() > 0; });
+        return bench::settleUntil(
+            platform, [&] { return !search.isBusy() && search.query() == text && search.entryCount() > 0; });
     };
 
     std::vector<double> emptyPalette, emptyPlain, letterPalette, letterPlain, emptyHandled, letterHandled,
@@ -287,7 +289,7 @@ Item {
         harness.settle();
         const Timing emptied = keyToFrame(window, [&] { paletteKey(window, Qt::Key_Backspace); });
         // The suggestions' late answer lands outside the timing.
-        settleUntil(platform, [&] { return !search.isBusy(); });
+        bench::settleUntil(platform, [&] { return !search.isBusy(); });
         QTest::qWait(1'700);
 
         // The plain loop, with the same keys.
@@ -302,7 +304,8 @@ Item {
         QTest::keyClick(window, 'r');
         plainEdited();
         harness.settle();
-        const Timing plainEmptied = keyToFrame(window, [&] { plainKey(window, Qt::Key_Backspace, plainEdited); });
+        const Timing plainEmptied =
+            keyToFrame(window, [&] { plainKey(window, Qt::Key_Backspace, plainEdited); });
         harness.settle();
         if (round == 0) continue; // warming up
         letterPalette.push_back(letter.frameMs);
@@ -314,14 +317,14 @@ Item {
         emptyPlain.push_back(plainEmptied.frameMs);
         emptyPlainHandled.push_back(plainEmptied.handledMs);
     }
-    const double ep = median(emptyPalette), eb = median(emptyPlain);
-    const double lp = median(letterPalette), lb = median(letterPlain);
+    const double ep = bench::median(emptyPalette), eb = bench::median(emptyPlain);
+    const double lp = bench::median(letterPalette), lb = bench::median(letterPlain);
     std::printf("globe search, %d hits, one keystroke to its frame (median of %d rounds)\n", kHits, kRounds);
     std::printf("  emptying the field, discovery rows: %7.2f ms (handled in %6.2f ms), plain loop %7.2f ms "
                 "(handled in %6.2f ms), ratio %.2f (target <= 2.00, < 16 ms)\n",
-                ep, median(emptyHandled), eb, median(emptyPlainHandled), ep / eb);
+                ep, bench::median(emptyHandled), eb, bench::median(emptyPlainHandled), ep / eb);
     std::printf("  a letter while the answer is shown: %7.2f ms (handled in %6.2f ms), plain loop %7.2f ms "
                 "(handled in %6.2f ms), ratio %.2f\n",
-                lp, median(letterHandled), lb, median(letterPlainHandled), lp / lb);
+                lp, bench::median(letterHandled), lb, bench::median(letterPlainHandled), lp / lb);
     return 0;
 }
