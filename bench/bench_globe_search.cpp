@@ -1,116 +1,330 @@
-// One keystroke of the globe's search palette over 10,000 hits (recent searches and
-// suggestions, sites, places and schools): grouping into rows, picking the picture strip,
-// writing every row's texts and applying them to the palette's list model, against a
-// plain loop that filters the same hits by label and applies one map per match.
-// Targets: at most twice the plain loop, and under 16 ms (one frame).
+// One keystroke of the globe's search palette with 10,000 hits in hand, grouped and drawn:
+// the real search state and palette in a window, timed from the key press to the frame
+// that shows the palette anew. Two keys: the one that empties the field, after which the
+// account's recent searches and the service's suggestions (10,000 of them) are grouped
+// into the discovery rows; and a letter typed while the answer for the query before it is
+// shown (10,000 hits, grouped by layer), whose own answer is still on its way.
+// The yardstick is a plain loop that filters the same hits by their label into rows of two
+// texts, shown by the same row view in the same window, timed the same way.
+// Targets: at most twice the plain loop, and under 16 ms (one frame). Run it under Xvfb
+// for a real renderer:
+//   xvfb-run -a -s "-screen 0 1600x1000x24" build/test/bench/bench_globe_search
+#include "api/httppelarvindeapi.h"
+#include "api/records/session.h"
+#include "benchsettle.h"
 #include "benchtiming.h"
-#include "features/globe/search/globesearchrows.h"
+#include "fakeplatform.h"
+#include "fakeservice.h"
+#include "features/globe/globeselectioncontroller.h"
+#include "features/globe/search/globesearchstate.h"
 #include "l10n/uicopy.h"
-#include "root/keyedlistmodel.h"
+#include "qmlharness.h"
+#include "shell/globeselection.h"
 
-#include <QCoreApplication>
-#include <QVariantMap>
+#include <QAbstractListModel>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+using testing::FakeReply;
 
 namespace {
 
 constexpr int kHits = 10'000;
+constexpr int kRounds = 9;
 
-QList<GlobeSearchHit> benchHits() {
-    static const char *kinds[] = {"site", "site", "place", "operator", "site"};
-    static const char *layers[] = {"own", "external", "", "operator", "other"};
+// The service's answer: sites of every layer, places and schools, in the sections the
+// discovery rows group by.
+QByteArray hitsAnswer() {
+    const QString photo = QStringLiteral(
+        "data:image/"
+        "png;base64,"
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGPQyp8OAAH3ATEdPoPNAAAAAElFTkSuQmCC");
+    static const char *kinds[] = {"site", "site", "place", "site", "site"};
+    static const char *layers[] = {"own", "external", "", "other", "own"};
     static const char *sections[] = {"recent", "nearby", "popular", "last", ""};
-    QList<GlobeSearchHit> hits;
-    hits.reserve(kHits);
+    QByteArray items;
     for (int i = 0; i < kHits; ++i) {
-        GlobeSearchHit h;
-        h.kind = QString::fromLatin1(kinds[i % 5]);
-        if (h.kind == QLatin1String("place")) h.placeKind = QStringLiteral("city");
-        if (h.kind != QLatin1String("place")) h.siteId = QStringLiteral("s-%1").arg(i);
-        if (*layers[i % 5]) h.layer = QString::fromLatin1(layers[i % 5]);
-        h.label = QStringLiteral("Reef %1 Zeeland").arg(i);
-        h.subtitle = QStringLiteral("%1 duiklocaties · Nederland").arg(i % 40);
-        h.position = {51.0 + (i % 100) * 0.01, 3.0 + (i % 100) * 0.01};
-        h.countryCode = QStringLiteral("NL");
-        h.region = i % 3 == 0 ? std::optional<QString>(QStringLiteral("Zeeland")) : std::nullopt;
-        h.siteCount = i % 7;
-        h.diveCount = i % 11;
-        if (i % 4 == 0) h.photoUrl = QStringLiteral("https://media.example/%1.jpg").arg(i);
-        if (*sections[i % 5]) h.section = QString::fromLatin1(sections[i % 5]);
-        hits << h;
+        QString item =
+            QStringLiteral(
+                R"({"kind":"%1","label":"Reef %2 Zeeland","subtitle":"%3 duiklocaties · Nederland",)"
+                R"("lat":%4,"lon":%5,"country_code":"NL","site_count":%6,"dive_count":%7)")
+                .arg(QLatin1String(kinds[i % 5]))
+                .arg(i)
+                .arg(i % 40)
+                .arg(51.0 + (i % 100) * 0.01)
+                .arg(3.0 + (i % 100) * 0.01)
+                .arg(i % 7)
+                .arg(i % 11);
+        if (i % 5 == 2)
+            item += QStringLiteral(R"(,"place_kind":"city")");
+        else
+            item +=
+                QStringLiteral(R"(,"site_id":"s-%1","layer":"%2")").arg(i).arg(QLatin1String(layers[i % 5]));
+        if (i % 3 == 0) item += QStringLiteral(R"(,"region":"Zeeland")");
+        // Every hit has a picture, inline: a row without one would show its country's flag
+        // from the flag service outside.
+        item += QStringLiteral(R"(,"photo_url":"%1")").arg(photo);
+        if (*sections[i % 5])
+            item += QStringLiteral(R"(,"section":"%1")").arg(QLatin1String(sections[i % 5]));
+        items += (i ? "," : "") + item.toUtf8() + "}";
     }
-    return hits;
+    return "{\"items\":[" + items + "]}";
 }
 
-// What the palette does for one keystroke with the hits in hand.
-int paletteRebuild(const QList<GlobeSearchHit> &hits, bool emptyQuery, KeyedListModel &rows, KeyedListModel &cards) {
-    const QList<GlobeSearchRow> grouped = globesearch::rowsFor(hits, emptyQuery);
-    const QList<GlobeSearchHit> strip = globesearch::suggestionHits(hits);
-    QList<QVariantMap> cardMaps;
-    for (const GlobeSearchHit &hit : strip)
-        cardMaps << QVariantMap{{QStringLiteral("rowKey"), hit.siteId.value_or(hit.label)},
-                                {QStringLiteral("title"), globesearch::titleOf(hit)},
-                                {QStringLiteral("placeLine"), globesearch::placeLine(hit)}};
-    QList<QVariantMap> rowMaps;
-    rowMaps.reserve(grouped.size());
-    int n = 0;
-    for (const GlobeSearchRow &row : grouped) {
-        if (!row.hit) {
-            rowMaps << QVariantMap{{QStringLiteral("rowKey"), QStringLiteral("h-") + row.header},
-                                   {QStringLiteral("header"), row.header}};
-            continue;
+// The yardstick's rows: a title and a second line a row, nothing else worked out.
+class PlainRows : public QAbstractListModel {
+public:
+    struct Row {
+        QString title;
+        QString subtitle;
+    };
+    void reset(std::vector<Row> rows) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override {
+        const Row &row = m_rows[size_t(index.row())];
+        switch (role) {
+        case Qt::UserRole:
+            return QStringLiteral("plain-%1").arg(index.row());
+        case Qt::UserRole + 2:
+            return row.title;
+        case Qt::UserRole + 3:
+            return row.subtitle;
+        case Qt::UserRole + 7:
+            return index.row();
+        case Qt::UserRole + 8:
+            return false;
+        default:
+            return QString();
         }
-        rowMaps << QVariantMap{{QStringLiteral("rowKey"), QStringLiteral("r%1").arg(n++)},
-                               {QStringLiteral("title"), globesearch::titleOf(*row.hit)},
-                               {QStringLiteral("subtitle"), globesearch::hitSubtitle(*row.hit)}};
     }
-    cards.setRows(cardMaps);
-    rows.setRows(rowMaps);
-    return int(rowMaps.size() + cardMaps.size());
-}
+    QHash<int, QByteArray> roleNames() const override {
+        return {{Qt::UserRole, "rowKey"},          {Qt::UserRole + 1, "key"},    {Qt::UserRole + 2, "title"},
+                {Qt::UserRole + 3, "subtitle"},    {Qt::UserRole + 4, "photo"},  {Qt::UserRole + 5, "icon"},
+                {Qt::UserRole + 6, "countryCode"}, {Qt::UserRole + 7, "entry"},  {Qt::UserRole + 8, "active"},
+                {Qt::UserRole + 9, "catalogKey"},  {Qt::UserRole + 10, "header"}};
+    }
 
-int plainFilter(const QList<GlobeSearchHit> &hits, const QString &query, KeyedListModel &rows) {
-    QList<QVariantMap> maps;
-    int n = 0;
+private:
+    std::vector<Row> m_rows;
+};
+
+void plainFilter(const QList<GlobeSearchHit> &hits, const QString &query, PlainRows &model) {
+    std::vector<PlainRows::Row> rows;
     for (const GlobeSearchHit &hit : hits)
         if (hit.label.contains(query, Qt::CaseInsensitive))
-            maps << QVariantMap{{QStringLiteral("rowKey"), QStringLiteral("r%1").arg(n++)},
-                                {QStringLiteral("title"), hit.label},
-                                {QStringLiteral("subtitle"), hit.subtitle.value_or(QString())}};
-    rows.setRows(maps);
-    return int(maps.size());
+            rows.push_back({hit.label, hit.subtitle.value_or(QString())});
+    model.reset(std::move(rows));
+}
+
+struct Timing {
+    double handledMs = -1; // the key's own handling
+    double frameMs = -1;   // to the frame that shows what it changed
+};
+
+// Presses the key and waits for the first frame whose state was taken after its handling.
+Timing keyToFrame(QQuickWindow *window, const std::function<void()> &press) {
+    std::atomic<bool> handled = false, synced = false;
+    std::atomic<qint64> swappedNs = -1;
+    QElapsedTimer clock;
+    const auto sync = QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window, [&] { synced = synced || handled; },
+        Qt::DirectConnection);
+    const auto swap = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [&] {
+            if (synced && swappedNs < 0) swappedNs = clock.nsecsElapsed();
+        },
+        Qt::DirectConnection);
+    clock.start();
+    press();
+    Timing t;
+    t.handledMs = double(clock.nsecsElapsed()) / 1e6;
+    handled = true;
+    window->update();
+    if (!QTest::qWaitFor([&] { return swappedNs >= 0; }, 5'000)) std::printf("no frame came after the key\n");
+    QObject::disconnect(sync);
+    QObject::disconnect(swap);
+    t.frameMs = swappedNs < 0 ? -1 : double(swappedNs) / 1e6;
+    return t;
+}
+
+// The keys, named so that a profiler can tell the two apart.
+[[gnu::noinline]] void paletteKey(QQuickWindow *window, int key) {
+    QTest::keyClick(window, Qt::Key(key));
+}
+[[gnu::noinline]] void plainKey(QQuickWindow *window, int key, const std::function<void()> &edited) {
+    QTest::keyClick(window, Qt::Key(key));
+    edited();
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
+    testing::FakePlatform platform;
     UiCopy::bind(QStringLiteral("en"));
-    const QList<GlobeSearchHit> hits = benchHits();
-    const QList<QByteArray> roles{"rowKey", "header", "title", "subtitle", "placeLine"};
-    KeyedListModel baselineRows("rowKey", roles), rows("rowKey", roles), cards("rowKey", roles);
-    int shown = 0;
-    // Each round starts from an empty list, as a new query does.
-    const double baseline = bench::medianMs(9, [&] {
-        baselineRows.setRows({});
-        shown = plainFilter(hits, QStringLiteral("reef"), baselineRows);
+
+    testing::FakeService service;
+    if (!service.start()) {
+        std::printf("the fake service did not start\n");
+        return 1;
+    }
+    const QByteArray answer = hitsAnswer();
+    // The suggestions of an empty field come late, so that their answer never lands inside
+    // a timed keystroke.
+    service.route("GET", "/globe/search", [answer](const testing::FakeRequest &request) {
+        FakeReply reply = FakeReply::json(200, answer);
+        return request.query.queryItemValue(QStringLiteral("q")).isEmpty() ? reply.after(1'500) : reply;
     });
-    int grouped = 0;
-    const double palette = bench::medianMs(9, [&] {
-        rows.setRows({});
-        cards.setRows({});
-        grouped = paletteRebuild(hits, false, rows, cards);
-    });
-    const double discovery = bench::medianMs(9, [&] {
-        rows.setRows({});
-        cards.setRows({});
-        (void)paletteRebuild(hits, true, rows, cards);
-    });
-    bench::sink = shown + grouped;
-    std::printf("globe search, %d hits for one keystroke\n", kHits);
-    std::printf("  plain filter loop (baseline): %8.2f ms, %d rows\n", baseline, shown);
-    std::printf("  grouped rows and strip:       %8.2f ms, %d rows  ratio %.2f (target <= 2.00, < 16 ms)\n", palette,
-                grouped, palette / baseline);
-    std::printf("  empty query, discovery rows:  %8.2f ms           ratio %.2f\n", discovery, discovery / baseline);
+    service.route("GET", "/operators/directory/search", FakeReply::json(200, R"({"items":[]})"));
+    const QList<GlobeSearchHit> hits =
+        GlobeSearchResult::fromJson(nlohmann::ordered_json::parse(answer.toStdString())).items;
+
+    HttpPelarvindeApi::Options options;
+    options.baseUrl = service.baseUrl().toString();
+    HttpPelarvindeApi api(QStringLiteral("linux"), nullptr, options);
+    Session session;
+    session.accessToken = QStringLiteral("tok");
+    session.userId = QStringLiteral("u1");
+    GlobeSelectionController selection;
+    selection.setActiveLayers({QStringLiteral("own"), QStringLiteral("external"), QStringLiteral("other")});
+    GlobeSearchState::Services services;
+    services.api = &api;
+    services.session = [&session] { return session; };
+    services.prefs = &platform.preferences;
+    GlobeSearchState search(std::move(services), &selection);
+    GlobeSearchController opener;
+    PlainRows plain;
+
+    testing::QmlHarness harness(QSize(1600, 1000));
+    QQuickItem *root =
+        harness.loadData(R"(import QtQuick
+import QtQuick.Controls.Basic
+import Pelarvinde
+Item {
+    id: root
+    required property GlobeSearchState searchState
+    required property GlobeSearchController searchOpener
+    required property var plainRows
+    GlobeSearchBar {
+        x: 40
+        y: 24
+        width: 720
+        state: root.searchState
+        opener: root.searchOpener
+    }
+    TextField {
+        objectName: "plain-field"
+        x: 840
+        y: 24
+        width: 720
+    }
+    PelarListView {
+        x: 840
+        y: 90
+        width: 720
+        height: 760
+        clip: true
+        model: root.plainRows
+        delegate: GlobeSearchRow {
+            width: ListView.view.width
+        }
+    }
+})",
+                         {{QStringLiteral("searchState"), QVariant::fromValue(&search)},
+                          {QStringLiteral("searchOpener"), QVariant::fromValue(&opener)},
+                          {QStringLiteral("plainRows"), QVariant::fromValue<QObject *>(&plain)}});
+    if (!root) {
+        std::printf("the palette did not load: %s\n", qPrintable(harness.error()));
+        return 1;
+    }
+    QQuickWindow *window = harness.window();
+    QQuickItem *field = harness.find(QStringLiteral("search-field"));
+    QQuickItem *plainField = harness.find(QStringLiteral("plain-field"));
+    // The yardstick's field is filtered for by hand after each of its keys.
+    auto plainEdited = [&] { plainFilter(hits, plainField->property("text").toString(), plain); };
+
+    // The palette open on an empty field, the suggestions in.
+    opener.open();
+    field->forceActiveFocus();
+    if (!bench::settleUntil(platform, [&] { return search.entryCount() > kHits / 2; })) {
+        std::printf("the suggestions did not come: %d entries\n", search.entryCount());
+        return 1;
+    }
+    const auto typed = [&](const QString &text) {
+        return bench::settleUntil(
+            platform, [&] { return !search.isBusy() && search.query() == text && search.entryCount() > 0; });
+    };
+
+    std::vector<double> emptyPalette, emptyPlain, letterPalette, letterPlain, emptyHandled, letterHandled,
+        emptyPlainHandled, letterPlainHandled;
+    for (int round = 0; round < kRounds + 1; ++round) {
+        // The palette: "r" and its answer, then "e" typed, then the field emptied.
+        field->forceActiveFocus();
+        QTest::keyClick(window, 'r');
+        if (!typed(QStringLiteral("r"))) {
+            std::printf("no answer for the query\n");
+            return 1;
+        }
+        harness.settle();
+        const Timing letter = keyToFrame(window, [&] { paletteKey(window, Qt::Key_E); });
+        QTest::keyClick(window, Qt::Key_Backspace);
+        typed(QStringLiteral("r"));
+        harness.settle();
+        const Timing emptied = keyToFrame(window, [&] { paletteKey(window, Qt::Key_Backspace); });
+        // The suggestions' late answer lands outside the timing.
+        bench::settleUntil(platform, [&] { return !search.isBusy(); });
+        QTest::qWait(1'700);
+
+        // The plain loop, with the same keys.
+        plainField->forceActiveFocus();
+        QTest::keyClick(window, 'r');
+        plainEdited();
+        harness.settle();
+        const Timing plainLetter = keyToFrame(window, [&] { plainKey(window, Qt::Key_E, plainEdited); });
+        QTest::keyClick(window, Qt::Key_Backspace);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        plainEdited();
+        QTest::keyClick(window, 'r');
+        plainEdited();
+        harness.settle();
+        const Timing plainEmptied =
+            keyToFrame(window, [&] { plainKey(window, Qt::Key_Backspace, plainEdited); });
+        harness.settle();
+        if (round == 0) continue; // warming up
+        letterPalette.push_back(letter.frameMs);
+        letterHandled.push_back(letter.handledMs);
+        emptyPalette.push_back(emptied.frameMs);
+        emptyHandled.push_back(emptied.handledMs);
+        letterPlain.push_back(plainLetter.frameMs);
+        letterPlainHandled.push_back(plainLetter.handledMs);
+        emptyPlain.push_back(plainEmptied.frameMs);
+        emptyPlainHandled.push_back(plainEmptied.handledMs);
+    }
+    const double ep = bench::median(emptyPalette), eb = bench::median(emptyPlain);
+    const double lp = bench::median(letterPalette), lb = bench::median(letterPlain);
+    std::printf("globe search, %d hits, one keystroke to its frame (median of %d rounds)\n", kHits, kRounds);
+    std::printf("  emptying the field, discovery rows: %7.2f ms (handled in %6.2f ms), plain loop %7.2f ms "
+                "(handled in %6.2f ms), ratio %.2f (target <= 2.00, < 16 ms)\n",
+                ep, bench::median(emptyHandled), eb, bench::median(emptyPlainHandled), ep / eb);
+    std::printf("  a letter while the answer is shown: %7.2f ms (handled in %6.2f ms), plain loop %7.2f ms "
+                "(handled in %6.2f ms), ratio %.2f\n",
+                lp, bench::median(letterHandled), lb, bench::median(letterPlainHandled), lp / lb);
     return 0;
 }

@@ -9,6 +9,13 @@ namespace bench {
 
 inline volatile double sink = 0; // keeps the work from being optimised away
 
+// The middle value (the upper one of an even count); -1 for none.
+inline double median(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // The median of several runs, in milliseconds.
 inline double medianMs(int runs, const std::function<void()> &work) {
     std::vector<double> times;

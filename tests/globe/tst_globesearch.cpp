@@ -7,6 +7,7 @@
 #include "l10n/uicopy.h"
 #include "testregistry.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace testing;
@@ -19,9 +20,11 @@ const QByteArray searchAnswer = R"({"query":"x","items":[
  {"kind":"place","place_kind":"city","label":"Zierikzee","lat":51.65,"lon":3.92,"bbox":"3.91,51.64,3.93,51.66","site_count":2}
 ]})";
 
-QStringList searchKeys(KeyedListModel *model, const char *role = "key") {
+// A role of every row, as the palette's list reads it.
+QStringList searchKeys(QAbstractItemModel *model, const char *role = "key") {
+    const int id = model->roleNames().key(role, -1);
     QStringList out;
-    for (const QVariantMap &row : model->rows()) out << row.value(QString::fromLatin1(role)).toString();
+    for (int i = 0; i < model->rowCount(); ++i) out << model->data(model->index(i, 0), id).toString();
     return out;
 }
 
@@ -152,6 +155,46 @@ private Q_SLOTS:
         QVERIFY(asked);
         QCOMPARE(asked->globeZoom, 2.6);
         QCOMPARE(asked->mapZoom, std::nullopt);
+    }
+
+    void theMarkFollowsTheArrowsAndAKeystrokeBeforeItsAnswerKeepsTheRows() {
+        SearchFixture f;
+        f.bar().open();
+        f.bar().setQuery(QStringLiteral("z"));
+        f.pass(240);
+        QTRY_VERIFY(!f.bar().isBusy() && f.bar().entryCount() > 0);
+        QAbstractItemModel *rows = f.bar().rows();
+        const QList<GlobeSearchHit> entries = f.bar().entries();
+        const auto marked = [&] {
+            QList<int> out;
+            const QStringList active = searchKeys(rows, "active"), entry = searchKeys(rows, "entry");
+            for (int i = 0; i < active.size(); ++i)
+                if (active[i] == QLatin1String("true")) out << entry[i].toInt();
+            return out;
+        };
+        // A row is marked when the first entry with its hit is the keyboard's: a hit the strip
+        // shows too is marked on its card and its row, a repeat further down is not.
+        for (int step = 0; step < entries.size(); ++step) {
+            QList<int> expected;
+            for (int e = int(f.bar().suggestions()->rows().size()); e < entries.size(); ++e) {
+                int first = 0;
+                while (!globesearch::sameEntry(entries[first], entries[e])) ++first;
+                if (first == f.bar().activeEntry()) expected << e;
+            }
+            QCOMPARE(marked(), expected);
+            f.bar().moveActive(1);
+        }
+
+        // The next letter's answer is on its way: the rows stay as they are.
+        const QStringList before = searchKeys(rows, "rowKey");
+        QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+        f.bar().setQuery(QStringLiteral("zi"));
+        QCOMPARE(searchKeys(rows, "rowKey"), before);
+        QCOMPARE(reset.size() + removed.size(), 0);
+        f.pass(240);
+        QTRY_VERIFY(!f.bar().isBusy());
+        QCOMPARE(searchKeys(rows, "rowKey"), before);
     }
 
     void recentSearchesDedupeCapAndBelongToTheirAccount() {

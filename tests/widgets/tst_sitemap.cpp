@@ -2,6 +2,7 @@
 // service: the layout across the date line, the User-Agent of every request, the plain
 // square of a failed tile, and zooming and panning around the right place.
 #include "fakeservice.h"
+#include "qmlharness.h"
 #include "testregistry.h"
 #include "widgets/map/maptilecache.h"
 #include "widgets/map/sitemapcanvas.h"
@@ -12,6 +13,9 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QPointingDevice>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -222,6 +226,53 @@ private Q_SLOTS:
         canvas.doubleTap(at);
         QCOMPARE(canvas.zoom(), 9);
         QVERIFY(std::abs(canvas.geoAt(at).y() - tapPlace.y()) < 1e-6);
+    }
+
+    // The same rules from a touch screen's own events on the interactive map: two fingers
+    // take hold, then spread by the scale while their middle moves 40 px to the right.
+    void twoFingersOnTheMapZoomByTheirSpread_data() {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("zoom");
+        QTest::newRow("1.1 only pans") << 1.1 << 12;
+        QTest::newRow("1.3 zooms in one level") << 1.3 << 13;
+    }
+    void twoFingersOnTheMapZoomByTheirSpread() {
+        QFETCH(double, scale);
+        QFETCH(int, zoom);
+        static QPointingDevice *touch = QTest::createTouchDevice();
+        testing::QmlHarness harness(QSize(800, 600));
+        QQuickItem *map = harness.loadData(R"(import QtQuick
+import Pelarvinde
+SiteMapPreview {
+    key: "touch-map"
+    mapHeight: 600
+    latitude: 52.1
+    longitude: 4.3
+    interactive: true
+})");
+        QVERIFY2(map, qPrintable(harness.error()));
+        harness.settle();
+        QCOMPARE(map->property("zoom").toInt(), 12);
+        const double latitude = map->property("centreLatitude").toDouble();
+        const double longitude = map->property("centreLongitude").toDouble();
+        QWindow *window = harness.window();
+        const auto fingers = [&](double spread, double shift) {
+            return std::pair{QPointF(400 + shift - spread / 2, 300).toPoint(), QPointF(400 + shift + spread / 2, 300).toPoint()};
+        };
+        auto [a, b] = fingers(200, 0);
+        QTest::touchEvent(window, touch).press(0, a).press(1, b);
+        QTest::qWait(20);
+        std::tie(a, b) = fingers(240, 0);
+        QTest::touchEvent(window, touch).move(0, a).move(1, b);
+        QTest::qWait(20);
+        std::tie(a, b) = fingers(240 * scale, 40);
+        QTest::touchEvent(window, touch).move(0, a).move(1, b);
+        QTest::qWait(20);
+        QTest::touchEvent(window, touch).release(0, a).release(1, b);
+        QTRY_COMPARE(map->property("zoom").toInt(), zoom);
+        // The map moved with the fingers' middle: west of where it was centred.
+        QVERIFY(map->property("centreLongitude").toDouble() < longitude - 1e-4);
+        QVERIFY(std::abs(map->property("centreLatitude").toDouble() - latitude) < 1e-3);
     }
 
     // The pin takes the short way round the world.

@@ -234,13 +234,16 @@ FocusScope {
                     // itself is as tall as its content.
                     height: Math.max(0, Math.min(contentHeight, Math.min(layer.room, layer.cap) - y - 2 * AppTheme.spaceM))
                     clip: true
+                    // A new answer hands the rows' delegates on rather than making them again:
+                    // each row with a picture holds a masked layer.
+                    reuseItems: true
                     model: bar.state.rows
                     delegate: GlobeSearchRow {
                         required property int index
                         width: ListView.view.width
                         onChosen: entry => bar.state.chooseEntry(entry)
                         // The keyboard's entry stays in view as the arrows move it.
-                        onActiveChanged: if (active) ListView.view.positionViewAtIndex(index, ListView.Contain)
+                        onActiveChanged: if (active && ListView.view) ListView.view.positionViewAtIndex(index, ListView.Contain)
                     }
                 }
             }

@@ -62,7 +62,8 @@ Rectangle {
             CountryFlag {
                 anchors.centerIn: parent
                 visible: row.photo === "" && row.icon === "flag"
-                code: row.countryCode
+                // Asked of the flag service only when it shows.
+                code: visible ? row.countryCode : ""
                 size: AppTheme.iconSmall
             }
         }

@@ -7,6 +7,22 @@ import Pelarvinde
 // The keyboard: + and − zoom, the arrow keys turn the globe, Escape leaves the street map.
 FocusScope {
     id: page
+    // One finger on a touch screen, told to the page's state as it goes down, moves and lifts.
+    component GlobeTouchPoint: PointHandler {
+        property GlobePageState target: null
+        property int tracked: -1
+        acceptedDevices: PointerDevice.TouchScreen
+        onActiveChanged: {
+            if (active) {
+                tracked = point.id
+                target.touchDown(tracked, point.position.x, point.position.y)
+            } else if (tracked >= 0) {
+                target.touchEnd(tracked)
+                tracked = -1
+            }
+        }
+        onPointChanged: if (active && tracked >= 0) target.touchMove(tracked, point.position.x, point.position.y)
+    }
     required property GlobePageState state
     objectName: "globe-home"
     readonly property bool logMode: state.logMode
@@ -71,6 +87,16 @@ FocusScope {
                 onPointTapped: key => {
                     well.forceActiveFocus()
                     page.state.pinTapped(key)
+                }
+                // Each finger on the globe, followed without taking it from the turn or the
+                // pinch; above the cells and the globe's drag, so it sees a finger before
+                // they take it.
+                Item {
+                    anchors.fill: parent
+                    z: 100
+                    GlobeTouchPoint { target: page.state }
+                    GlobeTouchPoint { target: page.state }
+                    GlobeTouchPoint { target: page.state }
                 }
             }
         }

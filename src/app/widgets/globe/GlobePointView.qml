@@ -109,13 +109,15 @@ Item {
         anchors.centerIn: parent
         width: side
         height: side
-        // Drawn once at the hovered size and scaled down, so hovering swaps no picture.
-        readonly property real drawnSide: 64 + 2 * cell.ring
+        // Drawn at the size the cell rests at, and read without smoothing there: one texel a
+        // pixel is the least the renderer can do for each of a thousand overlapping cells.
+        // Growing on a hover or a selection it is smoothed until it rests again.
+        readonly property real drawnSide: Math.ceil(cell.diameter + 2 * cell.ring)
         source: !visible ? ""
               : "image://globering/%1/%2/%3/%4".arg("#163044").arg(ringColour.toString()).arg(cell.ring).arg(drawnSide)
                 + (cell.pointPhoto.length === 0 ? "/" + cell.pointColour.toString() : "")
         sourceSize.width: Math.ceil(drawnSide * Screen.devicePixelRatio)
-        smooth: true
+        smooth: Math.abs(width - drawnSide) > 0.01
         Behavior on side {
             enabled: !cell.reduceMotion
             NumberAnimation { duration: 220; easing.type: Easing.OutCubic }

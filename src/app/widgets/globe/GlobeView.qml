@@ -20,9 +20,10 @@ Item {
     signal wheelTurned(real deltaY)
     // A point was tapped: its key.
     signal pointTapped(string key)
+    // A pinch on a trackpad, by its scale since it began.
     signal pinched(real scale)
 
-    onBaseRadiusChanged: controller.baseRadius = baseRadius
+    onBaseRadiusChanged: if (controller) controller.baseRadius = baseRadius
     onWidthChanged: controller.viewResized(width, height)
     onHeightChanged: controller.viewResized(width, height)
     Component.onCompleted: {
@@ -143,14 +144,26 @@ Item {
             view.controller.dragEnd()
             if (!dragged) view.controller.tap(mouse.x, mouse.y)
         }
+        // A pinch took the finger over: the turn it began ends where it is.
+        onCanceled: view.controller.dragCancel()
         onWheel: wheel => {
             view.controller.wheel(wheel.angleDelta.y)
             view.wheelTurned(-wheel.angleDelta.y)
         }
     }
+    // Fingers on a touch screen zoom the sphere; whoever shows the view follows them itself.
     PinchHandler {
         target: null
         enabled: view.interactive
+        acceptedDevices: PointerDevice.TouchScreen
+        onActiveChanged: active ? view.controller.pinchStart() : view.controller.pinchEnd()
+        onActiveScaleChanged: view.controller.pinchUpdate(activeScale)
+    }
+    // So does a trackpad's pinch, which is also told by its scale.
+    PinchHandler {
+        target: null
+        enabled: view.interactive
+        acceptedDevices: PointerDevice.TouchPad
         onActiveChanged: active ? view.controller.pinchStart() : view.controller.pinchEnd()
         onActiveScaleChanged: {
             view.controller.pinchUpdate(activeScale)

@@ -240,6 +240,13 @@ void GlobeController::dragEnd() {
     ensureTicking();
 }
 
+void GlobeController::dragCancel() {
+    if (!m_dragAt) return;
+    m_dragAt.reset();
+    m_flingLat = m_flingLon = 0;
+    Q_EMIT settled();
+}
+
 void GlobeController::wheel(double angleDeltaY) {
     if (angleDeltaY == 0) return;
     m_motion.reset();

@@ -88,6 +88,8 @@ public:
     Q_INVOKABLE void dragStart(double x, double y);
     Q_INVOKABLE void dragMove(double x, double y);
     Q_INVOKABLE void dragEnd();
+    // The drag was taken over (a pinch): it ends without a fling.
+    Q_INVOKABLE void dragCancel();
     Q_INVOKABLE void wheel(double angleDeltaY);
     Q_INVOKABLE void pinchStart();
     Q_INVOKABLE void pinchUpdate(double scale);

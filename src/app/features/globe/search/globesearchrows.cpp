@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QSet>
 #include <QVariantMap>
-#include <functional>
 
 namespace globesearch {
 
@@ -17,17 +16,16 @@ namespace {
 
 using l10n::t;
 
-void searchAddGroup(QList<GlobeSearchRow> &rows, const QList<GlobeSearchHit> &hits, const char *headerKey,
-                    const std::function<bool(const GlobeSearchHit &)> &fits, int limit) {
-    QList<GlobeSearchRow> entries;
-    for (const GlobeSearchHit &hit : hits) {
-        if (!fits(hit)) continue;
-        if (limit > 0 && entries.size() >= limit) break;
-        entries << GlobeSearchRow{hit, {}};
+template <typename Fits>
+void searchAddGroup(QList<QPair<int, QString>> &rows, const QList<GlobeSearchHit> &hits, const char *headerKey,
+                    Fits fits, int limit) {
+    int taken = 0;
+    for (qsizetype i = 0; i < hits.size(); ++i) {
+        if (!fits(hits[i])) continue;
+        if (limit > 0 && taken >= limit) break;
+        if (taken++ == 0) rows.append({-1, t(headerKey)});
+        rows.append({int(i), QString()});
     }
-    if (entries.isEmpty()) return;
-    rows << GlobeSearchRow{std::nullopt, t(headerKey)};
-    rows << entries;
 }
 
 bool searchLayerIs(const GlobeSearchHit &hit, const char *layer) {
@@ -119,8 +117,19 @@ qint64 searchInteger(const JsonValue &v) {
 
 } // namespace
 
+bool sameEntry(const GlobeSearchHit &a, const GlobeSearchHit &b) {
+    return a.kind == b.kind && a.label == b.label && a.siteId == b.siteId;
+}
+
 QList<GlobeSearchRow> rowsFor(const QList<GlobeSearchHit> &hits, bool emptyQuery) {
     QList<GlobeSearchRow> rows;
+    for (const auto &[hit, header] : rowIndicesFor(hits, emptyQuery))
+        rows << (hit < 0 ? GlobeSearchRow{std::nullopt, header} : GlobeSearchRow{hits[hit], {}});
+    return rows;
+}
+
+QList<QPair<int, QString>> rowIndicesFor(const QList<GlobeSearchHit> &hits, bool emptyQuery) {
+    QList<QPair<int, QString>> rows;
     if (hits.isEmpty()) return rows;
     if (emptyQuery) {
         searchAddGroup(rows, hits, "recentSearches", [](const auto &h) { return searchSectionIs(h, "recent"); }, 3);
@@ -139,9 +148,12 @@ QList<GlobeSearchRow> rowsFor(const QList<GlobeSearchHit> &hits, bool emptyQuery
 }
 
 QList<GlobeSearchHit> suggestionHits(const QList<GlobeSearchHit> &hits) {
+    constexpr qsizetype kept = 8;
     QList<GlobeSearchHit> out;
     QSet<QString> seen;
+    // Collecting only appends, so it may stop once the strip is full.
     const auto collect = [&](const GlobeSearchHit &hit) {
+        if (out.size() >= kept) return;
         const QString key = hit.siteId ? *hit.siteId
                                        : hit.kind + QLatin1Char(':') + hit.label + QLatin1Char(':') +
                                              hit.countryCode.value_or(QString());
@@ -149,17 +161,16 @@ QList<GlobeSearchHit> suggestionHits(const QList<GlobeSearchHit> &hits) {
         seen.insert(key);
         out << hit;
     };
-    for (const GlobeSearchHit &hit : hits)
-        for (const GlobeSearchHit &preview : hit.preview)
+    for (qsizetype i = 0; i < hits.size() && out.size() < kept; ++i)
+        for (const GlobeSearchHit &preview : hits[i].preview)
             collect(preview);
-    for (const GlobeSearchHit &hit : hits)
-        if (hit.kind == QLatin1String("site")) collect(hit);
+    for (qsizetype i = 0; i < hits.size() && out.size() < kept; ++i)
+        if (hits[i].kind == QLatin1String("site")) collect(hits[i]);
     if (out.size() < 4)
         for (const GlobeSearchHit &hit : hits)
             if (hit.section == QLatin1String("popular") ||
                 (hit.isPlace() && hit.photoUrl && !hit.photoUrl->isEmpty()))
                 collect(hit);
-    if (out.size() > 8) out.resize(8);
     return out;
 }
 

@@ -21,8 +21,12 @@ namespace globesearch {
 
 inline constexpr int recentCap = 5;
 
+// One entry of the palette: the same kind, label and site.
+bool sameEntry(const GlobeSearchHit &a, const GlobeSearchHit &b);
 // The grouped rows for the hits the palette shows; an empty query gives the discovery groups.
 QList<GlobeSearchRow> rowsFor(const QList<GlobeSearchHit> &hits, bool emptyQuery);
+// The same rows, each naming its hit by its place in `hits` (-1 for a header).
+QList<QPair<int, QString>> rowIndicesFor(const QList<GlobeSearchHit> &hits, bool emptyQuery);
 // At most 8 hits for the picture strip, each once.
 QList<GlobeSearchHit> suggestionHits(const QList<GlobeSearchHit> &hits);
 

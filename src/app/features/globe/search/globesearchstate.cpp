@@ -12,14 +12,8 @@
 
 namespace {
 
-const QList<QByteArray> searchRowRoles{"rowKey", "header",      "key",   "title",  "subtitle",  "photo",
-                                       "icon",   "countryCode", "entry", "active", "catalogKey"};
 const QList<QByteArray> searchCardRoles{"rowKey", "key",         "placeKey", "title", "placeLine",
                                         "photo",  "countryCode", "icon",     "entry", "active"};
-
-bool searchSameEntry(const GlobeSearchHit &a, const GlobeSearchHit &b) {
-    return a.kind == b.kind && a.label == b.label && a.siteId == b.siteId;
-}
 
 } // namespace
 
@@ -27,7 +21,7 @@ GlobeSearchState::GlobeSearchState(Services services, GlobeSelectionController *
     : ScreenState(parent)
     , m_services(std::move(services))
     , m_controller(controller)
-    , m_rowModel(new KeyedListModel("rowKey", searchRowRoles, this))
+    , m_rowModel(new GlobeSearchRowModel(this))
     , m_suggestModel(new KeyedListModel("rowKey", searchCardRoles, this))
     , m_debounce(this, [this] { runDetached(searchRemote(m_pending), "globe search"); }) {
     reloadRecent();
@@ -37,6 +31,7 @@ void GlobeSearchState::reloadRecent() {
     const Session session = m_services.session ? m_services.session() : Session();
     if (!m_services.prefs) return;
     m_recent = globesearch::loadRecent(*m_services.prefs, session.userId.value_or(QString()));
+    m_discoveryHits = m_recent + m_discovery;
     rebuild();
 }
 
@@ -47,7 +42,7 @@ bool GlobeSearchState::isBusy() const {
 QList<GlobeSearchHit> GlobeSearchState::shownHits() const {
     if (!m_controller) return {};
     if (!trimmedQuery().isEmpty()) return m_results;
-    return m_recent + m_discovery;
+    return m_discoveryHits;
 }
 
 QString GlobeSearchState::emptyText() const {
@@ -61,22 +56,70 @@ QStringList GlobeSearchState::layersToAsk() const {
     return {QStringLiteral("own"), QStringLiteral("external"), QStringLiteral("other")};
 }
 
+QList<GlobeSearchHit> GlobeSearchState::entries() const {
+    QList<GlobeSearchHit> out = m_cards;
+    for (const int hit : m_entryHits)
+        out << m_rowHits[hit];
+    return out;
+}
+
+const GlobeSearchHit &GlobeSearchState::entryAt(int entry) const {
+    return entry < m_cards.size() ? m_cards[entry] : m_rowHits[m_entryHits[entry - m_cards.size()]];
+}
+
+std::optional<GlobeSearchHit> GlobeSearchState::activeRowHit() const {
+    if (m_active >= entryCount()) return std::nullopt;
+    const GlobeSearchHit &active = entryAt(m_active);
+    // A row is marked when the first entry with its identity is the active one.
+    for (int i = 0; i < m_active; ++i)
+        if (globesearch::sameEntry(entryAt(i), active)) return std::nullopt;
+    return active;
+}
+
 void GlobeSearchState::rebuild() {
     const QList<GlobeSearchHit> hits = shownHits();
-    const QList<GlobeSearchRow> rows = globesearch::rowsFor(hits, trimmedQuery().isEmpty());
-    const QList<GlobeSearchHit> cards = globesearch::suggestionHits(hits);
-    m_entries = cards;
-    for (const GlobeSearchRow &row : rows)
-        if (row.hit) m_entries << *row.hit;
-    if (m_active >= m_entries.size()) m_active = 0;
+    const bool discovery = trimmedQuery().isEmpty();
+    // A keystroke while the same hits are shown (the answer for it is on its way) keeps
+    // the rows; only the keyboard's entry may have moved.
+    if (hits.isSharedWith(m_rowHits) && discovery == m_rowsDiscovery) {
+        if (m_active >= entryCount()) m_active = 0;
+        showActive();
+        return;
+    }
+    const QList<QPair<int, QString>> grouped = globesearch::rowIndicesFor(hits, discovery);
+    m_rowHits = hits;
+    m_rowsDiscovery = discovery;
+    m_cards = globesearch::suggestionHits(hits);
+    m_entryHits.clear();
+    m_entryHits.reserve(grouped.size());
+    for (const auto &[hit, header] : grouped)
+        if (hit >= 0) m_entryHits << hit;
+    if (m_active >= entryCount()) m_active = 0;
 
+    std::vector<GlobeSearchRowModel::Row> rows(size_t(grouped.size()));
+    int entry = int(m_cards.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto &[hit, header] = grouped[qsizetype(i)];
+        rows[i] = hit < 0 ? GlobeSearchRowModel::Row{-1, header, -1} : GlobeSearchRowModel::Row{hit, {}, entry++};
+    }
+    applyCards();
+    m_rowModel->setRows(hits, rows, activeRowHit());
+    Q_EMIT changed();
+}
+
+void GlobeSearchState::showActive() {
+    applyCards();
+    m_rowModel->setActive(activeRowHit());
+    Q_EMIT changed();
+}
+
+void GlobeSearchState::applyCards() {
     QList<QVariantMap> cardMaps;
-    for (qsizetype i = 0; i < cards.size(); ++i) {
-        const GlobeSearchHit &hit = cards[i];
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
+        const GlobeSearchHit &hit = m_cards[i];
         const QString tail = hit.siteId ? *hit.siteId : hit.label;
         QString line = globesearch::placeLine(hit);
         if (line.isEmpty()) line = hit.asMarker().sourceLabel();
-        const bool active = m_active == i && searchSameEntry(m_entries[i], hit);
         cardMaps << QVariantMap{{QStringLiteral("rowKey"), QStringLiteral("card-") + tail},
                                 {QStringLiteral("key"), QStringLiteral("search-suggest-") + tail},
                                 {QStringLiteral("placeKey"), QStringLiteral("search-suggest-place-") + tail},
@@ -86,50 +129,15 @@ void GlobeSearchState::rebuild() {
                                 {QStringLiteral("countryCode"), hit.countryCode.value_or(QString())},
                                 {QStringLiteral("icon"), globesearch::leadingIcon(hit)},
                                 {QStringLiteral("entry"), int(i)},
-                                {QStringLiteral("active"), active}};
-    }
-    QList<QVariantMap> rowMaps;
-    int entry = int(cards.size());
-    int headers = 0;
-    const std::optional<GlobeSearchHit> activeHit =
-        m_active < m_entries.size() ? std::optional<GlobeSearchHit>(m_entries[m_active]) : std::nullopt;
-    for (const GlobeSearchRow &row : rows) {
-        if (!row.hit) {
-            rowMaps << QVariantMap{{QStringLiteral("rowKey"), QStringLiteral("h%1-").arg(headers++) + row.header},
-                                   {QStringLiteral("header"), row.header},
-                                   {QStringLiteral("entry"), -1},
-                                   {QStringLiteral("active"), false}};
-            continue;
-        }
-        const GlobeSearchHit &hit = *row.hit;
-        // A row is marked when the first entry with its identity is the active one.
-        int first = -1;
-        for (int i = 0; i < m_entries.size(); ++i)
-            if (searchSameEntry(m_entries[i], hit)) {
-                first = i;
-                break;
-            }
-        const bool active = activeHit && first == m_active;
-        const QString key = QStringLiteral("search-hit-") + hit.kind + QLatin1Char('-') + hit.label;
-        rowMaps << QVariantMap{
-            {QStringLiteral("rowKey"), QStringLiteral("r%1-").arg(entry) + key},
-            {QStringLiteral("header"), QString()},
-            {QStringLiteral("key"), key},
-            {QStringLiteral("title"), globesearch::titleOf(hit)},
-            {QStringLiteral("subtitle"), globesearch::hitSubtitle(hit)},
-            {QStringLiteral("photo"), hit.photoUrl.value_or(QString())},
-            {QStringLiteral("icon"), globesearch::leadingIcon(hit)},
-            {QStringLiteral("countryCode"), hit.countryCode.value_or(QString())},
-            {QStringLiteral("entry"), entry},
-            {QStringLiteral("active"), active},
-            {QStringLiteral("catalogKey"), globesearch::isOwnCatalog(hit)
-                                               ? QStringLiteral("search-hit-catalog-") + hit.siteId.value_or(QString())
-                                               : QString()}};
-        ++entry;
+                                {QStringLiteral("active"), m_active == i}};
     }
     m_suggestModel->setRows(cardMaps);
-    m_rowModel->setRows(rowMaps);
-    Q_EMIT changed();
+}
+
+void GlobeSearchState::retranslate() {
+    m_rowHits = {};
+    rebuild();
+    m_rowModel->retranslate();
 }
 
 void GlobeSearchState::open() {
@@ -233,34 +241,43 @@ QCoro::Task<> GlobeSearchState::runDiscover(QString token, QStringList layers, G
         const GlobeSearchResult found =
             co_await m_services.api->searchGlobe(token, QString(), layers, at.latitude, at.longitude);
         if (!ticket) co_return;
-        if (trimmedQuery().isEmpty()) m_discovery = found.items;
+        if (trimmedQuery().isEmpty()) {
+            m_discovery = found.items;
+            m_discoveryHits = m_recent + m_discovery;
+        }
     } catch (...) {
         if (!ticket) co_return;
-        if (trimmedQuery().isEmpty()) m_discovery.clear();
+        if (trimmedQuery().isEmpty()) {
+            m_discovery.clear();
+            m_discoveryHits = m_recent;
+        }
     }
     m_discoveryLoading = false;
     rebuild();
 }
 
 void GlobeSearchState::moveActive(int step) {
-    const int n = int(m_entries.size());
+    const int n = entryCount();
     if (n == 0) return;
     m_active = ((m_active + step) % n + n) % n;
-    rebuild();
+    showActive();
 }
 
 void GlobeSearchState::chooseActive() {
-    if (!m_controller || m_entries.isEmpty()) return;
+    if (!m_controller || entryCount() == 0) return;
     chooseEntry(m_active);
 }
 
 void GlobeSearchState::chooseEntry(int entry) {
-    if (!m_controller || entry < 0 || entry >= m_entries.size()) return;
-    choose(m_entries[entry]);
+    if (!m_controller || entry < 0 || entry >= entryCount()) return;
+    // Choosing closes the palette, which may make new rows: the hit is taken first.
+    const GlobeSearchHit hit = entryAt(entry);
+    choose(hit);
 }
 
 void GlobeSearchState::rememberRecent(const GlobeSearchHit &hit) {
     m_recent = globesearch::rememberedList(hit, m_recent);
+    m_discoveryHits = m_recent + m_discovery;
     const Session session = m_services.session ? m_services.session() : Session();
     if (m_services.prefs) globesearch::storeRecent(*m_services.prefs, session.userId.value_or(QString()), m_recent);
 }

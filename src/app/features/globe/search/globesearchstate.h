@@ -3,6 +3,7 @@
 #include "api/records/globerecords.h"
 #include "api/records/session.h"
 #include "features/globe/globeselectioncontroller.h"
+#include "features/globe/search/globesearchrowmodel.h"
 #include "features/globe/search/globesearchrows.h"
 #include "platform/clock.h"
 #include "root/keyedlistmodel.h"
@@ -34,7 +35,7 @@ class GlobeSearchState : public ScreenState {
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
     // Rows: rowKey, header, key, title, subtitle, photo, icon, countryCode, entry (-1 for a
     // header), active, catalogKey.
-    Q_PROPERTY(KeyedListModel *rows READ rows CONSTANT)
+    Q_PROPERTY(GlobeSearchRowModel *rows READ rows CONSTANT)
     // Cards: rowKey, key, placeKey, title, placeLine, photo, icon, countryCode, entry, active.
     Q_PROPERTY(KeyedListModel *suggestions READ suggestions CONSTANT)
 public:
@@ -57,13 +58,15 @@ public:
     bool isBusy() const;
     bool layerNotice() const { return m_layerNotice; }
     int activeEntry() const { return m_active; }
-    int entryCount() const { return int(m_entries.size()); }
+    int entryCount() const { return int(m_cards.size() + m_entryHits.size()); }
     QString emptyText() const;
-    KeyedListModel *rows() const { return m_rowModel; }
+    GlobeSearchRowModel *rows() const { return m_rowModel; }
     KeyedListModel *suggestions() const { return m_suggestModel; }
     const QList<GlobeSearchHit> &results() const { return m_results; }
     const QList<GlobeSearchHit> &recent() const { return m_recent; }
-    const QList<GlobeSearchHit> &entries() const { return m_entries; }
+    // The keyboard's entries: the strip's cards, then every row with a hit.
+    QList<GlobeSearchHit> entries() const;
+    const GlobeSearchHit &entryAt(int entry) const;
     int generation() const { return m_generationCounter; }
 
     // The account changed: its recent searches are read.
@@ -82,8 +85,16 @@ Q_SIGNALS:
     void changed();
     void queryChanged();
 
+protected:
+    void retranslate() override;
+
 private:
     void rebuild();
+    // The marks of the keyboard's entry on the cards and the rows.
+    void showActive();
+    void applyCards();
+    // The hit whose rows the keyboard's entry marks: none when an earlier entry is the same.
+    std::optional<GlobeSearchHit> activeRowHit() const;
     void loadDiscover();
     [[nodiscard]] QCoro::Task<> searchRemote(QString query);
     [[nodiscard]] QCoro::Task<> runDiscover(QString token, QStringList layers, GeoPosition at);
@@ -102,13 +113,19 @@ private:
     QList<GlobeSearchHit> m_results;
     QList<GlobeSearchHit> m_discovery;
     QList<GlobeSearchHit> m_recent;
+    // What an empty field shows: the recent searches, then the service's suggestions.
+    QList<GlobeSearchHit> m_discoveryHits;
     bool m_discoveryLoading = false;
     bool m_searching = false;
     int m_generationCounter = 0;
     int m_active = 0;
     bool m_layerNotice = false;
-    QList<GlobeSearchHit> m_entries;
-    KeyedListModel *m_rowModel;
+    // What the rows were made of; the same hits again need no new rows.
+    QList<GlobeSearchHit> m_rowHits;
+    bool m_rowsDiscovery = false;
+    QList<GlobeSearchHit> m_cards;
+    QList<int> m_entryHits; // in m_rowHits
+    GlobeSearchRowModel *m_rowModel;
     KeyedListModel *m_suggestModel;
     platform::ClockTimer m_debounce;
     QString m_pending;

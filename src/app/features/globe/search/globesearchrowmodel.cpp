@@ -1,0 +1,167 @@
+#include "features/globe/search/globesearchrowmodel.h"
+#include "features/globe/search/globesearchrows.h"
+
+#include <QThreadPool>
+#include <utility>
+
+namespace {
+
+// What a row shows of its hit is the same.
+bool searchRowSameShown(const GlobeSearchHit &a, const GlobeSearchHit &b) {
+    return globesearch::sameEntry(a, b) && a.placeKind == b.placeKind && a.layer == b.layer &&
+           a.subtitle == b.subtitle && a.countryCode == b.countryCode && a.region == b.region &&
+           a.siteCount == b.siteCount && a.photoUrl == b.photoUrl && a.buddyName == b.buddyName &&
+           a.externalSource == b.externalSource && a.catalog == b.catalog && a.nearbyKm == b.nearbyKm;
+}
+
+} // namespace
+
+GlobeSearchRowModel::GlobeSearchRowModel(QObject *parent)
+    : QAbstractListModel(parent) {}
+
+GlobeSearchRowModel::~GlobeSearchRowModel() = default;
+
+bool GlobeSearchRowModel::sameRow(const Shown &a, const Shown &b) {
+    if (!a.hit || !b.hit) return !a.hit && !b.hit && a.header == b.header;
+    return a.entry == b.entry && globesearch::sameEntry(*a.hit, *b.hit);
+}
+
+void GlobeSearchRowModel::setRows(QList<GlobeSearchHit> hits, const std::vector<Row> &rows,
+                                  const std::optional<GlobeSearchHit> &active) {
+    // The rows shown until the new ones are in point into the hits they came from.
+    QList<GlobeSearchHit> before = std::exchange(m_hits, std::move(hits));
+    std::vector<Shown> next(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        Shown &row = next[i];
+        row.hit = rows[i].hit >= 0 ? &m_hits.at(rows[i].hit) : nullptr;
+        row.header = rows[i].header;
+        row.entry = rows[i].entry;
+        row.active = active && row.hit && globesearch::sameEntry(*row.hit, *active);
+    }
+    const size_t was = m_rows.size(), now = next.size();
+    size_t head = 0, tail = 0;
+    while (head < was && head < now && sameRow(m_rows[head], next[head]))
+        ++head;
+    while (tail < was - head && tail < now - head && sameRow(m_rows[was - 1 - tail], next[now - 1 - tail]))
+        ++tail;
+    if (head == 0 && tail == 0) {
+        if (was == 0 && now == 0) return;
+        beginResetModel();
+        m_rows = std::move(next);
+        endResetModel();
+    } else {
+        // A kept row takes its new hit; it is told when it shows something else.
+        const auto keep = [&](size_t from, size_t to, size_t count) {
+            size_t changedFrom = count;
+            for (size_t k = 0; k <= count; ++k) {
+                bool changed = false;
+                if (k < count) {
+                    Shown &old = m_rows[to + k];
+                    Shown &fresh = next[from + k];
+                    changed = old.active != fresh.active || (old.hit && !searchRowSameShown(*old.hit, *fresh.hit));
+                    old = std::move(fresh);
+                }
+                if (changed && changedFrom == count) changedFrom = k;
+                if (!changed && changedFrom < count) {
+                    Q_EMIT dataChanged(index(int(to + changedFrom)), index(int(to + k - 1)));
+                    changedFrom = count;
+                }
+            }
+        };
+        keep(0, 0, head);
+        if (was - head - tail > 0) {
+            beginRemoveRows(QModelIndex(), int(head), int(was - tail - 1));
+            m_rows.erase(m_rows.begin() + qsizetype(head), m_rows.begin() + qsizetype(was - tail));
+            endRemoveRows();
+        }
+        if (now - head - tail > 0) {
+            beginInsertRows(QModelIndex(), int(head), int(now - tail - 1));
+            m_rows.insert(m_rows.begin() + qsizetype(head), std::make_move_iterator(next.begin() + qsizetype(head)),
+                          std::make_move_iterator(next.begin() + qsizetype(now - tail)));
+            endInsertRows();
+        }
+        keep(now - tail, now - tail, tail);
+    }
+    if (was != now) Q_EMIT countChanged();
+    // Letting go of an answer of thousands of hits takes longer than a frame: it is done
+    // beside the window's thread.
+    if (before.size() > 256) QThreadPool::globalInstance()->start([gone = std::move(before)]() mutable { gone = {}; });
+}
+
+void GlobeSearchRowModel::setActive(const std::optional<GlobeSearchHit> &active) {
+    size_t first = m_rows.size();
+    for (size_t i = 0; i <= m_rows.size(); ++i) {
+        bool changed = false;
+        if (i < m_rows.size()) {
+            Shown &row = m_rows[i];
+            const bool marked = active && row.hit && globesearch::sameEntry(*row.hit, *active);
+            changed = marked != row.active;
+            row.active = marked;
+        }
+        if (changed && first == m_rows.size()) first = i;
+        if (!changed && first < m_rows.size()) {
+            Q_EMIT dataChanged(index(int(first)), index(int(i - 1)), {ActiveRole});
+            first = m_rows.size();
+        }
+    }
+}
+
+void GlobeSearchRowModel::retranslate() {
+    for (const Shown &row : m_rows)
+        row.texts.reset();
+    if (!m_rows.empty()) Q_EMIT dataChanged(index(0), index(int(m_rows.size() - 1)));
+}
+
+const GlobeSearchRowModel::Texts &GlobeSearchRowModel::textsOf(const Shown &row) const {
+    if (!row.texts) {
+        auto texts = std::make_unique<Texts>();
+        if (!row.hit) {
+            texts->rowKey = QStringLiteral("h-") + row.header;
+        } else {
+            const GlobeSearchHit &hit = *row.hit;
+            texts->key = QStringLiteral("search-hit-") + hit.kind + QLatin1Char('-') + hit.label;
+            texts->rowKey = QLatin1Char('r') + QString::number(row.entry) + QLatin1Char('-') + texts->key;
+            texts->title = globesearch::titleOf(hit);
+            texts->subtitle = globesearch::hitSubtitle(hit);
+            texts->icon = globesearch::leadingIcon(hit);
+            if (globesearch::isOwnCatalog(hit))
+                texts->catalogKey = QStringLiteral("search-hit-catalog-") + hit.siteId.value_or(QString());
+        }
+        row.texts = std::move(texts);
+    }
+    return *row.texts;
+}
+
+int GlobeSearchRowModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant GlobeSearchRowModel::data(const QModelIndex &index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    const Shown &row = m_rows[size_t(index.row())];
+    switch (role) {
+    case RowKeyRole: return textsOf(row).rowKey;
+    case HeaderRole: return row.header;
+    case EntryRole: return row.entry;
+    case ActiveRole: return row.active;
+    default: break;
+    }
+    if (!row.hit) return QString();
+    switch (role) {
+    case KeyRole: return textsOf(row).key;
+    case TitleRole: return textsOf(row).title;
+    case SubtitleRole: return textsOf(row).subtitle;
+    case PhotoRole: return row.hit->photoUrl.value_or(QString());
+    case IconRole: return textsOf(row).icon;
+    case CountryCodeRole: return row.hit->countryCode.value_or(QString());
+    case CatalogKeyRole: return textsOf(row).catalogKey;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> GlobeSearchRowModel::roleNames() const {
+    return {{RowKeyRole, "rowKey"}, {HeaderRole, "header"},           {KeyRole, "key"},
+            {TitleRole, "title"},   {SubtitleRole, "subtitle"},       {PhotoRole, "photo"},
+            {IconRole, "icon"},     {CountryCodeRole, "countryCode"}, {EntryRole, "entry"},
+            {ActiveRole, "active"}, {CatalogKeyRole, "catalogKey"}};
+}

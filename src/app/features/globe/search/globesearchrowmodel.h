@@ -1,0 +1,87 @@
+#pragma once
+
+#include "api/records/globerecords.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <vector>
+
+// The palette's grouped rows over the hits it shows. A row names its hit by its place in
+// the hits, and its texts are written when a view first asks for them: a keystroke over
+// thousands of hits costs the grouping, and only the rows on screen are worded.
+// A new list keeps the rows it shares with the old one at its start and its end (the same
+// header, or the same hit as the same entry), so the list keeps its place while an answer
+// fills in; a list that shares none starts the view over.
+class GlobeSearchRowModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the globe search")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role {
+        RowKeyRole = Qt::UserRole,
+        HeaderRole,
+        KeyRole,
+        TitleRole,
+        SubtitleRole,
+        PhotoRole,
+        IconRole,
+        CountryCodeRole,
+        EntryRole,
+        ActiveRole,
+        CatalogKeyRole,
+    };
+
+    // One row as the palette makes it: a group's header, or an entry of the keyboard with
+    // the place of its hit.
+    struct Row {
+        int hit = -1; // in the hits, -1 for a header
+        QString header;
+        int entry = -1;
+    };
+
+    explicit GlobeSearchRowModel(QObject *parent = nullptr);
+    ~GlobeSearchRowModel() override;
+
+    int count() const { return int(m_rows.size()); }
+    // The hits the rows point into, and the rows. The rows whose hit is `active` (the same
+    // kind, label and site id) are marked.
+    void setRows(QList<GlobeSearchHit> hits, const std::vector<Row> &rows, const std::optional<GlobeSearchHit> &active);
+    // Marks the rows of another hit, without making the rows again.
+    void setActive(const std::optional<GlobeSearchHit> &active);
+    // The language changed: the rows are worded again.
+    void retranslate();
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    struct Texts {
+        QString rowKey;
+        QString key;
+        QString title;
+        QString subtitle;
+        QString icon;
+        QString catalogKey;
+    };
+    struct Shown {
+        const GlobeSearchHit *hit = nullptr; // none for a header
+        QString header;
+        int entry = -1;
+        bool active = false;
+        mutable std::unique_ptr<Texts> texts; // once a view asked
+    };
+    static bool sameRow(const Shown &a, const Shown &b);
+    const Texts &textsOf(const Shown &row) const;
+
+    // Never changed in place: the rows point into it.
+    QList<GlobeSearchHit> m_hits;
+    std::vector<Shown> m_rows;
+};
