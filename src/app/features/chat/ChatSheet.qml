@@ -111,9 +111,9 @@ FocusScope {
                 variant: "text"
                 lineIcon: "moreVert"
                 text: ""
-                Accessible.name: Copy.t("lake")
+                Accessible.name: Copy.gen.navMore
                 ToolTip.visible: hovered
-                ToolTip.text: Copy.t("lake")
+                ToolTip.text: Copy.gen.navMore
                 onClicked: sheet.menuOpen = !sheet.menuOpen
             }
             PelarSheetCloseButton {

@@ -49,9 +49,9 @@ RowLayout {
         text: ""
         implicitWidth: AppTheme.controlHeight
         implicitHeight: AppTheme.compactControlHeight
-        Accessible.name: Copy.t("lake")
+        Accessible.name: Copy.gen.navMore
         ToolTip.visible: hovered
-        ToolTip.text: Copy.t("lake")
+        ToolTip.text: Copy.gen.navMore
         onClicked: moreMenu.popupBelow(moreButton, false)
         PelarMenu {
             id: moreMenu

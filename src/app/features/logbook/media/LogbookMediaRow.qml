@@ -117,9 +117,9 @@ Item {
             text: ""
             lineIcon: "moreVert"
             implicitWidth: AppTheme.controlHeight
-            Accessible.name: Copy.t("lake")
+            Accessible.name: Copy.gen.navMore
             ToolTip.visible: hovered
-            ToolTip.text: Copy.t("lake")
+            ToolTip.text: Copy.gen.navMore
             onClicked: {
                 moreMenu.entries = item.menuEntries()
                 moreMenu.popupBelow(moreButton, false)
