@@ -72,6 +72,10 @@ private Q_SLOTS:
         QTest::newRow("italic") << QByteArray("role: 'bodyLarge'; italic: true") << 16 << int(QFont::Normal) << true;
         QTest::newRow("spaced") << QByteArray("role: 'captionStrong'; letterSpacing: 1") << 12 << int(QFont::DemiBold)
                                 << false;
+        // Another size keeps the role's weight; underlined keeps all of it.
+        QTest::newRow("larger") << QByteArray("role: 'strong'; pixelSize: 30") << 30 << int(QFont::DemiBold) << false;
+        QTest::newRow("underlined") << QByteArray("role: 'subtitle'; underline: true") << 16 << int(QFont::Medium)
+                                    << false;
     }
     void aRestyledTextKeepsItsRolesSize() {
         QFETCH(QByteArray, style);
@@ -88,6 +92,7 @@ private Q_SLOTS:
         QCOMPARE(font.pixelSize(), pixelSize);
         QCOMPARE(int(font.weight()), weight);
         QCOMPARE(font.italic(), italic);
+        QCOMPARE(font.underline(), style.contains("underline"));
         QCOMPARE(font.family(), harness.property(QStringLiteral("plain"), "font").value<QFont>().family());
     }
 

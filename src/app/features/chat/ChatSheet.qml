@@ -94,7 +94,7 @@ FocusScope {
                     Layout.fillWidth: true
                     text: sheet.state.peerName
                     role: "subtitle"
-                    font.bold: true
+                    bold: true
                     elide: Text.ElideRight
                 }
                 PelarText {
