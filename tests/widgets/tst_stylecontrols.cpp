@@ -129,7 +129,7 @@ private Q_SLOTS:
         };
         QVERIFY(open());
         QCOMPARE(colour("menuFill"), colour("surface"));
-        for (const QString key : {QStringLiteral("print"), QStringLiteral("export")}) {
+        for (const QString &key : {QStringLiteral("print"), QStringLiteral("export")}) {
             QCOMPARE(harness.text(key), key == u"print" ? QStringLiteral("Print") : QStringLiteral("Export"));
             QCOMPARE(harness.property(key + QStringLiteral("-text"), "color").value<QColor>(), colour("ink"));
         }
