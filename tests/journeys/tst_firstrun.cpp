@@ -24,7 +24,10 @@ private Q_SLOTS:
         const QString email = QStringLiteral("new@example.org");
         const QString token = j.createAccount(email, false);
         QVERIFY2(!token.isEmpty(), j.why());
-        QVERIFY2(j.launch(QSize(1400, 900)), j.why());
+        QSize size(1400, 900);
+        if (const QStringList wh = qEnvironmentVariable("PELARVINDE_SHOT_SIZE").split(QLatin1Char('x')); wh.size() == 2)
+            size = QSize(wh[0].toInt(), wh[1].toInt());
+        QVERIFY2(j.launch(size), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("login-page")), j.why());
         QVERIFY2(j.retype(QStringLiteral("email-field"), email), j.why());
         QVERIFY2(j.retype(QStringLiteral("password-field"), journeys::kPassword), j.why());

@@ -35,6 +35,14 @@ private Q_SLOTS:
         QVERIFY2(j.waitRow(id), j.why());
         QVERIFY2(j.signOut(), j.why());
         j.shoot(QStringLiteral("signout-login"));
+        // The language menu opens from the keyboard and Escape closes it, leaving the page.
+        QVERIFY2(j.press(QStringLiteral("language-menu")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("language-en")), j.why());
+        QVERIFY(j.isShown(QStringLiteral("language-nl")));
+        j.shoot(QStringLiteral("login-language-menu"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("language-en")), j.why());
+        QVERIFY(j.isShown(QStringLiteral("login-page")));
         QVERIFY(!j.find(QStringLiteral("app-shell")));
         QVERIFY(!j.find(QStringLiteral("logbook-dive-") + id));
 

@@ -58,6 +58,7 @@ private Q_SLOTS:
         if (compact) {
             QVERIFY2(j.click(QStringLiteral("logbook-more-") + diveId), j.why());
             QVERIFY2(j.waitShown(QStringLiteral("logbook-story-dive-") + diveId), j.why());
+            j.shoot(QStringLiteral("logbook-dive-menu"));
         }
         QVERIFY2(j.click(QStringLiteral("logbook-story-dive-") + diveId), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("story-card-page")), j.why());

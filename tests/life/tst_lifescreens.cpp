@@ -6,6 +6,7 @@
 #include "taskwait.h"
 #include "testregistry.h"
 
+#include <QColor>
 #include <QQuickItem>
 #include <QTest>
 
@@ -59,6 +60,11 @@ private Q_SLOTS:
         QVERIFY(f.harness.click(QStringLiteral("life-collection-site-toggle-x")));
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-site-progress-x")));
         QCOMPARE(f.harness.property(QStringLiteral("life-collection-site-progress-x"), "value").toDouble(), 0.25);
+        // In the accent's teal, a quarter of the way along.
+        QCOMPARE(f.harness.property(QStringLiteral("life-collection-site-progress-fill-x"), "color").value<QColor>(),
+                 QColor(0x14, 0xB8, 0xA6));
+        QTRY_COMPARE(f.harness.find(QStringLiteral("life-collection-site-progress-fill-x"))->width(),
+                     f.harness.property(QStringLiteral("life-collection-site-progress-x"), "availableWidth").toDouble() / 4);
         QCOMPARE(f.harness.text(QStringLiteral("life-collection-missing-toggle-x")),
                  QStringLiteral("Nog niet gezien (9)"));
         QVERIFY(!f.harness.isShown(QStringLiteral("life-collection-taxon-m0")));

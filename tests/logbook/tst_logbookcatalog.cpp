@@ -296,6 +296,7 @@ private slots:
         QCOMPARE(w.h.isShown(more), compact);
         if (compact) {
             QVERIFY(!w.h.isShown(prefix + QStringLiteral("edit-") + id));
+            QCOMPARE(nameAScreenReaderHears(w.h.find(more)), QStringLiteral("More"));
             QVERIFY(w.h.click(more));
             QVERIFY(w.h.waitForShown(prefix + shown.first() + QLatin1Char('-') + id));
         }

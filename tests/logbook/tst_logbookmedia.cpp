@@ -143,6 +143,8 @@ private slots:
         QCOMPARE(h.isShown(QStringLiteral("logbook-media-more-p2")), compact);
         if (compact) {
             QVERIFY(!h.isShown(QStringLiteral("logbook-media-delete-p2")));
+            // Its name and tooltip say what it opens, as every row's "more" button does.
+            QCOMPARE(nameAScreenReaderHears(h.find(QStringLiteral("logbook-media-more-p2"))), QStringLiteral("More"));
             QVERIFY(h.click(QStringLiteral("logbook-media-more-p2")));
             QVERIFY(h.waitForShown(QStringLiteral("logbook-media-delete-p2")));
         }

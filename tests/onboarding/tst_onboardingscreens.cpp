@@ -10,6 +10,7 @@
 #include "taskwait.h"
 #include "testregistry.h"
 
+#include <QColor>
 #include <QQuickItem>
 #include <QTest>
 
@@ -115,6 +116,8 @@ private Q_SLOTS:
 
         auto tour = showCoachTour(shell);
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("coach-tour-step-dive")));
+        // The card is opaque: what lies under it, in the hole too, does not show through.
+        QCOMPARE(f.harness.property(QStringLiteral("coach-tour-step-dive"), "color").value<QColor>().alpha(), 255);
         QVERIFY(!f.harness.isShown(QStringLiteral("coach-tour-back")));
         QCOMPARE(f.harness.text(QStringLiteral("coach-tour-next")), t("spotlightNext"));
         QCOMPARE(f.harness.text(QStringLiteral("coach-tour-progress")),

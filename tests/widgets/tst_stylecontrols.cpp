@@ -72,6 +72,10 @@ private Q_SLOTS:
         QTest::newRow("italic") << QByteArray("role: 'bodyLarge'; italic: true") << 16 << int(QFont::Normal) << true;
         QTest::newRow("spaced") << QByteArray("role: 'captionStrong'; letterSpacing: 1") << 12 << int(QFont::DemiBold)
                                 << false;
+        // Another size keeps the role's weight; underlined keeps all of it.
+        QTest::newRow("larger") << QByteArray("role: 'strong'; pixelSize: 30") << 30 << int(QFont::DemiBold) << false;
+        QTest::newRow("underlined") << QByteArray("role: 'subtitle'; underline: true") << 16 << int(QFont::Medium)
+                                    << false;
     }
     void aRestyledTextKeepsItsRolesSize() {
         QFETCH(QByteArray, style);
@@ -88,7 +92,65 @@ private Q_SLOTS:
         QCOMPARE(font.pixelSize(), pixelSize);
         QCOMPARE(int(font.weight()), weight);
         QCOMPARE(font.italic(), italic);
+        QCOMPARE(font.underline(), style.contains("underline"));
         QCOMPARE(font.family(), harness.property(QStringLiteral("plain"), "font").value<QFont>().family());
+    }
+
+    // The menu in the dark theme: its entries in the theme's ink on its surface, the entry the
+    // keyboard is on in the accent's tint; the arrows move it, Enter takes it, Escape closes.
+    void aMenuReadsInTheDarkTheme() {
+        FakePlatform platform;
+        QmlHarness harness(QSize(400, 400), true);
+        QVERIFY2(harness.loadData("import QtQuick\nimport Pelarvinde\nItem {\n id: root\n"
+                                  " readonly property color ink: AppTheme.colors.text\n"
+                                  " readonly property color surface: AppTheme.colors.surface\n"
+                                  " readonly property color tint: AppTheme.accentTint\n"
+                                  " readonly property color menuFill: menu.background.color\n"
+                                  " readonly property bool menuOpen: menu.opened\n"
+                                  " property string chosen: ''\n"
+                                  " PelarButton { id: opener; objectName: 'opener'; text: 'Tools'\n"
+                                  "  onClicked: menu.popupBelow(opener, false)\n"
+                                  "  PelarMenu { id: menu\n"
+                                  "   PelarMenuItem { objectName: 'print'; text: 'Print'; lineIcon: 'print'\n"
+                                  "    onTriggered: root.chosen = 'print' }\n"
+                                  "   PelarMenuItem { objectName: 'export'; text: 'Export'\n"
+                                  "    onTriggered: root.chosen = 'export' }\n"
+                                  "  }\n"
+                                  " }\n}"),
+                 qPrintable(harness.error()));
+        const auto colour = [&](const char *name) { return harness.root()->property(name).value<QColor>(); };
+        // The dark theme's ink is light, so the toolkit's light grey would not carry it.
+        QVERIFY(colour("ink").lightness() > 160);
+        QVERIFY(colour("surface").lightness() < 96);
+        const auto open = [&] {
+            harness.find(QStringLiteral("opener"))->forceActiveFocus(Qt::TabFocusReason);
+            harness.press(Qt::Key_Space);
+            return harness.waitForShown(QStringLiteral("export"));
+        };
+        QVERIFY(open());
+        QCOMPARE(colour("menuFill"), colour("surface"));
+        for (const QString &key : {QStringLiteral("print"), QStringLiteral("export")}) {
+            QCOMPARE(harness.text(key), key == u"print" ? QStringLiteral("Print") : QStringLiteral("Export"));
+            QCOMPARE(harness.property(key + QStringLiteral("-text"), "color").value<QColor>(), colour("ink"));
+        }
+        const auto fill = [&](const QString &key) {
+            return harness.find(key)->property("background").value<QQuickItem *>()->property("color").value<QColor>();
+        };
+        // Opened from the keyboard, the first entry is the one Enter takes.
+        QVERIFY(harness.property(QStringLiteral("print"), "highlighted").toBool());
+        QCOMPARE(fill(QStringLiteral("print")), colour("tint"));
+        QCOMPARE(fill(QStringLiteral("export")).alpha(), 0);
+        harness.press(Qt::Key_Down);
+        QVERIFY(harness.waitFor([&] { return harness.property(QStringLiteral("export"), "highlighted").toBool(); }));
+        QCOMPARE(fill(QStringLiteral("export")), colour("tint"));
+        harness.press(Qt::Key_Return);
+        QVERIFY(harness.waitFor([&] { return harness.root()->property("chosen").toString() == u"export"; }));
+        QVERIFY(harness.waitFor([&] { return !harness.root()->property("menuOpen").toBool(); }));
+        QVERIFY(open());
+        QVERIFY_ACCESSIBLE_NAMES(harness.window()->contentItem());
+        harness.press(Qt::Key_Escape);
+        QVERIFY(harness.waitFor([&] { return !harness.root()->property("menuOpen").toBool(); }));
+        QCOMPARE(harness.root()->property("chosen").toString(), QStringLiteral("export"));
     }
 
     void theTextFieldsFrameShowsFocusAndError() {

@@ -43,20 +43,17 @@ Item {
         Accessible.name: Copy.gen.language
         ToolTip.visible: hovered || visualFocus
         ToolTip.text: Copy.gen.language
-        onClicked: menu.open()
+        onClicked: menu.popupBelow(menuButton, false)
 
-        Menu {
+        PelarMenu {
             id: menu
-            y: menuButton.height
             Repeater {
                 model: picker.rows
-                MenuItem {
+                PelarMenuItem {
                     objectName: "language-" + modelData.code
-                    height: 48
                     text: modelData.code === "system" ? Copy.gen.languageSystem : modelData.label
                     checkable: true
                     checked: picker.current === modelData.code
-                    Accessible.name: text
                     onTriggered: picker.pick(modelData.code)
                 }
             }

@@ -46,23 +46,20 @@ ToolButton {
         Accessible.ignored: true
     }
 
-    onClicked: menu.open()
-    Keys.onReturnPressed: menu.open()
-    Keys.onEnterPressed: menu.open()
+    onClicked: menu.popupBelow(menuButton, false)
+    Keys.onReturnPressed: menu.popupBelow(menuButton, false)
+    Keys.onEnterPressed: menu.popupBelow(menuButton, false)
 
-    Menu {
+    PelarMenu {
         id: menu
-        y: menuButton.height
         Repeater {
             model: menuButton.choices
-            MenuItem {
+            PelarMenuItem {
                 required property var modelData
                 objectName: "language-" + modelData.code
                 text: modelData.code === "system" ? Copy.gen.languageSystem : modelData.label
-                height: 48
                 checkable: true
                 checked: menuButton.chosen === modelData.code
-                Accessible.name: text
                 onTriggered: {
                     if (menuButton.controller)
                         menuButton.controller.choose(modelData.code)

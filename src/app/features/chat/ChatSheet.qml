@@ -94,7 +94,7 @@ FocusScope {
                     Layout.fillWidth: true
                     text: sheet.state.peerName
                     role: "subtitle"
-                    font.bold: true
+                    bold: true
                     elide: Text.ElideRight
                 }
                 PelarText {
@@ -111,9 +111,9 @@ FocusScope {
                 variant: "text"
                 lineIcon: "moreVert"
                 text: ""
-                Accessible.name: Copy.t("lake")
+                Accessible.name: Copy.gen.navMore
                 ToolTip.visible: hovered
-                ToolTip.text: Copy.t("lake")
+                ToolTip.text: Copy.gen.navMore
                 onClicked: sheet.menuOpen = !sheet.menuOpen
             }
             PelarSheetCloseButton {

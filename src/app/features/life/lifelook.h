@@ -20,6 +20,7 @@ class LifeLook : public QObject {
     Q_PROPERTY(double wideGrid MEMBER wideGrid CONSTANT)
     Q_PROPERTY(double middleGrid MEMBER middleGrid CONSTANT)
     Q_PROPERTY(double pictureTint MEMBER pictureTint CONSTANT)
+    Q_PROPERTY(double progressHeight MEMBER progressHeight CONSTANT)
 
 public:
     using QObject::QObject;
@@ -35,4 +36,5 @@ public:
     double wideGrid = 900;
     double middleGrid = 620;
     double pictureTint = 0.12;
+    double progressHeight = 6;
 };

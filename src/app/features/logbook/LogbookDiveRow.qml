@@ -280,35 +280,19 @@ Item {
                 ToolTip.text: Copy.gen.navMore
                 onClicked: {
                     moreMenu.entries = tile.menuEntries()
-                    moreMenu.popup(moreButton, 0, moreButton.height)
+                    moreMenu.popupBelow(moreButton, false)
                 }
-                Menu {
+                PelarMenu {
                     id: moreMenu
                     property var entries: []
                     Repeater {
                         model: moreMenu.entries
-                        MenuItem {
+                        PelarMenuItem {
                             required property var modelData
                             objectName: modelData.key
-                            height: 48
                             enabled: !modelData.disabled
                             text: Copy.t(modelData.label)
-                            Accessible.name: text
-                            contentItem: RowLayout {
-                                spacing: 12
-                                LineIcon {
-                                    name: modelData.icon
-                                    size: 20
-                                    color: AppTheme.surfaces.textStrong
-                                }
-                                Text {
-                                    Layout.fillWidth: true
-                                    text: Copy.t(modelData.label)
-                                    color: AppTheme.surfaces.textStrong
-                                    font: AppTheme.bodyMedium
-                                    elide: Text.ElideRight
-                                }
-                            }
+                            lineIcon: modelData.icon || ""
                             onTriggered: if (modelData.value !== "locked") tile.action(modelData.value)
                         }
                     }

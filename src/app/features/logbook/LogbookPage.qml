@@ -316,37 +316,16 @@ FocusScope {
                 Accessible.name: Copy.gen.navMore
                 ToolTip.visible: hovered
                 ToolTip.text: Copy.gen.navMore
-                onClicked: toolsMenu.popup(toolsButton, 0, toolsButton.height)
-                Menu {
+                onClicked: toolsMenu.popupBelow(toolsButton, false)
+                PelarMenu {
                     id: toolsMenu
-                    // In the theme's colours, so that it reads in the dark theme too.
-                    background: Rectangle {
-                        implicitWidth: AppTheme.fieldMinWidth
-                        color: AppTheme.colors.surface
-                        border.width: AppTheme.hairline
-                        border.color: AppTheme.surfaces.panelBorder
-                        radius: AppTheme.mediumRadius
-                    }
                     Repeater {
                         model: page.compact ? page.toolEntries : []
-                        MenuItem {
+                        PelarMenuItem {
                             id: toolEntry
                             required property var modelData
                             objectName: toolEntry.modelData.key
                             text: Copy.t(toolEntry.modelData.label)
-                            implicitHeight: AppTheme.rowHeight
-                            leftPadding: AppTheme.spaceL
-                            rightPadding: AppTheme.spaceL
-                            Accessible.name: text
-                            contentItem: PelarText {
-                                text: toolEntry.text
-                                verticalAlignment: Text.AlignVCenter
-                                elide: Text.ElideRight
-                            }
-                            background: Rectangle {
-                                radius: AppTheme.mediumRadius
-                                color: toolEntry.highlighted ? AppTheme.accentTint : "transparent"
-                            }
                             onTriggered: page.runTool(toolEntry.modelData.value)
                         }
                     }

@@ -58,7 +58,7 @@ FocusScope {
                     Layout.fillWidth: true
                     text: root.state.headerTitle
                     role: "title"
-                    font.bold: true
+                    bold: true
                     elide: Text.ElideRight
                 }
                 PelarButton {

@@ -46,7 +46,7 @@ Rectangle {
                     Layout.fillWidth: true
                     text: Copy.t("openInbox")
                     role: "display"
-                    font.weight: Font.ExtraBold
+                    weight: Font.ExtraBold
                     color: AppTheme.surfaces.textStrong
                 }
                 PelarButton {
@@ -115,7 +115,7 @@ Rectangle {
                 visible: sheet.state.earlier.count > 0
                 text: Copy.t("inboxEarlier")
                 role: "muted"
-                font.bold: true
+                bold: true
             }
             Repeater {
                 model: sheet.state.earlier

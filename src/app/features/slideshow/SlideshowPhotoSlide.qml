@@ -39,7 +39,7 @@ Rectangle {
         visible: slide.globe
         anchors.horizontalCenter: parent.horizontalCenter
         y: slide.height / 2 * (1 - SlideshowLook.pinLift) - height / 2
-        font.pixelSize: SlideshowLook.pin
+        pixelSize: SlideshowLook.pin
         color: SlideshowLook.pinColour
         text: "\u25C9"
         Accessible.ignored: true
@@ -60,8 +60,8 @@ Rectangle {
         spacing: 0
         PelarText {
             visible: slide.number !== ""
-            font.pixelSize: SlideshowLook.numberSize
-            font.bold: true
+            pixelSize: SlideshowLook.numberSize
+            bold: true
             color: SlideshowLook.teal
             text: slide.number
         }
@@ -69,8 +69,8 @@ Rectangle {
         PelarText {
             objectName: "slideshow-site"
             Layout.fillWidth: true
-            font.pixelSize: SlideshowLook.siteSize
-            font.bold: true
+            pixelSize: SlideshowLook.siteSize
+            bold: true
             lineHeight: SlideshowLook.titleLine
             maximumLineCount: 2
             elide: Text.ElideRight
@@ -82,7 +82,7 @@ Rectangle {
             objectName: "slideshow-date"
             visible: !slide.globe
             Layout.topMargin: AppTheme.spaceS
-            font.pixelSize: SlideshowLook.dateSize
+            pixelSize: SlideshowLook.dateSize
             color: SlideshowLook.muted
             text: slide.date
         }
@@ -93,16 +93,16 @@ Rectangle {
             spacing: AppTheme.spaceL
             PelarText {
                 objectName: "slideshow-depth"
-                font.pixelSize: SlideshowLook.factSize
-                font.weight: Font.DemiBold
+                pixelSize: SlideshowLook.factSize
+                weight: Font.DemiBold
                 color: SlideshowLook.ink
                 text: slide.depth
             }
             PelarText {
                 objectName: "slideshow-duration"
                 visible: slide.duration !== ""
-                font.pixelSize: SlideshowLook.factSize
-                font.weight: Font.DemiBold
+                pixelSize: SlideshowLook.factSize
+                weight: Font.DemiBold
                 color: SlideshowLook.ink
                 text: slide.duration
             }

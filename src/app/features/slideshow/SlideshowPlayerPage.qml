@@ -142,7 +142,7 @@ Rectangle {
         PelarText {
             objectName: "slideshow-progress"
             anchors.verticalCenter: parent.verticalCenter
-            font.weight: Font.DemiBold
+            weight: Font.DemiBold
             color: SlideshowLook.light
             text: page.state.progressText
         }
@@ -199,7 +199,7 @@ Rectangle {
         }
         PelarText {
             objectName: "slideshow-hold"
-            font.weight: Font.DemiBold
+            weight: Font.DemiBold
             color: SlideshowLook.light
             text: page.state.holdText
         }

@@ -13,9 +13,9 @@ Rectangle {
         objectName: "slideshow-kicker"
         x: SlideshowLook.titleSide
         y: SlideshowLook.titleTop
-        font.pixelSize: SlideshowLook.kickerSize
-        font.bold: true
-        font.letterSpacing: SlideshowLook.kickerSpacing
+        pixelSize: SlideshowLook.kickerSize
+        bold: true
+        letterSpacing: SlideshowLook.kickerSpacing
         color: SlideshowLook.teal
         text: slide.state.kicker
     }
@@ -25,8 +25,8 @@ Rectangle {
         anchors.topMargin: AppTheme.spaceL
         x: SlideshowLook.titleSide
         width: slide.width - 2 * SlideshowLook.titleSide
-        font.pixelSize: SlideshowLook.titleSize
-        font.bold: true
+        pixelSize: SlideshowLook.titleSize
+        bold: true
         lineHeight: SlideshowLook.titleLine
         wrapMode: Text.Wrap
         color: SlideshowLook.ink
@@ -42,7 +42,7 @@ Rectangle {
             objectName: "slideshow-range"
             visible: text !== ""
             Layout.fillWidth: true
-            font.pixelSize: SlideshowLook.rangeSize
+            pixelSize: SlideshowLook.rangeSize
             color: SlideshowLook.muted
             wrapMode: Text.Wrap
             text: slide.state.rangeText
@@ -50,7 +50,7 @@ Rectangle {
         PelarText {
             objectName: "slideshow-counts"
             Layout.fillWidth: true
-            font.pixelSize: SlideshowLook.countsSize
+            pixelSize: SlideshowLook.countsSize
             color: SlideshowLook.muted
             wrapMode: Text.Wrap
             text: slide.state.countsText

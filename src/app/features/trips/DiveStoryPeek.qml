@@ -45,7 +45,7 @@ ColumnLayout {
         spacing: AppTheme.spaceS
         PelarText {
             text: Copy.t("rating")
-            font.weight: Font.DemiBold
+            weight: Font.DemiBold
             color: AppTheme.surfaces.textStrong
         }
         Row {

@@ -29,7 +29,7 @@ Item {
             anchors.centerIn: parent
             text: Copy.t("tripMapEmpty")
             role: "muted"
-            font.pixelSize: TripLook.mapEmptyText
+            pixelSize: TripLook.mapEmptyText
         }
     }
 

@@ -84,7 +84,7 @@ FocusScope {
                                 Layout.fillWidth: true
                                 text: page.state.title
                                 role: "display"
-                                font.bold: true
+                                bold: true
                                 color: AppTheme.surfaces.textStrong
                                 wrapMode: Text.Wrap
                             }

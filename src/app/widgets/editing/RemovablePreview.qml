@@ -68,7 +68,7 @@ Column {
         width: parent.width
         text: preview.label
         role: "caption"
-        font.pixelSize: AppTheme.labelSmall.pixelSize
+        pixelSize: AppTheme.labelSmall.pixelSize
         elide: Text.ElideRight
         Accessible.ignored: true
     }

@@ -162,49 +162,19 @@ Rectangle {
                 Accessible.name: Copy.t("groupEventMore")
                 ToolTip.visible: hovered
                 ToolTip.text: Copy.t("groupEventMore")
-                onClicked: {
-                    eventMenu.fromKeyboard = menuButton.visualFocus
-                    eventMenu.popup(menuButton, menuButton.width - eventMenu.width, menuButton.height)
-                }
-                Menu {
+                onClicked: eventMenu.popupBelow(menuButton, true)
+                PelarMenu {
                     id: eventMenu
                     objectName: "group-event-menu-popup-" + card.eventId
-                    property bool fromKeyboard: false
-                    // Opened from the keyboard, the first item is the one Enter takes.
-                    onOpened: if (fromKeyboard) currentIndex = 0
-                    background: Rectangle {
-                        implicitWidth: AppTheme.dialogContentWidth / 2
-                        radius: AppTheme.mediumRadius
-                        color: AppTheme.colors.surface
-                        border.width: AppTheme.hairline
-                        border.color: AppTheme.surfaces.panelBorder
-                    }
                     Repeater {
                         model: card.menuEntries
-                        delegate: MenuItem {
+                        delegate: PelarMenuItem {
                             id: entry
                             required property var modelData
                             objectName: entry.modelData.key + card.eventId
                             text: Copy.t(entry.modelData.label)
-                            Accessible.name: text
+                            lineIcon: entry.modelData.icon || ""
                             onTriggered: card.act(entry.modelData.value)
-                            background: Rectangle {
-                                color: entry.highlighted ? AppTheme.accentTint : "transparent"
-                                radius: AppTheme.smallRadius
-                            }
-                            contentItem: RowLayout {
-                                spacing: AppTheme.spaceM
-                                LineIcon {
-                                    name: entry.modelData.icon
-                                    size: AppTheme.iconMedium
-                                    color: AppTheme.surfaces.textStrong
-                                }
-                                PelarText {
-                                    Layout.fillWidth: true
-                                    text: entry.text
-                                    elide: Text.ElideRight
-                                }
-                            }
                         }
                     }
                 }

@@ -106,7 +106,7 @@ FocusScope {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: cell.label
                 role: "caption"
-                font.underline: cell.tappable
+                underline: cell.tappable
             }
         }
         MouseArea {

@@ -221,10 +221,25 @@ FocusScope {
                                         background: Item {}
                                     }
                                     ProgressBar {
+                                        id: siteProgress
                                         objectName: "life-collection-site-progress-" + siteCard.modelData.id
                                         visible: siteCard.open && siteCard.modelData.progress >= 0
                                         Layout.fillWidth: true
                                         value: Math.max(0, siteCard.modelData.progress)
+                                        implicitHeight: LifeLook.progressHeight
+                                        background: Rectangle {
+                                            radius: height / 2
+                                            color: AppTheme.colors.scrollTrack
+                                        }
+                                        contentItem: Item {
+                                            Rectangle {
+                                                objectName: "life-collection-site-progress-fill-" + siteCard.modelData.id
+                                                width: siteProgress.visualPosition * parent.width
+                                                height: parent.height
+                                                radius: height / 2
+                                                color: LifeLook.teal
+                                            }
+                                        }
                                     }
                                     CellGrid {
                                         visible: siteCard.open

@@ -49,37 +49,21 @@ RowLayout {
         text: ""
         implicitWidth: AppTheme.controlHeight
         implicitHeight: AppTheme.compactControlHeight
-        Accessible.name: Copy.t("lake")
+        Accessible.name: Copy.gen.navMore
         ToolTip.visible: hovered
-        ToolTip.text: Copy.t("lake")
-        onClicked: moreMenu.popup(moreButton, 0, moreButton.height)
-        Menu {
+        ToolTip.text: Copy.gen.navMore
+        onClicked: moreMenu.popupBelow(moreButton, false)
+        PelarMenu {
             id: moreMenu
             Repeater {
                 model: actions.compact ? actions.entries : []
                 // The entries live in the menu's own scope, so the row is reached from here.
                 onItemAdded: (index, added) => added.triggered.connect(() => actions.chosen(actions.entries[index].value))
-                MenuItem {
-                    id: entry
+                PelarMenuItem {
                     required property var modelData
                     objectName: modelData.key
                     text: modelData.text
-                    implicitHeight: AppTheme.rowHeight
-                    Accessible.name: text
-                    contentItem: RowLayout {
-                        spacing: AppTheme.spaceM
-                        LineIcon {
-                            visible: entry.modelData.icon !== ""
-                            name: entry.modelData.icon
-                            size: AppTheme.iconMedium
-                            color: AppTheme.surfaces.textStrong
-                        }
-                        PelarText {
-                            Layout.fillWidth: true
-                            text: entry.modelData.text
-                            elide: Text.ElideRight
-                        }
-                    }
+                    lineIcon: modelData.icon || ""
                 }
             }
         }

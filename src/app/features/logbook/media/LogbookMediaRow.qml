@@ -117,38 +117,25 @@ Item {
             text: ""
             lineIcon: "moreVert"
             implicitWidth: AppTheme.controlHeight
-            Accessible.name: Copy.t("lake")
+            Accessible.name: Copy.gen.navMore
             ToolTip.visible: hovered
-            ToolTip.text: Copy.t("lake")
+            ToolTip.text: Copy.gen.navMore
             onClicked: {
                 moreMenu.entries = item.menuEntries()
-                moreMenu.popup(moreButton, 0, moreButton.height)
+                moreMenu.popupBelow(moreButton, false)
             }
-            Menu {
+            PelarMenu {
                 id: moreMenu
                 property var entries: []
                 Repeater {
                     model: moreMenu.entries
+                    // The entries live in the menu's own scope, so the row is reached from here.
                     onItemAdded: (index, added) => added.triggered.connect(() => item.act(moreMenu.entries[index].value))
-                    MenuItem {
-                        id: entry
+                    PelarMenuItem {
                         required property var modelData
                         objectName: modelData.key
                         text: modelData.text
-                        Accessible.name: text
-                        contentItem: RowLayout {
-                            spacing: AppTheme.spaceM
-                            LineIcon {
-                                name: entry.modelData.icon
-                                size: AppTheme.iconMedium
-                                color: AppTheme.surfaces.textStrong
-                            }
-                            PelarText {
-                                Layout.fillWidth: true
-                                text: entry.modelData.text
-                                elide: Text.ElideRight
-                            }
-                        }
+                        lineIcon: modelData.icon || ""
                     }
                 }
             }

@@ -88,7 +88,9 @@ FocusScope {
         width: overlay.state.cardWidth
         height: cardColumn.implicitHeight + 2 * AppTheme.spaceL
         radius: OnboardingLook.tourCardRadius
-        color: AppTheme.surfaces.panelFill
+        // The glass tint over the opaque surface: the card often stands within the hole, over
+        // the globe's own buttons, and no blur hides them.
+        color: Qt.tint(AppTheme.colors.surface, AppTheme.surfaces.panelFill)
         border.color: Qt.alpha(OnboardingLook.teal, 0.6)
         border.width: AppTheme.hairline
 

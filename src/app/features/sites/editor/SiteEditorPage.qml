@@ -121,7 +121,7 @@ FocusScope {
                     PelarText {
                         Layout.fillWidth: true
                         role: "fieldLabel"
-                        font.bold: true
+                        bold: true
                         text: root.state.copyHeading
                         wrapMode: Text.Wrap
                     }

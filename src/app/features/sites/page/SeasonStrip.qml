@@ -40,7 +40,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 0
                 PelarText { Layout.fillWidth: true; text: tile.row.name || ""; role: "strong"; elide: Text.ElideRight }
-                PelarText { Layout.fillWidth: true; visible: text !== ""; text: tile.row.scientific || ""; role: "caption"; font.italic: true }
+                PelarText { Layout.fillWidth: true; visible: text !== ""; text: tile.row.scientific || ""; role: "caption"; italic: true }
                 PelarText { Layout.fillWidth: true; text: tile.row.line || ""; role: "caption" }
             }
         }

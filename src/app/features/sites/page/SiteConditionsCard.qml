@@ -41,7 +41,7 @@ ColumnLayout {
             y: AppTheme.spaceM
             width: parent.width - 2 * AppTheme.spaceM
             spacing: AppTheme.spaceS
-            PelarText { text: block.title.toUpperCase(); role: "captionStrong"; font.letterSpacing: AppTheme.hairline }
+            PelarText { text: block.title.toUpperCase(); role: "captionStrong"; letterSpacing: AppTheme.hairline }
         }
     }
 
