@@ -98,7 +98,7 @@ GlassPanel {
                 text: chip.label
                 elide: Text.ElideRight
                 opacity: chip.easedT
-                font.weight: chip.active ? Font.DemiBold : Font.Normal
+                weight: chip.active ? Font.DemiBold : Font.Normal
                 visible: chip.t > 0.02
             }
             LineIcon {

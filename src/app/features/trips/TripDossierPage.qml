@@ -139,7 +139,7 @@ FocusScope {
                                         Layout.fillWidth: true
                                         text: page.state.tripName
                                         role: "subtitle"
-                                        font.bold: true
+                                        bold: true
                                         color: AppTheme.surfaces.textStrong
                                         elide: Text.ElideRight
                                     }
