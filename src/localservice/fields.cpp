@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QTimeZone>
 #include <cmath>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace localservice {
@@ -174,20 +173,94 @@ std::optional<qint64> parseInstant(const QString &text) {
     return at.toMSecsSinceEpoch();
 }
 
+namespace {
+
+constexpr qint64 msPerDay = 86'400'000;
+
+// The proleptic Gregorian date of a day counted from 1970-01-01, with a year 0.
+void civilFromDays(qint64 days, qint64 &year, int &month, int &day) {
+    days += 719'468;
+    const qint64 era = (days >= 0 ? days : days - 146'096) / 146'097;
+    const qint64 dayOfEra = days - era * 146'097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shifted = (5 * dayOfYear + 2) / 153; // March is 0
+    day = int(dayOfYear - (153 * shifted + 2) / 5 + 1);
+    month = int(shifted < 10 ? shifted + 3 : shifted - 9);
+    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+// Four digits of year, two of everything else: the years 1 to 9999.
+bool writeInstant(qint64 ms, char *out) {
+    const UtcFields f = utcFieldsOf(ms);
+    if (f.year < 1 || f.year > 9999) return false;
+    const auto two = [](char *at, int v) {
+        at[0] = char('0' + v / 10);
+        at[1] = char('0' + v % 10);
+    };
+    two(out, f.year / 100);
+    two(out + 2, f.year % 100);
+    out[4] = '-';
+    two(out + 5, f.month);
+    out[7] = '-';
+    two(out + 8, f.day);
+    out[10] = 'T';
+    two(out + 11, f.hour);
+    out[13] = ':';
+    two(out + 14, f.minute);
+    out[16] = ':';
+    two(out + 17, f.second);
+    out[19] = '.';
+    out[20] = char('0' + f.msec / 100);
+    two(out + 21, f.msec % 100);
+    out[23] = 'Z';
+    return true;
+}
+
+constexpr int instantLength = 24;
+
+QString slowInstantText(qint64 ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+} // namespace
+
+UtcFields utcFieldsOf(qint64 ms) {
+    qint64 days = ms / msPerDay;
+    qint64 inDay = ms % msPerDay;
+    if (inDay < 0) {
+        inDay += msPerDay;
+        --days;
+    }
+    qint64 year = 0;
+    UtcFields f;
+    civilFromDays(days, year, f.month, f.day);
+    if (year < 1 || year > 9999) {
+        // QDateTime counts before year 1 without a year 0, and keeps its own range.
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+        const QDate date = at.date();
+        const QTime time = at.time();
+        return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(), time.msec()};
+    }
+    f.year = int(year);
+    f.hour = int(inDay / 3'600'000);
+    f.minute = int(inDay / 60'000 % 60);
+    f.second = int(inDay / 1000 % 60);
+    f.msec = int(inDay % 1000);
+    return f;
+}
+
+// Every list row and statistics sample carries these: worked out without QDateTime.
 QString instantText(qint64 ms) {
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
-    const QDate day = at.date();
-    const QTime time = at.time();
-    // Every list row carries two of these; the format string path of QDateTime is slow.
-    if (day.year() < 0 || day.year() > 9999) return at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", day.year(), day.month(),
-                  day.day(), time.hour(), time.minute(), time.second(), time.msec());
-    return QString::fromLatin1(text);
+    char text[instantLength];
+    if (!writeInstant(ms, text)) return slowInstantText(ms);
+    return QString::fromLatin1(text, instantLength);
 }
 
 std::string instantJson(qint64 ms) {
-    return instantText(ms).toStdString();
+    char text[instantLength];
+    if (!writeInstant(ms, text)) return slowInstantText(ms).toStdString();
+    return std::string(text, instantLength);
 }
 
 } // namespace localservice

@@ -2,6 +2,7 @@
 // records, aggregates, bands, gas mixes and trends, for a period; and the writes that
 // reach a milestone say so in their answers.
 #include "api/httppelarvindeapi.h"
+#include "fields.h"
 #include "servicerunner.h"
 #include "taskwait.h"
 #include "testregistry.h"
@@ -113,6 +114,26 @@ private Q_SLOTS:
         const RawAnswer a = rawRequest("GET", QUrl(m_svc.baseUrl() + QStringLiteral("/me/stats?period=") + period),
                                        {}, bearer(m_token));
         QCOMPARE(a.status, 422);
+    }
+
+    // Every instant the service writes reads as QDateTime gives it in UTC.
+    void instantsReadAsTheCalendarDoes() {
+        QList<qint64> instants{0, -1, 1, 951'782'400'000, 951'868'799'999, 4'107'542'400'000, -2'208'988'800'000,
+                               253'402'300'799'999, 253'402'300'800'000, -62'135'596'800'000,
+                               -62'135'596'800'001, -62'167'219'200'000, 8'640'000'000'000'000};
+        // Every day of four centuries, at a different time each.
+        for (qint64 day = -146'097; day < 146'097 * 3; day += 7)
+            instants << day * 86'400'000LL + (day * 7'919'333) % 86'400'000LL;
+        for (const qint64 ms : instants) {
+            const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+            const localservice::UtcFields f = localservice::utcFieldsOf(ms);
+            const QByteArray instant = QByteArray::number(ms);
+            QVERIFY2(QDate(f.year, f.month, f.day) == at.date() && QTime(f.hour, f.minute, f.second, f.msec) == at.time(),
+                     instant.constData());
+            const QString text = localservice::instantText(ms);
+            QVERIFY2(text == at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")), qPrintable(instant + ' ' + text));
+            QVERIFY2(QString::fromStdString(localservice::instantJson(ms)) == text, instant.constData());
+        }
     }
 
     void theDashboardSumsUpTheAccount() {
