@@ -1,5 +1,7 @@
 #include "fields.h"
 
+#include "../common/civildate.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 #include <cmath>
@@ -175,21 +177,6 @@ std::optional<qint64> parseInstant(const QString &text) {
 
 namespace {
 
-constexpr qint64 msPerDay = 86'400'000;
-
-// The proleptic Gregorian date of a day counted from 1970-01-01, with a year 0.
-void civilFromDays(qint64 days, qint64 &year, int &month, int &day) {
-    days += 719'468;
-    const qint64 era = (days >= 0 ? days : days - 146'096) / 146'097;
-    const qint64 dayOfEra = days - era * 146'097;
-    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
-    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const qint64 shifted = (5 * dayOfYear + 2) / 153; // March is 0
-    day = int(dayOfYear - (153 * shifted + 2) / 5 + 1);
-    month = int(shifted < 10 ? shifted + 3 : shifted - 9);
-    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-}
-
 // Four digits of year, two of everything else: the years 1 to 9999.
 bool writeInstant(qint64 ms, char *out) {
     const UtcFields f = utcFieldsOf(ms);
@@ -226,23 +213,20 @@ QString slowInstantText(qint64 ms) {
 } // namespace
 
 UtcFields utcFieldsOf(qint64 ms) {
-    qint64 days = ms / msPerDay;
-    qint64 inDay = ms % msPerDay;
-    if (inDay < 0) {
-        inDay += msPerDay;
-        --days;
-    }
-    qint64 year = 0;
-    UtcFields f;
-    civilFromDays(days, year, f.month, f.day);
-    if (year < 1 || year > 9999) {
+    const qint64 day = dayOfInstant(ms);
+    const qint64 inDay = ms - day * kMsPerDay;
+    const CivilDate date = civilFromDays(day);
+    if (date.year < 1 || date.year > 9999) {
         // QDateTime counts before year 1 without a year 0, and keeps its own range.
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
-        const QDate date = at.date();
+        const QDate d = at.date();
         const QTime time = at.time();
-        return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(), time.msec()};
+        return {d.year(), d.month(), d.day(), time.hour(), time.minute(), time.second(), time.msec()};
     }
-    f.year = int(year);
+    UtcFields f;
+    f.month = date.month;
+    f.day = date.day;
+    f.year = int(date.year);
     f.hour = int(inDay / 3'600'000);
     f.minute = int(inDay / 60'000 % 60);
     f.second = int(inDay / 1000 % 60);

@@ -51,3 +51,7 @@ private:
     qint64 m_micros = 0;
     bool m_utc = true;
 };
+
+// The day in UTC of milliseconds since the epoch, as QDateTime gives it; worked out by
+// arithmetic, so long runs of instants need no QDateTime each.
+QDate utcDateOf(qint64 msSinceEpoch);

@@ -3,6 +3,7 @@
 #include "api/httppelarvindeapi.h"
 #include "data/countries.h"
 #include "data/dateformat.h"
+#include "data/instant.h"
 #include "data/numberformat.h"
 #include "data/units.h"
 #include "features/dashboard/figuretile.h"
@@ -305,7 +306,7 @@ QVariantMap StatsPageState::trend(bool sac) const {
         // One mean a local month, read from the wall clock the offsets give.
         QMap<int, std::pair<double, int>> months;
         for (const auto &[ms, value] : points) {
-            const QDate d = QDateTime::fromMSecsSinceEpoch(ms + qint64(offsets.at(ms)) * 1000, QTimeZone::utc()).date();
+            const QDate d = utcDateOf(ms + qint64(offsets.at(ms)) * 1000);
             auto &sum = months[d.year() * 12 + d.month() - 1];
             sum.first += value;
             ++sum.second;
