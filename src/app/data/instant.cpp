@@ -200,3 +200,12 @@ QDate utcDateOf(qint64 msSinceEpoch) {
         return QDateTime::fromMSecsSinceEpoch(msSinceEpoch, QTimeZone::utc()).date();
     return QDate(int(civil.year), civil.month, civil.day);
 }
+
+int utcMonthIndexOf(qint64 msSinceEpoch) {
+    const CivilDate civil = civilFromDays(dayOfInstant(msSinceEpoch));
+    if (civil.year < 1 || civil.year > 9999) {
+        const QDate date = utcDateOf(msSinceEpoch);
+        return date.year() * 12 + date.month() - 1;
+    }
+    return int(civil.year) * 12 + civil.month - 1;
+}
