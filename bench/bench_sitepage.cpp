@@ -30,7 +30,7 @@ using testing::FakeReply;
 
 namespace {
 
-constexpr int kRuns = 9;
+constexpr int kRuns = 15;
 
 QByteArray fullSite() {
     QByteArray gallery;

@@ -154,7 +154,7 @@ int main(int argc, char **argv) {
     QList<double> full, bare;
     // The first opening loads the page's types.
     pageFrameMs(harness, fake, api, session, answer);
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0; round < 15; ++round) {
         bare << pageFrameMs(harness, fake, api, session, empty);
         full << pageFrameMs(harness, fake, api, session, answer);
     }

@@ -857,18 +857,19 @@ FocusScope {
                         PelarText { visible: page.state.photos.length === 0; text: Copy.t("noPhotosYet"); role: "muted" }
 
                         SectionTitle { text: Copy.t("yourDivesHere") }
-                        PelarText {
-                            objectName: "site-detail-no-dives"
-                            visible: page.state.diveRows.count === 0
-                            text: Copy.t("noOwnDivesHere")
-                            role: "muted"
-                        }
                         // A site lists many dives: they stand in a plain column, each a panel's look
                         // laid out by anchors, which costs far less to make and place than layouts.
+                        // The column always shows (its note when there are none), so it has its
+                        // width before the rows come and each row's texts are laid out once.
                         Column {
                             Layout.fillWidth: true
-                            visible: page.state.diveRows.count > 0
                             spacing: sections.spacing
+                            PelarText {
+                                objectName: "site-detail-no-dives"
+                                visible: page.state.diveRows.count === 0
+                                text: Copy.t("noOwnDivesHere")
+                                role: "muted"
+                            }
                             Repeater {
                                 model: page.state.diveRows
                                 Rectangle {
