@@ -38,7 +38,7 @@ public:
     bool number_integer(number_integer_t value) { return put(Json(value)); }
     bool number_unsigned(number_unsigned_t value) { return put(Json(value)); }
     bool number_float(number_float_t value, const string_t &) { return put(Json(value)); }
-    bool string(string_t &value) { return put(Json(value)); }
+    bool string(string_t &value) { return put(Json(std::move(value))); }
     bool binary(binary_t &value) { return put(Json::binary(value)); }
 
     bool start_object(std::size_t) {
@@ -55,7 +55,7 @@ public:
             }
         }
         open.target = m_members.size();
-        m_members.emplace_back(name, Json());
+        m_members.emplace_back(std::move(name), Json());
         return true;
     }
     bool end_object() {
@@ -224,8 +224,9 @@ private:
         }
     }
 
-    bool continuation(const char *at, unsigned low = 0x80, unsigned high = 0xBF) const {
-        return at < m_end && uchar(*at) >= low && uchar(*at) <= high;
+    // The byte `offset` past the current one, when there is one, within [low, high].
+    bool continuation(std::ptrdiff_t offset, unsigned low = 0x80, unsigned high = 0xBF) const {
+        return m_end - m_at > offset && uchar(m_at[offset]) >= low && uchar(m_at[offset]) <= high;
     }
 
     int hexDigit(char c) const {
@@ -289,25 +290,25 @@ private:
             bool ok = false;
             if (c >= 0xC2 && c <= 0xDF) {
                 length = 2;
-                ok = continuation(m_at + 1);
+                ok = continuation(1);
             } else if (c == 0xE0) {
                 length = 3;
-                ok = continuation(m_at + 1, 0xA0) && continuation(m_at + 2);
+                ok = continuation(1, 0xA0) && continuation(2);
             } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
                 length = 3;
-                ok = continuation(m_at + 1) && continuation(m_at + 2);
+                ok = continuation(1) && continuation(2);
             } else if (c == 0xED) {
                 length = 3;
-                ok = continuation(m_at + 1, 0x80, 0x9F) && continuation(m_at + 2);
+                ok = continuation(1, 0x80, 0x9F) && continuation(2);
             } else if (c == 0xF0) {
                 length = 4;
-                ok = continuation(m_at + 1, 0x90) && continuation(m_at + 2) && continuation(m_at + 3);
+                ok = continuation(1, 0x90) && continuation(2) && continuation(3);
             } else if (c >= 0xF1 && c <= 0xF3) {
                 length = 4;
-                ok = continuation(m_at + 1) && continuation(m_at + 2) && continuation(m_at + 3);
+                ok = continuation(1) && continuation(2) && continuation(3);
             } else if (c == 0xF4) {
                 length = 4;
-                ok = continuation(m_at + 1, 0x80, 0x8F) && continuation(m_at + 2) && continuation(m_at + 3);
+                ok = continuation(1, 0x80, 0x8F) && continuation(2) && continuation(3);
             }
             if (!ok) return false;
             out.append(m_at, std::size_t(length));
