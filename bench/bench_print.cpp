@@ -57,7 +57,7 @@ Json logbook(const QString &templateId) {
                 {"dives", Json::array()},
                 {"sites", Json::array()}};
     for (int i = 1; i <= kDives; ++i) {
-        Json d = {{"id", "d" + std::to_string(i)},
+        Json d = {{"id", std::string("d").append(std::to_string(i))},
                   {"number", i},
                   {"started_at", QStringLiteral("20%1-0%2-1%3T09:30:00Z").arg(15 + i % 10).arg(i % 9 + 1).arg(i % 9).toStdString()},
                   {"log_level", i % 5 == 0 ? "professional" : "basic"},
@@ -76,11 +76,11 @@ Json logbook(const QString &templateId) {
         if (i % 5 == 0)
             d["cylinders"] = Json::array({{{"position", 0}, {"size_l", 12.0}, {"start_bar", 200.0}, {"end_bar", 60.0}, {"o2", 0.32}}});
         if (i <= kPhotos / 2)
-            d["photos"] = Json::array({{{"media_id", "p" + std::to_string(2 * i - 1)}}, {{"media_id", "p" + std::to_string(2 * i)}}});
+            d["photos"] = Json::array({{{"media_id", std::string("p").append(std::to_string(2 * i - 1))}}, {{"media_id", std::string("p").append(std::to_string(2 * i))}}});
         out["dives"].push_back(d);
     }
     for (int i = 0; i < 60; ++i)
-        out["sites"].push_back({{"id", "s" + std::to_string(i)}, {"name", "Reef " + std::to_string(i)}, {"country_code", "BQ"},
+        out["sites"].push_back({{"id", std::string("s").append(std::to_string(i))}, {"name", "Reef " + std::to_string(i)}, {"country_code", "BQ"},
                                 {"coords_precise", false}, {"own_printable_dive_count", 8}, {"depth_max_m", 30.0},
                                 {"dive_numbers", Json::array({i + 1, i + 61, i + 121})}});
     return out;

@@ -2,6 +2,7 @@
 // news and discussions with comments and reactions, and events.
 #include "accounts.h"
 #include "fields.h"
+#include "groups.h"
 #include "notices.h"
 #include "router.h"
 #include "service.h"
@@ -602,7 +603,11 @@ Reply groupPostDelete(Call &c) {
     const Row p = groupPostRow(c.service, id, post);
     if (p[1].toString() != c.userId && m[0].toString() != QLatin1String("admin"))
         throw HttpError(403, QStringLiteral("Not your post"));
-    c.service.store().exec(QStringLiteral("DELETE FROM group_posts WHERE id = ?"), {post});
+    Store &db = c.service.store();
+    db.write([&] {
+        db.exec(QStringLiteral("DELETE FROM media_links WHERE entity_type = 'group_post' AND entity_id = ?"), {post});
+        db.exec(QStringLiteral("DELETE FROM group_posts WHERE id = ?"), {post});
+    });
     return Reply::empty(204);
 }
 
@@ -806,7 +811,11 @@ Reply groupEventDelete(Call &c) {
     const Row e = groupEventRow(c.service, id, event);
     if (e[0].toString() != c.userId && m[0].toString() != QLatin1String("admin"))
         throw HttpError(403, QStringLiteral("Not your event"));
-    c.service.store().exec(QStringLiteral("DELETE FROM group_events WHERE id = ?"), {event});
+    Store &db = c.service.store();
+    db.write([&] {
+        db.exec(QStringLiteral("DELETE FROM media_links WHERE entity_type = 'group_event' AND entity_id = ?"), {event});
+        db.exec(QStringLiteral("DELETE FROM group_events WHERE id = ?"), {event});
+    });
     return Reply::empty(204);
 }
 
@@ -828,6 +837,113 @@ Reply groupRsvp(Call &c) {
 }
 
 } // namespace
+
+void requireGroupCodeMinter(Service &service, const QString &groupId, const QString &userId) {
+    groupRequireVisible(service, groupId, userId);
+    const auto m = groupMemberRow(service, groupId, userId);
+    // Only an administrator hands the group out; to anyone else there is no such code.
+    if (!m || (*m)[1].toString() != QLatin1String("active") || (*m)[0].toString() != QLatin1String("admin"))
+        notFound();
+    if (service.store().value(QStringLiteral("SELECT frozen FROM groups WHERE id = ?"), {groupId}).toInt() != 0)
+        throw HttpError(403, QStringLiteral("group_frozen"));
+}
+
+std::optional<QString> joinGroupByCode(Service &service, const QString &groupId, const QString &hostId,
+                                       const QString &userId) {
+    Store &db = service.store();
+    const auto g = db.row(QStringLiteral("SELECT name, frozen FROM groups WHERE id = ?"), {groupId});
+    const auto host = groupMemberRow(service, groupId, hostId);
+    if (!g || !host || (*host)[1].toString() != QLatin1String("active") ||
+        (*host)[0].toString() != QLatin1String("admin"))
+        return std::nullopt;
+    if ((*g)[1].toInt() != 0) throw HttpError(403, QStringLiteral("group_frozen"));
+    const auto m = groupMemberRow(service, groupId, userId);
+    const QString status = m ? (*m)[1].toString() : QString();
+    if (status == QLatin1String("banned")) throw HttpError(403, QStringLiteral("group_member_blocked"));
+    if (status != QLatin1String("active")) {
+        groupPutMember(service, groupId, userId, QStringLiteral("member"), QStringLiteral("active"));
+        // An invitation the code answered is settled with it.
+        settleNotices(service, userId, QStringLiteral("group_invite"), "group_id", groupId);
+    }
+    return (*g)[0].toString();
+}
+
+bool isGroupMediaEntity(const QString &entityType) {
+    return entityType == QLatin1String("group") || entityType == QLatin1String("group_post") ||
+           entityType == QLatin1String("group_event");
+}
+
+// Who may change a picture is who may change its entity: an admin for the group, the
+// author or an admin for a post, the creator or an admin for an event; never in a frozen
+// group. The table that holds the entity's cover.
+QString groupCoverTable(Service &s, const QString &userId, const QString &entityType, const QString &entityId) {
+    if (entityType == QLatin1String("group")) {
+        groupRequireAdmin(s, entityId, userId);
+        groupRequireWritable(s, entityId);
+        return QStringLiteral("groups");
+    }
+    const bool post = entityType == QLatin1String("group_post");
+    const QString table = post ? QStringLiteral("group_posts") : QStringLiteral("group_events");
+    const auto owner = s.store().row(QStringLiteral("SELECT group_id, %1 FROM %2 WHERE id = ?")
+                                         .arg(post ? QStringLiteral("author_id") : QStringLiteral("created_by"), table),
+                                     {entityId});
+    if (!owner) notFound();
+    const QString groupId = (*owner)[0].toString();
+    const Row m = groupRequireActive(s, groupId, userId, !post);
+    if ((*owner)[1].toString() != userId && m[0].toString() != QLatin1String("admin"))
+        throw HttpError(403, post ? QStringLiteral("Not your post") : QStringLiteral("Not your event"));
+    groupRequireWritable(s, groupId);
+    return table;
+}
+
+void setGroupCover(Service &s, const QString &userId, const QString &entityType, const QString &entityId,
+                   const QString &mediaId, const QString &role) {
+    if (role != QLatin1String("hero")) throw HttpError(422, QStringLiteral("\"role\" of a group picture is hero"));
+    const QString table = groupCoverTable(s, userId, entityType, entityId);
+    groupRequireCleanMedia(s, mediaId, userId);
+    Store &db = s.store();
+    db.exec(QStringLiteral("UPDATE %1 SET cover_media_id = ? WHERE id = ?").arg(table), {mediaId, entityId});
+    // One cover an entity: the link of an earlier one goes.
+    db.exec(QStringLiteral("DELETE FROM media_links WHERE entity_type = ? AND entity_id = ? AND role = 'hero'"),
+            {entityType, entityId});
+    db.exec(QStringLiteral("INSERT OR REPLACE INTO media_links VALUES (?, ?, ?, 'hero', 0, ?)"),
+            {mediaId, entityType, entityId, Service::now()});
+}
+
+void removeGroupCover(Service &s, const QString &userId, const QString &entityType, const QString &entityId,
+                      const QString &mediaId) {
+    const QString table = groupCoverTable(s, userId, entityType, entityId);
+    Store &db = s.store();
+    const int removed = db.exec(
+        QStringLiteral("UPDATE %1 SET cover_media_id = NULL WHERE id = ? AND cover_media_id = ?").arg(table),
+        {entityId, mediaId});
+    db.exec(QStringLiteral("DELETE FROM media_links WHERE media_id = ? AND entity_type = ? AND entity_id = ?"),
+            {mediaId, entityType, entityId});
+    if (!removed) notFound();
+}
+
+// A group's cover shows to whoever sees the group; a post's or event's only to its members,
+// who alone read the lists.
+bool groupCoverReadable(Service &s, const QString &mediaId, const QString &viewer) {
+    return s.store()
+        .row(QStringLiteral(
+                 "SELECT 1 FROM groups g WHERE g.cover_media_id = ? AND (g.visibility = 'public' OR EXISTS"
+                 " (SELECT 1 FROM group_members m WHERE m.group_id = g.id AND m.user_id = ?"
+                 " AND m.status IN ('active', 'invited', 'requested')))"
+                 " UNION ALL SELECT 1 FROM group_posts p JOIN group_members m ON m.group_id = p.group_id"
+                 " WHERE p.cover_media_id = ? AND m.user_id = ? AND m.status = 'active'"
+                 " UNION ALL SELECT 1 FROM group_events e JOIN group_members m ON m.group_id = e.group_id"
+                 " WHERE e.cover_media_id = ? AND m.user_id = ? AND m.status = 'active' LIMIT 1"),
+             {mediaId, viewer, mediaId, viewer, mediaId, viewer})
+        .has_value();
+}
+
+void dropGroupCovers(Service &s, const QString &mediaId) {
+    for (const char *table : {"groups", "group_posts", "group_events"})
+        s.store().exec(QStringLiteral("UPDATE %1 SET cover_media_id = NULL WHERE cover_media_id = ?")
+                           .arg(QLatin1String(table)),
+                       {mediaId});
+}
 
 void addGroupRoutes(Router &router) {
     router.add("GET", QStringLiteral("/me/groups"), groupListMine);

@@ -1,12 +1,14 @@
 // Join codes: a diver mints a short-lived code, shown as a link and a QR code, and the
 // diver beside them enters it to link the two accounts as buddies (for a dive code, the
-// dive is shared with them as well). A registration may carry a code; it is taken up once
-// the new account is confirmed.
+// dive is shared with them as well). A group's administrator mints one that lets whoever
+// enters it into the group. A registration may carry a code; it is taken up once the new
+// account is confirmed.
 #include "joins.h"
 
 #include "accounts.h"
 #include "dives.h"
 #include "fields.h"
+#include "groups.h"
 #include "router.h"
 #include "service.h"
 
@@ -64,16 +66,25 @@ QString cardFor(Service &s, const QString &owner, const QString &peer, const QVa
     return card;
 }
 
+// What a code was minted for, beside its intent.
+struct JoinTarget {
+    QVariant dive;
+    QVariant buddy;
+    QVariant role;
+    QVariant group;
+};
+
 Json mintAnswer(const Request &request, const QString &id, const QString &token, qint64 expiresAt,
-                const QString &intent, const QVariant &dive, const QVariant &buddy, const QVariant &role) {
+                const QString &intent, const JoinTarget &target) {
     Json out = {{"id", id.toStdString()},
                 {"token", token.toStdString()},
                 {"url", (Service::baseUrl(request) + QStringLiteral("/j/") + token).toStdString()},
                 {"expires_at", instantJson(expiresAt)},
                 {"intent", intent.toStdString()}};
-    if (!dive.isNull()) out["dive_id"] = dive.toString().toStdString();
-    if (!buddy.isNull()) out["buddy_id"] = buddy.toString().toStdString();
-    if (!role.isNull()) out["role"] = role.toString().toStdString();
+    if (!target.dive.isNull()) out["dive_id"] = target.dive.toString().toStdString();
+    if (!target.buddy.isNull()) out["buddy_id"] = target.buddy.toString().toStdString();
+    if (!target.role.isNull()) out["role"] = target.role.toString().toStdString();
+    if (!target.group.isNull()) out["group_id"] = target.group.toString().toStdString();
     return out;
 }
 
@@ -85,17 +96,21 @@ Reply mint(Call &c) {
     // A code names the account to whoever holds it, so the address must be confirmed first.
     if (!db.value(QStringLiteral("SELECT email_verified FROM users WHERE id = ?"), {c.userId}).toBool())
         throw HttpError(403, QStringLiteral("Email verification required"));
-    if (intent == QLatin1String("group"))
-        throw HttpError(422, QStringLiteral("This local service keeps no groups"));
-    if (intent != QLatin1String("buddy") && intent != QLatin1String("dive"))
-        f.refuse("intent", "must be buddy or dive");
+    const bool forGroup = intent == QLatin1String("group");
+    if (!forGroup && intent != QLatin1String("buddy") && intent != QLatin1String("dive"))
+        f.refuse("intent", "must be buddy, dive or group");
     const auto dive = f.optText("dive_id", 100);
     const auto buddy = f.optText("buddy_id", 100);
     const auto role = f.optWord("role", {QStringLiteral("buddy"), QStringLiteral("instructor"),
                                          QStringLiteral("divemaster")});
+    const auto group = f.optText("group_id", 100);
     if (intent == QLatin1String("dive") && !dive) f.refuse("dive_id", "is required for a dive code");
+    if (forGroup && !group) f.refuse("group_id", "is required for a group code");
+    if (!forGroup && group) f.refuse("group_id", "belongs to a group code only");
+    if (forGroup && (dive || buddy || role)) f.refuse("intent", "a group code names nothing but its group");
     if (dive) requireOwn(c.service, "dives", *dive, c.userId);
     if (buddy) requireOwn(c.service, "buddies", *buddy, c.userId);
+    if (group) requireGroupCodeMinter(c.service, *group, c.userId);
     const qint64 now = Service::now();
     const QList<Row> recent =
         db.rows(QStringLiteral("SELECT created_at FROM join_codes WHERE user_id = ? AND created_at > ?"
@@ -108,12 +123,12 @@ Reply mint(Call &c) {
     const QString id = newId();
     const QString token = randomToken(9);
     const qint64 expires = now + joinTtlMs;
+    const JoinTarget target{orNullVariant(dive), orNullVariant(buddy), orNullVariant(role), orNullVariant(group)};
     db.exec(QStringLiteral("INSERT INTO join_codes (id, token_hash, user_id, intent, dive_id, buddy_id, role,"
-                           " expires_at, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {id, tokenHash(token), c.userId, intent, orNullVariant(dive), orNullVariant(buddy),
-             orNullVariant(role), expires, now});
-    return Reply::json(201, mintAnswer(c.request, id, token, expires, intent, orNullVariant(dive),
-                                       orNullVariant(buddy), orNullVariant(role)));
+                           " group_id, expires_at, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {id, tokenHash(token), c.userId, intent, target.dive, target.buddy, target.role, target.group, expires,
+             now});
+    return Reply::json(201, mintAnswer(c.request, id, token, expires, intent, target));
 }
 
 Reply revoke(Call &c) {
@@ -137,14 +152,26 @@ Json acceptJoinToken(Service &service, const QString &userId, const QString &tok
     Store &db = service.store();
     Json answer;
     db.write([&] {
+        // A group's code lets in everyone it is shown to; any other is taken up by one account.
         const auto code =
-            db.row(QStringLiteral("SELECT user_id, intent, dive_id, buddy_id, role FROM join_codes"
+            db.row(QStringLiteral("SELECT user_id, intent, dive_id, buddy_id, role, group_id FROM join_codes"
                                   " WHERE token_hash = ? AND revoked_at IS NULL AND expires_at > ?"
-                                  " AND (used_by IS NULL OR used_by = ?)"),
+                                  " AND (group_id IS NOT NULL OR used_by IS NULL OR used_by = ?)"),
                    {tokenHash(token), Service::now(), userId});
         if (!code) throw HttpError(410, gone);
         const QString host = (*code)[0].toString();
         if (host == userId) throw HttpError(410, ownCode);
+        if (const QVariant group = (*code)[5]; !group.isNull()) {
+            const auto name = joinGroupByCode(service, group.toString(), host, userId);
+            if (!name) throw HttpError(410, gone);
+            db.exec(QStringLiteral("UPDATE join_codes SET used_at = COALESCE(used_at, ?) WHERE token_hash = ?"),
+                    {Service::now(), tokenHash(token)});
+            answer = Json{{"peer_user_id", host.toStdString()},
+                          {"peer_display_name", nameOf(service, host).toStdString()},
+                          {"group_id", group.toString().toStdString()},
+                          {"group_name", name->toStdString()}};
+            return;
+        }
         // Taken up by one account: another who enters it is refused as for an expired code,
         // while the one who took it may send it again and is answered alike.
         db.exec(QStringLiteral("UPDATE join_codes SET used_at = COALESCE(used_at, ?), used_by = ?"

@@ -9,7 +9,8 @@ namespace localservice {
 class Service;
 
 // Accepts a join code for the account: links it with the code's owner, shares a dive
-// code's dive with it, and answers as the client reads a join; refuses with 400 or 410.
+// code's dive with it, or, for a group's code, lets it into the group; answers as the
+// client reads a join. Refuses with 400 or 410, and a group's code also with 403.
 Json acceptJoinToken(Service &service, const QString &userId, const QString &token);
 // A code given with a registration waits until the new account is confirmed.
 void keepJoinForConfirmation(Service &service, const QString &userId, const QString &token);

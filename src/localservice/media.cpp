@@ -4,12 +4,14 @@
 #include "dives.h"
 #include "fields.h"
 #include "mediaexif.h"
+#include "mediavideo.h"
 #include "service.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QSaveFile>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace localservice {
@@ -32,6 +34,51 @@ void removeMediaFiles(Service &service, const QString &mediaId) {
         QFile::remove(mediaPath(service, mediaId, QString::fromLatin1(variant)));
 }
 
+namespace {
+
+// The columns a file's own facts fill, null where it says nothing.
+struct MediaFactColumns {
+    QVariant width{QMetaType(QMetaType::LongLong)};
+    QVariant height{QMetaType(QMetaType::LongLong)};
+    QVariant takenAt{QMetaType(QMetaType::LongLong)};
+    QVariant latitude{QMetaType(QMetaType::Double)};
+    QVariant longitude{QMetaType(QMetaType::Double)};
+    QVariant exif{QMetaType(QMetaType::QString)};
+};
+
+MediaFactColumns mediaFactColumns(const QByteArray &bytes, const QString &contentType) {
+    MediaFactColumns columns;
+    if (contentType.startsWith(QLatin1String("image/"))) {
+        const QImage image = QImage::fromData(bytes);
+        if (!image.isNull()) {
+            columns.width = image.width();
+            columns.height = image.height();
+        }
+        const StoredMediaFacts facts = readStoredMediaFacts(bytes);
+        if (facts.takenAtMs) columns.takenAt = *facts.takenAtMs;
+        if (facts.latitude) columns.latitude = *facts.latitude;
+        if (facts.longitude) columns.longitude = *facts.longitude;
+        if (!facts.exifJson.isEmpty()) columns.exif = facts.exifJson;
+    } else if (contentType.startsWith(QLatin1String("video/"))) {
+        const StoredVideoFacts facts = readStoredVideoFacts(bytes);
+        Json exif = Json::object();
+        if (facts.widthPx) columns.width = *facts.widthPx;
+        if (facts.heightPx) columns.height = *facts.heightPx;
+        if (facts.durationS) exif["duration_s"] = std::round(*facts.durationS * 1000) / 1000;
+        if (facts.createdAtMs) {
+            columns.takenAt = *facts.createdAtMs;
+            exif["taken_at"] = instantJson(*facts.createdAtMs);
+        }
+        if (!exif.empty() || facts.widthPx) {
+            exif["source"] = "container";
+            columns.exif = QString::fromStdString(exif.dump());
+        }
+    }
+    return columns;
+}
+
+} // namespace
+
 QString storeMedia(Service &service, const QString &userId, const QByteArray &bytes,
                    const QString &contentType, const std::optional<QString> &title,
                    const std::optional<QString> &idempotencyKey) {
@@ -39,20 +86,7 @@ QString storeMedia(Service &service, const QString &userId, const QByteArray &by
     // The file first: a row never names bytes that are not there.
     if (!writeWhole(mediaPath(service, id), bytes))
         throw HttpError(500, QStringLiteral("Internal Server Error"));
-    QVariant width{QMetaType(QMetaType::LongLong)};
-    QVariant height{QMetaType(QMetaType::LongLong)};
-    StoredMediaFacts facts;
-    if (contentType.startsWith(QLatin1String("image/"))) {
-        const QImage image = QImage::fromData(bytes);
-        if (!image.isNull()) {
-            width = image.width();
-            height = image.height();
-        }
-        facts = readStoredMediaFacts(bytes);
-    }
-    const QVariant noNumber{QMetaType(QMetaType::Double)};
-    const QVariant noTime{QMetaType(QMetaType::LongLong)};
-    const QVariant noText{QMetaType(QMetaType::QString)};
+    const MediaFactColumns facts = mediaFactColumns(bytes, contentType);
     try {
         service.store().exec(
             QStringLiteral("INSERT INTO media (id, user_id, content_type, byte_size, title, state,"
@@ -60,16 +94,22 @@ QString storeMedia(Service &service, const QString &userId, const QByteArray &by
                            " gps_latitude, gps_longitude, exif)"
                            " VALUES (?, ?, ?, ?, ?, 'stored', ?, ?, ?, ?, ?, ?, ?, ?)"),
             QVariantList{id, userId, contentType, qint64(bytes.size()), orNullVariant(title),
-                         orNullVariant(idempotencyKey), width, height, Service::now(),
-                         facts.takenAtMs ? QVariant(*facts.takenAtMs) : noTime,
-                         facts.latitude ? QVariant(*facts.latitude) : noNumber,
-                         facts.longitude ? QVariant(*facts.longitude) : noNumber,
-                         facts.exifJson.isEmpty() ? noText : QVariant(facts.exifJson)});
+                         orNullVariant(idempotencyKey), facts.width, facts.height, Service::now(),
+                         facts.takenAt, facts.latitude, facts.longitude, facts.exif});
     } catch (...) {
         removeMediaFiles(service, id);
         throw;
     }
     return id;
+}
+
+void storeMediaFacts(Service &service, const QString &mediaId, const QByteArray &bytes,
+                     const QString &contentType) {
+    const MediaFactColumns facts = mediaFactColumns(bytes, contentType);
+    service.store().exec(QStringLiteral("UPDATE media SET width_px = ?, height_px = ?, exif_taken_at = ?,"
+                                        " gps_latitude = ?, gps_longitude = ?, exif = ? WHERE id = ?"),
+                         {facts.width, facts.height, facts.takenAt, facts.latitude, facts.longitude, facts.exif,
+                          mediaId});
 }
 
 void requireOwnEntity(Service &service, const QString &userId, const QString &entityType,

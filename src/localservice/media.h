@@ -20,6 +20,10 @@ void removeMediaFiles(Service &service, const QString &mediaId);
 QString storeMedia(Service &service, const QString &userId, const QByteArray &bytes,
                    const QString &contentType, const std::optional<QString> &title,
                    const std::optional<QString> &idempotencyKey);
+// Reads what the bytes say of themselves (a photo's EXIF, a video's container) into the
+// medium's row, once its bytes have arrived another way.
+void storeMediaFacts(Service &service, const QString &mediaId, const QByteArray &bytes,
+                     const QString &contentType);
 // Links a medium to one of the account's dives, sites, buddies or sightings; 404 when the
 // entity is not the account's.
 void linkMedia(Service &service, const QString &userId, const QString &mediaId, const QString &entityType,

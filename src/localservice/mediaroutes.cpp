@@ -152,16 +152,19 @@ Reply putBytes(Call &c) {
     const QString id = c.param("media");
     const QByteArray token = c.request.header("x-upload-token");
     Store &db = c.service.store();
-    const auto r = db.row(QStringLiteral("SELECT byte_size FROM media WHERE id = ? AND state = 'pending'"
-                                         " AND upload_token_hash = ?"),
+    const auto r = db.row(QStringLiteral("SELECT byte_size, content_type FROM media WHERE id = ?"
+                                         " AND state = 'pending' AND upload_token_hash = ?"),
                           {id, tokenHash(QString::fromLatin1(token))});
     if (token.isEmpty() || !r) notFound();
     if (c.request.body.size() != (*r)[0].toLongLong())
         throw HttpError(422, QStringLiteral("The bytes do not match the announced size"));
     if (!writeWhole(mediaPath(c.service, id), c.request.body))
         throw HttpError(500, QStringLiteral("Internal Server Error"));
-    db.exec(QStringLiteral("UPDATE media SET state = 'uploaded', upload_token_hash = NULL WHERE id = ?"),
-            {id});
+    db.write([&] {
+        db.exec(QStringLiteral("UPDATE media SET state = 'uploaded', upload_token_hash = NULL WHERE id = ?"),
+                {id});
+        storeMediaFacts(c.service, id, c.request.body, (*r)[1].toString());
+    });
     return Reply::empty(200);
 }
 
@@ -188,6 +191,10 @@ Reply attach(Call &c) {
             .value_or(QStringLiteral("gallery"));
     const qint64 order = f.optInteger("sort_order", 0, 100'000).value_or(0);
     c.service.store().write([&] {
+        if (isGroupMediaEntity(type)) {
+            setGroupCover(c.service, c.userId, type, entity, id, role);
+            return;
+        }
         linkMedia(c.service, c.userId, id, type, entity, role, order);
         // A buddy's picture is the one linked as its avatar.
         if (type == QLatin1String("buddy") && role == QLatin1String("avatar"))
@@ -199,9 +206,14 @@ Reply attach(Call &c) {
 
 Reply detach(Call &c) {
     const QString id = c.param("media");
-    requireOwnMedia(c, id);
     const QString type = c.request.queryValue(QStringLiteral("entity_type"));
     const QString entity = c.request.queryValue(QStringLiteral("entity_id"));
+    // A cover is taken off by who may change its group, post or event, whoever's it is.
+    if (isGroupMediaEntity(type)) {
+        c.service.store().write([&] { removeGroupCover(c.service, c.userId, type, entity, id); });
+        return Reply::empty(204);
+    }
+    requireOwnMedia(c, id);
     requireOwnEntity(c.service, c.userId, type, entity);
     const int removed = c.service.store().exec(
         QStringLiteral("DELETE FROM media_links WHERE media_id = ? AND entity_type = ? AND entity_id = ?"),
@@ -217,6 +229,7 @@ Reply remove(Call &c) {
     db.write([&] {
         db.exec(QStringLiteral("UPDATE users SET avatar_media_id = NULL WHERE avatar_media_id = ?"), {id});
         db.exec(QStringLiteral("UPDATE buddies SET avatar_media_id = NULL WHERE avatar_media_id = ?"), {id});
+        dropGroupCovers(c.service, id);
         db.exec(QStringLiteral("DELETE FROM media WHERE id = ?"), {id});
     });
     removeMediaFiles(c.service, id);
@@ -250,10 +263,11 @@ QString variantOf(const Call &c) {
     return v;
 }
 
-// The account's own media, and the photos of a dive a linked buddy shares with it, which
-// the dive's list row and read-only page show: the media's content type.
+// The account's own media, the photos of a dive a linked buddy shares with it, which the
+// dive's list row and read-only page show, and the covers of the groups it sees: the
+// media's content type.
 std::optional<Row> readableMedia(Call &c, const QString &id) {
-    return c.service.store().row(
+    const auto r = c.service.store().row(
         QStringLiteral(
             "SELECT content_type FROM media m WHERE m.id = ? AND m.state = 'stored' AND (m.user_id = ?"
             " OR EXISTS (SELECT 1 FROM media_links l JOIN shares x ON x.kind = 'dive'"
@@ -262,6 +276,9 @@ std::optional<Row> readableMedia(Call &c, const QString &id) {
             " WHERE b.status = 'accepted' AND ((b.from_user = x.owner_id AND b.to_user = x.grantee_id)"
             " OR (b.from_user = x.grantee_id AND b.to_user = x.owner_id)))))"),
         {id, c.userId, c.userId});
+    if (r || !groupCoverReadable(c.service, id, c.userId)) return r;
+    return c.service.store().row(
+        QStringLiteral("SELECT content_type FROM media WHERE id = ? AND state = 'stored'"), {id});
 }
 
 Reply url(Call &c) {

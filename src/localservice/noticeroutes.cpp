@@ -156,6 +156,15 @@ Reply listMessages(Call &c) {
     return Reply::json(200, out);
 }
 
+// Whether both people of a chat are active members of the group a message was written in.
+bool sharedGroup(Service &s, const QString &groupId, const QString &a, const QString &b) {
+    return s.store()
+               .value(QStringLiteral("SELECT COUNT(*) FROM group_members WHERE group_id = ? AND status = 'active'"
+                                     " AND user_id IN (?, ?)"),
+                      {groupId, a, b})
+               .toInt() == 2;
+}
+
 Reply sendMessage(Call &c) {
     const QString linkId = c.param("link");
     const QString peer = chatPeer(c, linkId);
@@ -172,16 +181,20 @@ Reply sendMessage(Call &c) {
                                " VALUES (?, ?, ?, ?, ?, ?)"),
                 {id, linkId, c.userId, text, group ? QVariant(*group) : QVariant(QMetaType(QMetaType::QString)),
                  now});
-        // One unread notice per chat: a later message freshens it.
+        // One unread notice per chat: a later message freshens it. A message written in a
+        // group both belong to opens that group's page with the chat.
         const QString name = personName(c.service, c.userId);
         const QString title = QStringLiteral("Nieuw bericht van ") + name;
         const QString preview = text.size() > 140 ? text.left(139) + QChar(0x2026) : text;
-        if (db.exec(QStringLiteral("UPDATE notifications SET title = ?, body = ?, created_at = ? WHERE user_id = ?"
-                                   " AND kind = 'chat' AND read_at IS NULL AND json_extract(payload, '$.link_id') = ?"),
-                    {title, preview, now, peer, linkId}) == 0)
-            raiseNotice(c.service, peer, QStringLiteral("chat"), title, preview,
-                        Json{{"link_id", linkId.toStdString()}, {"peer_name", name.toStdString()},
-                             {"peer_user_id", c.userId.toStdString()}});
+        const QString inGroup = group && sharedGroup(c.service, *group, c.userId, peer) ? *group : QString();
+        Json payload{{"link_id", linkId.toStdString()}, {"peer_name", name.toStdString()},
+                     {"peer_user_id", c.userId.toStdString()}};
+        if (!inGroup.isEmpty()) payload["group_id"] = inGroup.toStdString();
+        if (db.exec(QStringLiteral("UPDATE notifications SET title = ?, body = ?, created_at = ?, payload = ?"
+                                   " WHERE user_id = ? AND kind = 'chat' AND read_at IS NULL"
+                                   " AND json_extract(payload, '$.link_id') = ?"),
+                    {title, preview, now, QString::fromStdString(payload.dump()), peer, linkId}) == 0)
+            raiseNotice(c.service, peer, QStringLiteral("chat"), title, preview, payload);
     });
     const auto r = db.row(
         QStringLiteral("SELECT id, sender_id, body, created_at, read_at FROM chat_messages WHERE id = ?"), {id});

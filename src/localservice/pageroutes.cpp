@@ -58,7 +58,8 @@ Reply joinPage(Call &c) {
                                "type or paste this code:</p><p><code style=\"font-size:1.4em\">") +
                     token.toHtmlEscaped() +
                     QStringLiteral("</code></p><p>The code links your account with the diver who showed "
-                                   "it to you. It is valid for a short time only.</p>"));
+                                   "it to you, or, for a group's code, makes you a member of the group. It "
+                                   "is valid for a short time only.</p>"));
 }
 
 } // namespace

@@ -122,6 +122,20 @@ void addStoryRoutes(Router &router);
 void addGlobeRoutes(Router &router);
 void addGlobeSearchRoutes(Router &router);
 void addGroupRoutes(Router &router);
+// Whether the entity type names a group, a group's post or a group's event.
+bool isGroupMediaEntity(const QString &entityType);
+// Makes the caller's clean picture the cover ("hero") of a group, post or event the
+// caller may change; refuses anything else as the group routes do.
+void setGroupCover(Service &service, const QString &userId, const QString &entityType, const QString &entityId,
+                   const QString &mediaId, const QString &role);
+// Takes the medium off as the cover of a group, post or event, for who may change it;
+// 404 when it is not its cover.
+void removeGroupCover(Service &service, const QString &userId, const QString &entityType, const QString &entityId,
+                      const QString &mediaId);
+// Whether the viewer may see a group, post or event the medium is the cover of.
+bool groupCoverReadable(Service &service, const QString &mediaId, const QString &viewer);
+// A deleted medium covers nothing any more.
+void dropGroupCovers(Service &service, const QString &mediaId);
 void addSlideshowRoutes(Router &router);
 
 } // namespace localservice

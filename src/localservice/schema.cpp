@@ -600,6 +600,18 @@ const QList<QStringList> &schemaSteps() {
                            " shares INTEGER NOT NULL, last_shared_at INTEGER NOT NULL)"),
         },
         {
+            // What the diver keeps with a wished-for site and with a planned trip.
+            QStringLiteral("ALTER TABLE horizon_sites ADD COLUMN note TEXT"),
+            QStringLiteral("ALTER TABLE horizon_sites ADD COLUMN priority INTEGER NOT NULL DEFAULT 0"),
+            QStringLiteral("ALTER TABLE horizon_trips ADD COLUMN season_note TEXT"),
+            QStringLiteral("ALTER TABLE horizon_trips ADD COLUMN target_year INTEGER"),
+            QStringLiteral("ALTER TABLE horizon_trips ADD COLUMN note TEXT"),
+        },
+        {
+            // The group a group's join code lets its holders into.
+            QStringLiteral("ALTER TABLE join_codes ADD COLUMN group_id TEXT"),
+        },
+        {
             // What the statistics read of each dive, kept by the database itself whichever
             // statement writes one, so a period's figures are one scan of plain columns in
             // start order instead of parsing every dive's document. The values are kept as the

@@ -538,6 +538,53 @@ void ensureDemoSlideshowPhotos(Service &s) {
     });
 }
 
+// The wish list: a planned trip with its season and year, sites with notes and a priority,
+// a trip back to Bonaire that shows the photos of its sites; and what Lotte saw at
+// Zeelandbrug, which the demo diver has not seen there yet; made once.
+void ensureDemoHorizon(Service &s) {
+    Store &db = s.store();
+    if (db.row(QStringLiteral("SELECT 1 FROM service_state WHERE key = 'demo_horizon'"))) return;
+    const QString demoId = db.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {demoEmail}).toString();
+    const QString lotte = db.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {demoBuddyEmail}).toString();
+    if (demoId.isEmpty() || lotte.isEmpty()) return;
+    db.write([&] {
+        qint64 at = Service::now();
+        const auto trip = [&](const char *title, const char *season, std::optional<int> year) {
+            const QString id = newId();
+            db.exec(QStringLiteral("INSERT INTO horizon_trips (id, user_id, title, created_at, season_note, target_year)"
+                                   " VALUES (?, ?, ?, ?, ?, ?)"),
+                    {id, demoId, QString::fromUtf8(title), at++, season ? QVariant(QString::fromUtf8(season)) : QVariant(),
+                     year ? QVariant(*year) : QVariant()});
+            return id;
+        };
+        const auto wish = [&](const QString &siteId, const QString &tripId, const char *note, bool priority) {
+            db.exec(QStringLiteral("INSERT INTO horizon_sites (id, user_id, site_id, created_at, trip_id, note, priority)"
+                                   " VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                    {newId(), demoId, siteId, at++, tripId.isEmpty() ? QVariant() : QVariant(tripId),
+                     note ? QVariant(QString::fromUtf8(note)) : QVariant(), priority ? 1 : 0});
+        };
+        const QString raja = trip("Raja Ampat", "October to April, calm seas", QDate::currentDate().year() + 1);
+        wish(QStringLiteral("cat-023"), raja, "Reef hook for the current", true);
+        wish(QStringLiteral("cat-024"), raja, "Mantas at the cleaning station", false);
+        const QString bonaire = trip("Bonaire again", nullptr, std::nullopt);
+        for (const Row &r : db.rows(QStringLiteral("SELECT id FROM sites WHERE user_id = ? AND country_code = 'BQ'"
+                                                   " ORDER BY name"),
+                                    {demoId}))
+            wish(r[0].toString(), bonaire, nullptr, false);
+        wish(QStringLiteral("cat-016"), QString(), "After the drysuit course", false);
+        const QList<Row> taxa = db.rows(QStringLiteral("SELECT id FROM taxa ORDER BY id"));
+        const QList<Row> dives = db.rows(
+            QStringLiteral("SELECT d.id FROM dives d JOIN sites x ON x.id = d.site_id WHERE d.user_id = ?"
+                           " AND json_extract(x.copied_from, '$.copied_from.site_id') = 'cat-zeelandbrug'"),
+            {lotte});
+        for (qsizetype i = 0; i < dives.size(); ++i)
+            for (qsizetype n = i; n < taxa.size(); n += dives.size())
+                db.exec(QStringLiteral("INSERT INTO dive_sightings (id, dive_id, taxon_id, created_at) VALUES (?, ?, ?, ?)"),
+                        {newId(), dives[i][0], taxa[n][0], Service::now()});
+        db.exec(QStringLiteral("INSERT INTO service_state (key, value) VALUES ('demo_horizon', '1')"));
+    });
+}
+
 DemoAccount seedDemo(Service &s) {
     QFile saved(accountFile(s));
     if (saved.open(QIODevice::ReadOnly)) {
@@ -555,6 +602,7 @@ DemoAccount seedDemo(Service &s) {
             ensureDemoMediaFacts(s);
             ensureDemoCatalog(s);
             ensureDemoSlideshowPhotos(s);
+            ensureDemoHorizon(s);
             return {lines[0], lines[1], demoBuddyEmail};
         }
     }
@@ -661,6 +709,7 @@ DemoAccount seedDemo(Service &s) {
     ensureDemoMediaFacts(s);
     ensureDemoCatalog(s);
     ensureDemoSlideshowPhotos(s);
+    ensureDemoHorizon(s);
     return {demoEmail, password, demoBuddyEmail};
 }
 

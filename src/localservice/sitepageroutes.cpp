@@ -240,6 +240,29 @@ Json conditionsJson(double latitude, double longitude, QDate today) {
     return out;
 }
 
+// The site's photos as its page lists them: the site's own, then those of the account's
+// dives here (at the site or at an own copy of it). Stored pictures only, when asked.
+QStringList sitePhotoUrls(Call &c, const Visible &v, int limit, bool storedPicturesOnly) {
+    const QStringList family = v.source == QLatin1String("own") ? QStringList{v.id} : siteFamily(c, v.id);
+    QVariantList binds{c.userId, v.id, c.userId};
+    const QString diveWhere = inList(family, binds);
+    binds << limit;
+    const QString pictures =
+        storedPicturesOnly ? QStringLiteral(" AND m.state = 'stored' AND m.content_type LIKE 'image/%'") : QString();
+    const QString base = Service::baseUrl(c.request);
+    QStringList urls;
+    for (const Row &r : c.service.store().rows(
+             QStringLiteral("SELECT l.media_id FROM media_links l JOIN media m ON m.id = l.media_id"
+                            " WHERE m.user_id = ? AND ((l.entity_type = 'site' AND l.entity_id = ?)"
+                            " OR (l.entity_type = 'dive' AND l.entity_id IN (SELECT id FROM dives"
+                            " WHERE user_id = ? AND site_id IN %1)))%2"
+                            " GROUP BY l.media_id ORDER BY l.entity_type DESC, MIN(l.sort_order) LIMIT ?")
+                 .arg(diveWhere, pictures),
+             binds))
+        urls << base + QStringLiteral("/media/") + r[0].toString() + QStringLiteral("/content?variant=card");
+    return urls;
+}
+
 Json detailJson(Call &c, const Visible &v) {
     Store &db = c.service.store();
     Json out = {{"id", v.id.toStdString()}, {"name", v.name.toStdString()}, {"source", v.source.toStdString()}};
@@ -282,21 +305,8 @@ Json detailJson(Call &c, const Visible &v) {
     }
     if (const auto country = countryJson(v.countryCode)) out["country"] = *country;
     if (v.latitude && v.longitude) out["conditions"] = conditionsJson(*v.latitude, *v.longitude, QDate::currentDate());
-    // The photos: the site's own, then those of the account's dives here.
     Json gallery = Json::array();
-    const QString base = Service::baseUrl(c.request);
-    QVariantList mediaBinds{c.userId, v.id, c.userId};
-    const QString diveWhere = inList(family, mediaBinds);
-    for (const Row &r : db.rows(QStringLiteral("SELECT l.media_id FROM media_links l JOIN media m ON m.id = l.media_id"
-                                               " WHERE m.user_id = ? AND ((l.entity_type = 'site' AND l.entity_id = ?)"
-                                               " OR (l.entity_type = 'dive' AND l.entity_id IN (SELECT id FROM dives"
-                                               " WHERE user_id = ? AND site_id IN %1)))"
-                                               " GROUP BY l.media_id ORDER BY l.entity_type DESC, MIN(l.sort_order) LIMIT 60")
-                                    .arg(diveWhere),
-                                mediaBinds)) {
-        const QString url = base + QStringLiteral("/media/") + r[0].toString() + QStringLiteral("/content?variant=card");
-        gallery.push_back({{"url", url.toStdString()}});
-    }
+    for (const QString &url : sitePhotoUrls(c, v, 60, false)) gallery.push_back({{"url", url.toStdString()}});
     if (!gallery.empty()) out["hero_url"] = gallery[0]["url"];
     out["gallery"] = gallery;
     // What linked buddies logged here and shared with the account.
@@ -667,29 +677,48 @@ Reply correction(Call &c) {
     return Reply::json(201, Json{{"id", id.toStdString()}, {"status", "pending"}});
 }
 
+// The longest texts the diver may keep with the horizon.
+constexpr int horizonTitleLength = 120;
+constexpr int horizonSeasonLength = 120;
+constexpr int horizonSiteNoteLength = 280;
+constexpr int horizonTripNoteLength = 500;
+
 // The account's board: its trips in the order they were planned, then every wished-for
-// site in the order it was added. A trip counts its sites and how many of them were dived.
+// site in the order it was added. A trip counts its sites and how many of them were dived,
+// and shows its sites' photos.
 Json horizonJson(Call &c) {
     Store &db = c.service.store();
     struct HorizonTripFacts {
         qint64 sites = 0, dived = 0;
-        QStringList countries;
+        QStringList countries, photos;
     };
     QHash<QString, HorizonTripFacts> facts;
     Json sites = Json::array();
-    for (const Row &r : db.rows(QStringLiteral("SELECT id, site_id, trip_id FROM horizon_sites WHERE user_id = ?"
-                                               " ORDER BY created_at, rowid"),
+    for (const Row &r : db.rows(QStringLiteral("SELECT id, site_id, trip_id, note, priority FROM horizon_sites"
+                                               " WHERE user_id = ? ORDER BY created_at, rowid"),
                                 {c.userId})) {
-        Json entry = {{"id", r[0].toString().toStdString()}, {"site_id", r[1].toString().toStdString()}, {"priority", false}};
+        Json entry = {{"id", r[0].toString().toStdString()},
+                      {"site_id", r[1].toString().toStdString()},
+                      {"priority", r[4].toInt() != 0}};
+        if (const auto note = optText(r[3])) entry["note"] = note->toStdString();
         const std::optional<QString> tripId = optText(r[2]);
         bool dived = false;
+        std::optional<QString> photo;
         if (const auto v = findVisible(c, r[1].toString())) {
             entry["name"] = v->name.toStdString();
             if (v->countryCode) entry["country_code"] = v->countryCode->toStdString();
             if (v->region) entry["region"] = v->region->toStdString();
+            if (v->waterType) entry["water_type"] = v->waterType->toStdString();
             if (v->latitude && v->longitude) {
                 entry["latitude"] = *v->latitude;
                 entry["longitude"] = *v->longitude;
+            }
+            const Json &catalog = v->doc.contains("catalog") ? v->doc["catalog"] : Json();
+            if (catalog.is_object() && catalog.contains("max_depth_m") && catalog["max_depth_m"].is_number())
+                entry["max_depth_m"] = catalog["max_depth_m"];
+            if (const QStringList photos = sitePhotoUrls(c, *v, 1, true); !photos.isEmpty()) {
+                photo = photos.first();
+                entry["photo_url"] = photo->toStdString();
             }
             // Dived: the diver logged a dive at the site or at an own copy of it.
             QVariantList binds{c.userId};
@@ -708,25 +737,33 @@ Json horizonJson(Call &c) {
             HorizonTripFacts &f = facts[*tripId];
             ++f.sites;
             if (dived) ++f.dived;
+            if (photo && !f.photos.contains(*photo)) f.photos << *photo;
         }
         sites.push_back(entry);
     }
     Json trips = Json::array();
-    for (const Row &r : db.rows(QStringLiteral("SELECT t.id, t.title, t.operator_id, o.name FROM horizon_trips t"
+    qint64 sort = 0;
+    for (const Row &r : db.rows(QStringLiteral("SELECT t.id, t.title, t.operator_id, o.name, t.season_note, t.target_year,"
+                                               " t.note FROM horizon_trips t"
                                                " LEFT JOIN operators o ON o.id = t.operator_id AND o.user_id = t.user_id"
                                                " WHERE t.user_id = ? ORDER BY t.created_at, t.rowid"),
                                 {c.userId})) {
         const QString id = r[0].toString();
         const HorizonTripFacts f = facts.value(id);
-        Json trip = {{"id", id.toStdString()}, {"title", r[1].toString().toStdString()},
-                     {"site_count", f.sites}, {"dived_count", f.dived}, {"photo_urls", Json::array()}};
+        Json trip = {{"id", id.toStdString()}, {"title", r[1].toString().toStdString()}, {"sort", sort++},
+                     {"site_count", f.sites}, {"dived_count", f.dived}};
+        if (const auto season = optText(r[4])) trip["season_note"] = season->toStdString();
+        if (!r[5].isNull()) trip["target_year"] = r[5].toLongLong();
+        if (const auto note = optText(r[6])) trip["note"] = note->toStdString();
         if (!r[3].isNull()) {
             trip["operator_id"] = r[2].toString().toStdString();
             trip["operator_name"] = r[3].toString().toStdString();
         }
-        Json countries = Json::array();
+        Json countries = Json::array(), photos = Json::array();
         for (const QString &code : f.countries) countries.push_back(code.toStdString());
+        for (const QString &url : f.photos) photos.push_back(url.toStdString());
         trip["country_codes"] = countries;
+        trip["photo_urls"] = photos;
         trips.push_back(trip);
     }
     return Json{{"trips", trips}, {"sites", sites}};
@@ -741,6 +778,42 @@ QString horizonTripOf(Call &c, const Fields &f, const char *key) {
     return tripId;
 }
 
+// A text the diver keeps, trimmed; blank or null keeps none.
+std::optional<QString> horizonText(const Fields &f, const char *key, int maxLength) {
+    const auto text = f.optText(key, maxLength);
+    if (!text || text->trimmed().isEmpty()) return std::nullopt;
+    return text->trimmed();
+}
+
+std::optional<qint64> horizonYear(const Fields &f) { return f.optInteger("target_year", 1000, 9999); }
+
+// The columns a change sets, with their values; a key that is sent (also as null) is set.
+struct HorizonChange {
+    QStringList sets;
+    QVariantList binds;
+    void set(const char *column, QVariant value) {
+        sets << QString::fromLatin1(column) + QStringLiteral(" = ?");
+        binds << std::move(value);
+    }
+    void setText(const Fields &f, const char *key, int maxLength) {
+        if (f.has(key)) set(key, orNullVariant(horizonText(f, key, maxLength)));
+    }
+    void setYear(const Fields &f) {
+        if (!f.has("target_year")) return;
+        const auto year = horizonYear(f);
+        set("target_year", year ? QVariant(*year) : QVariant());
+    }
+    // Runs it on the account's row; 422 when the body changes nothing.
+    void apply(Call &c, const char *table, const QString &id) {
+        if (sets.isEmpty()) throw HttpError(422, QStringLiteral("Nothing to change"));
+        binds << id << c.userId;
+        if (c.service.store().exec(QStringLiteral("UPDATE %1 SET %2 WHERE id = ? AND user_id = ?")
+                                       .arg(QString::fromLatin1(table), sets.join(QStringLiteral(", "))),
+                                   binds) == 0)
+            notFound();
+    }
+};
+
 Reply getHorizon(Call &c) { return Reply::json(200, horizonJson(c)); }
 
 Reply addHorizonSite(Call &c) {
@@ -749,35 +822,41 @@ Reply addHorizonSite(Call &c) {
     const QString siteId = f.text("site_id", 100);
     std::optional<QString> tripId;
     if (f.value("trip_id")) tripId = horizonTripOf(c, f, "trip_id");
-    (void)f.optFlag("priority");
+    const bool priority = f.optFlag("priority").value_or(false);
+    const std::optional<QString> note = horizonText(f, "note", horizonSiteNoteLength);
     requireVisible(c, siteId);
     Store &db = c.service.store();
-    // A site is on the horizon once; adding it again into a trip moves it there.
+    // A site is on the horizon once; adding it again into a trip moves it there, and it
+    // keeps its note and mark.
     if (const auto row = db.row(QStringLiteral("SELECT id FROM horizon_sites WHERE user_id = ? AND site_id = ?"),
                                 {c.userId, siteId})) {
         if (tripId)
             db.exec(QStringLiteral("UPDATE horizon_sites SET trip_id = ? WHERE id = ?"), {*tripId, (*row)[0]});
     } else {
-        db.exec(QStringLiteral("INSERT INTO horizon_sites (id, user_id, site_id, created_at, trip_id) VALUES (?, ?, ?, ?, ?)"),
-                {newId(), c.userId, siteId, Service::now(), tripId ? QVariant(*tripId) : QVariant()});
+        db.exec(QStringLiteral("INSERT INTO horizon_sites (id, user_id, site_id, created_at, trip_id, note, priority)"
+                               " VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {newId(), c.userId, siteId, Service::now(), tripId ? QVariant(*tripId) : QVariant(), orNullVariant(note),
+                 priority ? 1 : 0});
     }
     return Reply::json(201, horizonJson(c));
 }
 
 Reply patchHorizonSite(Call &c) {
     // Another account's entry is unknown here, whatever the body says.
+    const QString entry = c.param("entry");
     if (!c.service.store().row(QStringLiteral("SELECT 1 FROM horizon_sites WHERE id = ? AND user_id = ?"),
-                               {c.param("entry"), c.userId}))
+                               {entry, c.userId}))
         notFound();
     const Json body = c.body();
     const Fields f(body);
-    const bool clear = f.optFlag("clear_trip").value_or(false);
-    std::optional<QString> tripId;
-    if (!clear) tripId = horizonTripOf(c, f, "trip_id");
-    Store &db = c.service.store();
-    if (db.exec(QStringLiteral("UPDATE horizon_sites SET trip_id = ? WHERE id = ? AND user_id = ?"),
-                {tripId ? QVariant(*tripId) : QVariant(), c.param("entry"), c.userId}) == 0)
-        notFound();
+    HorizonChange change;
+    if (f.optFlag("clear_trip").value_or(false))
+        change.set("trip_id", QVariant());
+    else if (f.value("trip_id"))
+        change.set("trip_id", horizonTripOf(c, f, "trip_id"));
+    change.setText(f, "note", horizonSiteNoteLength);
+    if (const auto priority = f.optFlag("priority")) change.set("priority", *priority ? 1 : 0);
+    change.apply(c, "horizon_sites", entry);
     return Reply::json(200, horizonJson(c));
 }
 
@@ -790,29 +869,40 @@ Reply deleteHorizonSite(Call &c) {
 
 Reply createHorizonTrip(Call &c) {
     const Json body = c.body();
-    const QString title = Fields(body).text("title", 120).trimmed();
-    c.service.store().exec(QStringLiteral("INSERT INTO horizon_trips (id, user_id, title, created_at) VALUES (?, ?, ?, ?)"),
-                           {newId(), c.userId, title, Service::now()});
+    const Fields f(body);
+    const QString title = f.text("title", horizonTitleLength).trimmed();
+    const std::optional<QString> season = horizonText(f, "season_note", horizonSeasonLength);
+    const std::optional<qint64> year = horizonYear(f);
+    const std::optional<QString> note = horizonText(f, "note", horizonTripNoteLength);
+    c.service.store().exec(QStringLiteral("INSERT INTO horizon_trips (id, user_id, title, created_at, season_note,"
+                                          " target_year, note) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                           {newId(), c.userId, title, Service::now(), orNullVariant(season),
+                            year ? QVariant(*year) : QVariant(), orNullVariant(note)});
     return Reply::json(201, horizonJson(c));
 }
 
 Reply patchHorizonTrip(Call &c) {
+    const QString trip = c.param("trip");
     if (!c.service.store().row(QStringLiteral("SELECT 1 FROM horizon_trips WHERE id = ? AND user_id = ?"),
-                               {c.param("trip"), c.userId}))
+                               {trip, c.userId}))
         notFound();
     const Json body = c.body();
     const Fields f(body);
-    const bool clear = f.optFlag("clear_operator").value_or(false);
-    std::optional<QString> operatorId;
-    if (!clear) {
-        operatorId = f.text("operator_id", 100);
+    HorizonChange change;
+    if (f.optFlag("clear_operator").value_or(false)) {
+        change.set("operator_id", QVariant());
+    } else if (f.value("operator_id")) {
+        const QString operatorId = f.text("operator_id", 100);
         if (!c.service.store().row(QStringLiteral("SELECT 1 FROM operators WHERE id = ? AND user_id = ?"),
-                                   {*operatorId, c.userId}))
+                                   {operatorId, c.userId}))
             f.refuse("operator_id", "is not one of your dive schools");
+        change.set("operator_id", operatorId);
     }
-    if (c.service.store().exec(QStringLiteral("UPDATE horizon_trips SET operator_id = ? WHERE id = ? AND user_id = ?"),
-                               {operatorId ? QVariant(*operatorId) : QVariant(), c.param("trip"), c.userId}) == 0)
-        notFound();
+    if (f.has("title")) change.set("title", f.text("title", horizonTitleLength).trimmed());
+    change.setText(f, "season_note", horizonSeasonLength);
+    change.setYear(f);
+    change.setText(f, "note", horizonTripNoteLength);
+    change.apply(c, "horizon_trips", trip);
     return Reply::json(200, horizonJson(c));
 }
 

@@ -1,5 +1,6 @@
 // The species search: taxa whose scientific or common names contain the query; one
 // species with its article; the account's collection of species seen on its dives.
+#include "dives.h"
 #include "router.h"
 #include "service.h"
 #include "store.h"
@@ -84,6 +85,22 @@ QList<Row> lifeSeenRows(Service &s, const QString &userId) {
                           {userId});
 }
 
+// The place a site stands for: the site it was copied from (else the site itself) and
+// every copy made of that; its ids appended to the binds, as an SQL list.
+QString lifePlace(Service &s, const QString &siteId, QVariantList &binds) {
+    QString root = siteId;
+    const QVariant from = s.store().value(
+        QStringLiteral("SELECT json_extract(copied_from, '$.copied_from.site_id') FROM sites WHERE id = ?"), {siteId});
+    if (from.isValid() && !from.isNull() && !from.toString().isEmpty()) root = from.toString();
+    QStringList ids{root};
+    for (const Row &r : s.store().rows(
+             QStringLiteral("SELECT id FROM sites WHERE json_extract(copied_from, '$.copied_from.site_id') = ?"), {root}))
+        if (!ids.contains(r[0].toString())) ids << r[0].toString();
+    if (!ids.contains(siteId)) ids << siteId;
+    for (const QString &id : std::as_const(ids)) binds << id;
+    return QStringLiteral("(%1)").arg(placeholders(int(ids.size())));
+}
+
 Json lifeSites(Service &s, const QString &userId) {
     Json out = Json::array();
     const QList<Row> sites = s.store().rows(
@@ -110,14 +127,23 @@ Json lifeSites(Service &s, const QString &userId) {
                                                QStringLiteral(" AND d.user_id = ? ORDER BY t.scientific_name"),
                                            {siteId, userId}))
             seen.push_back(taxonRecord(r));
-        // What other divers logged there that this one has not seen yet.
+        // What other divers logged at the same place that this one has not seen there yet.
+        // Each diver's sites are their own, so the place is the site it was copied from
+        // with every copy of that, whoever made it.
+        QVariantList ids;
+        const QString place = lifePlace(s, siteId, ids);
+        QVariantList binds = ids;
+        binds << userId << userId;
+        binds += ids;
         Json missing = Json::array();
         for (const Row &r : s.store().rows(
-                 QStringLiteral("SELECT DISTINCT ") + taxonColumns + taxonJoin + atSite +
-                     QStringLiteral(" AND d.user_id <> ? AND t.id NOT IN (SELECT x2.taxon_id FROM dive_sightings x2"
-                                    " JOIN dives d2 ON d2.id = x2.dive_id WHERE d2.user_id = ? AND d2.site_id = ?)"
-                                    " ORDER BY t.scientific_name"),
-                 {siteId, userId, userId, siteId}))
+                 QStringLiteral("SELECT DISTINCT ") + taxonColumns + taxonJoin +
+                     QStringLiteral(" JOIN dive_sightings x ON x.taxon_id = t.id JOIN dives d ON d.id = x.dive_id"
+                                    " WHERE d.site_id IN %1 AND d.user_id <> ? AND t.id NOT IN (SELECT x2.taxon_id"
+                                    " FROM dive_sightings x2 JOIN dives d2 ON d2.id = x2.dive_id WHERE d2.user_id = ?"
+                                    " AND d2.site_id IN %1) ORDER BY t.scientific_name")
+                         .arg(place),
+                 binds))
             missing.push_back(taxonRecord(r));
         entry["seen"] = std::move(seen);
         entry["missing"] = std::move(missing);

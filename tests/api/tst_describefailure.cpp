@@ -31,6 +31,12 @@ private Q_SLOTS:
         QTest::newRow("a dive computer's text")
             << std::make_exception_ptr(DiveComputerError(QStringLiteral("Bestand onleesbaar"))) << QString()
             << "Bestand onleesbaar";
+        QTest::newRow("a dive computer's text without the reader's prefix")
+            << std::make_exception_ptr(DiveComputerError(QStringLiteral("Exception: Onbekend model")))
+            << QString() << "Onbekend model";
+        QTest::newRow("a dive computer's prefix alone takes the fallback")
+            << std::make_exception_ptr(DiveComputerError(QStringLiteral("Exception: "))) << "errDiveSave"
+            << nl("errDiveSave");
         QTest::newRow("the service cannot be reached")
             << std::make_exception_ptr(TransportError(TransportError::Kind::Refused, 1)) << "errDiveSave"
             << nl("errorServer");

@@ -15,7 +15,7 @@ QByteArray page(int rows, int total, int offset = 0) {
     Json items = Json::array();
     for (int i = 0; i < rows; ++i) {
         Json row = Json::object();
-        row["id"] = "r" + std::to_string(offset + i);
+        row["id"] = std::string("r").append(std::to_string(offset + i));
         row["started_at"] =
             Instant::fromMsecs(1'714'552'200'000 - qint64(offset + i) * 3'600'000).toIsoUtc().toStdString();
         row["site_id"] = "s1";

@@ -3,6 +3,7 @@
 // active share listed, and accepting a request with the merge walk after it.
 #include "../shellsheets/sheettask.h"
 #include "buddiesfixture.h"
+#include "features/buddies/joining/joincodeentry.h"
 #include "features/buddies/sheet/buddiessheetstate.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"
@@ -31,6 +32,14 @@ const QByteArray kShares = R"({"items":[
   {"user_id":"u8","name":"Cas","dives":[{"id":"d1","number":1,"started_at":"2025-06-01T09:00:00Z","site_name":"Blue Hole"}],
    "sites":[{"id":"s2","name":"Lone Rock","dive_count":1}]}]})";
 
+// Groups in every state the tab knows, and one it does not show.
+const QByteArray kGroups = R"({"items":[
+  {"id":"g1","name":"Reef","tagline":"","visibility":"public","viewer_status":"invited"},
+  {"id":"g2","name":"Owls","tagline":"Night dives","viewer_status":"requested"},
+  {"id":"g3","name":"Club","visibility":"public","members_count":7,"viewer_status":"active",
+   "membership":{"user_id":"u1","role":"admin","status":"active"}},
+  {"id":"g4","name":"Gone","viewer_status":"left"}]})";
+
 void serveSheet(testing::FakeService &fake, QByteArray shares = kShares) {
     fake.route("GET", "/buddy-links", FakeReply::json(200, kLinks));
     fake.route("GET", "/me/chats", FakeReply::json(200, "[]"));
@@ -43,6 +52,17 @@ void serveSheet(testing::FakeService &fake, QByteArray shares = kShares) {
 bool clickEnabled(testing::QmlHarness &h, const QString &key) {
     if (!h.waitFor([&] { return h.property(key, "enabled").toBool() && h.isShown(key); })) return false;
     return h.click(key);
+}
+
+// The texts shown at or under the item, one a line.
+QString shownTextUnder(QQuickItem *item) {
+    if (!item || !item->isVisible()) return {};
+    QStringList lines;
+    const QString own = item->property("text").toString();
+    if (!own.isEmpty()) lines << own;
+    for (QQuickItem *child : item->childItems())
+        if (const QString text = shownTextUnder(child); !text.isEmpty()) lines << text;
+    return lines.join(QLatin1Char('\n'));
 }
 
 QStringList pathsOf(const testing::FakeService &fake) {
@@ -152,6 +172,136 @@ private slots:
         QVERIFY(f.harness.waitFor([&] { return f.harness.text(QStringLiteral("buddies-notice")) == l10n::t("siteNoLongerShared"); }));
         QVERIFY(clickEnabled(f.harness, QStringLiteral("unshare-dive-d1-u8")));
         QVERIFY(f.harness.waitFor([&] { return f.harness.text(QStringLiteral("buddies-error")) == l10n::t("errShareStop"); }));
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
+    }
+
+    // The third tab is there only with the session's groups; the tab asked for is kept
+    // within the tabs shown.
+    void theTabsFollowTheGroupsSwitch_data() {
+        QTest::addColumn<bool>("groups");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("groups off, third asked") << false << 3 << QStringLiteral("share-all-dives");
+        QTest::newRow("groups off, none asked") << false << 0 << QStringLiteral("buddies-link-moved");
+        QTest::newRow("groups on, third asked") << true << 3 << QStringLiteral("group-scan-qr");
+        QTest::newRow("groups on, beyond the last") << true << 9 << QStringLiteral("group-scan-qr");
+        QTest::newRow("groups on, first asked") << true << 1 << QStringLiteral("buddies-link-moved");
+    }
+    void theTabsFollowTheGroupsSwitch() {
+        QFETCH(bool, groups);
+        QFETCH(int, asked);
+        QFETCH(QString, body);
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        serveSheet(f.fake);
+        f.fake.route("GET", "/me/groups", FakeReply::json(200, kGroups));
+        f.session.groups = groups;
+        auto sheet = testing::startViewTask(showBuddiesSheet(f.api.get(), f.session, asked));
+        QVERIFY(f.harness.waitForShown(body));
+        QCOMPARE(f.harness.isShown(QStringLiteral("buddies-tab-groups")), groups);
+        // The groups come last, after the sites.
+        QVERIFY(f.harness.waitFor([&] { return f.fake.count("GET", "/sites/mine") == 1; }));
+        if (groups) QVERIFY(f.harness.waitFor([&] { return f.fake.count("GET", "/me/groups") == 1; }));
+        QTest::qWait(100);
+        QCOMPARE(f.fake.count("GET", "/me/groups"), groups ? 1 : 0);
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
+    }
+
+    // The groups tab shows invitations, requests and the diver's groups, loaded last; a
+    // group opens by keyboard and the sheet loads again once its page closed, and an
+    // answered invitation loads it again as well.
+    void theGroupsTabShowsTheDiversGroups() {
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        serveSheet(f.fake);
+        f.fake.route("GET", "/me/groups", FakeReply::json(200, kGroups));
+        f.fake.route("POST", "/groups/g1/members/me/accept", FakeReply::json(200, R"({"id":"g1","name":"Reef"})"));
+        f.fake.route("GET", "/me/notifications", FakeReply::json(200, "[]"));
+        f.session.groups = true;
+        QStringList opened;
+        GroupsTabScreens screens;
+        screens.open = [&opened](GroupCard card) -> QCoro::Task<> {
+            opened << card.id + QLatin1Char(':') + card.name;
+            co_return;
+        };
+        setBuddiesGroupScreens(screens);
+        auto sheet = testing::startViewTask(showBuddiesSheet(f.api.get(), f.session, 3));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("group-row-g3")));
+        QCOMPARE(pathsOf(f.fake).last(), QStringLiteral("/me/groups"));
+        QVERIFY(f.harness.isShown(QStringLiteral("group-invite-row-g1")));
+        QVERIFY(f.harness.isShown(QStringLiteral("group-request-row-g2")));
+        QVERIFY(!f.harness.find(QStringLiteral("group-row-g4")));
+        QVERIFY(f.harness.isShown(QStringLiteral("groups-tab-invites")));
+        QVERIFY(f.harness.text(QStringLiteral("buddies-error")).isEmpty());
+        QVERIFY(!f.harness.find(QStringLiteral("groups-tab-empty")));
+
+        QVERIFY(f.harness.waitFor([&] { return f.harness.property(QStringLiteral("group-new"), "enabled").toBool(); }));
+        f.harness.find(QStringLiteral("group-row-g3"))->forceActiveFocus(Qt::TabFocusReason);
+        f.harness.press(Qt::Key_Return);
+        QVERIFY(f.harness.waitFor([&] { return f.fake.count("GET", "/me/groups") == 2; }));
+        QCOMPARE(opened, QStringList{QStringLiteral("g3:Club")});
+
+        QVERIFY(clickEnabled(f.harness, QStringLiteral("group-invite-accept-g1")));
+        QVERIFY(f.harness.waitFor([&] { return f.fake.count("GET", "/me/groups") >= 3; }));
+        QCOMPARE(f.fake.count("POST", "/groups/g1/members/me/accept"), 1);
+        setBuddiesGroupScreens({});
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
+    }
+
+    // A group's code typed in the groups tab joins the group and says so; with the
+    // session's groups its page opens, and the sheet loads again once the page closed.
+    // Without them nothing opens.
+    void aGroupCodeOpensTheGroupsPage_data() {
+        QTest::addColumn<bool>("groups");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("scanKey");
+        QTest::newRow("groups on") << true << 3 << QStringLiteral("group-scan-qr");
+        QTest::newRow("groups off") << false << 1 << QStringLiteral("buddy-scan-qr");
+    }
+    void aGroupCodeOpensTheGroupsPage() {
+        QFETCH(bool, groups);
+        QFETCH(int, tab);
+        QFETCH(QString, scanKey);
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        serveSheet(f.fake);
+        f.fake.route("GET", "/me/groups", FakeReply::json(200, kGroups));
+        f.fake.route("POST", "/me/join/{token}/accept",
+                     FakeReply::json(200, R"({"peer_display_name":"Ana","group_id":"g9","group_name":"Wreck Club"})"));
+        f.session.groups = groups;
+        QStringList opened;
+        setJoinedGroupOpener([&opened](QString groupId) -> QCoro::Task<> {
+            opened << groupId;
+            co_return;
+        });
+        auto sheet = testing::startViewTask(showBuddiesSheet(f.api.get(), f.session, tab));
+        QVERIFY(clickEnabled(f.harness, scanKey));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("buddy-scan-code-field")));
+        QVERIFY(f.harness.type(QStringLiteral("buddy-scan-code-field"), QStringLiteral("https://pelarvinde.app/j/GROUPcode_1")));
+        f.harness.press(Qt::Key_Return);
+        QVERIFY(f.harness.waitForShown(QStringLiteral("scan-joined-group")));
+        QCOMPARE(f.fake.count("POST", "/me/join/GROUPcode_1/accept"), 1);
+        QCOMPARE(opened, groups ? QStringList{QStringLiteral("g9")} : QStringList());
+        QVERIFY(f.harness.waitFor([&] { return f.fake.count("GET", "/me/chats") >= 2; }));
+        setJoinedGroupOpener({});
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
+    }
+
+    // Groups that do not load leave the tab with its empty text and no error.
+    void groupsThatFailShowTheEmptyTab() {
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        serveSheet(f.fake);
+        f.fake.route("GET", "/me/groups", FakeReply::json(500, "{}"));
+        f.session.groups = true;
+        auto sheet = testing::startViewTask(showBuddiesSheet(f.api.get(), f.session, 3));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("groups-tab-empty")));
+        QCOMPARE(shownTextUnder(f.harness.find(QStringLiteral("groups-tab-empty"))), l10n::t("groupEmpty"));
+        QVERIFY(f.harness.text(QStringLiteral("buddies-error")).isEmpty());
         f.harness.press(Qt::Key_Escape);
         QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
     }

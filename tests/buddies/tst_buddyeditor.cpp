@@ -3,12 +3,14 @@
 // a contact card read in and written out.
 #include "../shellsheets/sheettask.h"
 #include "buddiesfixture.h"
+#include "data/dateformat.h"
 #include "features/buddies/editor/buddyeditorstate.h"
 #include "l10n/uicopy.h"
 #include "taskwait.h"
 #include "testregistry.h"
 
 #include <QFile>
+#include <QQuickItem>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +110,80 @@ private slots:
         QVERIFY2(bytes.contains("ADR;TYPE=HOME:;;Kade 1;Malm\xC3\xB6;;;SE\n"), bytes.constData());
         f.harness.press(Qt::Key_Escape);
         QVERIFY(f.harness.waitFor([&] { return *page.done; }));
+    }
+
+    // The birthday is picked: it opens thirty years back, offers nothing after today,
+    // takes a typed day, and is sent with the save; Escape keeps it, the clear button
+    // takes it away.
+    void aBirthdayIsPicked() {
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        f.fake.route("POST", "/buddies", FakeReply::json(201, R"({"id":"b9","name":"Kim"})"));
+        auto result = std::make_shared<bool>(false);
+        auto page = testing::startViewTask(editorRun(f.api.get(), f.session, result));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("buddy-editor-name")));
+        QVERIFY(f.harness.type(QStringLiteral("buddy-editor-name"), QStringLiteral("Kim")));
+        QCOMPARE(f.harness.text(QStringLiteral("buddy-editor-birthday-value")), l10n::t("notSpecified"));
+        QVERIFY(!f.harness.isShown(QStringLiteral("buddy-editor-birthday-clear")));
+        const QDate today = QDate::currentDate();
+        // The row lies below the window's fold: the keyboard reaches it, and the form
+        // scrolls it into view.
+        const auto press = [&](const char *key) {
+            f.harness.find(QString::fromLatin1(key))->forceActiveFocus(Qt::TabFocusReason);
+            f.harness.press(Qt::Key_Space);
+        };
+        QQuickItem *row = f.harness.find(QStringLiteral("buddy-editor-birthday"));
+        QQuickItem *list = f.harness.find(QStringLiteral("buddy-editor-list"));
+        row->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(f.harness.waitFor([&] {
+            const double top = row->mapToItem(list, QPointF(0, 0)).y();
+            return top >= 0 && top + row->height() <= list->height();
+        }));
+        press("buddy-editor-birthday");
+        QVERIFY(f.harness.waitForShown(QStringLiteral("buddy-editor-birthday-days")));
+        const QString thirtyBack = QStringLiteral("buddy-editor-birthday-day-") + today.addYears(-30).toString(Qt::ISODate);
+        QVERIFY(f.harness.property(thirtyBack, "cursor").toBool());
+        // Enter takes that day; the clear button takes it away again.
+        f.harness.press(Qt::Key_Return);
+        QVERIFY(f.harness.waitForShown(QStringLiteral("buddy-editor-birthday-clear")));
+        QCOMPARE(f.harness.text(QStringLiteral("buddy-editor-birthday-value")),
+                 formatDate(QDateTime(today.addYears(-30), QTime(12, 0))));
+        press("buddy-editor-birthday-clear");
+        QCOMPARE(f.harness.text(QStringLiteral("buddy-editor-birthday-value")), l10n::t("notSpecified"));
+        press("buddy-editor-birthday");
+        QVERIFY(f.harness.waitForShown(thirtyBack));
+        QVERIFY(f.harness.property(thirtyBack, "cursor").toBool());
+        const auto typeDay = [&](const QDate &day) {
+            f.harness.find(QStringLiteral("buddy-editor-birthday-date"))->forceActiveFocus();
+            f.harness.press(Qt::Key_A, Qt::ControlModifier);
+            return f.harness.type(QStringLiteral("buddy-editor-birthday-date"), day.toString(Qt::ISODate));
+        };
+        QVERIFY(typeDay(today.addDays(1)));
+        QVERIFY(f.harness.isShown(QStringLiteral("buddy-editor-birthday-date-error")));
+        QVERIFY(!f.harness.find(QStringLiteral("buddy-editor-birthday-save"))->isEnabled());
+        QVERIFY(typeDay(QDate(1919, 12, 31)));
+        QVERIFY(f.harness.isShown(QStringLiteral("buddy-editor-birthday-date-error")));
+        QVERIFY(typeDay(QDate(1920, 1, 1)));
+        QVERIFY(!f.harness.isShown(QStringLiteral("buddy-editor-birthday-date-error")));
+        QVERIFY(!f.harness.find(QStringLiteral("buddy-editor-birthday-previous"))->isEnabled());
+        f.harness.press(Qt::Key_Return);
+        QVERIFY(f.harness.waitFor([&] { return !f.harness.isShown(QStringLiteral("buddy-editor-birthday-days")); }));
+        const QString shown = formatDate(QDateTime(QDate(1920, 1, 1), QTime(12, 0)));
+        QCOMPARE(f.harness.text(QStringLiteral("buddy-editor-birthday-value")), shown);
+        // Opened again on the birthday; Escape leaves it.
+        press("buddy-editor-birthday");
+        QVERIFY(f.harness.waitForShown(QStringLiteral("buddy-editor-birthday-day-1920-01-01")));
+        QVERIFY(f.harness.property(QStringLiteral("buddy-editor-birthday-day-1920-01-01"), "cursor").toBool());
+        f.harness.press(Qt::Key_Right);
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return !f.harness.isShown(QStringLiteral("buddy-editor-birthday-days")); }));
+        QCOMPARE(f.harness.text(QStringLiteral("buddy-editor-birthday-value")), shown);
+        QVERIFY(f.harness.isShown(QStringLiteral("buddy-editor-page")));
+        QVERIFY(f.harness.click(QStringLiteral("buddy-editor-save")));
+        QVERIFY(f.harness.waitFor([&] { return *page.done; }));
+        QVERIFY(*result);
+        const QString sent = QString::fromUtf8(f.fake.requests("POST", "/buddies").first().body);
+        QVERIFY2(sent.contains(QStringLiteral("\"birthday\":\"1920-01-01\"")), qPrintable(sent));
     }
 
     void birthdayPickerStart_data() {

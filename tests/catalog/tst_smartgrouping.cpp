@@ -90,6 +90,35 @@ private Q_SLOTS:
         QCOMPARE(smartClusterIds(clusterUnassignedByGap(divesOnMarchDays(days), gap)), clusters);
     }
 
+    // With no gap allowed a cluster is one local day; every 37 minutes through the weeks of
+    // both clock changes and across 1970, in zones east and west, the clusters hold exactly
+    // the dives that Qt puts on the same local date.
+    void clustersFollowTheLocalDateAcrossClockChanges() {
+        for (const char *zoneName : {"Europe/Amsterdam", "America/St_Johns", "Australia/Lord_Howe"}) {
+            ZoneScope zone(zoneName);
+            QList<DiveListItem> dives;
+            for (const QDate from : {QDate(2024, 3, 27), QDate(2024, 10, 23), QDate(1969, 12, 29), QDate(1965, 7, 1)}) {
+                const qint64 start = QDateTime(from, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+                for (qint64 at = start; at < start + 7 * 86'400'000LL; at += 37 * 60'000LL) {
+                    DiveListItem d;
+                    d.id = QString::number(at);
+                    d.startedAt = Instant::fromMsecs(at, false);
+                    dives << d;
+                }
+            }
+            QList<QStringList> expected;
+            QDate day;
+            for (const DiveListItem &d : unassignedLiveDives(dives)) {
+                const QDate local = d.startedAt.toDateTime().date();
+                if (local != day) expected << QStringList();
+                expected.last() << d.id;
+                day = local;
+            }
+            expected.removeIf([](const QStringList &ids) { return ids.size() < 2; });
+            QCOMPARE(smartClusterIds(clusterUnassignedByGap(dives, 0)), expected);
+        }
+    }
+
     void twoDivesOnOneDayFormOneClusterForAnyGap() {
         ZoneScope zone;
         const QList<DiveListItem> dives{dive("a", QDate(2024, 3, 2), QTime(9, 0)),

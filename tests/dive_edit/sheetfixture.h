@@ -7,6 +7,7 @@
 #include "fakeservice.h"
 #include "features/dive_edit/editor/editorsection.h"
 #include "offline/offlineengine.h"
+#include "settlerequests.h"
 #include "taskwait.h"
 
 #include <memory>
@@ -25,6 +26,9 @@ struct SheetFixture {
         session.firstName = QStringLiteral("Ana");
         session.userId = QStringLiteral("u1");
     }
+    // The editor's loads and follow-ups that are still on their way get their answers
+    // before the client goes: a request cut off half-way would strand its coroutines.
+    ~SheetFixture() { settleRequests(); }
 
     // What the dive editor's sections are built with, over this fixture.
     DiveEditorServices editorServices() {

@@ -1,11 +1,13 @@
 // The item editor's date fields on screen: a day typed or picked from the calendar by
 // keyboard alone, and the calendar bounded by the other date unless the item is
 // second-hand.
+#include "../widgets/viewtask.h"
 #include "equipmentfixture.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
 #include "features/equipment/equipmenteditorstate.h"
+#include "widgets/navigator/appnavigator.h"
 
 #include <QDate>
 #include <QQuickItem>
@@ -17,6 +19,25 @@ namespace {
 
 QString iso(QDate day) { return day.toString(Qt::ISODate); }
 
+// The editor of a new item as its opener shows it, with the pickers it opens over it.
+struct ShownEditor {
+    explicit ShownEditor(EquipmentFixture &f)
+        : harness(QSize(900, 1400)) {
+        if (!harness.hostNavigator(&navigator)) return;
+        shown = testing::startViewTask(showEquipmentEditor(f.services(), std::nullopt));
+        if (!harness.waitForShown(QStringLiteral("personal-equipment-serviced-input"))) return;
+        editor = navigator.top()->item()->property("state").value<EquipmentEditorState *>();
+    }
+    ~ShownEditor() {
+        navigator.closeAll();
+        harness.waitFor([this] { return *shown.done; });
+    }
+    testing::QmlHarness harness;
+    AppNavigator navigator;
+    testing::PendingView<std::optional<EquipmentDraft>> shown;
+    EquipmentEditorState *editor = nullptr;
+};
+
 } // namespace
 
 class EquipmentDatesTest : public QObject {
@@ -26,36 +47,34 @@ private Q_SLOTS:
     // arrows, Page Up and Enter pick a day, which the field then shows.
     void aDayIsPickedByKeyboard() {
         EquipmentFixture f;
-        EquipmentEditorState editor(f.services(), std::nullopt);
-        testing::QmlHarness harness(QSize(900, 1400));
-        QVERIFY(harness.load(QStringLiteral("EquipmentEditorSheet"),
-                             {{QStringLiteral("state"), QVariant::fromValue(&editor)}}));
-        harness.settle();
+        ShownEditor shown(f);
+        QVERIFY(shown.editor);
+        EquipmentEditorState &editor = *shown.editor;
+        testing::QmlHarness &harness = shown.harness;
         QVERIFY(harness.type(QStringLiteral("personal-equipment-serviced-input"), QStringLiteral("2020-03-10")));
         harness.press(Qt::Key_Return);
         harness.settle();
         QCOMPARE(editor.serviceDate(), std::optional<QDate>(QDate(2020, 3, 10)));
 
         QVERIFY(harness.click(QStringLiteral("personal-equipment-serviced-pick")));
-        QVERIFY(harness.waitForShown(QStringLiteral("personal-equipment-serviced-picker-grid")));
+        QVERIFY(harness.waitForShown(QStringLiteral("personal-equipment-serviced-picker-days")));
         QVERIFY(harness.isShown(QStringLiteral("personal-equipment-serviced-picker-day-2020-03-10")));
         harness.press(Qt::Key_PageUp);
         harness.press(Qt::Key_Left);
         harness.settle();
         QVERIFY(harness.isShown(QStringLiteral("personal-equipment-serviced-picker-day-2020-02-09")));
         harness.press(Qt::Key_Return);
-        harness.settle();
-        QCOMPARE(editor.serviceDate(), std::optional<QDate>(QDate(2020, 2, 9)));
+        QVERIFY(harness.waitFor([&] { return editor.serviceDate() == std::optional<QDate>(QDate(2020, 2, 9)); }));
         QCOMPARE(harness.text(QStringLiteral("personal-equipment-serviced-input")), QStringLiteral("2020-02-09"));
-        QVERIFY(!harness.isShown(QStringLiteral("personal-equipment-serviced-picker-grid")));
+        QVERIFY(!harness.isShown(QStringLiteral("personal-equipment-serviced-picker-days")));
 
         // Alt+Down in the field opens it as well; Escape leaves the date alone.
         QVERIFY(harness.click(QStringLiteral("personal-equipment-purchased-input")));
         harness.press(Qt::Key_Down, Qt::AltModifier);
-        QVERIFY(harness.waitForShown(QStringLiteral("personal-equipment-purchased-picker-grid")));
+        QVERIFY(harness.waitForShown(QStringLiteral("personal-equipment-purchased-picker-days")));
         harness.press(Qt::Key_Escape);
-        harness.settle();
-        QVERIFY(!harness.isShown(QStringLiteral("personal-equipment-purchased-picker-grid")));
+        QVERIFY(harness.waitFor([&] { return !harness.isShown(QStringLiteral("personal-equipment-purchased-picker-days")); }));
+        QVERIFY(harness.isShown(QStringLiteral("personal-equipment-purchased-input")));
         QVERIFY(!editor.purchaseDate());
         QVERIFY(testing::checkAccessibleNames(harness.root()));
     }
@@ -84,14 +103,13 @@ private Q_SLOTS:
         QCOMPARE(service.value(QStringLiteral("last")).toString(), tomorrow);
 
         // On screen, the purchase calendar does not step past the service day.
-        editor.setSecondHand(false);
-        editor.setPurchaseText(QString());
-        testing::QmlHarness harness(QSize(900, 1400));
-        QVERIFY(harness.load(QStringLiteral("EquipmentEditorSheet"),
-                             {{QStringLiteral("state"), QVariant::fromValue(&editor)}}));
+        ShownEditor shown(f);
+        QVERIFY(shown.editor);
+        shown.editor->setServiceText(QStringLiteral("2020-03-03"));
+        testing::QmlHarness &harness = shown.harness;
         harness.settle();
         QVERIFY(harness.click(QStringLiteral("personal-equipment-purchased-pick")));
-        QVERIFY(harness.waitForShown(QStringLiteral("personal-equipment-purchased-picker-grid")));
+        QVERIFY(harness.waitForShown(QStringLiteral("personal-equipment-purchased-picker-days")));
         QVERIFY(!harness.property(QStringLiteral("personal-equipment-purchased-picker-next"), "enabled").toBool());
         QVERIFY(harness.isShown(QStringLiteral("personal-equipment-purchased-picker-day-2020-03-03")));
         harness.press(Qt::Key_Down);
@@ -99,8 +117,8 @@ private Q_SLOTS:
         harness.press(Qt::Key_Left);
         harness.press(Qt::Key_Return);
         harness.settle();
-        QCOMPARE(editor.purchaseDate(), std::optional<QDate>(QDate(2020, 3, 2)));
-        QVERIFY(editor.purchaseError().isEmpty());
+        QVERIFY(harness.waitFor([&] { return shown.editor->purchaseDate() == std::optional<QDate>(QDate(2020, 3, 2)); }));
+        QVERIFY(shown.editor->purchaseError().isEmpty());
     }
 };
 

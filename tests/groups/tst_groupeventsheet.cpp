@@ -1,12 +1,16 @@
 // The event sheet's state against a scripted service: the place look-up waits for the
-// typing to pause, pasted positions fill both fields, old events open, and chosen
-// positions can be taken away again.
+// typing to pause, pasted positions fill both fields, old events open, chosen positions
+// can be taken away again, and the device's position is offered only where there is one.
 #include "../api/apifixture.h"
+#include "../widgets/viewtask.h"
 #include "features/groups/events/groupeventsheetstate.h"
 #include "l10n/uicopy.h"
+#include "qmlharness.h"
 #include "taskwait.h"
 #include "testregistry.h"
+#include "widgets/navigator/appnavigator.h"
 
+#include <QQuickItem>
 #include <QTest>
 
 using namespace testing;
@@ -101,8 +105,8 @@ private Q_SLOTS:
         QVERIFY(!state.hasCoords());
     }
 
-    // A new event starts a week on; an event of 1970 opens, and its day picker opens on
-    // the picker's first day; the picked day keeps the hour.
+    // A new event starts a week on; an event of 1970 opens. The start's day picker runs
+    // from 2020 to 2100; a dismissed time keeps the hour and minute, and the seconds go.
     void startsAndOldEvents() {
         const QDateTime opened(QDate(2026, 3, 20), QTime(9, 41, 17), Qt::LocalTime);
         GroupEventSheetState::Screens screens;
@@ -113,20 +117,20 @@ private Q_SLOTS:
             QVERIFY(!fresh.canSave());
             fresh.setTitle(QStringLiteral("  Wreck  "));
             QCOMPARE(fresh.draftValue()->title, QStringLiteral("Wreck"));
-            fresh.setTimeText(QStringLiteral("25:99"));
-            QVERIFY(!fresh.canSave());
-            fresh.setTimeText(QStringLiteral("18:30"));
-            QCOMPARE(fresh.draftValue()->starts.time(), QTime(18, 30));
         }
         GroupEvent old;
         old.id = QStringLiteral("e1");
         old.title = QStringLiteral("Old");
         old.latitude = 52.37;
         old.longitude = 4.89;
-        QList<QDate> asked;
-        screens.pickDate = [&asked](QDate first, QDate initial, QDate last) -> QCoro::Task<std::optional<QDate>> {
-            asked = {first, initial, last};
+        QList<DatePickRequest> asked;
+        QList<std::optional<QTime>> times{std::nullopt, QTime(18, 30)};
+        screens.pickers.date = [&asked](DatePickRequest request) -> QCoro::Task<std::optional<QDate>> {
+            asked << request;
             co_return QDate(2027, 6, 1);
+        };
+        screens.pickers.time = [&times](TimePickRequest) -> QCoro::Task<std::optional<QTime>> {
+            co_return times.takeFirst();
         };
         GroupEventSheetState state(nullptr, eventSheetSession(), old, screens);
         QCOMPARE(state.starts().date().year() <= 1970, true);
@@ -136,10 +140,102 @@ private Q_SLOTS:
                                                                {QStringLiteral("lon"), QStringLiteral("4.8900")}}));
         const QTime hour = state.starts().time();
         state.pickWhen();
-        QTRY_COMPARE(asked.size(), 3);
-        QCOMPARE(asked, (QList<QDate>{QDate(2020, 1, 1), QDate(2020, 1, 1), QDate(2100, 1, 1)}));
-        QCOMPARE(state.starts().date(), QDate(2027, 6, 1));
+        QTRY_COMPARE(state.starts().date(), QDate(2027, 6, 1));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().first, QDate(2020, 1, 1));
+        QCOMPARE(asked.first().last, QDate(2100, 1, 1));
         QCOMPARE(state.starts().time(), QTime(hour.hour(), hour.minute()));
+        state.pickWhen();
+        QTRY_COMPARE(state.starts().time(), QTime(18, 30));
+        QCOMPARE(state.draftValue()->starts, QDateTime(QDate(2027, 6, 1), QTime(18, 30)));
+    }
+
+    // On screen: an event of 1970 opens the day picker on its first day, which goes no
+    // further back; Escape there changes nothing, and Escape at the time keeps the hour.
+    void anOldEventOpensThePickerOnItsFirstDay() {
+        ApiFixture f;
+        QmlHarness h(QSize(900, 700));
+        AppNavigator navigator;
+        QVERIFY2(h.hostNavigator(&navigator), qPrintable(h.error()));
+        GroupEvent old;
+        old.id = QStringLiteral("e1");
+        old.title = QStringLiteral("Old");
+        old.startsAt = Instant::fromDateTime(QDateTime(QDate(1970, 5, 2), QTime(10, 15), Qt::LocalTime));
+        auto shown = testing::startViewTask(showGroupEventSheet(f.api.get(), eventSheetSession(), old, std::nullopt));
+        QVERIFY(h.waitForShown(QStringLiteral("group-event-when")));
+        auto *state = navigator.top()->item()->property("state").value<GroupEventSheetState *>();
+        QVERIFY(state);
+        const QString before = h.text(QStringLiteral("group-event-when-value"));
+        QCOMPARE(before, state->whenText());
+        QVERIFY(h.click(QStringLiteral("group-event-when")));
+        QVERIFY(h.waitForShown(QStringLiteral("group-event-when-days")));
+        QVERIFY(h.property(QStringLiteral("group-event-when-day-2020-01-01"), "cursor").toBool());
+        QVERIFY(!h.find(QStringLiteral("group-event-when-previous"))->isEnabled());
+        h.press(Qt::Key_Left);
+        QVERIFY(h.property(QStringLiteral("group-event-when-day-2020-01-01"), "cursor").toBool());
+        h.press(Qt::Key_Escape);
+        QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("group-event-when-days")); }));
+        QVERIFY(h.isShown(QStringLiteral("group-event-sheet")));
+        QCOMPARE(h.text(QStringLiteral("group-event-when-value")), before);
+
+        QVERIFY(h.click(QStringLiteral("group-event-when")));
+        QVERIFY(h.waitForShown(QStringLiteral("group-event-when-days")));
+        h.press(Qt::Key_Return);
+        QVERIFY(h.waitForShown(QStringLiteral("group-event-when-hour")));
+        QCOMPARE(h.text(QStringLiteral("group-event-when-hour")), QStringLiteral("10"));
+        QCOMPARE(h.text(QStringLiteral("group-event-when-minute")), QStringLiteral("15"));
+        h.press(Qt::Key_Escape);
+        QVERIFY(h.waitFor([&] { return state->starts().date() == QDate(2020, 1, 1); }));
+        QCOMPARE(state->starts().time(), QTime(10, 15));
+        QCOMPARE(h.text(QStringLiteral("group-event-when-value")), state->whenText());
+        navigator.closeAll();
+        QVERIFY(h.waitFor([&] { return *shown.done; }));
+    }
+
+    // The position button shows only where the device can give a position; a position
+    // becomes the event's with its fixed label, and none changes nothing and says nothing.
+    void theDevicePosition_data() {
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<int>("status");
+        QTest::newRow("no location service") << false << int(platform::Location::Status::Ok);
+        QTest::newRow("a position") << true << int(platform::Location::Status::Ok);
+        QTest::newRow("refused") << true << int(platform::Location::Status::Denied);
+    }
+    void theDevicePosition() {
+        QFETCH(bool, available);
+        QFETCH(int, status);
+        FakePlatform fakes;
+        fakes.location.available = available;
+        fakes.location.answer.status = platform::Location::Status(status);
+        fakes.location.answer.latitude = 52.1;
+        fakes.location.answer.longitude = 4.3;
+        GroupEventSheetState state(nullptr, eventSheetSession(), std::nullopt, {});
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("GroupEventSheet"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(h.error()));
+        if (!available) {
+            QTest::qWait(50);
+            h.settle();
+            QVERIFY(h.find(QStringLiteral("group-event-gps")));
+            QVERIFY(!h.isShown(QStringLiteral("group-event-gps")));
+            return;
+        }
+        QVERIFY(h.waitForShown(QStringLiteral("group-event-gps")));
+        QCOMPARE(h.text(QStringLiteral("group-event-gps")), l10n::t("diveUseGps"));
+        QVERIFY(h.click(QStringLiteral("group-event-gps")));
+        QTRY_COMPARE(fakes.location.requests, 1);
+        if (status == int(platform::Location::Status::Ok)) {
+            QVERIFY(h.waitForShown(QStringLiteral("group-event-coords")));
+            const QString coords = h.text(QStringLiteral("group-event-coords"));
+            QVERIFY2(coords.contains(QStringLiteral("Huidige GPS-positie")) && coords.contains(l10n::t("gps")),
+                     qPrintable(coords));
+            QCOMPARE(h.text(QStringLiteral("group-event-lat")), QStringLiteral("52.10000"));
+        } else {
+            QTest::qWait(50);
+            QVERIFY(!h.isShown(QStringLiteral("group-event-coords")));
+            QVERIFY(h.text(QStringLiteral("group-event-lat")).isEmpty());
+        }
+        QVERIFY(h.waitFor([&] { return h.property(QStringLiteral("group-event-gps"), "enabled").toBool(); }));
     }
 };
 

@@ -6,8 +6,12 @@
 #include "features/groups/post/grouplinks.h"
 #include "l10n/uicopy.h"
 #include "offline/revisioncounters.h"
+#include "qmlharness.h"
 #include "taskwait.h"
 #include "testregistry.h"
+#include "widgets/navigator/appnavigator.h"
+
+#include <QQuickItem>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -29,6 +33,16 @@ void routeGroupPage(ApiFixture &f, const QByteArray &card = groupPageCard, const
       {"id":"l2","status":"accepted","peer_user_id":"b2","peer_display_name":"Two"},
       {"id":"l3","status":"accepted","peer_user_id":"b3","peer_display_name":"Three"},
       {"id":"l4","status":"pending","peer_user_id":"b4","peer_display_name":"Four"}])"));
+}
+
+// The viewer as admin and Sam as member; with a status, Sam's moderation answers with it.
+void routeMeAndSam(ApiFixture &f, const char *moderatedStatus = nullptr) {
+    f.fake.route("GET", "/groups/g1/members", FakeReply::json(200, R"({"items":[
+      {"user_id":"u1","role":"admin","status":"active","display_name":"Me"},
+      {"user_id":"u2","role":"member","status":"active","display_name":"Sam"}],"total":2})"));
+    if (moderatedStatus)
+        f.fake.route("POST", "/groups/g1/members/u2/moderation",
+                     FakeReply::json(200, QByteArray(R"({"user_id":"u2","role":"member","status":")") + moderatedStatus + "\"}"));
 }
 
 Session groupPageSession() {
@@ -152,20 +166,15 @@ private Q_SLOTS:
         QFETCH(QString, sent);
         ApiFixture f;
         routeGroupPage(f);
-        f.fake.route("GET", "/groups/g1/members", FakeReply::json(200, R"({"items":[
-          {"user_id":"u1","role":"admin","status":"active","display_name":"Me"},
-          {"user_id":"u2","role":"member","status":"active","display_name":"Sam"}],"total":2})"));
-        f.fake.route("POST", "/groups/g1/members/u2/moderation",
-                     FakeReply::json(200, R"({"user_id":"u2","role":"member","status":"active"})"));
+        routeMeAndSam(f, "active");
         QStringList snacks;
         QList<QDate> pickerRange;
         GroupPageScreens screens;
         screens.snack = [&](QString text) { snacks << text; };
         screens.now = [] { return QDateTime(QDate(2026, 3, 27), QTime(22, 15), Qt::LocalTime); };
         screens.chooseSuspension = [choice](QString) -> QCoro::Task<QString> { co_return choice; };
-        screens.pickDate = [&pickerRange, picked](QDate first, QDate initial, QDate last)
-            -> QCoro::Task<std::optional<QDate>> {
-            pickerRange = {first, initial, last};
+        screens.pickDate = [&pickerRange, picked](DatePickRequest request) -> QCoro::Task<std::optional<QDate>> {
+            pickerRange = {request.first, request.initial, request.last};
             co_return picked.isValid() ? std::optional<QDate>(picked) : std::nullopt;
         };
         GroupHomePageState state(f.api.get(), groupPageSession, QStringLiteral("g1"), std::nullopt, screens);
@@ -189,16 +198,62 @@ private Q_SLOTS:
             QCOMPARE(pickerRange, (QList<QDate>{QDate(2026, 3, 28), QDate(2026, 4, 3), QDate(2026, 3, 27).addDays(732)}));
     }
 
+    // On screen, the day of a suspension comes from the date picker: it opens a week on,
+    // offers no day before tomorrow nor past 732 days, and ends the day picked at 23:59
+    // local time; Escape sends nothing.
+    void aSuspensionUntilAPickedDay() {
+        ApiFixture f;
+        routeGroupPage(f);
+        routeMeAndSam(f, "active");
+        QmlHarness h(QSize(900, 700));
+        AppNavigator navigator;
+        QVERIFY2(h.hostNavigator(&navigator), qPrintable(h.error()));
+        QStringList snacks;
+        GroupPageScreens screens;
+        screens.snack = [&snacks](QString text) { snacks << text; };
+        screens.now = [] { return QDateTime(QDate(2026, 3, 27), QTime(22, 15), Qt::LocalTime); };
+        screens.chooseSuspension = [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("date"); };
+        GroupHomePageState state(f.api.get(), groupPageSession, QStringLiteral("g1"), std::nullopt, screens);
+        await(state.load());
+
+        state.moderate(QStringLiteral("u2"), QStringLiteral("suspend"));
+        QVERIFY(h.waitForShown(QStringLiteral("group-suspend-date-days")));
+        QVERIFY(h.property(QStringLiteral("group-suspend-date-day-2026-04-03"), "cursor").toBool());
+        const auto typeDay = [&](const char *day) {
+            h.find(QStringLiteral("group-suspend-date-date"))->forceActiveFocus();
+            h.press(Qt::Key_A, Qt::ControlModifier);
+            return h.type(QStringLiteral("group-suspend-date-date"), QString::fromLatin1(day));
+        };
+        QVERIFY(typeDay("2026-03-27"));
+        QVERIFY(h.isShown(QStringLiteral("group-suspend-date-date-error")));
+        QVERIFY(typeDay("2028-03-29"));
+        QVERIFY(h.isShown(QStringLiteral("group-suspend-date-date-error")));
+        QVERIFY(!h.find(QStringLiteral("group-suspend-date-save"))->isEnabled());
+        QVERIFY(typeDay("2028-03-28"));
+        QVERIFY(!h.isShown(QStringLiteral("group-suspend-date-date-error")));
+        QVERIFY(typeDay("2026-04-10"));
+        h.press(Qt::Key_Return);
+        QTRY_COMPARE(f.fake.count("POST", "/groups/g1/members/u2/moderation"), 1);
+        const QString until =
+            Instant::fromDateTime(QDateTime(QDate(2026, 4, 10), QTime(23, 59), Qt::LocalTime)).toUtc().toIsoUtc();
+        const QByteArray body = f.fake.requests("POST", "/groups/g1/members/u2/moderation").first().body;
+        QVERIFY2(body.contains(until.left(16).toUtf8()), body.constData());
+
+        QTRY_COMPARE(snacks.size(), 1);
+        state.moderate(QStringLiteral("u2"), QStringLiteral("suspend"));
+        QVERIFY(h.waitForShown(QStringLiteral("group-suspend-date-days")));
+        h.press(Qt::Key_Escape);
+        QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("group-suspend-date-days")); }));
+        QTest::qWait(100);
+        QCOMPARE(f.fake.count("POST", "/groups/g1/members/u2/moderation"), 1);
+    }
+
     // A block asks first; confirmed, it is sent and the groups revision moves, as it does
     // for an unblock and does not for a mute.
     void blockingAsksAndTellsTheGroups() {
         ApiFixture f;
         routeGroupPage(f);
-        f.fake.route("GET", "/groups/g1/members", FakeReply::json(200, R"({"items":[
-          {"user_id":"u1","role":"admin","status":"active","display_name":"Me"},
-          {"user_id":"u2","role":"member","status":"active","display_name":"Sam"}],"total":2})"));
-        f.fake.route("POST", "/groups/g1/members/u2/moderation",
-                     FakeReply::json(200, R"({"user_id":"u2","role":"member","status":"banned"})"));
+        routeMeAndSam(f, "banned");
         bool yes = false;
         QStringList asked;
         GroupPageScreens screens;
@@ -279,9 +334,7 @@ private Q_SLOTS:
     void aTransferThatFailsToLeaveStays() {
         ApiFixture f;
         routeGroupPage(f);
-        f.fake.route("GET", "/groups/g1/members", FakeReply::json(200, R"({"items":[
-          {"user_id":"u1","role":"admin","status":"active","display_name":"Me"},
-          {"user_id":"u2","role":"member","status":"active","display_name":"Sam"}],"total":2})"));
+        routeMeAndSam(f);
         f.fake.route("POST", "/groups/g1/members/u2/role", FakeReply::json(200, groupPageCard));
         f.fake.route("POST", "/groups/g1/members/me/leave", FakeReply::json(409, R"({"detail":"group_frozen"})"));
         QStringList snacks;

@@ -1,10 +1,12 @@
 // The horizon page and its site search as a diver meets them, against a fake service.
+#include "../mediaviews/viewrig.h"
 #include "../onboarding/onboardingfixture.h"
 #include "features/horizon/page/horizonpagestate.h"
 #include "features/horizon/search/horizonsitesearchstate.h"
 #include "l10n/uicopy.h"
 #include "taskwait.h"
 #include "testregistry.h"
+#include "widgets/media/mediaviews.h"
 
 #include <QQuickItem>
 #include <QTest>
@@ -269,13 +271,77 @@ private Q_SLOTS:
         testing::await(std::move(shown));
     }
 
+    // What the diver keeps with a trip and a site shows on the envelope and the cards; the
+    // service's photos come through the client, with the session.
+    void aTripAndItsSitesShowWhatTheDiverKeeps() {
+        OnboardingFixture f;
+        const QString base = f.fake.baseUrl().toString();
+        const auto photo = [&base](const char *id) {
+            return base + QStringLiteral("/media/%1/content?variant=card").arg(QLatin1String(id));
+        };
+        f.fake.route("GET", "/media/{id}/content", FakeReply::text(200, testing::pngBytes(8, 8), "image/png"));
+        // An earlier run's pictures stay in the cache on disk.
+        f.api->mediaBytesCache().clear();
+        const QString board =
+            QStringLiteral(
+                R"({"trips":[{"id":"t1","title":"Raja Ampat","season_note":"October to April","target_year":2027,)"
+                R"("operator_id":"s1","operator_name":"Papua Divers","site_count":2,"dived_count":1,)"
+                R"("country_codes":["ID"],"photo_urls":["%1","%2","%3","%4"]},)"
+                R"({"id":"t2","title":"Somewhere","site_count":0,"country_codes":["ZZ","NL"],"photo_urls":[]}],)"
+                R"("sites":[{"id":"e1","site_id":"cat-1","name":"Cape Kri","trip_id":"t1","note":"Reef hook",)"
+                R"("priority":true,"dived":true,"photo_url":"%1","latitude":-0.5,"longitude":130.7},)"
+                R"({"id":"e2","site_id":"cat-2","name":"Manta Sandy","trip_id":"t1","priority":false,"dived":false}]})")
+                .arg(photo("p1"), photo("p2"), photo("p3"), photo("p4"));
+        f.fake.route("GET", QStringLiteral("/me/horizon"), FakeReply::json(200, board.toUtf8()));
+        MediaViewsContextScope scope(MediaViewsContext{[&f] { return f.api.get(); }, [] { return QStringLiteral("tok"); }});
+        HorizonPageState::Services services;
+        services.api = f.api.get();
+        services.session = f.session;
+        auto shown = showHorizonPage(services);
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("horizon-trip-t1")));
+
+        // The chips in their order, the year and the season among them; the dived count last.
+        const QStringList chips{t("nSitesPlain", {{QStringLiteral("count"), QStringLiteral("2")}}), QStringLiteral("2027"),
+                                QStringLiteral("October to April"), QStringLiteral("Papua Divers"),
+                                t("nDivedPlain", {{QStringLiteral("count"), QStringLiteral("1")}})};
+        for (qsizetype i = 0; i < chips.size(); ++i)
+            QCOMPARE(f.harness.text(QStringLiteral("horizon-trip-chip-t1-%1").arg(i)), chips[i]);
+        QVERIFY(!f.harness.find(QStringLiteral("horizon-trip-chip-t1-5")));
+        QVERIFY(!f.harness.find(QStringLiteral("horizon-trip-chip-t2-1")));
+        // The first three photos, and the flag only of a known first country.
+        QTRY_VERIFY(f.harness.property(QStringLiteral("horizon-trip-photo-t1-2"), "hasPhoto").toBool());
+        QVERIFY(!f.harness.find(QStringLiteral("horizon-trip-photo-t1-3")));
+        QVERIFY(!f.harness.find(QStringLiteral("horizon-trip-photo-t2-0")));
+        QVERIFY(f.harness.isShown(QStringLiteral("horizon-trip-flag-t1")));
+        QVERIFY(!f.harness.isShown(QStringLiteral("horizon-trip-flag-t2")));
+
+        // Open, the cards: the star, the note and the pill of each.
+        QVERIFY(f.harness.click(QStringLiteral("horizon-trip-t1")));
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("horizon-site-e2")));
+        QVERIFY(f.harness.isShown(QStringLiteral("horizon-site-star-e1")));
+        QVERIFY(!f.harness.isShown(QStringLiteral("horizon-site-star-e2")));
+        QCOMPARE(f.harness.text(QStringLiteral("horizon-site-note-e1")), QStringLiteral("Reef hook"));
+        QVERIFY(!f.harness.isShown(QStringLiteral("horizon-site-note-e2")));
+        QCOMPARE(f.harness.text(QStringLiteral("horizon-site-pill-e1")), t("dived"));
+        QCOMPARE(f.harness.text(QStringLiteral("horizon-site-pill-e2")), t("moreHorizon"));
+        QTRY_VERIFY(f.harness.property(QStringLiteral("horizon-site-photo-e1"), "hasPhoto").toBool());
+        QVERIFY(!f.harness.property(QStringLiteral("horizon-site-photo-e2"), "hasPhoto").toBool());
+        const QList<FakeRequest> fetched = f.fake.requests("GET", QStringLiteral("/media/p1/content"));
+        QVERIFY(!fetched.isEmpty());
+        QCOMPARE(fetched.first().header("Authorization"), QByteArray("Bearer tok"));
+        QVERIFY(fetched.first().rawQuery.contains("variant=card"));
+        QCOMPARE(f.fake.count("GET", QStringLiteral("/media/p4/content")), 0);
+        f.navigator.closeAll();
+        testing::await(std::move(shown));
+    }
+
     void withoutATokenNothingIsAsked() {
         OnboardingFixture f;
         HorizonPageState::Services services;
         services.api = f.api.get();
-        services.session = f.session;
-        services.session.accessToken.reset();
-        auto shown = showHorizonPage(services);
+        // The diver's session, without a token ever set.
+        services.session.userId = f.session.userId;
+        auto shown = showHorizonPage(std::move(services));
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("horizon-error")));
         QCOMPARE(f.harness.text(QStringLiteral("horizon-error")), t("notSignedIn"));
         QVERIFY(!f.harness.isShown(QStringLiteral("horizon-loading")));

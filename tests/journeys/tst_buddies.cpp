@@ -1,7 +1,10 @@
 // Two divers link their accounts through a join code typed in, and one shares a dive that
 // the other then finds among the dives from buddies; all by keyboard from the more sheet.
+#include "api/httppelarvindeapi.h"
+#include "data/dateformat.h"
 #include "journey.h"
 #include "l10n/uicopy.h"
+#include "taskwait.h"
 #include "testregistry.h"
 
 #include <QTest>
@@ -29,7 +32,8 @@ private Q_SLOTS:
         const QString friendly = QStringLiteral("buddies.friend@example.org");
         const QString diverToken = j.createAccount(diver);
         QVERIFY2(!diverToken.isEmpty(), j.why());
-        QVERIFY2(!j.createAccount(friendly).isEmpty(), j.why());
+        const QString friendToken = j.createAccount(friendly);
+        QVERIFY2(!friendToken.isEmpty(), j.why());
         const QString diveId = j.createDive(diverToken, 21.0, 48);
         QVERIFY2(!diveId.isEmpty(), j.why());
         QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
@@ -106,12 +110,38 @@ private Q_SLOTS:
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("chat-sheet")), j.why());
 
-        // A new buddy opens in the editor, which Escape closes.
+        // A new buddy opens in the editor; its birthday is picked by keyboard. The picker
+        // opens thirty years back on today's day, and Escape closes only the picker.
         QVERIFY2(j.press(QStringLiteral("nav-new-buddy")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("buddy-editor-page")), j.why());
         j.shoot(QStringLiteral("buddies-editor"));
+        QVERIFY2(j.type(QStringLiteral("buddy-editor-name"), QStringLiteral("Mira Koster")), j.why());
+        QCOMPARE(j.text(QStringLiteral("buddy-editor-birthday-value")), l10n::t("notSpecified"));
+        const QDate opensOn = QDate::currentDate().addYears(-30);
+        const QString opensKey = QStringLiteral("buddy-editor-birthday-day-") + opensOn.toString(Qt::ISODate);
+        QVERIFY2(j.press(QStringLiteral("buddy-editor-birthday")), j.why());
+        QVERIFY2(j.waitShown(opensKey), j.why());
+        QVERIFY(j.find(opensKey)->property("cursor").toBool());
         j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(opensKey), j.why());
+        QVERIFY(j.isShown(QStringLiteral("buddy-editor-page")));
+        QCOMPARE(j.text(QStringLiteral("buddy-editor-birthday-value")), l10n::t("notSpecified"));
+        QVERIFY2(j.press(QStringLiteral("buddy-editor-birthday")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("buddy-editor-birthday-days")), j.why());
+        j.shoot(QStringLiteral("buddies-birthday-picker"));
+        j.key(Qt::Key_PageUp);
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitGone(QStringLiteral("buddy-editor-birthday-days")), j.why());
+        const QDate birthday = opensOn.addMonths(-1);
+        QCOMPARE(j.text(QStringLiteral("buddy-editor-birthday-value")), formatDate(QDateTime(birthday, QTime(12, 0))));
+        QVERIFY2(j.isShown(QStringLiteral("buddy-editor-birthday-clear")), j.why());
+        QVERIFY2(j.press(QStringLiteral("buddy-editor-save")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("buddy-editor-page")), j.why());
+        bool stored = false;
+        for (const BuddyFiche &fiche : testing::await(j.api().listBuddyFiches(friendToken, false)))
+            if (fiche.name == QStringLiteral("Mira Koster"))
+                stored = fiche.birthday && fiche.birthday->toDateTime().date() == birthday;
+        QVERIFY2(stored, "the picked birthday was not saved");
     }
 };
 

@@ -1,7 +1,8 @@
 // A diver files her logbook: from the more sheet she makes a trip with its first day, a
 // locked category and a dive school, by keyboard; from a dive she opens its school in the
 // operator editor, sees it on the map and renames it; from a trip's dossier she renames
-// the trip and the dossier shows the new name.
+// the trip and the dossier shows the new name. In a small window the school opens from the
+// logbook's schools tab with its map, and the form below the map is reached by keyboard.
 #include "journey.h"
 
 #include "api/catalogwrites.h"
@@ -13,6 +14,7 @@
 #include "widgets/map/tileservices.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 using journeys::Journey;
@@ -107,9 +109,9 @@ private Q_SLOTS:
         j.key(Qt::Key_Tab);
         QVERIFY2(j.waitFor([&] { return j.focusedKey() == QLatin1String("trip-editor-start"); }), qPrintable(j.focusedKey()));
         j.key(Qt::Key_Space);
-        QVERIFY2(j.waitShown(QStringLiteral("trip-editor-start-picker-grid")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("trip-editor-start-picker-days")), j.why());
         j.key(Qt::Key_Return);
-        QVERIFY2(j.waitGone(QStringLiteral("trip-editor-start-picker-grid")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("trip-editor-start-picker-days")), j.why());
         QVERIFY(j.text(QStringLiteral("trip-editor-start-value")) != QStringLiteral("\u2014"));
         j.shoot(QStringLiteral("catalog-trip-editor"));
         QVERIFY2(j.click(QStringLiteral("trip-editor-name")), j.why());
@@ -176,7 +178,11 @@ private Q_SLOTS:
         // The dive's school in the operator editor: found on the map by its town, renamed.
         QVERIFY2(j.openLogbook(), j.why());
         QVERIFY2(j.waitRow(diveId), j.why());
-        QVERIFY2(j.click(QStringLiteral("logbook-dive-") + diveId), j.why());
+        // By keyboard: in a small window the row's middle may lie under the navigation bar.
+        // The list takes the focus on the trip's header; the dive's row is the next.
+        j.shown(QStringLiteral("logbook-list"))->forceActiveFocus(Qt::TabFocusReason);
+        j.key(Qt::Key_Down);
+        j.key(Qt::Key_Return);
         QVERIFY2(j.waitEditorLoaded(), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("dive-operator-edit")), j.why());
         QVERIFY2(j.press(QStringLiteral("dive-operator-edit")), j.why());
@@ -193,6 +199,39 @@ private Q_SLOTS:
         QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("dive-operator")) == QLatin1String("Blue Hole Dive Centre"); }),
                  qPrintable(j.text(QStringLiteral("dive-operator"))));
         QVERIFY(catalogEditorsSchool(j, token, QStringLiteral("Blue Hole Dive Centre")).has_value());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("edit-dive-page")), j.why());
+
+        // A small window: the school from the schools tab, its map, the save button and the
+        // last field all on screen.
+        j.window()->resize(QSize(900, 700));
+        QVERIFY2(j.waitGone(QStringLiteral("logbook-busy-bar")), j.why());
+        QVERIFY2(j.press(QStringLiteral("logbook-tab-operators")), j.why());
+        const QString rowKey = QStringLiteral("logbook-operator-") + stored.id;
+        QVERIFY2(j.waitShown(rowKey) && j.waitSteady(rowKey), j.why());
+        QVERIFY2(j.press(QStringLiteral("logbook-operator-edit-") + stored.id), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("edit-operator-page")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("operator-editor-map")), j.why());
+        QCOMPARE(j.text(QStringLiteral("operator-editor-name")), QStringLiteral("Blue Hole Dive Centre"));
+        QVERIFY2(j.waitSteady(QStringLiteral("operator-editor-page")), j.why());
+        const auto onScreen = [&](const QString &key) {
+            QQuickItem *item = j.shown(key);
+            if (!item) return false;
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            return QRectF(QPointF(0, 0), QSizeF(j.window()->size())).contains(box);
+        };
+        QVERIFY(onScreen(QStringLiteral("operator-editor-save")));
+        QVERIFY(onScreen(QStringLiteral("operator-editor-close")));
+        j.shoot(QStringLiteral("catalog-operator-small"));
+        QVERIFY2(j.type(QStringLiteral("operator-editor-notes"), QStringLiteral("Nitrox on site")), j.why());
+        QVERIFY2(j.waitFor([&] { return onScreen(QStringLiteral("operator-editor-notes")); }), j.why());
+        QVERIFY(onScreen(QStringLiteral("operator-editor-save")));
+        j.shoot(QStringLiteral("catalog-operator-small-notes"));
+        QVERIFY2(j.press(QStringLiteral("operator-editor-save")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("edit-operator-page")), j.why());
+        const auto renamed = catalogEditorsSchool(j, token, QStringLiteral("Blue Hole Dive Centre"));
+        QVERIFY(renamed);
+        QCOMPARE(renamed->notes, std::optional<QString>(QStringLiteral("Nitrox on site")));
     }
 };
 

@@ -34,6 +34,21 @@ private Q_SLOTS:
         QVERIFY2(j.type(QStringLiteral("dive-site"), QStringLiteral("Shark Point")), j.why());
         QVERIFY2(j.retype(QStringLiteral("dive-depth"), QStringLiteral("21")), j.why());
         QVERIFY2(j.retype(QStringLiteral("dive-duration"), QStringLiteral("52")), j.why());
+        // The start moves a day back and an hour on, picked by keyboard: day, then time.
+        const QDateTime before = j.dives(token).first().startedAt.toLocal().toDateTime();
+        const QString shownBefore = j.text(QStringLiteral("dive-when-value"));
+        QVERIFY2(j.press(QStringLiteral("dive-when")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("dive-when-days")), j.why());
+        QCOMPARE(j.focusedKey(), QStringLiteral("dive-when-days"));
+        j.shoot(QStringLiteral("editdive-when-day"));
+        j.key(Qt::Key_Left);
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("dive-when-hour")), j.why());
+        j.shoot(QStringLiteral("editdive-when-time"));
+        j.key(Qt::Key_Up);
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitGone(QStringLiteral("dive-when-hour")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("dive-when-value")) != shownBefore; }), qPrintable(shownBefore));
         j.shoot(QStringLiteral("editdive-editor"));
         QVERIFY2(j.saveDive(), j.why());
 
@@ -48,6 +63,9 @@ private Q_SLOTS:
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first().maxDepthM.value_or(0), 21.0);
         QCOMPARE(stored.first().durationS.value_or(0), 52 * 60);
+        const QDateTime moved = stored.first().startedAt.toLocal().toDateTime();
+        QCOMPARE(moved.date(), before.date().addDays(-1));
+        QCOMPARE(moved.time(), QTime((before.time().hour() + 1) % 24, before.time().minute()));
         j.shoot(QStringLiteral("editdive-logbook"));
     }
 };

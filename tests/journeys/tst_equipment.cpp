@@ -55,7 +55,7 @@ private Q_SLOTS:
                  qPrintable(j.text(QStringLiteral("personal-equipment-purchased-value"))));
         // The last service is picked from the calendar by keyboard: a day back from today.
         QVERIFY2(j.press(QStringLiteral("personal-equipment-serviced-pick")), j.why());
-        QVERIFY2(j.waitShown(QStringLiteral("personal-equipment-serviced-picker-grid")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("personal-equipment-serviced-picker-days")), j.why());
         j.shoot(QStringLiteral("equipment-date-picker"));
         j.key(Qt::Key_Left);
         j.key(Qt::Key_Return);

@@ -1,5 +1,6 @@
 // A new diver's first sign-in: the terms, the first-run deck and the coach tour, in that
-// order and once; the intent wizard later from the account sheet.
+// order and once; the intent wizard later from the account sheet, and the welcome deck
+// from the more sheet.
 #include "api/httppelarvindeapi.h"
 #include "journey.h"
 #include "l10n/uicopy.h"
@@ -113,6 +114,38 @@ private Q_SLOTS:
         }));
         QCOMPARE(j.platform.preferences.value(QStringLiteral("intent_wizard_uses_") + userId).toStringList(),
                  (QStringList{QStringLiteral("log"), QStringLiteral("discover")}));
+
+        // The welcome deck from the more sheet, by keyboard: six cards, the last one leads
+        // to the globe, and no tour follows.
+        if (j.isShown(QStringLiteral("account-sheet"))) {
+            j.key(Qt::Key_Escape);
+            QVERIFY2(j.waitGone(QStringLiteral("account-sheet")), j.why());
+        }
+        QVERIFY2(j.press(j.isShown(QStringLiteral("top-more")) ? QStringLiteral("top-more") : QStringLiteral("nav-more")),
+                 j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("more-spotlight")), j.why());
+        QCOMPARE(j.find(QStringLiteral("more-spotlight"))->property("title").toString(), t("moreSpotlight"));
+        QVERIFY2(j.press(QStringLiteral("more-spotlight")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("spotlight-card-globe")), j.why());
+        QCOMPARE(j.shownKeys(QStringLiteral("spotlight-dot-")).size(), 6);
+        j.wait(400);
+        j.shoot(QStringLiteral("welcome-1"));
+        for (const char *card : {"log", "privacy", "horizon", "life", "carry"}) {
+            j.key(Qt::Key_Right);
+            QVERIFY2(j.waitShown(QStringLiteral("spotlight-card-") + QLatin1String(card)), j.why());
+        }
+        QVERIFY2(j.waitShown(QStringLiteral("spotlight-done")), j.why());
+        QCOMPARE(j.text(QStringLiteral("spotlight-done")), t("spotlightToGlobe"));
+        QVERIFY(j.isShown(QStringLiteral("spotlight-skip")));
+        QVERIFY(!j.isShown(QStringLiteral("spotlight-later")));
+        j.wait(400);
+        j.shoot(QStringLiteral("welcome-6"));
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitGone(QStringLiteral("spotlight-page")), j.why());
+        j.wait(500);
+        QVERIFY(!j.isShown(QStringLiteral("coach-tour")));
+        QVERIFY(j.isShown(QStringLiteral("app-shell")));
+        QCOMPARE(j.platform.preferences.value(QStringLiteral("spotlight_seen_build_") + userId).toInt(), 1);
     }
 };
 

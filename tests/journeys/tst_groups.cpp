@@ -1,7 +1,8 @@
 // Two linked divers share a group: the admin invites the friend from the group's page, the
 // friend accepts from the logbook's groups tab, starts a discussion and comments in it,
 // and the admin mutes, suspends and lifts both, then hands the group to the friend on
-// leaving; all by keyboard from the logbook.
+// leaving; all by keyboard from the logbook. Divers join by the group's code, typed or as
+// a link, and a member's message opens the page with its chat.
 #include <algorithm>
 #include "journey.h"
 #include "api/httppelarvindeapi.h"
@@ -9,6 +10,11 @@
 #include "testregistry.h"
 #include "taskwait.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 using journeys::Journey;
@@ -31,16 +37,88 @@ bool pressInList(Journey &j, const QString &key) {
     return j.press(key);
 }
 
+// By keyboard: the list takes the focus, the arrows go up to its first row and down to the
+// group's, which comes into view, and Return opens it.
 bool openGroup(Journey &j, const QString &groupId) {
     const QString row = QStringLiteral("group-row-") + groupId;
     if (!j.waitShown(row)) return false;
-    if (!j.click(row)) return false;
+    QQuickItem *list = j.shown(QStringLiteral("logbook-list"));
+    if (!list) return false;
+    list->forceActiveFocus(Qt::TabFocusReason);
+    const auto onRow = [&] {
+        auto *current = list->property("currentItem").value<QQuickItem *>();
+        auto *shown = current ? current->property("item").value<QQuickItem *>() : nullptr;
+        return shown && shown->objectName() == row;
+    };
+    for (int step = 0; step < 30 && list->property("currentIndex").toInt() > 0; ++step)
+        j.key(Qt::Key_Up);
+    for (int step = 0; step < 30 && !onRow(); ++step)
+        j.key(Qt::Key_Down);
+    if (!onRow()) return false;
+    j.key(Qt::Key_Return);
     return j.waitShown(QStringLiteral("group-home-identity"));
 }
 
 bool closeGroup(Journey &j) {
     j.key(Qt::Key_Escape);
     return j.waitGone(QStringLiteral("group-home-page"));
+}
+
+bool openBuddiesGroupsTab(Journey &j) {
+    // A small window has the more sheet in its top bar.
+    if (!j.waitFor([&] { return j.isShown(QStringLiteral("nav-more")) || j.isShown(QStringLiteral("top-more")); }))
+        return false;
+    if (!j.press(j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more") : QStringLiteral("top-more")))
+        return false;
+    if (!j.press(QStringLiteral("more-buddies"))) return false;
+    if (!j.waitShown(QStringLiteral("buddies-sheet"))) return false;
+    if (!j.press(QStringLiteral("buddies-tab-groups"))) return false;
+    return j.waitShown(QStringLiteral("group-scan-qr"));
+}
+
+// The pictures are taken at a second, smaller size when asked for.
+QSize shotSize() {
+    return qEnvironmentVariableIntValue("PELARVINDE_SHOTS_SMALL") == 1 ? QSize(900, 700) : QSize(1600, 1000);
+}
+
+QString tokenOfLink(const QString &link) {
+    return link.section(QStringLiteral("/j/"), 1).section(QLatin1Char('?'), 0, 0);
+}
+
+// An item of an event card's menu, the menu opened by keyboard.
+bool pressEventMenuItem(Journey &j, const QString &eventId, const char *item) {
+    if (!j.press(QStringLiteral("group-event-menu-") + eventId)) return false;
+    const QString key = QStringLiteral("group-event-%1-").arg(QLatin1String(item)) + eventId;
+    return j.waitShown(key) && j.press(key);
+}
+
+// From a cover's opener, through the source sheet, to the library's picture.
+bool pickCoverFromLibrary(Journey &j, const QString &opener, const QString &mediaId) {
+    if (!j.press(opener) || !j.waitShown(QStringLiteral("group-cover-source-sheet"))) return false;
+    if (j.focusedKey() != u"group-cover-logbook") return false;
+    j.key(Qt::Key_Return);
+    const QString row = QStringLiteral("group-library-media-") + mediaId;
+    if (!j.waitShown(row) || !j.press(row)) return false;
+    return j.waitGone(QStringLiteral("group-library-cover-sheet"));
+}
+
+// A photo file in the folder; empty when it could not be written.
+QString groupJourneyPhoto(const QTemporaryDir &folder, const char *name, Qt::GlobalColor colour) {
+    const QString path = folder.filePath(QString::fromLatin1(name));
+    // Water over sand with a few bubbles, so that a shot tells a picture from a fill.
+    QImage picture(640, 400, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient water(0, 0, 0, 400);
+    water.setColorAt(0, QColor(colour).lighter(160));
+    water.setColorAt(0.75, QColor(colour));
+    water.setColorAt(1, QColor(0xD8, 0xC8, 0x98));
+    painter.fillRect(picture.rect(), water);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(255, 255, 255, 180), 4));
+    for (int i = 0; i < 6; ++i)
+        painter.drawEllipse(QPointF(120 + 80 * i, 300 - 40 * i), 10 + 3 * i, 10 + 3 * i);
+    painter.end();
+    return picture.save(path, "JPEG") ? path : QString();
 }
 
 } // namespace
@@ -58,7 +136,7 @@ private Q_SLOTS:
         QVERIFY2(!adminToken.isEmpty() && !friendToken.isEmpty(), j.why());
         const QString buddy = j.createBuddy(adminToken, QStringLiteral("Friend"));
         QVERIFY2(j.linkBuddy(adminToken, buddy, friendToken, friendly), j.why());
-        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        QVERIFY2(j.launch(shotSize()), j.why());
 
         // The admin creates the group from the logbook's groups tab, opens it and invites
         // the friend.
@@ -75,6 +153,7 @@ private Q_SLOTS:
         j.shoot(QStringLiteral("groups-editor-create"));
         j.key(Qt::Key_Return);
         QVERIFY2(j.waitGone(QStringLiteral("create-group-sheet")), j.why());
+        j.acknowledgeMilestones();
         const QList<GroupCard> mine = testing::await(j.api().listMyGroups(adminToken)).items;
         QCOMPARE(mine.size(), 1);
         const GroupCard group = mine.first();
@@ -177,6 +256,20 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("group-event-geo-0")), j.why());
         QVERIFY2(j.press(QStringLiteral("group-event-geo-0")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("group-event-coords")), j.why());
+        // Its start by keyboard: the day after the week ahead it opens on, at 18:30.
+        const QDate weekAhead = QDateTime::currentDateTime().addSecs(7 * 24 * 3600).date();
+        QVERIFY2(j.press(QStringLiteral("group-event-when")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-when-days")), j.why());
+        QVERIFY(j.find(QStringLiteral("group-event-when-day-") + weekAhead.toString(Qt::ISODate))->property("cursor").toBool());
+        j.shoot(QStringLiteral("groups-event-when-day"));
+        j.key(Qt::Key_Right);
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-when-hour")), j.why());
+        QVERIFY2(j.retype(QStringLiteral("group-event-when-hour"), QStringLiteral("18")), j.why());
+        QVERIFY2(j.retype(QStringLiteral("group-event-when-minute"), QStringLiteral("30")), j.why());
+        j.shoot(QStringLiteral("groups-event-when-time"));
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitGone(QStringLiteral("group-event-when-hour")), j.why());
         j.shoot(QStringLiteral("groups-event-sheet"));
         QVERIFY2(j.press(QStringLiteral("group-event-save")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("group-event-sheet")), j.why());
@@ -185,14 +278,15 @@ private Q_SLOTS:
         const QList<GroupEvent> events = testing::await(j.api().listGroupEvents(adminToken, group.id)).items;
         QCOMPARE(events.first().placeText, QStringLiteral("Dahab"));
         QVERIFY(events.first().latitude && qAbs(*events.first().latitude - 28.5) < 0.1);
+        QCOMPARE(events.first().startsAt.toLocal().toDateTime(), QDateTime(weekAhead.addDays(1), QTime(18, 30)));
         const QString eventKey = QStringLiteral("group-event-") + events.first().id;
         QVERIFY2(j.waitShown(eventKey), j.why());
-        QVERIFY2(j.press(QStringLiteral("group-event-delete-") + events.first().id), j.why());
+        QVERIFY2(pressEventMenuItem(j, events.first().id, "delete"), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("group-confirm-dialog")), j.why());
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("group-confirm-dialog")), j.why());
         QVERIFY2(j.shown(eventKey), j.why());
-        QVERIFY2(j.press(QStringLiteral("group-event-delete-") + events.first().id), j.why());
+        QVERIFY2(pressEventMenuItem(j, events.first().id, "delete"), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("group-confirm-ok")), j.why());
         QVERIFY2(j.press(QStringLiteral("group-confirm-ok")), j.why());
         QVERIFY2(j.waitGone(eventKey), j.why());
@@ -213,6 +307,21 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("group-member-unsuspend-") + friendId), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("group-member-suspended-") + friendId), j.why());
         QVERIFY(!testing::await(j.api().getGroup(friendToken, group.id)).isSuspended());
+        // Until a picked day: the picker opens a week on and ends the day at 23:59.
+        QVERIFY2(j.press(QStringLiteral("group-member-suspend-") + friendId), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-suspend-date")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-suspend-date-days")), j.why());
+        const QDate suspendFrom = QDateTime::currentDateTime().addSecs(7 * 24 * 3600).date();
+        QVERIFY(j.find(QStringLiteral("group-suspend-date-day-") + suspendFrom.toString(Qt::ISODate))->property("cursor").toBool());
+        j.shoot(QStringLiteral("groups-suspend-date"));
+        j.key(Qt::Key_Down);
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("group-member-suspended-") + friendId), j.why());
+        const GroupCard untilDay = testing::await(j.api().getGroup(friendToken, group.id));
+        QVERIFY(untilDay.isSuspended() && untilDay.viewerSuspendedUntil);
+        QCOMPARE(untilDay.viewerSuspendedUntil->toLocal().toDateTime(), QDateTime(suspendFrom.addDays(7), QTime(23, 59)));
+        QVERIFY2(j.press(QStringLiteral("group-member-unsuspend-") + friendId), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("group-member-suspended-") + friendId), j.why());
 
         // The only admin leaves: the page offers the hand-over, which makes the friend
         // admin before the admin is gone.
@@ -227,6 +336,313 @@ private Q_SLOTS:
         const GroupCard handed = testing::await(j.api().getGroup(friendToken, group.id));
         QVERIFY(handed.membership && handed.membership->isAdmin());
         QCOMPARE(handed.membersCount, qint64(1));
+    }
+
+    // An admin shows the group's join code; a diver with no tie to anyone types it into
+    // the buddies sheet's groups tab and lands on the group's page as a member, and the
+    // tab then lists the group. Another takes a join link opened from outside and lands
+    // there too. A member's message written in the group opens the page with the chat
+    // over it. All by keyboard; at the small size when the shots ask for it.
+    void joinByCodeAndOpenTheMemberChat() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString admin = QStringLiteral("joins.admin@example.org");
+        const QString member = QStringLiteral("joins.member@example.org");
+        const QString newcomer = QStringLiteral("joins.newcomer@example.org");
+        const QString linked = QStringLiteral("joins.linked@example.org");
+        const QString adminToken = j.createAccount(admin);
+        const QString memberToken = j.createAccount(member);
+        const QString newcomerToken = j.createAccount(newcomer);
+        const QString linkedToken = j.createAccount(linked);
+        QVERIFY2(!adminToken.isEmpty() && !memberToken.isEmpty() && !newcomerToken.isEmpty() && !linkedToken.isEmpty(),
+                 j.why());
+        const QString card = j.createBuddy(adminToken, QStringLiteral("Mara"));
+        QVERIFY2(j.linkBuddy(adminToken, card, memberToken, member), j.why());
+        const GroupCard group = testing::await(j.api().createGroup(adminToken, QStringLiteral("invite"), {},
+                                                                   QStringLiteral("Walcheren Reef"),
+                                                                   QStringLiteral("Shore dives"),
+                                                                   QStringLiteral("private")));
+        QString memberId;
+        for (const BuddyLinkItem &link : testing::await(j.api().listBuddyLinks(adminToken)))
+            if (link.status == u"accepted") memberId = link.peerUserId;
+        (void)testing::await(j.api().inviteGroupMember(adminToken, group.id, memberId));
+        (void)testing::await(j.api().acceptGroupInvite(memberToken, group.id));
+        QVERIFY2(j.launch(shotSize()), j.why());
+
+        // The admin's page shows the code, which the admin copies to hand it out.
+        QVERIFY2(j.signIn(admin), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(openGroupsTab(j), j.why());
+        QVERIFY2(openGroup(j, group.id), j.why());
+        j.shoot(QStringLiteral("groups-home-admin-header"));
+        QVERIFY2(j.press(QStringLiteral("group-qr")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("join-qr-url")), j.why());
+        QCOMPARE(j.text(QStringLiteral("join-qr-title")),
+                 l10n::t("groupQrInviteTitle", {{QStringLiteral("group"), QStringLiteral("Walcheren Reef")}}));
+        const QString link = j.text(QStringLiteral("join-qr-url"));
+        QVERIFY2(link.contains(QStringLiteral("/j/")), qPrintable(link));
+        QVERIFY2(j.press(QStringLiteral("join-qr-copy")), j.why());
+        j.shoot(QStringLiteral("groups-join-code"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("join-qr-sheet")), j.why());
+        QVERIFY2(closeGroup(j), j.why());
+        QVERIFY2(j.signOut(), j.why());
+
+        // The newcomer types it into the buddies sheet's groups tab and lands on the page.
+        QVERIFY2(j.signIn(newcomer), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(openBuddiesGroupsTab(j), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("groups-tab-empty")), j.why());
+        QCOMPARE(j.shownText(QStringLiteral("groups-tab-empty")), l10n::t("groupEmpty"));
+        j.shoot(QStringLiteral("buddies-groups-empty"));
+        QVERIFY2(j.press(QStringLiteral("group-scan-qr")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("buddy-scan-code-field")), j.why());
+        QCOMPARE(j.focusedKey(), QStringLiteral("buddy-scan-code-field"));
+        j.typeText(link);
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("group-home-identity")), j.why());
+        QVERIFY2(j.shownText(QStringLiteral("group-home-identity")).contains(QStringLiteral("Walcheren Reef")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-leave")), j.why());
+        QVERIFY2(!j.isShown(QStringLiteral("group-qr")), j.why());
+        const GroupCard joined = testing::await(j.api().getGroup(newcomerToken, group.id));
+        QVERIFY(joined.isActive() && !joined.isAdmin());
+        j.shoot(QStringLiteral("groups-home-joined"));
+        QVERIFY2(closeGroup(j), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-row-") + group.id), j.why());
+        QVERIFY2(!j.isShown(QStringLiteral("groups-tab-empty")), j.why());
+        j.shoot(QStringLiteral("buddies-groups-tab"));
+        // The group opens from the tab by keyboard, and the tab is back once it closes.
+        j.find(QStringLiteral("group-row-") + group.id)->forceActiveFocus(Qt::TabFocusReason);
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("group-home-identity")), j.why());
+        QVERIFY2(closeGroup(j), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-row-") + group.id), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("buddies-sheet")), j.why());
+        QVERIFY2(j.signOut(), j.why());
+
+        // A join link opened from outside asks first, then opens the group's page.
+        const JoinMint minted =
+            testing::await(j.api().mintJoin(adminToken, {}, {}, group.id, QStringLiteral("group"), {}));
+        QVERIFY2(j.signIn(linked), j.why());
+        j.acknowledgeMilestones();
+        j.platform.appLinks.deliver(QUrl(QStringLiteral("https://pelarvinde.app/j/") + tokenOfLink(minted.url)));
+        QVERIFY2(j.press(QStringLiteral("join-link-accept")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-home-identity")), j.why());
+        QVERIFY(testing::await(j.api().getGroup(linkedToken, group.id)).isActive());
+        QVERIFY2(closeGroup(j), j.why());
+        QVERIFY2(j.signOut(), j.why());
+
+        // The member writes to the admin from the group; the admin's notice opens the
+        // group's page with that chat over it.
+        QString linkId;
+        for (const BuddyLinkItem &l : testing::await(j.api().listBuddyLinks(memberToken)))
+            if (l.status == u"accepted") linkId = l.id;
+        (void)testing::await(j.api().sendChatMessage(memberToken, QStringLiteral("Shore dive on Sunday?"), group.id, linkId));
+        QVERIFY2(j.signIn(admin), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(j.waitShown(QStringLiteral("notice-open-buddies")), j.why());
+        QVERIFY2(j.press(QStringLiteral("notice-open-buddies")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-home-identity")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("chat-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("chat-msg-")).isEmpty(); }), j.why());
+        j.shoot(QStringLiteral("groups-member-chat"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("chat-sheet")), j.why());
+        QVERIFY2(j.isShown(QStringLiteral("group-home-identity")), j.why());
+        QVERIFY2(closeGroup(j), j.why());
+    }
+
+    // The admin gives the group a cover from the library, an event a cover and a post a
+    // photo from this computer, opens an event's menu by keyboard and edits the event with
+    // a tap on its card; the member then sees the pictures. In both window sizes.
+    void coversEventsAndPhotos() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString admin = QStringLiteral("covers.admin@example.org");
+        const QString member = QStringLiteral("covers.member@example.org");
+        const QString adminToken = j.createAccount(admin);
+        const QString memberToken = j.createAccount(member);
+        QVERIFY2(!adminToken.isEmpty() && !memberToken.isEmpty(), j.why());
+        const QString buddy = j.createBuddy(adminToken, QStringLiteral("Member"));
+        QVERIFY2(j.linkBuddy(adminToken, buddy, memberToken, member), j.why());
+        QTemporaryDir folder;
+        const QString reef = groupJourneyPhoto(folder, "reef.jpg", Qt::darkCyan);
+        const QString wreck = groupJourneyPhoto(folder, "wreck.jpg", Qt::darkYellow);
+        const QString night = groupJourneyPhoto(folder, "night.jpg", Qt::darkBlue);
+        QVERIFY(!reef.isEmpty() && !wreck.isEmpty() && !night.isEmpty());
+        const auto upload = [&](const QString &path) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) return QString();
+            return testing::await(j.api().uploadLibraryMedia(adminToken, file.readAll(), QStringLiteral("image/jpeg"),
+                                                             QFileInfo(path).fileName()))
+                .id;
+        };
+        const QString reefId = upload(reef);
+        const QString wreckId = upload(wreck);
+        QVERIFY(!reefId.isEmpty() && !wreckId.isEmpty());
+        const GroupCard group = testing::await(j.api().createGroup(adminToken, QStringLiteral("invite"), {},
+                                                                   QStringLiteral("Reef Club"),
+                                                                   QStringLiteral("Weekly dives"),
+                                                                   QStringLiteral("private")));
+        QString memberId;
+        for (const BuddyLinkItem &link : testing::await(j.api().listBuddyLinks(adminToken)))
+            memberId = link.peerUserId;
+        (void)testing::await(j.api().inviteGroupMember(adminToken, group.id, memberId));
+        (void)testing::await(j.api().acceptGroupInvite(memberToken, group.id));
+        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        QVERIFY2(j.signIn(admin), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(openGroupsTab(j), j.why());
+        QVERIFY2(openGroup(j, group.id), j.why());
+
+        // The group's cover, from the library.
+        QVERIFY2(j.shown(QStringLiteral("group-home-mark")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-cover")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-cover-source-sheet")), j.why());
+        j.shoot(QStringLiteral("groups-cover-source"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("group-cover-source-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.shown(QStringLiteral("group-cover")) &&
+                                        j.shown(QStringLiteral("group-cover"))->isEnabled(); }), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-cover")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-cover-source-sheet")), j.why());
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("group-library-media-") + reefId), j.why());
+        QVERIFY2(j.shown(QStringLiteral("group-library-media-") + wreckId), j.why());
+        j.shoot(QStringLiteral("groups-cover-library"));
+        // Newest first: the wreck, then the reef, by the arrow keys.
+        QVERIFY2(j.waitFor([&] { return j.focusedKey() == QStringLiteral("group-library-media-") + wreckId; }),
+                 qPrintable(j.focusedKey()));
+        j.key(Qt::Key_Down);
+        QVERIFY2(j.waitFor([&] { return j.focusedKey() == QStringLiteral("group-library-media-") + reefId; }),
+                 qPrintable(j.focusedKey()));
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("group-home-cover-picture")), j.why());
+        QCOMPARE(testing::await(j.api().getGroup(adminToken, group.id)).coverMediaId, reefId);
+        QVERIFY2(!j.shown(QStringLiteral("group-home-mark")), j.why());
+        j.shoot(QStringLiteral("groups-home-cover-admin"));
+
+        // An event with a cover from the library.
+        QVERIFY2(j.press(QStringLiteral("group-home-tab-events")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-event-new")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-sheet")), j.why());
+        j.typeText(QStringLiteral("Wreck dive"));
+        QVERIFY2(pickCoverFromLibrary(j, QStringLiteral("group-event-photo"), wreckId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-photo-preview-") + wreckId), j.why());
+        QVERIFY2(!j.isShown(QStringLiteral("group-event-gps")), "the position button shows without a location service");
+        j.shoot(QStringLiteral("groups-event-sheet-cover"));
+        QVERIFY2(j.press(QStringLiteral("group-event-save")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("group-event-sheet")), j.why());
+        QString eventId;
+        QVERIFY2(j.waitFor([&] {
+                     const QList<GroupEvent> events = testing::await(j.api().listGroupEvents(adminToken, group.id)).items;
+                     if (events.size() != 1 || events.first().coverMediaId != wreckId) return false;
+                     eventId = events.first().id;
+                     return true;
+                 }),
+                 "the event did not get its cover");
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-cover-") + eventId + QStringLiteral("-picture")), j.why());
+
+        // Its menu by keyboard, closed by Escape; then a tap on the card edits the event.
+        QVERIFY2(j.press(QStringLiteral("group-event-menu-") + eventId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-delete-") + eventId), j.why());
+        QVERIFY2(!j.isShown(QStringLiteral("group-event-horizon-") + eventId), "an event without a site offers the horizon");
+        j.shoot(QStringLiteral("groups-event-menu"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("group-event-delete-") + eventId), j.why());
+        QVERIFY2(j.shown(QStringLiteral("group-home-page")), "Escape closed more than the menu");
+        QVERIFY2(j.click(QStringLiteral("group-event-") + eventId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-sheet")), j.why());
+        QVERIFY2(j.shownText(QStringLiteral("group-event-sheet")).contains(l10n::t("groupEditEvent")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-photo-preview-") + wreckId), j.why());
+        QVERIFY2(j.retype(QStringLiteral("group-event-title"), QStringLiteral("Wreck at dawn")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-event-save")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("group-event-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] {
+                     const QList<GroupEvent> events = testing::await(j.api().listGroupEvents(adminToken, group.id)).items;
+                     return events.size() == 1 && events.first().title == u"Wreck at dawn" &&
+                            events.first().coverMediaId == wreckId;
+                 }),
+                 "the edit was not stored, or it lost the cover");
+
+        // A discussion with a photo from this computer.
+        QVERIFY2(j.press(QStringLiteral("group-home-tab-discussions")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-discussion-new")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-post-sheet")), j.why());
+        j.typeText(QStringLiteral("Night dive"));
+        QVERIFY2(j.type(QStringLiteral("group-post-body"), QStringLiteral("Lights on at eight.")), j.why());
+        j.platform.fileDialogs.nextOpen << QStringList{night};
+        QVERIFY2(j.press(QStringLiteral("group-post-photo")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-cover-device")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-cover-device")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-post-photo-preview-device")), j.why());
+        j.shoot(QStringLiteral("groups-post-sheet-photo"));
+        QVERIFY2(j.press(QStringLiteral("group-post-save")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("group-post-sheet")), j.why());
+        QString postId, photoId;
+        QVERIFY2(j.waitFor([&] {
+                     const QList<GroupPost> posts =
+                         testing::await(j.api().listGroupPosts(adminToken, group.id, QStringLiteral("discussion"))).items;
+                     if (posts.size() != 1 || !posts.first().coverMediaId) return false;
+                     postId = posts.first().id;
+                     photoId = *posts.first().coverMediaId;
+                     return true;
+                 }),
+                 "the post did not get its photo");
+        QVERIFY(photoId != reefId && photoId != wreckId);
+        QVERIFY2(j.waitShown(QStringLiteral("group-post-cover-") + postId + QStringLiteral("-picture")), j.why());
+        j.shoot(QStringLiteral("groups-home-photos-admin"));
+        j.window()->resize(QSize(900, 700));
+        j.wait(400);
+        j.shoot(QStringLiteral("groups-home-photos-admin-small"));
+        QVERIFY2(j.press(QStringLiteral("group-post-edit-") + postId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-post-photo-preview-") + photoId), j.why());
+        j.shoot(QStringLiteral("groups-post-sheet-small"));
+        QVERIFY2(j.press(QStringLiteral("group-post-photo")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-cover-source-sheet")), j.why());
+        j.shoot(QStringLiteral("groups-cover-source-small"));
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("group-library-media-") + reefId), j.why());
+        j.shoot(QStringLiteral("groups-cover-library-small"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("group-library-cover-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.focusedKey().startsWith(QLatin1String("group-post")); }),
+                 qPrintable(j.focusedKey()));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("group-post-sheet")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-home-tab-events")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-event-edit-") + eventId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-photo-preview-") + wreckId), j.why());
+        j.shoot(QStringLiteral("groups-event-sheet-small"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("group-event-sheet")), j.why());
+        j.window()->resize(QSize(1600, 1000));
+        j.wait(200);
+
+        // The groups tab shows the cover.
+        QVERIFY2(closeGroup(j), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-cover-crop-") + reefId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-row-photo-") + group.id), j.why());
+        j.shoot(QStringLiteral("groups-tab-cover"));
+        QVERIFY2(j.signOut(), j.why());
+
+        // The member sees the pictures, and may not change the cover.
+        QVERIFY2(j.signIn(member), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(openGroupsTab(j), j.why());
+        QVERIFY2(openGroup(j, group.id), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-home-cover-picture")), j.why());
+        QVERIFY2(!j.isShown(QStringLiteral("group-cover")), "a member may change the cover");
+        QVERIFY2(j.press(QStringLiteral("group-home-tab-discussions")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-post-cover-") + postId + QStringLiteral("-picture")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-home-tab-events")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-cover-") + eventId + QStringLiteral("-picture")), j.why());
+        QVERIFY2(!j.isShown(QStringLiteral("group-event-menu-") + eventId), "a member sees the admin's menu");
+        j.shoot(QStringLiteral("groups-home-cover-member"));
+        j.window()->resize(QSize(900, 700));
+        j.wait(400);
+        j.shoot(QStringLiteral("groups-home-cover-member-small"));
     }
 
     // A diver finds a public group from the groups tab's discover link, searches it by
@@ -246,7 +662,7 @@ private Q_SLOTS:
         const GroupCard asking = testing::await(j.api().createGroup(ownerToken, QStringLiteral("request"), {},
                                                                     QStringLiteral("Walcheren Night Owls"),
                                                                     QString(), QStringLiteral("public")));
-        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        QVERIFY2(j.launch(shotSize()), j.why());
         QVERIFY2(j.signIn(diver), j.why());
         j.acknowledgeMilestones();
         QVERIFY2(openGroupsTab(j), j.why());

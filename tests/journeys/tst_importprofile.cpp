@@ -1,10 +1,25 @@
 // A diver imports the bundled example dump from the more sheet, finds its two dives in the
 // logbook, and opens one's profile in the profile viewer, from its editor and from its row.
+// A file that cannot be read, or holds no profile, says so where it was picked.
 #include "journey.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+QString writtenFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(bytes);
+    return path;
+}
+
+} // namespace
 
 using journeys::Journey;
 
@@ -83,6 +98,57 @@ private Q_SLOTS:
         QVERIFY(!j.isShown(QStringLiteral("edit-dive-page")));
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("dive-profile-viewer")), j.why());
+    }
+
+    void filesThatDoNotReadSaySoWhereTheyWerePicked() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("unreadable@example.org");
+        const QString token = j.createAccount(email);
+        QVERIFY2(!token.isEmpty(), j.why());
+        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QTemporaryDir dir;
+
+        // An empty logbook file from the more sheet: said in the snack bar, nothing imported.
+        QVERIFY2(j.click(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("more-import-open")), j.why());
+        QVERIFY2(j.press(QStringLiteral("more-import-open")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("more-import")), j.why());
+        j.platform.fileDialogs.nextOpen
+            << QStringList{writtenFile(dir, QStringLiteral("empty.xml"), QByteArray())};
+        QVERIFY2(j.press(QStringLiteral("more-import")), j.why());
+        QVERIFY2(j.waitFor([&] {
+            return j.shownText(QStringLiteral("snack-bar-text")) == UiCopy::t("errImportRead");
+        }),
+                 qPrintable(j.shownText(QStringLiteral("snack-bar-text"))));
+        QVERIFY(j.dives(token).isEmpty());
+
+        // A profile file that holds none, in a new dive at the explorer level: said under the
+        // import rows; a table profile after it shows, and the old words go.
+        QVERIFY2(j.click(QStringLiteral("nav-new-dive")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("new-dive-page")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("dive-level-explorer")), j.why());
+        QVERIFY2(j.press(QStringLiteral("dive-level-explorer")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("dive-profile-file")), j.why());
+        j.platform.fileDialogs.nextOpen
+            << QStringList{writtenFile(dir, QStringLiteral("notes.json"), QByteArray("{\"hello\":1}"))};
+        QVERIFY2(j.press(QStringLiteral("dive-profile-file")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("dive-import-message")), j.why());
+        QCOMPARE(j.text(QStringLiteral("dive-import-message")), UiCopy::t("errProfileFile"));
+        j.shoot(QStringLiteral("import-no-profile"));
+        // The same in a small window.
+        j.window()->resize(QSize(900, 700));
+        QVERIFY2(j.waitSteady(QStringLiteral("dive-import-message")), j.why());
+        j.shoot(QStringLiteral("import-no-profile-small"));
+        j.platform.fileDialogs.nextOpen << QStringList{writtenFile(
+            dir, QStringLiteral("dive.htm"),
+            QByteArray("<html><table><tr><th>Time [sec]</th><th>Depth [m]</th></tr>"
+                       "<tr><td>0</td><td>0</td></tr><tr><td>60</td><td>12,5</td></tr></table></html>"))};
+        QVERIFY2(j.press(QStringLiteral("dive-profile-file")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("dive-profile-chart")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("dive-import-message")), j.why());
+        QVERIFY(!j.isShown(QStringLiteral("dive-profile-message")));
     }
 };
 

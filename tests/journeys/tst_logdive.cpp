@@ -25,6 +25,16 @@ private Q_SLOTS:
         QVERIFY2(j.type(QStringLiteral("dive-site"), QStringLiteral("Blue Hole")), j.why());
         QVERIFY2(j.type(QStringLiteral("dive-depth"), QStringLiteral("18")), j.why());
         QVERIFY2(j.type(QStringLiteral("dive-duration"), QStringLiteral("40")), j.why());
+        // Yesterday at the time the editor opened with, by keyboard: leaving the time keeps it.
+        QVERIFY2(j.press(QStringLiteral("dive-when")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("dive-when-days")), j.why());
+        j.key(Qt::Key_Left);
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("dive-when-hour")), j.why());
+        const QTime opened(j.text(QStringLiteral("dive-when-hour")).toInt(), j.text(QStringLiteral("dive-when-minute")).toInt());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("dive-when-hour")), j.why());
+        QVERIFY2(j.isShown(QStringLiteral("new-dive-page")), "Escape closed the editor, not the picker");
         j.shoot(QStringLiteral("logdive-editor"));
         QVERIFY2(j.saveDive(), j.why());
         // The first dive is a milestone, celebrated once.
@@ -33,6 +43,9 @@ private Q_SLOTS:
         const QList<DiveListItem> stored = j.dives(token);
         QCOMPARE(stored.size(), 1);
         const QString id = stored.first().id;
+        const QDateTime started = stored.first().startedAt.toLocal().toDateTime();
+        QCOMPARE(started.date(), QDate::currentDate().addDays(-1));
+        QCOMPARE(started.time(), opened);
         QVERIFY2(j.openLogbook(), j.why());
         QVERIFY2(j.waitRow(id), j.why());
         QVERIFY(j.shownText(QStringLiteral("logbook-dive-") + id).contains(QStringLiteral("Blue Hole")));

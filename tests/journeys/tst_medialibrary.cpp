@@ -1,9 +1,12 @@
 // A diver's media library from the logbook's media tab, by keyboard: an item opens in the
 // media editor, its title changes, the step to the next item asks and saves; then a new
-// photo from a file is added through the more sheet and shows in the tab.
+// photo from a file is added through the more sheet and shows in the tab. A video from the
+// library shows its length, picture size and time as its container gives them, and plays
+// in the editor.
 #include "journey.h"
 #include "api/httppelarvindeapi.h"
 #include "l10n/uicopy.h"
+#include "moviefile.h"
 #include "taskwait.h"
 #include "testregistry.h"
 
@@ -128,6 +131,42 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("logbook-media-edit-") + ids[1]), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("media-editor-picture")), j.why());
         j.shoot(QStringLiteral("media-editor-small"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("edit-media-page")), j.why());
+    }
+
+    void aVideoShowsItsFactsAndPlays() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("media.video@example.org");
+        const QString token = j.createAccount(email);
+        QVERIFY2(!token.isEmpty(), j.why());
+        // A phone's clip held upright, uploaded from another device.
+        testing::MovieFile movie = testing::phoneMovie();
+        movie.tracks = {testing::MovieTrack{1920, 1080, true, "vide"}};
+        const QString id = testing::await(j.api().uploadLibraryMedia(token, testing::movieFile(movie),
+                                                                     QStringLiteral("video/mp4"),
+                                                                     QStringLiteral("manta.mp4"),
+                                                                     QStringLiteral("Manta pass")))
+                               .id;
+        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(j.openLogbook(), j.why());
+        QVERIFY2(j.press(QStringLiteral("logbook-tab-media")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("logbook-media-") + id), j.why());
+        QVERIFY2(j.press(QStringLiteral("logbook-media-edit-") + id), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("edit-media-page")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("media-editor-video")), j.why());
+        QVERIFY(!j.isShown(QStringLiteral("media-editor-video-icon")));
+        const QString taken = QDateTime(QDate(2024, 3, 12), QTime(9, 5), Qt::UTC)
+                                  .toLocalTime()
+                                  .toString(QStringLiteral("MMM d, yyyy HH:mm"));
+        const QString facts = j.text(QStringLiteral("media-editor-exif"));
+        QVERIFY2(facts.startsWith(QStringLiteral("Opname ") + taken + QStringLiteral("\nAfmeting 1080 × 1920\nDuur 13 s\n")),
+                 qPrintable(facts));
+        QVERIFY2(facts.endsWith(UiCopy::t(QStringLiteral("sourceVideoFile"))), qPrintable(facts));
+        j.shoot(QStringLiteral("media-editor-video"));
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("edit-media-page")), j.why());
     }

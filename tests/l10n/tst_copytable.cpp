@@ -59,6 +59,8 @@ const QSet<QString> &notCopyKeys() {
         "countText", "eventId", "groupActive", "groupDiscover", "groupInvite", "groupSection", "isAdmin",
         "isPublic", "isSelf", "lastText", "lastWhen", "linkUrl", "postId", "roleEnabled", "roleLabel", "tabId",
         "userId", "groupId", "hasSite", "joinLabel", "placeText", "dialogKey", "cancelKey", "okKey",
+        // Row fields of the group pictures, and a picture's fields in a sheet's draft.
+        "coverMediaId", "hasCover", "showActions", "libraryMediaId", "photoBytes", "photoName", "photoContentType",
         // Row fields of the trip screens' lists.
         "canDelete", "canDetach", "commentId", "coverUrl", "detachId", "diveId", "errorLine", "photos", "userId",
         "pinKey", "pinSize", "pinX", "pinY", "pinCover", "pinKind", "pinLit", "pinMedia",

@@ -6,8 +6,11 @@
 #include "l10n/uicopy.h"
 #include "servicerunner.h"
 #include "taskwait.h"
+#include "testpictures.h"
 #include "testregistry.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace testing;
@@ -74,6 +77,28 @@ private Q_SLOTS:
         const GroupCard joined = await(m_api->acceptGroupInvite(m_friend, m_group));
         QVERIFY(joined.isActive());
         QCOMPARE(joined.membersCount, 2);
+    }
+
+    // A message written in a group both belong to tells its notice the group; one naming
+    // a group they do not share tells none.
+    void aGroupChatNoticeNamesItsGroup() {
+        QString linkId;
+        for (const BuddyLinkItem &link : await(m_api->listBuddyLinks(m_friend)))
+            if (link.status == u"accepted") linkId = link.id;
+        QVERIFY(!linkId.isEmpty());
+        const auto noticeGroup = [&] {
+            for (const AppNotification &n : await(m_api->listNotifications(m_admin, true)))
+                if (n.kind == u"chat") return n.groupId().value_or(QStringLiteral("(none)"));
+            return QStringLiteral("(no notice)");
+        };
+        (void)await(m_api->sendChatMessage(m_friend, QStringLiteral("Friday?"), m_group, linkId));
+        QCOMPARE(noticeGroup(), m_group);
+        const QString elsewhere = await(m_api->createGroup(m_stranger, QStringLiteral("open"), {},
+                                                           QStringLiteral("Elsewhere"), QString(),
+                                                           QStringLiteral("public")))
+                                      .id;
+        (void)await(m_api->sendChatMessage(m_friend, QStringLiteral("Saturday?"), elsewhere, linkId));
+        QCOMPARE(noticeGroup(), QStringLiteral("(none)"));
     }
 
     // The last active administrator can neither step down nor leave; with a second one, both can.
@@ -192,6 +217,78 @@ private Q_SLOTS:
         (void)await(m_api->acceptGroupInvite(m_friend, m_group));
     }
 
+    // A cover is a clean picture of the caller's own, set by who may change the group, post
+    // or event; the group's members see it, a stranger to a private group does not, and a
+    // deleted picture covers nothing.
+    void coversAreOwnCleanPictures() {
+        const QString hero = QStringLiteral("hero");
+        const QString mine = await(m_api->uploadLibraryMedia(m_admin, pngBytes(16, 10, Qt::blue), QStringLiteral("image/png"),
+                                                             QStringLiteral("reef.png"))).id;
+        const QString friends = await(m_api->uploadLibraryMedia(m_friend, pngBytes(16, 10, Qt::red),
+                                                                QStringLiteral("image/png"), QStringLiteral("f.png"))).id;
+        const auto attach = [&](const QString &token, const QString &entityId, const char *type, const QString &media) {
+            return refusalOf([&] { await(m_api->attachMedia(token, entityId, QString::fromLatin1(type), media, hero)); });
+        };
+        QVERIFY(!attach(m_admin, m_group, "group", mine));
+        QCOMPARE(await(m_api->getGroup(m_friend, m_group)).coverMediaId, mine);
+        // Asked of the service itself: the client keeps what it read, whoever asks.
+        const auto content = [&](const QString &token, const QString &media) {
+            return rawRequest("GET", QUrl(m_svc.baseUrl() + QStringLiteral("/media/") + media +
+                                          QStringLiteral("/content?variant=card")),
+                              {}, bearer(token))
+                .status;
+        };
+        QCOMPARE(content(m_friend, mine), 200);
+        QCOMPARE(content(m_stranger, mine), 404);
+        // Not an admin, and not the friend's own picture: both refused, the cover stays.
+        QVERIFY(attach(m_friend, m_group, "group", friends));
+        QVERIFY(attach(m_friend, m_group, "group", mine));
+        QCOMPARE(await(m_api->getGroup(m_admin, m_group)).coverMediaId, mine);
+
+        // A picture whose bytes have not arrived is not clean; nor is another role a cover.
+        const RawAnswer intent = rawRequest("POST", QUrl(m_svc.baseUrl() + QStringLiteral("/media/intents")),
+                                            R"({"content_type":"image/jpeg","byte_size":100})", bearer(m_admin));
+        QCOMPARE(intent.status, 201);
+        const QString pending = QJsonDocument::fromJson(intent.body).object().value(QStringLiteral("id")).toString();
+        QVERIFY(!pending.isEmpty());
+        const auto unclean = attach(m_admin, m_group, "group", pending);
+        QVERIFY(unclean);
+        QVERIFY(refusalOf([&] { await(m_api->attachMedia(m_admin, m_group, QStringLiteral("group"), mine,
+                                                         QStringLiteral("gallery"))); }));
+
+        // The friend's own post and an admin's event take covers from who may change them.
+        const GroupPost post = await(m_api->createGroupPost(m_friend, QStringLiteral("Body"), m_group,
+                                                            QStringLiteral("discussion"), std::nullopt,
+                                                            QStringLiteral("With a photo")));
+        QVERIFY(!attach(m_friend, post.id, "group_post", friends));
+        const GroupEvent event = await(m_api->createGroupEvent(m_admin, QString(), m_group, std::nullopt, std::nullopt,
+                                                               QString(), Instant::fromMsecs(QDateTime::currentMSecsSinceEpoch() + 86'400'000LL),
+                                                               QStringLiteral("Night dive")));
+        QVERIFY(attach(m_friend, event.id, "group_event", friends));
+        QVERIFY(!attach(m_admin, event.id, "group_event", mine));
+        QVERIFY(attach(m_stranger, post.id, "group_post", mine));
+        const QList<GroupPost> posts = await(m_api->listGroupPosts(m_admin, m_group, QStringLiteral("discussion"))).items;
+        const auto withPhoto = std::find_if(posts.cbegin(), posts.cend(), [&](const GroupPost &p) { return p.id == post.id; });
+        QVERIFY(withPhoto != posts.cend());
+        QCOMPARE(withPhoto->coverMediaId, friends);
+        QCOMPARE(content(m_admin, friends), 200);
+        QCOMPARE(content(m_stranger, friends), 404);
+        QCOMPARE(await(m_api->listGroupEvents(m_friend, m_group)).items.first().coverMediaId, mine);
+
+        // Taken off by who may change it, and only while it is the cover.
+        const auto detach = [&](const QString &token, const QString &media) {
+            return refusalOf([&] { await(m_api->detachMedia(token, event.id, QStringLiteral("group_event"), media)); });
+        };
+        QVERIFY(detach(m_friend, mine));
+        QVERIFY(!detach(m_admin, mine));
+        QVERIFY(!await(m_api->listGroupEvents(m_friend, m_group)).items.first().coverMediaId);
+        QVERIFY(detach(m_admin, mine));
+
+        await(m_api->deleteMedia(m_admin, mine));
+        QVERIFY(!await(m_api->getGroup(m_friend, m_group)).coverMediaId);
+        await(m_api->deleteGroupEvent(m_admin, event.id, m_group));
+    }
+
     // Nonsense is refused with a 4xx and the service goes on answering.
     void badRequestsAreRefused() {
         const QString base = m_svc.baseUrl() + QStringLiteral("/groups");
@@ -210,6 +307,16 @@ private Q_SLOTS:
             {"POST", QStringLiteral("/") + m_group + QStringLiteral("/posts"), "{\"title\": \"t\", \"link_url\": \"ftp://x\"}"},
             {"PUT", QStringLiteral("/") + m_group + QStringLiteral("/posts/none/reactions"), R"({"kind": null})"},
         };
+        const QString library = await(m_api->uploadLibraryMedia(m_admin, pngBytes(16, 10, Qt::green),
+                                                                QStringLiteral("image/png"), QStringLiteral("g.png"))).id;
+        const QString attach = m_svc.baseUrl() + QStringLiteral("/media/") + library + QStringLiteral("/attach");
+        for (const QByteArray &body : {QByteArray(R"({"entity_type":"group","entity_id":"nope","role":"hero"})"),
+                                       QByteArray(R"({"entity_type":"group_post","entity_id":"nope","role":"hero"})"),
+                                       QByteArray(R"({"entity_type":"group_event","entity_id":7,"role":"hero"})"),
+                                       QByteArray(R"({"entity_type":"group","role":"hero"})")}) {
+            const RawAnswer a = rawRequest("POST", QUrl(attach), body, bearer(m_admin));
+            QVERIFY2(a.status >= 400 && a.status < 500, body.constData());
+        }
         for (const auto &c : cases) {
             const RawAnswer a = rawRequest(c.method, QUrl(base + c.path), c.body, bearer(m_admin));
             QVERIFY2(a.status >= 400 && a.status < 500, qPrintable(c.path + QStringLiteral(" ") + QString::number(a.status)));

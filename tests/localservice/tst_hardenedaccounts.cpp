@@ -4,6 +4,7 @@
 // secrets, codes and hashes stored the way they should be.
 #include "rawhttp.h"
 #include "servicerunner.h"
+#include "storeddata.h"
 #include "testregistry.h"
 #include "throttle.h"
 #include "totp.h"
@@ -29,44 +30,6 @@ namespace {
 json answerJson(const RawAnswer &a) {
     return json::parse(a.body.constBegin(), a.body.constEnd(), nullptr, false);
 }
-
-// Statements on the data folder's database while the service is stopped.
-class StoredData {
-public:
-    explicit StoredData(const QString &dataDir)
-        : m_name(QUuid::createUuid().toString()) {
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        m_db.setDatabaseName(dataDir + QStringLiteral("/localservice.sqlite"));
-        m_db.open();
-    }
-    ~StoredData() {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    QVariantList column(const QString &sql, const QVariantList &binds = {}) {
-        QSqlQuery q(m_db);
-        q.prepare(sql);
-        for (const QVariant &b : binds)
-            q.addBindValue(b);
-        QVariantList out;
-        if (!q.exec()) return {QStringLiteral("failed: ") + sql};
-        while (q.next())
-            out << q.value(0);
-        return out;
-    }
-    bool exec(const QString &sql, const QVariantList &binds) {
-        QSqlQuery q(m_db);
-        q.prepare(sql);
-        for (const QVariant &b : binds)
-            q.addBindValue(b);
-        return q.exec();
-    }
-
-private:
-    QString m_name;
-    QSqlDatabase m_db;
-};
 
 } // namespace
 

@@ -116,7 +116,7 @@ private Q_SLOTS:
         QVERIFY(await(m_api->listBuddyLinks(m_stranger)).isEmpty());
     }
 
-    void aPendingAddressKeepsTheConfirmedOneAndGroupsAreRefused() {
+    void aPendingAddressKeepsTheConfirmedOneAndAnUnknownGroupHasNoCode() {
         const QString base = m_svc.baseUrl();
         QCOMPARE(rawRequest("POST", QUrl(base + QStringLiteral("/auth/register")),
                             R"({"email":"fresh@example.org","password":"coral-reef-2024!","terms_version":1})")
@@ -136,10 +136,11 @@ private Q_SLOTS:
                      .status,
                  200);
         QVERIFY(await(own->mintJoin(*fresh.accessToken, {}, {}, {}, QStringLiteral("buddy"), {})).url.size() > 0);
+        // A group nobody made has no code to mint.
         const auto group = apiFailure(m_api->mintJoin(m_host, {}, {}, QStringLiteral("g1"),
                                                       QStringLiteral("group"), {}));
         QVERIFY(group);
-        QVERIFY2(group->message.contains(QStringLiteral("groups")), qPrintable(group->message));
+        QCOMPARE(group->message, l10n::t("errJoinMint404"));
     }
 
     void aRegistrationWithACodeIsLinkedOnceConfirmed() {

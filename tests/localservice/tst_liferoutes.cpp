@@ -93,6 +93,27 @@ private Q_SLOTS:
         QCOMPARE(get(QStringLiteral("/taxa/collection?compare_user_id=") + userId(m_c), m_a).status, 403);
     }
 
+    // Each diver's sites are their own: copies of one catalogue site are one place, where
+    // what others saw and this diver did not is missing. A site of one's own making is not.
+    void aCopyOfACatalogueSiteMissesWhatOthersSawThere() {
+        const QString a = copyOf(m_a, QStringLiteral("cat-salt-pier"));
+        const QString b = copyOf(m_b, QStringLiteral("cat-salt-pier"));
+        const RawAnswer own = rawRequest("POST", QUrl(m_svc.baseUrl() + QStringLiteral("/sites")),
+                                         R"({"name":"Salt Pier"})", bearer(m_c));
+        QCOMPARE(own.status, 201);
+        sighting(diveAt(m_a, a), m_a, QStringLiteral("t-chelonia-mydas"));
+        const QString atB = diveAt(m_b, b);
+        for (const char *taxon : {"t-chelonia-mydas", "t-pterois-volitans", "t-manta-birostris"})
+            sighting(atB, m_b, QString::fromLatin1(taxon));
+        sighting(diveAt(m_c, QString::fromStdString(lifeBody(own).value("id", std::string()))), m_c,
+                 QStringLiteral("t-octopus-vulgaris"));
+
+        const auto mine = lifeAt(m_a, a);
+        QCOMPARE(lifeIds(mine["seen"]), QStringList{"t-chelonia-mydas"});
+        QCOMPARE(lifeIds(mine["missing"]), (QStringList{"t-manta-birostris", "t-pterois-volitans"}));
+        QVERIFY(lifeIds(lifeAt(m_b, b)["missing"]).isEmpty());
+    }
+
 private:
     RawAnswer get(const QString &path, const QString &token) {
         return rawRequest("GET", QUrl(m_svc.baseUrl() + path), {},
@@ -107,11 +128,28 @@ private:
                                               R"({"name":"Zeelandbrug"})", bearer(token));
             m_sites[token] = QString::fromStdString(lifeBody(site).value("id", std::string()));
         }
+        return diveAt(token, m_sites[token]);
+    }
+    QString copyOf(const QString &token, const QString &catalogId) {
+        const RawAnswer a = rawRequest("POST", QUrl(m_svc.baseUrl() + QStringLiteral("/sites/") + catalogId +
+                                                    QStringLiteral("/copy")),
+                                       "{}", bearer(token));
+        if (a.status != 200) qWarning() << "copy refused" << a.status << a.body;
+        return QString::fromStdString(lifeBody(a).value("id", std::string()));
+    }
+    // The collection's entry for one site.
+    nlohmann::json lifeAt(const QString &token, const QString &siteId) {
+        const auto life = lifeBody(get(QStringLiteral("/taxa/collection"), token));
+        for (const auto &site : life["by_site"])
+            if (site.value("site_id", std::string()) == siteId.toStdString()) return site;
+        return nlohmann::json::object();
+    }
+    QString diveAt(const QString &token, const QString &siteId) {
         const RawAnswer a = rawRequest("POST", QUrl(m_svc.baseUrl() + QStringLiteral("/dives")),
                                        QStringLiteral(R"({"started_at":"2024-05-%1T08:30:00.000Z","duration_s":2400,)"
                                                       R"("site_id":"%2"})")
                                            .arg(++m_day, 2, 10, QLatin1Char('0'))
-                                           .arg(m_sites[token])
+                                           .arg(siteId)
                                            .toUtf8(),
                                        bearer(token));
         if (a.status != 201) qWarning() << "dive refused" << a.status << a.body;

@@ -204,6 +204,39 @@ private slots:
                  std::string("Old and new"));
     }
 
+    // A video the library lists without an address shows its icon until the service names
+    // the address of its original file, then plays from there. One with an address plays at
+    // once and asks for nothing.
+    void aVideoWithoutAnAddressAsksTheServiceForOne() {
+        MediaEditorRig rig;
+        // Answered late enough to see the icon first.
+        rig.fake.route("GET", "/media/v1/url",
+                       FakeReply::json(200, R"({"url":"/media/v1/content?variant=original"})").after(600));
+        QVERIFY(rig.open());
+        QmlHarness &h = rig.harness;
+        const LogbookMedia bare = mediaEditorItem(R"({"id":"v1","content_type":"video/mp4","byte_size":9000})");
+        QCoro::Task<bool> shown = showMediaEditorPage(rig.services, bare);
+        QVERIFY(h.waitForShown(QStringLiteral("edit-media-page")));
+        QVERIFY(h.isShown(QStringLiteral("media-editor-video-icon")));
+        QVERIFY(!h.isShown(QStringLiteral("media-editor-video")));
+        QVERIFY(h.waitForShown(QStringLiteral("media-editor-video")));
+        QVERIFY(!h.isShown(QStringLiteral("media-editor-video-icon")));
+        const auto asked = rig.fake.requests("GET", QStringLiteral("/media/v1/url"));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().query.queryItemValue(QStringLiteral("variant")), QStringLiteral("original"));
+        QVERIFY(h.click(QStringLiteral("media-editor-close")));
+        QVERIFY(!testing::await(std::move(shown)));
+
+        const LogbookMedia addressed = mediaEditorItem(
+            R"({"id":"v2","content_type":"video/mp4","url":"/media/v2/content?variant=original"})");
+        QCoro::Task<bool> again = showMediaEditorPage(rig.services, addressed);
+        QVERIFY(h.waitForShown(QStringLiteral("media-editor-video")));
+        QTest::qWait(200);
+        QCOMPARE(rig.fake.count("GET", "/media/v2/url"), 0);
+        QVERIFY(h.click(QStringLiteral("media-editor-close")));
+        QVERIFY(!testing::await(std::move(again)));
+    }
+
     // Stepping: an unchanged title moves at once; a changed one asks, and "save" writes
     // it before the next item opens; the opener learns of the save after a plain close.
     void steppingAsksBeforeAChangedTitleIsLeft() {

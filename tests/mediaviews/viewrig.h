@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testpictures.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
@@ -11,22 +13,6 @@
 #include <QTcpSocket>
 
 namespace testing {
-
-// A small PNG of one colour.
-inline QByteArray pngBytes(int width, int height, QColor colour = QColor(20, 120, 160)) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-inline QString pngDataUrl(int width, int height, QColor colour = QColor(20, 120, 160)) {
-    return QStringLiteral("data:image/png;base64,") +
-           QString::fromLatin1(pngBytes(width, height, colour).toBase64());
-}
 
 // A picture host other than the service: it answers every request with one PNG and keeps
 // the requests' heads. It listens on 127.0.0.2, an address of this computer that is not

@@ -44,7 +44,7 @@ Json snapshot(int dives, int sites, const QString &templateId, const QString &lo
                 {"dives", Json::array()},
                 {"sites", Json::array()}};
     for (int i = 1; i <= dives; ++i) {
-        Json d = {{"id", "d" + std::to_string(i)},
+        Json d = {{"id", std::string("d").append(std::to_string(i))},
                   {"number", i},
                   {"started_at", QStringLiteral("202%1-0%2-1%3T09:30:00Z").arg(i % 3 + 1).arg(i % 9 + 1).arg(i % 9).toStdString()},
                   {"log_level", "basic"},
@@ -74,7 +74,7 @@ Json snapshot(int dives, int sites, const QString &templateId, const QString &lo
         out["dives"].push_back(d);
     }
     for (int i = 1; i <= sites; ++i)
-        out["sites"].push_back({{"id", "s" + std::to_string(i)},
+        out["sites"].push_back({{"id", std::string("s").append(std::to_string(i))},
                                 {"name", "Site " + std::to_string(i)},
                                 {"country_code", "BQ"},
                                 {"coords_precise", i == 1},

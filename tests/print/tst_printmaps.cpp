@@ -20,12 +20,12 @@ namespace {
 PrintSnapshotView thirtyPlaces() {
     Json json = {{"dives", Json::array()}, {"sites", Json::array()}};
     for (int i = 0; i < 20; ++i)
-        json["dives"].push_back({{"id", "d" + std::to_string(i)}, {"coords_precise", true},
+        json["dives"].push_back({{"id", std::string("d").append(std::to_string(i))}, {"coords_precise", true},
                                  {"site_latitude", 10.0 + i}, {"site_longitude", 4.9}});
     // Not precise: never asked for, also where another place has the same key.
     json["dives"].push_back({{"id", "x"}, {"coords_precise", false}, {"site_latitude", 10.0}, {"site_longitude", 4.9}});
     for (int i = 0; i < 10; ++i)
-        json["sites"].push_back({{"id", "s" + std::to_string(i)}, {"coords_precise", true},
+        json["sites"].push_back({{"id", std::string("s").append(std::to_string(i))}, {"coords_precise", true},
                                  {"latitude", -40.0 - i}, {"longitude", 170.5}});
     // The same place as the first dive: no second request.
     json["sites"].push_back({{"id", "same"}, {"coords_precise", true}, {"latitude", 10.0}, {"longitude", 4.9}});

@@ -67,13 +67,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("groupsOn");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<bool>("groupsBumped");
+        QTest::addColumn<QStringList>("groupsJoined");
         QTest::newRow("a named group") << 200 << QByteArray("{\"group_id\":\"g1\",\"group_name\":\"Reefers\"}")
-                                       << true << QStringLiteral("You joined Reefers.") << true;
+                                       << true << QStringLiteral("You joined Reefers.") << true << QStringList{"g1"};
         QTest::newRow("a group without a name, groups off")
             << 200 << QByteArray("{\"group_id\":\"g1\"}") << false << QStringLiteral("You joined the group.")
-            << true;
+            << true << QStringList{"g1"};
         QTest::newRow("refused with the service's message")
-            << 410 << QByteArray("{\"detail\":\"gone\"}") << true << QString() << false;
+            << 410 << QByteArray("{\"detail\":\"gone\"}") << true << QString() << false << QStringList();
+        QTest::newRow("a buddy") << 200 << QByteArray("{\"peer_display_name\":\"Bo\"}") << true
+                                 << QStringLiteral("Linked with Bo") << false << QStringList();
     }
     void aJoinResultIsTold() {
         QFETCH(int, status);
@@ -81,6 +84,7 @@ private Q_SLOTS:
         QFETCH(bool, groupsOn);
         QFETCH(QString, notice);
         QFETCH(bool, groupsBumped);
+        QFETCH(QStringList, groupsJoined);
         RootFixture f;
         f.start();
         f.fake.route("POST", "/auth/login",
@@ -90,6 +94,8 @@ private Q_SLOTS:
         auto &state = *f.state;
         f.fake.route("POST", "/me/join/{token}/accept", FakeReply::json(status, answer));
         const qint64 groupsBefore = state.revisions().groups.value();
+        QStringList joined;
+        connect(&state, &PelarvindeAppState::groupJoined, this, [&joined](const QString &id) { joined << id; });
         state.acceptLink(rootLink("https://pelarvinde.app/j/tokG"));
         state.acceptJoinOffer();
         QTRY_COMPARE(f.fake.count("POST", "/me/join/tokG/accept"), 1);
@@ -97,6 +103,7 @@ private Q_SLOTS:
         if (!notice.isEmpty()) QCOMPARE(state.notice(), notice);
         QVERIFY(state.pendingJoinToken().isEmpty());
         QCOMPARE(state.revisions().groups.value(), groupsBefore + (groupsBumped ? 1 : 0));
+        QCOMPARE(joined, groupsJoined);
     }
 
     void aJoinLinkWaitsForTheNextSignIn() {

@@ -68,6 +68,15 @@ public:
         RunStyle quiet{false, "errDivesLoad", [passing](const QString &text) { *passing = text; }};
         return act(gate.wait(), [this](int value) { saved = value; }, std::move(quiet));
     }
+    // A load whose failure also ends what waited on it.
+    QCoro::Task<bool> polled(Gate &gate) {
+        RunStyle inPlace;
+        inPlace.failureKey = "errDivesLoad";
+        inPlace.afterFailure = [this] { ++stopped; };
+        return load(
+            gate.wait(), [this](int value) { number = value; }, std::move(inPlace));
+    }
+    int stopped = 0;
     QCoro::Task<bool> quietRefresh(Gate &gate) {
         RunStyle quiet{false, nullptr, {}};
         return load(gate.wait(), [this](int value) { number = value; }, std::move(quiet));
@@ -77,6 +86,11 @@ public:
     }
     int hits = -1;
     LoadLane searches;
+    // One action of two waits, with the first value kept between them.
+    QCoro::Task<bool> addBoth(Gate &first, Gate &second) {
+        return act(
+            sumOf(&first, &second), [this](int sum) { saved = sum; }, "errDivesLoad");
+    }
     bool actionTicketAliveAcrossALoad(Gate &gate) {
         const Ticket action = beginAction();
         auto running = loadFrom(gate);
@@ -86,6 +100,16 @@ public:
 
 private:
     static QCoro::Task<> waitOnly(Gate *gate) { co_await gate->wait(); }
+    QCoro::Task<int> sumOf(Gate *first, Gate *second) {
+        QCoro::Task<int> one = first->wait();
+        const std::optional<int> a = co_await whileOpen(std::move(one));
+        if (!a) co_return 0;
+        number = *a;
+        QCoro::Task<int> two = second->wait();
+        const std::optional<int> b = co_await whileOpen(std::move(two));
+        if (!b) co_return 0;
+        co_return *a + *b;
+    }
 };
 
 } // namespace
@@ -319,6 +343,80 @@ private Q_SLOTS:
         QVERIFY(testing::await(std::move(third)));
         UiCopy::bind(QStringLiteral("en"));
         QVERIFY(state.errorText().isEmpty());
+    }
+
+    void aFailureShownInPlaceEndsWhatWaitedOnIt() {
+        NumberState state;
+        Gate fine, failing, closing;
+        auto first = state.polled(fine);
+        fine.open(4);
+        QVERIFY(testing::await(std::move(first)));
+        QCOMPARE(state.stopped, 0);
+
+        auto second = state.polled(failing);
+        failing.fail(std::make_exception_ptr(std::runtime_error("parse error")));
+        QVERIFY(!testing::await(std::move(second)));
+        QCOMPARE(state.errorText(), l10n::t("errDivesLoad"));
+        QCOMPARE(state.stopped, 1);
+
+        // Nothing more once the screen closed.
+        auto third = state.polled(closing);
+        state.close();
+        closing.fail(std::make_exception_ptr(std::runtime_error("parse error")));
+        QVERIFY(!testing::await(std::move(third)));
+        QCOMPARE(state.stopped, 1);
+    }
+
+    void aFlowGoesOnAfterEachWaitOnlyWhileTheScreenIsOpen() {
+        {
+            NumberState state;
+            Gate first, second;
+            auto adding = state.addBoth(first, second);
+            first.open(2);
+            QTRY_COMPARE(second.waiting, 1);
+            QCOMPARE(state.number, 2);
+            QVERIFY(state.busy());
+            second.open(3);
+            QVERIFY(testing::await(std::move(adding)));
+            QCOMPARE(state.saved, 5);
+            QVERIFY(!state.busy());
+        }
+        {
+            // Closed during the first wait: nothing after it runs, the second wait never begins.
+            NumberState state;
+            Gate first, second;
+            auto adding = state.addBoth(first, second);
+            state.close();
+            first.open(2);
+            QVERIFY(!testing::await(std::move(adding)));
+            QCOMPARE(state.number, -1);
+            QCOMPARE(state.saved, -1);
+            QCOMPARE(second.waiting, 0);
+        }
+        {
+            // Gone during the second wait: its end touches nothing.
+            auto state = std::make_unique<NumberState>();
+            Gate first, second;
+            auto adding = state->addBoth(first, second);
+            first.open(2);
+            QTRY_COMPARE(second.waiting, 1);
+            state.reset();
+            second.open(3);
+            QVERIFY(!testing::await(std::move(adding)));
+        }
+        {
+            // A failed second wait ends the flow with the screen's text for it.
+            NumberState state;
+            Gate first, second;
+            auto adding = state.addBoth(first, second);
+            first.open(2);
+            QTRY_COMPARE(second.waiting, 1);
+            second.fail(std::make_exception_ptr(std::runtime_error("parse error")));
+            QVERIFY(!testing::await(std::move(adding)));
+            QCOMPARE(state.errorText(), l10n::t("errDivesLoad"));
+            QCOMPARE(state.saved, -1);
+            QVERIFY(!state.busy());
+        }
     }
 
     void anActionOutlivesNewLoadsButNotTheScreen() {

@@ -181,6 +181,27 @@ private Q_SLOTS:
         QCOMPARE(f.sent("POST", "/imports"), 1);
     }
 
+    // A picked file that cannot be read says so, and nothing goes to the service.
+    void aFileThatCannotBeReadSaysSo_data() {
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("gone before it was read") << false;
+        QTest::newRow("empty") << true;
+    }
+    void aFileThatCannotBeReadSaysSo() {
+        QFETCH(bool, empty);
+        SheetsFixture f;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Log.xml"));
+        if (empty) writeFile(path, QByteArray());
+        int reloads = 0;
+        PickAll picker;
+        f.platform.fileDialogs.nextOpen << QStringList{path};
+        testing::await(runLogbookFileImport(f.api.get(), f.session, picker.hooks(&reloads)));
+        QCOMPARE(f.navigator.snackBars()->text(), l10n::t("errImportRead"));
+        QCOMPARE(f.sent("POST", "/imports/preview"), 0);
+        QCOMPARE(f.navigator.depth(), 0);
+    }
+
     // Photos a Diving Log dump names beside it follow the imported dives; one that fails
     // to upload is named after the import's result, which still shows, and the globe
     // reloads once. A missing picture file is counted in the note only when none made it.

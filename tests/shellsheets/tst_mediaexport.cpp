@@ -106,6 +106,7 @@ private Q_SLOTS:
         QCOMPARE(panel.errorText(), l10n::t("mediaExportFailed"));
         QVERIFY(panel.retryShown());
         QVERIFY(!panel.pollPending());
+        QVERIFY(!panel.loading());
 
         f.fake.route("GET", exportsPath, FakeReply::json(200, listing("failed")));
         panel.retry();

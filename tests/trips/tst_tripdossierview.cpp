@@ -27,7 +27,7 @@ namespace {
 QByteArray tripDossierMoments(int dives) {
     nlohmann::json items = nlohmann::json::array();
     for (int i = 1; i <= dives; ++i) {
-        const std::string id = "d" + std::to_string(i);
+        const std::string id = std::string("d").append(std::to_string(i));
         items.push_back({{"id", id},
                          {"dive_id", id},
                          {"kind", "dive"},

@@ -2,13 +2,14 @@
 // and times checked, leaving each step as its rules say, and the range it keeps to.
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
+#include "data/dateformat.h"
 #include "fakeplatform.h"
 #include "features/trips/tripsurfaceeditorstate.h"
-#include "features/trips/tripwhenpicker.h"
 #include "l10n/uicopy.h"
 #include "offline/offlineengine.h"
 #include "qmlharness.h"
 #include "testregistry.h"
+#include "widgets/navigator/appnavigator.h"
 #include "widgets/navigator/navigatorroute.h"
 
 #include <QQuickItem>
@@ -32,16 +33,19 @@ private Q_SLOTS:
         TripSurfaceOpening opening;
         opening.trip.id = QStringLiteral("t1");
         opening.initialWhen = QDateTime(QDate(2024, 6, 10), QTime(9, 30));
-        m_editor = std::make_unique<TripSurfaceEditorState>(services, opening, TripSurfaceHooks());
-        m_editor->start();
         m_harness = std::make_unique<testing::QmlHarness>();
-        QVERIFY2(m_harness->load(QStringLiteral("TripSurfaceEditorPage"),
-                                 {{QStringLiteral("state"), QVariant::fromValue(m_editor.get())}}),
-                 qPrintable(m_harness->error()));
+        m_navigator = std::make_unique<AppNavigator>();
+        QVERIFY2(m_harness->hostNavigator(m_navigator.get()), qPrintable(m_harness->error()));
+        m_shown = std::make_unique<QCoro::Task<std::optional<TripMoment>>>(showTripSurfaceEditor(services, opening));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-surface-editor")));
+        m_editor = m_navigator->top()->item()->property("state").value<TripSurfaceEditorState *>();
+        QVERIFY(m_editor);
     }
     void cleanup() {
+        if (m_navigator) m_navigator->closeAll();
         m_harness.reset();
-        m_editor.reset();
+        m_shown.reset();
+        m_navigator.reset();
         m_api.reset();
         m_outbox.reset();
         m_platform.reset();
@@ -99,7 +103,7 @@ private Q_SLOTS:
         QVERIFY(m_harness->waitForShown(QStringLiteral("trip-surface-when-hour")));
         selectAllIn(QStringLiteral("trip-surface-when-hour"));
         QVERIFY(m_harness->type(QStringLiteral("trip-surface-when-hour"), QStringLiteral("25")));
-        QCOMPARE(m_harness->text(QStringLiteral("trip-surface-when-time-error")), l10n::t("tripTimeUnreadable"));
+        QCOMPARE(m_harness->text(QStringLiteral("trip-surface-when-time-error")), l10n::t("timeUnreadable"));
         m_harness->press(Qt::Key_Return);
         QVERIFY(m_harness->isShown(QStringLiteral("trip-surface-when-hour")));
         m_harness->press(Qt::Key_Escape);
@@ -107,30 +111,38 @@ private Q_SLOTS:
         QCOMPARE(m_editor->when(), QDateTime(QDate(2024, 6, 9), QTime(9, 30)));
     }
 
-    void theRangeRunsFrom1990ToTwoWeeksAhead_data() {
-        QTest::addColumn<QDate>("start");
-        QTest::addColumn<int>("days");
-        QTest::addColumn<QDate>("cursor");
-        QTest::newRow("older than 1990 opens at its first day") << QDate(1985, 3, 1) << 0 << QDate(1990, 1, 1);
-        QTest::newRow("far ahead opens at the last day") << QDate(2030, 1, 1) << 0 << QDate(2024, 6, 15);
-        QTest::newRow("no step past the last day") << QDate(2024, 6, 10) << 30 << QDate(2024, 6, 15);
-        QTest::newRow("no step before the first day") << QDate(1990, 1, 3) << -7 << QDate(1990, 1, 1);
-    }
+    // The days on offer run from 1 January 1990 to two weeks from today, whatever the
+    // moment's own day.
     void theRangeRunsFrom1990ToTwoWeeksAhead() {
-        QFETCH(QDate, start);
-        QFETCH(int, days);
-        QFETCH(QDate, cursor);
-        TripWhenPicker picker([] { return QDate(2024, 6, 1); });
-        picker.openAt(QDateTime(start, QTime(8, 0)));
-        picker.moveDays(days);
-        QCOMPARE(picker.cursor(), cursor);
-        QCOMPARE(picker.canNextMonth(), picker.cursor() < QDate(2024, 6, 1));
-        QCOMPARE(picker.canPreviousMonth(), picker.cursor() >= QDate(1990, 2, 1));
-        // A day outside the range cannot be tapped either.
-        picker.typeDate(QStringLiteral("2024-06-16"));
-        QVERIFY(!picker.dateError().isEmpty());
-        picker.chooseDate();
-        QVERIFY(!picker.choosingTime());
+        const QDate last = QDate::currentDate().addDays(14);
+        openPicker();
+        const QString outside = l10n::t("gearDateOutOfRange", {{QStringLiteral("first"), formatDate(QDateTime(QDate(1990, 1, 1), QTime(12, 0)))},
+                                                              {QStringLiteral("last"), formatDate(QDateTime(last, QTime(12, 0)))}});
+        selectAllIn(QStringLiteral("trip-surface-when-date"));
+        QVERIFY(m_harness->type(QStringLiteral("trip-surface-when-date"), last.addDays(1).toString(Qt::ISODate)));
+        QCOMPARE(m_harness->text(QStringLiteral("trip-surface-when-date-error")), outside);
+        QVERIFY(!m_harness->find(QStringLiteral("trip-surface-when-save"))->isEnabled());
+        selectAllIn(QStringLiteral("trip-surface-when-date"));
+        QVERIFY(m_harness->type(QStringLiteral("trip-surface-when-date"), last.toString(Qt::ISODate)));
+        QVERIFY(!m_harness->isShown(QStringLiteral("trip-surface-when-date-error")));
+        QVERIFY(cursorOn(last.toString(Qt::ISODate)));
+        // The arrows stop at the last day, and no later day can be tapped.
+        m_harness->find(QStringLiteral("trip-surface-when-days"))->forceActiveFocus();
+        m_harness->press(Qt::Key_Right);
+        m_harness->press(Qt::Key_PageDown);
+        QVERIFY(cursorOn(last.toString(Qt::ISODate)));
+        QVERIFY(!m_harness->find(QStringLiteral("trip-surface-when-next"))->isEnabled());
+        const QString later = QStringLiteral("trip-surface-when-day-") + last.addDays(1).toString(Qt::ISODate);
+        if (m_harness->isShown(later)) {
+            QVERIFY(m_harness->click(later));
+            QVERIFY(!m_harness->isShown(QStringLiteral("trip-surface-when-hour")));
+        }
+        m_harness->press(Qt::Key_Return);
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-surface-when-hour")));
+        QCOMPARE(m_harness->text(QStringLiteral("trip-surface-when-chosen-day")), formatDate(QDateTime(last, QTime(12, 0))));
+        m_harness->press(Qt::Key_Return);
+        QVERIFY(pickerClosed());
+        QCOMPARE(m_editor->when(), QDateTime(last, QTime(9, 30)));
     }
 
 private:
@@ -156,8 +168,10 @@ private:
     std::unique_ptr<testing::FakePlatform> m_platform;
     std::unique_ptr<OfflineEngine> m_outbox;
     std::unique_ptr<HttpPelarvindeApi> m_api;
-    std::unique_ptr<TripSurfaceEditorState> m_editor;
     std::unique_ptr<testing::QmlHarness> m_harness;
+    std::unique_ptr<AppNavigator> m_navigator;
+    std::unique_ptr<QCoro::Task<std::optional<TripMoment>>> m_shown;
+    TripSurfaceEditorState *m_editor = nullptr;
 };
 
 PELARVINDE_TEST(TripWhenPickerTest)

@@ -58,6 +58,39 @@ private Q_SLOTS:
         QCOMPARE(harness.text(QStringLiteral("line")), QStringLiteral("Blue hole"));
     }
 
+    // Bold, another weight, italic and wider letters keep the role's size and family; a
+    // `font.bold` or the like of the text's own would not.
+    void aRestyledTextKeepsItsRolesSize_data() {
+        QTest::addColumn<QByteArray>("style");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<bool>("italic");
+        QTest::newRow("bold title") << QByteArray("role: 'display'; bold: true") << 24 << int(QFont::Bold) << false;
+        QTest::newRow("bold caption") << QByteArray("role: 'caption'; bold: true") << 12 << int(QFont::Bold) << false;
+        QTest::newRow("heavier") << QByteArray("role: 'display'; weight: Font.ExtraBold") << 24 << int(QFont::ExtraBold)
+                                 << false;
+        QTest::newRow("italic") << QByteArray("role: 'bodyLarge'; italic: true") << 16 << int(QFont::Normal) << true;
+        QTest::newRow("spaced") << QByteArray("role: 'captionStrong'; letterSpacing: 1") << 12 << int(QFont::DemiBold)
+                                << false;
+    }
+    void aRestyledTextKeepsItsRolesSize() {
+        QFETCH(QByteArray, style);
+        QFETCH(int, pixelSize);
+        QFETCH(int, weight);
+        QFETCH(bool, italic);
+        FakePlatform platform;
+        QmlHarness harness(QSize(300, 100), true);
+        QVERIFY2(harness.loadData("import QtQuick\nimport Pelarvinde\nColumn {\n"
+                                  " PelarText { objectName: 'styled'; text: 'Horizon'; " + style + " }\n"
+                                  " PelarText { objectName: 'plain'; text: 'Horizon' }\n}"),
+                 qPrintable(harness.error()));
+        const QFont font = harness.property(QStringLiteral("styled"), "font").value<QFont>();
+        QCOMPARE(font.pixelSize(), pixelSize);
+        QCOMPARE(int(font.weight()), weight);
+        QCOMPARE(font.italic(), italic);
+        QCOMPARE(font.family(), harness.property(QStringLiteral("plain"), "font").value<QFont>().family());
+    }
+
     void theTextFieldsFrameShowsFocusAndError() {
         FakePlatform platform;
         QmlHarness harness(QSize(400, 200));

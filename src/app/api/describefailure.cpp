@@ -24,7 +24,11 @@ QString describeFailure(const std::exception &error, const char *fallbackKey) {
     if (const auto *api = dynamic_cast<const ApiException *>(&error)) {
         if (!api->message.trimmed().isEmpty()) return api->message;
     } else if (const auto *computer = dynamic_cast<const DiveComputerError *>(&error)) {
-        if (!computer->message.trimmed().isEmpty()) return computer->message;
+        // The reader's own prefix tells a diver nothing.
+        static const QString prefix = QStringLiteral("Exception: ");
+        const QString text =
+            computer->message.startsWith(prefix) ? computer->message.mid(prefix.size()) : computer->message;
+        if (!text.trimmed().isEmpty()) return text;
     } else if (isTransientNetworkError(error)) {
         return unreachableText();
     }

@@ -619,6 +619,10 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<QByteArray>>
     getMediaBytes(QString accessToken, QString mediaId, QString variant = QStringLiteral("card"));
     MediaBytesCache &mediaBytesCache() { return *m_mediaBytes; }
+    // The address of a variant's file ("original" plays a video); none when the service
+    // gives none.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> getMediaUrl(QString accessToken, QString mediaId,
+                                                                  QString variant);
     // The media of an entity with their display addresses and, for images served by the
     // service itself, the "card" preview; and a page of the media library.
     [[nodiscard]] QCoro::Task<QList<DiveMediaItem>> listEntityMedia(QString accessToken, QString entityId,

@@ -5,8 +5,14 @@
 #include "api/media/videofilecache.h"
 #include "media/previewvideos.h"
 
-#include <QDebug>
 #include <qcoro/qcorosignal.h>
+
+// What one try at a playback made: a playback ready to play, or none when it would not play.
+struct VideoOpened {
+    std::unique_ptr<VideoPlayback> playback;
+    bool nothing = false;
+    bool fromCache = false;
+};
 
 namespace {
 
@@ -26,6 +32,42 @@ HttpHeaders httpHeaders(const VideoHeaders &headers) {
 bool sameBuffer(const std::optional<QByteArray> &a, const std::optional<QByteArray> &b) {
     if (!a || !b) return !a && !b;
     return a->constData() == b->constData() && a->size() == b->size();
+}
+
+// Where one try plays from: bytes held here (through a preview file of their own), a
+// cached file, the network address, or nothing at all.
+struct VideoPlace {
+    std::optional<QByteArray> bytes;
+    QString name; // the bytes' file name or content type
+    QUrl url;
+    VideoHeaders headers;
+    bool fromCache = false;
+    bool nothing = false;
+};
+
+// Opens a playback at the place and waits until it is ready or failed. It owns what it
+// made until the player takes it, so a try the player dropped releases it.
+QCoro::Task<VideoOpened> openAt(VideoPlace place, VideoPlaybackFactory make,
+                                std::chrono::milliseconds timeout) {
+    VideoOpened out;
+    out.nothing = place.nothing;
+    out.fromCache = place.fromCache;
+    if (place.nothing) co_return out;
+    QUrl url = place.url;
+    if (place.bytes) {
+        const std::optional<QString> file = co_await previewVideoFile(*place.bytes, place.name);
+        if (!file) co_return out;
+        url = QUrl::fromLocalFile(*file);
+    }
+    std::unique_ptr<VideoPlayback> candidate = make();
+    candidate->open(url, place.headers);
+    if (candidate->status() == VideoPlayback::Status::preparing) {
+        VideoPlayback *waiting = candidate.get();
+        (void)co_await qCoro(waiting, &VideoPlayback::settled, timeout);
+    }
+    if (candidate->status() == VideoPlayback::Status::prepared && candidate->errorDescription().isEmpty())
+        out.playback = std::move(candidate);
+    co_return out;
 }
 
 } // namespace
@@ -127,97 +169,79 @@ void VideoPlayerState::setView(bool ready, bool failed, bool noSource) {
     Q_EMIT viewChanged();
 }
 
-std::unique_ptr<VideoPlayback> VideoPlayerState::makePlayback() const {
-    return m_options.makePlayback ? m_options.makePlayback() : std::make_unique<QtVideoPlayback>();
-}
-
 VideoCacheAccess VideoPlayerState::cache() const {
     return m_options.cache ? *m_options.cache : runVideoCache();
 }
 
+QString VideoPlayerState::cacheKey() const {
+    return m_source.mediaId.value_or(QString()).trimmed();
+}
+
 void VideoPlayerState::open() {
-    // An opening still under way is overtaken.
-    Ticket ticket = beginLoad();
     const bool hadPlayback = m_playback != nullptr;
     m_playback.reset();
     m_ready = m_failed = m_noSource = false;
     if (hadPlayback) Q_EMIT viewChanged();
     Q_EMIT viewChanged();
-    runDetached(opening(std::move(ticket)), "opening a video");
+    runDetached(opening(), "opening a video");
 }
 
-QCoro::Task<> VideoPlayerState::opening(Ticket ticket) {
-    const QString key = m_source.mediaId.value_or(QString()).trimmed();
-    const bool hasBytes = m_source.bytes && !m_source.bytes->isEmpty();
-    if (!hasBytes && !network()) {
-        setView(false, false, true);
-        co_return;
-    }
-    try {
-        for (;;) {
-            std::unique_ptr<VideoPlayback> candidate;
-            bool fromCache = false;
-            if (hasBytes) {
-                const auto file = co_await previewVideoFile(*m_source.bytes, resolved());
-                if (!ticket) co_return;
-                if (file) {
-                    candidate = makePlayback();
-                    candidate->open(QUrl::fromLocalFile(*file), {});
-                }
-            } else {
-                if (!key.isEmpty() && !m_skipCache) {
-                    if (const auto file = cache().lookup(key)) {
-                        candidate = makePlayback();
-                        candidate->open(QUrl::fromLocalFile(*file), {});
-                        fromCache = true;
-                    }
-                }
-                if (!candidate && network()) {
-                    candidate = makePlayback();
-                    candidate->open(QUrl(resolved()), m_source.headers.value_or(VideoHeaders{}));
-                }
-            }
-            if (!candidate && !hasBytes) {
-                setView(false, false, true);
-                co_return;
-            }
-            bool prepared = false;
-            if (candidate) {
-                if (candidate->status() == VideoPlayback::Status::preparing) {
-                    VideoPlayback *waiting = candidate.get();
-                    (void)co_await qCoro(waiting, &VideoPlayback::settled, m_options.prepareTimeout);
-                    if (!ticket) co_return;
-                }
-                prepared = candidate->status() == VideoPlayback::Status::prepared &&
-                           candidate->errorDescription().isEmpty();
-            }
-            if (!prepared) {
-                candidate.reset();
-                if (fromCache) {
-                    // The file on disk is bad: drop it and go to the network.
-                    cache().evict(key);
-                    m_skipCache = true;
-                    continue;
-                }
-                setView(false, true, false);
-                co_return;
-            }
-            candidate->setLooping(false);
-            candidate->setVolume(m_options.muted ? 0.0 : 1.0);
-            if (m_sink) candidate->setVideoSink(m_sink.data());
-            m_playback = std::move(candidate);
-            if (!fromCache && !hasBytes && !key.isEmpty() && network())
-                cache().prefetch(m_source.contentType, m_source.headers.value_or(VideoHeaders{}), key,
-                                 resolved());
-            if (m_options.autoPlay) m_playback->play();
-            m_ready = true;
-            Q_EMIT viewChanged();
-            co_return;
+QCoro::Task<> VideoPlayerState::opening() {
+    VideoPlace place;
+    const QString key = cacheKey();
+    if (m_source.bytes && !m_source.bytes->isEmpty()) {
+        place.bytes = m_source.bytes;
+        place.name = resolved();
+    } else if (!network()) {
+        place.nothing = true;
+    } else {
+        std::optional<QString> cached;
+        if (!key.isEmpty() && !m_skipCache) cached = cache().lookup(key);
+        if (cached) {
+            place.url = QUrl::fromLocalFile(*cached);
+            place.fromCache = true;
+        } else {
+            place.url = QUrl(resolved());
+            place.headers = m_source.headers.value_or(VideoHeaders{});
         }
-    } catch (const std::exception &e) {
-        qWarning() << "video opening failed:" << e.what();
-        if (ticket) setView(false, true, false);
     }
+    VideoPlaybackFactory make = m_options.makePlayback;
+    if (!make) make = [] { return std::unique_ptr<VideoPlayback>(std::make_unique<QtVideoPlayback>()); };
+    // A newer opening overtakes this one.
+    QCoro::Task<VideoOpened> trying = openAt(std::move(place), std::move(make), m_options.prepareTimeout);
+    std::function<void(VideoOpened)> take = [this](VideoOpened opened) { takeOpened(std::move(opened)); };
+    RunStyle retry{false, nullptr, [this](const QString &) { setView(false, true, false); }};
+    (void)co_await load(std::move(trying), std::move(take), std::move(retry));
+}
+
+void VideoPlayerState::takeOpened(VideoOpened opened) {
+    if (opened.nothing) {
+        setView(false, false, true);
+        return;
+    }
+    const QString key = cacheKey();
+    if (!opened.playback) {
+        if (opened.fromCache) {
+            // The file on disk is bad: drop it and go to the network.
+            cache().evict(key);
+            m_skipCache = true;
+            runDetached(opening(), "opening a video from the network");
+            return;
+        }
+        setView(false, true, false);
+        return;
+    }
+    std::unique_ptr<VideoPlayback> playback = std::move(opened.playback);
+    playback->setLooping(false);
+    playback->setVolume(m_options.muted ? 0.0 : 1.0);
+    if (m_sink) playback->setVideoSink(m_sink.data());
+    m_playback = std::move(playback);
+    const bool held = m_source.bytes && !m_source.bytes->isEmpty();
+    if (!opened.fromCache && !held && !key.isEmpty() && network())
+        cache().prefetch(m_source.contentType, m_source.headers.value_or(VideoHeaders{}), key, resolved());
+    if (m_options.autoPlay) m_playback->play();
+    m_ready = true;
+    Q_EMIT viewChanged();
 }
 
 QString formatVideoClock(qint64 milliseconds) {

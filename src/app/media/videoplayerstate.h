@@ -25,6 +25,8 @@ struct VideoSource {
     std::optional<VideoHeaders> headers = std::nullopt;
 };
 
+struct VideoOpened;
+
 // The video file cache as the player uses it.
 struct VideoCacheAccess {
     std::function<std::optional<QString>(const QString &key)> lookup;
@@ -94,10 +96,11 @@ Q_SIGNALS:
     void mutedChanged();
 
 private:
-    [[nodiscard]] QCoro::Task<> opening(Ticket ticket);
+    [[nodiscard]] QCoro::Task<> opening();
+    void takeOpened(VideoOpened opened);
     void setView(bool ready, bool failed, bool noSource);
-    std::unique_ptr<VideoPlayback> makePlayback() const;
     VideoCacheAccess cache() const;
+    QString cacheKey() const;
 
     VideoSource m_source;
     Options m_options;

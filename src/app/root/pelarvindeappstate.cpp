@@ -655,6 +655,7 @@ QCoro::Task<> PelarvindeAppState::acceptJoinToken(QString token) {
         const QString name = accepted->groupName.value_or(QString()).trimmed();
         setNotice(name.isEmpty() ? l10n::t("joinedGroupUnnamed")
                                  : l10n::t("scanJoinedGroup", {{QStringLiteral("name"), name}}));
+        Q_EMIT groupJoined(*accepted->groupId);
         co_return;
     }
     setNotice(l10n::t("buddyScanLinked", {{QStringLiteral("name"), accepted->peerDisplayName}}));

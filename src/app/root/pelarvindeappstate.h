@@ -173,6 +173,8 @@ Q_SIGNALS:
     void sessionEnding();
     // A join link opened from outside linked this account with another diver's.
     void buddyJoined();
+    // A join link opened from outside made this account a member of the group.
+    void groupJoined(const QString &groupId);
 
 private:
     struct MailLinkOffer {

@@ -32,6 +32,12 @@ void ScreenState::close() {
         if (!part->m_closed) part->close();
 }
 
+QCoro::Task<bool> ScreenState::whileOpen(QCoro::Task<> task) {
+    const Ticket ticket = beginAction();
+    co_await std::move(task);
+    co_return ticket.alive();
+}
+
 void ScreenState::started(const Ticket &ticket, bool showsBusy) {
     // A quiet load still replaces a busy one before it: that one's end no longer counts.
     if (ticket.m_generation && !ticket.m_lane)

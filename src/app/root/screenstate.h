@@ -100,6 +100,8 @@ protected:
         // Given the failure's text in place of `errorText` (the snack bar, a field's own
         // line); the error text is then left as it was.
         std::function<void(const QString &)> failed;
+        // Called once a failure has shown, either way (a spinner or a poll that ends with it).
+        std::function<void()> afterFailure = {};
     };
 
     // Runs one load of the screen: a new generation, busy while it runs, the error text
@@ -124,6 +126,15 @@ protected:
     template <typename T>
     [[nodiscard]] QCoro::Task<bool> load(LoadLane &lane, QCoro::Task<T> task,
                                          typename detail::LoadApply<T>::type apply, RunStyle style = {false, nullptr, {}});
+
+    // One wait inside a longer flow of the state (a sheet, a question, another flow of its
+    // own): its value once it ended, or none when the state closed or went meanwhile and the
+    // flow stops there. A failure is not caught: the load() or act() that runs the flow shows
+    // it, or the flow's caller gets it.
+    template <typename T>
+    [[nodiscard]] QCoro::Task<std::optional<T>> whileOpen(QCoro::Task<T> task);
+    // The same for a wait without a value: whether the flow may go on.
+    [[nodiscard]] QCoro::Task<bool> whileOpen(QCoro::Task<> task);
 
 private:
     template <typename T>
@@ -180,6 +191,14 @@ QCoro::Task<bool> ScreenState::act(QCoro::Task<T> task, typename detail::LoadApp
 }
 
 template <typename T>
+QCoro::Task<std::optional<T>> ScreenState::whileOpen(QCoro::Task<T> task) {
+    const Ticket ticket = beginAction();
+    T value = co_await std::move(task);
+    if (!ticket.alive()) co_return std::nullopt;
+    co_return std::optional<T>(std::move(value));
+}
+
+template <typename T>
 QCoro::Task<bool> ScreenState::run(Ticket ticket, QCoro::Task<T> task, typename detail::LoadApply<T>::type apply,
                                    RunStyle style) {
     if (m_closed) co_return false;
@@ -210,6 +229,7 @@ QCoro::Task<bool> ScreenState::run(Ticket ticket, QCoro::Task<T> task, typename 
             style.failed(describeFailure(failure, style.failureKey ? style.failureKey : m_failureKey));
         else if (ownsErrorText)
             showFailure(failure, style.failureKey);
+        if (style.afterFailure) style.afterFailure();
         co_return false;
     }
     if (apply) {

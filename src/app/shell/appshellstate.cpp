@@ -6,6 +6,7 @@
 #include "features/buddies/editor/buddyeditorstate.h"
 #include "features/buddies/joining/joinqrsheetstate.h"
 #include "features/globe/globepagestate.h"
+#include "features/groups/home/grouphomepagestate.h"
 #include "features/horizon/page/horizonpagestate.h"
 #include "features/sites/page/sitedetailpagestate.h"
 #include "features/buddies/sheet/buddiessheetstate.h"
@@ -105,6 +106,14 @@ constexpr int logbookArmMs = 200;
     SlideshowOpening everything;
     SlideshowHooks hooks = shellSlideshowHooks();
     co_await showSlideshowWizardPage(api, std::move(session), std::move(everything), std::move(hooks));
+    co_return false;
+}
+
+// The welcome deck on demand: the diver has seen it before, so nothing is marked, and no
+// coach tour follows.
+[[nodiscard]] QCoro::Task<bool> openWelcomeDeckFromMore() {
+    if (const std::optional<SpotlightDeck> deck = resolveSpotlight(std::nullopt, true))
+        (void)co_await showSpotlightPage(*deck);
     co_return false;
 }
 
@@ -549,6 +558,13 @@ ShellHost::ShellHost(QObject *parent)
         runDetached(proposeBuddyMerges(&owner->api(), owner->session(), std::nullopt, std::nullopt),
                     "merges after a join link");
     });
+    // A join link let the diver into a group: its page opens when the account has groups.
+    connect(root, &PelarvindeAppState::groupJoined, this, [owner](const QString &groupId) {
+        if (owner && owner->session().groups)
+            runDetached(showGroupHomePage(&owner->api(), [owner] { return owner ? owner->session() : Session(); },
+                                          groupId),
+                        "the group a join link opened");
+    });
     // Whatever the session opened goes with it, before the login page shows.
     connect(root, &PelarvindeAppState::sessionEnding, this, [] {
         if (AppNavigator *navigator = AppNavigator::current()) navigator->closeAll();
@@ -624,6 +640,7 @@ ShellHost::ShellHost(QObject *parent)
         hooks.screens[MoreChoice::newCategory] = [api, session] { return showCategoryEditorPage(api, session); };
         hooks.screens[MoreChoice::newOperator] = [api, session] { return showOperatorEditorPage(api, session); };
         hooks.screens[MoreChoice::slideshow] = [api, session] { return openSlideshowFromMore(api, session); };
+        hooks.screens[MoreChoice::spotlight] = [] { return openWelcomeDeckFromMore(); };
         QPointer<LogbookPageState> horizonLogbook(m_logbook);
         hooks.screens[MoreChoice::newMedia] = [api, appState] {
             MediaEditorServices editor;

@@ -42,9 +42,15 @@ QCoro::Task<> showSigningJoinCode(QPointer<PelarvindeAppState> owner, QString di
 }
 
 // The dive's operator in the operator editor; the caller loads the new name after a save.
-[[nodiscard]] QCoro::Task<bool> operatorEditorFromDive(QPointer<PelarvindeAppState> owner, DiveSchool school) {
+// The logbook's schools reload too, whether the dive is saved or not: a school opened from
+// there later must not carry the old record, whose save would undo this one.
+[[nodiscard]] QCoro::Task<bool> operatorEditorFromDive(QPointer<PelarvindeAppState> owner,
+                                                       QPointer<GlobeSelectionController> selection,
+                                                       DiveSchool school) {
     if (!owner) co_return false;
-    co_return co_await showOperatorEditorPage(&owner->api(), owner->session(), std::move(school));
+    const bool saved = co_await showOperatorEditorPage(&owner->api(), owner->session(), std::move(school));
+    if (saved && selection) selection->requestReload();
+    co_return saved;
 }
 
 QCoro::Task<> showStoryCardFromEditor(QPointer<PelarvindeAppState> owner, QString diveId) {
@@ -52,7 +58,8 @@ QCoro::Task<> showStoryCardFromEditor(QPointer<PelarvindeAppState> owner, QStrin
     co_await showStoryCardPage(&owner->api(), std::move(diveId), owner->session());
 }
 
-DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner) {
+DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner,
+                                      const QPointer<GlobeSelectionController> &selection = {}) {
     DiveEditorServices services;
     services.api = &owner->api();
     services.engine = &owner->engine();
@@ -69,7 +76,9 @@ DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner) {
     services.openSiteInfo = [owner](SiteInfoTarget target) {
         return openSiteInfoFromDiveEditor(owner, std::move(target));
     };
-    services.openOperatorEditor = [owner](DiveSchool school) { return operatorEditorFromDive(owner, std::move(school)); };
+    services.openOperatorEditor = [owner, selection](DiveSchool school) {
+        return operatorEditorFromDive(owner, selection, std::move(school));
+    };
     services.openStoryCard = [owner](QString diveId) { return showStoryCardFromEditor(owner, std::move(diveId)); };
     return services;
 }
@@ -84,7 +93,7 @@ QCoro::Task<bool> openNewDiveFromShell(QPointer<PelarvindeAppState> owner,
         options.page.siteId = selection->siteSelection()->siteId;
         options.page.siteLabel = selection->siteSelection()->label;
     }
-    co_return co_await showNewDivePage(editorServicesOf(owner), std::move(options));
+    co_return co_await showNewDivePage(editorServicesOf(owner, selection), std::move(options));
 }
 
 QCoro::Task<bool> openDiveAtSite(QPointer<PelarvindeAppState> owner, QString siteId, QString siteLabel,
@@ -123,7 +132,7 @@ QCoro::Task<> openDiveFromLogbook(QPointer<PelarvindeAppState> owner, QPointer<L
     options.stepReadOnly = [rules](const DiveListItem &row) {
         return row.locked || (rules && rules->sharedByLabel(row).has_value());
     };
-    const bool saved = co_await showNewDivePage(editorServicesOf(owner), std::move(options));
+    const bool saved = co_await showNewDivePage(editorServicesOf(owner, selection), std::move(options));
     if (!saved) co_return;
     if (logbook) logbook->reload();
     if (selection) selection->requestReload();
@@ -137,7 +146,7 @@ QCoro::Task<bool> openDiveFromFigures(QPointer<PelarvindeAppState> owner, QPoint
     options.page.siteId = opening.siteId;
     options.page.siteLabel = opening.siteLabel;
     options.page.seed = opening.seed;
-    const bool saved = co_await showNewDivePage(editorServicesOf(owner), std::move(options));
+    const bool saved = co_await showNewDivePage(editorServicesOf(owner, selection), std::move(options));
     if (saved && selection) selection->requestReload();
     co_return saved;
 }
@@ -148,7 +157,7 @@ QCoro::Task<bool> openDiveFromTrip(QPointer<PelarvindeAppState> owner, QPointer<
     ShowNewDivePageOptions options;
     options.page.existingDiveId = diveId;
     options.page.readOnly = readOnly;
-    const bool saved = co_await showNewDivePage(editorServicesOf(owner), std::move(options));
+    const bool saved = co_await showNewDivePage(editorServicesOf(owner, selection), std::move(options));
     if (saved && selection) selection->requestReload();
     co_return saved;
 }

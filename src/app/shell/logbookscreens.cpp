@@ -9,15 +9,13 @@
 #include "features/chat/chatsheetstate.h"
 #include "features/dive_edit/delete/divedeletedialog.h"
 #include "features/dive_edit/profile/viewer/profileviewerstate.h"
-#include "features/groups/discover/discovergroupssheetstate.h"
-#include "features/groups/editor/groupeditsheetstate.h"
-#include "features/groups/home/grouphomepagestate.h"
 #include "features/media_library/mediaeditorpagestate.h"
 #include "features/print/printwizardstate.h"
 #include "features/slideshow/slideshowwizardstate.h"
 #include "features/story/storycardpagestate.h"
 #include "offline/logbookprefs.h"
 #include "platform/detached.h"
+#include "shell/groupopening.h"
 #include "shell/logbookscroll.h"
 #include "widgets/navigator/appnavigator.h"
 
@@ -67,10 +65,6 @@ BuddyCard cardOfBuddy(const BuddyFiche &b) {
     return buddyCardFromFiche(f);
 }
 
-QCoro::Task<> settleGroupInviteNotices(HttpPelarvindeApi *api, QString token, QString groupId) {
-    (void)co_await markGroupInviteNoticesRead(std::move(token), api, std::move(groupId));
-}
-
 } // namespace
 
 void installLogbookScreens(LogbookPageState::Services &services, HttpPelarvindeApi *api,
@@ -95,16 +89,7 @@ void installLogbookScreens(LogbookPageState::Services &services, HttpPelarvindeA
     buddies.accept = [api, now](QString linkId) { return acceptBuddyInvite(api, now(), std::move(linkId)); };
     buddies.exportCard = [](BuddyFiche buddy) { return exportBuddyCard(cardOfBuddy(buddy)); };
     buddies.chat = [api, now](ChatSummary chat, BuddyFiche buddy) { return openBuddyChatSheet(api, now(), chat, buddy); };
-    LogbookGroupScreens &groups = services.groupScreens;
-    groups.open = [api, session](GroupCard card) {
-        const QString id = card.id;
-        return showGroupHomePage(api, session, id, std::nullopt, std::move(card));
-    };
-    groups.create = [api, now](QList<BuddyLinkItem> links) { return showCreateGroupSheet(api, now(), std::move(links)); };
-    groups.discover = [api, session] { return showDiscoverGroupsSheet(api, session); };
-    groups.settleInviteNotices = [api](QString token, QString groupId) -> QCoro::Task<> {
-        return settleGroupInviteNotices(api, std::move(token), std::move(groupId));
-    };
+    services.groupScreens = groupsTabScreens(api, session);
     services.mediaScreens.edit = [api, session](LogbookMedia item, QList<LogbookMedia> shown) {
         MediaEditorServices editor;
         editor.api = api;

@@ -3,9 +3,7 @@
 #include "api/httppelarvindeapi.h"
 #include "features/buddies/linking/buddylinking.h"
 #include "features/buddies/sheet/buddiessheetstate.h"
-#include "features/buddies/joining/joinqrsheetstate.h"
 #include "features/chat/chatsheetstate.h"
-#include "features/groups/home/groupcrossscreens.h"
 #include "features/groups/home/grouphomepagestate.h"
 #include "features/dive_edit/signing/confirmvalidationstate.h"
 #include "features/dive_edit/signing/pastevalidationstate.h"
@@ -15,6 +13,7 @@
 #include "shell/diveeditoropening.h"
 #include "shell/equipmentopening.h"
 #include "shell/globeselection.h"
+#include "shell/groupopening.h"
 #include "shell/tripopening.h"
 
 namespace {
@@ -107,21 +106,6 @@ NoticeHostState *makeNoticeHost(QPointer<PelarvindeAppState> owner, QPointer<Log
     QPointer<NoticeHostState> watched(host);
     host->setInboxOpener([owner, watched] { return openInboxOf(owner, watched); });
     setBuddyChatOpener([owner](BuddyChatOpening opening) { return openBuddyChat(owner, std::move(opening)); });
-    GroupCrossScreens groupScreens;
-    groupScreens.showQr = [api](Session session, QString groupId, QString groupName) {
-        JoinQrRequest request;
-        request.intent = QStringLiteral("group");
-        request.groupId = std::move(groupId);
-        request.groupName = std::move(groupName);
-        return showJoinQrSheet(api, std::move(session), std::move(request));
-    };
-    groupScreens.chat = [api](Session session, GroupChatTarget target, QString groupId) {
-        ChatSheetOptions options;
-        options.peerUserId = target.peerUserId;
-        options.peerAvatarMediaId = target.peerAvatarMediaId;
-        options.groupId = std::move(groupId);
-        return showChatSheet(api, target.linkId, target.peerName, std::move(session), std::move(options));
-    };
-    installGroupCrossScreens(std::move(groupScreens));
+    installGroupOpenings(api, [owner] { return sessionOf(owner); });
     return host;
 }

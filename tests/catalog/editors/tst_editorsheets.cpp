@@ -208,8 +208,8 @@ private Q_SLOTS:
         // Through the picker on screen: Enter takes the day the keyboard is on.
         openSheet(showTripEditorPage(m_api.get(), m_session, existing), QStringLiteral("edit-trip-page"));
         QVERIFY(m_harness->click(QStringLiteral("trip-editor-end")));
-        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-editor-end-picker-grid")));
-        m_harness->find(QStringLiteral("trip-editor-end-picker-grid"))->forceActiveFocus();
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-editor-end-picker-days")));
+        m_harness->find(QStringLiteral("trip-editor-end-picker-days"))->forceActiveFocus();
         m_harness->press(Qt::Key_Right);
         m_harness->press(Qt::Key_Return);
         QVERIFY(m_harness->waitFor([&] {

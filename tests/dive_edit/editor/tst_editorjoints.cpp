@@ -15,6 +15,8 @@
 #include "widgets/navigator/appnavigator.h"
 #include "widgets/screens/openscreens.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -491,15 +493,142 @@ private Q_SLOTS:
         QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("dive-overlap")); }));
 
         f.fake.setReachable(false);
-        QVERIFY(h.type(QStringLiteral("dive-time"), QString()));
+        QVERIFY(h.click(QStringLiteral("dive-when")));
+        QVERIFY(h.waitForShown(QStringLiteral("dive-when-days")));
+        h.press(Qt::Key_Return);
+        QVERIFY(h.waitForShown(QStringLiteral("dive-when-hour")));
         h.press(Qt::Key_A, Qt::ControlModifier);
-        QVERIFY(h.type(QStringLiteral("dive-time"), QStringLiteral("06:30")));
+        QVERIFY(h.type(QStringLiteral("dive-when-hour"), QStringLiteral("06")));
         h.press(Qt::Key_Tab);
-        QCOMPARE(h.text(QStringLiteral("dive-time")), QStringLiteral("06:30"));
+        h.press(Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(h.type(QStringLiteral("dive-when-minute"), QStringLiteral("30")));
+        h.press(Qt::Key_Return);
+        QVERIFY(h.waitFor([&] { return h.text(QStringLiteral("dive-when-value")).endsWith(QStringLiteral("06:30")); }));
         QVERIFY(h.click(QStringLiteral("dive-save")));
         QVERIFY(h.waitFor([&] { return f.navigator.depth() == 0; }, 10'000));
         QVERIFY(!f.outbox.storedDives().isEmpty());
         QCOMPARE(f.fake.count("POST", "/dives"), 0);
+    }
+
+    // The start is picked, day then time: from 1 January 1990 to tomorrow, the day shown
+    // first the dive's own. Leaving the day changes nothing; leaving the time keeps the old
+    // hour and minute on the new day, without seconds. The preview is asked for the new
+    // start, and only then the air temperature.
+    void theStartIsPickedDayThenTime() {
+        JointsFixture f;
+        f.fake.route("GET", "/dives/d1", FakeReply::json(200, storedDive()));
+        f.fake.route("GET", "/sites/s1",
+                     FakeReply::json(200, "{\"id\":\"s1\",\"name\":\"Reef\",\"latitude\":27.5,\"longitude\":34.1}"));
+        f.fake.route("GET", "/meteo/air-temp", FakeReply::json(200, "{\"air_temp_c\":24.0}"));
+        f.platform.clock.set(QDateTime(QDate(2026, 1, 1), QTime(9, 41, 27), Qt::UTC));
+        QmlHarness h(QSize(900, 800));
+        QVERIFY2(h.hostNavigator(&f.navigator), qPrintable(h.error()));
+        NewDivePageOptions options;
+        options.existingDiveId = QStringLiteral("d1");
+        f.show(options);
+        QVERIFY(h.waitFor([&] { return f.state() && !f.state()->isClosed(); }));
+        f.platform.clock.advanceMs(250);
+        QVERIFY(f.settled(h));
+        // The site's position is known once it loaded: the temperature was asked for once.
+        QVERIFY(h.waitFor([&] { return f.fake.count("GET", "/meteo/air-temp") == 1; }));
+        const QDateTime stored = QDateTime(QDate(2025, 12, 31), QTime(9, 0), Qt::UTC).toLocalTime();
+        QCOMPARE(f.state()->startedAt(), stored);
+        QCOMPARE(h.text(QStringLiteral("dive-when-value")), f.state()->dateLine());
+
+        // Nothing after tomorrow, and Escape at the day changes nothing.
+        QVERIFY(h.click(QStringLiteral("dive-when")));
+        QVERIFY(h.waitForShown(QStringLiteral("dive-when-days")));
+        QVERIFY(h.property(QStringLiteral("dive-when-day-") + stored.date().toString(Qt::ISODate), "cursor").toBool());
+        h.press(Qt::Key_PageDown);
+        QVERIFY(h.property(QStringLiteral("dive-when-day-2026-01-02"), "cursor").toBool());
+        QVERIFY(!h.property(QStringLiteral("dive-when-day-2026-01-03"), "selectable").toBool());
+        QVERIFY(!h.find(QStringLiteral("dive-when-next"))->isEnabled());
+        h.press(Qt::Key_Escape);
+        QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("dive-when-days")); }));
+        QCOMPARE(f.state()->startedAt(), stored);
+
+        // A day back; Escape at the time keeps the old hour and minute.
+        f.fake.clearLog();
+        QVERIFY(h.click(QStringLiteral("dive-when")));
+        QVERIFY(h.waitForShown(QStringLiteral("dive-when-days")));
+        h.press(Qt::Key_Left);
+        h.press(Qt::Key_Return);
+        QVERIFY(h.waitForShown(QStringLiteral("dive-when-hour")));
+        QCOMPARE(h.text(QStringLiteral("dive-when-hour")), stored.toString(QStringLiteral("HH")));
+        QCOMPARE(h.text(QStringLiteral("dive-when-minute")), QStringLiteral("00"));
+        h.press(Qt::Key_Up);
+        h.press(Qt::Key_Escape);
+        QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("dive-when-hour")); }));
+        const QDateTime moved(stored.date().addDays(-1), stored.time());
+        QCOMPARE(f.state()->startedAt(), moved);
+        QCOMPARE(h.text(QStringLiteral("dive-when-value")), f.state()->dateLine());
+        QVERIFY(h.isShown(QStringLiteral("edit-dive-page")));
+        // The preview for the new start comes first, then the temperature for it.
+        const QString movedUtc = Instant::fromDateTime(moved).toIsoUtc();
+        QVERIFY(h.waitFor([&] { return f.fake.count("GET", "/meteo/air-temp") > 0; }));
+        qsizetype preview = -1;
+        qsizetype air = -1;
+        const QList<testing::FakeRequest> &sent = f.fake.requests();
+        for (qsizetype i = 0; i < sent.size(); ++i) {
+            if (sent[i].path == u"/dives/preview" && sent[i].query.queryItemValue(QStringLiteral("started_at"), QUrl::FullyDecoded) == movedUtc)
+                preview = i;
+            if (sent[i].path == u"/meteo/air-temp" && air < 0) air = i;
+        }
+        QVERIFY2(preview >= 0, qPrintable(movedUtc));
+        QVERIFY2(air > preview, "the air temperature was asked before the preview");
+        QCOMPARE(sent[air].query.queryItemValue(QStringLiteral("at"), QUrl::FullyDecoded), movedUtc);
+    }
+
+    // In a narrow window the dive's photo heads the form with the place's name and, once
+    // the site's position is known, a map pin that shows the site on a map.
+    void theHeaderPhotoCarriesThePlaceAndItsPin_data() {
+        QTest::addColumn<QByteArray>("site");
+        QTest::addColumn<bool>("pin");
+        QTest::newRow("a site with a position")
+            << QByteArray(R"({"id":"s1","name":"Reef","region":"Sinai","country_code":"EG","latitude":27.5,"longitude":34.1})")
+            << true;
+        QTest::newRow("a site without one") << QByteArray(R"({"id":"s1","name":"Reef"})") << false;
+    }
+    void theHeaderPhotoCarriesThePlaceAndItsPin() {
+        QFETCH(QByteArray, site);
+        QFETCH(bool, pin);
+        JointsFixture f;
+        f.fake.route("GET", "/dives/d1", FakeReply::json(200, storedDive()));
+        f.fake.route("GET", "/sites/s1", FakeReply::json(200, site));
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        f.fake.route("GET", "/photos/p1.png", FakeReply::text(200, png, "image/png"));
+        QmlHarness h(QSize(900, 800));
+        QVERIFY2(h.hostNavigator(&f.navigator), qPrintable(h.error()));
+        NewDivePageOptions options;
+        options.existingDiveId = QStringLiteral("d1");
+        DiveListItem seed;
+        seed.id = QStringLiteral("d1");
+        seed.photoUrl = QStringLiteral("/photos/p1.png");
+        options.seed = seed;
+        f.show(options);
+        QVERIFY(h.waitFor([&] { return f.state() && !f.state()->isClosed(); }));
+        f.platform.clock.advanceMs(250);
+        QVERIFY(f.settled(h));
+        QVERIFY(h.waitForShown(QStringLiteral("dive-hero")));
+        QVERIFY(h.waitFor([&] { return h.text(QStringLiteral("dive-hero-place")) == QStringLiteral("Reef"); }));
+        if (!pin) {
+            QTest::qWait(100);
+            QVERIFY(!h.isShown(QStringLiteral("dive-hero-map")));
+            return;
+        }
+        QVERIFY(h.waitForShown(QStringLiteral("dive-hero-map")));
+        QVERIFY(h.click(QStringLiteral("dive-hero-map")));
+        QVERIFY(h.waitForShown(QStringLiteral("record-site-map-page")));
+        QCOMPARE(h.text(QStringLiteral("record-site-map-title")), QStringLiteral("Reef"));
+        QVERIFY(!h.text(QStringLiteral("record-site-map-place")).isEmpty());
+        QVERIFY(h.click(QStringLiteral("record-site-map-back")));
+        QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("record-site-map-page")); }));
+        QVERIFY(h.isShown(QStringLiteral("edit-dive-page")));
     }
 
     // A step that saves first stays on the dive when a follow-up write failed, and shows

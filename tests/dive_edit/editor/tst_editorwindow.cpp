@@ -12,6 +12,7 @@
 #include "root/pelarvindeappstate.h"
 #include "rootview.h"
 #include "taskwait.h"
+#include "settlerequests.h"
 #include "testregistry.h"
 #include "theme/apptheme.h"
 #include "theme/themecontroller.h"
@@ -288,6 +289,8 @@ private Q_SLOTS:
         state.signOut();
         QVERIFY(ui.waitShown(QStringLiteral("login-page")));
         await(state.sessionWritesDone());
+        // A load still on its way would resume into a root that is gone.
+        settleRequests();
     }
 };
 

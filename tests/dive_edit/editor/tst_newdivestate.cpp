@@ -458,7 +458,7 @@ private Q_SLOTS:
         // Once the start moves and the service sees no overlap, the save goes through.
         f.fake.route("GET", "/dives/preview",
                      FakeReply::json(200, "{\"number\":7,\"day_index\":1,\"day_total\":1}"));
-        state->setStartTime(QStringLiteral("06:30"));
+        state->setStartedAt(QDateTime(state->startedAt().date(), QTime(6, 30)));
         const auto id = testing::await(state->save());
         QVERIFY(id.has_value());
         QCOMPARE(f.fake.count("POST", "/dives"), 1);

@@ -66,6 +66,31 @@ private:
     QList<ComputerLinkKind> m_links;
 };
 
+// Reads no computer: every decode fails as given.
+class FailingScanner final : public LiveComputerScanner {
+public:
+    explicit FailingScanner(std::exception_ptr failure)
+        : m_failure(std::move(failure)) {}
+    QList<ComputerLinkKind> liveLinks() const override { return {}; }
+    QCoro::Task<QList<LiveComputerHit>> scan() override { co_return {}; }
+    QCoro::Task<ComputerDownload> download(LiveComputerHit) override {
+        std::rethrow_exception(m_failure);
+        co_return {};
+    }
+    QCoro::Task<LibdcFile> decodeDump(QByteArray, QString, QString) override {
+        std::rethrow_exception(m_failure);
+        co_return LibdcFile(QByteArray());
+    }
+
+private:
+    std::exception_ptr m_failure;
+};
+
+QCoro::Task<std::optional<ComputerDumpFile>> failingDialog() {
+    throw std::runtime_error("file portal went away");
+    co_return std::nullopt;
+}
+
 struct ImportFixture : testing::NavigatorSheetFixture {
     ImportFixture() {
         fake.route("GET", "/imports/computers", FakeReply::json(200, kCatalogue));
@@ -212,6 +237,53 @@ private Q_SLOTS:
         QCOMPARE(f.fake.count("POST", "/imports"), 0);
     }
 
+    // What went wrong shows in the sheet's message line, never as an empty line: the
+    // parser's own words without its prefix, the fallback where it or the file dialog
+    // gives none.
+    void aFailureIsWordedInTheMessageLine_data() {
+        QTest::addColumn<bool>("dialogFails");
+        QTest::addColumn<QString>("parserText");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the parser's words") << false << "Exception: Onbekend model"
+                                            << "Onbekend model";
+        QTest::newRow("the parser says nothing") << false << "Exception: " << l10n::t("errorLoginFailed");
+        QTest::newRow("the file dialog fails") << true << "" << l10n::t("errorLoginFailed");
+    }
+    void aFailureIsWordedInTheMessageLine() {
+        QFETCH(bool, dialogFails);
+        QFETCH(QString, parserText);
+        QFETCH(QString, shown);
+        ImportFixture f;
+        ComputerImportSheetState::Services services;
+        services.api = f.api.get();
+        services.session = f.session;
+        services.scanner =
+            std::make_shared<FailingScanner>(std::make_exception_ptr(DiveComputerError(parserText)));
+        const ComputerDumpFile raw{QByteArray("raw"), QStringLiteral("x.bin")};
+        if (dialogFails)
+            services.pickFile = [] { return failingDialog(); };
+        else
+            services.pickFile = [raw] { return fileOf(raw); };
+        ComputerImportSheetState state(services);
+        testing::await(state.loadCatalog());
+        state.chooseHit(QStringLiteral("suunto"), QStringLiteral("Zoop"));
+        QmlHarness h(QSize(1000, 800));
+        QVERIFY2(h.load(QStringLiteral("ComputerImportSheet"),
+                        {{QStringLiteral("importer"), QVariant::fromValue(&state)}}),
+                 qPrintable(h.error()));
+        QVERIFY(h.click(QStringLiteral("computer-import-pick-dump")));
+        if (!dialogFails) {
+            QVERIFY(
+                h.waitFor([&] { return h.text(QStringLiteral("computer-import-pick-dump")) == "x.bin"; }));
+            QVERIFY(h.click(QStringLiteral("computer-import-submit")));
+        }
+        QVERIFY(h.waitForShown(QStringLiteral("computer-import-message")));
+        QCOMPARE(h.text(QStringLiteral("computer-import-message")), shown);
+        QVERIFY(!state.busy());
+        // The diver may try again.
+        QVERIFY(h.property(QStringLiteral("computer-import-pick-dump"), "enabled").toBool());
+    }
+
     // Closing the pick sheet leaves the import sheet as it was, without a message; no
     // token at all stops the import before any request.
     void pickSheetClosedAndSignedOut() {
@@ -297,7 +369,7 @@ private Q_SLOTS:
         QCOMPARE(state->query(), model.isEmpty() ? typed : QString());
         if (model.isEmpty()) {
             // The model hits come before the vendors in the list.
-            const QVariantList rows = state->listRows();
+            const QList<QVariantMap> rows = state->listRows();
             QVERIFY(!rows.isEmpty());
         }
     }

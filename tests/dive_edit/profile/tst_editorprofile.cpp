@@ -35,6 +35,12 @@ QCoro::Task<std::optional<PlatformFile>> fileNamed(QString name, QByteArray byte
     co_return PlatformFile{name, QString(), bytes};
 }
 
+QCoro::Task<std::optional<DiveProfile>> deeperBy(DiveProfile profile, double metres) {
+    for (DiveProfilePoint &point : profile.points)
+        point.depthM += metres;
+    co_return profile;
+}
+
 QCoro::Task<std::optional<QSet<QString>>> answerGroups(std::optional<QSet<QString>> groups) {
     co_return groups;
 }
@@ -293,6 +299,26 @@ private Q_SLOTS:
         QCOMPARE(f.fake.count("DELETE", "/dives/d2/profile"), requests);
         QVERIFY(!f.section->hasProfile());
         QVERIFY(!f.section->pendingDump());
+    }
+
+    // The profiles written after a save leave the cache, also when the editor went while
+    // they were on their way.
+    void writtenProfilesLeaveTheCacheAlsoWhenTheEditorWentMeanwhile() {
+        ProfileFixture f;
+        f.fake.route("PUT", "/dives/d1/profile",
+                     FakeReply::json(200, R"({"dive_id":"d1","points":[]})").after(100));
+        f.section->setContext(f.context(false, QStringLiteral("d1")));
+        detailCacheFor(*f.api).diveProfiles.put(QStringLiteral("d1"), {profileOf({{0, 0}, {60, 5}})});
+        await(f.section->loadProfiles(QStringLiteral("d1")));
+        f.section->showTable = [](DiveProfile profile, bool) { return deeperBy(profile, 1); };
+        await(f.section->openProfileTableTask());
+        QCOMPARE(f.section->profilesToStore(), QSet<int>{0});
+
+        auto writing = f.section->afterWrite(f.context(false, QStringLiteral("d1")));
+        f.section.reset();
+        QVERIFY(!await(std::move(writing)));
+        QCOMPARE(f.fake.count("PUT", "/dives/d1/profile"), 1);
+        QVERIFY(!detailCacheFor(*f.api).diveProfiles.get(QStringLiteral("d1")));
     }
 
     void aFreshCachedListIsShownWithoutARequest() {

@@ -9,6 +9,7 @@
 #include "root/pelarvindeappstate.h"
 #include "rootview.h"
 #include "taskwait.h"
+#include "settlerequests.h"
 #include "testregistry.h"
 #include "theme/apptheme.h"
 #include "theme/themecontroller.h"
@@ -244,6 +245,8 @@ private Q_SLOTS:
         shoot(w.window(), state, QStringLiteral("signed"));
         state.signOut();
         await(state.sessionWritesDone());
+        // A load still on its way would resume into a root that is gone.
+        settleRequests();
     }
 };
 

@@ -18,6 +18,11 @@ QCoro::Task<std::optional<QByteArray>> HttpPelarvindeApi::getMediaBytes(QString 
     co_return co_await mediaBytes(std::move(accessToken), std::move(mediaId), std::move(variant));
 }
 
+QCoro::Task<std::optional<QString>> HttpPelarvindeApi::getMediaUrl(QString accessToken, QString mediaId,
+                                                                   QString variant) {
+    co_return co_await mediaUrl(std::move(accessToken), std::move(mediaId), std::move(variant));
+}
+
 QCoro::Task<std::optional<QByteArray>> HttpPelarvindeApi::thumbBytes(QString token,
                                                                      std::optional<QString> mediaId) {
     if (!mediaId || mediaId->isEmpty()) co_return std::nullopt;

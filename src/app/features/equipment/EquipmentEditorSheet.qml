@@ -134,10 +134,7 @@ Rectangle {
                     shown: sheet.state.purchaseShown
                     error: sheet.state.purchaseError
                     onCommitted: text => sheet.state.purchaseText = text
-                    onPickRequested: {
-                        const range = sheet.state.dayPickerRange("purchase")
-                        purchasePicker.openAt(range.initial, range.first, range.last)
-                    }
+                    onPickRequested: sheet.state.openDayPicker("purchase")
                 }
                 EquipmentDateField {
                     id: serviceField
@@ -149,25 +146,8 @@ Rectangle {
                     shown: sheet.state.serviceShown
                     error: sheet.state.serviceError
                     onCommitted: text => sheet.state.serviceText = text
-                    onPickRequested: {
-                        const range = sheet.state.dayPickerRange("service")
-                        servicePicker.openAt(range.initial, range.first, range.last)
-                    }
+                    onPickRequested: sheet.state.openDayPicker("service")
                 }
-            }
-            DayPickerPopup {
-                id: purchasePicker
-                objectName: "personal-equipment-purchased-picker"
-                title: Copy.t("purchaseDate")
-                onPicked: (isoDay) => sheet.state.pickDay("purchase", isoDay)
-                onClosed: purchaseField.input.forceActiveFocus()
-            }
-            DayPickerPopup {
-                id: servicePicker
-                objectName: "personal-equipment-serviced-picker"
-                title: Copy.t("lastService")
-                onPicked: (isoDay) => sheet.state.pickDay("service", isoDay)
-                onClosed: serviceField.input.forceActiveFocus()
             }
 
             EquipmentServicePanel {

@@ -10,6 +10,7 @@
 #include "widgets/media/librarymediasheetstate.h"
 #include "widgets/media/mediaviews.h"
 #include "widgets/navigator/appnavigator.h"
+#include "widgets/pickers/datepickerstate.h"
 
 #include <QPointer>
 #include <QSet>
@@ -184,6 +185,26 @@ void EquipmentEditorState::pickDay(const QString &field, const QString &isoDay) 
     // Through the typed text, so a picked day meets the same bounds as a typed one.
     if (field == QLatin1String("purchase")) setPurchaseText(day.toString(Qt::ISODate));
     else if (field == QLatin1String("service")) setServiceText(day.toString(Qt::ISODate));
+}
+
+void EquipmentEditorState::openDayPicker(const QString &field) {
+    runDetached(runDayPicker(field), "an equipment date");
+}
+
+QCoro::Task<> EquipmentEditorState::runDayPicker(QString field) {
+    const Ticket ticket = beginAction();
+    const QVariantMap range = dayPickerRange(field);
+    DatePickRequest request;
+    request.first = QDate::fromString(range.value(QStringLiteral("first")).toString(), Qt::ISODate);
+    request.initial = QDate::fromString(range.value(QStringLiteral("initial")).toString(), Qt::ISODate);
+    request.last = QDate::fromString(range.value(QStringLiteral("last")).toString(), Qt::ISODate);
+    const bool purchase = field == QLatin1String("purchase");
+    request.title = t(purchase ? "purchaseDate" : "lastService");
+    request.keyPrefix = purchase ? QStringLiteral("personal-equipment-purchased-picker")
+                                 : QStringLiteral("personal-equipment-serviced-picker");
+    const std::optional<QDate> day = co_await showDatePicker(std::move(request));
+    if (!ticket || !day) co_return;
+    pickDay(field, day->toString(Qt::ISODate));
 }
 
 QString EquipmentEditorState::purchaseShown() const {

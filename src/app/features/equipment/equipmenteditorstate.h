@@ -78,6 +78,8 @@ public:
     Q_INVOKABLE QVariantMap dayPickerRange(const QString &field) const;
     // A day picked there becomes the field's date.
     Q_INVOKABLE void pickDay(const QString &field, const QString &isoDay);
+    // Opens that day picker.
+    Q_INVOKABLE void openDayPicker(const QString &field);
 
     // Starts what the sheet needs once shown: the service log and the stored photos.
     void start();
@@ -102,6 +104,7 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    [[nodiscard]] QCoro::Task<> runDayPicker(QString field);
     void retranslate() override { emit changed(); }
     QString dateError(const QString &text, std::optional<QDate> &into, QDate first, QDate last) const;
     [[nodiscard]] QCoro::Task<> hydratePreviews();

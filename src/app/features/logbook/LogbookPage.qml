@@ -41,6 +41,19 @@ FocusScope {
         { tab: page.state.categoriesTab, key: "logbook-tab-categories", label: "logbookTabCategories" }
     ]
 
+    readonly property bool offersSmartDiveGroupHere: page.state.tab === 0 && !page.state.showShared
+                                                     && page.state.offersSmartDiveGroup
+    readonly property bool offersSlideshowHere: page.state.offersSlideshow && page.state.tab !== 3
+    // The tools menu of a compact window, in the order the wide layout shows them.
+    readonly property var toolEntries: {
+        const out = []
+        if (page.offersSmartDiveGroupHere)
+            out.push({ value: "smart-group", key: "logbook-smart-dive-group", label: "smartDiveGroup" })
+        if (page.offersSlideshowHere) out.push({ value: "slideshow", key: "logbook-slideshow", label: "slideshow" })
+        if (page.state.offersPrint) out.push({ value: "print", key: "logbook-print", label: "morePrint" })
+        return out
+    }
+
     objectName: "logbook-page"
     clip: true
     onCompactChanged: Qt.callLater(page.reportScroll)
@@ -74,6 +87,12 @@ FocusScope {
         else if (name === "delete") page.state.askDeleteDive(diveId)
         else if (name === "print") page.state.printDive(diveId)
         else if (name === "share") page.state.openStoryCard(diveId)
+    }
+
+    function runTool(value) {
+        if (value === "smart-group") page.state.openSmartDiveGroup()
+        else if (value === "slideshow") page.state.slideshowLogbook()
+        else if (value === "print") page.state.printLogbook()
     }
 
     // A row's own action: a buddy opens in its editor.
@@ -254,9 +273,8 @@ FocusScope {
                 onClicked: page.state.openSmartTrip()
             }
             PelarButton {
-                objectName: "logbook-smart-dive-group"
-                visible: page.state.tab === 0 && !page.state.showShared && page.state.offersSmartDiveGroup
-                         && (page.searchShown ? !page.compact : true)
+                objectName: page.compact ? "" : "logbook-smart-dive-group"
+                visible: !page.compact && page.offersSmartDiveGroupHere
                 variant: "tonal"
                 lineIcon: "label"
                 text: ""
@@ -266,8 +284,8 @@ FocusScope {
                 onClicked: page.state.openSmartDiveGroup()
             }
             PelarButton {
-                objectName: "logbook-slideshow"
-                visible: page.state.offersSlideshow && page.state.tab !== 3 && (page.searchShown ? !page.compact : true)
+                objectName: page.compact ? "" : "logbook-slideshow"
+                visible: !page.compact && page.offersSlideshowHere
                 variant: "tonal"
                 lineIcon: "slideshow"
                 text: ""
@@ -277,8 +295,8 @@ FocusScope {
                 onClicked: page.state.slideshowLogbook()
             }
             PelarButton {
-                objectName: "logbook-print"
-                visible: page.state.offersPrint && (page.searchShown ? !page.compact : true)
+                objectName: page.compact ? "" : "logbook-print"
+                visible: !page.compact && page.state.offersPrint
                 variant: "tonal"
                 lineIcon: "print"
                 text: ""
@@ -286,6 +304,53 @@ FocusScope {
                 ToolTip.visible: hovered
                 ToolTip.text: Copy.t("morePrint")
                 onClicked: page.state.printLogbook()
+            }
+            // A compact window folds the tools into one menu.
+            PelarButton {
+                id: toolsButton
+                objectName: "logbook-toolbar-more"
+                visible: page.compact && !page.searchOpen && page.toolEntries.length > 0
+                variant: "tonal"
+                lineIcon: "moreVert"
+                text: ""
+                Accessible.name: Copy.gen.navMore
+                ToolTip.visible: hovered
+                ToolTip.text: Copy.gen.navMore
+                onClicked: toolsMenu.popup(toolsButton, 0, toolsButton.height)
+                Menu {
+                    id: toolsMenu
+                    // In the theme's colours, so that it reads in the dark theme too.
+                    background: Rectangle {
+                        implicitWidth: AppTheme.fieldMinWidth
+                        color: AppTheme.colors.surface
+                        border.width: AppTheme.hairline
+                        border.color: AppTheme.surfaces.panelBorder
+                        radius: AppTheme.mediumRadius
+                    }
+                    Repeater {
+                        model: page.compact ? page.toolEntries : []
+                        MenuItem {
+                            id: toolEntry
+                            required property var modelData
+                            objectName: toolEntry.modelData.key
+                            text: Copy.t(toolEntry.modelData.label)
+                            implicitHeight: AppTheme.rowHeight
+                            leftPadding: AppTheme.spaceL
+                            rightPadding: AppTheme.spaceL
+                            Accessible.name: text
+                            contentItem: PelarText {
+                                text: toolEntry.text
+                                verticalAlignment: Text.AlignVCenter
+                                elide: Text.ElideRight
+                            }
+                            background: Rectangle {
+                                radius: AppTheme.mediumRadius
+                                color: toolEntry.highlighted ? AppTheme.accentTint : "transparent"
+                            }
+                            onTriggered: page.runTool(toolEntry.modelData.value)
+                        }
+                    }
+                }
             }
             PelarButton {
                 objectName: "logbook-sort"
@@ -535,7 +600,7 @@ FocusScope {
             }
             Component {
                 id: groupRow
-                LogbookGroupRow {
+                GroupsTabRow {
                     row: rowLoader.model
                     tab: page.state.groups
                     current: rowLoader.ListView.isCurrentItem

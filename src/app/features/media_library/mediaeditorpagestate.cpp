@@ -207,8 +207,9 @@ QCoro::Task<> MediaEditorPageState::loadOriginal() {
     const QString variant = QStringLiteral("original");
     try {
         if (m_existing->isVideo()) {
-            if (!m_videoUrl.isEmpty() || !m_services.videoAddress) co_return;
-            QCoro::Task<std::optional<QString>> asking = m_services.videoAddress(accessToken, id);
+            if (!m_videoUrl.isEmpty()) co_return;
+            // A video without an address plays its original file from the service.
+            QCoro::Task<std::optional<QString>> asking = m_services.api->getMediaUrl(accessToken, id, variant);
             const std::optional<QString> address = co_await std::move(asking);
             if (!self || isClosed() || !address || address->isEmpty()) co_return;
             m_videoUrl = *address;

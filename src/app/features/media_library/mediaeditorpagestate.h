@@ -23,9 +23,6 @@ struct MediaEditorServices {
     std::function<Session()> session;
     // The file dialog; tests answer it themselves. Unset: the platform's picker.
     std::function<QCoro::Task<QList<PickedImageFile>>(MediaNoticeHandler onNotice)> pickFiles;
-    // The streaming address of a video that came without one; unset: the video shows its
-    // icon until it has an address.
-    std::function<QCoro::Task<std::optional<QString>>(QString token, QString mediaId)> videoAddress;
     // The system share sheet; unset: the platform's.
     std::function<QCoro::Task<>(QByteArray bytes, QString contentType, QString fileName,
                                 std::optional<QString> subject)>

@@ -6,11 +6,11 @@
 #include "api/records/apiexception.h"
 #include "data/coordinates.h"
 #include "data/dateformat.h"
-#include "features/trips/tripwhenpicker.h"
 #include "l10n/uicopy.h"
 #include "platform/detached.h"
 #include "root/keyedlistmodel.h"
 #include "widgets/navigator/navigatorroute.h"
+#include "widgets/pickers/datetimepick.h"
 
 namespace {
 
@@ -48,10 +48,8 @@ TripSurfaceEditorState::TripSurfaceEditorState(TripServices services, TripSurfac
     , m_hooks(std::move(hooks))
     , m_existingModel(new KeyedListModel("mediaId", {"mediaId", "contentType", "bytes"}, this))
     , m_freshModel(new KeyedListModel("key", {"key", "index", "bytes", "name", "uploading", "failed", "errorLine"},
-                                      this))
-    , m_whenPicker(new TripWhenPicker([] { return QDate::currentDate(); }, this)) {
+                                      this)) {
     setFailureKey("errTripMomentSave");
-    connect(m_whenPicker, &TripWhenPicker::chosen, this, &TripSurfaceEditorState::setWhen);
     const auto &existing = m_opening.existing;
     if (existing)
         m_when = QDateTime::fromMSecsSinceEpoch(existing->occurredAt.msecs());
@@ -103,6 +101,27 @@ void TripSurfaceEditorState::setWhen(const QDateTime &when) {
     if (!when.isValid()) return;
     m_when = QDateTime(when.date(), QTime(when.time().hour(), when.time().minute()));
     rebuild();
+}
+
+void TripSurfaceEditorState::pickWhen() {
+    if (m_pickingWhen) return;
+    runDetached(runPickWhen(), "a moment's time");
+}
+
+QCoro::Task<> TripSurfaceEditorState::runPickWhen() {
+    const Ticket ticket = beginAction();
+    m_pickingWhen = true;
+    DateTimePickRequest request;
+    request.current = m_when;
+    request.first = QDate(1990, 1, 1);
+    request.last = QDateTime::currentDateTime().addDays(14).date();
+    request.title = l10n::t("tripMomentWhen");
+    request.keyPrefix = QStringLiteral("trip-surface-when");
+    std::function<bool()> shown = [ticket] { return ticket.alive(); };
+    const std::optional<QDateTime> picked = co_await pickDateThenTime(std::move(request), DateTimePickers(), std::move(shown));
+    if (!ticket) co_return;
+    m_pickingWhen = false;
+    if (picked) setWhen(*picked);
 }
 
 QString TripSurfaceEditorState::whenText() const {

@@ -14,7 +14,6 @@
 
 class KeyedListModel;
 class NavigatorRoute;
-class TripWhenPicker;
 
 // What the editor can do beyond itself; tests give their own.
 struct TripSurfaceHooks {
@@ -35,8 +34,6 @@ class TripSurfaceEditorState : public ScreenState {
     Q_PROPERTY(QString body READ body WRITE setBody NOTIFY changed)
     Q_PROPERTY(QString whenText READ whenText NOTIFY changed)
     Q_PROPERTY(QDateTime when READ when NOTIFY changed)
-    Q_MOC_INCLUDE("features/trips/tripwhenpicker.h")
-    Q_PROPERTY(TripWhenPicker *whenPicker READ whenPicker CONSTANT)
     Q_PROPERTY(bool hasPosition READ hasPosition NOTIFY changed)
     Q_PROPERTY(QString positionText READ positionText NOTIFY changed)
     Q_PROPERTY(QString coordsFieldText READ coordsFieldText NOTIFY changed)
@@ -66,7 +63,6 @@ public:
     void setBody(const QString &text);
     QDateTime when() const { return m_when; }
     QString whenText() const;
-    TripWhenPicker *whenPicker() const { return m_whenPicker; }
     bool hasPosition() const { return m_latitude.has_value() && m_longitude.has_value(); }
     QString positionText() const;
     QString coordsFieldText() const;
@@ -86,6 +82,8 @@ public:
 
     Q_INVOKABLE void closePage() { close(); }
     Q_INVOKABLE void setWhen(const QDateTime &when);
+    // The day from 1990 to two weeks ahead, then the hour and minute.
+    Q_INVOKABLE void pickWhen();
     Q_INVOKABLE void useGps();
     Q_INVOKABLE void pickOnMap();
     // The coordinates dialog's text: an error text, or empty when it set the position.
@@ -110,6 +108,7 @@ private:
     void takeExisting(const QList<DiveMediaItem> &items);
 
     [[nodiscard]] QCoro::Task<> loadExisting();
+    [[nodiscard]] QCoro::Task<> runPickWhen();
     [[nodiscard]] QCoro::Task<> runGps();
     [[nodiscard]] QCoro::Task<> runMapPick();
     [[nodiscard]] QCoro::Task<> runPick();
@@ -130,6 +129,7 @@ private:
     std::optional<double> m_latitude;
     std::optional<double> m_longitude;
     bool m_positionCleared = false;
+    bool m_pickingWhen = false;
     bool m_locating = false;
     bool m_mapPicking = false;
     bool m_picking = false;
@@ -148,7 +148,6 @@ private:
     std::optional<std::function<void()>> m_resumeCancel;
     KeyedListModel *m_existingModel;
     KeyedListModel *m_freshModel;
-    TripWhenPicker *m_whenPicker;
 };
 
 // Pushes the editor; the saved moment, or nothing when the user went back first.

@@ -1,6 +1,5 @@
 #include "shell/sheets/exportflow.h"
 
-#include "api/describefailure.h"
 #include "api/errortexts.h"
 #include "api/httppelarvindeapi.h"
 #include "api/records/apiexception.h"
@@ -40,26 +39,30 @@ void writeArchiveFile(const QString &path, const QByteArray &bytes) {
 
 } // namespace
 
-QCoro::Task<> runDataExport(HttpPelarvindeApi *api, Session session) {
-    if (!session.accessToken || session.accessToken->isEmpty()) co_return;
+namespace {
+
+QCoro::Task<> exportArchive(HttpPelarvindeApi *api, QString token) {
     const QPointer<AppNavigator> navigator = AppNavigator::current();
     SheetBusyOverlay overlay(navigator, QStringLiteral("export-busy"), QString());
-    try {
-        const QByteArray archive = co_await api->exportMe(*session.accessToken);
-        overlay.remove();
-        if (!navigator) co_return;
-        platform::FileDialogs::SaveOptions options;
-        options.title = l10n::t("moreExportData");
-        options.suggestedName = QStringLiteral("pelarvinde-export.zip");
-        options.nameFilters = QStringList{QStringLiteral("Zip (*.zip)")};
-        const QString path = co_await platform::fileDialogs().saveFile(options);
-        if (!navigator || path.isEmpty()) co_return;
-        writeArchiveFile(path, archive);
-        showSnackBar(l10n::t("exportSaved"));
-    } catch (...) {
-        overlay.remove();
-        if (navigator) showSnackBar(describeFailure(std::current_exception()));
-    }
+    const QByteArray archive = co_await api->exportMe(token);
+    overlay.remove();
+    if (!navigator) co_return;
+    platform::FileDialogs::SaveOptions options;
+    options.title = l10n::t("moreExportData");
+    options.suggestedName = QStringLiteral("pelarvinde-export.zip");
+    options.nameFilters = QStringList{QStringLiteral("Zip (*.zip)")};
+    const QString path = co_await platform::fileDialogs().saveFile(options);
+    if (!navigator || path.isEmpty()) co_return;
+    writeArchiveFile(path, archive);
+    showSnackBar(l10n::t("exportSaved"));
+}
+
+} // namespace
+
+QCoro::Task<> runDataExport(HttpPelarvindeApi *api, Session session) {
+    if (!session.accessToken || session.accessToken->isEmpty()) co_return;
+    QCoro::Task<> exporting = exportArchive(api, *session.accessToken);
+    co_await runShowingFailure(std::move(exporting));
 }
 
 QCoro::Task<> showExportSheet(HttpPelarvindeApi *api, Session session) {

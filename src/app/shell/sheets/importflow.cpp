@@ -1,9 +1,9 @@
 #include "shell/sheets/importflow.h"
 
-#include "api/describefailure.h"
 #include "api/errortexts.h"
 #include "api/httppelarvindeapi.h"
 #include "api/json/jsonfull.h"
+#include "api/records/apiexception.h"
 #include "features/dive_edit/import/computerimportsheet.h"
 #include "features/dive_edit/import/importpicksheet.h"
 #include "l10n/uicopy.h"
@@ -145,59 +145,67 @@ QString importPhotoNote(const LocalPhotoUploads &uploads, const DivingLogLocalMe
 
 } // namespace
 
-QCoro::Task<> runLogbookFileImport(HttpPelarvindeApi *api, Session session, ImportHooks hooks) {
-    if (!session.accessToken || session.accessToken->isEmpty()) co_return;
-    const QString token = *session.accessToken;
+namespace {
+
+// The file dialog's pick read whole; a file that cannot be read is a failure of its own.
+QByteArray bytesOf(const PlatformFile &file) {
+    QByteArray bytes = file.bytes.value_or(QByteArray());
+    if (bytes.isEmpty() && !file.path.isEmpty()) {
+        QFile disk(file.path);
+        if (disk.open(QIODevice::ReadOnly)) bytes = disk.readAll();
+    }
+    if (bytes.isEmpty()) throw ApiException(l10n::t("errImportRead"));
+    return bytes;
+}
+
+QCoro::Task<> importLogbookFile(HttpPelarvindeApi *api, QString token, ImportHooks hooks) {
     const QPointer<AppNavigator> navigator = AppNavigator::current();
     const std::optional<PlatformFile> file = co_await pickPlatformFiles(importFileExtensions(), true);
     if (!file || !navigator) co_return;
     SheetBusyOverlay overlay(navigator, QStringLiteral("import-busy-read"), QStringLiteral("importBusyRead"));
-    try {
-        QByteArray bytes = file->bytes.value_or(QByteArray());
-        if (bytes.isEmpty() && !file->path.isEmpty()) {
-            QFile disk(file->path);
-            if (disk.open(QIODevice::ReadOnly)) bytes = disk.readAll();
-        }
-        if (bytes.isEmpty() || !navigator) co_return;
-        const QString name = file->name.isEmpty() ? QFileInfo(file->path).fileName() : file->name;
-        const QString kind = importKindFor(name);
-        const QString folder = file->path.isEmpty() ? QString() : QFileInfo(file->path).absolutePath();
-        DivingLogLocalMediaResult media;
-        if (!folder.isEmpty()) media = co_await collectDivingLogLocalMedia(bytes, folder);
-        if (!navigator) co_return;
-        const QList<ImportCandidate> candidates = co_await api->previewImport(token, bytes, name, kind);
-        overlay.remove();
-        if (!navigator) co_return;
-        if (candidates.isEmpty()) {
-            showSnackBar(l10n::t("importNone"));
-            co_return;
-        }
-        if (!hooks.pickCandidates) co_return;
-        const std::optional<QList<ImportPick>> picks = co_await hooks.pickCandidates(candidates);
-        if (!picks || picks->isEmpty() || !navigator) co_return;
-        overlay =
-            SheetBusyOverlay(navigator, QStringLiteral("import-busy-run"), QStringLiteral("importBusyRun"));
-        const ImportJob job = co_await api->importLogbook(token, bytes, name, kind, *picks);
-        if (!navigator) co_return;
-        LocalPhotoUploads uploads;
-        if (media.embedded() >= 1)
-            uploads = co_await attachDivingLogLocalPhotos(api, token, candidates, job, media, *picks);
-        overlay.remove();
-        if (!navigator) co_return;
-        QString text = importResultMessage(job);
-        const QString note = importPhotoNote(uploads, media);
-        if (!note.isEmpty()) text += QLatin1Char(' ') + note;
-        if (hooks.requestReload) hooks.requestReload();
-        showImportResult(job, text);
-        // The dives are in: the photos that did not follow are named, the file is not
-        // offered again.
-        if (!uploads.failed.isEmpty())
-            showSnackBar(l10n::t("uploadFileFailed",
-                                 {{QStringLiteral("name"), uploads.failed.join(QStringLiteral(", "))}}));
-    } catch (...) {
-        overlay.remove();
-        if (navigator) showSnackBar(describeFailure(std::current_exception()));
+    const QByteArray bytes = bytesOf(*file);
+    const QString name = file->name.isEmpty() ? QFileInfo(file->path).fileName() : file->name;
+    const QString kind = importKindFor(name);
+    const QString folder = file->path.isEmpty() ? QString() : QFileInfo(file->path).absolutePath();
+    DivingLogLocalMediaResult media;
+    if (!folder.isEmpty()) media = co_await collectDivingLogLocalMedia(bytes, folder);
+    if (!navigator) co_return;
+    const QList<ImportCandidate> candidates = co_await api->previewImport(token, bytes, name, kind);
+    overlay.remove();
+    if (!navigator) co_return;
+    if (candidates.isEmpty()) {
+        showSnackBar(l10n::t("importNone"));
+        co_return;
     }
+    if (!hooks.pickCandidates) co_return;
+    const std::optional<QList<ImportPick>> picks = co_await hooks.pickCandidates(candidates);
+    if (!picks || picks->isEmpty() || !navigator) co_return;
+    overlay = SheetBusyOverlay(navigator, QStringLiteral("import-busy-run"), QStringLiteral("importBusyRun"));
+    const ImportJob job = co_await api->importLogbook(token, bytes, name, kind, *picks);
+    if (!navigator) co_return;
+    LocalPhotoUploads uploads;
+    if (media.embedded() >= 1)
+        uploads = co_await attachDivingLogLocalPhotos(api, token, candidates, job, media, *picks);
+    overlay.remove();
+    if (!navigator) co_return;
+    QString text = importResultMessage(job);
+    const QString note = importPhotoNote(uploads, media);
+    if (!note.isEmpty()) text += QLatin1Char(' ') + note;
+    if (hooks.requestReload) hooks.requestReload();
+    showImportResult(job, text);
+    // The dives are in: the photos that did not follow are named, the file is not
+    // offered again.
+    if (!uploads.failed.isEmpty())
+        showSnackBar(l10n::t("uploadFileFailed",
+                             {{QStringLiteral("name"), uploads.failed.join(QStringLiteral(", "))}}));
+}
+
+} // namespace
+
+QCoro::Task<> runLogbookFileImport(HttpPelarvindeApi *api, Session session, ImportHooks hooks) {
+    if (!session.accessToken || session.accessToken->isEmpty()) co_return;
+    QCoro::Task<> importing = importLogbookFile(api, *session.accessToken, std::move(hooks));
+    co_await runShowingFailure(std::move(importing));
 }
 
 namespace {

@@ -10,7 +10,6 @@
 #include "shell/sheets/sheetroute.h"
 #include "widgets/navigator/appnavigator.h"
 
-#include <QPointer>
 #include <QUrl>
 #include <memory>
 #include <unicode/dtptngen.h>
@@ -134,9 +133,8 @@ void MediaExportPanelState::schedulePoll() {
 }
 
 QCoro::Task<> MediaExportPanelState::boot() {
-    const Ticket ticket = beginAction();
-    co_await refresh();
-    if (!ticket || !m_startNow) co_return;
+    QCoro::Task<> listing = refresh();
+    if (!co_await whileOpen(std::move(listing)) || !m_startNow) co_return;
     co_await start();
 }
 
@@ -157,17 +155,19 @@ QCoro::Task<std::optional<Instant>> startOrLimit(HttpPelarvindeApi &api, QString
 
 QCoro::Task<> MediaExportPanelState::refresh() {
     if (isClosed() || !m_session.accessToken) co_return;
-    const Ticket ticket = beginAction();
     // A listing that a newer one has overtaken changes nothing.
     std::function<void(MediaExportState)> done = [this](MediaExportState listing) {
         applyListing(std::move(listing));
     };
     QCoro::Task<MediaExportState> listing = m_api->listMediaExports(*m_session.accessToken);
-    const bool listed = co_await load(std::move(listing), std::move(done));
-    if (listed || !ticket || errorText().isEmpty()) co_return;
-    m_loading = false;
-    m_poll.stop();
-    emit changed();
+    // A failed listing shows why, with its retry, and lists no more by itself.
+    RunStyle inPlace;
+    inPlace.afterFailure = [this] {
+        m_loading = false;
+        m_poll.stop();
+        emit changed();
+    };
+    (void)co_await load(std::move(listing), std::move(done), std::move(inPlace));
 }
 
 void MediaExportPanelState::applyListing(MediaExportState listing) {
@@ -183,7 +183,6 @@ QCoro::Task<> MediaExportPanelState::start() {
     if (isClosed() || !m_session.accessToken || m_starting) co_return;
     m_starting = true;
     emit changed();
-    const Ticket ticket = beginAction();
     bool started = false;
     std::function<void(std::optional<Instant>)> done = [this, &started](std::optional<Instant> limit) {
         if (limit)
@@ -192,9 +191,16 @@ QCoro::Task<> MediaExportPanelState::start() {
             started = true;
     };
     QCoro::Task<std::optional<Instant>> starting = startOrLimit(*m_api, *m_session.accessToken);
-    co_await act(std::move(starting), std::move(done));
-    if (started) co_await refresh();
-    if (!ticket) co_return;
+    RunStyle inPlace;
+    inPlace.afterFailure = [this] {
+        m_starting = false;
+        emit changed();
+    };
+    if (!co_await act(std::move(starting), std::move(done), std::move(inPlace))) co_return;
+    if (started) {
+        QCoro::Task<> listing = refresh();
+        if (!co_await whileOpen(std::move(listing))) co_return;
+    }
     m_starting = false;
     emit changed();
 }

@@ -1,6 +1,8 @@
 #include "shell/sheets/sheetroute.h"
 
+#include "api/describefailure.h"
 #include "root/screenstate.h"
+#include "widgets/feedback/snackbars.h"
 
 #include <QColor>
 #include <QPointer>
@@ -24,4 +26,13 @@ QCoro::Task<QVariant> showShellSheet(RouteSpec routeSpec, ScreenState *state) {
     const QVariant answer = co_await showRoute(std::move(routeSpec));
     if (watched) watched->close();
     co_return answer;
+}
+
+QCoro::Task<> runShowingFailure(QCoro::Task<> flow) {
+    const QPointer<AppNavigator> navigator = AppNavigator::current();
+    try {
+        co_await std::move(flow);
+    } catch (...) {
+        if (navigator) showSnackBar(describeFailure(std::current_exception()));
+    }
 }

@@ -13,16 +13,13 @@ Item {
     property color accent: "transparent"
     default property alias content: body.data
 
-    readonly property PhotoFrameState cover: MediaViews.newPhotoFrame(frame)
+    readonly property PhotoFrameState cover: coverPhoto.cover
     readonly property bool hasPhoto: cover.hasPhoto
     readonly property color primaryText: hasPhoto ? "white" : AppTheme.surfaces.textStrong
     readonly property color secondaryText: hasPhoto ? Qt.rgba(1, 1, 1, 0.86) : AppTheme.surfaces.textMuted
     readonly property real cornerRadius: 14
 
     implicitHeight: body.childrenRect.height
-
-    Component.onCompleted: cover.setPhotoUrl(photoUrl)
-    onPhotoUrlChanged: cover.setPhotoUrl(photoUrl)
 
     GlassPanel {
         anchors.fill: parent
@@ -35,20 +32,12 @@ Item {
         radius: frame.cornerRadius
         visible: frame.hasPhoto
 
-        Image {
-            objectName: "logbook-photo-frame-bytes"
+        ServicePhoto {
+            id: coverPhoto
+            objectName: "logbook-photo-frame-photo"
             anchors.fill: parent
-            visible: frame.cover.hasPhoto && !frame.cover.useUrl
-            source: visible ? MediaViews.bytesSource(frame.cover.bytes) : ""
-            fillMode: Image.PreserveAspectCrop
-            asynchronous: true
+            url: frame.photoUrl
             smooth: false
-        }
-        RemotePhoto {
-            objectName: "logbook-photo-frame-remote"
-            anchors.fill: parent
-            visible: frame.cover.useUrl
-            url: frame.cover.useUrl ? frame.photoUrl.trim() : ""
         }
         Rectangle {
             anchors.fill: parent

@@ -164,11 +164,12 @@ PhotoFrameState::PhotoFrameState(QObject *parent)
     connect(this, &ScreenState::errorTextChanged, this, &PhotoFrameState::changed);
 }
 
-void PhotoFrameState::setPhotoUrl(const QString &url) {
+void PhotoFrameState::setPhotoUrl(const QString &url, const QString &variant) {
     const QString trimmed = url.trimmed();
-    if (m_set && trimmed == m_url) return;
+    if (m_set && trimmed == m_url && variant == m_variant) return;
     m_set = true;
     m_url = trimmed;
+    m_variant = variant;
     m_bytes.clear();
     m_useUrl = false;
     const QString mediaId = photoFrameMediaId(trimmed);
@@ -176,7 +177,7 @@ void PhotoFrameState::setPhotoUrl(const QString &url) {
     HttpPelarvindeApi *api = context.api ? context.api() : nullptr;
     const QString token = context.accessToken ? context.accessToken() : QString();
     if (!trimmed.isEmpty() && !mediaId.isEmpty() && api && !token.isEmpty()) {
-        runDetached(fetch(*api, token, mediaId), "a logbook card's photo");
+        runDetached(fetch(*api, token, mediaId), "a service photo");
     } else {
         // The answer for an earlier address is dropped.
         (void)beginLoad();
@@ -187,7 +188,7 @@ void PhotoFrameState::setPhotoUrl(const QString &url) {
 
 QCoro::Task<bool> PhotoFrameState::fetch(HttpPelarvindeApi &api, QString token, QString mediaId) {
     return load<std::optional<QByteArray>>(
-        api.getMediaBytes(std::move(token), std::move(mediaId), QStringLiteral("thumb")),
+        api.getMediaBytes(std::move(token), std::move(mediaId), m_variant),
         [this](std::optional<QByteArray> bytes) {
             if (bytes && !bytes->isEmpty())
                 m_bytes = std::move(*bytes);

@@ -114,9 +114,9 @@ private:
     bool m_started = false;
 };
 
-// A logbook card's cover: the "thumb" picture of a service address through the client,
-// else the address loaded directly. A new address starts over; an answer for an old one
-// is dropped.
+// A picture of a service address through the client (the session goes with it), in the
+// given size ("thumb" for a logbook card's cover), else the address loaded directly. A new
+// address starts over; an answer for an old one is dropped.
 class PhotoFrameState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
@@ -130,7 +130,7 @@ public:
     // A failed fetch falls back to the address itself.
     bool useUrl() const { return m_useUrl || !errorText().isEmpty(); }
     bool hasPhoto() const { return !m_bytes.isEmpty() || useUrl(); }
-    Q_INVOKABLE void setPhotoUrl(const QString &url);
+    Q_INVOKABLE void setPhotoUrl(const QString &url, const QString &variant = QStringLiteral("thumb"));
 
 Q_SIGNALS:
     void changed();
@@ -138,6 +138,7 @@ Q_SIGNALS:
 private:
     [[nodiscard]] QCoro::Task<bool> fetch(HttpPelarvindeApi &api, QString token, QString mediaId);
     QString m_url;
+    QString m_variant;
     bool m_set = false;
     QByteArray m_bytes;
     bool m_useUrl = false;

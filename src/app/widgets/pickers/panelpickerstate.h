@@ -28,10 +28,8 @@ class PanelPickerState : public QObject {
     Q_PROPERTY(bool rowsShown READ rowsShown NOTIFY changed)
     Q_PROPERTY(bool searchShown READ searchShown NOTIFY changed)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY changed)
-    // The rows that pass the search, as maps of id, label, subtitle and index (in the
-    // owner's list).
-    Q_PROPERTY(QVariantList visibleRows READ visibleRows NOTIFY changed)
-    // The same rows as a keyed model for the view: rowId, label, subtitle and rowIndex.
+    // The rows that pass the search, as a keyed model for the view: rowId, label, subtitle
+    // and rowIndex (in the owner's list).
     Q_PROPERTY(KeyedListModel *shownRows READ shownRows CONSTANT)
     Q_PROPERTY(int rowCount READ rowCount NOTIFY changed)
 public:
@@ -55,6 +53,7 @@ public:
     void setSearch(const QString &text);
     int rowCount() const { return int(m_rows.size()); }
     QList<PanelPickerRow> filtered() const;
+    // The same rows as maps of id, label, subtitle and index.
     QVariantList visibleRows() const;
     KeyedListModel *shownRows() const { return m_shownRows; }
 

@@ -7,9 +7,22 @@ import Pelarvinde
 Text {
     id: label
     property string role: "body"
+    // Changes to the role's font: bold, another weight (0 keeps the role's), italic, wider
+    // letters. A `font.bold` or the like of the text's own would replace the role's font as
+    // a whole, and with it the role's size.
+    property bool bold: false
+    property int weight: 0
+    property bool italic: false
+    property real letterSpacing: 0
     readonly property bool mutedRole: role === "muted" || role === "caption"
+    readonly property bool restyled: label.bold || label.weight !== 0 || label.italic || label.letterSpacing !== 0
 
-    font: {
+    font: label.restyled
+          ? Qt.font({ family: label.roleFont.family, pixelSize: label.roleFont.pixelSize,
+                      weight: label.weight !== 0 ? label.weight : label.bold ? Font.Bold : label.roleFont.weight,
+                      italic: label.italic, letterSpacing: label.letterSpacing })
+          : label.roleFont
+    readonly property font roleFont: {
         switch (label.role) {
         case "display": return AppTheme.headlineSmall
         case "title": return AppTheme.titleLarge

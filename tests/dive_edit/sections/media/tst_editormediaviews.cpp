@@ -10,7 +10,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QAbstractItemModelTester>
 #include <QMimeData>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -103,6 +105,38 @@ bool dropFilesOnto(QmlHarness &h, const QString &key, const QList<QUrl> &urls) {
     return drop.isAccepted();
 }
 
+QCoro::Task<std::optional<DiveComputerImport>> importSheetThatFails() {
+    throw std::runtime_error("no navigator to show the sheet on");
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<PlatformFile>> fileDialogThatFails() {
+    throw std::runtime_error("file portal went away");
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<PlatformFile>> notAProfile() {
+    co_return PlatformFile{QStringLiteral("notes.json"), QString(), QByteArray("{\"hello\":1}")};
+}
+
+const QByteArray kShortDump =
+    R"({"format":"pelarvinde.libdc/1","dives":[{"samples":[)"
+    R"({"time_s":0,"depth_m":0},{"time_s":60,"depth_m":10},{"time_s":120,"depth_m":0}]}]})";
+
+QCoro::Task<std::optional<PlatformFile>> aProfileFile() {
+    co_return PlatformFile{
+        QStringLiteral("dive.htm"), QString(),
+        QByteArray("<html><table><tr><th>Time [sec]</th><th>Depth [m]</th></tr>"
+                   "<tr><td>0</td><td>0</td></tr><tr><td>60</td><td>12,5</td></tr></table></html>")};
+}
+
+QCoro::Task<std::optional<DiveComputerImport>> aProfileFromTheComputer() {
+    DiveComputerImport bare;
+    bare.direct = true;
+    bare.dump = kShortDump;
+    co_return bare;
+}
+
 QCoro::Task<> heldPanelUpload(ReplyGate *gate) {
     if (!gate->isOpen()) co_await qCoro(gate, &ReplyGate::opened);
 }
@@ -128,6 +162,7 @@ private Q_SLOTS:
             paths << path;
         }
         f.platform.fileDialogs.nextOpen << paths;
+        QAbstractItemModelTester tester(media.tiles(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QmlHarness h;
         QVERIFY2(
             h.loadData(kMediaView, {{QStringLiteral("section"), QVariant::fromValue<QObject *>(&media)}}),
@@ -150,10 +185,15 @@ private Q_SLOTS:
         h.press(Qt::Key_Right);
         h.press(Qt::Key_Right);
         QCOMPARE(media.heroIndex(), 2);
+        // The tiles that stay keep their delegates: the fourth photo's tile moves up.
+        const QPointer<QQuickItem> fourth = h.find(QStringLiteral("dive-media-pending-3"));
+        QVERIFY(fourth);
         h.press(Qt::Key_Delete);
         QCOMPARE(media.total(), 5);
         QCOMPARE(media.pendingMedia()[2].name, QStringLiteral("shot4.png"));
         h.settle();
+        QVERIFY(fourth);
+        QCOMPARE(h.find(QStringLiteral("dive-media-pending-2")), fourth.data());
         QCOMPARE(h.property(QStringLiteral("dive-add-media"), "enabled").toBool(), true);
         for (const MediaShotVariant &v : kMediaShotVariants) {
             QmlHarness shot(v.size, v.dark);
@@ -289,6 +329,50 @@ private Q_SLOTS:
             shot.settle();
             saveMediaShot(shot, QStringLiteral("dive-sightings-") + v.suffix);
         }
+    }
+
+    // An import that stops says why under the import rows while the dive has no profile
+    // yet, and may be tried again.
+    void anImportThatStopsSaysWhyUnderTheRows_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the computer import cannot open")
+            << "dive-computer-import" << true << l10n::t("errorLoginFailed");
+        QTest::newRow("the file dialog fails") << "dive-profile-file" << true << l10n::t("errorLoginFailed");
+        QTest::newRow("a file that is no profile")
+            << "dive-profile-file" << false << l10n::t("errProfileFile");
+    }
+    void anImportThatStopsSaysWhyUnderTheRows() {
+        QFETCH(QString, button);
+        QFETCH(bool, fails);
+        QFETCH(QString, shown);
+        SheetFixture f;
+        DiveProfileSection profile(servicesOf(f));
+        DiveEditorContext context;
+        context.logLevel = QStringLiteral("professional");
+        profile.setContext(context);
+        profile.openComputerImport = [] { return importSheetThatFails(); };
+        if (fails)
+            profile.pickDumpFile = [] { return fileDialogThatFails(); };
+        else
+            profile.pickDumpFile = [] { return notAProfile(); };
+        QmlHarness h;
+        QVERIFY2(
+            h.loadData(kProfileView, {{QStringLiteral("section"), QVariant::fromValue<QObject *>(&profile)}}),
+            qPrintable(h.error()));
+        QVERIFY(!h.isShown(QStringLiteral("dive-import-message")));
+        QVERIFY(h.click(button));
+        QVERIFY(h.waitForShown(QStringLiteral("dive-import-message")));
+        QCOMPARE(h.text(QStringLiteral("dive-import-message")), shown);
+
+        // Tried again and taken: the profile shows, and no old failure beside it.
+        profile.openComputerImport = [] { return aProfileFromTheComputer(); };
+        profile.pickDumpFile = [] { return aProfileFile(); };
+        QVERIFY(h.click(button));
+        QVERIFY(h.waitForShown(QStringLiteral("dive-profile-chart")));
+        QVERIFY(!h.isShown(QStringLiteral("dive-profile-message")));
+        QVERIFY(!h.isShown(QStringLiteral("dive-import-message")));
     }
 
     void theProfileIsDeletedAfterAConfirmationByKeyboard() {

@@ -146,6 +146,28 @@ private Q_SLOTS:
         QCOMPARE(h.text(QStringLiteral("dive-buddy")), QStringLiteral("Dan"));
     }
 
+    // The buddy hits narrow as the diver types without rebuilding the rows that stay.
+    void buddyHitsKeepTheirRowsWhileTheDiverTypes() {
+        SheetFixture f;
+        f.fake.route("GET", "/buddies", FakeReply::json(200, R"({"items":[{"id":"b1","name":"Dave"},
+            {"id":"b2","name":"Dan"},{"id":"b3","name":"Dana"}]})"));
+        DiveBuddySection buddy(f.editorServices());
+        QAbstractItemModelTester tester(buddy.hitRows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QmlHarness h(QSize(900, 700));
+        QVERIFY2(h.loadData(peopleHost("DiveBuddyPanel", "buddy"), {{"section", QVariant::fromValue(&buddy)}}),
+                 qPrintable(h.error()));
+        QVERIFY(h.type(QStringLiteral("dive-buddy"), QStringLiteral("Da")));
+        f.platform.clock.advanceMs(220);
+        QVERIFY(h.waitForShown(QStringLiteral("dive-buddy-hit-b1")));
+        QQuickItem *dan = h.find(QStringLiteral("dive-buddy-hit-b2"));
+        QVERIFY(dan);
+        QVERIFY(h.type(QStringLiteral("dive-buddy"), QStringLiteral("n")));
+        f.platform.clock.advanceMs(220);
+        QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("dive-buddy-hit-b1")); }));
+        QCOMPARE(h.find(QStringLiteral("dive-buddy-hit-b2")), dan);
+        QCOMPARE(h.text(QStringLiteral("dive-buddy-hit-b3")), QStringLiteral("Dana"));
+    }
+
     void screenshots() {
         if (qEnvironmentVariable("PELARVINDE_SHOTS").isEmpty()) QSKIP("only with PELARVINDE_SHOTS");
         struct Variant {

@@ -87,6 +87,7 @@ Rectangle {
     PelarFlickable {
         id: list
         objectName: "buddy-editor-list"
+        followsFocus: true
         x: AppTheme.spaceL
         y: header.y + header.height + AppTheme.spaceM
         width: page.width - 2 * AppTheme.spaceL
@@ -240,17 +241,17 @@ Rectangle {
                 }
             }
             RowLayout {
-                objectName: "buddy-editor-birthday"
                 Layout.fillWidth: true
-                BuddyEditorField {
-                    key: "buddy-editor-birthday-field"
-                    label: Copy.t("birthday") + " · " + page.state.birthdayLabel
-                    text: page.state.birthdayText
-                    onEdited: text => page.state.birthdayText = text
+                PickerRowTile {
+                    objectName: "buddy-editor-birthday"
+                    Layout.fillWidth: true
+                    label: Copy.t("birthday")
+                    value: page.state.birthdayLabel
+                    onClicked: page.state.pickBirthday()
                 }
                 PelarButton {
                     objectName: "buddy-editor-birthday-clear"
-                    Layout.alignment: Qt.AlignBottom
+                    Layout.alignment: Qt.AlignVCenter
                     visible: page.state.hasBirthday
                     variant: "text"
                     lineIcon: "close"

@@ -16,6 +16,7 @@
 #include "platform/urlopener.h"
 #include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/routeresult.h"
+#include "widgets/pickers/datepickerstate.h"
 
 #include <QPointer>
 
@@ -59,10 +60,7 @@ BuddyEditorState::BuddyEditorState(HttpPelarvindeApi *api, Session session, std:
         m_city = b.city.value_or(QString());
         m_website = b.website.value_or(QString());
         m_sex = b.sex.value_or(QString());
-        if (b.birthday) {
-            m_birthday = b.birthday->toDateTime().date();
-            m_birthdayText = m_birthday->toString(Qt::ISODate);
-        }
+        if (b.birthday) m_birthday = b.birthday->toDateTime().date();
         if (b.avatarBytes) m_portraitBytes = b.avatarBytes;
         const QString stored = b.country.value_or(QString());
         if (const WorldCountry *country = countryFromStored(stored)) {
@@ -140,18 +138,6 @@ QDate BuddyEditorState::birthdayPickerStart(const QDate &today, const std::optio
     return start;
 }
 
-void BuddyEditorState::setBirthdayText(const QString &v) {
-    if (v == m_birthdayText) return;
-    m_birthdayText = v;
-    const QDate day = QDate::fromString(v.trimmed(), Qt::ISODate);
-    const QDate today = QDate::currentDate();
-    if (v.trimmed().isEmpty())
-        m_birthday.reset();
-    else if (day.isValid() && day >= QDate(1920, 1, 1) && day <= today)
-        m_birthday = day;
-    Q_EMIT fieldsChanged();
-}
-
 QString BuddyEditorState::birthdayLabel() const {
     if (!m_birthday) return t("notSpecified");
     return formatDate(QDateTime(*m_birthday, QTime(12, 0)));
@@ -159,7 +145,23 @@ QString BuddyEditorState::birthdayLabel() const {
 
 void BuddyEditorState::clearBirthday() {
     m_birthday.reset();
-    m_birthdayText.clear();
+    Q_EMIT fieldsChanged();
+}
+
+void BuddyEditorState::pickBirthday() { runDetached(pickBirthdayTask(), "a buddy's birthday"); }
+
+QCoro::Task<> BuddyEditorState::pickBirthdayTask() {
+    const Ticket ticket = beginAction();
+    const QDate today = QDate::currentDate();
+    DatePickRequest request;
+    request.first = QDate(1920, 1, 1);
+    request.initial = birthdayPickerStart(today, m_birthday);
+    request.last = today;
+    request.title = t("birthday");
+    request.keyPrefix = QStringLiteral("buddy-editor-birthday");
+    const std::optional<QDate> day = co_await showDatePicker(std::move(request));
+    if (!ticket || !day) co_return;
+    m_birthday = *day;
     Q_EMIT fieldsChanged();
 }
 
@@ -224,10 +226,7 @@ void BuddyEditorState::applyCard(const BuddyCard &card) {
     take(m_website, card.website);
     take(m_cert, card.certification);
     take(m_certNumber, card.certNumber);
-    if (card.birthday) {
-        m_birthday = card.birthday;
-        m_birthdayText = card.birthday->toString(Qt::ISODate);
-    }
+    if (card.birthday) m_birthday = card.birthday;
     if (card.sex && !card.sex->isEmpty()) m_sex = *card.sex;
     const QString country = card.country.value_or(QString()).trimmed();
     if (country.size() == 2) {

@@ -32,7 +32,6 @@ class BuddyEditorState : public ScreenState {
     Q_PROPERTY(QString city READ city WRITE setCity NOTIFY fieldsChanged)
     Q_PROPERTY(QString countryText READ countryText WRITE setCountryText NOTIFY fieldsChanged)
     Q_PROPERTY(QString website READ website WRITE setWebsite NOTIFY fieldsChanged)
-    Q_PROPERTY(QString birthdayText READ birthdayText WRITE setBirthdayText NOTIFY fieldsChanged)
     Q_PROPERTY(QString birthdayLabel READ birthdayLabel NOTIFY fieldsChanged)
     Q_PROPERTY(bool hasBirthday READ hasBirthday NOTIFY fieldsChanged)
     Q_PROPERTY(int sexIndex READ sexIndex WRITE setSexIndex NOTIFY fieldsChanged)
@@ -71,9 +70,6 @@ public:
     void setCountryText(const QString &v);
     QString website() const { return m_website; }
     void setWebsite(const QString &v) { setField(m_website, v); }
-    QString birthdayText() const { return m_birthdayText; }
-    // A typed day (yyyy-mm-dd) within 1920 and today becomes the birthday.
-    void setBirthdayText(const QString &v);
     QString birthdayLabel() const;
     bool hasBirthday() const { return m_birthday.has_value(); }
     int sexIndex() const;
@@ -107,6 +103,8 @@ public:
     Q_INVOKABLE void pickCountry(const QString &code);
     Q_INVOKABLE void pickCertification(const QString &name);
     Q_INVOKABLE void clearBirthday();
+    // A day from 1920 to today becomes the birthday; leaving the picker keeps the old one.
+    Q_INVOKABLE void pickBirthday();
     Q_INVOKABLE void pickPortrait();
     Q_INVOKABLE void importCard();
     Q_INVOKABLE void exportCard();
@@ -132,6 +130,7 @@ private:
     void refreshCountries(const QString &query);
     void refreshCerts(const QString &query);
     [[nodiscard]] QCoro::Task<> pickPortraitTask();
+    [[nodiscard]] QCoro::Task<> pickBirthdayTask();
     [[nodiscard]] QCoro::Task<> importTask();
     [[nodiscard]] QCoro::Task<> exportTask();
     [[nodiscard]] QCoro::Task<> persist();
@@ -141,7 +140,7 @@ private:
     std::optional<QString> m_id;
     std::optional<QString> m_avatarMediaId;
     QString m_name, m_email, m_phone, m_phoneWork, m_cert, m_certNumber, m_agency, m_address, m_city,
-        m_countryText, m_website, m_birthdayText, m_sex;
+        m_countryText, m_website, m_sex;
     std::optional<QString> m_countryCode;
     std::optional<QDate> m_birthday;
     std::optional<QByteArray> m_portraitBytes;

@@ -20,7 +20,16 @@ void tell(const QPointer<AppNavigator> &navigator, const QString &text, const QS
     if (navigator) navigator->snackBars()->showFor(text, SnackBars::plainMs, key);
 }
 
+std::function<QCoro::Task<>(QString)> &joinedGroupOpener() {
+    static std::function<QCoro::Task<>(QString)> opener;
+    return opener;
+}
+
 } // namespace
+
+void setJoinedGroupOpener(std::function<QCoro::Task<>(QString groupId)> opener) {
+    joinedGroupOpener() = std::move(opener);
+}
 
 QCoro::Task<std::optional<JoinAccept>> acceptJoinCode(HttpPelarvindeApi *api, Session session, QString token) {
     const QPointer<AppNavigator> navigator = AppNavigator::current();
@@ -42,6 +51,7 @@ QCoro::Task<std::optional<JoinAccept>> acceptJoinCode(HttpPelarvindeApi *api, Se
         noteGroupsChanged();
         tell(navigator, t("scanJoinedGroup", {{QStringLiteral("name"), answer->groupName.value_or(QString())}}),
              QStringLiteral("scan-joined-group"));
+        if (navigator && session.groups && joinedGroupOpener()) co_await joinedGroupOpener()(*answer->groupId);
         co_return answer;
     }
     tell(navigator, t("buddyScanLinked", {{QStringLiteral("name"), answer->peerDisplayName}}),

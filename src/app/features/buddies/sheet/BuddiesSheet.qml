@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Pelarvinde
 
 // The buddies sheet: link requests, linked buddies and the join-code actions on its
-// first tab, the shares with linked buddies on its second.
+// first tab, the shares with linked buddies on its second, the diver's groups on a third
+// when the account has groups.
 Rectangle {
     id: sheet
     objectName: "buddies-sheet"
@@ -67,6 +68,14 @@ Rectangle {
                 selected: sheet.state.tab === 2
                 onTapped: sheet.state.tab = 2
             }
+            SatelliteChip {
+                objectName: "buddies-tab-groups"
+                visible: sheet.state.showsGroups
+                label: Copy.t("groupsTab")
+                iconName: "groups"
+                selected: sheet.state.tab === 3
+                onTapped: sheet.state.tab = 3
+            }
         }
         PelarText {
             objectName: "buddies-error"
@@ -102,7 +111,8 @@ Rectangle {
         height: sheet.height - y - AppTheme.spaceL
         visible: sheet.state.hasContent || !sheet.state.busy
         contentWidth: width
-        contentHeight: chatTab.visible ? chatTab.implicitHeight : shareTab.implicitHeight
+        contentHeight: chatTab.visible ? chatTab.implicitHeight
+                     : groupsTab.visible ? groupsTab.implicitHeight : shareTab.implicitHeight
 
         BuddiesChatTab {
             id: chatTab
@@ -115,6 +125,13 @@ Rectangle {
             width: list.width - AppTheme.scrollBarThickness - AppTheme.spaceXs
             visible: sheet.state.tab === 2
             state: sheet.state
+        }
+        GroupsTab {
+            id: groupsTab
+            objectName: "buddies-groups-tab"
+            width: list.width - AppTheme.scrollBarThickness - AppTheme.spaceXs
+            visible: sheet.state.tab === 3
+            tab: sheet.state.groups
         }
     }
 }

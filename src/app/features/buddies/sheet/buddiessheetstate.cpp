@@ -50,6 +50,7 @@ struct BuddiesSheetState::Loaded {
     QList<ShareBuddyGroup> shares;
     QList<DiveListItem> dives;
     QList<UserSite> sites;
+    QList<GroupCard> groups;
 };
 
 BuddiesSheetState::BuddiesSheetState(HttpPelarvindeApi *api, Session session, int initialTab,
@@ -58,14 +59,17 @@ BuddiesSheetState::BuddiesSheetState(HttpPelarvindeApi *api, Session session, in
     , m_api(api)
     , m_session(std::move(session))
     , m_hooks(std::move(hooks))
-    , m_tab(std::clamp(initialTab, 1, 2))
+    , m_tab(std::clamp(initialTab, 1, m_session.groups ? 3 : 2))
     , m_inbound(new KeyedListModel("key", rowRoles(), this))
     , m_chats(new KeyedListModel("key", rowRoles(), this))
     , m_grantees(new KeyedListModel("key", rowRoles(), this))
     , m_shareDives(new KeyedListModel("key", rowRoles(), this))
     , m_shareSites(new KeyedListModel("key", rowRoles(), this))
-    , m_shared(new KeyedListModel("key", rowRoles(), this)) {
+    , m_shared(new KeyedListModel("key", rowRoles(), this))
+    , m_groupsTab(new GroupsTabState(api, [session = m_session] { return session; }, m_hooks.groups, false, this)) {
     setFailureKey("errBuddyLink");
+    m_groupsTab->setReload([this] { return reload(); });
+    connect(this, &ScreenState::busyChanged, m_groupsTab, [this] { m_groupsTab->setHolderBusy(busy()); });
     // Groups changed elsewhere: a sheet at rest reloads.
     connect(&groupsRevision(), &RevisionCounter::changed, this, [this] {
         if (!isClosed() && !busy()) refresh();
@@ -75,7 +79,7 @@ BuddiesSheetState::BuddiesSheetState(HttpPelarvindeApi *api, Session session, in
 BuddiesSheetState::~BuddiesSheetState() = default;
 
 void BuddiesSheetState::setTab(int tab) {
-    const int clamped = std::clamp(tab, 1, 2);
+    const int clamped = std::clamp(tab, 1, lastTab());
     if (clamped == m_tab) return;
     m_tab = clamped;
     Q_EMIT tabChanged();
@@ -108,6 +112,15 @@ std::function<QCoro::Task<>(BuddyChatOpening)> &chatOpener() {
 void setBuddyChatOpener(std::function<QCoro::Task<>(BuddyChatOpening)> opener) {
     chatOpener() = std::move(opener);
 }
+
+namespace {
+GroupsTabScreens &sheetGroupScreens() {
+    static GroupsTabScreens screens;
+    return screens;
+}
+} // namespace
+
+void setBuddiesGroupScreens(GroupsTabScreens screens) { sheetGroupScreens() = std::move(screens); }
 
 bool BuddiesSheetState::opensChats() const {
     return bool(chatOpener());
@@ -230,10 +243,13 @@ void BuddiesSheetState::apply(const Loaded &loaded) {
     m_sites = loaded.sites;
     m_loadedOnce = true;
     rebuild();
+    m_groupsTab->setLinks(accepted());
+    m_groupsTab->setGroups(loaded.groups);
 }
 
 QCoro::Task<BuddiesSheetState::Loaded> BuddiesSheetState::fetch(QPointer<BuddiesSheetState> self,
-                                                                HttpPelarvindeApi *api, QString token) {
+                                                                HttpPelarvindeApi *api, QString token,
+                                                                bool withGroups) {
     QList<BuddyLinkItem> links = co_await api->listBuddyLinks(token);
     // The requests and the linked buddies show before the rest arrives.
     if (self && !self->isClosed()) self->applyLinks(std::move(links));
@@ -244,13 +260,21 @@ QCoro::Task<BuddiesSheetState::Loaded> BuddiesSheetState::fetch(QPointer<Buddies
     query.limit = 100;
     loaded.dives = (co_await api->listDives(token, query)).items;
     loaded.sites = co_await api->listMySites(token);
+    // Groups that do not load leave the groups tab empty, without a word.
+    if (withGroups) {
+        try {
+            loaded.groups = (co_await api->listMyGroups(token)).items;
+        } catch (...) {
+            loaded.groups.clear();
+        }
+    }
     co_return loaded;
 }
 
 QCoro::Task<> BuddiesSheetState::reload() {
     if (!m_api || !m_session.accessToken || m_session.accessToken->isEmpty()) co_return;
     const QString token = *m_session.accessToken;
-    QCoro::Task<Loaded> fetching = fetch(QPointer<BuddiesSheetState>(this), m_api, token);
+    QCoro::Task<Loaded> fetching = fetch(QPointer<BuddiesSheetState>(this), m_api, token, m_session.groups);
     std::function<void(Loaded)> take = [this](Loaded loaded) {
         apply(loaded);
         // A load that went through clears a failure shown before.
@@ -372,6 +396,8 @@ QCoro::Task<> showBuddiesSheet(HttpPelarvindeApi *api, Session session, int init
     hooks.scanCode = [api, session]() -> QCoro::Task<bool> { return scanCodeAccepted(api, session); };
     hooks.showQr = [api, session] { return showJoinQrSheet(api, session); };
     hooks.acceptInvite = [api, session](QString linkId) { return acceptBuddyInvite(api, session, linkId); };
+    hooks.groups = sheetGroupScreens();
+    hooks.groups.scanCode = hooks.scanCode;
     auto *state = new BuddiesSheetState(api, session, initialTab, std::move(hooks));
     const QPointer<BuddiesSheetState> watched(state);
     RouteSpec routeSpec = buddySheetRoute(QStringLiteral("BuddiesSheet"), QStringLiteral("buddies-route"), state);

@@ -8,6 +8,7 @@
 #include "api/records/siterecords.h"
 #include "root/keyedlistmodel.h"
 #include "root/screenstate.h"
+#include "widgets/groups/groupstabstate.h"
 
 #include <QPointer>
 
@@ -26,6 +27,8 @@ struct BuddiesSheetHooks {
     std::function<QCoro::Task<>()> showQr;
     // Accepting an inbound link request and the merge walk that follows.
     std::function<QCoro::Task<>(QString linkId)> acceptInvite;
+    // What the groups tab opens.
+    GroupsTabScreens groups;
 };
 
 // Whom a chat row of the sheet opens the chat with.
@@ -37,9 +40,13 @@ struct BuddyChatOpening {
 };
 // The chat screen, installed by the shell; without one the chat rows open nothing.
 void setBuddyChatOpener(std::function<QCoro::Task<>(BuddyChatOpening)> opener);
+// The group screens of the groups tab, installed by the shell; without them the tab opens
+// none.
+void setBuddiesGroupScreens(GroupsTabScreens screens);
 
 // The buddies sheet: link requests, the linked buddies and the two ways to link by join
-// code on its first tab; on its second what the diver shares with linked buddies.
+// code on its first tab; on its second what the diver shares with linked buddies; on its
+// third, with the session's groups, the diver's groups.
 class BuddiesSheetState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
@@ -53,6 +60,8 @@ class BuddiesSheetState : public ScreenState {
     Q_PROPERTY(bool chatEmpty READ chatEmpty NOTIFY listsChanged)
     Q_PROPERTY(bool offersSites READ offersSites NOTIFY listsChanged)
     Q_PROPERTY(bool opensChats READ opensChats CONSTANT)
+    Q_PROPERTY(bool showsGroups READ showsGroups CONSTANT)
+    Q_PROPERTY(GroupsTabState *groups READ groups CONSTANT)
     Q_PROPERTY(KeyedListModel *inbound READ inbound CONSTANT)
     Q_PROPERTY(KeyedListModel *chats READ chats CONSTANT)
     Q_PROPERTY(KeyedListModel *grantees READ grantees CONSTANT)
@@ -71,6 +80,8 @@ public:
     void setTab(int tab);
     const QString &notice() const { return m_notice; }
     bool canShowQr() const { return m_session.emailVerified; }
+    bool showsGroups() const { return m_session.groups; }
+    GroupsTabState *groups() const { return m_groupsTab; }
     bool loadedOnce() const { return m_loadedOnce; }
     // Links or shares to show: a load running then keeps them in view.
     bool hasContent() const { return !m_links.isEmpty() || !m_shares.isEmpty(); }
@@ -87,7 +98,8 @@ public:
     const QStringList &selectedDives() const { return m_selectedDives; }
     const QStringList &selectedSites() const { return m_selectedSites; }
 
-    // The sheet's load, in order: links (shown at once), chats, shares, dives, sites.
+    // The sheet's load, in order: links (shown at once), chats, shares, dives, sites and,
+    // with the session's groups, the groups.
     [[nodiscard]] QCoro::Task<> reload();
     Q_INVOKABLE void refresh();
 
@@ -122,6 +134,7 @@ private:
     struct Loaded;
     void retranslate() override { rebuild(); }
     void setNotice(const QString &text);
+    int lastTab() const { return m_session.groups ? 3 : 2; }
     void applyLinks(QList<BuddyLinkItem> links);
     void apply(const Loaded &loaded);
     void rebuild();
@@ -129,7 +142,7 @@ private:
     [[nodiscard]] QCoro::Task<> scanThenReload();
     [[nodiscard]] QCoro::Task<> showQrSheet();
     [[nodiscard]] static QCoro::Task<Loaded> fetch(QPointer<BuddiesSheetState> self, HttpPelarvindeApi *api,
-                                                   QString token);
+                                                   QString token, bool withGroups);
     [[nodiscard]] QCoro::Task<> shareWrite(QStringList dives, QStringList grantees, bool all, QStringList sites);
     QList<BuddyLinkItem> accepted() const;
 
@@ -153,6 +166,7 @@ private:
     KeyedListModel *m_shareDives;
     KeyedListModel *m_shareSites;
     KeyedListModel *m_shared;
+    GroupsTabState *m_groupsTab;
 };
 
 // Opens the buddies sheet on the current navigator; completes when it closes.

@@ -66,8 +66,7 @@ FocusScope {
                         Layout.preferredWidth: 0
                         label: Copy.t("tripStartedOn")
                         value: sheet.state.startText
-                        onClicked: startPicker.openAt(sheet.state.startPickerDay, sheet.state.firstPickableDay,
-                                                      sheet.state.lastPickableDay)
+                        onClicked: sheet.state.openStartPicker()
                     }
                     TripDateTile {
                         id: endTile
@@ -76,8 +75,7 @@ FocusScope {
                         Layout.preferredWidth: 0
                         label: Copy.t("tripEndedOn")
                         value: sheet.state.endText
-                        onClicked: endPicker.openAt(sheet.state.endPickerDay, sheet.state.firstPickableDay,
-                                                    sheet.state.lastPickableDay)
+                        onClicked: sheet.state.openEndPicker()
                     }
                 }
                 CatalogFlagRow {
@@ -110,19 +108,5 @@ FocusScope {
                 }
             }
         }
-    }
-    DayPickerPopup {
-        id: startPicker
-        objectName: "trip-editor-start-picker"
-        title: Copy.t("tripStartedOn")
-        onPicked: isoDay => sheet.state.pickStart(isoDay)
-        onClosed: startTile.forceActiveFocus()
-    }
-    DayPickerPopup {
-        id: endPicker
-        objectName: "trip-editor-end-picker"
-        title: Copy.t("tripEndedOn")
-        onPicked: isoDay => sheet.state.pickEnd(isoDay)
-        onClosed: endTile.forceActiveFocus()
     }
 }

@@ -2,6 +2,9 @@
 
 #include "api/catalogwrites.h"
 #include "data/dateformat.h"
+#include "l10n/uicopy.h"
+#include "platform/detached.h"
+#include "widgets/pickers/datepickerstate.h"
 
 #include <algorithm>
 
@@ -30,10 +33,6 @@ QString tripEditorDayText(const std::optional<QDate> &day) {
     return formatDate(QDateTime(*day, QTime(12, 0), Qt::LocalTime));
 }
 
-QString tripEditorPickerDay(const std::optional<QDate> &day) {
-    return (day ? *day : QDate::currentDate()).toString(Qt::ISODate);
-}
-
 } // namespace
 
 TripEditorPageState::TripEditorPageState(HttpPelarvindeApi *api, Session session,
@@ -51,8 +50,6 @@ QString TripEditorPageState::frameKey() const {
 
 QString TripEditorPageState::startText() const { return tripEditorDayText(m_start); }
 QString TripEditorPageState::endText() const { return tripEditorDayText(m_end); }
-QString TripEditorPageState::startPickerDay() const { return tripEditorPickerDay(m_start); }
-QString TripEditorPageState::endPickerDay() const { return tripEditorPickerDay(m_end); }
 
 void TripEditorPageState::pickStart(const QString &isoDay) {
     const auto day = tripEditorPickable(isoDay);
@@ -68,6 +65,26 @@ void TripEditorPageState::pickEnd(const QString &isoDay) {
     m_end = day;
     if (m_start && *m_start > *day) m_start = day;
     Q_EMIT daysChanged();
+}
+
+void TripEditorPageState::openStartPicker() { runDetached(pickDay(false), "a trip's first day"); }
+
+void TripEditorPageState::openEndPicker() { runDetached(pickDay(true), "a trip's last day"); }
+
+QCoro::Task<> TripEditorPageState::pickDay(bool end) {
+    const Ticket ticket = beginAction();
+    DatePickRequest request;
+    request.first = QDate(1970, 1, 1);
+    request.initial = (end ? m_end : m_start).value_or(QDate::currentDate());
+    request.last = QDate(2100, 1, 1);
+    request.title = l10n::t(end ? "tripEndedOn" : "tripStartedOn");
+    request.keyPrefix = end ? QStringLiteral("trip-editor-end-picker") : QStringLiteral("trip-editor-start-picker");
+    const std::optional<QDate> day = co_await showDatePicker(std::move(request));
+    if (!ticket || !day) co_return;
+    if (end)
+        pickEnd(day->toString(Qt::ISODate));
+    else
+        pickStart(day->toString(Qt::ISODate));
 }
 
 double TripEditorPageState::sheetMaxWidth(double windowWidth) {

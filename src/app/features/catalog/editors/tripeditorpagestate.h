@@ -17,11 +17,6 @@ class TripEditorPageState : public CatalogGroupEditorState {
     // The days as the locale writes them ("Mar 10, 2024"), "—" when not set.
     Q_PROPERTY(QString startText READ startText NOTIFY daysChanged)
     Q_PROPERTY(QString endText READ endText NOTIFY daysChanged)
-    // The days the pickers open on ("yyyy-MM-dd"): the day, else today.
-    Q_PROPERTY(QString startPickerDay READ startPickerDay NOTIFY daysChanged)
-    Q_PROPERTY(QString endPickerDay READ endPickerDay NOTIFY daysChanged)
-    Q_PROPERTY(QString firstPickableDay READ firstPickableDay CONSTANT)
-    Q_PROPERTY(QString lastPickableDay READ lastPickableDay CONSTANT)
 public:
     TripEditorPageState(HttpPelarvindeApi *api, Session session, std::optional<CatalogGroup> existing,
                         QObject *parent = nullptr);
@@ -31,14 +26,13 @@ public:
     std::optional<QDate> endDay() const { return m_end; }
     QString startText() const;
     QString endText() const;
-    QString startPickerDay() const;
-    QString endPickerDay() const;
-    static QString firstPickableDay() { return QStringLiteral("1970-01-01"); }
-    static QString lastPickableDay() { return QStringLiteral("2100-01-01"); }
 
     // A day picked ("yyyy-MM-dd"); anything else changes nothing.
     Q_INVOKABLE void pickStart(const QString &isoDay);
     Q_INVOKABLE void pickEnd(const QString &isoDay);
+    // The date picker from 1970 to 2100, on the day or else today.
+    Q_INVOKABLE void openStartPicker();
+    Q_INVOKABLE void openEndPicker();
 
     // The sheet's width in a window this wide: 70 % (at least 280) from 720 on, else all.
     static double sheetMaxWidth(double windowWidth);
@@ -52,6 +46,8 @@ protected:
     void retranslate() override { Q_EMIT daysChanged(); }
 
 private:
+    [[nodiscard]] QCoro::Task<> pickDay(bool end);
+
     std::optional<QDate> m_start;
     std::optional<QDate> m_end;
 };

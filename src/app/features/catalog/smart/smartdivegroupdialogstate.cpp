@@ -95,26 +95,8 @@ QCoro::Task<> SmartDiveGroupDialogState::writeGroups(QString token, QList<DiveCl
         const QStringList diveIds = idsOf(cluster.dives);
         const QString name = smartClusterName(cluster);
         if (trips && !progressFor(cluster).assigned) {
-            if (!progressFor(cluster).tripId) {
-                NewCatalogGroup group;
-                group.kind = QStringLiteral("trip");
-                group.name = name;
-                const SmartTripDays days = smartClusterTripDays(cluster);
-                group.startedOn = days.startedOn;
-                group.endedOn = days.endedOn;
-                const CatalogGroup trip = co_await api->createCatalogGroup(token, group);
-                if (!ticket) co_return;
-                markWrote();
-                m_applied.addCreatedTrip(trip.id);
-                progressFor(cluster).tripId = trip.id;
-            }
-            const QString tripId = *progressFor(cluster).tripId;
-            (void)co_await api->assignDivesToTrip(token, tripId, diveIds);
+            co_await writeClusterTrip(token, cluster, name);
             if (!ticket) co_return;
-            noteTripLinks(diveIds);
-            m_applied.addTripDives(tripId, diveIds, true);
-            progressFor(cluster).assigned = true;
-            ++m_count;
         }
         if (categories) {
             if (!progressFor(cluster).categoryId) {

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QMap>
 #include <algorithm>
+#include <ctime>
+#include <vector>
 
 namespace {
 
@@ -28,11 +30,71 @@ QString smartDayText(const Instant &instant) { return formatDate(instant.toLocal
 
 } // namespace
 
+namespace {
+
+// A free dive by its place in the list handed in, with its start and its local day.
+struct SmartFreeDive {
+    qint64 at = 0;
+    qsizetype index = 0;
+    qint64 day = 0;
+};
+
+// The free dives, earliest first (ties in the order handed in). The big records stay where
+// they are: only these keys move while sorting.
+std::vector<SmartFreeDive> smartFreeDives(const QList<DiveListItem> &dives) {
+    std::vector<SmartFreeDive> free;
+    free.reserve(size_t(dives.size()));
+    for (qsizetype i = 0; i < dives.size(); ++i)
+        if (smartIsFree(dives[i])) free.push_back({dives[i].startedAt.micros(), i, 0});
+    std::stable_sort(free.begin(), free.end(),
+                     [](const SmartFreeDive &a, const SmartFreeDive &b) { return a.at < b.at; });
+    return free;
+}
+
+// Each dive's local day once: comparing day numbers is calendarGapDays of local starts.
+// Qt's local time is the C library's, which Qt has look at the zone again before every
+// conversion, a file system call per dive; here the zone is read once for the whole list.
+void smartNoteDays(const QList<DiveListItem> &dives, std::vector<SmartFreeDive> &free) {
+    tzset();
+    for (SmartFreeDive &dive : free) {
+        const qint64 ms = dives[dive.index].startedAt.msecs();
+        // Whole seconds, rounded down also before 1970.
+        const time_t seconds = time_t(ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000));
+        tm parts{};
+        if (localtime_r(&seconds, &parts))
+            dive.day = QDate(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday).toJulianDay();
+        else
+            dive.day = smartLocalDate(dives[dive.index].startedAt).toJulianDay();
+    }
+}
+
+// The clusters of a run of free dives in start order; lone dives are dropped.
+void smartSplitRun(const QList<DiveListItem> &dives, const std::vector<SmartFreeDive> &run, int gapDays,
+                   const std::optional<QString> &countryCode, QList<DiveCluster> &out) {
+    size_t first = 0;
+    const auto close = [&](size_t end) {
+        if (end - first < 2) return;
+        DiveCluster cluster;
+        cluster.countryCode = countryCode;
+        cluster.dives.reserve(qsizetype(end - first));
+        for (size_t i = first; i < end; ++i) cluster.dives << dives[run[i].index];
+        out << std::move(cluster);
+    };
+    for (size_t i = 1; i < run.size(); ++i)
+        if (run[i].day - run[i - 1].day > gapDays) {
+            close(i);
+            first = i;
+        }
+    close(run.size());
+}
+
+} // namespace
+
 QList<DiveListItem> unassignedLiveDives(const QList<DiveListItem> &dives) {
     QList<DiveListItem> free;
-    for (const DiveListItem &dive : dives)
-        if (smartIsFree(dive)) free << dive;
-    smartSortByStart(free);
+    const std::vector<SmartFreeDive> order = smartFreeDives(dives);
+    free.reserve(qsizetype(order.size()));
+    for (const SmartFreeDive &dive : order) free << dives[dive.index];
     return free;
 }
 
@@ -42,43 +104,35 @@ int calendarGapDays(const Instant &first, const Instant &second) {
 
 QList<DiveCluster> smartGapSplit(const QList<DiveListItem> &sorted, int gapDays,
                                  const std::optional<QString> &countryCode) {
+    std::vector<SmartFreeDive> run;
+    run.reserve(size_t(sorted.size()));
+    for (qsizetype i = 0; i < sorted.size(); ++i) run.push_back({sorted[i].startedAt.micros(), i, 0});
+    smartNoteDays(sorted, run);
     QList<DiveCluster> clusters;
-    if (sorted.isEmpty()) return clusters;
-    DiveCluster current;
-    current.countryCode = countryCode;
-    current.dives << sorted.first();
-    // Each dive's local day once: comparing day numbers is calendarGapDays of local starts.
-    qint64 lastDay = smartLocalDate(sorted.first().startedAt).toJulianDay();
-    const auto close = [&clusters](DiveCluster &cluster) {
-        if (cluster.dives.size() >= 2) clusters << cluster;
-        cluster.dives.clear();
-    };
-    for (qsizetype i = 1; i < sorted.size(); ++i) {
-        const DiveListItem &dive = sorted[i];
-        const qint64 day = smartLocalDate(dive.startedAt).toJulianDay();
-        if (day - lastDay > gapDays) close(current);
-        current.dives << dive;
-        lastDay = day;
-    }
-    close(current);
+    smartSplitRun(sorted, run, gapDays, countryCode, clusters);
     return clusters;
 }
 
 QList<DiveCluster> clusterUnassignedByGap(const QList<DiveListItem> &dives, int gapDays) {
-    return smartGapSplit(unassignedLiveDives(dives), gapDays);
+    std::vector<SmartFreeDive> free = smartFreeDives(dives);
+    smartNoteDays(dives, free);
+    QList<DiveCluster> clusters;
+    smartSplitRun(dives, free, gapDays, std::nullopt, clusters);
+    return clusters;
 }
 
 QList<DiveCluster> clusterUnassignedByCountryAndGap(const QList<DiveListItem> &dives, int gapDays) {
-    // A sorted map: the codes come out in ascending order.
-    QMap<QString, QList<DiveListItem>> byCountry;
-    for (const DiveListItem &dive : unassignedLiveDives(dives)) {
-        const QString code = dive.siteCountryCode.value_or(QString()).trimmed().toUpper();
-        if (code.size() == 2) byCountry[code] << dive;
+    // A sorted map: the codes come out in ascending order, each with its dives in start
+    // order as they came from the sorted list.
+    QMap<QString, std::vector<SmartFreeDive>> byCountry;
+    for (const SmartFreeDive &dive : smartFreeDives(dives)) {
+        const QString code = dives[dive.index].siteCountryCode.value_or(QString()).trimmed().toUpper();
+        if (code.size() == 2) byCountry[code].push_back(dive);
     }
     QList<DiveCluster> clusters;
     for (auto it = byCountry.begin(); it != byCountry.end(); ++it) {
-        smartSortByStart(it.value());
-        clusters << smartGapSplit(it.value(), gapDays, it.key());
+        smartNoteDays(dives, it.value());
+        smartSplitRun(dives, it.value(), gapDays, it.key(), clusters);
     }
     std::stable_sort(clusters.begin(), clusters.end(), [](const DiveCluster &a, const DiveCluster &b) {
         return a.dives.first().startedAt.micros() < b.dives.first().startedAt.micros();

@@ -1,5 +1,6 @@
 #include "features/catalog/smart/smartgroupingstate.h"
 
+#include "api/catalogwrites.h"
 #include "api/httppelarvindeapi.h"
 #include "l10n/uicopy.h"
 #include "offline/detailmemorycache.h"
@@ -120,6 +121,32 @@ SmartGroupingState::Progress &SmartGroupingState::progressFor(const DiveCluster 
 void SmartGroupingState::finishCluster(const QStringList &diveIds) {
     for (const QString &id : diveIds) m_written.insert(id);
     m_progress.reset();
+}
+
+QCoro::Task<> SmartGroupingState::writeClusterTrip(QString token, DiveCluster cluster, QString name) {
+    const Ticket ticket = beginAction();
+    HttpPelarvindeApi *api = m_services.api;
+    const QStringList diveIds = idsOf(cluster.dives);
+    if (!progressFor(cluster).tripId) {
+        NewCatalogGroup group;
+        group.kind = QStringLiteral("trip");
+        group.name = name;
+        const SmartTripDays days = smartClusterTripDays(cluster);
+        group.startedOn = days.startedOn;
+        group.endedOn = days.endedOn;
+        const CatalogGroup trip = co_await api->createCatalogGroup(token, group);
+        if (!ticket) co_return;
+        markWrote();
+        m_applied.addCreatedTrip(trip.id);
+        progressFor(cluster).tripId = trip.id;
+    }
+    const QString tripId = *progressFor(cluster).tripId;
+    (void)co_await api->assignDivesToTrip(token, tripId, diveIds);
+    if (!ticket) co_return;
+    noteTripLinks(diveIds);
+    m_applied.addTripDives(tripId, diveIds, true);
+    progressFor(cluster).assigned = true;
+    ++m_count;
 }
 
 void SmartGroupingState::noteTripLinks(const QStringList &diveIds) {

@@ -115,6 +115,9 @@ protected:
     };
     Progress &progressFor(const DiveCluster &cluster);
     void finishCluster(const QStringList &diveIds);
+    // The cluster's new trip, made unless an earlier attempt made it, then its dives moved
+    // in; counts one group.
+    [[nodiscard]] QCoro::Task<> writeClusterTrip(QString token, DiveCluster cluster, QString name);
     void noteTripLinks(const QStringList &diveIds);
     void markWrote();
     // Runs the writes as the dialog's action; on success the result snack bar and the close.

@@ -1,6 +1,5 @@
 #include "features/catalog/smart/smarttripdialogstate.h"
 
-#include "api/catalogwrites.h"
 #include "api/httppelarvindeapi.h"
 #include "data/dateformat.h"
 #include "l10n/uicopy.h"
@@ -178,30 +177,12 @@ QCoro::Task<> SmartTripDialogState::writeCountryAssign(QString token) {
 QCoro::Task<> SmartTripDialogState::writeNewTrips(QString token) {
     const Ticket ticket = beginAction();
     const QList<DiveCluster> shown = clusters();
-    HttpPelarvindeApi *api = m_services.api;
     for (const int position : selectedPositions()) {
         const DiveCluster cluster = shown.value(position);
         if (cluster.dives.isEmpty()) continue;
-        const QStringList diveIds = idsOf(cluster.dives);
-        if (!progressFor(cluster).tripId) {
-            NewCatalogGroup group;
-            group.kind = QStringLiteral("trip");
-            group.name = smartClusterName(cluster);
-            const SmartTripDays days = smartClusterTripDays(cluster);
-            group.startedOn = days.startedOn;
-            group.endedOn = days.endedOn;
-            const CatalogGroup trip = co_await api->createCatalogGroup(token, group);
-            if (!ticket) co_return;
-            markWrote();
-            m_applied.addCreatedTrip(trip.id);
-            progressFor(cluster).tripId = trip.id;
-        }
-        const QString tripId = *progressFor(cluster).tripId;
-        (void)co_await api->assignDivesToTrip(token, tripId, diveIds);
+        const QString name = smartClusterName(cluster);
+        co_await writeClusterTrip(token, cluster, name);
         if (!ticket) co_return;
-        noteTripLinks(diveIds);
-        m_applied.addTripDives(tripId, diveIds, true);
-        ++m_count;
-        finishCluster(diveIds);
+        finishCluster(idsOf(cluster.dives));
     }
 }

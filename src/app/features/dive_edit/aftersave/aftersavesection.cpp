@@ -1,6 +1,5 @@
 #include "features/dive_edit/aftersave/aftersavesection.h"
 
-#include "api/describefailure.h"
 #include "api/errortexts.h"
 #include "api/httppelarvindeapi.h"
 #include "features/dive_edit/aftersave/adoptinvitestate.h"
@@ -18,6 +17,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QScopeGuard>
 #include <memory>
 #include <optional>
 
@@ -80,9 +80,9 @@ DiveAfterSaveSection::DiveAfterSaveSection(DiveEditorServices services, DiveBudd
     m_hooks.pickShareTargets = pickBuddyShareTargets;
     if (signing) {
         // A signing request for a buddy new on the dive offers the invitation too.
-        QPointer<DiveAfterSaveSection> self(this);
+        QPointer<DiveAfterSaveSection> prompts(this);
         signing->setInviteAdopt(
-            [self](QString diveId, QStringList ids) { return inviteFromRequest(self, diveId, ids); });
+            [prompts](QString diveId, QStringList ids) { return inviteFromRequest(prompts, diveId, ids); });
     }
 }
 
@@ -113,7 +113,6 @@ QCoro::Task<std::optional<QString>> DiveAfterSaveSection::afterWrite(DiveEditorC
         m_existedBeforeSave || !context.isNew || m_savedOnce || (m_signing && m_signing->savedForRequest());
     m_existedBeforeSave = false;
     m_savedOnce = true;
-    QPointer<DiveAfterSaveSection> self(this);
 
     QSet<QString> *offered = m_signing ? m_signing->adoptOffered() : &m_ownOffered;
     const QSet<QString> stored = m_party ? m_party->storedPartyIds() : QSet<QString>();
@@ -128,8 +127,9 @@ QCoro::Task<std::optional<QString>> DiveAfterSaveSection::afterWrite(DiveEditorC
         for (const PartySlot *partySlot : m_party->partySlots())
             if (partySlot->role == QLatin1String("buddy")) addCandidate(partySlot->buddyId);
     if (!inviteCandidates.isEmpty()) {
-        co_await maybeInviteAdopt(diveId, inviteCandidates);
-        if (!self) co_return std::nullopt;
+        QCoro::Task<bool> inviting = maybeInviteAdopt(diveId, inviteCandidates);
+        const std::optional<bool> invited = co_await whileOpen(std::move(inviting));
+        if (!invited) co_return std::nullopt;
     }
 
     QList<SignCandidate> signCandidates;
@@ -146,8 +146,8 @@ QCoro::Task<std::optional<QString>> DiveAfterSaveSection::afterWrite(DiveEditorC
                 signCandidates << SignCandidate{*partySlot->buddyId,
                                                 typed.isEmpty() ? partySlot->label : typed, partySlot->role};
             }
-    co_await maybeAskToSign(diveId, signCandidates);
-    if (!self) co_return std::nullopt;
+    QCoro::Task<> asking = maybeAskToSign(diveId, signCandidates);
+    if (!co_await whileOpen(std::move(asking))) co_return std::nullopt;
 
     if (!existedBefore && m_buddy && m_buddy->hasLinkedBuddies()) co_await maybeSendToBuddies(diveId);
     co_return std::nullopt;
@@ -156,49 +156,54 @@ QCoro::Task<std::optional<QString>> DiveAfterSaveSection::afterWrite(DiveEditorC
 QCoro::Task<bool> DiveAfterSaveSection::maybeInviteAdopt(QString diveId, QStringList candidates) {
     const auto accessToken = token();
     if (!accessToken || !m_services.api) co_return false;
-    QPointer<DiveAfterSaveSection> self(this);
-    HttpPelarvindeApi *api = m_services.api;
-    try {
-        const QList<BuddyFiche> fiches = co_await api->listBuddyFiches(*accessToken, false);
-        if (!self) co_return false;
-        QList<AdoptInviteDialogState::Buddy> chosen;
-        for (const BuddyFiche &fiche : fiches)
-            if (candidates.contains(fiche.id) && fiche.linkedUserId &&
-                !fiche.linkedUserId->trimmed().isEmpty())
-                chosen << AdoptInviteDialogState::Buddy{fiche.id, fiche.name};
-        if (chosen.isEmpty()) co_return false;
-        const QList<DiveAdoptInvite> sent = co_await refreshSentAdopts(diveId);
-        if (!self) co_return false;
-        QSet<QString> *offered = m_signing ? m_signing->adoptOffered() : &m_ownOffered;
-        for (const auto &buddy : chosen)
-            offered->insert(buddy.first);
+    bool shown = false;
+    QCoro::Task<bool> inviting = inviteAdopt(*accessToken, diveId, candidates);
+    std::function<void(bool)> keep = [&shown](bool dialog) { shown = dialog; };
+    RunStyle toSnackBar{false, nullptr, [this](const QString &text) { Q_EMIT snack(text); }};
+    (void)co_await act(std::move(inviting), std::move(keep), std::move(toSnackBar));
+    co_return shown;
+}
 
-        const QString token = *accessToken;
-        AdoptInviteDialogState::Actions actions;
-        actions.invite = [api, token, diveId](QStringList ids, bool allowMedia) {
-            return inviteOnService(api, token, diveId, ids, allowMedia);
-        };
-        actions.resend = [api, token, diveId](QString adoptId) {
-            return resendOnService(api, token, diveId, adoptId);
-        };
-        actions.withdraw = [api, token, diveId](QString adoptId) {
-            return withdrawOnService(api, token, diveId, adoptId);
-        };
-        auto *dialog = new AdoptInviteDialogState(chosen, sent, std::move(actions));
-        QPointer<AdoptInviteDialogState> dialogAlive(dialog);
-        co_await m_hooks.showAdoptDialog(dialog);
-        if (dialogAlive) {
-            dialogAlive->closeDialog();
-            dialogAlive->deleteLater();
-        }
-        if (!self) co_return true;
-        runDetached(refreshSentAdopts(diveId), "sent invitations");
-        co_return true;
-    } catch (...) {
-        const QString text = describeFailure(std::current_exception());
-        if (self) Q_EMIT snack(text);
-        co_return false;
-    }
+QCoro::Task<bool> DiveAfterSaveSection::inviteAdopt(QString accessToken, QString diveId,
+                                                    QStringList candidates) {
+    HttpPelarvindeApi *api = m_services.api;
+    QCoro::Task<QList<BuddyFiche>> listing = api->listBuddyFiches(accessToken, false);
+    const std::optional<QList<BuddyFiche>> fiches = co_await whileOpen(std::move(listing));
+    if (!fiches) co_return false;
+    QList<AdoptInviteDialogState::Buddy> chosen;
+    for (const BuddyFiche &fiche : *fiches)
+        if (candidates.contains(fiche.id) && fiche.linkedUserId && !fiche.linkedUserId->trimmed().isEmpty())
+            chosen << AdoptInviteDialogState::Buddy{fiche.id, fiche.name};
+    if (chosen.isEmpty()) co_return false;
+    QCoro::Task<QList<DiveAdoptInvite>> refreshing = refreshSentAdopts(diveId);
+    const std::optional<QList<DiveAdoptInvite>> sent = co_await whileOpen(std::move(refreshing));
+    if (!sent) co_return false;
+    QSet<QString> *offered = m_signing ? m_signing->adoptOffered() : &m_ownOffered;
+    for (const auto &buddy : chosen)
+        offered->insert(buddy.first);
+
+    AdoptInviteDialogState::Actions actions;
+    actions.invite = [api, accessToken, diveId](QStringList ids, bool allowMedia) {
+        return inviteOnService(api, accessToken, diveId, ids, allowMedia);
+    };
+    actions.resend = [api, accessToken, diveId](QString adoptId) {
+        return resendOnService(api, accessToken, diveId, adoptId);
+    };
+    actions.withdraw = [api, accessToken, diveId](QString adoptId) {
+        return withdrawOnService(api, accessToken, diveId, adoptId);
+    };
+    auto *dialog = new AdoptInviteDialogState(chosen, *sent, std::move(actions));
+    // The dialog's state goes once the dialog closed, whatever became of the section.
+    const QPointer<AdoptInviteDialogState> asking(dialog);
+    const auto release = qScopeGuard([asking] {
+        if (!asking) return;
+        asking->closeDialog();
+        asking->deleteLater();
+    });
+    QCoro::Task<> showing = m_hooks.showAdoptDialog(dialog);
+    if (!co_await whileOpen(std::move(showing))) co_return true;
+    runDetached(refreshSentAdopts(diveId), "sent invitations");
+    co_return true;
 }
 
 QCoro::Task<QList<DiveAdoptInvite>> DiveAfterSaveSection::refreshSentAdopts(QString diveId) {
@@ -228,65 +233,70 @@ QCoro::Task<> DiveAfterSaveSection::maybeAskToSign(QString diveId, QList<SignCan
     if (!m_services.session || !m_services.session().diveValidation || candidates.isEmpty()) co_return;
     const auto accessToken = token();
     if (!accessToken || !m_services.api || !m_party) co_return;
-    QPointer<DiveAfterSaveSection> self(this);
-    try {
-        co_await m_party->reloadParty(diveId);
-        if (!self || !m_party) co_return;
-        const QList<BuddyFiche> fiches = co_await m_services.api->listBuddyFiches(*accessToken, false);
-        if (!self || !m_party) co_return;
-        const QList<BuddyLinkItem> links = m_buddy ? m_buddy->links() : QList<BuddyLinkItem>();
-        QSet<QString> linked;
-        QHash<QString, QString> avatars;
-        for (const BuddyFiche &fiche : fiches) {
-            if (ficheIsLinked(fiche) || uniqueAcceptedPeerForFiche(fiche, links)) linked.insert(fiche.id);
-            if (fiche.avatarMediaId && !fiche.avatarMediaId->isEmpty())
-                avatars.insert(fiche.id, *fiche.avatarMediaId);
-        }
-        QSet<QString> asked;
-        for (const PartyMember &member : m_party->partyMembers())
-            if (member.validationStatus == QLatin1String("confirmed") ||
-                member.validationStatus == QLatin1String("confirmed_guest") ||
-                member.validationStatus == QLatin1String("requested"))
-                asked.insert(member.role + QLatin1Char(':') + member.buddyId);
-        std::optional<SignCandidate> pick;
-        for (const SignCandidate &candidate : candidates)
-            if (linked.contains(candidate.buddyId) &&
-                !asked.contains(candidate.role + QLatin1Char(':') + candidate.buddyId)) {
-                pick = candidate;
-                break;
-            }
-        if (!pick) co_return;
-        std::optional<QString> avatar = avatars.contains(pick->buddyId)
-                                            ? std::optional<QString>(avatars.value(pick->buddyId))
-                                            : std::nullopt;
-        if (!avatar && m_signing) avatar = m_signing->linkedAvatarFor(pick->buddyId);
-        const bool ask = co_await m_hooks.askSign(pick->name, avatar);
-        if (!self || !ask || !m_signing) co_return;
-        co_await m_signing->openValidate(pick->buddyId, diveId, pick->name, pick->role);
-    } catch (...) {
-        // The dive is saved; a failed question is dropped.
+    QCoro::Task<> asking = askToSign(*accessToken, diveId, candidates);
+    std::function<void()> asked;
+    // The dive is saved; a question that fails is dropped.
+    RunStyle dropped{false, nullptr, [](const QString &) {}};
+    (void)co_await act(std::move(asking), std::move(asked), std::move(dropped));
+}
+
+QCoro::Task<> DiveAfterSaveSection::askToSign(QString accessToken, QString diveId,
+                                              QList<SignCandidate> candidates) {
+    QCoro::Task<> reloading = m_party->reloadParty(diveId);
+    if (!co_await whileOpen(std::move(reloading)) || !m_party) co_return;
+    QCoro::Task<QList<BuddyFiche>> listing = m_services.api->listBuddyFiches(accessToken, false);
+    const std::optional<QList<BuddyFiche>> fiches = co_await whileOpen(std::move(listing));
+    if (!fiches || !m_party) co_return;
+    const QList<BuddyLinkItem> links = m_buddy ? m_buddy->links() : QList<BuddyLinkItem>();
+    QSet<QString> linked;
+    QHash<QString, QString> avatars;
+    for (const BuddyFiche &fiche : *fiches) {
+        if (ficheIsLinked(fiche) || uniqueAcceptedPeerForFiche(fiche, links)) linked.insert(fiche.id);
+        if (fiche.avatarMediaId && !fiche.avatarMediaId->isEmpty())
+            avatars.insert(fiche.id, *fiche.avatarMediaId);
     }
+    QSet<QString> asked;
+    for (const PartyMember &member : m_party->partyMembers())
+        if (member.validationStatus == QLatin1String("confirmed") ||
+            member.validationStatus == QLatin1String("confirmed_guest") ||
+            member.validationStatus == QLatin1String("requested"))
+            asked.insert(member.role + QLatin1Char(':') + member.buddyId);
+    std::optional<SignCandidate> pick;
+    for (const SignCandidate &candidate : candidates)
+        if (linked.contains(candidate.buddyId) &&
+            !asked.contains(candidate.role + QLatin1Char(':') + candidate.buddyId)) {
+            pick = candidate;
+            break;
+        }
+    if (!pick) co_return;
+    std::optional<QString> avatar =
+        avatars.contains(pick->buddyId) ? std::optional<QString>(avatars.value(pick->buddyId)) : std::nullopt;
+    if (!avatar && m_signing) avatar = m_signing->linkedAvatarFor(pick->buddyId);
+    QCoro::Task<bool> asking = m_hooks.askSign(pick->name, avatar);
+    const std::optional<bool> ask = co_await whileOpen(std::move(asking));
+    if (!ask || !*ask || !m_signing) co_return;
+    co_await m_signing->openValidate(pick->buddyId, diveId, pick->name, pick->role);
 }
 
 QCoro::Task<> DiveAfterSaveSection::maybeSendToBuddies(QString diveId) {
     const Session session = m_services.session ? m_services.session() : Session();
     const AskSendDiveStore store(session.userId);
     if (!store.load() || !m_buddy) co_return;
-    QPointer<DiveAfterSaveSection> self(this);
     auto remembered = std::make_shared<bool>(true);
     BuddyShareOptions options;
     options.afterSave = true;
     options.askAfterSave = true;
     options.onAskAfterSaveChanged = [remembered](bool ask) { *remembered = ask; };
     const QList<BuddyLinkItem> links = m_buddy->links();
-    const auto picked = co_await m_hooks.pickShareTargets(links, options);
+    QCoro::Task<std::optional<QStringList>> picking = m_hooks.pickShareTargets(links, options);
+    const std::optional<std::optional<QStringList>> picked = co_await whileOpen(std::move(picking));
     // The switch is stored whatever the picker answered, also when it was cancelled.
     store.save(*remembered);
-    if (!self || !picked || picked->isEmpty()) co_return;
+    if (!picked || !*picked || (*picked)->isEmpty()) co_return;
     const auto accessToken = token();
     if (!accessToken || !m_services.api) co_return;
     const QStringList dives(diveId);
-    const QStringList grantees = *picked;
+    const QStringList grantees = **picked;
     QCoro::Task<qint64> sharing = m_services.api->createShares(*accessToken, dives, grantees);
     std::function<void(qint64)> shared;
     RunStyle toSnackBar{false, nullptr, [this](const QString &text) { Q_EMIT snack(text); }};
@@ -302,15 +312,15 @@ QCoro::Task<> DiveAfterSaveSection::shareToAdoptNow() {
     const auto editorDive = currentContext().diveId;
     if (!token() || !editorDive || !m_party) co_return;
     const QString diveId = *editorDive;
-    QPointer<DiveAfterSaveSection> self(this);
-    co_await m_party->reloadParty(diveId);
-    if (!self || !m_party) co_return;
+    QCoro::Task<> reloading = m_party->reloadParty(diveId);
+    if (!co_await whileOpen(std::move(reloading)) || !m_party) co_return;
     QStringList ids;
     for (const PartyMember &member : m_party->partyMembers())
         if (!member.buddyId.isEmpty() && !ids.contains(member.buddyId)) ids << member.buddyId;
     if (!ids.isEmpty()) {
-        const bool shown = co_await maybeInviteAdopt(diveId, ids);
-        if (!self || shown) co_return;
+        QCoro::Task<bool> inviting = maybeInviteAdopt(diveId, ids);
+        const std::optional<bool> shown = co_await whileOpen(std::move(inviting));
+        if (!shown || *shown) co_return;
     }
     Q_EMIT snack(UiCopy::t(QStringLiteral("shareToAdoptNoBuddy")));
 }
@@ -318,9 +328,8 @@ QCoro::Task<> DiveAfterSaveSection::shareToAdoptNow() {
 QCoro::Task<> DiveAfterSaveSection::focusFromNotice(bool saving) {
     const auto editorDive = currentContext().diveId;
     if (!editorDive || saving || !m_party) co_return;
-    QPointer<DiveAfterSaveSection> self(this);
-    co_await m_party->reloadParty(*editorDive);
-    if (!self || !m_buddy) co_return;
+    QCoro::Task<> reloading = m_party->reloadParty(*editorDive);
+    if (!co_await whileOpen(std::move(reloading)) || !m_buddy) co_return;
     co_await m_buddy->refreshBuddyData();
 }
 

@@ -77,6 +77,10 @@ Q_SIGNALS:
 
 private:
     std::optional<QString> token() const;
+    // The invitation dialog for the linked ones among the candidates; whether it showed.
+    [[nodiscard]] QCoro::Task<bool> inviteAdopt(QString accessToken, QString diveId, QStringList candidates);
+    [[nodiscard]] QCoro::Task<> askToSign(QString accessToken, QString diveId,
+                                          QList<SignCandidate> candidates);
 
     DiveEditorServices m_services;
     QPointer<DiveBuddySection> m_buddy;

@@ -302,6 +302,56 @@ FocusScope {
                             available: root.height
                             fraction: root.state.isEditing ? 0.6 : 0.25
                         }
+                        pictures: [
+                            Rectangle {
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                anchors.bottom: parent.bottom
+                                height: heroPlace.implicitHeight + 2 * AppTheme.spaceL
+                                visible: heroPlace.visible || heroPin.visible
+                                gradient: Gradient {
+                                    GradientStop { position: 0; color: "transparent" }
+                                    GradientStop { position: 1; color: Qt.alpha(MediaViews.heroFill, 0.85) }
+                                }
+                            }
+                        ]
+                        PelarText {
+                            id: heroPlace
+                            objectName: "dive-hero-place"
+                            visible: root.state.hero.placeLabel !== ""
+                            anchors.left: parent.left
+                            anchors.right: heroPin.visible ? heroPin.left : parent.right
+                            anchors.verticalCenter: heroPin.verticalCenter
+                            anchors.leftMargin: AppTheme.spaceL
+                            anchors.rightMargin: AppTheme.spaceS
+                            text: root.state.hero.placeLabel
+                            role: "strong"
+                            color: AppTheme.onMedia
+                            style: Text.Raised
+                            styleColor: AppTheme.scrim
+                            elide: Text.ElideRight
+                        }
+                        PelarButton {
+                            id: heroPin
+                            objectName: "dive-hero-map"
+                            visible: root.state.hero.mapPinShown
+                            anchors.right: parent.right
+                            anchors.bottom: parent.bottom
+                            anchors.rightMargin: AppTheme.spaceS
+                            anchors.bottomMargin: AppTheme.spaceS
+                            implicitWidth: AppTheme.controlHeight
+                            implicitHeight: AppTheme.controlHeight
+                            leftPadding: 0
+                            rightPadding: 0
+                            variant: "text"
+                            lineIcon: "location"
+                            ink: AppTheme.onMedia
+                            text: ""
+                            Accessible.name: root.state.hero.mapPinTip
+                            ToolTip.visible: hovered
+                            ToolTip.text: root.state.hero.mapPinTip
+                            onClicked: root.state.hero.openMap()
+                        }
                     }
 
                     ColumnLayout {
@@ -365,27 +415,13 @@ FocusScope {
                             }
                             Loader { objectName: "dive-slot-place"; Layout.fillWidth: true
                                 sourceComponent: Component { DivePlacePanel { place: root.state.place } } }
-                            RowLayout {
+                            PickerRowTile {
                                 objectName: "dive-when"
                                 Layout.fillWidth: true
-                                spacing: AppTheme.spaceS
-                                DiveEditorField {
-                                    key: "dive-date"
-                                    label: Copy.t("diveDateTime")
-                                    value: Qt.formatDate(root.state.startedAt, "yyyy-MM-dd")
-                                    onFocusLost: root.state.setStartDate(field.text)
-                                    onSubmitted: root.state.setStartDate(field.text)
-                                }
-                                DiveEditorField {
-                                    key: "dive-time"
-                                    Layout.preferredWidth: 120
-                                    Layout.fillWidth: false
-                                    label: " "
-                                    accessibleName: Copy.t("diveDateTime")
-                                    value: Qt.formatTime(root.state.startedAt, "HH:mm")
-                                    onFocusLost: root.state.setStartTime(field.text)
-                                    onSubmitted: root.state.setStartTime(field.text)
-                                }
+                                upperCaseLabel: true
+                                label: Copy.t("diveDateTime")
+                                value: root.state.dateLine
+                                onClicked: root.state.pickWhen()
                             }
                             RowLayout {
                                 Layout.fillWidth: true

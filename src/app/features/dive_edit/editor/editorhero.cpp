@@ -5,9 +5,12 @@
 #include "api/media/mediaurls.h"
 #include "api/media/withtimeout.h"
 #include "features/dive_edit/sections/media/mediasection.h"
+#include "features/dive_edit/sections/place/placesection.h"
+#include "l10n/uicopy.h"
 #include "platform/clock.h"
 #include "platform/detached.h"
 #include "platform/platformservices.h"
+#include "widgets/map/recordsitemap.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -60,6 +63,46 @@ EditorHero::~EditorHero() = default;
 void EditorHero::follow(DiveMediaSection *media) {
     m_media = media;
     if (media) connect(media, &DiveEditorSection::changed, this, &EditorHero::update);
+}
+
+void EditorHero::followPlace(DivePlaceSection *place) {
+    m_place = place;
+    if (place) connect(place, &DiveEditorSection::changed, this, &EditorHero::changed);
+}
+
+bool EditorHero::mapPinShown() const { return m_place && m_place->hasKnownSitePin(); }
+
+QString EditorHero::placeLabel() const {
+    if (!m_place) return QString();
+    const QString typed = m_place->siteQuery().trimmed();
+    return typed.isEmpty() ? m_place->siteName().trimmed() : typed;
+}
+
+QString EditorHero::mapPinTip() const {
+    const QString label = placeLabel();
+    return label.isEmpty() ? l10n::t("diveLocation") : label;
+}
+
+void EditorHero::openMap() {
+    if (!mapPinShown()) return;
+    QStringList photos;
+    if (m_media) {
+        const QList<DiveMediaItem> &attached = m_media->attachedMedia();
+        for (const int index : m_media->imageIndexes()) {
+            QString reference;
+            if (index < attached.size()) {
+                const DiveMediaItem &item = attached[index];
+                const QByteArray bytes = item.previewBytes.value_or(QByteArray());
+                reference = bytes.isEmpty() ? attachedMediaViewerUrl(item) : mediaDataUri(bytes, item.contentType);
+            } else {
+                const PendingMedia &item = m_media->pendingMedia()[index - attached.size()];
+                reference = item.bytes.isEmpty() ? pendingMediaViewerUrl(item) : mediaDataUri(item.bytes, item.contentType);
+            }
+            if (!reference.startsWith(QStringLiteral("placeholder:"))) photos << reference;
+        }
+    }
+    runDetached(showRecordSiteMap(photos, m_place->placeLine(), placeLabel(), *m_place->siteLat(), *m_place->siteLon()),
+                "the dive's site map");
 }
 
 void EditorHero::start(const QString &url) {

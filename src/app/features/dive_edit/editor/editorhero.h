@@ -11,6 +11,7 @@
 #include <optional>
 
 class DiveMediaSection;
+class DivePlaceSection;
 class HttpPelarvindeApi;
 class HttpTransport;
 namespace platform {
@@ -27,6 +28,10 @@ class EditorHero : public ScreenState {
     Q_PROPERTY(QString reference READ reference NOTIFY changed)
     Q_PROPERTY(bool steps READ steps NOTIFY changed)
     Q_PROPERTY(bool formHeld READ formHeld NOTIFY changed)
+    // The map pin over the photo: shown for a stored site with a known position.
+    Q_PROPERTY(bool mapPinShown READ mapPinShown NOTIFY changed)
+    Q_PROPERTY(QString placeLabel READ placeLabel NOTIFY changed)
+    Q_PROPERTY(QString mapPinTip READ mapPinTip NOTIFY changed)
 public:
     struct Setup {
         HttpPelarvindeApi *api = nullptr;
@@ -43,25 +48,35 @@ public:
     QString reference() const { return m_reference; }
     bool steps() const { return m_steps; }
     bool formHeld() const { return m_formHeld; }
+    bool mapPinShown() const;
+    // The site field's text, else the site's name; empty for none.
+    QString placeLabel() const;
+    QString mapPinTip() const;
     const QByteArray &earlyBytes() const { return m_earlyBytes; }
     std::optional<QString> earlyMediaId() const { return m_earlyMediaId; }
 
     // The media section whose images the banner shows.
     void follow(DiveMediaSection *media);
+    // The place section whose site the map pin shows.
+    void followPlace(DivePlaceSection *place);
     // Fetches the opener's photo at `url` once; empty for none.
     void start(const QString &url);
     // Steps through the dive's images, wrapping around.
     Q_INVOKABLE void step(int delta);
+    // The site on a full-screen map with the dive's pictures.
+    Q_INVOKABLE void openMap();
 
 Q_SIGNALS:
     void changed();
 
 private:
     void update();
+    void retranslate() override { Q_EMIT changed(); }
     void releaseFormHold();
 
     Setup m_setup;
     QPointer<DiveMediaSection> m_media;
+    QPointer<DivePlaceSection> m_place;
     QByteArray m_earlyBytes;
     std::optional<QString> m_earlyMediaId;
     bool m_started = false;

@@ -6,8 +6,10 @@
 #include "data/dateformat.h"
 #include "features/dive_edit/editor/newdivepagehelpers.h"
 #include "features/dive_edit/editor/surfaceinterval.h"
+#include "features/dive_edit/sections/conditions/conditionssection.h"
 #include "l10n/uicopy.h"
 #include "platform/detached.h"
+#include "widgets/pickers/datetimepick.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -29,22 +31,37 @@ void NewDivePageState::setStartedAt(const QDateTime &startedAt) {
     runDetached(refreshPreview(true), "refreshing the dive preview");
 }
 
-void NewDivePageState::setStartDate(const QString &text) {
-    const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid() || m_options.readOnly) {
-        Q_EMIT formChanged();
-        return;
-    }
-    setStartedAt(QDateTime(date, m_startedAt.time()));
+void NewDivePageState::pickWhen() {
+    if (m_options.readOnly || m_pickingWhen) return;
+    runDetached(runPickWhen(), "picking the dive's start");
 }
 
-void NewDivePageState::setStartTime(const QString &text) {
-    const QTime time = QTime::fromString(text.trimmed(), QStringLiteral("H:mm"));
-    if (!time.isValid() || m_options.readOnly) {
-        Q_EMIT formChanged();
-        return;
-    }
-    setStartedAt(QDateTime(m_startedAt.date(), time));
+QCoro::Task<> NewDivePageState::runPickWhen() {
+    const Ticket ticket = beginAction();
+    m_pickingWhen = true;
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(editorClock(m_services).nowMs()).toLocalTime();
+    DateTimePickRequest request;
+    request.current = m_startedAt;
+    request.first = QDate(1990, 1, 1);
+    request.last = now.addSecs(24 * 3600).date();
+    request.title = t("diveDateTime");
+    request.keyPrefix = QStringLiteral("dive-when");
+    std::function<bool()> shown = [ticket] { return ticket.alive(); };
+    const std::optional<QDateTime> picked =
+        co_await pickDateThenTime(std::move(request), DateTimePickers(), std::move(shown));
+    if (!ticket) co_return;
+    m_pickingWhen = false;
+    if (!picked) co_return;
+    // Not through setStartedAt, whose preview is not awaited: the interval and the air
+    // temperature come after the preview, in that order.
+    m_startedAt = *picked;
+    startOrDurationChanged();
+    Q_EMIT formChanged();
+    co_await refreshPreview(true);
+    if (!ticket) co_return;
+    recalcSurfaceInterval();
+    if (DiveConditionsSection *temperatures = conditions())
+        runDetached(temperatures->refreshAirTemp(), "suggesting the air temperature");
 }
 
 void NewDivePageState::startOrDurationChanged() {

@@ -58,6 +58,7 @@ NewDivePageState::NewDivePageState(DiveEditorServices services, NewDivePageOptio
     m_saveCheck = new EditorQuestion(this);
     installSections();
     m_hero->follow(media());
+    m_hero->followPlace(place());
     if (auto *place = qobject_cast<DivePlaceSection *>(sectionNamed(QStringLiteral("place")))) {
         connect(place, &DivePlaceSection::catalogNotesFound, this, [this, place](const QString &notes) {
             // The stored dive's own site is part of its load; another site is the diver's choice.

@@ -234,9 +234,9 @@ public:
 
     QDateTime startedAt() const { return m_startedAt; }
     void setStartedAt(const QDateTime &startedAt);
-    // The view's date ("yyyy-MM-dd") and time ("HH:mm") fields; other texts are ignored.
-    Q_INVOKABLE void setStartDate(const QString &text);
-    Q_INVOKABLE void setStartTime(const QString &text);
+    // The day from 1990 to tomorrow, then the hour and minute; then the preview, the surface
+    // interval and the air temperature follow the new start.
+    Q_INVOKABLE void pickWhen();
     QString dateLine() const;
     QString numberLine() const;
     qint64 displayNumber() const;
@@ -383,6 +383,7 @@ private:
     [[nodiscard]] QCoro::Task<std::optional<QString>> writeDive(QString token, DiveEditorContext c, bool keepOpen);
     [[nodiscard]] QCoro::Task<std::optional<bool>> askOverlap();
     [[nodiscard]] QCoro::Task<> refreshPreview(bool derive);
+    [[nodiscard]] QCoro::Task<> runPickWhen();
     [[nodiscard]] QCoro::Task<> loadDayPosition(Ticket ticket);
     bool ownDive() const;
     [[nodiscard]] QCoro::Task<> chooseDefaultLogLevel(Ticket ticket);
@@ -447,6 +448,7 @@ private:
 
     // The dive's core
     QDateTime m_startedAt;
+    bool m_pickingWhen = false;
     std::optional<QDateTime> m_loadedStartedAt;
     std::optional<qint64> m_storedNumber;
     std::optional<QPair<qint64, qint64>> m_loadedDayPosition;

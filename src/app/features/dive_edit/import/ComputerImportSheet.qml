@@ -204,12 +204,17 @@ FocusScope {
                 highlightFollowsCurrentItem: true
                 delegate: ItemDelegate {
                     id: row
-                    required property var modelData
+                    required property string kind
+                    required property string key
+                    required property string title
+                    required property string subtitle
+                    required property string vendor
+                    required property string computer
                     required property int index
-                    objectName: modelData.key
-                    width: list.width - AppTheme.scrollBarThickness - AppTheme.spaceS
-                    Accessible.name: modelData.title + (modelData.subtitle !== "" ? ", " + modelData.subtitle : "")
-                    highlighted: ListView.isCurrentItem && list.activeFocus
+                    objectName: row.key
+                    width: row.ListView.view.width - AppTheme.scrollBarThickness - AppTheme.spaceS
+                    Accessible.name: row.title + (row.subtitle !== "" ? ", " + row.subtitle : "")
+                    highlighted: row.ListView.isCurrentItem && row.ListView.view.activeFocus
                     background: Rectangle {
                         radius: AppTheme.controlRadius
                         color: row.highlighted || row.hovered || row.visualFocus ? AppTheme.surfaces.chipFill
@@ -219,7 +224,7 @@ FocusScope {
                         spacing: 2
                         Label {
                             width: parent.width
-                            text: row.modelData.title
+                            text: row.title
                             font: AppTheme.bodyLarge
                             color: AppTheme.colors.text
                             elide: Text.ElideRight
@@ -227,16 +232,16 @@ FocusScope {
                         Label {
                             width: parent.width
                             visible: text !== ""
-                            text: row.modelData.subtitle
+                            text: row.subtitle
                             font: AppTheme.bodySmall
                             color: AppTheme.surfaces.textMuted
                             elide: Text.ElideRight
                         }
                     }
                     function choose() {
-                        if (modelData.kind === "vendor") sheet.st.chooseVendor(modelData.vendor)
-                        else if (modelData.kind === "model") sheet.st.chooseModel(modelData.model)
-                        else sheet.st.chooseHit(modelData.vendor, modelData.model)
+                        if (row.kind === "vendor") sheet.st.chooseVendor(row.vendor)
+                        else if (row.kind === "model") sheet.st.chooseModel(row.computer)
+                        else sheet.st.chooseHit(row.vendor, row.computer)
                     }
                     onClicked: choose()
                 }

@@ -1,9 +1,7 @@
 #include "features/dive_edit/import/computerimportstate.h"
 
-#include "api/describefailure.h"
 #include "api/errortexts.h"
 #include "api/httppelarvindeapi.h"
-#include "api/records/apiexception.h"
 #include "data/computerdownloadprogress.h"
 #include "data/fingerprintstore.h"
 #include "data/libdcdump.h"
@@ -65,7 +63,12 @@ QCoro::Task<std::optional<ComputerDumpFile>> pickComputerDumpFile() {
 
 ComputerImportSheetState::ComputerImportSheetState(Services services, QObject *parent)
     : ScreenState(parent)
-    , m_services(std::move(services)) {
+    , m_services(std::move(services))
+    , m_listRows(new KeyedListModel("key", {"kind", "key", "title", "subtitle", "vendor", "computer"}, this)) {
+    // The list narrows while the diver types: keyed changes keep the rows that stay.
+    const auto refresh = [this] { m_listRows->setRows(listRows()); };
+    connect(this, &ComputerImportSheetState::changed, this, refresh);
+    connect(this, &ComputerImportSheetState::queryChanged, this, refresh);
     if (!m_services.scanner)
         m_services.scanner = std::shared_ptr<LiveComputerScanner>(createLiveComputerScanner());
     if (!m_services.pickFile) m_services.pickFile = [] { return pickComputerDumpFile(); };
@@ -75,6 +78,9 @@ ComputerImportSheetState::ComputerImportSheetState(Services services, QObject *p
         };
     connect(&computerDownloadProgress(), &ComputerDownloadProgressNotifier::changed, this,
             &ComputerImportSheetState::progressChanged);
+    // The button's label and the progress bar follow the import's busy flag.
+    connect(this, &ScreenState::busyChanged, this, &ComputerImportSheetState::changed);
+    connect(this, &ScreenState::busyChanged, this, &ComputerImportSheetState::progressChanged);
 }
 
 ComputerImportSheetState::~ComputerImportSheetState() = default;
@@ -120,8 +126,8 @@ ComputerImportSheetState::modelHitsFor(const QString &text) const {
     return out;
 }
 
-QVariantList ComputerImportSheetState::listRows() const {
-    QVariantList rows;
+QList<QVariantMap> ComputerImportSheetState::listRows() const {
+    QList<QVariantMap> rows;
     if (m_loading) return rows;
     if (!m_vendor) {
         for (const auto &[vendor, model] : modelHitsFor(m_query))
@@ -131,7 +137,7 @@ QVariantList ComputerImportSheetState::listRows() const {
                                 {QStringLiteral("title"), model},
                                 {QStringLiteral("subtitle"), vendor.label},
                                 {QStringLiteral("vendor"), vendor.id},
-                                {QStringLiteral("model"), model}};
+                                {QStringLiteral("computer"), model}};
         for (const DiveComputerVendor &vendor : filteredVendors())
             rows << QVariantMap{
                 {QStringLiteral("kind"), QStringLiteral("vendor")},
@@ -140,7 +146,7 @@ QVariantList ComputerImportSheetState::listRows() const {
                 {QStringLiteral("subtitle"),
                  QString::number(vendor.models.size()) + QStringLiteral(" typen")},
                 {QStringLiteral("vendor"), vendor.id},
-                {QStringLiteral("model"), QString()}};
+                {QStringLiteral("computer"), QString()}};
     } else if (!m_model) {
         for (const QString &model : filteredModels())
             rows << QVariantMap{{QStringLiteral("kind"), QStringLiteral("model")},
@@ -148,7 +154,7 @@ QVariantList ComputerImportSheetState::listRows() const {
                                 {QStringLiteral("title"), model},
                                 {QStringLiteral("subtitle"), QString()},
                                 {QStringLiteral("vendor"), m_vendor->id},
-                                {QStringLiteral("model"), model}};
+                                {QStringLiteral("computer"), model}};
     }
     return rows;
 }
@@ -244,19 +250,6 @@ std::optional<DiveComputerVendor> ComputerImportSheetState::vendorOf(const QStri
 
 void ComputerImportSheetState::setMessage(const QString &text) {
     m_message = text;
-}
-
-QString ComputerImportSheetState::importError(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &e) {
-        return e.message;
-    } catch (const DiveComputerError &e) {
-        static const QString prefix = QStringLiteral("Exception: ");
-        return e.message.startsWith(prefix) ? e.message.mid(prefix.size()) : e.message;
-    } catch (...) {
-    }
-    return describeFailure(error);
 }
 
 QString ComputerImportSheetState::libdcJsonName(const QString &name) {
@@ -438,23 +431,18 @@ QCoro::Task<> ComputerImportSheetState::scanBus() {
     m_device.reset();
     setMessage({});
     emit changed();
-    const Ticket ticket = beginAction();
-    QList<LiveComputerHit> hits;
-    std::exception_ptr failure;
-    try {
-        hits = co_await m_services.scanner->scan();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
-    m_scanning = false;
-    if (failure) {
-        setMessage(importError(failure));
-    } else {
-        m_hits = hits;
+    QCoro::Task<QList<LiveComputerHit>> scanning = m_services.scanner->scan();
+    std::function<void(QList<LiveComputerHit>)> found = [this](QList<LiveComputerHit> hits) {
+        m_scanning = false;
+        m_hits = std::move(hits);
         if (m_hits.size() == 1) m_device = m_hits.first();
-    }
-    emit changed();
+        emit changed();
+    };
+    RunStyle inMessage{false, nullptr, [this](const QString &text) {
+                           m_scanning = false;
+                           stop(text);
+                       }};
+    (void)co_await act(std::move(scanning), std::move(found), std::move(inMessage));
 }
 
 void ComputerImportSheetState::pickDump() {
@@ -466,22 +454,21 @@ QCoro::Task<> ComputerImportSheetState::pickDumpFile() {
     if (m_picking || busy()) co_return;
     m_picking = true;
     emit changed();
-    const Ticket ticket = beginAction();
-    std::optional<ComputerDumpFile> file;
-    std::exception_ptr failure;
-    try {
-        file = co_await m_services.pickFile();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
-    if (file) {
-        m_dump = file;
-        m_source = ComputerLinkKind::dump;
-    }
-    m_picking = false;
-    emit changed();
-    if (failure) std::rethrow_exception(failure);
+    QCoro::Task<std::optional<ComputerDumpFile>> picking = m_services.pickFile();
+    std::function<void(std::optional<ComputerDumpFile>)> take = [this](std::optional<ComputerDumpFile> file) {
+        if (file) {
+            m_dump = std::move(file);
+            m_source = ComputerLinkKind::dump;
+        }
+        m_picking = false;
+        emit changed();
+    };
+    // A dialog that failed says so in the message line, and may be tried again.
+    RunStyle inMessage{false, nullptr, [this](const QString &text) {
+                           m_picking = false;
+                           stop(text);
+                       }};
+    (void)co_await act(std::move(picking), std::move(take), std::move(inMessage));
 }
 
 void ComputerImportSheetState::submit() {
@@ -497,9 +484,15 @@ void ComputerImportSheetState::readAll() {
     runDetached(importDump(), "dive computer import");
 }
 
+void ComputerImportSheetState::stop(const QString &text) {
+    m_reading = false;
+    setMessage(text);
+    emit changed();
+    emit progressChanged();
+}
+
 void ComputerImportSheetState::finish(ComputerImportResult result) {
     m_result = std::move(result);
-    setBusy(false);
     emit changed();
     emit completed();
 }
@@ -512,99 +505,98 @@ QCoro::Task<> ComputerImportSheetState::importDump() {
         co_return;
     }
     if (busy()) co_return;
-    const Ticket ticket = beginAction();
-    const auto fail = [this](const QString &text) {
-        m_reading = false;
-        setBusy(false);
-        setMessage(text);
-        emit changed();
-        emit progressChanged();
-    };
-    try {
-        if (!m_dump && m_device && activeSource() != ComputerLinkKind::dump) {
-            setBusy(true);
-            setMessage({});
-            m_reading = true;
-            emit changed();
-            const ComputerDownload download = co_await m_services.scanner->download(*m_device);
-            if (!ticket) co_return;
-            m_dump = ComputerDumpFile{download.bytes, download.name};
-            m_reading = false;
-        }
-        if (!m_dump) co_return;
-        setBusy(true);
+    QCoro::Task<std::optional<ComputerImportResult>> importing = importSteps(*token);
+    std::function<void(std::optional<ComputerImportResult>)> done =
+        [this](std::optional<ComputerImportResult> r) {
+            if (r) finish(std::move(*r));
+        };
+    RunStyle inMessage{true, nullptr, [this](const QString &text) { stop(text); }};
+    (void)co_await act(std::move(importing), std::move(done), std::move(inMessage));
+}
+
+QCoro::Task<std::optional<ComputerImportResult>> ComputerImportSheetState::importSteps(QString token) {
+    if (!m_dump && m_device && activeSource() != ComputerLinkKind::dump) {
         setMessage({});
+        m_reading = true;
         emit changed();
-
-        QByteArray bytes = m_dump->bytes;
-        QString name = m_dump->name;
-        if (looksLikePelarvindeHtmProfile(bytes)) {
-            const std::optional<QByteArray> converted = pelarvindeHtmToLibdcDump(bytes);
-            if (!converted) {
-                fail(l10n::t("errProfileFile"));
-                co_return;
-            }
-            ComputerImportResult direct;
-            direct.dump = *converted;
-            direct.direct = true;
-            finish(std::move(direct));
-            co_return;
-        }
-        // Recognising and enriching a dump share one parse.
-        std::optional<QByteArray> enriched = enrichIfLibdcDump(bytes);
-        if (!enriched) {
-            if (!m_vendor || !m_model) {
-                fail(l10n::t("decodeDumpNeedModel"));
-                co_return;
-            }
-            m_reading = true;
-            emit progressChanged();
-            const LibdcFile decoded = co_await m_services.scanner->decodeDump(bytes, *m_model, m_vendor->id);
-            if (!ticket) co_return;
-            m_reading = false;
-            emit progressChanged();
-            enriched = enrichLibdcDump(decoded.bytes());
-            name = libdcJsonName(name);
-        }
-        bytes = *enriched;
-        m_dump = ComputerDumpFile{bytes, name};
-        emit changed();
-
-        const QList<ImportCandidate> candidates =
-            co_await m_services.api->previewImport(*token, bytes, name, QStringLiteral("libdivecomputer"));
-        if (!ticket) co_return;
-        if (candidates.isEmpty()) {
-            fail(l10n::t("importNone"));
-            co_return;
-        }
-        const std::optional<QList<ImportPick>> picks =
-            co_await m_services.pickCandidates(candidates, m_services.pickLimit);
-        if (!ticket) co_return;
-        if (!picks || picks->isEmpty()) {
-            fail(QString());
-            co_return;
-        }
-        if (m_vendor && m_model) persistChoice(m_vendor->id, *m_model);
-        if (m_services.pickLimit && *m_services.pickLimit == 1) {
-            ComputerImportResult one;
-            for (const ImportCandidate &candidate : candidates)
-                if (candidate.index == picks->first().index) {
-                    one.candidate = candidate;
-                    break;
-                }
-            one.dump = bytes;
-            finish(std::move(one));
-            co_return;
-        }
-        const ImportJob job = co_await m_services.api->importLogbook(
-            *token, bytes, name, QStringLiteral("libdivecomputer"), *picks);
-        if (!ticket) co_return;
-        ComputerImportResult started;
-        started.job = job;
-        finish(std::move(started));
-    } catch (...) {
-        if (ticket) fail(importError(std::current_exception()));
+        QCoro::Task<ComputerDownload> downloading = m_services.scanner->download(*m_device);
+        const std::optional<ComputerDownload> download = co_await whileOpen(std::move(downloading));
+        if (!download) co_return std::nullopt;
+        m_dump = ComputerDumpFile{download->bytes, download->name};
+        m_reading = false;
     }
+    if (!m_dump) co_return std::nullopt;
+    setMessage({});
+    emit changed();
+
+    QByteArray bytes = m_dump->bytes;
+    QString name = m_dump->name;
+    if (looksLikePelarvindeHtmProfile(bytes)) {
+        const std::optional<QByteArray> converted = pelarvindeHtmToLibdcDump(bytes);
+        if (!converted) {
+            stop(l10n::t("errProfileFile"));
+            co_return std::nullopt;
+        }
+        ComputerImportResult direct;
+        direct.dump = *converted;
+        direct.direct = true;
+        co_return direct;
+    }
+    // Recognising and enriching a dump share one parse.
+    std::optional<QByteArray> enriched = enrichIfLibdcDump(bytes);
+    if (!enriched) {
+        if (!m_vendor || !m_model) {
+            stop(l10n::t("decodeDumpNeedModel"));
+            co_return std::nullopt;
+        }
+        m_reading = true;
+        emit progressChanged();
+        QCoro::Task<LibdcFile> decoding = m_services.scanner->decodeDump(bytes, *m_model, m_vendor->id);
+        const std::optional<LibdcFile> decoded = co_await whileOpen(std::move(decoding));
+        if (!decoded) co_return std::nullopt;
+        m_reading = false;
+        emit progressChanged();
+        enriched = enrichLibdcDump(decoded->bytes());
+        name = libdcJsonName(name);
+    }
+    bytes = *enriched;
+    m_dump = ComputerDumpFile{bytes, name};
+    emit changed();
+
+    const QString kind = QStringLiteral("libdivecomputer");
+    QCoro::Task<QList<ImportCandidate>> previewing = m_services.api->previewImport(token, bytes, name, kind);
+    const std::optional<QList<ImportCandidate>> candidates = co_await whileOpen(std::move(previewing));
+    if (!candidates) co_return std::nullopt;
+    if (candidates->isEmpty()) {
+        stop(l10n::t("importNone"));
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QList<ImportPick>>> picking =
+        m_services.pickCandidates(*candidates, m_services.pickLimit);
+    const std::optional<std::optional<QList<ImportPick>>> picked = co_await whileOpen(std::move(picking));
+    if (!picked) co_return std::nullopt;
+    if (!*picked || (*picked)->isEmpty()) {
+        stop(QString());
+        co_return std::nullopt;
+    }
+    const QList<ImportPick> picks = **picked;
+    if (m_vendor && m_model) persistChoice(m_vendor->id, *m_model);
+    if (m_services.pickLimit && *m_services.pickLimit == 1) {
+        ComputerImportResult one;
+        for (const ImportCandidate &candidate : *candidates)
+            if (candidate.index == picks.first().index) {
+                one.candidate = candidate;
+                break;
+            }
+        one.dump = bytes;
+        co_return one;
+    }
+    QCoro::Task<ImportJob> importing = m_services.api->importLogbook(token, bytes, name, kind, picks);
+    const std::optional<ImportJob> job = co_await whileOpen(std::move(importing));
+    if (!job) co_return std::nullopt;
+    ComputerImportResult started;
+    started.job = *job;
+    co_return started;
 }
 
 void ComputerImportSheetState::closeSheet() {

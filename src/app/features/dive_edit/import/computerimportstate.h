@@ -4,6 +4,7 @@
 #include "data/divecomputers.h"
 #include "features/dive_edit/import/computerimportsheet.h"
 #include "offline/lastcomputerstore.h"
+#include "root/keyedlistmodel.h"
 #include "root/screenstate.h"
 
 #include <QVariantList>
@@ -29,7 +30,8 @@ class ComputerImportSheetState : public ScreenState {
     Q_PROPERTY(QString vendorId READ vendorId NOTIFY changed)
     Q_PROPERTY(QString vendorLabel READ vendorLabel NOTIFY changed)
     Q_PROPERTY(QString model READ model NOTIFY changed)
-    Q_PROPERTY(QVariantList listRows READ listRows NOTIFY changed)
+    // Rows: kind, key, title, subtitle, vendor, computer (the model's name).
+    Q_PROPERTY(KeyedListModel *listRows READ listRowModel CONSTANT)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
     Q_PROPERTY(QString source READ sourceName NOTIFY changed)
     // "bluetooth" and "usb" where the platform reads a live computer that way; the file
@@ -76,7 +78,8 @@ public:
     QString vendorId() const { return m_vendor ? m_vendor->id : QString(); }
     QString vendorLabel() const { return m_vendor ? m_vendor->label : QString(); }
     QString model() const { return m_model.value_or(QString()); }
-    QVariantList listRows() const;
+    QList<QVariantMap> listRows() const;
+    KeyedListModel *listRowModel() const { return m_listRows; }
     QString emptyText() const;
     ComputerLinkKind chosenSource() const { return m_source; }
     // The chosen source, with infrared counting as USB on this desktop.
@@ -129,9 +132,6 @@ public:
     // The sheet went away: whatever is still running is dropped.
     Q_INVOKABLE void closeSheet();
 
-    // The failure's text: a service failure's message, a dive computer's text without a
-    // leading "Exception: ", else the humanised error.
-    static QString importError(const std::exception_ptr &error);
     // The name a decoded dump travels under: the last extension becomes ".libdc.json".
     static QString libdcJsonName(const QString &name);
 
@@ -155,7 +155,10 @@ private:
     void selectComputer(const DiveComputerVendor &vendor, const QString &model);
     void persistChoice(const QString &vendorId, const QString &model);
     std::optional<ComputerLinkKind> persistableLinkKind() const;
+    [[nodiscard]] QCoro::Task<std::optional<ComputerImportResult>> importSteps(QString token);
     void setMessage(const QString &text);
+    // The import stopped short: why, in the message line (none when the diver stopped it).
+    void stop(const QString &text);
     void finish(ComputerImportResult result);
     std::optional<DiveComputerVendor> vendorOf(const QString &id) const;
     bool offers(ComputerLinkKind kind) const;
@@ -164,6 +167,7 @@ private:
     PrefsLastComputerStore m_store;
     QList<DiveComputerVendor> m_catalogue;
     QString m_query;
+    KeyedListModel *m_listRows;
     std::optional<DiveComputerVendor> m_vendor;
     std::optional<QString> m_model;
     // This desktop reads dive computers through their files.

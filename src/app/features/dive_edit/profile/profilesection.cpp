@@ -18,7 +18,6 @@
 #include "platform/detached.h"
 #include "widgets/navigator/appnavigator.h"
 
-#include <QPointer>
 #include <algorithm>
 
 namespace {
@@ -55,6 +54,15 @@ QCoro::Task<std::optional<DiveComputerImport>> showComputerImportIntoDive(DiveEd
     chosen.dump = result->dump;
     chosen.candidate = result->candidate;
     co_return chosen;
+}
+
+// The pending dump attached to the written dive, and its fingerprint kept so that a later
+// import knows the dive: one step, so the second follows the first whatever became of the
+// editor. The client outlives it.
+QCoro::Task<> attachAndRemember(HttpPelarvindeApi *api, QString token, QString diveId, QByteArray dump,
+                                qint64 index, QString kind) {
+    co_await api->attachDiveImport(token, diveId, dump, index, kind);
+    co_await rememberImportedDive(dump, int(index));
 }
 
 // A profile sheet in a keyboard sheet over a dimmed window, owning its state.
@@ -208,28 +216,25 @@ void DiveProfileSection::clearProfiles() {
 
 QCoro::Task<> DiveProfileSection::loadProfiles(QString diveId) {
     if (!m_services.api) co_return;
-    const int generation = ++m_loadGeneration;
-    QPointer<DiveProfileSection> self(this);
     auto &bucket = detailCacheFor(*m_services.api).diveProfiles;
-    const auto live = [&] { return self && generation == m_loadGeneration && existingDiveId() == diveId; };
-    if (const auto cached = bucket.get(diveId); cached && live()) {
+    if (const auto cached = bucket.get(diveId); cached && existingDiveId() == diveId) {
         setProfilesNow(*cached);
         touch();
         if (bucket.isFresh(diveId)) co_return;
     }
     const QString tok = token();
     if (tok.isEmpty()) co_return;
-    QList<DiveProfile> answer;
-    try {
-        answer = co_await m_services.api->listDiveProfiles(tok, diveId);
-    } catch (...) {
-        co_return;
-    }
-    if (!live()) co_return;
-    detailCacheFor(*m_services.api).diveProfiles.put(diveId, answer);
-    if (!m_dirty.isEmpty()) co_return;
-    setProfilesNow(answer);
-    touch();
+    QCoro::Task<QList<DiveProfile>> listing = m_services.api->listDiveProfiles(tok, diveId);
+    std::function<void(QList<DiveProfile>)> take = [this, diveId](QList<DiveProfile> answer) {
+        if (existingDiveId() != diveId) return;
+        detailCacheFor(*m_services.api).diveProfiles.put(diveId, answer);
+        // The diver's edits stay on the form.
+        if (!m_dirty.isEmpty()) return;
+        setProfilesNow(std::move(answer));
+        touch();
+    };
+    // Unreached, the profiles shown stay.
+    (void)co_await load(m_profilesLane, std::move(listing), std::move(take));
 }
 
 void DiveProfileSection::openProfileViewer() {
@@ -271,7 +276,6 @@ void DiveProfileSection::importProfileFile() {
 
 QCoro::Task<> DiveProfileSection::openProfileTableTask() {
     if (m_profiles.isEmpty() || !showTable) co_return;
-    QPointer<DiveProfileSection> self(this);
     const int index = profileIndex();
     DiveProfile profile = m_profiles[index];
     bool readOnly = m_context.readOnly;
@@ -280,34 +284,40 @@ QCoro::Task<> DiveProfileSection::openProfileTableTask() {
         const QString tok = token();
         const auto dive = existingDiveId();
         if (!tok.isEmpty() && dive && m_services.api) {
-            try {
-                full = co_await m_services.api->getDiveProfile(tok, profile.computerId, *dive);
-            } catch (...) {
-                full = std::nullopt;
-            }
+            bool answered = false;
+            QCoro::Task<std::optional<DiveProfile>> fetching =
+                m_services.api->getDiveProfile(tok, profile.computerId, *dive);
+            std::function<void(std::optional<DiveProfile>)> keep =
+                [&full, &answered](std::optional<DiveProfile> p) {
+                    answered = true;
+                    full = std::move(p);
+                };
+            // Unreached, the thinned profile opens to be read only.
+            RunStyle quiet{false, nullptr, [&answered](const QString &) { answered = true; }};
+            (void)co_await act(std::move(fetching), std::move(keep), std::move(quiet));
+            if (!answered) co_return;
         }
-        if (!self) co_return;
         // A thinned profile is never edited and written back in place of the full one.
         if (full && !full->points.isEmpty())
             profile = *full;
         else
             readOnly = true;
     }
-    const std::optional<DiveProfile> edited = co_await showTable(profile, readOnly);
-    if (!self || !edited || readOnly) co_return;
+    QCoro::Task<std::optional<DiveProfile>> showing = showTable(profile, readOnly);
+    const std::optional<std::optional<DiveProfile>> edited = co_await whileOpen(std::move(showing));
+    if (!edited || !*edited || readOnly) co_return;
     QList<DiveProfile> copy = m_profiles;
     if (index >= copy.size()) co_return;
-    copy[index] = *edited;
+    copy[index] = **edited;
     if (!m_pendingDump) m_dirty.insert(index);
     setProfilesNow(copy);
     m_hasProfile = true;
-    fillGapsFromProfile(*edited, DiveImportFill{});
-    if (m_pendingDump) m_pendingDump = rewriteDumpSamples(*m_pendingDump, m_dumpIndex, *edited);
+    fillGapsFromProfile(**edited, DiveImportFill{});
+    if (m_pendingDump) m_pendingDump = rewriteDumpSamples(*m_pendingDump, m_dumpIndex, **edited);
     touch();
 }
 
 QCoro::Task<> DiveProfileSection::confirmDeleteProfile() {
-    QPointer<DiveProfileSection> self(this);
     EditorQuestion::Ask ask;
     ask.key = QStringLiteral("dive-profile-delete-confirm");
     ask.retext = [](EditorQuestion::Ask &a) {
@@ -316,8 +326,9 @@ QCoro::Task<> DiveProfileSection::confirmDeleteProfile() {
         a.confirmText = UiCopy::t(QStringLiteral("delete"));
         a.cancelText = UiCopy::t(QStringLiteral("cancel"));
     };
-    const auto yes = co_await m_question.ask(ask);
-    if (!self || !yes.value_or(false)) co_return;
+    QCoro::Task<std::optional<bool>> asking = m_question.ask(ask);
+    const std::optional<std::optional<bool>> yes = co_await whileOpen(std::move(asking));
+    if (!yes || !yes->value_or(false)) co_return;
     // A dive first saved in this editor has no stored id of the page, but its profile is
     // on the service all the same: it is deleted there too.
     const std::optional<QString> dive = m_context.diveId;
@@ -418,46 +429,66 @@ void DiveProfileSection::applyProfileOnly(const QByteArray &dumpIn, const std::o
 
 QCoro::Task<> DiveProfileSection::importComputerDumpTask() {
     if (!openComputerImport || !importEnabled()) co_return;
-    QPointer<DiveProfileSection> self(this);
     m_importing = true;
+    // A new import: what stopped the last one is no longer news.
+    m_message.clear();
     touch();
     std::optional<DiveComputerImport> result;
-    std::exception_ptr failure;
-    try {
-        result = co_await openComputerImport();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return;
-    m_importing = false;
-    touch();
-    if (failure) std::rethrow_exception(failure);
-    if (!result) co_return;
+    QCoro::Task<std::optional<DiveComputerImport>> importing = openComputerImport();
+    std::function<void(std::optional<DiveComputerImport>)> keep =
+        [this, &result](std::optional<DiveComputerImport> r) {
+            m_importing = false;
+            result = std::move(r);
+            touch();
+        };
+    RunStyle failing = inMessage();
+    const bool returned = co_await act(std::move(importing), std::move(keep), std::move(failing));
+    if (!returned || !result) co_return;
     if (result->direct && result->dump) {
         applyProfileOnly(*result->dump, std::nullopt);
         co_return;
     }
     if (!result->candidate) co_return;
     const ImportCandidate candidate = *result->candidate;
-    const QList<DiveImportDiff> diffs = importDiffs(candidate, fields());
-    QSet<QString> groups(diveImportGroups().cbegin(), diveImportGroups().cend());
-    if (!diffs.isEmpty()) {
-        if (!askImportOverwrite) co_return;
-        const auto chosen = co_await askImportOverwrite(diffs);
-        if (!self || !chosen) co_return;
-        groups = *chosen;
-    }
+    const std::optional<QSet<QString>> groups = co_await groupsToTake(candidate);
+    if (!groups) co_return;
     m_pendingDump = result->dump;
     m_dumpIndex = candidate.index;
     m_importSource = QStringLiteral("libdivecomputer");
-    applyImportDraft(candidate, groups);
+    applyImportDraft(candidate, *groups);
+}
+
+QCoro::Task<std::optional<QSet<QString>>> DiveProfileSection::groupsToTake(ImportCandidate candidate) {
+    const QList<DiveImportDiff> diffs = importDiffs(candidate, fields());
+    const QSet<QString> all(diveImportGroups().cbegin(), diveImportGroups().cend());
+    if (diffs.isEmpty()) co_return all;
+    if (!askImportOverwrite) co_return std::nullopt;
+    QCoro::Task<std::optional<QSet<QString>>> asking = askImportOverwrite(diffs);
+    const std::optional<std::optional<QSet<QString>>> chosen = co_await whileOpen(std::move(asking));
+    if (!chosen) co_return std::nullopt;
+    co_return *chosen;
+}
+
+ScreenState::RunStyle DiveProfileSection::inMessage() {
+    return RunStyle{false, nullptr, [this](const QString &text) {
+                        m_importing = false;
+                        m_message = text;
+                        touch();
+                    }};
 }
 
 QCoro::Task<> DiveProfileSection::importProfileFileTask() {
     if (!pickDumpFile || !importEnabled()) co_return;
-    QPointer<DiveProfileSection> self(this);
-    const std::optional<PlatformFile> file = co_await pickDumpFile();
-    if (!self || !file || !file->bytes) co_return;
+    m_message.clear();
+    touch();
+    std::optional<PlatformFile> file;
+    QCoro::Task<std::optional<PlatformFile>> picking = pickDumpFile();
+    std::function<void(std::optional<PlatformFile>)> keep = [&file](std::optional<PlatformFile> f) {
+        file = std::move(f);
+    };
+    RunStyle failing = inMessage();
+    const bool picked = co_await act(std::move(picking), std::move(keep), std::move(failing));
+    if (!picked || !file || !file->bytes) co_return;
     const QByteArray bytes = *file->bytes;
     std::optional<QByteArray> dump;
     bool full = false;
@@ -473,8 +504,9 @@ QCoro::Task<> DiveProfileSection::importProfileFileTask() {
         co_return;
     }
     if (full) {
-        const bool handled = co_await importProfileAsDive(*dump, file->name);
-        if (!self || handled) co_return;
+        QCoro::Task<bool> asDive = importProfileAsDive(*dump, file->name);
+        const std::optional<bool> handled = co_await whileOpen(std::move(asDive));
+        if (!handled || *handled) co_return;
     }
     if (m_hasProfile && !m_profiles.isEmpty()) {
         EditorQuestion::Ask ask;
@@ -487,8 +519,9 @@ QCoro::Task<> DiveProfileSection::importProfileFileTask() {
         };
         ask.confirmKey = QStringLiteral("profile-replace-ok");
         ask.cancelKey = QStringLiteral("profile-replace-cancel");
-        const auto yes = co_await m_question.ask(ask);
-        if (!self || !yes.value_or(false)) co_return;
+        QCoro::Task<std::optional<bool>> asking = m_question.ask(ask);
+        const std::optional<std::optional<bool>> yes = co_await whileOpen(std::move(asking));
+        if (!yes || !yes->value_or(false)) co_return;
     }
     applyProfileOnly(*dump, file->name);
 }
@@ -496,68 +529,67 @@ QCoro::Task<> DiveProfileSection::importProfileFileTask() {
 QCoro::Task<bool> DiveProfileSection::importProfileAsDive(QByteArray dumpIn, QString fileName) {
     const QString tok = token();
     if (tok.isEmpty() || !m_services.api) co_return false;
-    QPointer<DiveProfileSection> self(this);
     const QByteArray dump = ensureDumpStarted(dumpIn, fields().started);
     QList<ImportCandidate> candidates;
-    try {
-        candidates = co_await m_services.api->previewImport(tok, dump, libdcPreviewName(fileName),
-                                                            QStringLiteral("libdivecomputer"));
-    } catch (...) {
-        co_return false;
-    }
-    if (!self) co_return true;
-    if (candidates.isEmpty()) co_return false;
+    bool answered = false;
+    bool previewed = false;
+    QCoro::Task<QList<ImportCandidate>> previewing = m_services.api->previewImport(
+        tok, dump, libdcPreviewName(fileName), QStringLiteral("libdivecomputer"));
+    std::function<void(QList<ImportCandidate>)> keep = [&](QList<ImportCandidate> listed) {
+        answered = previewed = true;
+        candidates = std::move(listed);
+    };
+    // A dump the service does not read as a dive is taken as a bare profile.
+    RunStyle quiet{false, nullptr, [&answered](const QString &) { answered = true; }};
+    (void)co_await act(std::move(previewing), std::move(keep), std::move(quiet));
+    if (!answered) co_return true;
+    if (!previewed || candidates.isEmpty()) co_return false;
     ImportCandidate candidate = candidates.first();
     if (candidates.size() > 1) {
         if (!pickCandidate) co_return true;
-        const std::optional<qint64> picked = co_await pickCandidate(candidates);
-        if (!self || !picked) co_return true;
+        QCoro::Task<std::optional<qint64>> picking = pickCandidate(candidates);
+        const std::optional<std::optional<qint64>> picked = co_await whileOpen(std::move(picking));
+        if (!picked || !*picked) co_return true;
         for (const ImportCandidate &c : std::as_const(candidates))
-            if (c.index == *picked) {
+            if (c.index == **picked) {
                 candidate = c;
                 break;
             }
     }
-    const QList<DiveImportDiff> diffs = importDiffs(candidate, fields());
-    QSet<QString> groups(diveImportGroups().cbegin(), diveImportGroups().cend());
-    if (!diffs.isEmpty()) {
-        if (!askImportOverwrite) co_return true;
-        const auto chosen = co_await askImportOverwrite(diffs);
-        if (!self || !chosen) co_return true;
-        groups = *chosen;
-    }
+    const std::optional<QSet<QString>> groups = co_await groupsToTake(candidate);
+    if (!groups) co_return true;
     m_pendingDump = dump;
     m_dumpIndex = candidate.index;
     m_importSource = QStringLiteral("libdivecomputer");
-    applyImportDraft(candidate, groups);
+    applyImportDraft(candidate, *groups);
     co_return true;
 }
 
 QCoro::Task<std::optional<QString>> DiveProfileSection::afterWrite(DiveEditorContext context) {
     if (!context.diveId || !m_services.api) co_return std::nullopt;
-    QPointer<DiveProfileSection> self(this);
+    // The client outlives the section, which may go while a write waits.
+    HttpPelarvindeApi *api = m_services.api;
     const QString diveId = *context.diveId;
     const QString tok = token();
     if (m_pendingDump && !m_pendingDump->isEmpty()) {
-        const QByteArray dump = *m_pendingDump;
-        const qint64 index = m_dumpIndex;
-        co_await m_services.api->attachDiveImport(tok, diveId, dump, index, m_importSource);
-        co_await rememberImportedDive(dump, int(index));
-        if (self) {
-            m_pendingDump.reset();
-            m_dirty.clear();
-            touch();
-        }
+        QCoro::Task<> attaching =
+            attachAndRemember(api, tok, diveId, *m_pendingDump, m_dumpIndex, m_importSource);
+        if (!co_await whileOpen(std::move(attaching))) co_return std::nullopt;
+        m_pendingDump.reset();
+        m_dirty.clear();
+        touch();
         co_return std::nullopt;
     }
     QList<int> dirty(m_dirty.cbegin(), m_dirty.cend());
     std::sort(dirty.begin(), dirty.end());
     for (const int index : std::as_const(dirty)) {
-        if (!self || index >= m_profiles.size()) continue;
+        if (index >= m_profiles.size()) continue;
         const DiveProfile profile = m_profiles[index];
-        co_await m_services.api->putDiveProfile(tok, profile.computerId, diveId, profile.points);
-        if (self) m_dirty.remove(index);
+        QCoro::Task<DiveProfile> putting =
+            api->putDiveProfile(tok, profile.computerId, diveId, profile.points);
+        if (!co_await whileOpen(std::move(putting))) break;
+        m_dirty.remove(index);
     }
-    if (!dirty.isEmpty()) detailCacheFor(*m_services.api).diveProfiles.invalidate(diveId);
+    if (!dirty.isEmpty()) detailCacheFor(*api).diveProfiles.invalidate(diveId);
     co_return std::nullopt;
 }

@@ -128,6 +128,11 @@ private:
     void fillGapsFromProfile(const DiveProfile &profile, DiveImportFill fill);
     DiveImportFields fields() const;
     void touch();
+    // The fields an import may take: all of them without differences, else the ones the
+    // diver chose; none when the diver closed the question or the editor went.
+    [[nodiscard]] QCoro::Task<std::optional<QSet<QString>>> groupsToTake(ImportCandidate candidate);
+    // A wait of an import whose failure shows in the section's message line.
+    RunStyle inMessage();
 
     DiveEditorServices m_services;
     DiveEditorContext m_context;
@@ -142,7 +147,7 @@ private:
     bool m_importedData = false;
     bool m_saving = false;
     bool m_importing = false;
-    int m_loadGeneration = 0;
+    LoadLane m_profilesLane;
     QString m_message;
     EditorQuestion m_question;
 };

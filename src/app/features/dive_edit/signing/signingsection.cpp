@@ -149,11 +149,25 @@ void DiveSigningSection::requestSignRow(int row) {
     runDetached(requestSign(row), "signing request");
 }
 
+QCoro::Task<std::optional<QString>> DiveSigningSection::saveForRequest() {
+    if (!m_hooks.saveKeepOpen) co_return std::nullopt;
+    QCoro::Task<std::optional<QString>> saving = m_hooks.saveKeepOpen();
+    const std::optional<std::optional<QString>> saved = co_await whileOpen(std::move(saving));
+    if (!saved || !*saved) co_return std::nullopt;
+    m_savedForRequest = true;
+    co_return *saved;
+}
+
+QCoro::Task<bool> DiveSigningSection::partyReloaded(QString diveId) {
+    if (!m_party) co_return true;
+    QCoro::Task<> reloading = m_party->reloadParty(diveId);
+    co_return co_await whileOpen(std::move(reloading));
+}
+
 QCoro::Task<> DiveSigningSection::requestSign(int rowIndex) {
     if (m_saving) co_return;
     const Row row = rowAt(rowIndex);
     if (row.index < 0) co_return;
-    QPointer<DiveSigningSection> self(this);
     std::optional<QString> diveId = currentContext().diveId;
     std::optional<QString> buddyId = row.buddyId;
     if (buddyId && buddyId->isEmpty()) buddyId.reset();
@@ -162,15 +176,12 @@ QCoro::Task<> DiveSigningSection::requestSign(int rowIndex) {
     const bool typedOnly =
         !buddyId && row.index == 0 && m_buddy && !m_buddy->buddyQuery().trimmed().isEmpty();
     if (typedOnly) {
-        if (!m_hooks.saveKeepOpen) co_return;
-        const auto saved = co_await m_hooks.saveKeepOpen();
-        if (!self || !saved) co_return;
-        m_savedForRequest = true;
-        diveId = saved;
+        diveId = co_await saveForRequest();
+        if (!diveId) co_return;
         buddyId = m_buddy ? m_buddy->buddyId() : std::nullopt;
-        if (buddyId && m_services.api && !m_services.api->isLocalBuddy(*buddyId) && m_party) {
-            co_await m_party->reloadParty(*diveId);
-            if (!self) co_return;
+        if (buddyId && m_services.api && !m_services.api->isLocalBuddy(*buddyId)) {
+            const bool open = co_await partyReloaded(*diveId);
+            if (!open) co_return;
         }
     }
     if (!buddyId || buddyId->isEmpty()) {
@@ -182,18 +193,13 @@ QCoro::Task<> DiveSigningSection::requestSign(int rowIndex) {
         for (const PartyMember &member : m_party->partyMembers())
             if (member.buddyId == *buddyId && member.role == row.role) inParty = true;
     if (!diveId || !inParty) {
-        if (!m_hooks.saveKeepOpen) co_return;
-        const auto saved = co_await m_hooks.saveKeepOpen();
-        if (!self || !saved) co_return;
-        m_savedForRequest = true;
-        diveId = saved;
-        if (m_party) {
-            co_await m_party->reloadParty(*diveId);
-            if (!self) co_return;
-        }
+        diveId = co_await saveForRequest();
+        if (!diveId) co_return;
+        const bool open = co_await partyReloaded(*diveId);
+        if (!open) co_return;
     }
-    co_await openValidate(*buddyId, *diveId, row.label, row.role);
-    if (!self) co_return;
+    QCoro::Task<> validating = openValidate(*buddyId, *diveId, row.label, row.role);
+    if (!co_await whileOpen(std::move(validating))) co_return;
     const bool stored = m_party && m_party->storedPartyIds().contains(*buddyId);
     if (token() && !stored && !m_adoptOffered.contains(*buddyId) && m_hooks.inviteAdopt) {
         const QStringList invited(*buddyId);
@@ -202,7 +208,6 @@ QCoro::Task<> DiveSigningSection::requestSign(int rowIndex) {
 }
 
 QCoro::Task<> DiveSigningSection::openValidate(QString buddyId, QString diveId, QString label, QString role) {
-    QPointer<DiveSigningSection> self(this);
     const bool local = m_services.api && m_services.api->isLocalBuddy(buddyId);
     const bool unsent = m_services.engine && m_services.engine->hasUnsentChanges(diveId);
     if (unsent || local) {
@@ -232,24 +237,25 @@ QCoro::Task<> DiveSigningSection::openValidate(QString buddyId, QString diveId, 
     const QDate day = m_diveStart.toDateTime().toLocalTime().date();
     inputs.diveDate = Instant::fromDateTime(day.startOfDay());
     inputs.email = emailForBuddy(buddyId).value_or(QString());
+    QCoro::Task<> requesting = showRequest(inputs);
+    if (!co_await whileOpen(std::move(requesting))) co_return;
+    const bool open = co_await partyReloaded(diveId);
+    if (!open) co_return;
+    if (m_buddy) co_await m_buddy->refreshBuddyData();
+}
+
+QCoro::Task<> DiveSigningSection::showRequest(ValidateDiveSheetState::Inputs inputs) {
     if (m_hooks.showRequestSheet)
         co_await m_hooks.showRequestSheet(inputs);
     else if (m_services.api && m_services.session)
         co_await showRequestSheetOnNavigator(m_services.api, m_services.session(), inputs,
                                              m_services.showJoinCode);
-    if (!self) co_return;
-    if (m_party) {
-        co_await m_party->reloadParty(diveId);
-        if (!self) co_return;
-    }
-    if (m_buddy) co_await m_buddy->refreshBuddyData();
 }
 
 QCoro::Task<> DiveSigningSection::requestLinkedSign(QString buddyId, QString diveId, QString label,
                                                     QString role) {
     const auto accessToken = token();
     if (!accessToken || !m_services.api) co_return;
-    QPointer<DiveSigningSection> self(this);
     const QDate day = m_diveStart.toDateTime().toLocalTime().date();
     const QStringList channels(QStringLiteral("in_app"));
     const Instant startedOn = Instant::fromDateTime(day.startOfDay());
@@ -259,10 +265,8 @@ QCoro::Task<> DiveSigningSection::requestLinkedSign(QString buddyId, QString div
     RunStyle toMessage{false, nullptr, [this](const QString &text) { Q_EMIT message(text); }};
     const bool requested = co_await act(std::move(asking), std::move(asked), std::move(toMessage));
     if (!requested) co_return;
-    if (m_party) {
-        co_await m_party->reloadParty(diveId);
-        if (!self) co_return;
-    }
+    const bool open = co_await partyReloaded(diveId);
+    if (!open) co_return;
     if (m_services.snackBars)
         m_services.snackBars->show(
             UiCopy::t(QStringLiteral("validationRequested"), {{QStringLiteral("who"), label}}));

@@ -90,6 +90,12 @@ private:
     QList<Row> allRows() const;
     [[nodiscard]] QCoro::Task<> requestLinkedSign(QString buddyId, QString diveId, QString label,
                                                   QString role);
+    // The editor's save that keeps it open, before a request: the dive's id; none when it
+    // did not save or the editor went.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> saveForRequest();
+    // The party read again after a request; false when the editor went meanwhile.
+    [[nodiscard]] QCoro::Task<bool> partyReloaded(QString diveId);
+    [[nodiscard]] QCoro::Task<> showRequest(ValidateDiveSheetState::Inputs inputs);
     std::optional<QString> token() const;
 
     DiveEditorServices m_services;

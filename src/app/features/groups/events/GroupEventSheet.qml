@@ -4,8 +4,8 @@ import QtQuick
 import QtQuick.Layouts
 import Pelarvinde
 
-// Writes or edits a group event: title, description, start, place and its position.
-// Closes with the draft.
+// Writes or edits a group event: cover, title, description, start, place and its
+// position. Closes with the draft.
 FocusScope {
     id: sheet
     objectName: "group-event-sheet"
@@ -38,6 +38,12 @@ FocusScope {
                     PelarText { Layout.fillWidth: true; text: sheet.state.heading; role: "display"; wrapMode: Text.Wrap }
                     PelarSheetCloseButton { route: sheet.route }
                 }
+                GroupCoverBanner {
+                    objectName: "group-event-photo"
+                    Layout.fillWidth: true
+                    choice: sheet.state.cover
+                    caption: Copy.t("groupEventPhoto")
+                }
                 PelarTextField {
                     id: titleField
                     objectName: "group-event-title"
@@ -58,27 +64,12 @@ FocusScope {
                     text: sheet.state.body
                     onEdited: text => sheet.state.body = text
                 }
-                RowLayout {
+                PickerRowTile {
+                    objectName: "group-event-when"
                     Layout.fillWidth: true
-                    spacing: AppTheme.spaceS
-                    PelarButton {
-                        objectName: "group-event-when"
-                        Layout.fillWidth: true
-                        variant: "outlined"
-                        lineIcon: "clock"
-                        text: Copy.t("groupWhen") + " · " + sheet.state.whenText
-                        onClicked: sheet.state.pickWhen()
-                    }
-                    PelarTextField {
-                        objectName: "group-event-time"
-                        Layout.preferredWidth: AppTheme.controlHeight * 3
-                        label: Copy.t("groupEventTime")
-                        Accessible.name: label
-                        maximumLength: 5
-                        error: !sheet.state.timeValid
-                        text: sheet.state.timeText
-                        onTextEdited: sheet.state.timeText = text
-                    }
+                    label: Copy.t("groupWhen")
+                    value: sheet.state.whenText
+                    onClicked: sheet.state.pickWhen()
                 }
                 PelarTextField {
                     id: placeField
@@ -164,6 +155,15 @@ FocusScope {
                         onTextEdited: sheet.state.editLon(text)
                         onActiveFocusChanged: if (!activeFocus) sheet.state.leaveLon()
                     }
+                }
+                PelarButton {
+                    objectName: "group-event-gps"
+                    visible: sheet.state.gpsAvailable
+                    variant: "tonal"
+                    lineIcon: "location"
+                    enabled: !sheet.state.gpsBusy
+                    text: sheet.state.gpsBusy ? Copy.t("gps") + "…" : Copy.t("diveUseGps")
+                    onClicked: sheet.state.useGps()
                 }
                 PelarButton {
                     objectName: "group-event-save"

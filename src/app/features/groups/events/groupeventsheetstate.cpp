@@ -4,6 +4,7 @@
 #include "data/coordinates.h"
 #include "data/dateformat.h"
 #include "l10n/uicopy.h"
+#include "location/geolocatorlocationsource.h"
 #include "platform/detached.h"
 #include "widgets/navigator/appnavigator.h"
 #include "widgets/navigator/routeresult.h"
@@ -18,19 +19,10 @@ QString groupEventCoords(double latitude, double longitude) {
     return formatCoord(latitude, 4) + QStringLiteral("° , ") + formatCoord(longitude, 4) + QStringLiteral("°");
 }
 
-std::optional<QTime> groupEventTime(const QString &text) {
-    const QString s = text.trimmed();
-    for (const char *pattern : {"H:mm", "HH:mm", "H.mm", "HH.mm", "Hmm", "HHmm"}) {
-        const QTime time = QTime::fromString(s, QString::fromLatin1(pattern));
-        if (time.isValid()) return time;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 GroupEventSheetState::GroupEventSheetState(HttpPelarvindeApi *api, Session session, std::optional<GroupEvent> existing,
-                                           Screens screens, QObject *parent)
+                                           Screens screens, GroupCoverStart cover, QObject *parent)
     : ScreenState(parent)
     , m_api(api)
     , m_session(std::move(session))
@@ -48,12 +40,45 @@ GroupEventSheetState::GroupEventSheetState(HttpPelarvindeApi *api, Session sessi
     } else {
         m_starts = localNow().addSecs(7 * 24 * 3600);
     }
-    m_timeText = m_starts.time().toString(QStringLiteral("HH:mm"));
     if (!hasCoords() && !m_place.trimmed().isEmpty()) {
         const QString place = m_place;
         m_place.clear();
         setPlace(place);
     }
+    if (m_existing && !cover.mediaId) cover.mediaId = m_existing->coverMediaId;
+    m_cover = new GroupCoverChoice(m_api, m_session.accessToken.value_or(QString()),
+                                   QStringLiteral("group-event-photo-preview-"), std::move(cover), this);
+    runDetached(probeGps(), "whether the device knows its position");
+}
+
+QCoro::Task<> GroupEventSheetState::probeGps() {
+    const Ticket ticket = beginAction();
+    const GeolocatorLocationSource source;
+    const bool available = co_await source.isAvailable();
+    if (!ticket || available == m_gpsAvailable) co_return;
+    m_gpsAvailable = available;
+    Q_EMIT changed();
+}
+
+void GroupEventSheetState::useGps() {
+    if (m_gpsBusy || !m_gpsAvailable) return;
+    runDetached(gpsFlow(), "the device's position for an event");
+}
+
+// No position (the service off, the permission refused) leaves the place as it was.
+QCoro::Task<> GroupEventSheetState::gpsFlow() {
+    const Ticket ticket = beginAction();
+    m_gpsBusy = true;
+    Q_EMIT changed();
+    const GeolocatorLocationSource source;
+    const std::optional<DeviceLocation> position = co_await source.current();
+    if (!ticket) co_return;
+    m_gpsBusy = false;
+    if (position)
+        applyCoords(position->latitude, position->longitude, QStringLiteral("gps"), QStringLiteral("Huidige GPS-positie"),
+                    true);
+    else
+        Q_EMIT changed();
 }
 
 QString GroupEventSheetState::heading() const { return t(m_existing ? "groupEditEvent" : "groupNewEvent"); }
@@ -127,30 +152,28 @@ QString GroupEventSheetState::whenText() const {
     return formatDate(m_starts) + QLatin1Char(' ') + m_starts.time().toString(QStringLiteral("HH:mm"));
 }
 
-void GroupEventSheetState::setTimeText(const QString &text) {
-    if (text == m_timeText) return;
-    m_timeText = text;
-    if (const std::optional<QTime> time = groupEventTime(text))
-        m_starts = QDateTime(m_starts.date(), QTime(time->hour(), time->minute()), Qt::LocalTime);
-    Q_EMIT changed();
-}
-
-bool GroupEventSheetState::timeValid() const { return groupEventTime(m_timeText).has_value(); }
-
 void GroupEventSheetState::pickWhen() {
-    if (m_screens.pickDate) runDetached(whenFlow(), "an event's day");
+    if (m_pickingWhen) return;
+    runDetached(whenFlow(), "an event's start");
 }
 
 // The picker runs from 2020 to 2100; an older start opens it on its first day.
 QCoro::Task<> GroupEventSheetState::whenFlow() {
     const Ticket ticket = beginAction();
-    const QDate first(2020, 1, 1);
-    const QDate last(2100, 1, 1);
-    const QDate initial = std::clamp(m_starts.date(), first, last);
-    const std::optional<QDate> day = co_await m_screens.pickDate(first, initial, last);
-    if (!ticket || !day) co_return;
-    m_starts = QDateTime(*day, QTime(m_starts.time().hour(), m_starts.time().minute()), Qt::LocalTime);
-    m_timeText = m_starts.time().toString(QStringLiteral("HH:mm"));
+    m_pickingWhen = true;
+    DateTimePickRequest request;
+    request.current = m_starts;
+    request.first = QDate(2020, 1, 1);
+    request.last = QDate(2100, 1, 1);
+    request.title = t("groupWhen");
+    request.keyPrefix = QStringLiteral("group-event-when");
+    std::function<bool()> shown = [ticket] { return ticket.alive(); };
+    const std::optional<QDateTime> picked =
+        co_await pickDateThenTime(std::move(request), m_screens.pickers, std::move(shown));
+    if (!ticket) co_return;
+    m_pickingWhen = false;
+    if (!picked) co_return;
+    m_starts = *picked;
     Q_EMIT changed();
 }
 
@@ -239,6 +262,7 @@ std::optional<GroupEventDraft> GroupEventSheetState::draftValue() const {
         d.latitude = m_lat;
         d.longitude = m_lon;
     }
+    d.cover = m_cover->chosen();
     return d;
 }
 
@@ -254,6 +278,7 @@ QVariantMap GroupEventSheetState::draft() const {
         out.insert(QStringLiteral("latitude"), *d->latitude);
         out.insert(QStringLiteral("longitude"), *d->longitude);
     }
+    putGroupCoverPick(out, d->cover);
     return out;
 }
 
@@ -267,5 +292,6 @@ GroupEventDraft GroupEventSheetState::draftFromResult(const QVariantMap &result)
         d.latitude = result.value(QStringLiteral("latitude")).toDouble();
         d.longitude = result.value(QStringLiteral("longitude")).toDouble();
     }
+    d.cover = groupCoverPickOf(result);
     return d;
 }

@@ -3,9 +3,11 @@
 #include "api/records/grouprecords.h"
 #include "api/records/placerecords.h"
 #include "api/records/session.h"
+#include "features/groups/cover/groupcoverpicker.h"
 #include "platform/clock.h"
 #include "root/keyedlistmodel.h"
 #include "root/screenstate.h"
+#include "widgets/pickers/datetimepick.h"
 
 #include <QDateTime>
 #include <QtQml/qqmlregistration.h>
@@ -22,10 +24,12 @@ struct GroupEventDraft {
     QString placeText;
     std::optional<double> latitude; // both or neither
     std::optional<double> longitude;
+    GroupCoverPick cover; // the picture chosen, if any
 };
 
-// The editor of one group event: title, description, start, and the place with its
-// coordinates, found by look-up, typed or pasted.
+// The editor of one group event: title, description, start, the place with its
+// coordinates (found by look-up, typed, pasted, tapped on the map or the device's own)
+// and the cover picture.
 class GroupEventSheetState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
@@ -35,8 +39,6 @@ class GroupEventSheetState : public ScreenState {
     Q_PROPERTY(QString body READ body WRITE setBody NOTIFY changed)
     Q_PROPERTY(QString place READ place WRITE setPlace NOTIFY changed)
     Q_PROPERTY(QString whenText READ whenText NOTIFY changed)
-    Q_PROPERTY(QString timeText READ timeText WRITE setTimeText NOTIFY changed)
-    Q_PROPERTY(bool timeValid READ timeValid NOTIFY changed)
     Q_PROPERTY(QString latText READ latText NOTIFY changed)
     Q_PROPERTY(QString lonText READ lonText NOTIFY changed)
     Q_PROPERTY(bool geocoding READ geocoding NOTIFY changed)
@@ -46,17 +48,21 @@ class GroupEventSheetState : public ScreenState {
     Q_PROPERTY(double longitude READ longitude NOTIFY changed)
     Q_PROPERTY(QString coordsText READ coordsText NOTIFY changed)
     Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
+    Q_PROPERTY(GroupCoverChoice *cover READ cover CONSTANT)
+    // Whether the device can give its position, and while it is asked.
+    Q_PROPERTY(bool gpsAvailable READ gpsAvailable NOTIFY changed)
+    Q_PROPERTY(bool gpsBusy READ gpsBusy NOTIFY changed)
 public:
     static constexpr int geocodeDelayMs = 280;
 
     struct Screens {
-        // A day between first and last, opened on initial; none when closed.
-        std::function<QCoro::Task<std::optional<QDate>>(QDate first, QDate initial, QDate last)> pickDate;
+        // The start's day and time.
+        DateTimePickers pickers;
         // The local time now; the clock when unset.
         std::function<QDateTime()> now;
     };
     GroupEventSheetState(HttpPelarvindeApi *api, Session session, std::optional<GroupEvent> existing, Screens screens,
-                         QObject *parent = nullptr);
+                         GroupCoverStart cover = {}, QObject *parent = nullptr);
 
     QString heading() const;
     const QString &title() const { return m_title; }
@@ -66,9 +72,6 @@ public:
     const QString &place() const { return m_place; }
     void setPlace(const QString &text);
     QString whenText() const;
-    const QString &timeText() const { return m_timeText; }
-    void setTimeText(const QString &text);
-    bool timeValid() const;
     const QString &latText() const { return m_latText; }
     const QString &lonText() const { return m_lonText; }
     bool geocoding() const { return m_geocoding; }
@@ -77,10 +80,13 @@ public:
     double latitude() const { return m_lat.value_or(0); }
     double longitude() const { return m_lon.value_or(0); }
     QString coordsText() const;
-    bool canSave() const { return !m_title.trimmed().isEmpty() && timeValid(); }
+    bool canSave() const { return !m_title.trimmed().isEmpty(); }
     const QDateTime &starts() const { return m_starts; }
     int geocodeSequence() const { return m_geocodeSeq; }
     std::optional<GroupEventDraft> draftValue() const;
+    GroupCoverChoice *cover() const { return m_cover; }
+    bool gpsAvailable() const { return m_gpsAvailable; }
+    bool gpsBusy() const { return m_gpsBusy; }
 
     Q_INVOKABLE void pickWhen();
     Q_INVOKABLE void chooseHit(int index);
@@ -92,6 +98,8 @@ public:
     Q_INVOKABLE void leaveLon();
     // The draft as the route's result; empty when it cannot be saved.
     Q_INVOKABLE QVariantMap draft() const;
+    // The device's position becomes the event's; nothing changes when there is none.
+    Q_INVOKABLE void useGps();
 
     static GroupEventDraft draftFromResult(const QVariantMap &result);
 
@@ -106,6 +114,8 @@ private:
     QDateTime localNow() const;
     [[nodiscard]] QCoro::Task<> geocodeFlow(QString token, QString text, int sequence);
     [[nodiscard]] QCoro::Task<> whenFlow();
+    [[nodiscard]] QCoro::Task<> probeGps();
+    [[nodiscard]] QCoro::Task<> gpsFlow();
 
     HttpPelarvindeApi *m_api; // owned by the root state, which outlives every sheet
     Session m_session;
@@ -115,7 +125,6 @@ private:
     QString m_body;
     QString m_place;
     QDateTime m_starts;
-    QString m_timeText;
     QString m_latText;
     QString m_lonText;
     std::optional<double> m_lat;
@@ -123,12 +132,18 @@ private:
     QString m_source;
     QString m_label;
     bool m_geocoding = false;
+    bool m_pickingWhen = false;
     int m_geocodeSeq = 0;
     QList<GeoHit> m_hits;
     KeyedListModel *m_hitRows;
     platform::ClockTimer m_geocodeTimer;
+    GroupCoverChoice *m_cover = nullptr;
+    bool m_gpsAvailable = false;
+    bool m_gpsBusy = false;
 };
 
-// Opens the sheet for a new event or an existing one; the draft once saved.
+// Opens the sheet for a new event or an existing one, with the existing event's cover as
+// the page holds it; the draft once saved.
 [[nodiscard]] QCoro::Task<std::optional<GroupEventDraft>> showGroupEventSheet(HttpPelarvindeApi *api, Session session,
-                                                                              std::optional<GroupEvent> existing);
+                                                                              std::optional<GroupEvent> existing,
+                                                                              std::optional<QByteArray> cover);

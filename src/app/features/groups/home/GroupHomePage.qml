@@ -30,31 +30,7 @@ FocusScope {
     }
 
     // A round button on the cover: white icon on a dark disc.
-    component CoverButton: AbstractButton {
-        id: coverButton
-        property string glyph: ""
-        property string tip: ""
-        implicitWidth: AppTheme.touchTarget
-        implicitHeight: AppTheme.touchTarget
-        Accessible.name: tip
-        ToolTip.visible: hovered || visualFocus
-        ToolTip.text: tip
-        background: Rectangle {
-            radius: width / 2
-            color: AppTheme.scrim
-            border.width: coverButton.visualFocus ? AppTheme.focusRing : 0
-            border.color: AppTheme.onMedia
-            opacity: coverButton.enabled ? 1 : 0.5
-        }
-        contentItem: Item {
-            LineIcon {
-                anchors.centerIn: parent
-                name: coverButton.glyph
-                size: AppTheme.iconMedium
-                color: AppTheme.onMedia
-            }
-        }
-    }
+    component CoverButton: GroupRoundButton {}
     // A notice row: icon, bold text and its actions, in the secondary or error tint.
     component NoticeRow: Rectangle {
         id: notice
@@ -235,9 +211,22 @@ FocusScope {
                                 objectName: "group-home-cover"
                                 width: parent.width
                                 height: 2 * AppTheme.thumbHeight
-                                gradient: Gradient {
-                                    GradientStop { position: 0; color: AppTheme.colors.primary }
-                                    GradientStop { position: 1; color: AppTheme.scrim }
+                                color: MediaViews.posterFill
+                                BytesThumb {
+                                    objectName: "group-home-cover-picture"
+                                    anchors.fill: parent
+                                    visible: page.state.hasCover
+                                    bytes: page.state.coverBytes
+                                    radius: 0
+                                    thumbWidth: width
+                                    thumbHeight: height
+                                }
+                                Rectangle {
+                                    anchors.fill: parent
+                                    gradient: Gradient {
+                                        GradientStop { position: 0; color: "transparent" }
+                                        GradientStop { position: 1; color: AppTheme.scrim }
+                                    }
                                 }
                             }
                             CoverButton {
@@ -254,6 +243,14 @@ FocusScope {
                                 anchors.rightMargin: AppTheme.spaceM
                                 y: AppTheme.spaceM
                                 spacing: AppTheme.spaceS
+                                CoverButton {
+                                    objectName: "group-cover"
+                                    visible: page.state.canChangeCover
+                                    enabled: !page.state.coverBusy
+                                    glyph: "addphoto"
+                                    tip: Copy.t("groupCoverChange")
+                                    onClicked: page.state.changeCover()
+                                }
                                 CoverButton {
                                     objectName: "group-edit"
                                     visible: page.state.isAdmin && !page.state.frozen
@@ -280,10 +277,21 @@ FocusScope {
                                 border.width: AppTheme.focusRing
                                 border.color: AppTheme.onMedia
                                 PelarText {
+                                    objectName: "group-home-mark"
                                     anchors.centerIn: parent
+                                    visible: !page.state.hasCover
                                     text: page.state.markLetter
                                     role: "display"
                                     color: AppTheme.onMedia
+                                }
+                                BytesThumb {
+                                    objectName: "group-home-avatar-picture"
+                                    anchors.fill: parent
+                                    anchors.margins: AppTheme.focusRing
+                                    visible: page.state.hasCover
+                                    bytes: page.state.coverBytes
+                                    size: width
+                                    radius: AppTheme.smallRadius
                                 }
                             }
                         }

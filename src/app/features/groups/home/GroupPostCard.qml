@@ -26,13 +26,16 @@ Rectangle {
     required property bool canManage
     required property bool canReact
     required property bool discussion
+    required property var cover
+    required property bool hasCover
 
     objectName: key
-    implicitHeight: column.implicitHeight + 2 * AppTheme.spaceM
+    implicitHeight: header.height + column.implicitHeight + AppTheme.spaceM
     radius: AppTheme.mediumRadius
     color: AppTheme.colors.surface
     border.width: activeFocus ? AppTheme.focusRing : AppTheme.hairline
     border.color: activeFocus ? AppTheme.surfaces.accent : AppTheme.surfaces.panelBorder
+    clip: true
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: title
@@ -46,27 +49,31 @@ Rectangle {
         onClicked: card.homeState.openPost(card.postId)
     }
 
+    GroupCardHeader {
+        id: header
+        width: parent.width
+        coverKey: "group-post-cover-" + card.postId
+        cover: card.cover
+        hasCover: card.hasCover
+        GroupRoundButton {
+            objectName: "group-post-edit-" + card.postId
+            visible: card.canManage
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: AppTheme.spaceS
+            glyph: "edit"
+            tip: Copy.t("edit")
+            onClicked: card.homeState.editPost(card.postId)
+        }
+    }
+
     ColumnLayout {
         id: column
         x: AppTheme.spaceM
-        y: AppTheme.spaceM
+        y: header.height
         width: card.width - 2 * AppTheme.spaceM
         spacing: AppTheme.spaceXs
-        RowLayout {
-            Layout.fillWidth: true
-            PelarText { Layout.fillWidth: true; text: card.title; role: "subtitle"; wrapMode: Text.Wrap }
-            PelarButton {
-                objectName: "group-post-edit-" + card.postId
-                visible: card.canManage
-                variant: "text"
-                lineIcon: "edit"
-                text: ""
-                Accessible.name: Copy.t("edit")
-                ToolTip.visible: hovered
-                ToolTip.text: Copy.t("edit")
-                onClicked: card.homeState.editPost(card.postId)
-            }
-        }
+        PelarText { Layout.fillWidth: true; text: card.title; role: "subtitle"; wrapMode: Text.Wrap }
         PelarText { Layout.fillWidth: true; text: card.meta; role: "caption"; elide: Text.ElideRight }
         PelarText {
             Layout.fillWidth: true

@@ -35,11 +35,11 @@ QList<QByteArray> groupRequestRoles() { return {"key", "userId", "name", "initia
 QList<QByteArray> groupBlockedRoles() { return {"key", "userId", "name", "initial", "busy"}; }
 QList<QByteArray> groupEventRoles() {
     return {"key", "eventId", "title", "when", "place", "body", "yes", "maybe", "no", "rsvp", "canRsvp", "canManage",
-            "hasSite"};
+            "hasSite", "showActions", "cover", "hasCover"};
 }
 QList<QByteArray> groupPostRoles() {
     return {"key", "postId", "title", "meta", "body", "lastText", "lastWhen", "link", "heart", "thumb", "wow",
-            "comments", "reaction", "canManage", "canReact", "discussion"};
+            "comments", "reaction", "canManage", "canReact", "discussion", "cover", "hasCover"};
 }
 
 QString groupInitial(const QString &name) {
@@ -358,7 +358,10 @@ void GroupHomePageState::rebuildLists() {
                                     {"rsvp", e.viewerRsvp.value_or(QString())},
                                     {"canRsvp", canWrite() && !frozenCard},
                                     {"canManage", canManageEvent(e)},
-                                    {"hasSite", isActive() && !frozenCard && e.siteId.has_value()}});
+                                    {"hasSite", isActive() && !frozenCard && e.siteId.has_value()},
+                                    {"showActions", isActive() && !frozenCard},
+                                    {"cover", m_eventCovers.value(e.id)},
+                                    {"hasCover", !m_eventCovers.value(e.id).isEmpty()}});
     }
     m_eventsModel->setRows(events);
     QList<QVariantMap> posts;
@@ -388,11 +391,19 @@ void GroupHomePageState::rebuildLists() {
                  {"reaction", p.viewerReaction.value_or(QString())},
                  {"canManage", canManagePost(p)},
                  {"canReact", discussion && canWrite() && !frozenCard && !p.locked},
-                 {"discussion", discussion}});
+                 {"discussion", discussion},
+                 {"cover", m_postCovers.value(p.id)},
+                 {"hasCover", !m_postCovers.value(p.id).isEmpty()}});
         }
     }
     m_postsModel->setRows(posts);
     Q_EMIT listsChanged();
+}
+
+// A frozen group's refusal also tells the screens that show groups.
+void GroupHomePageState::showWriteFailure(const std::exception_ptr &failure, const char *fallbackKey) {
+    if (groupFrozenRefusal(failure)) noteGroupsChanged();
+    snack(describeFailure(failure, fallbackKey));
 }
 
 void GroupHomePageState::noteListError(const std::exception_ptr &error) {
@@ -436,12 +447,67 @@ QCoro::Task<> GroupHomePageState::load() {
         Q_EMIT listsChanged();
         co_return;
     }
+    // A new cover drops the old picture at once, before the new one arrives.
+    if (!m_card || m_card->coverMediaId != fresh->coverMediaId) {
+        m_coverBytes.clear();
+        Q_EMIT coverChanged();
+    }
     m_card = std::move(fresh);
     m_loading = false;
     rebuildTabs();
     Q_EMIT cardChanged();
     runDetached(loadBuddyLinks(accessToken), "group buddy links");
+    const QString cover = m_card->coverMediaId.value_or(QString());
+    if (!cover.isEmpty()) runDetached(hydrateGroupCover(accessToken, cover), "a group's cover");
     co_await loadLists(accessToken, *m_card);
+    if (ticket) runDetached(hydrateItemCovers(accessToken), "the covers of a group's events and posts");
+}
+
+QCoro::Task<> GroupHomePageState::hydrateGroupCover(QString accessToken, QString mediaId) {
+    const Ticket ticket = beginAction();
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = co_await m_api->getMediaBytes(accessToken, mediaId, QStringLiteral("card"));
+    } catch (...) {
+        bytes.reset();
+    }
+    // The picture of a cover replaced meanwhile is not shown.
+    if (!ticket || !bytes || bytes->isEmpty() || !m_card || m_card->coverMediaId != mediaId) co_return;
+    m_coverBytes = *bytes;
+    Q_EMIT coverChanged();
+}
+
+// All start at once; the media cache keeps to its own limit of fetches.
+QCoro::Task<> GroupHomePageState::hydrateItemCovers(QString accessToken) {
+    std::vector<QCoro::Task<>> fetches;
+    for (const GroupEvent &e : m_events)
+        if (e.coverMediaId && !e.coverMediaId->isEmpty())
+            fetches.push_back(hydrateItemCover(accessToken, true, e.id, *e.coverMediaId));
+    for (const QList<GroupPost> *list : {&m_news, &m_threads})
+        for (const GroupPost &p : *list)
+            if (p.coverMediaId && !p.coverMediaId->isEmpty())
+                fetches.push_back(hydrateItemCover(accessToken, false, p.id, *p.coverMediaId));
+    for (auto &fetch : fetches)
+        co_await std::move(fetch);
+}
+
+QCoro::Task<> GroupHomePageState::hydrateItemCover(QString accessToken, bool event, QString itemId, QString mediaId) {
+    const Ticket ticket = beginAction();
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = co_await m_api->getMediaBytes(accessToken, mediaId, QStringLiteral("card"));
+    } catch (...) {
+        bytes.reset();
+    }
+    if (!ticket || !bytes || bytes->isEmpty()) co_return;
+    (event ? m_eventCovers : m_postCovers).insert(itemId, *bytes);
+    rebuildLists();
+}
+
+std::optional<QByteArray> GroupHomePageState::postCover(const QString &postId) const {
+    const auto found = m_postCovers.constFind(postId);
+    if (found == m_postCovers.cend()) return std::nullopt;
+    return *found;
 }
 
 QCoro::Task<> GroupHomePageState::loadBuddyLinks(QString accessToken) {
@@ -560,10 +626,7 @@ QCoro::Task<> GroupHomePageState::thenReload(QCoro::Task<> action) {
         failure = std::current_exception();
     }
     if (!ticket) co_return;
-    if (failure) {
-        if (groupFrozenRefusal(failure)) noteGroupsChanged();
-        snack(describeFailure(failure, "groupModerateError"));
-    }
+    if (failure) showWriteFailure(failure, "groupModerateError");
     co_await load();
 }
 
@@ -711,8 +774,7 @@ QCoro::Task<> GroupHomePageState::leaveFlow(QString accessToken, GroupCard card)
             co_await lastAdminFlow(accessToken, card);
             co_return;
         }
-        if (groupFrozenRefusal(failure)) noteGroupsChanged();
-        snack(describeFailure(failure, "groupLeave"));
+        showWriteFailure(failure, "groupLeave");
         co_await load();
         co_return;
     }
@@ -772,8 +834,7 @@ QCoro::Task<> GroupHomePageState::transferFlow(QString accessToken, GroupCard ca
     if (failure) {
         m_leaving = false;
         Q_EMIT flagsChanged();
-        if (groupFrozenRefusal(failure)) noteGroupsChanged();
-        snack(describeFailure(failure, "groupLeave"));
+        showWriteFailure(failure, "groupLeave");
         runDetached(load(), "group page reload");
         co_return;
     }
@@ -841,9 +902,13 @@ QCoro::Task<> GroupHomePageState::moderateFlow(QString accessToken, QString grou
         if (choice == u"date") {
             if (!m_screens.pickDate) co_return;
             const QDate today = start.date();
-            const std::optional<QDate> day = co_await m_screens.pickDate(
-                start.addSecs(24 * 3600).date(), start.addSecs(7 * 24 * 3600).date(),
-                start.addSecs(qint64(732) * 24 * 3600).date());
+            DatePickRequest request;
+            request.first = start.addSecs(24 * 3600).date();
+            request.initial = start.addSecs(7 * 24 * 3600).date();
+            request.last = start.addSecs(qint64(732) * 24 * 3600).date();
+            request.title = t("groupSuspendPickDate");
+            request.keyPrefix = QStringLiteral("group-suspend-date");
+            const std::optional<QDate> day = co_await m_screens.pickDate(std::move(request));
             if (!ticket || !day || !day->isValid() || *day <= today) co_return;
             end = suspensionEndOnDay(*day);
         } else if (choice != u"open") {
@@ -869,8 +934,7 @@ QCoro::Task<> GroupHomePageState::moderateFlow(QString accessToken, QString grou
     if (!ticket) co_return;
     m_moderating.remove(userId);
     if (failure) {
-        if (groupFrozenRefusal(failure)) noteGroupsChanged();
-        snack(describeFailure(failure, "groupModerateError"));
+        showWriteFailure(failure, "groupModerateError");
     } else {
         snack(groupNamedText(groupModerationDoneKey(action), who));
         if (action == u"block" || action == u"unblock") noteGroupsChanged();
@@ -908,27 +972,29 @@ void GroupHomePageState::editPost(const QString &postId) {
 QCoro::Task<> GroupHomePageState::postFlow(QString accessToken, GroupCard card, QString kind,
                                            std::optional<GroupPost> existing) {
     const Ticket ticket = beginAction();
-    const std::optional<GroupPostDraft> draft = co_await m_screens.editPost(kind, existing);
+    const std::optional<QByteArray> cover = existing ? postCover(existing->id) : std::nullopt;
+    const std::optional<GroupPostDraft> draft = co_await m_screens.editPost(kind, existing, cover);
     if (!ticket || !draft) co_return;
     std::exception_ptr failure;
     try {
+        GroupPost stored;
         if (existing) {
             GroupPostChanges changes;
             changes.title = draft->title;
             changes.body = draft->body;
             changes.linkUrl = draft->linkUrl;
-            (void)co_await m_api->patchGroupPost(accessToken, card.id, existing->id, changes);
+            stored = co_await m_api->patchGroupPost(accessToken, card.id, existing->id, changes);
         } else {
-            (void)co_await m_api->createGroupPost(accessToken, draft->body, card.id, kind, draft->linkUrl, draft->title);
+            stored = co_await m_api->createGroupPost(accessToken, draft->body, card.id, kind, draft->linkUrl, draft->title);
         }
+        // The post stays saved when its picture fails.
+        const QString postId = stored.id.isEmpty() && existing ? existing->id : stored.id;
+        co_await applyGroupCoverPick(m_api, accessToken, postId, QStringLiteral("group_post"), draft->cover);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!ticket) co_return;
-    if (failure) {
-        if (groupFrozenRefusal(failure)) noteGroupsChanged();
-        snack(describeFailure(failure, "groupModerateError"));
-    }
+    if (failure) showWriteFailure(failure, "groupModerateError");
     co_await load();
 }
 
@@ -993,25 +1059,28 @@ void GroupHomePageState::editEvent(const QString &eventId) {
 
 QCoro::Task<> GroupHomePageState::eventFlow(QString accessToken, GroupCard card, std::optional<GroupEvent> existing) {
     const Ticket ticket = beginAction();
-    const std::optional<GroupEventDraft> draft = co_await m_screens.editEvent(existing);
+    std::optional<QByteArray> cover;
+    if (existing && m_eventCovers.contains(existing->id)) cover = m_eventCovers.value(existing->id);
+    const std::optional<GroupEventDraft> draft = co_await m_screens.editEvent(existing, cover);
     if (!ticket || !draft) co_return;
     std::exception_ptr failure;
     try {
         const Instant starts = Instant::fromDateTime(draft->starts).toUtc();
+        GroupEvent stored;
         if (existing)
-            (void)co_await m_api->patchGroupEvent(accessToken, draft->body, existing->id, card.id, draft->latitude,
-                                                  draft->longitude, draft->placeText, starts, draft->title);
+            stored = co_await m_api->patchGroupEvent(accessToken, draft->body, existing->id, card.id, draft->latitude,
+                                                     draft->longitude, draft->placeText, starts, draft->title);
         else
-            (void)co_await m_api->createGroupEvent(accessToken, draft->body, card.id, draft->latitude, draft->longitude,
-                                                   draft->placeText, starts, draft->title);
+            stored = co_await m_api->createGroupEvent(accessToken, draft->body, card.id, draft->latitude,
+                                                      draft->longitude, draft->placeText, starts, draft->title);
+        // The event stays saved when its picture fails.
+        const QString eventId = stored.id.isEmpty() && existing ? existing->id : stored.id;
+        co_await applyGroupCoverPick(m_api, accessToken, eventId, QStringLiteral("group_event"), draft->cover);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!ticket) co_return;
-    if (failure) {
-        if (groupFrozenRefusal(failure)) noteGroupsChanged();
-        snack(describeFailure(failure, "groupEvents"));
-    }
+    if (failure) showWriteFailure(failure, "groupEvents");
     co_await load();
 }
 
@@ -1038,8 +1107,7 @@ QCoro::Task<> GroupHomePageState::deleteEventFlow(QString accessToken, QString g
     }
     if (!ticket) co_return;
     if (failure) {
-        if (groupFrozenRefusal(failure)) noteGroupsChanged();
-        snack(describeFailure(failure, "groupEvents"));
+        showWriteFailure(failure, "groupEvents");
         co_return;
     }
     co_await load();
@@ -1093,6 +1161,40 @@ QCoro::Task<> GroupHomePageState::editFlow(GroupCard card) {
         co_return;
     }
     co_await load();
+}
+
+void GroupHomePageState::changeCover() {
+    const QString accessToken = token();
+    if (accessToken.isEmpty() || !m_card || !canChangeCover() || m_coverBusy || !m_screens.cover.chooseSource) return;
+    runDetached(coverFlow(accessToken, m_card->id), "changing a group's cover");
+}
+
+// Only pictures that passed the service's scan are offered, as for posts and events.
+QCoro::Task<> GroupHomePageState::coverFlow(QString accessToken, QString groupId) {
+    const Ticket ticket = beginAction();
+    m_coverBusy = true;
+    Q_EMIT flagsChanged();
+    GroupCoverPick pick;
+    std::exception_ptr failure;
+    try {
+        const std::function<bool()> shown = [ticket] { return ticket.alive(); };
+        const GroupCoverChosen chosen = co_await chooseGroupCover(m_api, accessToken, m_screens.cover, shown);
+        if (!ticket) co_return;
+        if (chosen.library) pick.libraryMediaId = chosen.library->id;
+        pick.photo = chosen.photo;
+        if (!pick.isEmpty()) co_await applyGroupCoverPick(m_api, accessToken, groupId, QStringLiteral("group"), pick);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!ticket) co_return;
+    if (failure) {
+        showWriteFailure(failure, "groupCoverChange");
+    } else if (!pick.isEmpty()) {
+        co_await load();
+        if (!ticket) co_return;
+    }
+    m_coverBusy = false;
+    Q_EMIT flagsChanged();
 }
 
 void GroupHomePageState::back() {

@@ -3,6 +3,7 @@
 #include "api/records/buddyrecords.h"
 #include "api/records/grouprecords.h"
 #include "api/records/session.h"
+#include "features/groups/cover/groupcoverpicker.h"
 #include "features/groups/events/groupeventsheetstate.h"
 #include "root/keyedlistmodel.h"
 #include "root/screenstate.h"
@@ -30,20 +31,29 @@ struct GroupPostDraft {
     QString title;
     QString body;
     QString linkUrl;
+    GroupCoverPick cover; // the picture chosen, if any
 };
 
 // The screens the page opens, installed by its show routine; tests put fakes in.
 struct GroupPageScreens {
-    // The post sheet: the draft, or none when closed without saving.
-    std::function<QCoro::Task<std::optional<GroupPostDraft>>(QString kind, std::optional<GroupPost> existing)> editPost;
+    // The post sheet, with the existing post's cover as the page holds it: the draft, or
+    // none when closed without saving.
+    std::function<QCoro::Task<std::optional<GroupPostDraft>>(QString kind, std::optional<GroupPost> existing,
+                                                             std::optional<QByteArray> cover)>
+        editPost;
     // The invite sheet over the candidates: the picked user ids in the order picked, the
     // single entry "qr" when the join code was asked for, none when closed.
     std::function<QCoro::Task<std::optional<QStringList>>(QList<BuddyLinkItem> candidates)> pickInvitees;
     // The discussion sheet of a post; completes with whether something changed there.
     std::function<QCoro::Task<bool>(GroupCard card, GroupPost post)> openThread;
     std::function<QCoro::Task<>(GroupCard card)> showQr;
-    // The event sheet for a new event or an existing one: the draft, or none when closed.
-    std::function<QCoro::Task<std::optional<GroupEventDraft>>(std::optional<GroupEvent> existing)> editEvent;
+    // The event sheet for a new event or an existing one, with its cover as the page holds
+    // it: the draft, or none when closed.
+    std::function<QCoro::Task<std::optional<GroupEventDraft>>(std::optional<GroupEvent> existing,
+                                                              std::optional<QByteArray> cover)>
+        editEvent;
+    // Where the group's cover is chosen.
+    GroupCoverScreens cover;
     // The editor of the group: "group-deleted" when it deleted the group.
     std::function<QCoro::Task<QString>(GroupCard card)> editGroup;
     // A yes/no question; completes with the answer.
@@ -53,8 +63,8 @@ struct GroupPageScreens {
     // How long to suspend the member: "1", "7" or "30" days, "date", "open", or empty when
     // closed.
     std::function<QCoro::Task<QString>(QString name)> chooseSuspension;
-    // A day between first and last, opened on initial; none when closed.
-    std::function<QCoro::Task<std::optional<QDate>>(QDate first, QDate initial, QDate last)> pickDate;
+    // The day a suspension ends; none when closed.
+    DatePick pickDate = showDatePicker;
     // What the last admin does instead of leaving: "delete", "transfer", or empty.
     std::function<QCoro::Task<QString>(bool canTransfer)> lastAdminChoice;
     // The member who takes over as admin; none when closed.
@@ -115,6 +125,11 @@ class GroupHomePageState : public ScreenState {
     Q_PROPERTY(QString requestsTitle READ requestsTitle NOTIFY listsChanged)
     Q_PROPERTY(QString noEventsText READ noEventsText NOTIFY listsChanged)
     Q_PROPERTY(bool canCreateEvent READ canCreateEvent NOTIFY cardChanged)
+    // The group's cover in the "card" picture, once fetched.
+    Q_PROPERTY(QByteArray coverBytes READ coverBytes NOTIFY coverChanged)
+    Q_PROPERTY(bool hasCover READ hasCover NOTIFY coverChanged)
+    Q_PROPERTY(bool canChangeCover READ canChangeCover NOTIFY cardChanged)
+    Q_PROPERTY(bool coverBusy READ coverBusy NOTIFY flagsChanged)
 public:
     GroupHomePageState(HttpPelarvindeApi *api, std::function<Session()> session, QString groupId,
                        std::optional<GroupCard> seed, GroupPageScreens screens, QObject *parent = nullptr);
@@ -161,6 +176,10 @@ public:
     QString requestsTitle() const;
     QString noEventsText() const;
     bool canCreateEvent() const { return canWrite() && !frozen(); }
+    const QByteArray &coverBytes() const { return m_coverBytes; }
+    bool hasCover() const { return !m_coverBytes.isEmpty(); }
+    bool canChangeCover() const { return isAdmin() && !frozen(); }
+    bool coverBusy() const { return m_coverBusy; }
 
     // Whether a module is switched on for the card: on unless listed and switched off.
     static bool moduleOn(const std::optional<GroupCard> &card, const QString &id);
@@ -198,6 +217,8 @@ public:
     Q_INVOKABLE void addEventToHorizon(const QString &eventId);
     Q_INVOKABLE void openMemberChat(const QString &userId);
     Q_INVOKABLE void editGroup();
+    // Chooses the group's cover from the library or the device.
+    Q_INVOKABLE void changeCover();
     Q_INVOKABLE void back();
 
 Q_SIGNALS:
@@ -205,6 +226,7 @@ Q_SIGNALS:
     void listsChanged();
     void flagsChanged();
     void tabChanged();
+    void coverChanged();
 
 private:
     void retranslate() override;
@@ -212,6 +234,7 @@ private:
     QString token() const;
     void snack(const QString &text) const;
     void noteListError(const std::exception_ptr &error);
+    void showWriteFailure(const std::exception_ptr &failure, const char *fallbackKey);
     void rebuildTabs();
     void rebuildLists();
     const GroupPost *postOf(const QString &id) const;
@@ -247,6 +270,11 @@ private:
     [[nodiscard]] QCoro::Task<> thenReload(QCoro::Task<> action);
     [[nodiscard]] QCoro::Task<> editFlow(GroupCard card);
     [[nodiscard]] QCoro::Task<> reloadAfter(QCoro::Task<bool> screen);
+    [[nodiscard]] QCoro::Task<> coverFlow(QString accessToken, QString groupId);
+    [[nodiscard]] QCoro::Task<> hydrateGroupCover(QString accessToken, QString mediaId);
+    [[nodiscard]] QCoro::Task<> hydrateItemCovers(QString accessToken);
+    [[nodiscard]] QCoro::Task<> hydrateItemCover(QString accessToken, bool event, QString itemId, QString mediaId);
+    std::optional<QByteArray> postCover(const QString &postId) const;
 
     HttpPelarvindeApi *m_api; // owned by the root state, which outlives every page
     std::function<Session()> m_session;
@@ -266,6 +294,11 @@ private:
     bool m_listsBusy = false;
     bool m_answeringInvite = false;
     bool m_leaving = false;
+    bool m_coverBusy = false;
+    QByteArray m_coverBytes;
+    // Covers of events and posts by their ids, "card" pictures; kept while the page lives.
+    QHash<QString, QByteArray> m_eventCovers;
+    QHash<QString, QByteArray> m_postCovers;
     QString m_loadError;
     QString m_refreshError;
     QString m_listError;
@@ -278,8 +311,9 @@ private:
     KeyedListModel *m_postsModel;
 };
 
-// Opens the page of a group, or, when one is open for it and no chat is asked for,
-// reloads that page and completes at once. Completes when the page closes.
+// Opens the page of a group, with the member chat over it once it shows when one is asked
+// for; completes when the page closes. When the group's page is open already, that page
+// comes to the front, reloads and opens the chat asked for, and this completes at once.
 [[nodiscard]] QCoro::Task<> showGroupHomePage(HttpPelarvindeApi *api, std::function<Session()> session,
                                               QString groupId, std::optional<GroupChatTarget> initialChat = std::nullopt,
                                               std::optional<GroupCard> seed = std::nullopt);

@@ -1,6 +1,5 @@
 #include "features/groups/editor/groupeditsheetstate.h"
 #include "features/groups/home/groupcrossscreens.h"
-#include "features/groups/home/groupdatedialogstate.h"
 #include "features/groups/home/grouphomepagestate.h"
 #include "features/groups/home/groupinvitesheetstate.h"
 #include "features/groups/home/groupthreadsheetstate.h"
@@ -19,6 +18,10 @@
 #include "widgets/sheets/editorsheet.h"
 
 #include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+#include <memory>
 
 namespace {
 
@@ -27,9 +30,37 @@ GroupCrossScreens &groupCrossScreensSlot() {
     return screens;
 }
 
-QHash<QString, QPointer<GroupHomePageState>> &groupPagesOpen() {
-    static QHash<QString, QPointer<GroupHomePageState>> pages;
+// One page per group: the open page's state and the route it shows in.
+struct OpenGroupPage {
+    QPointer<GroupHomePageState> state;
+    QPointer<NavigatorRoute> route;
+};
+
+QHash<QString, OpenGroupPage> &groupPagesOpen() {
+    static QHash<QString, OpenGroupPage> pages;
     return pages;
+}
+
+// The routes above the page close, newest first, as far as they let themselves: one that
+// keeps unsaved work stays open, and so does all below it.
+void bringGroupPageToFront(AppNavigator *navigator, NavigatorRoute *route) {
+    while (navigator && navigator->top() && navigator->top() != route)
+        if (!navigator->top()->dismiss()) return;
+}
+
+// Calls `then` once the window has drawn a frame with the item in it, while it lives; a
+// window that draws nothing (hidden, minimised) calls it a moment later all the same.
+void afterFirstFrame(QQuickItem *item, std::function<void()> then) {
+    QQuickWindow *window = item ? item->window() : nullptr;
+    auto once = std::make_shared<std::function<void()>>(std::move(then));
+    const auto run = [once] {
+        if (!*once) return;
+        const auto call = std::move(*once);
+        *once = nullptr;
+        call();
+    };
+    if (window) QObject::connect(window, &QQuickWindow::frameSwapped, item, run, Qt::SingleShotConnection);
+    QTimer::singleShot(1000, item, run);
 }
 
 RouteSpec groupSheetSpec(const QString &typeName, QObject *state, const QString &key, double heightFactor) {
@@ -45,15 +76,21 @@ RouteSpec groupSheetSpec(const QString &typeName, QObject *state, const QString 
     return routeSpec;
 }
 
-QCoro::Task<std::optional<GroupPostDraft>> groupPostSheet(QString kind, std::optional<GroupPost> existing) {
-    auto *state = new GroupPostSheetState(std::move(kind), std::move(existing));
+QCoro::Task<std::optional<GroupPostDraft>> groupPostSheet(HttpPelarvindeApi *api, Session session, QString kind,
+                                                          std::optional<GroupPost> existing,
+                                                          std::optional<QByteArray> cover) {
+    GroupCoverStart start;
+    start.bytes = std::move(cover);
+    start.screens = groupCoverScreens();
+    auto *state = new GroupPostSheetState(std::move(kind), std::move(existing), api,
+                                          session.accessToken.value_or(QString()), std::move(start));
     const QVariant result =
         plainRouteResult(co_await showRoute(groupSheetSpec(QStringLiteral("GroupPostSheet"), state,
                                                            QStringLiteral("group-post-route"), 0.94)));
     const QVariantMap draft = result.toMap();
     if (draft.isEmpty()) co_return std::nullopt;
     co_return GroupPostDraft{draft.value(QStringLiteral("title")).toString(), draft.value(QStringLiteral("body")).toString(),
-                             draft.value(QStringLiteral("linkUrl")).toString()};
+                             draft.value(QStringLiteral("linkUrl")).toString(), groupCoverPickOf(draft)};
 }
 
 QCoro::Task<std::optional<QStringList>> groupInviteSheet(QList<BuddyLinkItem> candidates) {
@@ -171,15 +208,6 @@ RouteSpec groupSuccessorSpec(const QList<GroupMembership> &candidates) {
                            QStringLiteral("group-transfer-cancel"), choices);
 }
 
-RouteSpec groupDateSpec(QDate first, QDate initial, QDate last) {
-    auto *state = new GroupDateDialogState(first, initial, last);
-    RouteSpec routeSpec = groupDialogSpec(QStringLiteral("GroupDateDialog"), QStringLiteral("group-date-route"));
-    routeSpec.properties.insert(QStringLiteral("state"), QVariant::fromValue<QObject *>(state));
-    routeSpec.properties.insert(QStringLiteral("question"), l10n::t("groupSuspendPickDate"));
-    routeSpec.ownedState = state;
-    return routeSpec;
-}
-
 QCoro::Task<QString> groupChooseOn(RouteSpec routeSpec) {
     co_return plainRouteResult(co_await showRoute(std::move(routeSpec))).toString();
 }
@@ -189,13 +217,6 @@ QCoro::Task<bool> groupConfirmBlock(QString name) {
 }
 
 QCoro::Task<QString> groupChooseSuspension(QString name) { co_return co_await groupChooseOn(groupSuspensionSpec(name)); }
-
-QCoro::Task<std::optional<QDate>> groupPickDate(QDate first, QDate initial, QDate last) {
-    const QString picked = co_await groupChooseOn(groupDateSpec(first, initial, last));
-    const QDate day = QDate::fromString(picked, Qt::ISODate);
-    if (!day.isValid()) co_return std::nullopt;
-    co_return day;
-}
 
 QCoro::Task<QString> groupLastAdminChoice(bool canTransfer) {
     co_return co_await groupChooseOn(groupLastAdminSpec(canTransfer));
@@ -220,10 +241,14 @@ QCoro::Task<> groupOpenUrl(QUrl url, QPointer<SnackBars> snacks) {
 } // namespace
 
 QCoro::Task<std::optional<GroupEventDraft>> showGroupEventSheet(HttpPelarvindeApi *api, Session session,
-                                                               std::optional<GroupEvent> existing) {
+                                                               std::optional<GroupEvent> existing,
+                                                               std::optional<QByteArray> cover) {
     GroupEventSheetState::Screens screens;
-    screens.pickDate = groupPickDate;
-    auto *state = new GroupEventSheetState(api, std::move(session), std::move(existing), std::move(screens));
+    GroupCoverStart start;
+    start.bytes = std::move(cover);
+    start.screens = groupCoverScreens();
+    auto *state = new GroupEventSheetState(api, std::move(session), std::move(existing), std::move(screens),
+                                           std::move(start));
     const QVariantMap result = plainRouteResult(co_await showRoute(groupSheetSpec(
                                                     QStringLiteral("GroupEventSheet"), state,
                                                     QStringLiteral("group-event-route"), 0.94)))
@@ -237,26 +262,32 @@ void installGroupCrossScreens(GroupCrossScreens screens) { groupCrossScreensSlot
 QCoro::Task<> showGroupHomePage(HttpPelarvindeApi *api, std::function<Session()> session, QString groupId,
                                 std::optional<GroupChatTarget> initialChat, std::optional<GroupCard> seed) {
     auto &open = groupPagesOpen();
-    if (!initialChat) {
-        if (const QPointer<GroupHomePageState> page = open.value(groupId); page && !page->isClosed()) {
-            page->reloadFromOutside();
-            co_return;
-        }
-    }
     AppNavigator *navigator = AppNavigator::current();
+    const GroupCrossScreens cross = groupCrossScreensSlot();
+    // A group whose page is open gets that page again, in front, with the chat asked for.
+    if (const OpenGroupPage page = open.value(groupId); page.state && !page.state->isClosed() && page.route && page.route->isActive()) {
+        bringGroupPageToFront(navigator, page.route);
+        page.state->reloadFromOutside();
+        if (initialChat && cross.chat)
+            runDetached(cross.chat(session ? session() : Session(), *initialChat, groupId), "a member chat");
+        co_return;
+    }
     if (!navigator || !api) co_return;
     QPointer<SnackBars> snacks(navigator->snackBars());
     const auto snack = [snacks](QString text) {
         if (snacks && !text.isEmpty()) snacks->show(text);
     };
-    const GroupCrossScreens cross = groupCrossScreensSlot();
     auto route = std::make_shared<QPointer<NavigatorRoute>>();
     GroupPageScreens screens;
-    screens.editPost = groupPostSheet;
-    screens.pickInvitees = groupInviteSheet;
-    screens.editEvent = [api, session](std::optional<GroupEvent> existing) {
-        return showGroupEventSheet(api, session ? session() : Session(), std::move(existing));
+    screens.editPost = [api, session](QString kind, std::optional<GroupPost> existing, std::optional<QByteArray> cover) {
+        return groupPostSheet(api, session ? session() : Session(), std::move(kind), std::move(existing),
+                              std::move(cover));
     };
+    screens.pickInvitees = groupInviteSheet;
+    screens.editEvent = [api, session](std::optional<GroupEvent> existing, std::optional<QByteArray> cover) {
+        return showGroupEventSheet(api, session ? session() : Session(), std::move(existing), std::move(cover));
+    };
+    screens.cover = groupCoverScreens();
     screens.openThread = [api, session, snack](GroupCard card, GroupPost post) {
         return groupThreadSheet(api, session, snack, std::move(card), std::move(post));
     };
@@ -267,7 +298,6 @@ QCoro::Task<> showGroupHomePage(HttpPelarvindeApi *api, std::function<Session()>
     screens.confirm = groupConfirm;
     screens.confirmBlock = groupConfirmBlock;
     screens.chooseSuspension = groupChooseSuspension;
-    screens.pickDate = groupPickDate;
     screens.lastAdminChoice = groupLastAdminChoice;
     screens.pickSuccessor = groupPickSuccessor;
     screens.deleteGroup = [api, session](GroupCard card) {
@@ -287,7 +317,6 @@ QCoro::Task<> showGroupHomePage(HttpPelarvindeApi *api, std::function<Session()>
         if (*route) (*route)->close();
     };
     auto *state = new GroupHomePageState(api, session, groupId, std::move(seed), std::move(screens));
-    open.insert(groupId, state);
     RouteSpec routeSpec = overlayGlassRouteSpec(QStringLiteral("GroupHomePage"),
                                                 {{QStringLiteral("state"), QVariant::fromValue<QObject *>(state)}},
                                                 QStringLiteral("group-home-route"));
@@ -295,9 +324,16 @@ QCoro::Task<> showGroupHomePage(HttpPelarvindeApi *api, std::function<Session()>
     const QPointer<GroupHomePageState> watched(state);
     *route = navigator->push(std::move(routeSpec));
     if (!*route) co_return;
+    open.insert(groupId, OpenGroupPage{watched, *route});
     runDetached(state->load(), "group page load");
-    if (initialChat && cross.chat)
-        runDetached(cross.chat(session ? session() : Session(), *initialChat, groupId), "a member chat");
+    // The chat comes over the page once the page shows.
+    if (initialChat && cross.chat) {
+        const QPointer<NavigatorRoute> shown = *route;
+        afterFirstFrame((*route)->item(), [cross, session, target = *initialChat, groupId, shown] {
+            if (shown && shown->isActive())
+                runDetached(cross.chat(session ? session() : Session(), target, groupId), "a member chat");
+        });
+    }
     (void)co_await platform::nextSignal(route->data(), &NavigatorRoute::finished);
-    if (open.value(groupId) == watched || open.value(groupId).isNull()) open.remove(groupId);
+    if (open.value(groupId).state == watched || open.value(groupId).state.isNull()) open.remove(groupId);
 }

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Pelarvinde
 
-// Writes or edits a news item or a discussion; closes with the draft.
+// Writes or edits a news item or a discussion with its picture; closes with the draft.
 FocusScope {
     id: sheet
     objectName: "group-post-sheet"
@@ -31,6 +31,12 @@ FocusScope {
                 width: scroller.width - 2 * AppTheme.spaceXl
                 spacing: AppTheme.spaceM
                 PelarText { Layout.fillWidth: true; text: sheet.state.heading; role: "display"; wrapMode: Text.Wrap }
+                GroupCoverBanner {
+                    objectName: "group-post-photo"
+                    Layout.fillWidth: true
+                    choice: sheet.state.cover
+                    caption: Copy.t("groupPostPhoto")
+                }
                 PelarText { role: "fieldLabel"; text: Copy.t("groupName") }
                 PelarTextField {
                     id: titleField

@@ -3,10 +3,14 @@
 #include "features/groups/post/grouplinks.h"
 #include "l10n/uicopy.h"
 
-GroupPostSheetState::GroupPostSheetState(QString kind, std::optional<GroupPost> existing, QObject *parent)
+GroupPostSheetState::GroupPostSheetState(QString kind, std::optional<GroupPost> existing, HttpPelarvindeApi *api,
+                                         QString accessToken, GroupCoverStart cover, QObject *parent)
     : ScreenState(parent)
     , m_kind(std::move(kind))
     , m_editing(existing.has_value()) {
+    if (existing && !cover.mediaId) cover.mediaId = existing->coverMediaId;
+    m_cover = new GroupCoverChoice(api, std::move(accessToken), QStringLiteral("group-post-photo-preview-"),
+                                   std::move(cover), this);
     if (existing) {
         m_title = existing->title;
         m_body = existing->body;
@@ -41,7 +45,9 @@ QVariantMap GroupPostSheetState::draft() const {
     const QString title = m_title.trimmed();
     const QString body = m_body.trimmed();
     if (title.isEmpty() || body.isEmpty()) return {};
-    return {{QStringLiteral("title"), title},
-            {QStringLiteral("body"), body},
-            {QStringLiteral("linkUrl"), normalizeGroupLinkUrl(m_link)}};
+    QVariantMap out{{QStringLiteral("title"), title},
+                    {QStringLiteral("body"), body},
+                    {QStringLiteral("linkUrl"), normalizeGroupLinkUrl(m_link)}};
+    putGroupCoverPick(out, m_cover->chosen());
+    return out;
 }

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "api/records/grouprecords.h"
+#include "features/groups/cover/groupcoverpicker.h"
 #include "root/screenstate.h"
 
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
-// The form of a news item or a discussion: title, text and, for news, a link. It sends
-// nothing; its opener stores the draft it closes with.
+// The form of a news item or a discussion: title, text, for news a link, and a picture.
+// It sends nothing; its opener stores the draft it closes with.
 class GroupPostSheetState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
@@ -20,8 +21,10 @@ class GroupPostSheetState : public ScreenState {
     Q_PROPERTY(QString link READ link WRITE setLink NOTIFY formChanged)
     // Title and text both given.
     Q_PROPERTY(bool canSave READ canSave NOTIFY formChanged)
+    Q_PROPERTY(GroupCoverChoice *cover READ cover CONSTANT)
 public:
-    GroupPostSheetState(QString kind, std::optional<GroupPost> existing, QObject *parent = nullptr);
+    GroupPostSheetState(QString kind, std::optional<GroupPost> existing, HttpPelarvindeApi *api = nullptr,
+                        QString accessToken = QString(), GroupCoverStart cover = {}, QObject *parent = nullptr);
 
     QString heading() const;
     bool news() const { return m_kind == u"news"; }
@@ -32,9 +35,10 @@ public:
     void setTitle(const QString &text);
     void setBody(const QString &text);
     void setLink(const QString &text);
+    GroupCoverChoice *cover() const { return m_cover; }
 
-    // The draft to close with: trimmed texts and the stored form of the link; empty when
-    // the title or the text is empty.
+    // The draft to close with: trimmed texts, the stored form of the link and the picture
+    // chosen, if any; empty when the title or the text is empty.
     Q_INVOKABLE QVariantMap draft() const;
 
 Q_SIGNALS:
@@ -46,4 +50,5 @@ private:
     QString m_title;
     QString m_body;
     QString m_link;
+    GroupCoverChoice *m_cover;
 };

@@ -40,7 +40,7 @@ Rectangle {
             objectName: sheet.control + "-title"
             Layout.fillWidth: true
             role: "heading"
-            font.bold: true
+            bold: true
             text: sheet.title
             elide: Text.ElideRight
         }

@@ -52,7 +52,7 @@ FocusScope {
                     PelarText {
                         Layout.fillWidth: true
                         role: "display"
-                        font.bold: true
+                        bold: true
                         text: Copy.t("moreHorizon")
                         elide: Text.ElideRight
                     }

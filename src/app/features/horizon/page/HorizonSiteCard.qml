@@ -36,20 +36,25 @@ Rectangle {
         x: AppTheme.hairline
         y: AppTheme.hairline
         width: parent.width - 2 * AppTheme.hairline
-        height: parent.height - caption.height - AppTheme.spaceS
+        // The note's line is kept on every card, so that the photos of a row line up.
+        height: parent.height - siteName.implicitHeight - siteNote.implicitHeight - 2 * AppTheme.spaceS
         radius: HorizonLook.cardRadius
         color: HorizonLook.darkBase
         clip: true
-        Image {
+        RoundClip {
             anchors.fill: parent
-            visible: card.site.photo !== ""
-            source: card.site.photo
-            fillMode: Image.PreserveAspectCrop
-            asynchronous: true
+            radius: HorizonLook.cardRadius
+            ServicePhoto {
+                id: cardPhoto
+                objectName: "horizon-site-photo-" + card.site.id
+                anchors.fill: parent
+                url: card.site.photo
+                variant: "card"
+            }
         }
         LineIcon {
             anchors.centerIn: parent
-            visible: card.site.photo === ""
+            visible: !cardPhoto.hasPhoto
             name: "explore"
             size: AppTheme.iconLarge
             color: HorizonLook.gold
@@ -65,6 +70,7 @@ Rectangle {
             height: pill.implicitHeight + AppTheme.spaceXs
             Text {
                 id: pill
+                objectName: "horizon-site-pill-" + card.site.id
                 anchors.centerIn: parent
                 text: card.site.dived ? Copy.t("dived") : Copy.t("moreHorizon")
                 color: HorizonLook.white
@@ -74,6 +80,7 @@ Rectangle {
             }
         }
         Text {
+            objectName: "horizon-site-star-" + card.site.id
             anchors.top: parent.top
             anchors.left: parent.left
             anchors.margins: AppTheme.spaceS
@@ -100,18 +107,21 @@ Rectangle {
         id: caption
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: parent.bottom
+        anchors.top: photo.bottom
         anchors.margins: AppTheme.spaceS
         PelarText {
+            id: siteName
             objectName: "horizon-site-name-" + card.site.id
             width: parent.width
             role: "strong"
-            font.bold: true
+            bold: true
             text: card.site.name
             elide: Text.ElideRight
             maximumLineCount: 1
         }
         PelarText {
+            id: siteNote
+            objectName: "horizon-site-note-" + card.site.id
             width: parent.width
             visible: card.site.note !== ""
             role: "caption"

@@ -50,21 +50,26 @@ Rectangle {
             radius: HorizonLook.bannerRadius
             color: HorizonLook.darkBase
             clip: true
-            Row {
+            RoundClip {
                 anchors.fill: parent
-                Repeater {
-                    model: envelope.trip.photos
-                    Rectangle {
-                        id: photoCell
-                        required property string modelData
-                        width: parent.width / envelope.trip.photos.length
-                        height: parent.height
-                        color: HorizonLook.darkBase
-                        Image {
-                            anchors.fill: parent
-                            source: photoCell.modelData
-                            fillMode: Image.PreserveAspectCrop
-                            asynchronous: true
+                radius: HorizonLook.bannerRadius
+                Row {
+                    anchors.fill: parent
+                    Repeater {
+                        model: envelope.trip.photos
+                        Rectangle {
+                            id: photoCell
+                            required property string modelData
+                            required property int index
+                            width: parent.width / envelope.trip.photos.length
+                            height: parent.height
+                            color: HorizonLook.darkBase
+                            ServicePhoto {
+                                objectName: "horizon-trip-photo-" + envelope.trip.id + "-" + photoCell.index
+                                anchors.fill: parent
+                                url: photoCell.modelData
+                                variant: "card"
+                            }
                         }
                     }
                 }
@@ -84,6 +89,7 @@ Rectangle {
                 anchors.margins: AppTheme.spaceM
                 spacing: AppTheme.spaceS
                 CountryFlag {
+                    objectName: "horizon-trip-flag-" + envelope.trip.id
                     visible: envelope.trip.flag !== ""
                     code: envelope.trip.flag
                     size: HorizonLook.flagSize
@@ -93,7 +99,7 @@ Rectangle {
                     objectName: "horizon-trip-title-" + envelope.trip.id
                     width: parent.width - (envelope.trip.flag !== "" ? HorizonLook.flagSize + AppTheme.spaceS : 0)
                     role: "heading"
-                    font.bold: true
+                    bold: true
                     color: HorizonLook.white
                     text: envelope.trip.title
                     elide: Text.ElideRight

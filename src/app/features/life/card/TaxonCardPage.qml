@@ -93,14 +93,14 @@ FocusScope {
                         objectName: "taxon-card-name"
                         Layout.fillWidth: true
                         role: "display"
-                        font.weight: Font.ExtraBold
+                        weight: Font.ExtraBold
                         wrapMode: Text.WordWrap
                         text: page.state.displayName
                     }
                     PelarText {
                         Layout.fillWidth: true
                         role: "bodyLarge"
-                        font.italic: true
+                        italic: true
                         color: AppTheme.surfaces.textMuted
                         wrapMode: Text.WordWrap
                         text: page.state.scientificName

@@ -68,7 +68,7 @@ FocusScope {
                 PelarText {
                     Layout.fillWidth: true
                     role: "title"
-                    font.bold: true
+                    bold: true
                     text: Copy.t("mySpecies")
                 }
                 PelarText {

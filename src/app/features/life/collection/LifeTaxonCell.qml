@@ -60,7 +60,7 @@ Rectangle {
             PelarText {
                 Layout.fillWidth: true
                 role: "caption"
-                font.italic: true
+                italic: true
                 elide: Text.ElideRight
                 text: cell.cellData.scientific || ""
             }

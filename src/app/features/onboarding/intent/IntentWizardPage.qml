@@ -64,7 +64,7 @@ FocusScope {
             PelarText {
                 Layout.fillWidth: true
                 role: "title"
-                font.bold: true
+                bold: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 text: Copy.t("intentTitle")

@@ -81,7 +81,7 @@ Flickable {
                 PelarText {
                     Layout.fillWidth: true
                     role: card.compact ? "title" : "display"
-                    font.bold: true
+                    bold: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     text: card.modelData.title

@@ -47,7 +47,7 @@ FocusScope {
                 Layout.topMargin: AppTheme.spaceM
                 role: "captionStrong"
                 color: AppTheme.surfaces.textMuted
-                font.letterSpacing: AppTheme.hairline
+                letterSpacing: AppTheme.hairline
                 horizontalAlignment: Text.AlignHCenter
                 text: page.state.kicker
             }
@@ -55,7 +55,7 @@ FocusScope {
                 Layout.fillWidth: true
                 Layout.topMargin: AppTheme.spaceXs
                 role: "title"
-                font.bold: true
+                bold: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 text: page.state.title

@@ -107,7 +107,7 @@ FocusScope {
                 objectName: "coach-tour-title"
                 Layout.fillWidth: true
                 role: "subtitle"
-                font.bold: true
+                bold: true
                 wrapMode: Text.WordWrap
                 text: Copy.t(overlay.state.titleKey)
             }

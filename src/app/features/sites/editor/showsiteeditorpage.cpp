@@ -1,11 +1,9 @@
 #include "features/sites/editor/siteeditorpagestate.h"
 
-#include "platform/signalwait.h"
 #include "widgets/editing/editorstephost.h"
-#include "widgets/navigator/appnavigator.h"
+#include "widgets/editing/steppingeditor.h"
 #include "widgets/sheets/sheetlayout.h"
 
-#include <QQuickItem>
 #include <QTimer>
 
 QCoro::Task<bool> showSiteEditorPage(SiteEditorServices services, std::optional<UserSite> existing,
@@ -19,47 +17,26 @@ QCoro::Task<bool> showSiteEditorPage(SiteEditorServices services, std::optional<
                 start = i;
                 break;
             }
-    auto saved = std::make_shared<bool>(false);
-    EditorStepHost *host = nullptr;
+    SteppingEditor editor;
     if (start >= 0) {
         QVariantList ids;
         for (const UserSite &site : stepSites) ids << site.id;
-        host = new EditorStepHost(ids, start, true);
+        editor.host = new EditorStepHost(ids, start, true);
     }
-    auto *state = new SiteEditorPageState(services, existing, host);
-    RouteSpec routeSpec;
-    routeSpec.typeName = QStringLiteral("SiteEditorPage");
-    routeSpec.properties.insert(QStringLiteral("state"), QVariant::fromValue(state));
-    if (host) routeSpec.properties.insert(QStringLiteral("stepHost"), QVariant::fromValue(host));
-    routeSpec.look.kind = NavigatorRoute::Sheet;
-    routeSpec.look.key = QStringLiteral("site-editor-sheet");
-    routeSpec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
-    routeSpec.look.maxWidth = sheetlayout::editorSheetMaxWidth(navigator->hostWidth(), std::nullopt);
-    routeSpec.ownedState = state;
-    NavigatorRoute *route = navigator->push(std::move(routeSpec));
-    if (!route) {
-        delete host;
-        co_return false;
-    }
-    QPointer<NavigatorRoute> routeGuard(route);
-    auto current = std::make_shared<QPointer<SiteEditorPageState>>(state);
-    if (host) {
-        host->setParent(route);
-        QObject::connect(host, &EditorStepHost::saved, route, [saved] { *saved = true; });
-        QObject::connect(host, &EditorStepHost::steppedTo, route, [=] {
-            const UserSite site = stepSites.value(host->index());
-            auto *next = new SiteEditorPageState(services, site, host, route);
-            if (QQuickItem *view = route->item()) view->setProperty("state", QVariant::fromValue(next));
-            if (*current) (*current)->deleteLater();
-            *current = next;
-            next->start();
-        });
-    }
-    state->start();
+    auto *state = new SiteEditorPageState(services, existing, editor.host);
+    editor.route.typeName = QStringLiteral("SiteEditorPage");
+    editor.route.properties.insert(QStringLiteral("state"), QVariant::fromValue(state));
+    editor.route.look.kind = NavigatorRoute::Sheet;
+    editor.route.look.key = QStringLiteral("site-editor-sheet");
+    editor.route.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
+    editor.route.look.maxWidth = sheetlayout::editorSheetMaxWidth(navigator->hostWidth(), std::nullopt);
+    editor.route.ownedState = state;
+    EditorStepHost *host = editor.host;
+    editor.editorAt = [services, stepSites, host](int index, QObject *route) -> ScreenState * {
+        return new SiteEditorPageState(services, stepSites.value(index), host, route);
+    };
+    editor.start = [](ScreenState *next) { static_cast<SiteEditorPageState *>(next)->start(); };
     // After the editor's first turn on screen, and only while it is still open.
     if (focusPin) QTimer::singleShot(0, state, [state] { state->openPinPicker(); });
-    const auto emitted = co_await platform::nextSignal(route, &NavigatorRoute::finished);
-    const QVariant result = emitted ? std::get<0>(*emitted) : QVariant();
-    if (host && routeGuard) host->close();
-    co_return result.toBool() || *saved;
+    co_return co_await showSteppingEditor(std::move(editor));
 }

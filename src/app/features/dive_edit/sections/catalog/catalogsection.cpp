@@ -309,11 +309,13 @@ void DiveCatalogSection::writeDraft(DiveDraft &draft, const DiveEditorContext &c
 
 QCoro::Task<> DiveCatalogSection::loadLists(DiveEditorContext context) {
     setContext(context);
+    // The editor may close, and its sections go, while a list loads.
+    const QPointer<DiveCatalogSection> self(this);
     // Each list on its own lane: one that fails leaves the others.
     co_await searchOperators(QString());
-    if (isClosed()) co_return;
+    if (!self || isClosed()) co_return;
     co_await searchTrips(QString());
-    if (isClosed()) co_return;
+    if (!self || isClosed()) co_return;
     co_await searchCategories(QString());
 }
 

@@ -89,55 +89,68 @@ QString pendingMediaViewerUrl(const PendingMedia &item) {
 DiveMediaTilesModel::DiveMediaTilesModel(DiveMediaSection &section)
     : m_section(section) {}
 
+QList<DiveMediaTilesModel::Tile> DiveMediaTilesModel::tilesNow() const {
+    QList<Tile> tiles;
+    const int hero = m_section.heroIndex();
+    for (const DiveMediaItem &item : m_section.attachedMedia())
+        tiles << Tile{.identity = QStringLiteral("a:") + item.id,
+                      .key = QStringLiteral("dive-media-") + item.id,
+                      .reference = attachedMediaViewerUrl(item),
+                      .video = item.contentType.startsWith(QLatin1String("video/")),
+                      .bytes = item.previewBytes.value_or(QByteArray()),
+                      .library = QString(),
+                      .pending = false,
+                      .selected = tiles.size() == hero,
+                      .mime = item.contentType,
+                      .title = QString()};
+    int j = 0;
+    for (const PendingMedia &item : m_section.pendingMedia())
+        tiles << Tile{.identity = QStringLiteral("p:") + QString::number(item.serial),
+                      .key = QStringLiteral("dive-media-pending-") + QString::number(j++),
+                      .reference = pendingMediaViewerUrl(item),
+                      .video = !item.isImage(),
+                      .bytes = item.bytes,
+                      .library = item.mediaId.value_or(QString()),
+                      .pending = true,
+                      .selected = tiles.size() == hero,
+                      .mime = item.contentType,
+                      .title = item.name};
+    return tiles;
+}
+
+void DiveMediaTilesModel::refresh() {
+    applyKeyed(
+        m_rows, tilesNow(), [](const Tile &tile) { return tile.identity; },
+        [](const Tile &before, const Tile &after) { return !(before == after); });
+}
+
 int DiveMediaTilesModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : m_section.total();
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant DiveMediaTilesModel::data(const QModelIndex &index, int role) const {
     const int i = index.row();
-    if (i < 0 || i >= m_section.total()) return {};
-    const auto &attached = m_section.attachedMedia();
-    const bool pending = i >= attached.size();
-    if (role == PendingRole) return pending;
-    if (role == SelectedRole) return i == m_section.heroIndex();
-    if (!pending) {
-        const DiveMediaItem &item = attached[i];
-        switch (role) {
-        case KeyRole:
-            return QStringLiteral("dive-media-") + item.id;
-        case ViewerUrlRole:
-            return attachedMediaViewerUrl(item);
-        case IsVideoRole:
-            return item.contentType.startsWith(QLatin1String("video/"));
-        case BytesRole:
-            return item.previewBytes.value_or(QByteArray());
-        case MediaIdRole:
-            return QString();
-        case ContentTypeRole:
-            return item.contentType;
-        case TitleRole:
-            return QString();
-        default:
-            return {};
-        }
-    }
-    const int j = int(i - attached.size());
-    const PendingMedia &item = m_section.pendingMedia()[j];
+    if (i < 0 || i >= m_rows.size()) return {};
+    const Tile &tile = m_rows[i];
     switch (role) {
     case KeyRole:
-        return QStringLiteral("dive-media-pending-") + QString::number(j);
+        return tile.key;
     case ViewerUrlRole:
-        return pendingMediaViewerUrl(item);
+        return tile.reference;
     case IsVideoRole:
-        return !item.isImage();
+        return tile.video;
     case BytesRole:
-        return item.bytes;
+        return tile.bytes;
     case MediaIdRole:
-        return item.mediaId.value_or(QString());
+        return tile.library;
+    case PendingRole:
+        return tile.pending;
+    case SelectedRole:
+        return tile.selected;
     case ContentTypeRole:
-        return item.contentType;
+        return tile.mime;
     case TitleRole:
-        return item.name;
+        return tile.title;
     default:
         return {};
     }
@@ -147,11 +160,6 @@ QHash<int, QByteArray> DiveMediaTilesModel::roleNames() const {
     return {{KeyRole, "key"},           {ViewerUrlRole, "reference"}, {IsVideoRole, "video"},
             {BytesRole, "bytes"},       {MediaIdRole, "library"},     {PendingRole, "pending"},
             {SelectedRole, "selected"}, {ContentTypeRole, "mime"},    {TitleRole, "title"}};
-}
-
-void DiveMediaTilesModel::reset() {
-    beginResetModel();
-    endResetModel();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -297,7 +305,7 @@ QString DiveMediaSection::token() const {
 }
 
 void DiveMediaSection::touch() {
-    m_tiles.reset();
+    m_tiles.refresh();
     Q_EMIT changed();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "root/keyedlistmodel.h"
+
 #include "api/records/divemedia.h"
 #include "api/records/medialibrary.h"
 #include "features/dive_edit/editor/editorsection.h"
@@ -41,8 +43,10 @@ QString pendingMediaViewerUrl(const PendingMedia &item);
 
 class DiveMediaSection;
 
-// The tiles of the section: attached items first, then pending ones, in one index.
-class DiveMediaTilesModel : public QAbstractListModel {
+// The tiles of the section: attached items first, then pending ones, in one index. The
+// tiles are known by their item (a stored id, a pick's serial), so an upload that lands
+// or a removed photo leaves the other tiles and their delegates in place.
+class DiveMediaTilesModel final : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the media section")
@@ -62,10 +66,27 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-    void reset();
+    // Takes the section's items again.
+    void refresh();
 
 private:
+    struct Tile {
+        QString identity;
+        QString key;
+        QString reference;
+        bool video = false;
+        QByteArray bytes;
+        QString library;
+        bool pending = false;
+        bool selected = false;
+        QString mime;
+        QString title;
+        bool operator==(const Tile &) const = default;
+    };
+    QList<Tile> tilesNow() const;
+
     DiveMediaSection &m_section;
+    QList<Tile> m_rows;
 };
 
 // The library items offered for adding; the view ticks them and closes the sheet.

@@ -98,7 +98,10 @@ QCoro::Task<> uploadPartyAvatar(DiveEditorServices services, QString buddyId, st
 DiveBuddySection::DiveBuddySection(DiveEditorServices services, QObject *parent)
     : DiveEditorSection(parent)
     , m_services(std::move(services))
-    , m_searchTimer(this, [this] { runDetached(searchBuddies(m_pendingSearchText), "buddy search"); }) {}
+    , m_searchTimer(this, [this] { runDetached(searchBuddies(m_pendingSearchText), "buddy search"); })
+    , m_hitRows(new KeyedListModel("id", {"id", "name", "subtitle"}, this))
+    , m_countryChoiceRows(new KeyedListModel("id", {"id", "name", "subtitle"}, this))
+    , m_certChoiceRows(new KeyedListModel("id", {"id", "name", "subtitle"}, this)) {}
 
 std::optional<QString> DiveBuddySection::token() const {
     if (!m_services.session) return std::nullopt;
@@ -515,14 +518,9 @@ std::optional<BuddyFiche> DiveBuddySection::ficheFor(const std::optional<QString
     return std::nullopt;
 }
 
-QVariantList DiveBuddySection::hitRows() const {
-    return choiceRows(m_hits);
-}
-
-QVariantList DiveBuddySection::countryChoiceRows() const {
-    return choiceRows(m_countryChoices);
-}
-
-QVariantList DiveBuddySection::certChoiceRows() const {
-    return choiceRows(m_certChoices);
+void DiveBuddySection::touch() {
+    m_hitRows->setRows(choiceRowMaps(m_hits));
+    m_countryChoiceRows->setRows(choiceRowMaps(m_countryChoices));
+    m_certChoiceRows->setRows(choiceRowMaps(m_certChoices));
+    Q_EMIT changed();
 }

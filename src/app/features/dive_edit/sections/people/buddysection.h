@@ -4,12 +4,12 @@
 #include "api/records/namedentity.h"
 #include "features/dive_edit/editor/editorsection.h"
 #include "platform/clock.h"
+#include "root/keyedlistmodel.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
@@ -34,16 +34,16 @@ class DiveBuddySection : public DiveEditorSection {
     QML_ELEMENT
     QML_UNCREATABLE("owned by the dive editor")
     Q_PROPERTY(QString buddyQuery READ buddyQuery NOTIFY changed)
-    Q_PROPERTY(QVariantList hitRows READ hitRows NOTIFY changed)
+    Q_PROPERTY(KeyedListModel *hitRows READ hitRows CONSTANT)
     Q_PROPERTY(bool buddyChosen READ buddyChosen NOTIFY changed)
     Q_PROPERTY(bool creatingBuddy READ creatingBuddy NOTIFY changed)
     Q_PROPERTY(QString buddyName READ buddyName NOTIFY changed)
     Q_PROPERTY(QString buddyEmail READ buddyEmail NOTIFY changed)
     Q_PROPERTY(QString buddyCity READ buddyCity NOTIFY changed)
     Q_PROPERTY(QString buddyCountry READ buddyCountry NOTIFY changed)
-    Q_PROPERTY(QVariantList countryChoiceRows READ countryChoiceRows NOTIFY changed)
+    Q_PROPERTY(KeyedListModel *countryChoiceRows READ countryChoiceRows CONSTANT)
     Q_PROPERTY(QString buddyCert READ buddyCert NOTIFY changed)
-    Q_PROPERTY(QVariantList certChoiceRows READ certChoiceRows NOTIFY changed)
+    Q_PROPERTY(KeyedListModel *certChoiceRows READ certChoiceRows CONSTANT)
     Q_PROPERTY(bool photoPicked READ photoPicked NOTIFY changed)
     Q_PROPERTY(bool picking READ picking NOTIFY changed)
     Q_PROPERTY(bool offersContactCard READ offersContactCard CONSTANT)
@@ -97,16 +97,16 @@ public:
     const QList<NamedEntity> &hits() const { return m_hits; }
     const std::optional<PartyPhoto> &photo() const { return m_photo; }
     QString buddyQuery() const { return m_buddyQuery; }
-    QVariantList hitRows() const;
+    KeyedListModel *hitRows() const { return m_hitRows; }
     bool buddyChosen() const { return m_buddyId.has_value(); }
     bool creatingBuddy() const { return m_creatingBuddy; }
     QString buddyName() const { return m_buddyName; }
     QString buddyEmail() const { return m_buddyEmail; }
     QString buddyCity() const { return m_buddyCity; }
     QString buddyCountry() const { return m_buddyCountry; }
-    QVariantList countryChoiceRows() const;
+    KeyedListModel *countryChoiceRows() const { return m_countryChoiceRows; }
     QString buddyCert() const { return m_buddyCert; }
-    QVariantList certChoiceRows() const;
+    KeyedListModel *certChoiceRows() const { return m_certChoiceRows; }
     bool photoPicked() const { return m_photo.has_value(); }
     bool picking() const { return m_picking; }
 
@@ -128,7 +128,9 @@ private:
     [[nodiscard]] QCoro::Task<> pickPhotoNow();
     [[nodiscard]] QCoro::Task<> importContactCardNow();
     std::optional<QString> token() const;
-    void touch() { Q_EMIT changed(); }
+    // The choice lists follow every change as keyed rows, so a list the diver moves
+    // through keeps its rows while the query grows.
+    void touch();
 
     DiveEditorServices m_services;
     QString m_buddyQuery;
@@ -154,4 +156,7 @@ private:
     LoadLane m_refreshLane;
     QString m_pendingSearchText;
     platform::ClockTimer m_searchTimer;
+    KeyedListModel *m_hitRows;
+    KeyedListModel *m_countryChoiceRows;
+    KeyedListModel *m_certChoiceRows;
 };

@@ -43,11 +43,19 @@ QList<NamedEntity> countryChoicesFor(const QString &query) {
     return out;
 }
 
-QVariantList choiceRows(const QList<NamedEntity> &entities) {
-    QVariantList rows;
+QList<QVariantMap> choiceRowMaps(const QList<NamedEntity> &entities) {
+    QList<QVariantMap> rows;
+    rows.reserve(entities.size());
     for (const NamedEntity &entity : entities)
         rows << QVariantMap{{QStringLiteral("id"), entity.id},
                             {QStringLiteral("name"), entity.name},
                             {QStringLiteral("subtitle"), entity.subtitle.value_or(QString())}};
+    return rows;
+}
+
+QVariantList choiceRows(const QList<NamedEntity> &entities) {
+    QVariantList rows;
+    for (const QVariantMap &row : choiceRowMaps(entities))
+        rows << row;
     return rows;
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 // Suggestions for the certification, agency and country fields of the dive party, the
 // buddy editor, the dossier and the operator editor. A blank query gives the head of the
@@ -19,3 +20,4 @@ QList<NamedEntity> agencyChoicesFor(const QString &query);
 QList<NamedEntity> countryChoicesFor(const QString &query);
 // Suggestions as the rows a choice list shows: id, name and subtitle (empty when none).
 QVariantList choiceRows(const QList<NamedEntity> &entities);
+QList<QVariantMap> choiceRowMaps(const QList<NamedEntity> &entities);

@@ -2,39 +2,54 @@ import QtQuick
 import QtQuick.Layouts
 import Pelarvinde
 
-// A row of the logbook's groups tab: a section label, an invitation with its answers, a
-// request waiting, a group of the diver's, the empty text, or the link to discover more.
+// A row of a groups tab: a section label, an invitation with its answers, a request
+// waiting, a group of the diver's, the empty text, or the link to create or discover more.
+// In the logbook its list moves the keyboard from row to row; elsewhere a group's row takes
+// the focus itself and opens on Return or Space.
 Item {
     id: item
     required property var row
-    required property LogbookGroupsTab tab
+    required property GroupsTabState tab
     property bool current: false
     property int gap: 8
     readonly property string kind: row.kind
     readonly property bool panelled: kind === "groupInvite" || kind === "groupRequest" || kind === "groupActive"
+    // A group with a cover sits on its picture, darkened so its texts stay legible.
+    readonly property bool onPhoto: panelled && photoFrame.hasPhoto
 
     signal tapped()
 
     objectName: row.key
     implicitHeight: (panelled ? AppTheme.rowHeight + AppTheme.spaceS : AppTheme.compactControlHeight) + gap
+    activeFocusOnTab: !tab.inLogbook && kind === "groupActive"
     Accessible.role: Accessible.ListItem
     Accessible.name: row.title
     Accessible.onPressAction: item.tapped()
+    Keys.onReturnPressed: item.tapped()
+    Keys.onEnterPressed: item.tapped()
+    Keys.onSpacePressed: item.tapped()
 
     GlassPanel {
         id: panel
-        visible: item.panelled
+        visible: item.panelled && !item.onPhoto
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: item.height - item.gap
         borderRadius: AppTheme.controlRadius
         color: AppTheme.surfaces.panelFill
+    }
+    LogbookPhotoFrame {
+        id: photoFrame
+        objectName: item.row.coverUrl !== "" ? "group-row-photo-" + item.row.itemId : ""
+        anchors.fill: panel
+        visible: item.onPhoto
+        photoUrl: item.panelled ? item.row.coverUrl : ""
     }
     Rectangle {
         anchors.fill: panel
         visible: item.panelled || item.kind === "groupDiscover" || item.kind === "groupNew"
         radius: AppTheme.controlRadius
         color: "transparent"
-        border.width: item.current ? AppTheme.focusRing : 0
+        border.width: item.current || item.activeFocus ? AppTheme.focusRing : 0
         border.color: AppTheme.surfaces.accent
     }
     MouseArea {
@@ -54,6 +69,7 @@ Item {
     PelarButton {
         objectName: item.kind === "groupNew" ? "group-new" : ""
         visible: item.kind === "groupNew"
+        enabled: !item.tab.held
         anchors.verticalCenter: parent.verticalCenter
         lineIcon: "edit"
         text: item.row.title
@@ -62,6 +78,7 @@ Item {
     PelarButton {
         objectName: item.kind === "groupDiscover" ? "group-discover" : ""
         visible: item.kind === "groupDiscover"
+        enabled: !item.tab.held
         anchors.verticalCenter: parent.verticalCenter
         variant: "text"
         lineIcon: "explore"
@@ -75,17 +92,10 @@ Item {
         anchors.leftMargin: AppTheme.spaceM
         anchors.rightMargin: AppTheme.spaceM
         spacing: AppTheme.spaceM
-        Rectangle {
-            implicitWidth: AppTheme.touchTarget
-            implicitHeight: AppTheme.touchTarget
-            radius: AppTheme.mediumRadius
-            color: AppTheme.colors.primary
-            PelarText {
-                anchors.centerIn: parent
-                text: item.row.letter
-                role: "subtitle"
-                color: AppTheme.onMedia
-            }
+        GroupCoverCrop {
+            name: item.row.title
+            letter: item.row.letter
+            coverMediaId: item.row.coverMediaId
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -94,6 +104,7 @@ Item {
                 Layout.fillWidth: true
                 text: item.row.title
                 role: "strong"
+                color: item.onPhoto ? photoFrame.primaryText : AppTheme.colors.text
                 elide: Text.ElideRight
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
@@ -102,6 +113,7 @@ Item {
                 Layout.fillWidth: true
                 text: item.row.subtitle
                 role: "caption"
+                color: item.onPhoto ? photoFrame.secondaryText : AppTheme.surfaces.textMuted
                 elide: Text.ElideRight
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
@@ -110,7 +122,7 @@ Item {
         PelarButton {
             objectName: item.kind === "groupInvite" ? "group-invite-decline-" + item.row.itemId : ""
             visible: item.kind === "groupInvite"
-            enabled: !item.tab.answering && !item.tab.busy
+            enabled: !item.tab.held
             variant: "text"
             text: Copy.t("decline")
             onClicked: item.tab.answerInvite(item.row.itemId, false)
@@ -118,7 +130,7 @@ Item {
         PelarButton {
             objectName: item.kind === "groupInvite" ? "group-invite-accept-" + item.row.itemId : ""
             visible: item.kind === "groupInvite"
-            enabled: !item.tab.answering && !item.tab.busy
+            enabled: !item.tab.held
             variant: "text"
             text: Copy.t("accept")
             onClicked: item.tab.answerInvite(item.row.itemId, true)
@@ -127,18 +139,29 @@ Item {
             visible: item.kind === "groupActive"
             name: item.row.isPublic ? "globe" : "lock"
             size: AppTheme.iconSmall
-            color: AppTheme.surfaces.textMuted
+            color: item.onPhoto ? photoFrame.secondaryText : AppTheme.surfaces.textMuted
         }
-        SatelliteChip {
+        // The admin's mark: a teal pill, legible on a cover as on the panel.
+        Rectangle {
+            objectName: "group-row-admin-" + item.row.itemId
             visible: item.kind === "groupActive" && item.row.isAdmin
-            clickable: false
-            grouped: true
-            label: Copy.t("groupAdmin")
+            implicitWidth: adminText.implicitWidth + 2 * AppTheme.spaceS
+            implicitHeight: adminText.implicitHeight + AppTheme.spaceXs
+            radius: height / 2
+            color: AppTheme.surfaces.accent
+            PelarText {
+                id: adminText
+                anchors.centerIn: parent
+                text: Copy.t("groupAdmin")
+                role: "badge"
+                color: AppTheme.onAccent
+            }
         }
         PelarText {
             visible: item.kind === "groupActive"
             text: item.row.countText
             role: "strong"
+            color: item.onPhoto ? photoFrame.primaryText : AppTheme.colors.text
         }
     }
 }

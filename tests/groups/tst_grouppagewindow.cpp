@@ -1,0 +1,185 @@
+// A group's page in a window against a scripted service: a member chat asked for comes
+// over the page once the window has drawn it; a group whose page is open gets that one page back in
+// front, reloaded, with the chat asked for, instead of a second page; and the group's join
+// code opens from the header for every administrator and from the invite sheet when
+// nobody is left to invite.
+#include "../buddies/buddiesfixture.h"
+#include "../shellsheets/sheettask.h"
+#include "features/groups/home/groupcrossscreens.h"
+#include "features/groups/home/grouphomepagestate.h"
+#include "l10n/uicopy.h"
+#include "testregistry.h"
+
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+using testing::BuddiesFixture;
+using testing::FakeReply;
+
+namespace {
+
+QByteArray groupCard(const char *role, bool frozen) {
+    return QByteArray(R"({"id":"g1","name":"Reef Club","visibility":"private","frozen":)") +
+           (frozen ? "true" : "false") + R"(,"membership":{"user_id":"u1","role":")" + role +
+           R"(","status":"active"}})";
+}
+
+void serveGroupPage(testing::FakeService &fake, const QByteArray &card = groupCard("member", false)) {
+    fake.route("GET", "/groups/g1", FakeReply::json(200, card));
+    fake.route("GET", "/groups/g1/members", FakeReply::json(200, R"({"items":[],"total":0})"));
+    fake.route("GET", "/groups/g1/events", FakeReply::json(200, R"({"items":[]})"));
+    fake.route("GET", "/groups/g1/posts", FakeReply::json(200, R"({"items":[]})"));
+    fake.route("GET", "/buddy-links", FakeReply::json(200, "[]"));
+}
+
+GroupChatTarget chatWithBo() {
+    return GroupChatTarget{QStringLiteral("L1"), QStringLiteral("Bo"), QStringLiteral("u7"), QString()};
+}
+
+int groupPagesIn(const AppNavigator &navigator) {
+    int pages = 0;
+    for (const NavigatorRoute *route : navigator.routes())
+        if (route->key() == QStringLiteral("group-home-route")) ++pages;
+    return pages;
+}
+
+} // namespace
+
+class GroupPageWindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { UiCopy::bind(QStringLiteral("en")); }
+    void cleanup() { installGroupCrossScreens({}); }
+
+    // The chat is asked for with its member and the group, after a frame with the page.
+    void theChatComesOverThePageOnceItShows() {
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        serveGroupPage(f.fake);
+        QStringList chats;
+        bool pageDrawnFirst = false;
+        QSignalSpy frames(f.harness.window(), &QQuickWindow::frameSwapped);
+        GroupCrossScreens cross;
+        cross.chat = [&](Session, GroupChatTarget target, QString groupId) -> QCoro::Task<> {
+            pageDrawnFirst = f.harness.find(QStringLiteral("group-home-page")) && frames.count() > 0;
+            chats << target.linkId + QLatin1Char('/') + target.peerName + QLatin1Char('/') + groupId;
+            co_return;
+        };
+        installGroupCrossScreens(cross);
+        const Session session = f.session;
+        auto page = testing::startViewTask(
+            showGroupHomePage(f.api.get(), [session] { return session; }, QStringLiteral("g1"), chatWithBo()));
+        QVERIFY(f.harness.waitFor([&] { return !chats.isEmpty(); }));
+        QCOMPARE(chats, QStringList{QStringLiteral("L1/Bo/g1")});
+        QVERIFY(pageDrawnFirst);
+        QVERIFY(f.harness.waitForShown(QStringLiteral("group-home-identity")));
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *page.done; }));
+    }
+
+    // Open again while open, with a dialog over it: the dialog closes, the one page
+    // reloads and opens the chat, and the call ends at once; without a chat it only
+    // reloads. Once closed, the group opens a page again.
+    void anOpenPageComesBackToTheFront() {
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        serveGroupPage(f.fake);
+        QStringList chats;
+        GroupCrossScreens cross;
+        cross.chat = [&](Session, GroupChatTarget target, QString groupId) -> QCoro::Task<> {
+            chats << target.peerName + QLatin1Char('/') + groupId;
+            co_return;
+        };
+        installGroupCrossScreens(cross);
+        const Session session = f.session;
+        const auto current = [session] { return session; };
+        auto first = testing::startViewTask(showGroupHomePage(f.api.get(), current, QStringLiteral("g1")));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("group-home-identity")));
+        QVERIFY(f.fake.waitForRequests(5));
+        const int loads = f.fake.count("GET", "/groups/g1");
+
+        RouteSpec dialog;
+        dialog.typeName = QStringLiteral("GroupConfirmDialog");
+        dialog.properties.insert(QStringLiteral("question"), QStringLiteral("Sure?"));
+        dialog.properties.insert(QStringLiteral("detail"), QString());
+        dialog.properties.insert(QStringLiteral("confirmLabel"), QStringLiteral("Yes"));
+        dialog.look.kind = NavigatorRoute::Dialog;
+        dialog.look.key = QStringLiteral("test-dialog-route");
+        QVERIFY(f.navigator.push(std::move(dialog)));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("group-confirm-dialog")));
+
+        auto again = testing::startViewTask(showGroupHomePage(f.api.get(), current, QStringLiteral("g1"), chatWithBo()));
+        QVERIFY(f.harness.waitFor([&] { return *again.done; }));
+        QVERIFY(!*first.done);
+        QVERIFY(!f.harness.isShown(QStringLiteral("group-confirm-dialog")));
+        QCOMPARE(groupPagesIn(f.navigator), 1);
+        QVERIFY(f.navigator.top() && f.navigator.top()->key() == QStringLiteral("group-home-route"));
+        QVERIFY(f.harness.waitFor([&] { return !chats.isEmpty(); }));
+        QCOMPARE(chats, QStringList{QStringLiteral("Bo/g1")});
+        QVERIFY(f.harness.waitFor([&] { return f.fake.count("GET", "/groups/g1") == loads + 1; }));
+
+        auto plain = testing::startViewTask(showGroupHomePage(f.api.get(), current, QStringLiteral("g1")));
+        QVERIFY(f.harness.waitFor([&] { return *plain.done; }));
+        QVERIFY(f.harness.waitFor([&] { return f.fake.count("GET", "/groups/g1") == loads + 2; }));
+        QCOMPARE(groupPagesIn(f.navigator), 1);
+        QCOMPARE(chats.size(), 1);
+
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *first.done; }));
+        auto reopened = testing::startViewTask(showGroupHomePage(f.api.get(), current, QStringLiteral("g1")));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("group-home-identity")));
+        QCOMPARE(groupPagesIn(f.navigator), 1);
+        QVERIFY(!*reopened.done);
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *reopened.done; }));
+    }
+
+    // Nobody left to invite: the invite sheet's button opens the join code. Frozen, the
+    // group still shows its code to an administrator, from the header; a member sees no
+    // code at all.
+    void theJoinCodeOpensForAdministrators() {
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        serveGroupPage(f.fake, groupCard("admin", false));
+        f.fake.route("GET", "/groups/g1/members", FakeReply::json(200, R"({"items":[
+          {"user_id":"u1","role":"admin","status":"active","display_name":"Ana"}],"total":1})"));
+        QStringList codes;
+        GroupCrossScreens cross;
+        cross.showQr = [&codes](Session, QString groupId, QString groupName) -> QCoro::Task<> {
+            codes << groupId + QLatin1Char('/') + groupName;
+            co_return;
+        };
+        installGroupCrossScreens(cross);
+        const Session session = f.session;
+        const auto current = [session] { return session; };
+        auto page = testing::startViewTask(showGroupHomePage(f.api.get(), current, QStringLiteral("g1")));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("group-member-invite")));
+        QVERIFY(f.harness.click(QStringLiteral("group-member-invite")));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("group-invite-none-qr")));
+        QVERIFY(f.harness.click(QStringLiteral("group-invite-none-qr")));
+        QVERIFY(f.harness.waitFor([&] { return !codes.isEmpty(); }));
+        QCOMPARE(codes, QStringList{QStringLiteral("g1/Reef Club")});
+        QVERIFY(!f.harness.isShown(QStringLiteral("group-invite-sheet")));
+
+        serveGroupPage(f.fake, groupCard("admin", true));
+        auto again = testing::startViewTask(showGroupHomePage(f.api.get(), current, QStringLiteral("g1")));
+        QVERIFY(f.harness.waitFor([&] { return *again.done; }));
+        QVERIFY(f.harness.waitFor([&] { return !f.harness.isShown(QStringLiteral("group-edit")); }));
+        QVERIFY(!f.harness.isShown(QStringLiteral("group-member-invite")));
+        QVERIFY(f.harness.click(QStringLiteral("group-qr")));
+        QVERIFY(f.harness.waitFor([&] { return codes.size() == 2; }));
+
+        serveGroupPage(f.fake, groupCard("member", false));
+        auto member = testing::startViewTask(showGroupHomePage(f.api.get(), current, QStringLiteral("g1")));
+        QVERIFY(f.harness.waitFor([&] { return *member.done; }));
+        QVERIFY(f.harness.waitFor([&] { return !f.harness.isShown(QStringLiteral("group-qr")); }));
+        QVERIFY(f.harness.isShown(QStringLiteral("group-home-identity")));
+        QCOMPARE(codes.size(), 2);
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *page.done; }));
+    }
+};
+
+PELARVINDE_TEST(GroupPageWindowTest)
+#include "tst_grouppagewindow.moc"

@@ -1,0 +1,65 @@
+// The logbook's groups tab against a fake service, in a window: a group with a cover sits
+// on its picture behind a cover tile, one without shows its letter and asks for nothing.
+#include "logbookfixture.h"
+#include "qmlharness.h"
+#include "testpictures.h"
+#include "testregistry.h"
+#include "widgets/media/mediaviews.h"
+#include "widgets/navigator/appnavigator.h"
+
+#include <QTest>
+
+using namespace testing;
+
+class LogbookGroupsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aGroupsCoverShowsInItsRow() {
+        LogbookFixture f;
+        // Pictures stay on disk between runs; this one starts without any.
+        f.api->mediaBytesCache().clear();
+        f.session.groups = true;
+        f.fake.route("GET", "/me/groups", FakeReply::json(200, R"({"items":[
+          {"id":"g1","name":"Reef Club","cover_media_id":"c1","viewer_status":"active",
+           "membership":{"user_id":"u1","role":"admin","status":"active"}},
+          {"id":"g2","name":"  wreck owls","cover_media_id":"","viewer_status":"active",
+           "membership":{"user_id":"u1","role":"member","status":"active"}}]})"));
+        f.fake.route("GET", "/buddy-links", FakeReply::json(200, "[]"));
+        f.fake.route("GET", "/media/c1/content", FakeReply::text(200, pngBytes(24, 16, Qt::darkCyan), "image/png"));
+        MediaViewsContext context;
+        context.api = [&f] { return f.api.get(); };
+        context.accessToken = [] { return QStringLiteral("tok"); };
+        MediaViewsContextScope scope(context);
+        AppNavigator navigator;
+        AppNavigator *previous = AppNavigator::current();
+        AppNavigator::setCurrent(&navigator);
+        const auto page = f.makeState();
+        QmlHarness h(QSize(1280, 900));
+        QVERIFY(h.loadData("import QtQuick\nimport Pelarvinde\nNavigatorHost {\n"
+                           "    property LogbookPageState pageState\n"
+                           "    LogbookPage { anchors.fill: parent; state: pageState }\n}\n",
+                           {{QStringLiteral("navigator"), QVariant::fromValue(&navigator)},
+                            {QStringLiteral("pageState"), QVariant::fromValue(page.get())}}));
+        QVERIFY(h.click(QStringLiteral("logbook-tab-groups")));
+        QVERIFY(h.waitForShown(QStringLiteral("group-row-g1")));
+        QVERIFY(h.waitForShown(QStringLiteral("group-cover-crop-c1")));
+        QVERIFY(h.waitFor([&] { return h.property(QStringLiteral("library-media-thumb-c1"), "shows").toString() ==
+                                       QLatin1String("picture"); }));
+        QVERIFY(h.waitForShown(QStringLiteral("group-row-photo-g1")));
+        // Without a cover: the letter after the spaces, on the glass panel.
+        QVERIFY(h.isShown(QStringLiteral("group-cover-crop-  wreck owls")));
+        QCOMPARE(h.text(QStringLiteral("group-cover-crop-  wreck owls-mark")), QStringLiteral("W"));
+        QVERIFY(!h.isShown(QStringLiteral("group-cover-crop-c1-mark")));
+        QVERIFY(!h.isShown(QStringLiteral("group-row-photo-g2")));
+        QVERIFY(h.find(QStringLiteral("group-row-g2")));
+        QStringList fetched;
+        for (const FakeRequest &r : f.fake.requests())
+            if (r.path.startsWith(QLatin1String("/media/"))) fetched << r.path;
+        QVERIFY(!fetched.isEmpty());
+        for (const QString &path : fetched) QCOMPARE(path, QStringLiteral("/media/c1/content"));
+        AppNavigator::setCurrent(previous);
+    }
+};
+
+PELARVINDE_TEST(LogbookGroupsTest)
+#include "tst_logbookgroups.moc"
