@@ -42,7 +42,7 @@ QByteArray statsAnswer(localservice::Service &svc, const QString &userId) {
 // The page opens on its spinner and asks; from the moment the service's held answer goes
 // to the first frame that shows it.
 double pageFrameMs(testing::QmlHarness &harness, testing::FakeService &fake, HttpPelarvindeApi &api,
-                   const Session &session, const QByteArray &answer) {
+                   const Session &session, const QByteArray &answer, double *readyMs = nullptr) {
     const auto gate = std::make_shared<testing::ReplyGate>();
     testing::FakeReply reply = testing::FakeReply::json(200, answer);
     reply.gate = gate;
@@ -58,6 +58,7 @@ double pageFrameMs(testing::QmlHarness &harness, testing::FakeService &fake, Htt
     bench::FrameWatch watch(harness.window());
     const double ms = watch.measure([&] { gate->open(); }, [&] { return state->body() != QLatin1String("loading"); });
     if (ms < 0) std::fprintf(stderr, "no frame after the answer\n");
+    if (readyMs) *readyMs = watch.readyMs();
     AppNavigator::current()->closeAll();
     QTest::qWait(50);
     return ms;
@@ -151,18 +152,23 @@ int main(int argc, char **argv) {
     testing::QmlHarness harness(QSize(1600, 1000));
     harness.hostNavigator(&navigator);
     const QByteArray empty = R"({"years_available":[],"summary":{"dive_count":0}})";
-    QList<double> full, bare;
+    QList<double> full, bare, fullReady, bareReady;
     // The first opening loads the page's types.
     pageFrameMs(harness, fake, api, session, answer);
     for (int round = 0; round < 15; ++round) {
-        bare << pageFrameMs(harness, fake, api, session, empty);
-        full << pageFrameMs(harness, fake, api, session, answer);
+        double ready = -1;
+        bare << pageFrameMs(harness, fake, api, session, empty, &ready);
+        bareReady << ready;
+        full << pageFrameMs(harness, fake, api, session, answer, &ready);
+        fullReady << ready;
     }
-    std::sort(full.begin(), full.end());
-    std::sort(bare.begin(), bare.end());
+    for (QList<double> *list : {&full, &bare, &fullReady, &bareReady})
+        std::sort(list->begin(), list->end());
     const double f = full[full.size() / 2], b = bare[bare.size() / 2];
     std::printf("statistics page, answer to first complete frame: %.1f ms, empty page %.1f ms, ratio %.2f (target <= 2)\n", f,
                 b, f / b);
+    std::printf("  of which: until the page's state holds the answer %.1f ms (empty %.1f ms), then to the frame's swap\n",
+                fullReady[fullReady.size() / 2], bareReady[bareReady.size() / 2]);
     // What of it is reading the answer's text into the page's record.
     const double readMs = bench::medianMs(5, [&] {
         Json body;

@@ -25,14 +25,17 @@ public:
         // Shared with the render thread's handlers, which may outlive a call that timed out.
         struct Marks {
             std::atomic<bool> ready{false}, synced{false};
-            std::atomic<qint64> swappedNs{-1};
+            std::atomic<qint64> swappedNs{-1}, readyNs{-1};
             QElapsedTimer timer;
         };
         const auto marks = std::make_shared<Marks>();
         QObject context;
         // On the GUI thread, before the items are polished and the scene synchronised.
         QObject::connect(m_window, &QQuickWindow::afterAnimating, &context, [marks, &done] {
-            if (!marks->ready && done()) marks->ready = true;
+            if (!marks->ready && done()) {
+                marks->readyNs = marks->timer.nsecsElapsed();
+                marks->ready = true;
+            }
         }, Qt::DirectConnection);
         // On the render thread while the GUI thread waits; then the swap of that frame.
         QObject::connect(m_window, &QQuickWindow::afterSynchronizing, &context, [marks] {
@@ -52,16 +55,23 @@ public:
         while (marks->swappedNs < 0 && marks->timer.elapsed() < limitMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             if (!marks->ready && done()) {
+                marks->readyNs = marks->timer.nsecsElapsed();
                 marks->ready = true;
                 m_window->update();
             }
         }
         const qint64 ns = marks->swappedNs;
+        m_readyMs = ns < 0 ? -1 : double(marks->readyNs) / 1e6;
         return ns < 0 ? -1 : double(ns) / 1e6;
     }
 
+    // Of the last measure: the milliseconds until `done` first held (the answer read and
+    // handed to the state); the rest is polishing, synchronising and drawing the frame.
+    double readyMs() const { return m_readyMs; }
+
 private:
     QQuickWindow *m_window;
+    double m_readyMs = -1;
 };
 
 } // namespace bench
