@@ -190,15 +190,8 @@ private:
             ++m_at;
             skipBlanks();
             if (!value()) return false;
-            skipBlanks();
-            if (m_at == m_end) return false;
-            if (*m_at == '}') {
-                ++m_at;
-                return m_events.end_object();
-            }
-            if (*m_at != ',') return false;
-            ++m_at;
-            skipBlanks();
+            const Next next = afterItem('}');
+            if (next != Next::item) return next == Next::closed && m_events.end_object();
         }
     }
 
@@ -212,16 +205,24 @@ private:
         }
         for (;;) {
             if (!value()) return false;
-            skipBlanks();
-            if (m_at == m_end) return false;
-            if (*m_at == ']') {
-                ++m_at;
-                return m_events.end_array();
-            }
-            if (*m_at != ',') return false;
-            ++m_at;
-            skipBlanks();
+            const Next next = afterItem(']');
+            if (next != Next::item) return next == Next::closed && m_events.end_array();
         }
+    }
+
+    enum class Next { item, closed, fault };
+    // After a member or an item: past its comma to the next, or past the closing bracket.
+    Next afterItem(char close) {
+        skipBlanks();
+        if (m_at == m_end) return Next::fault;
+        if (*m_at == close) {
+            ++m_at;
+            return Next::closed;
+        }
+        if (*m_at != ',') return Next::fault;
+        ++m_at;
+        skipBlanks();
+        return Next::item;
     }
 
     // The byte `offset` past the current one, when there is one, within [low, high].
