@@ -1,11 +1,15 @@
 // The statistics for 10,000 dives. First the local service's answer (the scan and every
 // figure, as JSON text) against one bare SQLite scan of the same rows and columns in the
 // same run (target: within 3 times the scan and under 150 ms). Then the statistics page
-// from the answer to its first complete frame, against the page of an empty answer
-// (target: within 2 times). Usage: bench_stats [--dives N]
+// from the service's answer (held until the page waits for it) to its first complete
+// frame, against the page of an empty answer (target: within 2 times).
+// Usage: bench_stats [--dives N] [--page-only]
 #include "accounts.h"
 #include "api/httppelarvindeapi.h"
+#include "api/records/statsrecords.h"
+#include "data/jsonparse.h"
 #include "benchtiming.h"
+#include "framewatch.h"
 #include "dives.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"
@@ -35,27 +39,26 @@ QByteArray statsAnswer(localservice::Service &svc, const QString &userId) {
     return QByteArray::fromStdString(localservice::statsOf(dives, std::move(years)).dump());
 }
 
-// From the moment the page's state holds the answer to the frame that shows it.
-double pageFrameMs(testing::QmlHarness &harness, HttpPelarvindeApi &api, const Session &session) {
+// The page opens on its spinner and asks; from the moment the service's held answer goes
+// to the first frame that shows it.
+double pageFrameMs(testing::QmlHarness &harness, testing::FakeService &fake, HttpPelarvindeApi &api,
+                   const Session &session, const QByteArray &answer, double *readyMs = nullptr) {
+    const auto gate = std::make_shared<testing::ReplyGate>();
+    testing::FakeReply reply = testing::FakeReply::json(200, answer);
+    reply.gate = gate;
+    fake.route("GET", "/me/stats", reply);
+    fake.clearLog();
     runDetached(showStatsPage(&api, session, FiguresHooks{}), "stats");
     QQuickItem *page = nullptr;
-    if (!QTest::qWaitFor([&] { return (page = harness.find(QStringLiteral("stats-page"))) != nullptr; }, 10'000))
+    if (!QTest::qWaitFor([&] { return (page = harness.find(QStringLiteral("stats-page"))) != nullptr; }, 10'000) ||
+        !fake.waitForRequests(1, 10'000))
         return -1;
     auto *state = page->property("state").value<StatsPageState *>();
-    QElapsedTimer timer;
-    bool answered = false;
-    double ms = -1;
-    QObject::connect(state, &StatsPageState::viewChanged, state, [&] {
-        if (!answered && state->body() != QLatin1String("loading")) {
-            answered = true;
-            timer.start();
-        }
-    });
-    const auto frames = QObject::connect(harness.window(), &QQuickWindow::frameSwapped, state, [&] {
-        if (answered && ms < 0) ms = double(timer.nsecsElapsed()) / 1e6;
-    });
-    if (!QTest::qWaitFor([&] { return ms >= 0; }, 20'000)) std::fprintf(stderr, "no frame after the answer\n");
-    QObject::disconnect(frames);
+    harness.settle();
+    bench::FrameWatch watch(harness.window());
+    const double ms = watch.measure([&] { gate->open(); }, [&] { return state->body() != QLatin1String("loading"); });
+    if (ms < 0) std::fprintf(stderr, "no frame after the answer\n");
+    if (readyMs) *readyMs = watch.readyMs();
     AppNavigator::current()->closeAll();
     QTest::qWait(50);
     return ms;
@@ -66,8 +69,11 @@ double pageFrameMs(testing::QmlHarness &harness, HttpPelarvindeApi &api, const S
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     int count = 10'000;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (QByteArray(argv[i]) == "--dives") count = QByteArray(argv[i + 1]).toInt();
+    bool pageOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--dives" && i + 1 < argc) count = QByteArray(argv[i + 1]).toInt();
+        pageOnly = pageOnly || QByteArray(argv[i]) == "--page-only";
+    }
 
     QTemporaryDir dir;
     localservice::ServiceConfig config;
@@ -103,32 +109,34 @@ int main(int argc, char **argv) {
         }
     });
 
-    // One bare scan: the same statement and columns, every value read, nothing worked out.
-    const double scanMs = bench::medianMs(9, [&] {
-        const auto rows = svc.store().rows(localservice::diveScanSql(),
-                                           {userId, std::numeric_limits<qint64>::min(),
-                                            std::numeric_limits<qint64>::max()});
-        bench::sink = bench::sink + double(rows.size());
-    });
-    QByteArray answer;
-    const double answerMs = bench::medianMs(9, [&] { answer = statsAnswer(svc, userId); });
-    std::printf("statistics of %d dives: answer %.1f ms, bare scan %.1f ms, ratio %.2f (target <= 3, < 150 ms)\n",
-                count, answerMs, scanMs, answerMs / scanMs);
-    QList<localservice::ScannedDive> scanned;
-    const double readMs = bench::medianMs(5, [&] {
-        scanned = localservice::scanDives(svc, userId, std::nullopt, std::nullopt);
-    });
-    const double figuresMs = bench::medianMs(5, [&] {
-        bench::sink = bench::sink + double(localservice::statsOf(scanned, nlohmann::json::array()).size());
-    });
-    nlohmann::json figures;
-    const double yearsMs = bench::medianMs(5, [&] {
-        bench::sink = bench::sink + double(localservice::yearsAvailable(svc, userId).size());
-    });
-    figures = localservice::statsOf(scanned, nlohmann::json::array());
-    const double textMs = bench::medianMs(5, [&] { bench::sink = bench::sink + double(figures.dump().size()); });
-    std::printf("  of which: reading the dives %.1f ms, the figures %.1f ms, the years %.1f ms, the JSON text %.1f ms\n",
-                readMs, figuresMs, yearsMs, textMs);
+    QByteArray answer = statsAnswer(svc, userId);
+    if (!pageOnly) {
+        // One bare scan: the same statement and columns, every value read, nothing worked out.
+        const double scanMs = bench::medianMs(9, [&] {
+            const auto rows = svc.store().rows(localservice::diveScanSql(),
+                                               {userId, std::numeric_limits<qint64>::min(),
+                                                std::numeric_limits<qint64>::max()});
+            bench::sink = bench::sink + double(rows.size());
+        });
+        const double answerMs = bench::medianMs(9, [&] { answer = statsAnswer(svc, userId); });
+        std::printf("statistics of %d dives: answer %.1f ms, bare scan %.1f ms, ratio %.2f (target <= 3, < 150 ms)\n",
+                    count, answerMs, scanMs, answerMs / scanMs);
+        QList<localservice::ScannedDive> scanned;
+        const double readMs = bench::medianMs(5, [&] {
+            scanned = localservice::scanDives(svc, userId, std::nullopt, std::nullopt);
+        });
+        const double figuresMs = bench::medianMs(5, [&] {
+            bench::sink = bench::sink + double(localservice::statsOf(scanned, nlohmann::json::array()).size());
+        });
+        nlohmann::json figures;
+        const double yearsMs = bench::medianMs(5, [&] {
+            bench::sink = bench::sink + double(localservice::yearsAvailable(svc, userId).size());
+        });
+        figures = localservice::statsOf(scanned, nlohmann::json::array());
+        const double textMs = bench::medianMs(5, [&] { bench::sink = bench::sink + double(figures.dump().size()); });
+        std::printf("  of which: reading the dives %.1f ms, the figures %.1f ms, the years %.1f ms, the JSON text %.1f ms\n",
+                    readMs, figuresMs, yearsMs, textMs);
+    }
 
     // The page, against a fake service that hands over this answer or an empty one.
     testing::FakePlatform platform;
@@ -144,18 +152,30 @@ int main(int argc, char **argv) {
     testing::QmlHarness harness(QSize(1600, 1000));
     harness.hostNavigator(&navigator);
     const QByteArray empty = R"({"years_available":[],"summary":{"dive_count":0}})";
-    QList<double> full, bare;
-    for (int round = 0; round < 5; ++round) {
-        fake.route("GET", "/me/stats", testing::FakeReply::json(200, empty));
-        bare << pageFrameMs(harness, api, session);
-        fake.route("GET", "/me/stats", testing::FakeReply::json(200, answer));
-        full << pageFrameMs(harness, api, session);
+    QList<double> full, bare, fullReady, bareReady;
+    // The first opening loads the page's types.
+    pageFrameMs(harness, fake, api, session, answer);
+    for (int round = 0; round < 15; ++round) {
+        double ready = -1;
+        bare << pageFrameMs(harness, fake, api, session, empty, &ready);
+        bareReady << ready;
+        full << pageFrameMs(harness, fake, api, session, answer, &ready);
+        fullReady << ready;
     }
-    std::sort(full.begin(), full.end());
-    std::sort(bare.begin(), bare.end());
+    for (QList<double> *list : {&full, &bare, &fullReady, &bareReady})
+        std::sort(list->begin(), list->end());
     const double f = full[full.size() / 2], b = bare[bare.size() / 2];
-    std::printf("statistics page, answer to first frame: %.1f ms, empty page %.1f ms, ratio %.2f (target <= 2)\n", f,
+    std::printf("statistics page, answer to first complete frame: %.1f ms, empty page %.1f ms, ratio %.2f (target <= 2)\n", f,
                 b, f / b);
+    std::printf("  of which: until the page's state holds the answer %.1f ms (empty %.1f ms), then to the frame's swap\n",
+                fullReady[fullReady.size() / 2], bareReady[bareReady.size() / 2]);
+    // What of it is reading the answer's text into the page's record.
+    const double readMs = bench::medianMs(5, [&] {
+        Json body;
+        parseJsonText(answer, body);
+        bench::sink = bench::sink + double(LogbookStatsView::fromJson(body).gasSeries.size());
+    });
+    std::printf("  of which: reading the answer (%lld bytes) %.1f ms\n", static_cast<long long>(answer.size()), readMs);
     AppNavigator::setCurrent(nullptr);
     return 0;
 }

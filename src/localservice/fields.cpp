@@ -1,9 +1,10 @@
 #include "fields.h"
 
+#include "../common/civildate.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 #include <cmath>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace localservice {
@@ -174,20 +175,76 @@ std::optional<qint64> parseInstant(const QString &text) {
     return at.toMSecsSinceEpoch();
 }
 
+namespace {
+
+// Four digits of year, two of everything else: the years 1 to 9999.
+bool writeInstant(qint64 ms, char *out) {
+    const UtcFields f = utcFieldsOf(ms);
+    if (f.year < 1 || f.year > 9999) return false;
+    const auto two = [](char *at, int v) {
+        at[0] = char('0' + v / 10);
+        at[1] = char('0' + v % 10);
+    };
+    two(out, f.year / 100);
+    two(out + 2, f.year % 100);
+    out[4] = '-';
+    two(out + 5, f.month);
+    out[7] = '-';
+    two(out + 8, f.day);
+    out[10] = 'T';
+    two(out + 11, f.hour);
+    out[13] = ':';
+    two(out + 14, f.minute);
+    out[16] = ':';
+    two(out + 17, f.second);
+    out[19] = '.';
+    out[20] = char('0' + f.msec / 100);
+    two(out + 21, f.msec % 100);
+    out[23] = 'Z';
+    return true;
+}
+
+constexpr int instantLength = 24;
+
+QString slowInstantText(qint64 ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+} // namespace
+
+UtcFields utcFieldsOf(qint64 ms) {
+    const qint64 day = dayOfInstant(ms);
+    const qint64 inDay = ms - day * kMsPerDay;
+    const CivilDate date = civilFromDays(day);
+    if (date.year < 1 || date.year > 9999) {
+        // QDateTime counts before year 1 without a year 0, and keeps its own range.
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+        const QDate d = at.date();
+        const QTime time = at.time();
+        return {d.year(), d.month(), d.day(), time.hour(), time.minute(), time.second(), time.msec()};
+    }
+    UtcFields f;
+    f.month = date.month;
+    f.day = date.day;
+    f.year = int(date.year);
+    f.hour = int(inDay / 3'600'000);
+    f.minute = int(inDay / 60'000 % 60);
+    f.second = int(inDay / 1000 % 60);
+    f.msec = int(inDay % 1000);
+    return f;
+}
+
+// Every list row and statistics sample carries these: worked out without QDateTime.
 QString instantText(qint64 ms) {
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
-    const QDate day = at.date();
-    const QTime time = at.time();
-    // Every list row carries two of these; the format string path of QDateTime is slow.
-    if (day.year() < 0 || day.year() > 9999) return at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", day.year(), day.month(),
-                  day.day(), time.hour(), time.minute(), time.second(), time.msec());
-    return QString::fromLatin1(text);
+    char text[instantLength];
+    if (!writeInstant(ms, text)) return slowInstantText(ms);
+    return QString::fromLatin1(text, instantLength);
 }
 
 std::string instantJson(qint64 ms) {
-    return instantText(ms).toStdString();
+    char text[instantLength];
+    if (!writeInstant(ms, text)) return slowInstantText(ms).toStdString();
+    return std::string(text, instantLength);
 }
 
 } // namespace localservice

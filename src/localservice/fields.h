@@ -54,6 +54,17 @@ qint64 queryInteger(const Request &request, const char *key, qint64 fallback, qi
 
 // Milliseconds since the epoch from an ISO-8601 text; none when it does not parse.
 std::optional<qint64> parseInstant(const QString &text);
+// The UTC calendar of an instant as QDateTime reads it (no year 0: 1 BC is -1).
+struct UtcFields {
+    int year = 1970;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int msec = 0;
+};
+UtcFields utcFieldsOf(qint64 ms);
 // The UTC text the client writes: yyyy-MM-ddTHH:mm:ss.zzzZ.
 QString instantText(qint64 ms);
 std::string instantJson(qint64 ms);

@@ -611,6 +611,64 @@ const QList<QStringList> &schemaSteps() {
             // The group a group's join code lets its holders into.
             QStringLiteral("ALTER TABLE join_codes ADD COLUMN group_id TEXT"),
         },
+        {
+            // What the statistics read of each dive, kept by the database itself whichever
+            // statement writes one, so a period's figures are one scan of plain columns in
+            // start order instead of parsing every dive's document. The values are kept as the
+            // document holds them (no column type), read as the document would be. A tank
+            // counts when it is an object; its gas when its mix gives oxygen above zero (as a
+            // fraction, or in percent above 1); gas is 0 air, 1 nitrox, 2 trimix, 3 unknown.
+            QStringLiteral("CREATE TABLE dive_figures (user_id TEXT NOT NULL, started_at INTEGER NOT NULL,"
+                           " dive_id TEXT NOT NULL, duration_s INTEGER, site_id TEXT, max_depth_m, mean_depth_m,"
+                           " water_temp_c, sac_ml_min, used_l REAL NOT NULL, gas INTEGER NOT NULL,"
+                           " PRIMARY KEY (user_id, started_at, dive_id)) WITHOUT ROWID"),
+            QStringLiteral(
+                "CREATE VIEW dive_figures_source AS SELECT d.user_id, d.started_at, d.id AS dive_id, d.duration_s,"
+                " d.site_id, json_extract(d.doc, '$.max_depth_m') AS max_depth_m,"
+                " json_extract(d.doc, '$.mean_depth_m') AS mean_depth_m,"
+                " json_extract(d.doc, '$.water_temp_c') AS water_temp_c,"
+                " json_extract(d.doc, '$.sac_ml_min') AS sac_ml_min,"
+                " (SELECT TOTAL(used) FROM (SELECT"
+                " (CASE WHEN json_type(t.value, '$.start_bar') IN ('integer', 'real')"
+                " THEN json_extract(t.value, '$.start_bar') ELSE 0 END"
+                " - CASE WHEN json_type(t.value, '$.end_bar') IN ('integer', 'real')"
+                " THEN json_extract(t.value, '$.end_bar') ELSE 0 END)"
+                " * CASE WHEN json_type(t.value, '$.size_l') IN ('integer', 'real')"
+                " THEN json_extract(t.value, '$.size_l') ELSE 0 END AS used"
+                " FROM json_each(d.tanks) t WHERE t.type = 'object') WHERE used > 0) AS used_l,"
+                " (SELECT CASE WHEN COUNT(*) = 0 THEN 3 WHEN MAX(he > 0) THEN 2 WHEN MAX(o2 > 0.22) THEN 1 ELSE 0 END"
+                " FROM (SELECT CASE WHEN o2 > 1.0 THEN o2 / 100.0 ELSE o2 END AS o2,"
+                " CASE WHEN he > 1.0 THEN he / 100.0 ELSE he END AS he FROM (SELECT"
+                " CASE WHEN json_type(t.value, '$.gasmix.o2') IN ('integer', 'real')"
+                " THEN json_extract(t.value, '$.gasmix.o2') ELSE 0 END AS o2,"
+                " CASE WHEN json_type(t.value, '$.gasmix.he') IN ('integer', 'real')"
+                " THEN json_extract(t.value, '$.gasmix.he') ELSE 0 END AS he"
+                " FROM json_each(d.tanks) t WHERE t.type = 'object' AND json_type(t.value, '$.gasmix') = 'object'))"
+                " WHERE o2 > 0) AS gas"
+                " FROM (SELECT id, user_id, started_at, duration_s, site_id, doc,"
+                " CASE WHEN json_type(doc, '$.cylinders') = 'array' THEN json_extract(doc, '$.cylinders')"
+                " ELSE '[]' END AS tanks FROM (SELECT id, user_id, started_at, duration_s, site_id,"
+                " CASE WHEN json_valid(doc) THEN doc ELSE '{}' END AS doc FROM dives)) d"),
+            QStringLiteral("INSERT INTO dive_figures SELECT * FROM dive_figures_source"),
+            QStringLiteral("CREATE TRIGGER dive_figures_in AFTER INSERT ON dives BEGIN"
+                           " INSERT INTO dive_figures SELECT * FROM dive_figures_source WHERE dive_id = NEW.id; END"),
+            // Renumbering rewrites every later dive's document: only a change the figures
+            // read works them out again.
+            QStringLiteral(
+                "CREATE TRIGGER dive_figures_changed AFTER UPDATE ON dives WHEN OLD.id IS NOT NEW.id"
+                " OR OLD.user_id IS NOT NEW.user_id OR OLD.started_at IS NOT NEW.started_at"
+                " OR OLD.duration_s IS NOT NEW.duration_s OR OLD.site_id IS NOT NEW.site_id"
+                " OR NOT json_valid(OLD.doc) OR NOT json_valid(NEW.doc)"
+                " OR json_extract(OLD.doc, '$.max_depth_m', '$.mean_depth_m', '$.water_temp_c', '$.sac_ml_min',"
+                " '$.cylinders') IS NOT json_extract(NEW.doc, '$.max_depth_m', '$.mean_depth_m',"
+                " '$.water_temp_c', '$.sac_ml_min', '$.cylinders') BEGIN"
+                " DELETE FROM dive_figures WHERE user_id = OLD.user_id AND started_at = OLD.started_at"
+                " AND dive_id = OLD.id;"
+                " INSERT INTO dive_figures SELECT * FROM dive_figures_source WHERE dive_id = NEW.id; END"),
+            QStringLiteral("CREATE TRIGGER dive_figures_out AFTER DELETE ON dives BEGIN"
+                           " DELETE FROM dive_figures WHERE user_id = OLD.user_id AND started_at = OLD.started_at"
+                           " AND dive_id = OLD.id; END"),
+        },
     };
     return steps;
 }

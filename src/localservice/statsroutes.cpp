@@ -1,6 +1,7 @@
 // The account's figures worked out from its logbook: the dashboard and the statistics of
 // a period. One scan of the dives in the period gives every figure; a 10,000-dive account
-// is answered from the (user_id, started_at) index without sorting.
+// is answered from the figures the database keeps of each dive, in start order, without
+// sorting or reading the dives' documents.
 #include "accounts.h"
 #include "fields.h"
 #include "router.h"
@@ -194,7 +195,6 @@ Reply dashboard(Call &c) {
 } // namespace
 
 Json statsOf(const QList<ScannedDive> &dives, Json yearsAvailable) {
-    QSet<QString> sites, countries;
     qint64 total = 0;
     const ScannedDive *deepest = nullptr, *longest = nullptr, *coldest = nullptr, *warmest = nullptr;
     Aggregate depth, duration, water, sac;
@@ -206,13 +206,11 @@ Json statsOf(const QList<ScannedDive> &dives, Json yearsAvailable) {
     Json series = Json::array();
     for (const ScannedDive &d : dives) {
         if (!d.siteId.isEmpty()) {
-            sites.insert(d.siteId);
             auto &entry = topSites[d.siteId];
             entry.first = d.siteName;
             ++entry.second;
         }
         if (!d.countryCode.isEmpty()) {
-            countries.insert(d.countryCode);
             auto &entry = topCountries[d.countryCode];
             entry.first = d.countryCode;
             ++entry.second;
@@ -232,9 +230,9 @@ Json statsOf(const QList<ScannedDive> &dives, Json yearsAvailable) {
             if (!coldest || *d.waterTempC < *coldest->waterTempC) coldest = &d;
             if (!warmest || *d.waterTempC > *warmest->waterTempC) warmest = &d;
         }
-        const QDate date = utcOf(d.startedAt).date();
-        ++perYear[date.year()];
-        ++perMonth[date.month() - 1];
+        const UtcFields date = utcFieldsOf(d.startedAt);
+        ++perYear[date.year];
+        ++perMonth[date.month - 1];
         switch (d.gas) {
         case ScannedGas::air:
             ++air;
@@ -283,8 +281,8 @@ Json statsOf(const QList<ScannedDive> &dives, Json yearsAvailable) {
                 {"summary",
                  {{"dive_count", dives.size()},
                   {"total_duration_s", total},
-                  {"site_count", sites.size()},
-                  {"country_count", countries.size()}}},
+                  {"site_count", topSites.size()},
+                  {"country_count", topCountries.size()}}},
                 {"records", std::move(records)},
                 {"aggregates", std::move(aggregates)},
                 {"depth_bands", std::move(depthBands)},

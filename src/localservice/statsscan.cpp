@@ -20,48 +20,14 @@ std::optional<double> numberOf(const QVariant &v) {
     return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
-double numberIn(const Json &object, const char *key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_number() ? it->get<double>() : 0.0;
-}
-
-// A fraction of one, also when the mix was written in percent.
-double fractionIn(const Json &mix, const char *key) {
-    const double v = numberIn(mix, key);
-    return v > 1.0 ? v / 100.0 : v;
-}
-
-// The gas class and the gas used in litres, from the dive's tanks.
-void readTanks(const QString &text, ScannedDive &d, double &usedL) {
-    usedL = 0;
-    if (text.isEmpty()) return;
-    const Json tanks = Json::parse(text.toStdString(), nullptr, false);
-    if (!tanks.is_array()) return;
-    bool known = false, rich = false, helium = false;
-    for (const Json &tank : tanks) {
-        if (!tank.is_object()) continue;
-        const double used = (numberIn(tank, "start_bar") - numberIn(tank, "end_bar")) * numberIn(tank, "size_l");
-        if (used > 0) usedL += used;
-        const auto mix = tank.find("gasmix");
-        if (mix == tank.end() || !mix->is_object()) continue;
-        const double o2 = fractionIn(*mix, "o2");
-        if (o2 <= 0) continue;
-        known = true;
-        if (fractionIn(*mix, "he") > 0) helium = true;
-        else if (o2 > 0.22) rich = true;
-    }
-    d.gas = !known ? ScannedGas::unknown : helium ? ScannedGas::trimix : rich ? ScannedGas::nitrox : ScannedGas::air;
-}
-
 } // namespace
 
 QString diveScanSql() {
     return QStringLiteral(
-        "SELECT d.id, d.started_at, d.duration_s, json_extract(d.doc, '$.max_depth_m'),"
-        " json_extract(d.doc, '$.mean_depth_m'), json_extract(d.doc, '$.water_temp_c'),"
-        " json_extract(d.doc, '$.sac_ml_min'), json_extract(d.doc, '$.cylinders'), d.site_id, s.name,"
-        " UPPER(s.country_code) FROM dives d LEFT JOIN sites s ON s.id = d.site_id AND s.user_id = d.user_id"
-        " WHERE d.user_id = ? AND d.started_at >= ? AND d.started_at < ? ORDER BY d.started_at, d.id");
+        "SELECT f.dive_id, f.started_at, f.duration_s, f.max_depth_m, f.mean_depth_m, f.water_temp_c, f.sac_ml_min,"
+        " f.used_l, f.gas, f.site_id, s.name, UPPER(s.country_code) FROM dive_figures f"
+        " LEFT JOIN sites s ON s.id = f.site_id AND s.user_id = f.user_id"
+        " WHERE f.user_id = ? AND f.started_at >= ? AND f.started_at < ? ORDER BY f.started_at, f.dive_id");
 }
 
 Json yearsAvailable(Service &service, const QString &userId) {
@@ -94,11 +60,12 @@ QList<ScannedDive> scanDives(Service &service, const QString &userId, std::optio
         const std::optional<double> meanDepth = numberOf(r[4]);
         d.waterTempC = numberOf(r[5]);
         d.sacMlMin = numberOf(r[6]);
-        double usedL = 0;
-        readTanks(r[7].toString(), d, usedL);
-        d.siteId = r[8].toString();
-        d.siteName = r[9].toString();
-        d.countryCode = r[10].toString();
+        const double usedL = r[7].toDouble();
+        const int gas = r[8].toInt();
+        d.gas = gas >= 0 && gas <= 3 ? ScannedGas(gas) : ScannedGas::unknown;
+        d.siteId = r[9].toString();
+        d.siteName = r[10].toString();
+        d.countryCode = r[11].toString();
         const double minutes = double(d.durationS.value_or(0)) / 60.0;
         if (usedL > 0 && minutes > 0) {
             d.airLMin = usedL / minutes;

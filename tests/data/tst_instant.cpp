@@ -1,6 +1,7 @@
 #include "data/instant.h"
 #include "testregistry.h"
 
+#include <QTimeZone>
 #include <limits>
 
 class InstantTest : public QObject {
@@ -101,6 +102,21 @@ private Q_SLOTS:
         QVERIFY(parsed);
         QCOMPARE(parsed->micros(), -1);
         QCOMPARE(parsed->toIsoUtc(), QStringLiteral("1969-12-31T23:59:59.999999Z"));
+    }
+
+    // The day and month worked out by arithmetic are QDateTime's, over leap years, the epoch, the
+    // first and last of the years 1 to 9999 and beyond them.
+    void utcDaysAreQDateTimes() {
+        QList<qint64> instants{0, -1, 951'782'400'000, 951'868'799'999, -2'208'988'800'000, 253'402'300'799'999,
+                               253'402'300'800'000, -62'135'596'800'000, -62'135'596'800'001,
+                               std::numeric_limits<qint64>::min() / 4, std::numeric_limits<qint64>::max() / 4};
+        for (qint64 day = -146'097; day < 146'097 * 3; day += 5)
+            instants << day * 86'400'000LL + (day * 7'919'333) % 86'400'000LL;
+        for (const qint64 ms : instants) {
+            const QDate day = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).date();
+            QVERIFY2(utcDateOf(ms) == day, QByteArray::number(ms).constData());
+            QVERIFY2(utcMonthIndexOf(ms) == day.year() * 12 + day.month() - 1, QByteArray::number(ms).constData());
+        }
     }
 };
 

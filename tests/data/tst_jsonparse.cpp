@@ -1,9 +1,11 @@
 #include "data/jsonparse.h"
+#include "jsonlibraryread.h"
 #include "testregistry.h"
 
 #include <QTest>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -126,6 +128,60 @@ private Q_SLOTS:
         }
         const Json copy = value; // recursion bounded by the cap
         QCOMPARE(copy.dump().size(), text.size());
+    }
+
+    // The reader is the program's own, for speed; what it accepts, refuses and makes of a
+    // text is the library's: number types and ranges, escapes and surrogates, UTF-8, the
+    // byte order mark and every way a text can be malformed.
+    void readsAsTheLibraryDoes_data() {
+        QTest::addColumn<QByteArray>("text");
+        const QList<QByteArray> texts{
+            "0", "-0", "-0.0", "1", "-1", "18446744073709551615", "18446744073709551616", "-9223372036854775808",
+            "-9223372036854775809", "1.5", "1e2", "1E+2", "1e-2", "0.1e1", "123456789012345678901234567890",
+            "0.30000000000000004", "1e400", "-1e400", "1e-400", "4.9e-324", "2.2250738585072011e-308", "01", "-",
+            "1.", "1.e3", ".5", "+1", "1e", "1e+", "0x1", "NaN", "Infinity", "-Infinity", "true", "false", "null",
+            "tru", "truex", "nulll", " [ 1 , 2 ]\t\r\n", "[1,]", "[,1]", "[1 2]", "{\"a\":1,}", "{\"a\" 1}", "{1:2}",
+            "{\"a\":1,\"b\":[true,{\"c\":null}],\"a\":2}", "{}", "[]", "[[],{}]", "\"\\u00e9\\u00C9\"",
+            "\"\\uD83D\\uDE00\"", "\"\\ud83d\"", "\"\\ude00\"", "\"\\ud83d\\u0041\"", "\"\\ud83d\\\\ude00\"",
+            "\"\\uZZZZ\"", "\"\\u12\"", "\"\\x\"", "\"\t\"", "\"\x7f\"", "\"\xC3\xA9\"", "\"\xC0\x80\"",
+            "\"\xC2\x80\"", "\"\xDF\xBF\"", "\"\xE0\x80\x80\"", "\"\xE0\xA0\x80\"", "\"\xED\x9F\xBF\"",
+            "\"\xED\xA0\x80\"", "\"\xEF\xBF\xBF\"", "\"\xF0\x8F\xBF\xBF\"", "\"\xF0\x9F\x98\x80\"",
+            "\"\xF4\x8F\xBF\xBF\"", "\"\xF4\x90\x80\x80\"", "\"\xF5\x80\x80\x80\"", "\"\xE2\x82\"", "\"\x80\"",
+            "\xEF\xBB\xBF[1]", "\xEF\xBB[1]", " \xEF\xBB\xBF[1]", "\"a\\/b\\\"c\"", "\"\\b\\f\\n\\r\\t\"",
+            "\"\\u0000\"", "\"unterminated", "{\"k\\u00e9y\":1}", "{\"a\":}", "[1]]", "\xC3\xA9",
+            "", " ", "\f1", "\v1", "[1\f]", "[1\v]", "1 ", "9223372036854775807", "9223372036854775808",
+            "-18446744073709551616", "1e00000000000000000000000002", "0.00000000000000000000000000001e300",
+            "1.7976931348623157e308", "1.7976931348623159e308", "-0e-0", "0E0", "-01", "00", "1.0e+",
+            "[-]", "[1e]", "{\"a\":-}", "\"\\u00\"", "\"\\uD83D\\uDE0\"", "\"\\\"", "[\"a\" \"b\"]",
+            "{\"\":{\"\":[]}}", "{\"a\":1 \"b\":2}", "{\"a\":[1,{\"b\":null}]}x", "[1,2,3"};
+        for (const QByteArray &text : texts)
+            QTest::newRow(text.toPercentEncoding().constData()) << text;
+        QTest::newRow("a NUL in a string") << QByteArray("\"a\0b\"", 5);
+        QTest::newRow("a NUL after the value") << QByteArray("[1]\0", 4);
+        QTest::newRow("a NUL, then more") << QByteArray("[1] \0[2]", 8);
+        QTest::newRow("a NUL in a list") << QByteArray("[1,\0]", 6);
+    }
+    void readsAsTheLibraryDoes() {
+        QFETCH(QByteArray, text);
+        const QString problem = testing::readsAsTheLibrary(std::string_view(text.constData(), std::size_t(text.size())));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // A text cut anywhere (an answer that stopped arriving) is refused as the library
+    // refuses it, never read past its end.
+    void truncatedTextsReadAsTheLibraryDoes() {
+        const QByteArrayList texts{
+            "{\"a\":[1,-2.5e-3,18446744073709551615,true,false,null],\"b\":{\"c\":\"\\u00e9\\uD83D\\uDE00\\n\"}}",
+            "[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\", -0.5E+12 , \"\\\"\\/\\\\\"]", "\xEF\xBB\xBF\"x\""};
+        for (const QByteArray &text : texts) {
+            // Cut into a buffer of its own, so a read past the cut is one past the buffer.
+            for (qsizetype length = 0; length <= text.size(); ++length) {
+                const std::vector<char> cut(text.cbegin(), text.cbegin() + length);
+                const QString problem = testing::readsAsTheLibrary(std::string_view(cut.data(), cut.size()));
+                QVERIFY2(problem.isEmpty(),
+                         qPrintable(QString::fromLatin1(text.left(length).toPercentEncoding()) + QStringLiteral(": ") + problem));
+            }
+        }
     }
 
     void countsItsParses() {

@@ -1,6 +1,7 @@
 #include "data/coordinates.h"
 #include "data/instant.h"
 #include "data/jsonparse.h"
+#include "jsonlibraryread.h"
 #include "data/libdcdump.h"
 #include "data/numberformat.h"
 #include "localescope.h"
@@ -198,6 +199,25 @@ private Q_SLOTS:
             if (!parseJsonText(std::string_view(written), again) || again.dump() != written)
                 return QString::fromUtf8(bytes.left(80)) + QStringLiteral(" does not read back");
             return {};
+        });
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // Mutated texts full of what the reader treats apart (escapes, surrogates, UTF-8 lead
+    // and continuation bytes, number parts): it reads each as the library does.
+    void jsonTextsReadAsTheLibraryReadsThem() {
+        Inputs inputs;
+        const QByteArrayList seeds{"{\"a\":[1,-2.5e-3,18446744073709551615,-0,\"\\u00e9\\ud83d\\ude00\"],\"b\":{}}",
+                                   "[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\",true,null,false]",
+                                   "\"\\b\\f\\n\\r\\t\\/\\\\\\\"\"", "-9223372036854775809",
+                                   "\xEF\xBB\xBF{\"k\":0.1}", "1.7976931348623157e308"};
+        const QByteArray alphabet = QByteArray("{}[]\":,0123456789.-+eE tfnul\\uDdA\x01\x7f") +
+                                    QByteArray("\x80\xBF\xC2\xC3\xDF\xE0\xED\xEF\xF0\xF4\xF5\xFF") + QByteArray(1, '\0');
+        const QString problem = run(inputs, [&]() -> QString {
+            const QByteArray bytes = inputs.bytes(seeds, alphabet);
+            if (bytes.count('[') + bytes.count('{') > kJsonMaxDepth) return {};
+            const QString differs = testing::readsAsTheLibrary(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+            return differs.isEmpty() ? QString() : QString::fromLatin1(bytes.toPercentEncoding()) + QStringLiteral(": ") + differs;
         });
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }

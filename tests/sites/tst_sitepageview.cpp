@@ -314,10 +314,14 @@ private:
     // A control below the fold: focused, then Space, as the keyboard reaches it.
     // A dive's people show as avatars: a known buddy with the picture of their media, then
     // the dive's own name for a buddy the list does not know.
+    // Each row: its buddies' pictures, and the signed-off mark only on a signed-off dive.
     void theDiveRowsShowTheBuddiesPictures() {
+        m_session.diveValidation = true;
         m_fake->route("GET", "/dives",
                       FakeReply::json(200, R"({"items":[{"id":"d1","started_at":"2024-03-12T09:00:00Z","site_id":"s1",
-                          "buddy_ids":["b1","b9"],"buddy_names":["Ann","Bert"]}],"total":1})"));
+                          "buddy_ids":["b1","b9"],"buddy_names":["Ann","Bert"]},
+                          {"id":"d2","started_at":"2024-03-11T09:00:00Z","site_id":"s1","max_depth_m":18,
+                          "confirmed_roles":["instructor"]}],"total":2})"));
         m_fake->route("GET", "/buddies",
                       FakeReply::json(200, R"({"items":[{"id":"b1","name":"Anna Vos","avatar_media_id":"av1"}]})"));
         QImage picture(16, 16, QImage::Format_RGB32);
@@ -340,6 +344,14 @@ private:
         QCOMPARE(second->property("name").toString(), QStringLiteral("Bert"));
         QVERIFY(!second->property("hasPhoto").toBool());
         QCOMPARE(m_fake->count("GET", "/media/av1/content"), 1);
+
+        QVERIFY(m_harness->isShown(QStringLiteral("site-detail-validated-d2")));
+        QVERIFY(!m_harness->find(QStringLiteral("site-detail-validated-d1")));
+        // The mark stands between the texts and the edit icon, the texts clear of it.
+        QQuickItem *mark = m_harness->find(QStringLiteral("site-detail-validated-d2"));
+        QQuickItem *row = m_harness->find(QStringLiteral("site-detail-dive-d2"));
+        const QRectF markBox = mark->mapRectToItem(row, QRectF(0, 0, mark->width(), mark->height()));
+        QVERIFY(markBox.right() < row->width() && markBox.left() > row->width() / 2);
     }
 
     void pressByKeyboard(const QString &key) {

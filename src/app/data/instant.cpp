@@ -1,5 +1,7 @@
 #include "instant.h"
 
+#include "../../common/civildate.h"
+
 #include <QTimeZone>
 #include <algorithm>
 #include <type_traits>
@@ -189,4 +191,21 @@ QString Instant::toIsoUtc() const {
 
 QString Instant::toIsoDay() const {
     return toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QDate utcDateOf(qint64 msSinceEpoch) {
+    const CivilDate civil = civilFromDays(dayOfInstant(msSinceEpoch));
+    // QDate counts no year 0, and keeps its own range.
+    if (civil.year < 1 || civil.year > 9999)
+        return QDateTime::fromMSecsSinceEpoch(msSinceEpoch, QTimeZone::utc()).date();
+    return QDate(int(civil.year), civil.month, civil.day);
+}
+
+int utcMonthIndexOf(qint64 msSinceEpoch) {
+    const CivilDate civil = civilFromDays(dayOfInstant(msSinceEpoch));
+    if (civil.year < 1 || civil.year > 9999) {
+        const QDate date = utcDateOf(msSinceEpoch);
+        return date.year() * 12 + date.month() - 1;
+    }
+    return int(civil.year) * 12 + civil.month - 1;
 }

@@ -51,3 +51,9 @@ private:
     qint64 m_micros = 0;
     bool m_utc = true;
 };
+
+// The day in UTC of milliseconds since the epoch, as QDateTime gives it; worked out by
+// arithmetic, so long runs of instants need no QDateTime each.
+QDate utcDateOf(qint64 msSinceEpoch);
+// Its month, counted as QDate's year * 12 + month - 1, without making the date.
+int utcMonthIndexOf(qint64 msSinceEpoch);

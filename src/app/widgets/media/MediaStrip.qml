@@ -31,7 +31,9 @@ ListView {
         RoundClip {
             anchors.fill: parent
             radius: 12
+            needed: stripThumb.drawn
             MediaThumb {
+                id: stripThumb
                 anchors.fill: parent
                 reference: cell.modelData
                 thumbWidth: 120

@@ -11,6 +11,8 @@ Item {
     readonly property bool video: MediaViews.isVideo(reference) || reference.startsWith("data:video/")
     readonly property var shown: MediaViews.photo(reference)
     readonly property bool broken: !video && (shown.kind === "broken" || picture.status === Image.Error)
+    // Whether anything is drawn yet: a picture still loading leaves the cell empty.
+    readonly property bool drawn: video || shown.kind !== "image" || picture.status !== Image.Loading
 
     implicitWidth: isNaN(thumbWidth) ? 44 : thumbWidth
     implicitHeight: isNaN(thumbHeight) ? 44 : thumbHeight
@@ -28,7 +30,8 @@ Item {
         color: MediaViews.tileFill
         MediaIcon {
             anchors.centerIn: parent
-            name: thumb.broken ? "broken" : "photo"
+            // No symbol to lay out while the tile is hidden: a strip's pictures mostly load.
+            name: parent.visible ? (thumb.broken ? "broken" : "photo") : ""
             size: Math.min(24, Math.max(12, Math.min(thumb.width, thumb.height) * 0.4))
             color: Qt.rgba(1, 1, 1, thumb.broken ? 0.54 : 0.7)
         }

@@ -8,7 +8,10 @@ Item {
     id: clipper
     default property alias content: inner.data
     property real radius: 0
-    readonly property bool masks: GraphicsInfo.api !== GraphicsInfo.Software && radius > 0
+    // False while the content draws nothing (a picture still loading): the mask and its
+    // layer are made once there is something to clip.
+    property bool needed: true
+    readonly property bool masks: GraphicsInfo.api !== GraphicsInfo.Software && radius > 0 && needed
 
     clip: !masks
     Item {

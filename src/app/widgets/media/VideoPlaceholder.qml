@@ -21,7 +21,8 @@ Rectangle {
         color: Qt.rgba(1, 1, 1, 0.7)
         MediaIcon {
             anchors.centerIn: parent
-            name: "play"
+            // No symbol to lay out while the placeholder is hidden (a thumbnail of a picture).
+            name: tile.visible ? "play" : ""
             size: tile.symbolSize * 0.5
             color: MediaViews.videoFill
         }

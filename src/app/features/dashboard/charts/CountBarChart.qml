@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Pelarvinde
@@ -35,6 +37,13 @@ FocusScope {
     TapHandler { onTapped: chart.numbersShown = !chart.numbersShown }
 
     FontMetrics { id: labelMetrics; font: AppTheme.bodySmall }
+    // One for every bar that rises through the teals.
+    Gradient {
+        id: rising
+        GradientStop { position: 0; color: DashboardLook.tealLight }
+        GradientStop { position: 0.5; color: DashboardLook.teal }
+        GradientStop { position: 1; color: DashboardLook.tealDeep }
+    }
     CountBarLayout {
         id: layout
         values: chart.values
@@ -96,38 +105,28 @@ FocusScope {
             height: scroll.height
             spacing: layout.spacing
             Repeater {
-                model: chart.values.map((value, i) => ({
-                    value: value,
-                    key: chart.barKeys.length > i ? chart.barKeys[i] : "",
-                    height: layout.heights[i] ?? 0,
-                    text: layout.valueTexts[i] ?? "",
-                    label: chart.labels[i] ?? "",
-                    width: layout.barWidth,
-                    area: chart.barArea,
-                    shown: chart.numbersShown,
-                    color: chart.color,
-                    graded: chart.graded
-                }))
+                // By count, so a new width or a toggle of the numbers changes the bars in place.
+                model: chart.values.length
                 Item {
                     id: column
-                    required property var modelData
-                    readonly property bool empty: column.modelData.value === 0
-                    width: column.modelData.width
+                    required property int index
+                    readonly property bool empty: (chart.values[column.index] ?? 0) === 0
+                    width: layout.barWidth
                     height: column.parent ? column.parent.height : 0
                     Rectangle {
                         id: bar
-                        objectName: column.modelData.key
+                        objectName: chart.barKeys.length > column.index ? chart.barKeys[column.index] : ""
                         width: column.width
-                        height: column.modelData.height
-                        y: column.modelData.area - bar.height
+                        height: layout.heights[column.index] ?? 0
+                        y: chart.barArea - bar.height
                         radius: AppTheme.smallRadius
-                        color: column.empty ? AppTheme.surfaces.textMuted : column.modelData.color
+                        color: column.empty ? AppTheme.surfaces.textMuted : chart.color
                         opacity: column.empty ? DashboardLook.emptyBarOpacity : 1
-                        gradient: column.modelData.graded && !column.empty ? rising : null
+                        gradient: chart.graded && !column.empty ? rising : null
                     }
                     PelarText {
                         id: number
-                        visible: column.modelData.shown
+                        visible: chart.numbersShown
                         width: column.width
                         y: bar.y - number.height - AppTheme.hairline
                         role: "captionStrong"
@@ -135,22 +134,16 @@ FocusScope {
                         horizontalAlignment: Text.AlignHCenter
                         maximumLineCount: 1
                         clip: true
-                        text: column.modelData.text
+                        text: layout.valueTexts[column.index] ?? ""
                     }
                     PelarText {
                         width: column.width
-                        y: column.modelData.area + AppTheme.spaceXs
+                        y: chart.barArea + AppTheme.spaceXs
                         role: "caption"
                         horizontalAlignment: Text.AlignHCenter
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        text: column.modelData.label
-                    }
-                    Gradient {
-                        id: rising
-                        GradientStop { position: 0; color: DashboardLook.tealLight }
-                        GradientStop { position: 0.5; color: DashboardLook.teal }
-                        GradientStop { position: 1; color: DashboardLook.tealDeep }
+                        text: chart.labels[column.index] ?? ""
                     }
                 }
             }

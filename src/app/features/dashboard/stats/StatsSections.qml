@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Pelarvinde
@@ -52,18 +54,16 @@ ColumnLayout {
         columnSpacing: AppTheme.spaceS
         rowSpacing: AppTheme.spaceS
         Repeater {
-            // Each tile knows its height: the column's width over the tiles' ratio.
-            model: sections.summaryRows.map(tile => Object.assign({
-                height: ((summary.width + summary.columnSpacing) / summary.columns - summary.columnSpacing)
-                        / (sections.wide ? DashboardLook.statsTileRatioWide : DashboardLook.statsTileRatio)
-            }, tile))
+            model: sections.summaryRows
             FiguresTile {
                 id: statTile
                 required property var modelData
                 objectName: statTile.modelData.key
                 Layout.fillWidth: true
                 Layout.preferredWidth: DashboardLook.equalShare
-                Layout.preferredHeight: statTile.modelData.height
+                // The column's width over the tiles' ratio.
+                Layout.preferredHeight: ((summary.width + summary.columnSpacing) / summary.columns - summary.columnSpacing)
+                                        / (sections.wide ? DashboardLook.statsTileRatioWide : DashboardLook.statsTileRatio)
                 accent: DashboardLook[statTile.modelData.accent]
                 icon: statTile.modelData.icon
                 value: statTile.modelData.value

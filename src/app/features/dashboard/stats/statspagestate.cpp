@@ -3,6 +3,7 @@
 #include "api/httppelarvindeapi.h"
 #include "data/countries.h"
 #include "data/dateformat.h"
+#include "data/instant.h"
 #include "data/numberformat.h"
 #include "data/units.h"
 #include "features/dashboard/figuretile.h"
@@ -13,6 +14,7 @@
 #include <QMap>
 #include <QTimeZone>
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 using l10n::t;
@@ -280,13 +282,11 @@ struct LocalOffsets {
         }
         usable = true;
     }
+    // The changes come in time order: the last one at or before the instant holds.
     int at(qint64 ms) const {
-        int offset = first;
-        for (const auto &[since, value] : changes) {
-            if (since > ms) break;
-            offset = value;
-        }
-        return offset;
+        const auto after = std::upper_bound(changes.begin(), changes.end(), ms,
+                                            [](qint64 t, const std::pair<qint64, int> &c) { return t < c.first; });
+        return after == changes.begin() ? first : std::prev(after)->second;
     }
 };
 
@@ -305,8 +305,7 @@ QVariantMap StatsPageState::trend(bool sac) const {
         // One mean a local month, read from the wall clock the offsets give.
         QMap<int, std::pair<double, int>> months;
         for (const auto &[ms, value] : points) {
-            const QDate d = QDateTime::fromMSecsSinceEpoch(ms + qint64(offsets.at(ms)) * 1000, QTimeZone::utc()).date();
-            auto &sum = months[d.year() * 12 + d.month() - 1];
+            auto &sum = months[utcMonthIndexOf(ms + qint64(offsets.at(ms)) * 1000)];
             sum.first += value;
             ++sum.second;
         }

@@ -624,7 +624,7 @@ FocusScope {
                                         role: "captionStrong"
                                     }
                                     Repeater {
-                                        model: page.state.lifeLoading ? null : page.state.lifeRows
+                                        model: page.lifeOpen && !page.state.lifeLoading ? page.state.lifeRows : null
                                         LifeRow {
                                             required property var model
                                             objectName: "site-detail-life-" + model.id
@@ -638,7 +638,7 @@ FocusScope {
                                         role: "captionStrong"
                                     }
                                     Repeater {
-                                        model: page.state.lifeLoading ? null : page.state.lifeRows
+                                        model: page.lifeOpen && !page.state.lifeLoading ? page.state.lifeRows : null
                                         LifeRow {
                                             required property var model
                                             objectName: "site-detail-life-" + model.id
@@ -857,81 +857,112 @@ FocusScope {
                         PelarText { visible: page.state.photos.length === 0; text: Copy.t("noPhotosYet"); role: "muted" }
 
                         SectionTitle { text: Copy.t("yourDivesHere") }
-                        PelarText {
-                            objectName: "site-detail-no-dives"
-                            visible: page.state.diveRows.count === 0
-                            text: Copy.t("noOwnDivesHere")
-                            role: "muted"
-                        }
-                        Repeater {
-                            model: page.state.diveRows
-                            GlassPanel {
-                                id: diveTile
-                                blur: 0
-                                required property var model
-                                objectName: "site-detail-dive-" + model.id
-                                Layout.fillWidth: true
-                                implicitHeight: diveRow.implicitHeight + 2 * AppTheme.spaceM
-                                activeFocusOnTab: true
-                                Accessible.role: Accessible.Button
-                                Accessible.name: model.date
-                                Accessible.onPressAction: page.state.openDive(model.id)
-                                Keys.onReturnPressed: page.state.openDive(model.id)
-                                Keys.onEnterPressed: page.state.openDive(model.id)
-                                Keys.onSpacePressed: page.state.openDive(model.id)
+                        // A site lists many dives: they stand in a plain column, each a panel's look
+                        // laid out by anchors, which costs far less to make and place than layouts.
+                        // The column always shows (its note when there are none), so it has its
+                        // width before the rows come and each row's texts are laid out once.
+                        Column {
+                            Layout.fillWidth: true
+                            spacing: sections.spacing
+                            PelarText {
+                                objectName: "site-detail-no-dives"
+                                visible: page.state.diveRows.count === 0
+                                text: Copy.t("noOwnDivesHere")
+                                role: "muted"
+                            }
+                            Repeater {
+                                model: page.state.diveRows
                                 Rectangle {
-                                    anchors.fill: parent
+                                    id: diveTile
+                                    required property var model
+                                    objectName: "site-detail-dive-" + model.id
+                                    width: parent ? parent.width : 0
+                                    height: Math.max(diveTexts.implicitHeight, AppTheme.iconMedium, diveAvatars.height)
+                                            + 2 * AppTheme.spaceM
                                     radius: AppTheme.panelRadius
-                                    color: "transparent"
-                                    border.width: diveTile.activeFocus ? AppTheme.focusRing : 0
-                                    border.color: AppTheme.surfaces.accent
-                                }
-                                RowLayout {
-                                    id: diveRow
-                                    x: AppTheme.spaceM
-                                    y: AppTheme.spaceM
-                                    width: parent.width - 2 * AppTheme.spaceM
-                                    spacing: AppTheme.spaceS
+                                    color: AppTheme.surfaces.panelFill
+                                    border.width: diveTile.activeFocus ? AppTheme.focusRing : AppTheme.hairline
+                                    border.color: diveTile.activeFocus ? AppTheme.surfaces.accent : AppTheme.surfaces.panelBorder
+                                    activeFocusOnTab: true
+                                    Accessible.role: Accessible.Button
+                                    Accessible.name: model.date
+                                    Accessible.onPressAction: page.state.openDive(model.id)
+                                    Keys.onReturnPressed: page.state.openDive(model.id)
+                                    Keys.onEnterPressed: page.state.openDive(model.id)
+                                    Keys.onSpacePressed: page.state.openDive(model.id)
                                     Rectangle {
-                                        Layout.preferredWidth: SitePageLook.dot
-                                        Layout.preferredHeight: SitePageLook.dot
+                                        id: diveDot
+                                        x: AppTheme.spaceM
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: SitePageLook.dot
+                                        height: SitePageLook.dot
                                         radius: width / 2
                                         color: SitePageLook.teal
                                     }
-                                    ColumnLayout {
-                                        Layout.fillWidth: true
-                                        spacing: 0
-                                        PelarText { Layout.fillWidth: true; text: diveTile.model.date; role: "strong" }
+                                    Column {
+                                        id: diveTexts
+                                        anchors.left: diveDot.right
+                                        anchors.leftMargin: AppTheme.spaceS
+                                        anchors.right: diveVerified.shown ? diveVerified.left
+                                                     : diveAvatars.visible ? diveAvatars.left : diveEdit.left
+                                        anchors.rightMargin: AppTheme.spaceS
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        PelarText { width: parent.width; text: diveTile.model.date; role: "strong" }
                                         PelarText {
-                                            Layout.fillWidth: true
+                                            width: parent.width
                                             visible: text !== ""
                                             text: diveTile.model.line
                                             role: "caption"
                                             elide: Text.ElideRight
                                         }
                                     }
-                                    LineIcon {
-                                        objectName: "site-detail-validated-" + diveTile.model.id
-                                        visible: diveTile.model.verified !== ""
-                                        name: "verified"
-                                        size: AppTheme.iconMedium
-                                        color: SitePageLook.teal
-                                        ToolTip.visible: verifiedHover.hovered
-                                        ToolTip.text: diveTile.model.verified
-                                        HoverHandler { id: verifiedHover }
+                                    // Its icon is made only for a signed-off dive.
+                                    Item {
+                                        id: diveVerified
+                                        readonly property bool shown: diveTile.model.verified !== ""
+                                        visible: shown
+                                        width: shown ? AppTheme.iconMedium : 0
+                                        height: AppTheme.iconMedium
+                                        anchors.right: diveAvatars.visible ? diveAvatars.left : diveEdit.left
+                                        anchors.rightMargin: AppTheme.spaceS
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        Repeater {
+                                            model: diveVerified.shown ? 1 : 0
+                                            LineIcon {
+                                                objectName: "site-detail-validated-" + diveTile.model.id
+                                                name: "verified"
+                                                size: AppTheme.iconMedium
+                                                color: SitePageLook.teal
+                                                ToolTip.visible: verifiedHover.hovered
+                                                ToolTip.text: diveTile.model.verified
+                                                HoverHandler { id: verifiedHover }
+                                            }
+                                        }
                                     }
                                     PersonAvatarStack {
+                                        id: diveAvatars
                                         objectName: "site-detail-dive-people-" + diveTile.model.id
+                                        anchors.right: diveEdit.left
+                                        anchors.rightMargin: AppTheme.spaceS
+                                        anchors.verticalCenter: parent.verticalCenter
                                         visible: people.length > 0
                                         people: diveTile.model.people
                                         firstKey: "site-detail-dive-avatar-" + diveTile.model.id
                                     }
-                                    LineIcon { name: "edit"; size: AppTheme.iconMedium; color: AppTheme.surfaces.textMuted }
-                                }
-                                MouseArea {
-                                    anchors.fill: parent
-                                    cursorShape: Qt.PointingHandCursor
-                                    onClicked: page.state.openDive(diveTile.model.id)
+                                    LineIcon {
+                                        id: diveEdit
+                                        anchors.right: parent.right
+                                        anchors.rightMargin: AppTheme.spaceM
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        name: "edit"
+                                        size: AppTheme.iconMedium
+                                        color: AppTheme.surfaces.textMuted
+                                    }
+                                    MouseArea {
+                                        anchors.fill: parent
+                                        cursorShape: Qt.PointingHandCursor
+                                        onClicked: page.state.openDive(diveTile.model.id)
+                                    }
                                 }
                             }
                         }
