@@ -75,7 +75,9 @@ QImage renderStoryCard(QQmlEngine *engine, const StoryCardInputs &inputs) {
 QByteArray encodeStoryPng(const QImage &image) {
     QByteArray out;
     QBuffer buffer(&out);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return {};
+    // A light compression level: the default spent most of the card's time squeezing the
+    // backdrop's pixels for a file a third smaller.
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG", 60)) return {};
     return out;
 }
 

@@ -185,7 +185,7 @@ FocusScope {
                     visible: text !== ""
                     text: lifeRow.row.scientific || ""
                     role: "caption"
-                    font.italic: true
+                    italic: true
                     elide: Text.ElideRight
                 }
                 PelarText { Layout.fillWidth: true; text: lifeRow.row.line || ""; role: "caption"; elide: Text.ElideRight }
