@@ -271,7 +271,7 @@ SiteMapPreview {
         QTest::touchEvent(window, touch).release(0, a).release(1, b);
         QTRY_COMPARE(map->property("zoom").toInt(), zoom);
         // The map moved with the fingers' middle: west of where it was centred.
-        QVERIFY(map->property("centreLongitude").toDouble() < longitude - 1e-4);
+        QTRY_VERIFY(map->property("centreLongitude").toDouble() < longitude - 1e-4);
         QVERIFY(std::abs(map->property("centreLatitude").toDouble() - latitude) < 1e-3);
     }
 
