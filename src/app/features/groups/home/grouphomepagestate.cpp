@@ -463,14 +463,18 @@ QCoro::Task<> GroupHomePageState::load() {
     if (ticket) runDetached(hydrateItemCovers(accessToken), "the covers of a group's events and posts");
 }
 
+// A picture that does not come is left out; the card shows its plain fill.
+QCoro::Task<std::optional<QByteArray>> GroupHomePageState::fetchCardPicture(QString accessToken, QString mediaId) {
+    try {
+        co_return co_await m_api->getMediaBytes(accessToken, mediaId, QStringLiteral("card"));
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 QCoro::Task<> GroupHomePageState::hydrateGroupCover(QString accessToken, QString mediaId) {
     const Ticket ticket = beginAction();
-    std::optional<QByteArray> bytes;
-    try {
-        bytes = co_await m_api->getMediaBytes(accessToken, mediaId, QStringLiteral("card"));
-    } catch (...) {
-        bytes.reset();
-    }
+    const std::optional<QByteArray> bytes = co_await fetchCardPicture(accessToken, mediaId);
     // The picture of a cover replaced meanwhile is not shown.
     if (!ticket || !bytes || bytes->isEmpty() || !m_card || m_card->coverMediaId != mediaId) co_return;
     m_coverBytes = *bytes;
@@ -493,12 +497,7 @@ QCoro::Task<> GroupHomePageState::hydrateItemCovers(QString accessToken) {
 
 QCoro::Task<> GroupHomePageState::hydrateItemCover(QString accessToken, bool event, QString itemId, QString mediaId) {
     const Ticket ticket = beginAction();
-    std::optional<QByteArray> bytes;
-    try {
-        bytes = co_await m_api->getMediaBytes(accessToken, mediaId, QStringLiteral("card"));
-    } catch (...) {
-        bytes.reset();
-    }
+    const std::optional<QByteArray> bytes = co_await fetchCardPicture(accessToken, mediaId);
     if (!ticket || !bytes || bytes->isEmpty()) co_return;
     (event ? m_eventCovers : m_postCovers).insert(itemId, *bytes);
     rebuildLists();

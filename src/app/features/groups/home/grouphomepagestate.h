@@ -271,6 +271,7 @@ private:
     [[nodiscard]] QCoro::Task<> editFlow(GroupCard card);
     [[nodiscard]] QCoro::Task<> reloadAfter(QCoro::Task<bool> screen);
     [[nodiscard]] QCoro::Task<> coverFlow(QString accessToken, QString groupId);
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> fetchCardPicture(QString accessToken, QString mediaId);
     [[nodiscard]] QCoro::Task<> hydrateGroupCover(QString accessToken, QString mediaId);
     [[nodiscard]] QCoro::Task<> hydrateItemCovers(QString accessToken);
     [[nodiscard]] QCoro::Task<> hydrateItemCover(QString accessToken, bool event, QString itemId, QString mediaId);
