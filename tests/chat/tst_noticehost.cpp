@@ -5,6 +5,7 @@
 #include "features/notices/noticehoststate.h"
 #include "features/notices/openinboxstate.h"
 #include "l10n/uicopy.h"
+#include "offline/revisioncounters.h"
 #include "testregistry.h"
 #include "widgets/feedback/snackbars.h"
 
@@ -251,6 +252,21 @@ private Q_SLOTS:
         QVERIFY(h.refreshed());
         QCOMPARE(h.host->bannerId(), QStringLiteral("n2"));
         QVERIFY(h.f.harness.waitFor([&] { return !h.f.fake.requests("POST", "/me/notifications/n1/read").isEmpty(); }));
+    }
+
+    // A group invitation answered on another screen is read there: when the groups change,
+    // its banner goes and the next notice takes its place.
+    void aGroupInvitationAnsweredElsewhereLeavesTheBanner() {
+        HostFixture h(true);
+        h.f.fake.route("GET", "/me/notifications",
+                       FakeReply::json(200, items({noticeJson("n1", "group_invite", R"({"group_id":"g1"})")})));
+        h.host->start();
+        QVERIFY(h.f.harness.waitFor([&] { return h.host->bannerId() == u"n1"; }));
+        QVERIFY(h.host->bannerShown());
+        h.f.fake.route("GET", "/me/notifications",
+                       FakeReply::json(200, items({noticeJson("n2", "dive_heart", R"({"dive_id":"d1"})")})));
+        noteGroupsChanged();
+        QVERIFY(h.f.harness.waitFor([&] { return h.host->bannerId() == u"n2"; }));
     }
 
     // Ids taken from a payload travel as one percent-encoded path segment each, also

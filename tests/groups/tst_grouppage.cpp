@@ -1,6 +1,6 @@
 // The group page's state against a scripted service: invitations that go on past a
-// failure, reactions taken back, what a muted member is offered, suspension ends, blocks,
-// the last admin's way out; and the post links.
+// failure, an invitation answered on another screen, reactions taken back, what a muted
+// member is offered, suspension ends, blocks, the last admin's way out; and the post links.
 #include "../api/apifixture.h"
 #include "features/groups/home/grouphomepagestate.h"
 #include "features/groups/post/grouplinks.h"
@@ -110,6 +110,41 @@ private Q_SLOTS:
         QVERIFY(invites[1].body.contains("b2"));
         QVERIFY(invites[2].body.contains("b3"));
         QCOMPARE(snacks, QStringList{l10n::t("groupInviteLinkedOnly")});
+    }
+
+    // An invitation answered from another screen (the groups tab) takes the banner off a
+    // page already open: accepted, the page stays as a member's; declined, the private
+    // group hides itself and the page closes.
+    void anInvitationAnsweredElsewhereLeavesNoBanner_data() {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("declined") << false;
+    }
+    void anInvitationAnsweredElsewhereLeavesNoBanner() {
+        QFETCH(bool, accepted);
+        ApiFixture f;
+        routeGroupPage(f, R"({"id":"g1","name":"Reef","visibility":"private","membership":
+          {"user_id":"u1","role":"member","status":"invited"}})");
+        bool closed = false;
+        GroupPageScreens screens;
+        screens.closePage = [&] { closed = true; };
+        GroupHomePageState state(f.api.get(), groupPageSession, QStringLiteral("g1"), std::nullopt, screens);
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("GroupHomePage"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(h.error()));
+        await(state.load());
+        QVERIFY(h.waitForShown(QStringLiteral("group-invite-banner")));
+
+        if (accepted)
+            f.fake.route("GET", "/groups/g1", FakeReply::json(200, R"({"id":"g1","name":"Reef","visibility":"private",
+              "membership":{"user_id":"u1","role":"member","status":"active"}})"));
+        else
+            f.fake.route("GET", "/groups/g1", FakeReply::json(404, R"({"detail":"group_not_found"})"));
+        noteGroupsChanged();
+        QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("group-invite-banner")); }));
+        QVERIFY(h.waitFor([&] { return closed == !accepted; }));
+        if (accepted) QVERIFY(h.isShown(QStringLiteral("group-home-identity")));
+        QVERIFY(!h.isShown(QStringLiteral("group-stale-error")));
     }
 
     // A muted member gets no reactions and cannot start a discussion; tapping the selected

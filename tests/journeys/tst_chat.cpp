@@ -58,6 +58,15 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("notice-open-buddies")), j.why());
         QCOMPARE(j.text(QStringLiteral("shell-inbox-count")), QStringLiteral("1"));
         j.shoot(QStringLiteral("chat-banner"));
+        // The search palette is modal: the banner waits while it is open, off its field.
+        j.key(Qt::Key_K, Qt::ControlModifier);
+        QVERIFY2(j.waitShown(QStringLiteral("search-palette")), j.why());
+        QCOMPARE(j.focusedKey(), QStringLiteral("search-field"));
+        QVERIFY2(!j.isShown(QStringLiteral("notice-banner")), j.why());
+        j.shoot(QStringLiteral("chat-banner-search"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("search-palette")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("notice-banner")), j.why());
         QVERIFY2(j.press(QStringLiteral("notice-open-buddies")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("chat-sheet")), j.why());
         QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("chat-msg-")).isEmpty(); }), j.why());

@@ -181,12 +181,20 @@ private Q_SLOTS:
         QVERIFY2(j.signOut(), j.why());
 
         // The friend accepts from the groups tab, then starts a discussion and comments.
+        // The invitation's banner, answered on the tab instead, goes with it.
         QVERIFY2(j.signIn(friendly), j.why());
         j.acknowledgeMilestones();
+        const auto inviteBanner = [&] {
+            return j.isShown(QStringLiteral("notice-banner")) &&
+                   j.shownText(QStringLiteral("notice-banner")).contains(QStringLiteral("Reef Club"));
+        };
+        QVERIFY2(j.waitFor(inviteBanner), qPrintable(j.shownText(QStringLiteral("notice-banner"))));
         QVERIFY2(openGroupsTab(j), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("group-invite-row-") + group.id), j.why());
         j.shoot(QStringLiteral("groups-tab-invited"));
         QVERIFY2(pressInList(j, QStringLiteral("group-invite-accept-") + group.id), j.why());
+        QVERIFY2(j.waitFor([&] { return !inviteBanner(); }), qPrintable(j.shownText(QStringLiteral("notice-banner"))));
+        j.shoot(QStringLiteral("groups-tab-answered"));
         QVERIFY2(openGroup(j, group.id), j.why());
         QVERIFY2(j.press(QStringLiteral("group-home-tab-discussions")), j.why());
         QVERIFY2(j.press(QStringLiteral("group-discussion-new")), j.why());

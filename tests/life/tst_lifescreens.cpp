@@ -46,6 +46,8 @@ private Q_SLOTS:
         auto shown = showLifeCollectionPage(f.api.get(), f.session,
                                             [&opened](TaxonHit taxon) { opened << taxon.id; });
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("life-collection-taxon-s0")));
+        // The column is opaque: the globe's panels under the page do not show through the tiles.
+        QCOMPARE(f.harness.property(QStringLiteral("life-collection-bevel"), "color").value<QColor>().alpha(), 255);
         QCOMPARE(f.harness.text(QStringLiteral("life-collection-count")), QStringLiteral("1 gezien"));
         // The search matches the scientific name too, in any case.
         QVERIFY(f.harness.type(QStringLiteral("life-collection-search"), QStringLiteral("CHELONIA")));

@@ -8,11 +8,13 @@ FocusScope {
     ShellHost {
         id: shellHost
     }
-    // The notice banner floats above the screens and sheets of the navigator.
+    // The notice banner floats above the screens and sheets of the navigator, but waits
+    // while the globe's search palette is open: that is modal, and its field in the header.
     Item {
         parent: Window.contentItem
         anchors.fill: parent
         z: 1
+        visible: !shellHost.globeSearch || !shellHost.globeSearch.paletteShown
         NoticeBanner {
             host: shellHost.state.notices
         }

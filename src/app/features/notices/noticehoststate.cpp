@@ -17,6 +17,7 @@
 #include "widgets/screens/openscreens.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
@@ -200,6 +201,12 @@ void NoticeHostState::applyLists(QList<AppNotification> notices, QList<DiveValid
         noteChatActivity();
     }
 
+    // An invitation answered elsewhere (the groups tab, the group's page) is read by now:
+    // its banner goes rather than offer an answer again.
+    if (m_banner && !m_busy && isKind(*m_banner, "group_invite") &&
+        std::none_of(m_notices.cbegin(), m_notices.cend(),
+                     [&](const AppNotification &n) { return n.id == m_banner->id; }))
+        setBanner(std::nullopt);
     if (!m_banner) chooseBanner();
     if (m_banner && !m_busy && openIds && m_banner->isDiveAdopt()) {
         const auto adoptId = m_banner->adoptId();

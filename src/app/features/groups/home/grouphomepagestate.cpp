@@ -57,6 +57,16 @@ bool groupFrozenRefusal(const std::exception_ptr &error) {
     }
 }
 
+bool notFound(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException &e) {
+        return e.statusCode == 404;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool groupLastAdminRefusal(const std::exception_ptr &error) {
     try {
         std::rethrow_exception(error);
@@ -132,6 +142,11 @@ GroupHomePageState::GroupHomePageState(HttpPelarvindeApi *api, std::function<Ses
         m_loading = false;
     }
     rebuildTabs();
+    // An invitation answered or a membership changed from another screen: a page at rest
+    // follows it, so that no stale banner stays.
+    connect(&groupsRevision(), &RevisionCounter::changed, this, [this] {
+        if (!m_notingOwnChange && !isClosed() && !busy()) runDetached(load(), "group page reload");
+    });
 }
 
 GroupHomePageState::~GroupHomePageState() = default;
@@ -402,12 +417,18 @@ void GroupHomePageState::rebuildLists() {
 
 // A frozen group's refusal also tells the screens that show groups.
 void GroupHomePageState::showWriteFailure(const std::exception_ptr &failure, const char *fallbackKey) {
-    if (groupFrozenRefusal(failure)) noteGroupsChanged();
+    if (groupFrozenRefusal(failure)) noteOwnGroupsChange();
     snack(describeFailure(failure, fallbackKey));
 }
 
 void GroupHomePageState::noteListError(const std::exception_ptr &error) {
     if (m_listError.isEmpty()) m_listError = describeFailure(error, "groupListsFailed");
+}
+
+void GroupHomePageState::noteOwnGroupsChange() {
+    m_notingOwnChange = true;
+    noteGroupsChanged();
+    m_notingOwnChange = false;
 }
 
 void GroupHomePageState::retry() { runDetached(load(), "group page load"); }
@@ -437,6 +458,14 @@ QCoro::Task<> GroupHomePageState::load() {
     if (!ticket) co_return;
     if (failure) {
         m_listsBusy = false;
+        // A private group hides itself once its invitation is declined or withdrawn.
+        if (m_card && invited() && notFound(failure)) {
+            m_card.reset();
+            Q_EMIT cardChanged();
+            Q_EMIT listsChanged();
+            back();
+            co_return;
+        }
         if (m_card) {
             m_refreshError = describeFailure(failure, "groupRefreshFailed");
         } else {
@@ -659,7 +688,7 @@ QCoro::Task<> GroupHomePageState::answerInviteFlow(QString accessToken, GroupCar
         co_return;
     }
     (void)co_await markGroupInviteNoticesRead(accessToken, m_api, card.id);
-    noteGroupsChanged();
+    noteOwnGroupsChange();
     if (!ticket) co_return;
     m_answeringInvite = false;
     Q_EMIT flagsChanged();
@@ -777,7 +806,7 @@ QCoro::Task<> GroupHomePageState::leaveFlow(QString accessToken, GroupCard card)
         co_await load();
         co_return;
     }
-    noteGroupsChanged();
+    noteOwnGroupsChange();
     back();
 }
 
@@ -828,7 +857,7 @@ QCoro::Task<> GroupHomePageState::transferFlow(QString accessToken, GroupCard ca
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) noteGroupsChanged();
+    if (!failure) noteOwnGroupsChange();
     if (!ticket) co_return;
     if (failure) {
         m_leaving = false;
@@ -936,7 +965,7 @@ QCoro::Task<> GroupHomePageState::moderateFlow(QString accessToken, QString grou
         showWriteFailure(failure, "groupModerateError");
     } else {
         snack(groupNamedText(groupModerationDoneKey(action), who));
-        if (action == u"block" || action == u"unblock") noteGroupsChanged();
+        if (action == u"block" || action == u"unblock") noteOwnGroupsChange();
     }
     co_await load();
 }

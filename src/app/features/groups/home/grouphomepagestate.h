@@ -258,6 +258,8 @@ private:
     [[nodiscard]] QCoro::Task<> transferFlow(QString token, GroupCard card, QList<GroupMembership> candidates);
     QDateTime localNow() const;
     [[nodiscard]] QCoro::Task<> answerInviteFlow(QString token, GroupCard card, bool accept);
+    // Tells the other screens of a change this page made and reloads after on its own.
+    void noteOwnGroupsChange();
     [[nodiscard]] QCoro::Task<> answerRequestFlow(QString token, QString groupId, QString userId, bool accept);
     [[nodiscard]] QCoro::Task<> inviteFlow(QString token, GroupCard card);
     [[nodiscard]] QCoro::Task<> leaveFlow(QString token, GroupCard card);
@@ -294,6 +296,7 @@ private:
     bool m_loading = true;
     bool m_listsBusy = false;
     bool m_answeringInvite = false;
+    bool m_notingOwnChange = false;
     bool m_leaving = false;
     bool m_coverBusy = false;
     QByteArray m_coverBytes;

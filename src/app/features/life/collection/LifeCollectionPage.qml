@@ -45,6 +45,8 @@ FocusScope {
         id: glass
         anchors.fill: parent
         panelKey: "life-collection-bevel"
+        // Opaque: the tiles lie over the globe's layer panel, and no blur is sure to hide it.
+        color: SheetLayout.overlayPageFill(AppTheme.dark)
 
         ColumnLayout {
             anchors.fill: parent
