@@ -91,6 +91,13 @@ public:
         return act(
             sumOf(&first, &second), [this](int sum) { saved = sum; }, "errDivesLoad");
     }
+    // Saves, and once it saved stays busy until the screen closes.
+    QCoro::Task<bool> saveAndHold(Gate &gate) {
+        return act(gate.wait(), [this](int value) {
+            saved = value;
+            holdBusy();
+        });
+    }
     bool actionTicketAliveAcrossALoad(Gate &gate) {
         const Ticket action = beginAction();
         auto running = loadFrom(gate);
@@ -214,6 +221,24 @@ private Q_SLOTS:
         // A refusal without a message of its own reads as the screen's fallback, never empty.
         QCOMPARE(state.errorText(), l10n::t("errDivesLoad"));
         QCOMPARE(state.saved, 9);
+    }
+
+    // A screen that closes with its answer stays busy meanwhile, whatever else ends.
+    void aHeldBusyOutlastsLaterRunsAndGoesWithTheScreen() {
+        testing::FakePlatform platform;
+        UiCopy::bind(QStringLiteral("en"));
+        NumberState state;
+        Gate saving, loading;
+        auto save = state.saveAndHold(saving);
+        saving.open(4);
+        QVERIFY(testing::await(std::move(save)));
+        QVERIFY(state.busy());
+        auto load = state.loadFrom(loading);
+        loading.open(2);
+        QVERIFY(testing::await(std::move(load)));
+        QVERIFY(state.busy());
+        state.close();
+        QVERIFY(!state.busy());
     }
 
     void aQuietRunLeavesBusyAloneAndAHookTakesItsFailure() {

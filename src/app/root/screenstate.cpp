@@ -26,6 +26,7 @@ void ScreenState::close() {
     ++m_generation;
     m_loading = false;
     m_acting = 0;
+    m_held = false;
     setBusy(false);
     // The states it owns (an editor's sections) go with it.
     for (ScreenState *part : findChildren<ScreenState *>(QString(), Qt::FindDirectChildrenOnly))
@@ -59,7 +60,13 @@ bool ScreenState::finished(const Ticket &ticket, bool showsBusy) {
 }
 
 void ScreenState::showBusy() {
-    setBusy(m_loading || m_acting > 0);
+    setBusy(m_held || m_loading || m_acting > 0);
+}
+
+void ScreenState::holdBusy() {
+    if (m_closed) return;
+    m_held = true;
+    showBusy();
 }
 
 ScreenState::Ticket ScreenState::beginLoad() {

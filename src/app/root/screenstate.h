@@ -87,6 +87,9 @@ protected:
     Ticket beginAction() const;
 
     void setBusy(bool busy);
+    // Busy from now until the screen closes: a sheet that closes with the answer it got
+    // offers nothing more meanwhile.
+    void holdBusy();
     void setErrorText(const QString &text);
     // The user's text for the failure (describeFailure), as the error text, worded again
     // when the language changes. With no key, the screen's own fallback.
@@ -151,6 +154,7 @@ private:
     const char *m_failureKey = "errorLoginFailed";
     bool m_loading = false;
     int m_acting = 0;
+    bool m_held = false;
     int m_languageListener = 0;
     bool m_busy = false;
     QString m_errorText;

@@ -252,6 +252,32 @@ private Q_SLOTS:
         QVERIFY(!state->hasUnsavedEdits());
     }
 
+    // Photos and sightings that answer only after the editor closed stay off it.
+    void storedMediaAnsweringAfterCloseIsDropped() {
+        EditorFixture f;
+        f.fake.route("GET", "/dives/d1", FakeReply::json(200, diveJson("d1")));
+        auto gate = std::make_shared<testing::ReplyGate>();
+        FakeReply media = FakeReply::json(200, "[{\"id\":\"m1\",\"content_type\":\"image/jpeg\","
+                                               "\"scan_status\":\"clean\"}]");
+        media.gate = gate;
+        f.fake.route("GET", "/media", media);
+        FakeReply life = FakeReply::json(200, "[{\"id\":\"g1\",\"taxon\":{\"id\":\"t1\","
+                                              "\"scientific_name\":\"Octopus vulgaris\"}}]");
+        life.gate = gate;
+        f.fake.route("GET", "/dives/d1/sightings", life);
+        auto state = f.open(EditorFixture::stored("d1"));
+        QVERIFY(loaded(*state));
+        auto *mediaSection = qobject_cast<DiveMediaSection *>(state->section(QStringLiteral("media")));
+        auto *sightings = qobject_cast<DiveSightingsSection *>(state->section(QStringLiteral("sightings")));
+        QVERIFY(mediaSection && sightings);
+        QTRY_COMPARE(f.fake.count("GET", "/media"), 1);
+        state->close();
+        gate->open();
+        QTest::qWait(300);
+        QVERIFY(mediaSection->attachedMedia().isEmpty());
+        QVERIFY(sightings->drafts().isEmpty());
+    }
+
     void fastSteppingLoadsOnlyTheLast() {
         EditorFixture f;
         QVariantList ids;

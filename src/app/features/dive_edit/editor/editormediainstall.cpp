@@ -1,7 +1,5 @@
 #include "features/dive_edit/editor/editormediainstall.h"
 
-#include "api/httppelarvindeapi.h"
-
 #include "features/dive_edit/editor/newdivepagestate.h"
 #include "features/dive_edit/profile/profilesection.h"
 #include "features/dive_edit/sections/media/mediasection.h"
@@ -9,7 +7,6 @@
 #include "l10n/uicopy.h"
 #include "platform/detached.h"
 
-#include <QPointer>
 #include <memory>
 
 namespace {
@@ -75,24 +72,16 @@ void applyImportFill(NewDivePageState &editor, const DiveImportFill &fill) {
 }
 
 // A stored dive's photos, sightings and profiles, once its detail is on the form; what the
-// load writes is no edit.
-QCoro::Task<> loadStoredMediaAndLife(QPointer<NewDivePageState> page, QPointer<DiveMediaSection> media,
-                                     QPointer<DiveSightingsSection> sightings,
-                                     QPointer<DiveProfileSection> profile, QString diveId) {
-    if (!page || !page->services().api || !page->services().session) co_return;
-    HttpPelarvindeApi *api = page->services().api;
-    const QString token = page->services().session().accessToken.value_or(QString());
-    if (token.isEmpty()) co_return;
-    if (profile) runDetached(profile->loadProfiles(diveId), "loading the dive's profiles");
-    try {
-        const QList<DiveMediaItem> items = co_await api->listDiveMedia(token, diveId);
-        if (page && media) page->hydrate([&] { media->setAttachedMedia(items); });
-    } catch (...) {
-        // Without its list the strip stays empty; the photos are still on the service.
-    }
-    if (!page) co_return;
-    const QList<DiveSighting> stored = co_await api->listSightings(token, diveId);
-    if (page && sightings) page->hydrate([&] { sightings->setStoredSightings(stored); });
+// loads write is no edit.
+void loadStoredMediaAndLife(const NewDivePageState &page, DiveMediaSection *media, DiveSightingsSection *sightings,
+                            DiveProfileSection *profile, const QString &diveId) {
+    const DiveEditorServices &services = page.services();
+    if (!services.api || !services.session || !services.session().accessToken ||
+        services.session().accessToken->isEmpty())
+        return;
+    runDetached(profile->loadProfiles(diveId), "loading the dive's profiles");
+    runDetached(media->loadStoredMedia(diveId), "loading the dive's media");
+    runDetached(sightings->loadStoredSightings(diveId), "loading the dive's sightings");
 }
 
 } // namespace
@@ -126,8 +115,7 @@ void installMediaSections(NewDivePageState &editor) {
                          const auto id = page->options().existingDiveId;
                          if (!id || !page->storedCopyApplied() || *loadedFor == *id) return;
                          *loadedFor = *id;
-                         runDetached(loadStoredMediaAndLife(page, media, sightings, profile, *id),
-                                     "loading the dive's media");
+                         loadStoredMediaAndLife(*page, media, sightings, profile, *id);
                      });
     QObject::connect(&editor, &NewDivePageState::formChanged, profile, follow);
     profile->currentFields = [page] { return importFieldsOf(*page); };

@@ -61,8 +61,7 @@ QCoro::Task<> PasteValidationSheetState::check() {
             return;
         }
         m_result = preview.toDiveValidation();
-        // Busy stays set while the sheet closes.
-        setBusy(true);
+        holdBusy();
         Q_EMIT recognised();
     };
     const bool checked = co_await act(std::move(scan), std::move(take));

@@ -284,6 +284,16 @@ void DiveMediaSection::setAttachedMedia(QList<DiveMediaItem> media) {
     touch();
 }
 
+QCoro::Task<> DiveMediaSection::loadStoredMedia(QString diveId) {
+    const QString tok = token();
+    if (!m_services.api || tok.isEmpty()) co_return;
+    QCoro::Task<QList<DiveMediaItem>> listing = m_services.api->listDiveMedia(tok, diveId);
+    std::function<void(QList<DiveMediaItem>)> take = [this](QList<DiveMediaItem> items) {
+        asLoad([&] { setAttachedMedia(std::move(items)); });
+    };
+    (void)co_await load(m_storedLane, std::move(listing), std::move(take));
+}
+
 void DiveMediaSection::setSaving(bool saving) {
     if (m_saving == saving) return;
     m_saving = saving;

@@ -167,6 +167,9 @@ public:
     // Set by the editor: the stored dive's media list (inside its load scope), whether a
     // save runs, whether the dive is only shown.
     void setAttachedMedia(QList<DiveMediaItem> media);
+    // The stored dive's media list, once its detail is on the form; unreached, the strip
+    // stays empty (the photos are still on the service).
+    [[nodiscard]] QCoro::Task<> loadStoredMedia(QString diveId);
     void setSaving(bool saving);
     void setReadOnly(bool readOnly);
     // The subject of the upload titles ("Reef 3"): read when the uploads start.
@@ -266,6 +269,7 @@ private:
     quint64 m_nextSerial = 1;
     LoadLane m_sitePhotosLane; // a dropped site stops its photos still loading
     LoadLane m_libraryLane;
+    LoadLane m_storedLane;
     int m_stageIndex = 0;
     bool m_stagePicked = false;
     std::optional<MediaPickNotice> m_notice;

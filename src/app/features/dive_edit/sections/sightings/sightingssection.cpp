@@ -60,6 +60,16 @@ void DiveSightingsSection::setStoredSightings(const QList<DiveSighting> &sightin
     touch();
 }
 
+QCoro::Task<> DiveSightingsSection::loadStoredSightings(QString diveId) {
+    const QString tok = token();
+    if (!m_services.api || tok.isEmpty()) co_return;
+    QCoro::Task<QList<DiveSighting>> listing = m_services.api->listSightings(tok, diveId);
+    std::function<void(QList<DiveSighting>)> take = [this](QList<DiveSighting> stored) {
+        asLoad([&] { setStoredSightings(stored); });
+    };
+    (void)co_await load(m_storedLane, std::move(listing), std::move(take));
+}
+
 void DiveSightingsSection::addSnapshot(QMap<QString, QString> &snapshot) const {
     QStringList parts;
     for (const SightingDraft &d : m_drafts)

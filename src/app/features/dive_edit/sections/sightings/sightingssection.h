@@ -47,6 +47,8 @@ public:
 
     // The stored dive's sightings, applied by the editor inside its load scope.
     void setStoredSightings(const QList<DiveSighting> &sightings);
+    // The stored dive's sightings, once its detail is on the form; unreached, none show.
+    [[nodiscard]] QCoro::Task<> loadStoredSightings(QString diveId);
     void setSaving(bool saving);
     void setReadOnly(bool readOnly);
 
@@ -107,6 +109,7 @@ private:
     QList<TaxonHit> m_life;
     bool m_lifeShown = false;
     LoadLane m_lifeLane;
+    LoadLane m_storedLane;
     bool m_nativePicking = false;
     bool m_saving = false;
     bool m_readOnly = false;
