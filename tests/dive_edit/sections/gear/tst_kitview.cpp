@@ -5,6 +5,7 @@
 #include "sheetfixture.h"
 #include "testregistry.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QQuickItem>
 #include <QTest>
@@ -87,6 +88,36 @@ private Q_SLOTS:
         h.settle();
         QVERIFY(h.isShown(QStringLiteral("dive-comp-serial")));
         QCOMPARE(h.text(QStringLiteral("dive-comp-serial")), QStringLiteral("77"));
+    }
+
+    // Typing in a field keeps the chips: the same delegate by key before and after.
+    void chipsKeepTheirDelegatesWhileTheDiverTypes() {
+        SheetFixture f;
+        routeKit(f);
+        DiveEditorServices services;
+        services.api = f.api.get();
+        services.session = [&f] { return f.session; };
+        DiveTanksSection tanks({});
+        DiveKitSection kit(services, &tanks);
+        QAbstractItemModelTester gearTester(kit.gearChipRows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester kitTester(kit.kitChipRows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        kit.setContext(kitViewContext());
+        testing::await(kit.loadKit());
+        QmlHarness h(QSize(900, 1000));
+        QVERIFY2(h.loadData(kKitViewHost, {{QStringLiteral("section"), QVariant::fromValue(&kit)}}),
+                 qPrintable(h.error()));
+        h.settle();
+        QQuickItem *drysuit = h.find(QStringLiteral("dive-gear-drysuit"));
+        QQuickItem *torch = h.find(QStringLiteral("dive-kit-l1"));
+        QVERIFY(drysuit && torch);
+        QVERIFY(h.type(QStringLiteral("dive-other-gear"), QStringLiteral("Reel")));
+        QCOMPARE(kit.otherGearText(), QStringLiteral("Reel"));
+        QCOMPARE(h.find(QStringLiteral("dive-gear-drysuit")), drysuit);
+        QCOMPARE(h.find(QStringLiteral("dive-kit-l1")), torch);
+        // A choice changes the chip in place.
+        QVERIFY(h.click(QStringLiteral("dive-kit-l1")));
+        QVERIFY(h.waitFor([&] { return h.property(QStringLiteral("dive-kit-l1"), "checked").toBool(); }));
+        QCOMPARE(h.find(QStringLiteral("dive-kit-l1")), torch);
     }
 
     void offlineKitDisablesItsButtons() {
