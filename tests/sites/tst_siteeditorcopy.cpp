@@ -19,6 +19,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 using testing::FakeReply;
@@ -59,6 +60,22 @@ SiteEditorPageState *editorState(QmlHarness &harness) {
     QQuickItem *page = harness.find(QStringLiteral("new-site-page"));
     return page ? page->property("state").value<SiteEditorPageState *>() : nullptr;
 }
+
+// A new site's editor on a navigator in a window.
+struct OpenEditor {
+    QmlHarness harness{QSize(900, 700)};
+    AppNavigator navigator;
+    std::optional<QCoro::Task<bool>> shown;
+    SiteEditorPageState *state = nullptr;
+
+    bool open(const SiteEditorServices &services) {
+        if (!harness.hostNavigator(&navigator)) return false;
+        shown.emplace(showSiteEditorPage(services));
+        if (!harness.waitForShown(QStringLiteral("new-site-page"))) return false;
+        state = editorState(harness);
+        return state != nullptr;
+    }
+};
 
 } // namespace
 
@@ -149,13 +166,10 @@ private Q_SLOTS:
             marker.source = QStringLiteral("external");
             return QList<NamedEntity>{marker};
         };
-        QmlHarness harness(QSize(900, 700));
-        AppNavigator navigator;
-        QVERIFY(harness.hostNavigator(&navigator));
-        QCoro::Task<bool> shown = showSiteEditorPage(f.services);
-        QVERIFY(harness.waitForShown(QStringLiteral("new-site-page")));
-        SiteEditorPageState *state = editorState(harness);
-        QVERIFY(state);
+        OpenEditor editor;
+        QVERIFY(editor.open(f.services));
+        QmlHarness &harness = editor.harness;
+        SiteEditorPageState *state = editor.state;
         QAbstractItemModelTester tester(state->copyHitRows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(harness.type(QStringLiteral("site-editor-copy-search"), QStringLiteral("Blu")));
         QVERIFY(harness.waitForShown(QStringLiteral("site-editor-copy-m3")));
@@ -170,13 +184,10 @@ private Q_SLOTS:
     void countryHitsKeepTheirRowsWhileTheDiverTypes() {
         EditorFixture f;
         QVERIFY(f.started);
-        QmlHarness harness(QSize(900, 700));
-        AppNavigator navigator;
-        QVERIFY(harness.hostNavigator(&navigator));
-        QCoro::Task<bool> shown = showSiteEditorPage(f.services);
-        QVERIFY(harness.waitForShown(QStringLiteral("new-site-page")));
-        SiteEditorPageState *state = editorState(harness);
-        QVERIFY(state);
+        OpenEditor editor;
+        QVERIFY(editor.open(f.services));
+        QmlHarness &harness = editor.harness;
+        SiteEditorPageState *state = editor.state;
         QAbstractItemModelTester tester(state->countryHitRows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(harness.type(QStringLiteral("site-editor-country"), QStringLiteral("Ne")));
         QVERIFY(harness.waitForShown(QStringLiteral("site-editor-country-NL")));
@@ -194,13 +205,10 @@ private Q_SLOTS:
         f.fake.route("GET", "/meteo/geocode",
                      FakeReply::json(200, R"({"items":[{"label":"Zeelandbrug","latitude":51.62,"longitude":3.93,
                          "country_code":"NL"}]})"));
-        QmlHarness harness(QSize(900, 700));
-        AppNavigator navigator;
-        QVERIFY(harness.hostNavigator(&navigator));
-        QCoro::Task<bool> shown = showSiteEditorPage(f.services);
-        QVERIFY(harness.waitForShown(QStringLiteral("new-site-page")));
-        SiteEditorPageState *state = editorState(harness);
-        QVERIFY(state);
+        OpenEditor editor;
+        QVERIFY(editor.open(f.services));
+        QmlHarness &harness = editor.harness;
+        SiteEditorPageState *state = editor.state;
         QAbstractItemModelTester tester(state->geoHitRows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(harness.type(QStringLiteral("site-editor-name"), QStringLiteral("Zeeland")));
         QVERIFY(harness.waitForShown(QStringLiteral("site-editor-geo-0")));
