@@ -39,6 +39,15 @@ void routeKit(SheetFixture &f) {
         {"id":"s1","name":"Cold","equipment_ids":["dry","c1"],"items":[]}])"));
 }
 
+// The services of a kit whose equipment and sets the fixture answers.
+DiveEditorServices kitServices(SheetFixture &f) {
+    routeKit(f);
+    DiveEditorServices services;
+    services.api = f.api.get();
+    services.session = [&f] { return f.session; };
+    return services;
+}
+
 DiveEditorContext kitViewContext() {
     DiveEditorContext c;
     c.logLevel = QStringLiteral("advanced");
@@ -53,10 +62,7 @@ private Q_SLOTS:
     // Choosing kit items by keyboard fills the suit and the computer, shown as kit lines.
     void kitByKeyboard() {
         SheetFixture f;
-        routeKit(f);
-        DiveEditorServices services;
-        services.api = f.api.get();
-        services.session = [&f] { return f.session; };
+        const DiveEditorServices services = kitServices(f);
         DiveTanksSection tanks({});
         DiveKitSection kit(services, &tanks);
         kit.setContext(kitViewContext());
@@ -93,10 +99,7 @@ private Q_SLOTS:
     // Typing in a field keeps the chips: the same delegate by key before and after.
     void chipsKeepTheirDelegatesWhileTheDiverTypes() {
         SheetFixture f;
-        routeKit(f);
-        DiveEditorServices services;
-        services.api = f.api.get();
-        services.session = [&f] { return f.session; };
+        const DiveEditorServices services = kitServices(f);
         DiveTanksSection tanks({});
         DiveKitSection kit(services, &tanks);
         QAbstractItemModelTester gearTester(kit.gearChipRows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
