@@ -6,6 +6,7 @@
 #include "qmlharness.h"
 #include "testregistry.h"
 
+#include <QAbstractItemModelTester>
 #include <QQuickItem>
 #include <QTest>
 #include <QTimer>
@@ -525,6 +526,41 @@ private Q_SLOTS:
         QCOMPARE(markedSeen, QSet<QString>{"f1"});
         QCOMPARE(other.draft().backMediaId, std::optional<QString>(QStringLiteral("l2")));
         QVERIFY(!other.draft().backUpload);
+    }
+
+    // Typing the address keeps the picks' and the certifications' rows; a tick changes its
+    // box in place.
+    void disclosureRowsKeepTheirDelegatesWhileTheDiverTypes() {
+        DossierFixture f;
+        const QList<CertificationItem> two = {
+            CertificationItem::fromJson(Json::parse(R"({"id":"a","agency":"PADI"})")),
+            CertificationItem::fromJson(Json::parse(R"({"id":"b","agency":"SSI"})"))};
+        f.fake.route(
+            "GET", "/buddies",
+            FakeReply::json(200, R"({"items":[{"id":"b1","name":"Ann","email":"ann@example.org"}]})"));
+        f.fake.route("GET", "/operators", FakeReply::json(200, R"({"items":[]})"));
+        f.fake.route("GET", "/dives",
+                     FakeReply::json(200, R"({"total":1,"items":[{"id":"d1","started_at":"2025-01-02T10:00:00Z",
+                         "instructor_id":"b1"}]})"));
+        DisclosureSheetState sheet(f.services(), two);
+        QAbstractItemModelTester certTester(sheet.certModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester pickTester(sheet.pickModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        testing::await(sheet.loadPicks());
+        testing::QmlHarness harness;
+        QVERIFY2(harness.load(QStringLiteral("DisclosureSheet"), {{QStringLiteral("state"), QVariant::fromValue(&sheet)}}),
+                 qPrintable(harness.error()));
+        harness.settle();
+        QQuickItem *ann = harness.find(QStringLiteral("personal-disclosure-pick-b1"));
+        QQuickItem *padi = harness.find(QStringLiteral("personal-disclosure-cert-a"));
+        QVERIFY(ann && padi);
+        QVERIFY(harness.type(QStringLiteral("personal-disclosure-email"), QStringLiteral("doc@")));
+        QCOMPARE(sheet.email(), QStringLiteral("doc@"));
+        QCOMPARE(harness.find(QStringLiteral("personal-disclosure-pick-b1")), ann);
+        QCOMPARE(harness.find(QStringLiteral("personal-disclosure-cert-a")), padi);
+        QVERIFY(harness.click(QStringLiteral("personal-disclosure-cert-a")));
+        QCOMPARE(sheet.selected(), QStringList{"a"});
+        QVERIFY(harness.property(QStringLiteral("personal-disclosure-cert-a"), "checked").toBool());
+        QCOMPARE(harness.find(QStringLiteral("personal-disclosure-cert-a")), padi);
     }
 
     // Every control of the editor and the share sheets has a name a screen reader says.

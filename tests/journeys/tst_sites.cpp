@@ -142,8 +142,12 @@ private Q_SLOTS:
         // One letter offers no country; two or more offer the matching ones.
         QVERIFY2(j.type(QStringLiteral("site-editor-country"), QStringLiteral("N")), j.why());
         QVERIFY(j.shownKeys(QStringLiteral("site-editor-country-")).isEmpty());
-        QVERIFY2(j.type(QStringLiteral("site-editor-country"), QStringLiteral("ether")), j.why());
+        QVERIFY2(j.type(QStringLiteral("site-editor-country"), QStringLiteral("eth")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("site-editor-country-NL")), j.why());
+        // A further letter that keeps the country keeps its row.
+        QQuickItem *netherlands = j.find(QStringLiteral("site-editor-country-NL"));
+        QVERIFY2(j.type(QStringLiteral("site-editor-country"), QStringLiteral("er")), j.why());
+        QCOMPARE(j.find(QStringLiteral("site-editor-country-NL")), netherlands);
         QVERIFY(j.shownKeys(QStringLiteral("site-editor-country-")).size() <= 8);
         QVERIFY2(j.press(QStringLiteral("site-editor-country-NL")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("site-editor-country-NL")), j.why());

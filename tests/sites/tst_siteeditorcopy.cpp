@@ -1,5 +1,7 @@
 // Copying another site's fields in the site editor, on the screen: the search from two
 // characters on, each site once, the hit's fields at once and the site's detail after.
+// And the editor's hit lists (copy hits, countries, places) keep a row's delegate through a
+// keystroke that keeps the row.
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
 #include "data/marlofeenscales.h"
@@ -12,9 +14,12 @@
 #include "testregistry.h"
 #include "widgets/navigator/appnavigator.h"
 
+#include <QAbstractItemModelTester>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <memory>
+#include <optional>
 #include <tuple>
 
 using testing::FakeReply;
@@ -29,15 +34,58 @@ int shownCount(QQuickItem *item, const QString &key) {
     return n;
 }
 
+struct EditorFixture {
+    testing::FakePlatform platform;
+    testing::FakeService fake;
+    OfflineEngine outbox;
+    std::unique_ptr<HttpPelarvindeApi> api;
+    SiteEditorServices services;
+    bool started = false;
+
+    EditorFixture() {
+        started = fake.start();
+        HttpPelarvindeApi::Options options;
+        options.baseUrl = fake.baseUrl().toString();
+        api = std::make_unique<HttpPelarvindeApi>(QStringLiteral("macos"), &outbox, options);
+        Session session;
+        session.accessToken = QStringLiteral("tok");
+        session.userId = QStringLiteral("u1");
+        services.api = api.get();
+        services.session = [session] { return session; };
+    }
+};
+
+// The open editor's state, found through the page it shows.
+SiteEditorPageState *editorState(QmlHarness &harness) {
+    QQuickItem *page = harness.find(QStringLiteral("new-site-page"));
+    return page ? page->property("state").value<SiteEditorPageState *>() : nullptr;
+}
+
+// A new site's editor on a navigator in a window.
+struct OpenEditor {
+    QmlHarness harness{QSize(900, 700)};
+    AppNavigator navigator;
+    std::optional<QCoro::Task<bool>> shown;
+    SiteEditorPageState *state = nullptr;
+
+    bool open(const SiteEditorServices &services) {
+        if (!harness.hostNavigator(&navigator)) return false;
+        shown.emplace(showSiteEditorPage(services));
+        if (!harness.waitForShown(QStringLiteral("new-site-page"))) return false;
+        state = editorState(harness);
+        return state != nullptr;
+    }
+};
+
 } // namespace
 
 class SiteEditorCopyTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void aFoundSiteFillsTheFieldsThenItsDetail() {
-        testing::FakePlatform platform;
-        testing::FakeService fake;
-        QVERIFY(fake.start());
+        EditorFixture f;
+        QVERIFY(f.started);
+        testing::FakeService &fake = f.fake;
         fake.route("GET", "/sites",
                    FakeReply::json(200, R"({"items":[
                        {"id":"c1","name":"Blue Hole","source":"catalog","country_code":"EG","water_type":"sea",
@@ -48,16 +96,7 @@ private Q_SLOTS:
                    FakeReply::json(200, R"({"id":"c1","name":"The Blue Hole","region":"Dahab",
                        "country_code":"EG","latitude":28.5722,"longitude":34.5367,
                        "catalog":{"typical_depth_class":2,"typical_visibility":3}})"));
-        HttpPelarvindeApi::Options options;
-        options.baseUrl = fake.baseUrl().toString();
-        OfflineEngine outbox;
-        HttpPelarvindeApi api(QStringLiteral("macos"), &outbox, options);
-        Session session;
-        session.accessToken = QStringLiteral("tok");
-        session.userId = QStringLiteral("u1");
-        SiteEditorServices services;
-        services.api = &api;
-        services.session = [session] { return session; };
+        SiteEditorServices &services = f.services;
         // The globe's markers come after the service's hits; one the service found too is
         // listed once, and a marker that does not match is left out.
         services.markers = [] {
@@ -114,6 +153,74 @@ private Q_SLOTS:
         QCOMPARE(harness.text(QStringLiteral("site-editor-copied-chips")),
                  marlofeenChipText(QStringLiteral("avg_depth_class"), 2) + QStringLiteral("  ·  ") +
                      marlofeenChipText(QStringLiteral("visibility"), 3));
+    }
+
+    void copyHitsKeepTheirRowsWhileTheDiverTypes() {
+        EditorFixture f;
+        QVERIFY(f.started);
+        f.fake.route("GET", "/sites", FakeReply::json(200, R"({"items":[{"id":"c1","name":"Blue Hole","source":"catalog"}]})"));
+        f.services.markers = [] {
+            NamedEntity marker;
+            marker.id = QStringLiteral("m3");
+            marker.name = QStringLiteral("Blu Reef");
+            marker.source = QStringLiteral("external");
+            return QList<NamedEntity>{marker};
+        };
+        OpenEditor editor;
+        QVERIFY(editor.open(f.services));
+        QmlHarness &harness = editor.harness;
+        SiteEditorPageState *state = editor.state;
+        QAbstractItemModelTester tester(state->copyHitRows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(harness.type(QStringLiteral("site-editor-copy-search"), QStringLiteral("Blu")));
+        QVERIFY(harness.waitForShown(QStringLiteral("site-editor-copy-m3")));
+        QQuickItem *hole = harness.find(QStringLiteral("site-editor-copy-c1"));
+        QVERIFY(hole);
+        QVERIFY(harness.type(QStringLiteral("site-editor-copy-search"), QStringLiteral("e")));
+        QVERIFY(harness.waitFor([&] { return !harness.find(QStringLiteral("site-editor-copy-m3")); }));
+        QCOMPARE(harness.find(QStringLiteral("site-editor-copy-c1")), hole);
+        QCOMPARE(harness.text(QStringLiteral("site-editor-copy-c1")), QStringLiteral("Blue Hole"));
+    }
+
+    void countryHitsKeepTheirRowsWhileTheDiverTypes() {
+        EditorFixture f;
+        QVERIFY(f.started);
+        OpenEditor editor;
+        QVERIFY(editor.open(f.services));
+        QmlHarness &harness = editor.harness;
+        SiteEditorPageState *state = editor.state;
+        QAbstractItemModelTester tester(state->countryHitRows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(harness.type(QStringLiteral("site-editor-country"), QStringLiteral("Ne")));
+        QVERIFY(harness.waitForShown(QStringLiteral("site-editor-country-NL")));
+        const int before = state->countryHitRows()->count();
+        QQuickItem *netherlands = harness.find(QStringLiteral("site-editor-country-NL"));
+        QVERIFY(harness.type(QStringLiteral("site-editor-country"), QStringLiteral("th")));
+        QVERIFY(state->countryHitRows()->count() < before);
+        QCOMPARE(harness.find(QStringLiteral("site-editor-country-NL")), netherlands);
+        QVERIFY(harness.isShown(QStringLiteral("site-editor-country-NL")));
+    }
+
+    void placeHitsKeepTheirRowsWhileTheDiverTypes() {
+        EditorFixture f;
+        QVERIFY(f.started);
+        f.fake.route("GET", "/meteo/geocode",
+                     FakeReply::json(200, R"({"items":[{"label":"Zeelandbrug","latitude":51.62,"longitude":3.93,
+                         "country_code":"NL"}]})"));
+        OpenEditor editor;
+        QVERIFY(editor.open(f.services));
+        QmlHarness &harness = editor.harness;
+        SiteEditorPageState *state = editor.state;
+        QAbstractItemModelTester tester(state->geoHitRows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(harness.type(QStringLiteral("site-editor-name"), QStringLiteral("Zeeland")));
+        QVERIFY(harness.waitForShown(QStringLiteral("site-editor-geo-0")));
+        QQuickItem *bridge = harness.find(QStringLiteral("site-editor-geo-0"));
+        QVERIFY(harness.type(QStringLiteral("site-editor-name"), QStringLiteral("b")));
+        QVERIFY(state->geocoding());
+        QVERIFY(!harness.isShown(QStringLiteral("site-editor-geo-0")));
+        QVERIFY(harness.waitFor([&] { return !state->geocoding(); }));
+        QCOMPARE(f.fake.count("GET", "/meteo/geocode"), 2);
+        QCOMPARE(harness.find(QStringLiteral("site-editor-geo-0")), bridge);
+        QVERIFY(harness.isShown(QStringLiteral("site-editor-geo-0")));
+        QCOMPARE(harness.text(QStringLiteral("site-editor-geo-0")), QStringLiteral("Zeelandbrug"));
     }
 };
 

@@ -239,12 +239,14 @@ private Q_SLOTS:
         int asked = 0;
         for (const FakeRequest &r : m_fake->requests()) asked += r.path == QStringLiteral("/meteo/geocode");
         QCOMPARE(asked, 1);
-        QCOMPARE(state.geoHitLabels(), QStringList{QStringLiteral("Zeelandbrug")});
-        QCOMPARE(state.geoHitLines(), QStringList{QStringLiteral("51.6200° , 3.9300°")});
-        QCOMPARE(state.geoHitChosen(), (QVariantList{false}));
+        QCOMPARE(state.geoHitRows()->count(), 1);
+        const QVariantMap hit = state.geoHitRows()->rows().first();
+        QCOMPARE(hit.value("label").toString(), QStringLiteral("Zeelandbrug"));
+        QCOMPARE(hit.value("line").toString(), QStringLiteral("51.6200° , 3.9300°"));
+        QCOMPARE(hit.value("chosen").toBool(), false);
         state.chooseGeoHit(0);
         QCOMPARE(state.latText(), QStringLiteral("51.62000"));
-        QCOMPARE(state.geoHitChosen(), (QVariantList{true}));
+        QCOMPARE(state.geoHitRows()->rows().first().value("chosen").toBool(), true);
         QVERIFY(state.coordsLine().endsWith(QStringLiteral("\nZeelandbrug")));
         QVERIFY(state.coordsLine().contains(QStringLiteral(" · ") + UiCopy::t(QStringLiteral("coordSourceGeocode"))));
         // A pasted pair tells no source.

@@ -8,6 +8,8 @@
 #include "testregistry.h"
 #include "widgets/navigator/appnavigator.h"
 
+#include <QAbstractItemModelTester>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -409,6 +411,27 @@ private Q_SLOTS:
         QCOMPARE(state.credentialChoices().size(), choices);
         QCOMPARE(state.chosenCredential(), chosen);
         QCOMPARE(state.organisation(), organisation);
+    }
+
+    // The agency chips follow the organisation field; a keystroke that keeps a chip keeps
+    // its delegate.
+    void agencyHitsKeepTheirRowsWhileTheSignerTypes() {
+        SheetFixture f;
+        f.fake.route("GET", "/me/professional-credentials", FakeReply::json(200, "[]"));
+        ConfirmValidationSheetState state(f.api.get(), f.session, confirmInput(QStringLiteral("instructor")));
+        QAbstractItemModelTester tester(state.agencyHitRows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        testing::QmlHarness h(QSize(900, 900));
+        QVERIFY2(h.load(QStringLiteral("ConfirmValidationSheet"),
+                        {{QStringLiteral("confirmState"), QVariant::fromValue(&state)}}),
+                 qPrintable(h.error()));
+        QVERIFY(h.type(QStringLiteral("validation-agency"), QStringLiteral("Di")));
+        QVERIFY(h.waitForShown(QStringLiteral("validation-agency-hit-PADI")));
+        QVERIFY(state.agencyHitRows()->count() <= 8);
+        QQuickItem *padi = h.find(QStringLiteral("validation-agency-hit-PADI"));
+        QVERIFY(h.type(QStringLiteral("validation-agency"), QStringLiteral("ving")));
+        QCOMPARE(state.organisation(), QStringLiteral("Diving"));
+        QVERIFY(!h.find(QStringLiteral("validation-agency-hit-ANDI")));
+        QCOMPARE(h.find(QStringLiteral("validation-agency-hit-PADI")), padi);
     }
 
     // Confirming needs organisation and member id only from a professional; declining

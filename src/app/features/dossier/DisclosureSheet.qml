@@ -72,20 +72,23 @@ Rectangle {
                 onChosen: v => sheet.state.audience = v
             }
             PelarText {
-                visible: sheet.state.picks.length > 0
+                visible: sheet.state.picks.count > 0
                 role: "strong"
                 text: Copy.t("shareFromLogbook")
             }
             Repeater {
                 model: sheet.state.picks
                 delegate: DossierListRow {
-                    required property var modelData
-                    rowKey: "personal-disclosure-pick-" + modelData.pickId
-                    heading: modelData.name
-                    detail: modelData.detail
+                    id: pickRow
+                    required property string pickId
+                    required property string name
+                    // The row's own line, set by the model.
+                    required detail
+                    rowKey: "personal-disclosure-pick-" + pickRow.pickId
+                    heading: pickRow.name
                     tappable: true
                     actionShown: false
-                    onTapped: sheet.state.pick(modelData.pickId)
+                    onTapped: sheet.state.pick(pickRow.pickId)
                 }
             }
             PelarTextField {
@@ -112,12 +115,15 @@ Rectangle {
             Repeater {
                 model: sheet.state.certs
                 delegate: PelarCheckBox {
-                    required property var modelData
-                    objectName: "personal-disclosure-cert-" + modelData.certId
+                    id: certBox
+                    required property string certId
+                    required property string title
+                    required property bool ticked
+                    objectName: "personal-disclosure-cert-" + certBox.certId
                     Layout.fillWidth: true
-                    text: modelData.title
-                    checked: modelData.ticked
-                    onToggled: sheet.state.toggle(modelData.certId)
+                    text: certBox.title
+                    checked: certBox.ticked
+                    onToggled: sheet.state.toggle(certBox.certId)
                 }
             }
             PelarButton {

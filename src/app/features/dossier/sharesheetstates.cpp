@@ -38,6 +38,17 @@ DisclosureSheetState::DisclosureSheetState(PersonalServices services, QList<Cert
     , m_services(std::move(services))
     , m_certs(std::move(certs)) {
     if (m_certs.size() == 1) m_selected << m_certs.first().id;
+    connect(this, &DisclosureSheetState::changed, this, &DisclosureSheetState::refreshRows);
+    refreshRows();
+}
+
+void DisclosureSheetState::refreshRows() {
+    QList<QVariantMap> certs;
+    for (const QVariant &row : certRows()) certs << row.toMap();
+    m_certModel->setRows(std::move(certs));
+    QList<QVariantMap> picks;
+    for (const QVariant &row : pickRows()) picks << row.toMap();
+    m_pickModel->setRows(std::move(picks));
 }
 
 void DisclosureSheetState::setAudience(const QString &audience) {

@@ -24,10 +24,10 @@ class DisclosureSheetState : public ScreenState {
     Q_PROPERTY(QString audience READ audience WRITE setAudience NOTIFY changed)
     Q_PROPERTY(int days READ days WRITE setDays NOTIFY changed)
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY changed)
-    // certId, title, ticked
-    Q_PROPERTY(QVariantList certs READ certRows NOTIFY changed)
+    // certId, title, ticked; keyed, so that typing the address keeps the rows.
+    Q_PROPERTY(KeyedListModel *certs READ certModel CONSTANT)
     // pickId, name, detail
-    Q_PROPERTY(QVariantList picks READ pickRows NOTIFY changed)
+    Q_PROPERTY(KeyedListModel *picks READ pickModel CONSTANT)
     // The address the confirm step shows; empty while it is not asked.
     Q_PROPERTY(QString confirmEmail READ confirmEmail NOTIFY changed)
 public:
@@ -42,6 +42,8 @@ public:
     void setEmail(const QString &email);
     QVariantList certRows() const;
     QVariantList pickRows() const;
+    KeyedListModel *certModel() const { return m_certModel; }
+    KeyedListModel *pickModel() const { return m_pickModel; }
     QString confirmEmail() const { return m_confirmEmail; }
     QStringList selected() const { return m_selected; }
     const QList<SharePick> &picks() const { return m_picks; }
@@ -63,6 +65,7 @@ Q_SIGNALS:
 
 private:
     void retranslate() override { emit changed(); }
+    void refreshRows();
 
     PersonalServices m_services;
     QList<CertificationItem> m_certs;
@@ -74,6 +77,8 @@ private:
     QString m_confirmEmail;
     std::shared_ptr<std::optional<DisclosureDraft>> m_result =
         std::make_shared<std::optional<DisclosureDraft>>();
+    KeyedListModel *m_certModel = new KeyedListModel("certId", {"certId", "title", "ticked"}, this);
+    KeyedListModel *m_pickModel = new KeyedListModel("pickId", {"pickId", "name", "detail"}, this);
 };
 
 // The medical share sheet: to whom and for how long the medical details may be shown.

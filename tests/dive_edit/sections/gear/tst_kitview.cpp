@@ -5,6 +5,7 @@
 #include "sheetfixture.h"
 #include "testregistry.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QQuickItem>
 #include <QTest>
@@ -38,6 +39,15 @@ void routeKit(SheetFixture &f) {
         {"id":"s1","name":"Cold","equipment_ids":["dry","c1"],"items":[]}])"));
 }
 
+// The services of a kit whose equipment and sets the fixture answers.
+DiveEditorServices kitServices(SheetFixture &f) {
+    routeKit(f);
+    DiveEditorServices services;
+    services.api = f.api.get();
+    services.session = [&f] { return f.session; };
+    return services;
+}
+
 DiveEditorContext kitViewContext() {
     DiveEditorContext c;
     c.logLevel = QStringLiteral("advanced");
@@ -52,10 +62,7 @@ private Q_SLOTS:
     // Choosing kit items by keyboard fills the suit and the computer, shown as kit lines.
     void kitByKeyboard() {
         SheetFixture f;
-        routeKit(f);
-        DiveEditorServices services;
-        services.api = f.api.get();
-        services.session = [&f] { return f.session; };
+        const DiveEditorServices services = kitServices(f);
         DiveTanksSection tanks({});
         DiveKitSection kit(services, &tanks);
         kit.setContext(kitViewContext());
@@ -87,6 +94,33 @@ private Q_SLOTS:
         h.settle();
         QVERIFY(h.isShown(QStringLiteral("dive-comp-serial")));
         QCOMPARE(h.text(QStringLiteral("dive-comp-serial")), QStringLiteral("77"));
+    }
+
+    // Typing in a field keeps the chips: the same delegate by key before and after.
+    void chipsKeepTheirDelegatesWhileTheDiverTypes() {
+        SheetFixture f;
+        const DiveEditorServices services = kitServices(f);
+        DiveTanksSection tanks({});
+        DiveKitSection kit(services, &tanks);
+        QAbstractItemModelTester gearTester(kit.gearChipRows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester kitTester(kit.kitChipRows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        kit.setContext(kitViewContext());
+        testing::await(kit.loadKit());
+        QmlHarness h(QSize(900, 1000));
+        QVERIFY2(h.loadData(kKitViewHost, {{QStringLiteral("section"), QVariant::fromValue(&kit)}}),
+                 qPrintable(h.error()));
+        h.settle();
+        QQuickItem *drysuit = h.find(QStringLiteral("dive-gear-drysuit"));
+        QQuickItem *torch = h.find(QStringLiteral("dive-kit-l1"));
+        QVERIFY(drysuit && torch);
+        QVERIFY(h.type(QStringLiteral("dive-other-gear"), QStringLiteral("Reel")));
+        QCOMPARE(kit.otherGearText(), QStringLiteral("Reel"));
+        QCOMPARE(h.find(QStringLiteral("dive-gear-drysuit")), drysuit);
+        QCOMPARE(h.find(QStringLiteral("dive-kit-l1")), torch);
+        // A choice changes the chip in place.
+        QVERIFY(h.click(QStringLiteral("dive-kit-l1")));
+        QVERIFY(h.waitFor([&] { return h.property(QStringLiteral("dive-kit-l1"), "checked").toBool(); }));
+        QCOMPARE(h.find(QStringLiteral("dive-kit-l1")), torch);
     }
 
     void offlineKitDisablesItsButtons() {

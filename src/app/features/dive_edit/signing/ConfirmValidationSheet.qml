@@ -146,12 +146,14 @@ Rectangle {
                     spacing: AppTheme.spaceXs
                     visible: agency.activeFocus
                     Repeater {
-                        model: confirmState.agencySuggestions.slice(0, 8)
+                        model: confirmState.agencyHitRows
                         delegate: PelarButton {
-                            required property string modelData
+                            id: agencyHit
+                            required property string name
+                            objectName: "validation-agency-hit-" + agencyHit.name
                             variant: "text"
-                            text: modelData
-                            onClicked: confirmState.organisation = modelData
+                            text: agencyHit.name
+                            onClicked: confirmState.organisation = agencyHit.name
                         }
                     }
                 }

@@ -40,6 +40,16 @@ ConfirmValidationSheetState::ConfirmValidationSheetState(HttpPelarvindeApi *api,
         if (const auto member = confirmTrimmedOrNone(m_validation.memberId.value_or(QString())))
             m_memberId = *member;
     }
+    connect(this, &ConfirmValidationSheetState::fieldsChanged, this, &ConfirmValidationSheetState::refreshAgencyHits);
+    refreshAgencyHits();
+}
+
+void ConfirmValidationSheetState::refreshAgencyHits() {
+    // The field shows as many chips as fit a line or two.
+    constexpr qsizetype shown = 8;
+    QList<QVariantMap> rows;
+    for (const QString &name : agencySuggestions().mid(0, shown)) rows << QVariantMap{{QStringLiteral("name"), name}};
+    m_agencyHitRows->setRows(std::move(rows));
 }
 
 QString ConfirmValidationSheetState::ownerName() const {

@@ -3,6 +3,7 @@
 #include "api/records/divevalidation.h"
 #include "api/records/personalrecords.h"
 #include "api/records/session.h"
+#include "root/keyedlistmodel.h"
 #include "root/screenstate.h"
 
 #include <QStringList>
@@ -30,7 +31,9 @@ class ConfirmValidationSheetState : public ScreenState {
     Q_PROPERTY(QString organisation READ organisation WRITE setOrganisation NOTIFY fieldsChanged)
     Q_PROPERTY(QString memberId READ memberId WRITE setMemberId NOTIFY fieldsChanged)
     Q_PROPERTY(QString remark READ remark WRITE setRemark NOTIFY fieldsChanged)
-    Q_PROPERTY(QStringList agencySuggestions READ agencySuggestions NOTIFY fieldsChanged)
+    // The first agencies matching the organisation field; rows: name. Keyed, so that a
+    // keystroke keeps the chips it keeps.
+    Q_PROPERTY(KeyedListModel *agencyHitRows READ agencyHitRows CONSTANT)
 
 public:
     static constexpr int remarkLimit = 200;
@@ -57,6 +60,7 @@ public:
     void setRemark(const QString &text);
     // Agency codes matching the organisation field.
     QStringList agencySuggestions() const;
+    KeyedListModel *agencyHitRows() const { return m_agencyHitRows; }
 
     // The signer's credentials for the role, loaded by the opener.
     [[nodiscard]] QCoro::Task<> loadCredentials();
@@ -81,6 +85,7 @@ protected:
 
 private:
     void applyCredential(const ProfessionalCredential &credential);
+    void refreshAgencyHits();
     void keepCredentials(const QList<ProfessionalCredential> &all);
 
     HttpPelarvindeApi *m_api; // owned by the root state, which outlives every sheet
@@ -91,6 +96,7 @@ private:
     QString m_organisation;
     QString m_memberId;
     QString m_remark;
+    KeyedListModel *m_agencyHitRows = new KeyedListModel("name", {"name"}, this);
 };
 
 // The confirm sheet on the current navigator: true once the signer confirmed or declined,

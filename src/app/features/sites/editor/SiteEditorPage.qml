@@ -149,19 +149,22 @@ FocusScope {
                         }
                     }
                     Repeater {
-                        model: root.state.copyHitIds
+                        model: root.state.copyHitRows
                         ItemDelegate {
                             id: copyHit
                             required property int index
-                            required property string modelData
-                            objectName: "site-editor-copy-" + copyHit.modelData
+                            required property string siteId
+                            required property string name
+                            required property string line
+                            required property string iconName
+                            objectName: "site-editor-copy-" + copyHit.siteId
                             Layout.fillWidth: true
-                            text: root.state.copyHitNames[copyHit.index] || ""
+                            text: copyHit.name
                             Accessible.name: text
                             contentItem: RowLayout {
                                 spacing: AppTheme.spaceS
                                 LineIcon {
-                                    name: root.state.copyHitIcons[copyHit.index] || "location"
+                                    name: copyHit.iconName
                                     color: AppTheme.surfaces.accent
                                 }
                                 Column {
@@ -174,7 +177,7 @@ FocusScope {
                                     PelarText {
                                         width: parent.width
                                         role: "muted"
-                                        text: root.state.copyHitLines[copyHit.index] || ""
+                                        text: copyHit.line
                                         elide: Text.ElideRight
                                     }
                                 }
@@ -280,14 +283,14 @@ FocusScope {
                         onTextEdited: root.state.country = text
                     }
                     Repeater {
-                        model: root.state.countryHitCodes
+                        model: root.state.countryHitRows
                         ItemDelegate {
                             id: countryHit
-                            required property int index
-                            required property string modelData
-                            objectName: "site-editor-country-" + countryHit.modelData
+                            required property string code
+                            required property string name
+                            objectName: "site-editor-country-" + countryHit.code
                             Layout.fillWidth: true
-                            text: root.state.countryHitNames[countryHit.index] || ""
+                            text: countryHit.name
                             Accessible.name: text
                             contentItem: RowLayout {
                                 PelarText {
@@ -297,10 +300,10 @@ FocusScope {
                                 }
                                 PelarText {
                                     role: "muted"
-                                    text: countryHit.modelData
+                                    text: countryHit.code
                                 }
                             }
-                            onClicked: root.state.chooseCountry(countryHit.modelData)
+                            onClicked: root.state.chooseCountry(countryHit.code)
                         }
                     }
                     TripadvisorTextButton {
@@ -368,25 +371,29 @@ FocusScope {
                         Layout.fillWidth: true
                     }
                     Repeater {
-                        model: root.state.geocoding ? [] : root.state.geoHitLabels
+                        model: root.state.geoHitRows
                         RadioDelegate {
                             id: geoHit
                             required property int index
-                            required property string modelData
+                            required property string label
+                            required property string line
+                            required property bool chosen
                             objectName: "site-editor-geo-" + geoHit.index
+                            // A search under way hides the hits it may replace; the rows it keeps stay.
+                            visible: !root.state.geocoding
                             Layout.fillWidth: true
-                            checked: root.state.geoHitChosen[geoHit.index] === true
-                            text: geoHit.modelData
+                            checked: geoHit.chosen
+                            text: geoHit.label
                             Accessible.name: text
                             contentItem: Column {
                                 PelarText {
                                     width: parent.width
-                                    text: geoHit.modelData
+                                    text: geoHit.label
                                     elide: Text.ElideRight
                                 }
                                 PelarText {
                                     role: "muted"
-                                    text: root.state.geoHitLines[geoHit.index] || ""
+                                    text: geoHit.line
                                 }
                             }
                             onClicked: root.state.chooseGeoHit(geoHit.index)

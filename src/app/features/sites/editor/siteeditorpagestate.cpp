@@ -73,6 +73,7 @@ SiteEditorPageState::SiteEditorPageState(SiteEditorServices services, std::optio
     m_pairPause.setSingleShot(true);
     m_pairPause.setInterval(pairPauseMs);
     connect(&m_pairPause, &QTimer::timeout, this, &SiteEditorPageState::rewriteTypedPair);
+    connect(this, &SiteEditorPageState::changed, this, &SiteEditorPageState::refreshHitRows);
     m_schoolsPause.setSingleShot(true);
     m_schoolsPause.setInterval(schoolsPauseMs);
     connect(&m_schoolsPause, &QTimer::timeout, this, [this] { runDetached(loadSchools(), "nearby schools"); });
@@ -197,36 +198,35 @@ void SiteEditorPageState::setCopyQuery(const QString &text) {
     runDetached(copySearchRun(++m_copyGeneration), "site copy search");
 }
 
-QStringList SiteEditorPageState::copyHitIds() const {
-    QStringList out;
-    for (const NamedEntity &hit : m_copyHits) out << hit.id;
-    return out;
-}
-
-QStringList SiteEditorPageState::copyHitNames() const {
-    QStringList out;
-    for (const NamedEntity &hit : m_copyHits) out << hit.name;
-    return out;
-}
-
-QStringList SiteEditorPageState::copyHitLines() const {
-    QStringList out;
-    for (const NamedEntity &hit : m_copyHits)
-        out << (hit.subtitle && !hit.subtitle->isEmpty() ? *hit.subtitle : sourceLabel(hit.source));
-    return out;
-}
-
-QStringList SiteEditorPageState::copyHitIcons() const {
-    QStringList out;
-    for (const NamedEntity &hit : m_copyHits) {
-        if (hit.source == QLatin1String("catalog") || hit.source == QLatin1String("external"))
-            out << QStringLiteral("archive");
-        else if (hit.source == QLatin1String("shared") || hit.source == QLatin1String("buddy"))
-            out << QStringLiteral("groups");
-        else
-            out << QStringLiteral("location");
+void SiteEditorPageState::refreshHitRows() {
+    QList<QVariantMap> countries;
+    for (qsizetype i = 0; i < m_countryHitCodes.size(); ++i)
+        countries << QVariantMap{{QStringLiteral("code"), m_countryHitCodes[i]},
+                                 {QStringLiteral("name"), m_countryHitNames.value(i)}};
+    m_countryHitRows->setRows(std::move(countries));
+    QList<QVariantMap> places;
+    for (const GeoHit &hit : m_geoHits) {
+        const QString line = formatCoord(hit.latitude, 4) + QStringLiteral("° , ") + formatCoord(hit.longitude, 4) +
+                             QStringLiteral("°");
+        places << QVariantMap{{QStringLiteral("key"), hit.label + QChar(0x1f) + line},
+                              {QStringLiteral("label"), hit.label},
+                              {QStringLiteral("line"), line},
+                              {QStringLiteral("chosen"), hasPosition() && *m_lat == hit.latitude && *m_lon == hit.longitude}};
     }
-    return out;
+    m_geoHitRows->setRows(std::move(places));
+    QList<QVariantMap> sites;
+    for (const NamedEntity &hit : m_copyHits) {
+        const bool catalog = hit.source == QLatin1String("catalog") || hit.source == QLatin1String("external");
+        const bool shared = hit.source == QLatin1String("shared") || hit.source == QLatin1String("buddy");
+        sites << QVariantMap{
+            {QStringLiteral("siteId"), hit.id},
+            {QStringLiteral("name"), hit.name},
+            {QStringLiteral("line"), hit.subtitle && !hit.subtitle->isEmpty() ? *hit.subtitle : sourceLabel(hit.source)},
+            {QStringLiteral("iconName"), catalog  ? QStringLiteral("archive")
+                                     : shared ? QStringLiteral("groups")
+                                              : QStringLiteral("location")}};
+    }
+    m_copyHitRows->setRows(std::move(sites));
 }
 
 QString SiteEditorPageState::copiedChips() const {
@@ -478,26 +478,6 @@ void SiteEditorPageState::chooseCountry(const QString &code) {
     m_countryHitNames.clear();
     Q_EMIT changed();
     scheduleGeocode();
-}
-
-QStringList SiteEditorPageState::geoHitLabels() const {
-    QStringList labels;
-    for (const GeoHit &hit : m_geoHits) labels << hit.label;
-    return labels;
-}
-
-QStringList SiteEditorPageState::geoHitLines() const {
-    QStringList lines;
-    for (const GeoHit &hit : m_geoHits)
-        lines << formatCoord(hit.latitude, 4) + QStringLiteral("° , ") + formatCoord(hit.longitude, 4) + QStringLiteral("°");
-    return lines;
-}
-
-QVariantList SiteEditorPageState::geoHitChosen() const {
-    QVariantList chosen;
-    for (const GeoHit &hit : m_geoHits)
-        chosen << (hasPosition() && *m_lat == hit.latitude && *m_lon == hit.longitude);
-    return chosen;
 }
 
 void SiteEditorPageState::chooseGeoHit(int index) {

@@ -8,6 +8,7 @@
 #include "api/records/session.h"
 #include "api/records/siterecords.h"
 #include "media/mediapick.h"
+#include "root/keyedlistmodel.h"
 #include "root/screenstate.h"
 #include "widgets/editing/hydrationedittracking.h"
 
@@ -55,8 +56,8 @@ class SiteEditorPageState : public ScreenState, public HydrationEditTracking {
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
     Q_PROPERTY(QString country READ country WRITE setCountry NOTIFY changed)
     // The countries matching the typed country, at most 8: codes and names side by side.
-    Q_PROPERTY(QStringList countryHitCodes READ countryHitCodes NOTIFY changed)
-    Q_PROPERTY(QStringList countryHitNames READ countryHitNames NOTIFY changed)
+    // Rows: code, name.
+    Q_PROPERTY(KeyedListModel *countryHitRows READ countryHitRows CONSTANT)
     Q_PROPERTY(QString region READ region WRITE setRegion NOTIFY changed)
     // The country the review search names: the typed one, else the chosen code's name.
     Q_PROPERTY(QString reviewCountry READ reviewCountry NOTIFY changed)
@@ -70,9 +71,8 @@ class SiteEditorPageState : public ScreenState, public HydrationEditTracking {
     Q_PROPERTY(bool gpsAvailable READ gpsAvailable NOTIFY changed)
     Q_PROPERTY(bool gpsBusy READ gpsBusy NOTIFY changed)
     Q_PROPERTY(bool geocoding READ geocoding NOTIFY changed)
-    Q_PROPERTY(QStringList geoHitLabels READ geoHitLabels NOTIFY changed)
-    Q_PROPERTY(QStringList geoHitLines READ geoHitLines NOTIFY changed)
-    Q_PROPERTY(QVariantList geoHitChosen READ geoHitChosen NOTIFY changed)
+    // Rows: key, label, line, chosen.
+    Q_PROPERTY(KeyedListModel *geoHitRows READ geoHitRows CONSTANT)
     Q_PROPERTY(double latitude READ latitude NOTIFY changed)
     Q_PROPERTY(double longitude READ longitude NOTIFY changed)
     Q_PROPERTY(QString coordsLine READ coordsLine NOTIFY changed)
@@ -99,10 +99,8 @@ class SiteEditorPageState : public ScreenState, public HydrationEditTracking {
     // text, its hits (id, name, second line, icon) and what was copied.
     Q_PROPERTY(QString copyHeading READ copyHeading CONSTANT)
     Q_PROPERTY(QString copyQuery READ copyQuery WRITE setCopyQuery NOTIFY changed)
-    Q_PROPERTY(QStringList copyHitIds READ copyHitIds NOTIFY changed)
-    Q_PROPERTY(QStringList copyHitNames READ copyHitNames NOTIFY changed)
-    Q_PROPERTY(QStringList copyHitLines READ copyHitLines NOTIFY changed)
-    Q_PROPERTY(QStringList copyHitIcons READ copyHitIcons NOTIFY changed)
+    // Rows: siteId, name, line, iconName.
+    Q_PROPERTY(KeyedListModel *copyHitRows READ copyHitRows CONSTANT)
     Q_PROPERTY(QString copiedLabel READ copiedLabel NOTIFY changed)
     // The copied site's catalogue conditions, joined: depth, visibility, current.
     Q_PROPERTY(QString copiedChips READ copiedChips NOTIFY changed)
@@ -136,8 +134,7 @@ public:
     QString country() const { return m_country; }
     QString region() const { return m_region; }
     QString reviewCountry() const;
-    QStringList countryHitCodes() const { return m_countryHitCodes; }
-    QStringList countryHitNames() const { return m_countryHitNames; }
+    KeyedListModel *countryHitRows() const { return m_countryHitRows; }
     QString waterType() const { return m_water; }
     QString altitudeClass() const { return m_altitude.value_or(QString()); }
     QString latText() const { return m_latText; }
@@ -151,9 +148,7 @@ public:
     bool gpsAvailable() const { return m_gpsAvailable; }
     bool gpsBusy() const { return m_gpsBusy; }
     bool geocoding() const { return m_geocoding; }
-    QStringList geoHitLabels() const;
-    QStringList geoHitLines() const;
-    QVariantList geoHitChosen() const;
+    KeyedListModel *geoHitRows() const { return m_geoHitRows; }
     QString message() const { return m_message; }
     bool saving() const { return m_saving; }
     bool loading() const { return m_loading; }
@@ -173,10 +168,7 @@ public:
     static QString copyHeading();
     QString copyQuery() const { return m_copyQuery; }
     void setCopyQuery(const QString &text);
-    QStringList copyHitIds() const;
-    QStringList copyHitNames() const;
-    QStringList copyHitLines() const;
-    QStringList copyHitIcons() const;
+    KeyedListModel *copyHitRows() const { return m_copyHitRows; }
     QString copiedLabel() const { return m_copiedLabel; }
     QString copiedChips() const;
     bool steps() const { return m_stepHost != nullptr; }
@@ -248,6 +240,8 @@ protected:
     void retranslate() override { Q_EMIT changed(); }
 
 private:
+    // The hit lists follow every change, keyed, so that a keystroke keeps the rows it keeps.
+    void refreshHitRows();
     // A whole pair typed into one field: both fields are rewritten once the typing pauses
     // or the field is left, not after each key.
     void rewriteTypedPair();
@@ -314,6 +308,9 @@ private:
     QString m_copyQuery;
     quint64 m_copyGeneration = 0;
     QList<NamedEntity> m_copyHits;
+    KeyedListModel *m_countryHitRows = new KeyedListModel("code", {"code", "name"}, this);
+    KeyedListModel *m_geoHitRows = new KeyedListModel("key", {"key", "label", "line", "chosen"}, this);
+    KeyedListModel *m_copyHitRows = new KeyedListModel("siteId", {"siteId", "name", "line", "iconName"}, this);
     QString m_copiedLabel;
     std::optional<SiteCatalog> m_copiedCatalog;
     QTimer m_schoolsPause;

@@ -63,13 +63,16 @@ ColumnLayout {
             visible: !panel.section.kitEmpty
             spacing: AppTheme.spaceXs
             Repeater {
-                model: panel.section.kitChips
+                model: panel.section.kitChipRows
                 delegate: DiveConditionsChip {
-                    required property var modelData
-                    objectName: "dive-kit-" + modelData.id
-                    text: modelData.name
-                    checked: modelData.selected
-                    onClicked: panel.section.toggleKitItem(modelData.id, !modelData.selected)
+                    id: kitChip
+                    required property string itemId
+                    required property string name
+                    required property bool selected
+                    objectName: "dive-kit-" + kitChip.itemId
+                    text: kitChip.name
+                    checked: kitChip.selected
+                    onClicked: panel.section.toggleKitItem(kitChip.itemId, !kitChip.selected)
                 }
             }
         }
@@ -142,13 +145,16 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: AppTheme.spaceXs
         Repeater {
-            model: panel.section.gearChips
+            model: panel.section.gearChipRows
             delegate: DiveConditionsChip {
-                required property var modelData
-                objectName: "dive-gear-" + modelData.key
-                text: modelData.label
-                checked: modelData.selected
-                onClicked: panel.section.toggleGearFlag(modelData.key)
+                id: gearChip
+                required property string key
+                required property string label
+                required property bool selected
+                objectName: "dive-gear-" + gearChip.key
+                text: gearChip.label
+                checked: gearChip.selected
+                onClicked: panel.section.toggleGearFlag(gearChip.key)
             }
         }
     }

@@ -33,7 +33,19 @@ QSet<QString> kitFlagsOfItem(const EquipmentItem &item) {
 DiveKitSection::DiveKitSection(DiveEditorServices services, DiveTanksSection *tanks, QObject *parent)
     : DiveEditorSection(parent)
     , m_services(std::move(services))
-    , m_tanks(tanks) {}
+    , m_tanks(tanks) {
+    connect(this, &DiveKitSection::changed, this, &DiveKitSection::refreshChipRows);
+    refreshChipRows();
+}
+
+void DiveKitSection::refreshChipRows() {
+    QList<QVariantMap> gear;
+    for (const QVariant &chip : gearChips()) gear << chip.toMap();
+    m_gearChipRows->setRows(std::move(gear));
+    QList<QVariantMap> kit;
+    for (const QVariant &chip : kitChips()) kit << chip.toMap();
+    m_kitChipRows->setRows(std::move(kit));
+}
 
 const QStringList &DiveKitSection::suitThicknesses() {
     static const QStringList choices{
@@ -569,7 +581,7 @@ QVariantList DiveKitSection::kitChips() const {
     for (const auto &item : m_kitItems) {
         const bool selected = m_kitItemIds.contains(item.id);
         if (item.retiredAt && !selected) continue;
-        out << QVariantMap{{QStringLiteral("id"), item.id},
+        out << QVariantMap{{QStringLiteral("itemId"), item.id},
                            {QStringLiteral("name"), item.name},
                            {QStringLiteral("selected"), selected}};
     }

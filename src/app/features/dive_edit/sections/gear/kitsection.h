@@ -3,6 +3,7 @@
 #include "api/records/equipment.h"
 #include "features/dive_edit/editor/editorsection.h"
 #include "features/dive_edit/sections/conditions/conditionskept.h"
+#include "root/keyedlistmodel.h"
 
 #include <QList>
 #include <QSet>
@@ -23,7 +24,8 @@ class DiveKitSection : public DiveEditorSection, public SectionContext {
     QML_UNCREATABLE("made by the dive editor")
     Q_PROPERTY(QString wetsuit READ wetsuitText WRITE chooseWetsuit NOTIFY changed)
     Q_PROPERTY(QStringList wetsuitChoices READ wetsuitChoices CONSTANT)
-    Q_PROPERTY(QVariantList gearChips READ gearChips NOTIFY changed)
+    // Rows: key, label, selected; kept by key so that typing in a field keeps the chips.
+    Q_PROPERTY(KeyedListModel *gearChipRows READ gearChipRows CONSTANT)
     Q_PROPERTY(QString checklistTitle READ checklistTitle NOTIFY changed)
     Q_PROPERTY(QString otherGearText READ otherGearText WRITE setOtherGearText NOTIFY changed)
     Q_PROPERTY(QString suitText READ suitText WRITE setSuitText NOTIFY changed)
@@ -34,7 +36,8 @@ class DiveKitSection : public DiveEditorSection, public SectionContext {
     Q_PROPERTY(bool kitEmpty READ kitEmpty NOTIFY changed)
     Q_PROPERTY(bool kitButtonsEnabled READ kitButtonsEnabled NOTIFY changed)
     Q_PROPERTY(bool canOpenEquipment READ canOpenEquipment CONSTANT)
-    Q_PROPERTY(QVariantList kitChips READ kitChips NOTIFY changed)
+    // Rows: itemId, name, selected.
+    Q_PROPERTY(KeyedListModel *kitChipRows READ kitChipRows CONSTANT)
     Q_PROPERTY(QVariantList kitSetChoices READ kitSetChoices NOTIFY changed)
     Q_PROPERTY(QString matchingKitSetId READ matchingKitSetIdText NOTIFY changed)
     Q_PROPERTY(QString kitSourceLine READ kitSourceLine NOTIFY changed)
@@ -123,8 +126,11 @@ public:
     QString suitFromKitLine() const;
     QString computerFromKitLine() const;
     bool professional() const { return context().logLevel == QLatin1String("professional"); }
+    KeyedListModel *gearChipRows() const { return m_gearChipRows; }
+    KeyedListModel *kitChipRows() const { return m_kitChipRows; }
 
 private:
+    void refreshChipRows();
     const EquipmentItem *kitItem(const QString &id) const;
     std::optional<EquipmentItem> kitSuit() const;
     std::optional<EquipmentItem> kitComputer() const;
@@ -160,4 +166,6 @@ private:
     QString gearSignature() const;
     QString computerSignature() const;
     bool m_stored = false;
+    KeyedListModel *m_gearChipRows = new KeyedListModel("key", {"key", "label", "selected"}, this);
+    KeyedListModel *m_kitChipRows = new KeyedListModel("itemId", {"itemId", "name", "selected"}, this);
 };
