@@ -146,7 +146,11 @@ private Q_SLOTS:
         OnboardingFixture f;
         f.fake.routeSequence("POST", QStringLiteral("/me/terms"),
                              {testing::FakeReply::json(409, "{}"), testing::FakeReply::json(200, onboardingUser)});
-        f.fake.route("GET", QStringLiteral("/me"), testing::FakeReply::json(200, onboardingUser));
+        // The new version's answer is held, so a press while it is asked for would show.
+        auto versionGate = std::make_shared<testing::ReplyGate>();
+        testing::FakeReply version = testing::FakeReply::json(200, onboardingUser);
+        version.gate = versionGate;
+        f.fake.route("GET", QStringLiteral("/me"), version);
         auto shown = showTermsPage(f.api.get(), f.session);
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("terms-page")));
         QVERIFY(!f.harness.find(QStringLiteral("terms-accept"))->isEnabled());
@@ -163,6 +167,8 @@ private Q_SLOTS:
         QTRY_COMPARE(f.harness.text(QStringLiteral("terms-error")), t("errTermsUpdated"));
         QTRY_COMPARE(f.fake.count("GET", QStringLiteral("/me")), 1);
         QVERIFY(f.harness.find(QStringLiteral("terms-accept-terms"))->property("checked").toBool());
+        QVERIFY(!f.harness.find(QStringLiteral("terms-accept"))->isEnabled());
+        versionGate->open();
         QTRY_VERIFY(f.harness.find(QStringLiteral("terms-accept"))->isEnabled());
         QVERIFY(f.harness.click(QStringLiteral("terms-accept")));
         const std::optional<Session> accepted = testing::await(std::move(shown));

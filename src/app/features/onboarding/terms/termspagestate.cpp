@@ -66,13 +66,19 @@ QCoro::Task<> TermsPageState::acceptFlow() {
         co_return;
     }
     // The terms changed on the service meanwhile: the next press accepts the new version.
+    // A press while the new version is still asked for would accept the old one again.
     if (outdated) {
+        m_readingVersion = true;
+        Q_EMIT choicesChanged();
         std::optional<qint64> current;
         try {
             current = co_await m_api->currentTermsVersion(token);
         } catch (...) {
         }
-        if (self && current) m_version = *current;
+        if (!self) co_return;
+        if (current) m_version = *current;
+        m_readingVersion = false;
+        Q_EMIT choicesChanged();
     }
 }
 

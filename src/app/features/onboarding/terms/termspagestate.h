@@ -32,7 +32,7 @@ public:
     bool privacyRead() const { return m_privacyRead; }
     void setTermsAgreed(bool agreed);
     void setPrivacyRead(bool read);
-    bool canAccept() const { return m_termsAgreed && m_privacyRead && !busy(); }
+    bool canAccept() const { return m_termsAgreed && m_privacyRead && !busy() && !m_readingVersion; }
     qint64 version() const { return m_version; }
     const std::optional<Session> &accepted() const { return m_accepted; }
 
@@ -53,6 +53,7 @@ private:
     qint64 m_version = 1;
     bool m_termsAgreed = false;
     bool m_privacyRead = false;
+    bool m_readingVersion = false;
     std::optional<Session> m_accepted;
 };
 
