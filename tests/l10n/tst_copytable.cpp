@@ -50,7 +50,7 @@ const QSet<QString> &notCopyKeys() {
         "renderScale",
         // Property and field names of the shared controls' views.
         "heightFactor", "maxHeightFactor", "bodyKey", "keyPrefix", "peerUserId", "ownerName", "nameOnly",
-        "choosableIndex", "entryId", "rowId", "rowIndex",
+        "choosableIndex", "entryId", "rowId", "rowIndex", "iconName",
         // Row fields of the buddies screens' lists and a confirmation's kind.
         "itemId", "peerId", "chipState", "chipText", "linkTip", "canLink", "canRevoke", "canUnlink",
         "withdrawLoose",
