@@ -7,6 +7,7 @@
 #include "l10n/uicopy.h"
 #include "testregistry.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -277,12 +278,14 @@ private Q_SLOTS:
         const EquipmentKitSet set =
             EquipmentKitSet::fromJson(Json::parse(R"({"id":"s","name":"Cold","equipment_ids":["x","r"]})"));
         EquipmentSetEditorState editor(f.services(), set, items);
+        QAbstractItemModelTester tester(editor.itemRows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(editor.rows().size(), 4);
         editor.toggle(QStringLiteral("b"), true);
         editor.toggle(QStringLiteral("a"), true);
         editor.toggle(QStringLiteral("r"), false);
         // Unticked, the retired item is no longer offered.
         QCOMPARE(editor.rows().size(), 3);
+        QCOMPARE(editor.itemRows()->count(), 3);
         const auto draft = editor.buildDraft();
         QVERIFY(draft);
         QCOMPARE(draft->equipmentIds, QStringList({"x", "b", "a"}));

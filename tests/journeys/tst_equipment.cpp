@@ -12,6 +12,8 @@
 #include <QBuffer>
 #include <QDate>
 #include <QImage>
+#include <QPointer>
+#include <QQuickItem>
 #include <QTest>
 
 using journeys::Journey;
@@ -121,8 +123,14 @@ private Q_SLOTS:
         // A kit set with the cylinder, then deleted after the question.
         QVERIFY2(j.press(QStringLiteral("equipment-set-add")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("equipment-set-name")), j.why());
+        const QPointer<QQuickItem> itemBox = j.find(QStringLiteral("equipment-set-item-") + stored.id);
+        QVERIFY(itemBox);
         QVERIFY2(j.type(QStringLiteral("equipment-set-name"), QStringLiteral("Cold water")), j.why());
         QVERIFY2(j.press(QStringLiteral("equipment-set-item-") + stored.id), j.why());
+        // Typing the name and ticking a box leave the boxes as they were.
+        QVERIFY2(itemBox && j.find(QStringLiteral("equipment-set-item-") + stored.id) == itemBox.data(),
+                 "the item boxes were made again");
+        QVERIFY(itemBox->property("checked").toBool());
         QVERIFY2(j.press(QStringLiteral("equipment-set-default")), j.why());
         j.shoot(QStringLiteral("equipment-set-editor"));
         QVERIFY2(j.press(QStringLiteral("equipment-set-save")), j.why());

@@ -69,20 +69,23 @@ Rectangle {
             }
             PelarText {
                 objectName: "equipment-set-empty"
-                visible: sheet.state.rows.length === 0
+                visible: sheet.state.itemRows.count === 0
                 role: "caption"
                 text: Copy.t("kitSetEmptyItems")
             }
             Repeater {
-                model: sheet.state.rows
+                model: sheet.state.itemRows
                 delegate: PelarCheckBox {
-                    required property var modelData
-                    objectName: "equipment-set-item-" + modelData.id
+                    required property string itemId
+                    required property string name
+                    required property string summary
+                    required property bool ticked
+                    objectName: "equipment-set-item-" + itemId
                     Layout.fillWidth: true
-                    text: modelData.summary !== "" ? modelData.name + " · " + modelData.summary : modelData.name
-                    checked: modelData.ticked
-                    Accessible.name: modelData.name
-                    onToggled: () => sheet.state.toggle(modelData.id, checked)
+                    text: summary !== "" ? name + " · " + summary : name
+                    checked: ticked
+                    Accessible.name: name
+                    onToggled: () => sheet.state.toggle(itemId, checked)
                 }
             }
             PelarButton {

@@ -15,18 +15,21 @@ EquipmentSetEditorState::EquipmentSetEditorState(EquipmentServices services,
     , m_services(std::move(services))
     , m_existing(std::move(existing))
     , m_items(std::move(items)) {
-    if (!m_existing) return;
-    m_name = m_existing->name;
-    m_isDefault = m_existing->isDefault;
-    m_selection = m_existing->equipmentIds;
+    if (m_existing) {
+        m_name = m_existing->name;
+        m_isDefault = m_existing->isDefault;
+        m_selection = m_existing->equipmentIds;
+    }
+    m_itemRows->setRows(rows());
+    connect(this, &EquipmentSetEditorState::changed, this, [this] { m_itemRows->setRows(rows()); });
 }
 
-QVariantList EquipmentSetEditorState::rows() const {
-    QVariantList out;
+QList<QVariantMap> EquipmentSetEditorState::rows() const {
+    QList<QVariantMap> out;
     for (const EquipmentItem &item : m_items) {
         const bool ticked = m_selection.contains(item.id);
         if (item.retiredAt && !ticked) continue;
-        out << QVariantMap{{QStringLiteral("id"), item.id},
+        out << QVariantMap{{QStringLiteral("itemId"), item.id},
                            {QStringLiteral("name"), item.name},
                            {QStringLiteral("summary"), equipmentSummary(item)},
                            {QStringLiteral("ticked"), ticked}};

@@ -3,12 +3,13 @@
 #include "api/records/equipment.h"
 #include "features/equipment/equipmentdraft.h"
 #include "features/equipment/equipmentservices.h"
+#include "root/keyedlistmodel.h"
 #include "root/screenstate.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <optional>
@@ -22,15 +23,17 @@ class EquipmentSetEditorState : public ScreenState {
     Q_PROPERTY(bool isNew READ isNew CONSTANT)
     Q_PROPERTY(QString name MEMBER m_name NOTIFY changed)
     Q_PROPERTY(bool isDefault MEMBER m_isDefault NOTIFY changed)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(KeyedListModel *itemRows READ itemRows CONSTANT)
 public:
     EquipmentSetEditorState(EquipmentServices services, std::optional<EquipmentKitSet> existing,
                             QList<EquipmentItem> items, QObject *parent = nullptr);
 
     bool isNew() const { return !m_existing; }
     // The offered items: those not retired, and a retired one only while it is ticked.
-    // Each row: id, name, summary, ticked.
-    QVariantList rows() const;
+    // Each row: itemId, name, summary, ticked. Kept as a model, so typing the name leaves the
+    // item boxes as they are.
+    QList<QVariantMap> rows() const;
+    KeyedListModel *itemRows() const { return m_itemRows; }
     QStringList selection() const { return m_selection; }
 
     Q_INVOKABLE void toggle(const QString &itemId, bool ticked);
@@ -54,6 +57,7 @@ private:
     bool m_isDefault = false;
     QStringList m_selection;
     std::shared_ptr<std::optional<EquipmentSetDraft>> m_result = std::make_shared<std::optional<EquipmentSetDraft>>();
+    KeyedListModel *m_itemRows = new KeyedListModel("itemId", {"itemId", "name", "summary", "ticked"}, this);
 };
 
 // Opens the kit-set editor as a sheet; completes with the draft when saved, none when dismissed.
