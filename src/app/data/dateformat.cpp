@@ -106,3 +106,22 @@ QString formatTime(const QDateTime &value) {
 QString formatDateTime(const QDateTime &value) {
     return formatDate(value) + QLatin1Char(' ') + formatTime(value);
 }
+
+std::optional<QDate> parseTypedDay(const QString &text) {
+    const QString s = text.trimmed();
+    if (s.isEmpty()) return std::nullopt;
+    // The whole text must be the day: the ISO reading would skip what follows it.
+    QDate d = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
+    if (d.isValid()) return d;
+    const QLocale locale;
+    for (const auto format : {QLocale::ShortFormat, QLocale::LongFormat}) {
+        d = locale.toDate(s, format);
+        // A two-digit year is this century's.
+        if (d.isValid()) return d.year() < 1970 ? d.addYears(100) : d;
+    }
+    for (const char *pattern : {"d-M-yyyy", "d.M.yyyy", "d/M/yyyy", "yyyy/M/d"}) {
+        d = QDate::fromString(s, QString::fromLatin1(pattern));
+        if (d.isValid()) return d;
+    }
+    return std::nullopt;
+}

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
+class QDate;
 class QDateTime;
 class QLocale;
 
@@ -23,3 +25,7 @@ QString formatDateIn(const QDateTime &value, const QString &language);
 QString formatTime(const QDateTime &value);      // 15:07, or 3:07 PM on a 12-hour system
 QString formatDateTime(const QDateTime &value);
 bool systemUses24HourClock();
+
+// A typed day: yyyy-MM-dd (the whole text), the locale's short or long form (a two-digit
+// year is this century's), or day-month-year with - . or /.
+std::optional<QDate> parseTypedDay(const QString &text);

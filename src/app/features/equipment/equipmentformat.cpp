@@ -110,22 +110,8 @@ std::optional<QDate> equipmentDay(const std::optional<Instant> &instant) {
 }
 
 std::optional<QDate> parseEquipmentDate(const QString &text) {
-    const QString s = text.trimmed();
-    if (s.isEmpty()) return std::nullopt;
-    QDate d = QDate::fromString(s, Qt::ISODate);
-    if (d.isValid()) return d;
-    const QLocale locale;
-    for (const auto format : {QLocale::ShortFormat, QLocale::LongFormat}) {
-        d = locale.toDate(s, format);
-        if (d.isValid()) {
-            // A two-digit year is this century's.
-            if (d.year() < 1970) d = d.addYears(100);
-            return d;
-        }
-    }
-    for (const char *pattern : {"d-M-yyyy", "d.M.yyyy", "d/M/yyyy", "yyyy/M/d"}) {
-        d = QDate::fromString(s, QString::fromLatin1(pattern));
-        if (d.isValid()) return d;
-    }
-    return std::nullopt;
+    // The ISO reading first, which also takes a day followed by a time.
+    const QDate iso = QDate::fromString(text.trimmed(), Qt::ISODate);
+    if (iso.isValid()) return iso;
+    return parseTypedDay(text);
 }

@@ -4,7 +4,7 @@
 #include "l10n/uicopy.h"
 #include "root/keyedlistmodel.h"
 #include "widgets/navigator/routeresult.h"
-#include "widgets/pickers/pickerdialogspec.h"
+#include "widgets/pickers/pickerdialogroute.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -128,29 +128,12 @@ QString DatePickerState::cellIso(int index) const {
     return row.value(QStringLiteral("selectable")).toBool() ? row.value(QStringLiteral("iso")).toString() : QString();
 }
 
-std::optional<QDate> DatePickerState::parseDay(const QString &text) {
-    const QString s = text.trimmed();
-    if (s.isEmpty()) return std::nullopt;
-    // The whole text must be the day: the ISO reading would skip what follows it.
-    QDate d = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
-    if (d.isValid()) return d;
-    const QLocale locale;
-    for (const auto format : {QLocale::ShortFormat, QLocale::LongFormat}) {
-        d = locale.toDate(s, format);
-        // A two-digit year is this century's.
-        if (d.isValid()) return d.year() < 1970 ? d.addYears(100) : d;
-    }
-    for (const char *pattern : {"d-M-yyyy", "d.M.yyyy", "d/M/yyyy", "yyyy/M/d"}) {
-        d = QDate::fromString(s, QString::fromLatin1(pattern));
-        if (d.isValid()) return d;
-    }
-    return std::nullopt;
-}
+std::optional<QDate> DatePickerState::parseDay(const QString &text) { return parseTypedDay(text); }
 
 QCoro::Task<std::optional<QDate>> showDatePicker(DatePickRequest request) {
     const QString routeKey = request.keyPrefix + QStringLiteral("-date-route");
     auto *state = new DatePickerState(std::move(request));
-    RouteSpec routeSpec = pickerDialogSpec(QStringLiteral("DatePickerDialog"), routeKey, state);
+    RouteSpec routeSpec = pickerDialogRoute(QStringLiteral("DatePickerDialog"), routeKey, state);
     const QDate day = QDate::fromString(plainRouteResult(co_await showRoute(std::move(routeSpec))).toString(), Qt::ISODate);
     if (!day.isValid()) co_return std::nullopt;
     co_return day;

@@ -2,7 +2,7 @@
 
 #include "l10n/uicopy.h"
 #include "widgets/navigator/routeresult.h"
-#include "widgets/pickers/pickerdialogspec.h"
+#include "widgets/pickers/pickerdialogroute.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ QString TimePickerState::chosenText() const {
 QCoro::Task<std::optional<QTime>> showTimePicker(TimePickRequest request) {
     const QString routeKey = request.keyPrefix + QStringLiteral("-time-route");
     auto *state = new TimePickerState(std::move(request));
-    RouteSpec routeSpec = pickerDialogSpec(QStringLiteral("TimePickerDialog"), routeKey, state);
+    RouteSpec routeSpec = pickerDialogRoute(QStringLiteral("TimePickerDialog"), routeKey, state);
     const QTime time =
         QTime::fromString(plainRouteResult(co_await showRoute(std::move(routeSpec))).toString(), QStringLiteral("HH:mm"));
     if (!time.isValid()) co_return std::nullopt;

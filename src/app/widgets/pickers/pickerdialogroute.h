@@ -6,7 +6,7 @@
 #include <QVariant>
 
 // A date or time picker as a dialog over the screen that asked; the route owns its state.
-inline RouteSpec pickerDialogSpec(const QString &typeName, const QString &routeKey, QObject *state) {
+inline RouteSpec pickerDialogRoute(const QString &typeName, const QString &routeKey, QObject *state) {
     RouteSpec routeSpec;
     routeSpec.typeName = typeName;
     routeSpec.look.kind = NavigatorRoute::Dialog;
