@@ -241,9 +241,9 @@ Json conditionsJson(double latitude, double longitude, QDate today) {
 }
 
 // The site's photos as its page lists them: the site's own, then those of the account's
-// dives here (at the site or at an own copy of it). Stored pictures only, when asked.
-QStringList sitePhotoUrls(Call &c, const Visible &v, int limit, bool storedPicturesOnly) {
-    const QStringList family = v.source == QLatin1String("own") ? QStringList{v.id} : siteFamily(c, v.id);
+// dives here (`family`: the site, and for a site not of the diver's own every own copy of
+// it). Stored pictures only, when asked.
+QStringList sitePhotoUrls(Call &c, const Visible &v, const QStringList &family, int limit, bool storedPicturesOnly) {
     QVariantList binds{c.userId, v.id, c.userId};
     const QString diveWhere = inList(family, binds);
     binds << limit;
@@ -306,7 +306,7 @@ Json detailJson(Call &c, const Visible &v) {
     if (const auto country = countryJson(v.countryCode)) out["country"] = *country;
     if (v.latitude && v.longitude) out["conditions"] = conditionsJson(*v.latitude, *v.longitude, QDate::currentDate());
     Json gallery = Json::array();
-    for (const QString &url : sitePhotoUrls(c, v, 60, false)) gallery.push_back({{"url", url.toStdString()}});
+    for (const QString &url : sitePhotoUrls(c, v, family, 60, false)) gallery.push_back({{"url", url.toStdString()}});
     if (!gallery.empty()) out["hero_url"] = gallery[0]["url"];
     out["gallery"] = gallery;
     // What linked buddies logged here and shared with the account.
@@ -716,15 +716,18 @@ Json horizonJson(Call &c) {
             const Json &catalog = v->doc.contains("catalog") ? v->doc["catalog"] : Json();
             if (catalog.is_object() && catalog.contains("max_depth_m") && catalog["max_depth_m"].is_number())
                 entry["max_depth_m"] = catalog["max_depth_m"];
-            if (const QStringList photos = sitePhotoUrls(c, *v, 1, true); !photos.isEmpty()) {
+            const QStringList family = siteFamily(c, v->id);
+            const QStringList photoFamily = v->source == QLatin1String("own") ? QStringList{v->id} : family;
+            if (const QStringList photos = sitePhotoUrls(c, *v, photoFamily, 1, true); !photos.isEmpty()) {
                 photo = photos.first();
                 entry["photo_url"] = photo->toStdString();
             }
             // Dived: the diver logged a dive at the site or at an own copy of it.
             QVariantList binds{c.userId};
-            const QString family = inList(siteFamily(c, v->id), binds);
-            dived = db.row(QStringLiteral("SELECT 1 FROM dives WHERE user_id = ? AND site_id IN %1 LIMIT 1").arg(family),
-                           binds)
+            const QString familyList = inList(family, binds);
+            dived = db.row(
+                          QStringLiteral("SELECT 1 FROM dives WHERE user_id = ? AND site_id IN %1 LIMIT 1").arg(familyList),
+                          binds)
                         .has_value();
             if (tripId) {
                 HorizonTripFacts &f = facts[*tripId];
