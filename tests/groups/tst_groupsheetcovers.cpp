@@ -139,6 +139,30 @@ private Q_SLOTS:
         QCOMPARE(draft.cover.photo->bytes, QByteArray("device-bytes"));
     }
 
+    // A library picture whose bytes do not come shows no picture, not the one it replaced,
+    // and is still the choice handed over.
+    void aLibraryPictureThatDoesNotComeShowsNotTheOldOne() {
+        ApiFixture f;
+        f.fake.route("GET", "/me/media", FakeReply::json(200, groupSheetLibrary));
+        f.fake.route("GET", "/media/{id}/content", FakeReply::json(500, "{}"));
+        GroupSheetPicks picks;
+        picks.sources = {QStringLiteral("device"), QStringLiteral("logbook")};
+        picks.libraryChoice = QStringLiteral("i1");
+        GroupCoverStart start;
+        start.screens = picks.screens();
+        GroupPostSheetState state(QStringLiteral("discussion"), std::nullopt, f.api.get(), QStringLiteral("tok"), start);
+        QmlHarness h;
+        QVERIFY(h.load(QStringLiteral("GroupPostSheet"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}));
+        QVERIFY(h.click(QStringLiteral("group-post-photo")));
+        QVERIFY(h.waitForShown(QStringLiteral("group-post-photo-preview-device")));
+        QVERIFY(h.waitFor([&] { return !state.cover()->picking(); }));
+        QVERIFY(h.click(QStringLiteral("group-post-photo")));
+        QVERIFY(h.waitFor([&] { return picks.offered == QStringList{QStringLiteral("i1")} && !state.cover()->picking(); }));
+        QVERIFY(!h.isShown(QStringLiteral("group-post-photo-preview-device")));
+        QVERIFY(state.cover()->preview().isEmpty());
+        QCOMPARE(state.cover()->chosen().libraryMediaId, QStringLiteral("i1"));
+    }
+
     // A library that cannot be listed shows why and keeps the picture there was.
     void aFailedListingKeepsTheCover() {
         ApiFixture f;

@@ -175,14 +175,14 @@ QCoro::Task<> GroupCoverChoice::chooseFlow() {
             if (item.bytes && !item.bytes->isEmpty()) {
                 m_source = item.id;
             } else {
+                // The picture replaced does not stand in for the new choice while it loads.
+                m_preview.clear();
+                m_source = item.id;
                 Q_EMIT changed();
                 const std::optional<QByteArray> bytes = co_await loadGroupMediaBytes(m_token, m_api, item.id);
                 if (!ticket) co_return;
                 // The choice stands even when its picture cannot be had.
-                if (bytes && generation == m_coverGeneration) {
-                    m_preview = *bytes;
-                    m_source = item.id;
-                }
+                if (bytes && generation == m_coverGeneration) m_preview = *bytes;
             }
         } else if (chosen.photo) {
             ++m_coverGeneration;
