@@ -70,7 +70,7 @@ FocusScope {
         FontMetrics { id: axisMetrics; font: AppTheme.bodySmall }
         Repeater {
             // The largest at the top of the tallest bar, 0 at the bars' foot, the half between.
-            model: chart.axisTexts.map((text, i) => ({
+            model: !chart.numbersShown ? [] : chart.axisTexts.map((text, i) => ({
                 text: text,
                 centre: i === 0 ? chart.barArea - chart.maxBarHeight
                       : i === chart.axisTexts.length - 1 ? chart.barArea
@@ -99,6 +99,23 @@ FocusScope {
         contentHeight: height
         flickableDirection: Flickable.HorizontalFlick
 
+        // The numbers over the bars, made only while they show.
+        Repeater {
+            model: chart.numbersShown ? chart.values.length : 0
+            PelarText {
+                id: number
+                required property int index
+                x: number.index * (layout.barWidth + layout.spacing)
+                width: layout.barWidth
+                y: chart.barArea - (layout.heights[number.index] ?? 0) - number.height - AppTheme.hairline
+                role: "captionStrong"
+                color: AppTheme.surfaces.textStrong
+                horizontalAlignment: Text.AlignHCenter
+                maximumLineCount: 1
+                clip: true
+                text: layout.valueTexts[number.index] ?? ""
+            }
+        }
         Row {
             id: bars
             width: layout.contentWidth
@@ -123,18 +140,6 @@ FocusScope {
                         color: column.empty ? AppTheme.surfaces.textMuted : chart.color
                         opacity: column.empty ? DashboardLook.emptyBarOpacity : 1
                         gradient: chart.graded && !column.empty ? rising : null
-                    }
-                    PelarText {
-                        id: number
-                        visible: chart.numbersShown
-                        width: column.width
-                        y: bar.y - number.height - AppTheme.hairline
-                        role: "captionStrong"
-                        color: AppTheme.surfaces.textStrong
-                        horizontalAlignment: Text.AlignHCenter
-                        maximumLineCount: 1
-                        clip: true
-                        text: layout.valueTexts[column.index] ?? ""
                     }
                     PelarText {
                         width: column.width

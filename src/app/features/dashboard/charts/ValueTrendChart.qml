@@ -64,7 +64,7 @@ FocusScope {
         FontMetrics { id: axisMetrics; font: AppTheme.bodySmall }
         Repeater {
             // Level with the three grid lines.
-            model: chart.axisTexts.map((text, i) => ({ text: text, level: i * chart.plotHeight / 2,
+            model: !chart.numbersShown ? [] : chart.axisTexts.map((text, i) => ({ text: text, level: i * chart.plotHeight / 2,
                                                   plot: chart.plotHeight }))
             PelarText {
                 id: axisLabel
