@@ -62,9 +62,13 @@ private Q_SLOTS:
         QVERIFY(bars);
         QCOMPARE(bars->values(), (QList<int>{2, 1}));
         QVERIFY(bars->barWidth() > 0);
-        QVERIFY(f.harness.isShown(QStringLiteral("stats-gas")));
+        // The rows below the window's edge follow the first frame.
+        QVERIFY(f.harness.waitForShown(QStringLiteral("stats-gas")));
         QVERIFY(f.harness.isShown(QStringLiteral("stats-sac-chart")));
         QVERIFY(!f.harness.isShown(QStringLiteral("stats-air-chart")));
+        QVERIFY(f.harness.isShown(QStringLiteral("stats-year-chart")));
+        QVERIFY(f.harness.isShown(QStringLiteral("stats-season-chart")));
+        QVERIFY(f.harness.isShown(QStringLiteral("stats-top-countries")));
         QCOMPARE(f.harness.text(QStringLiteral("stats-aggregate-0")), QStringLiteral("SAC"));
         StatsPageState *state = openedState(f);
         QVERIFY(state);

@@ -34,6 +34,7 @@ class DashboardLook : public QObject {
     Q_PROPERTY(double wideFrom MEMBER wideFrom CONSTANT)
     Q_PROPERTY(double statsBarMax MEMBER statsBarMax CONSTANT)
     Q_PROPERTY(double statsBarChart MEMBER statsBarChart CONSTANT)
+    Q_PROPERTY(double statsRowBuffer MEMBER statsRowBuffer CONSTANT)
     Q_PROPERTY(double dashBarMax MEMBER dashBarMax CONSTANT)
     Q_PROPERTY(double dashBarChart MEMBER dashBarChart CONSTANT)
     Q_PROPERTY(double trendChart MEMBER trendChart CONSTANT)
@@ -90,6 +91,8 @@ public:
     double wideFrom = 720;
     double statsBarMax = 72;
     double statsBarChart = 104;
+    // Beyond the view, far enough to hold every row of the statistics once made.
+    double statsRowBuffer = 100000;
     double dashBarMax = 64;
     double dashBarChart = 88;
     double trendChart = 120;

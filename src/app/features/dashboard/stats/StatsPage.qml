@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -124,18 +126,40 @@ FocusScope {
                     }
                 }
 
-                PelarFlickable {
+                PelarListView {
                     id: scroll
                     objectName: "stats-scroll"
                     anchors.fill: parent
                     visible: page.state.body === "sections"
-                    contentHeight: sections.implicitHeight + AppTheme.spaceL
-                    StatsSections {
-                        id: sections
+                    spacing: AppTheme.spaceL
+                    bottomMargin: AppTheme.spaceL
+                    // The first frame makes the rows it shows; the rest follow in the frames
+                    // after it, and all of them stay for the keyboard's Tab and the charts' toggles.
+                    cacheBuffer: DashboardLook.statsRowBuffer
+                    currentIndex: -1
+                    keyNavigationEnabled: false
+                    model: page.state.sectionRows
+                    delegate: StatsSections {
                         width: scroll.width
                         state: page.state
                         wide: page.wide
-                        viewport: scroll
+                    }
+
+                    // Tabbing keeps the focused card in view.
+                    function reveal(item: Item) {
+                        const top = item.mapToItem(scroll.contentItem, 0, 0).y
+                        if (top < scroll.contentY) scroll.contentY = top
+                        else if (top + item.height > scroll.contentY + scroll.height)
+                            scroll.contentY = Math.min(top + item.height - scroll.height,
+                                                       scroll.contentHeight + scroll.originY + scroll.bottomMargin - scroll.height)
+                    }
+                    Connections {
+                        target: scroll.Window.window
+                        function onActiveFocusItemChanged() {
+                            const item = scroll.Window.activeFocusItem
+                            for (let p = item; p; p = p.parent)
+                                if (p === scroll.contentItem) { scroll.reveal(item); return }
+                        }
                     }
                 }
             }

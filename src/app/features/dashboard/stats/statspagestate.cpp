@@ -152,16 +152,57 @@ int StatsPageState::yearIndex() const {
 void StatsPageState::setImperial(bool imperial) {
     if (imperial == m_imperial) return;
     m_imperial = imperial;
-    Q_EMIT viewChanged();
+    buildUnitViews();
+    Q_EMIT unitsChanged();
 }
 
 void StatsPageState::setFahrenheit(bool fahrenheit) {
     if (fahrenheit == m_fahrenheit) return;
     m_fahrenheit = fahrenheit;
+    buildUnitViews();
+    Q_EMIT unitsChanged();
+}
+
+void StatsPageState::retranslate() {
+    buildViews();
+    Q_EMIT unitsChanged();
     Q_EMIT viewChanged();
 }
 
-QVariantList StatsPageState::summary() const {
+void StatsPageState::buildUnitViews() {
+    m_views.records = makeRecords();
+    m_views.aggregates = makeAggregates();
+    m_views.depthChart = makeDepthChart();
+}
+
+void StatsPageState::buildViews() {
+    buildUnitViews();
+    Views &v = m_views;
+    v.summary = makeSummary();
+    v.yearChart = makeYearChart();
+    v.seasonChart = makeSeasonChart();
+    v.sacTrend = trend(true);
+    v.airTrend = trend(false);
+    v.gasSlices = makeGasSlices();
+    v.gasCounts = makeGasCounts();
+    v.gasColors = makeGasColors();
+    v.topSites = makeTopSites();
+    v.topCountries = makeTopCountries();
+    const auto filled = [](const QVariantMap &chart) {
+        return !chart.value(QStringLiteral("values")).toList().isEmpty();
+    };
+    v.rows.clear();
+    if (m_stats.summary.diveCount == 0) return;
+    v.rows << QStringLiteral("summary");
+    if (!v.records.isEmpty()) v.rows << QStringLiteral("records");
+    if (!v.aggregates.isEmpty() || filled(v.depthChart)) v.rows << QStringLiteral("totals");
+    if (filled(v.sacTrend) || filled(v.airTrend)) v.rows << QStringLiteral("trends");
+    if (filled(v.yearChart) || filled(v.seasonChart)) v.rows << QStringLiteral("years");
+    if (gasRowShown()) v.rows << QStringLiteral("gas");
+    if (!v.topCountries.isEmpty()) v.rows << QStringLiteral("countries");
+}
+
+QVariantList StatsPageState::makeSummary() const {
     const StatsSummaryView &s = m_stats.summary;
     const auto tile = figureTile;
     return {tile("stats-summary-dives", count(s.diveCount), l10n::copyKey("dives"), "diver", "teal"),
@@ -179,7 +220,7 @@ const std::optional<StatsRecordView> *StatsPageState::recordOf(const QString &ke
     return nullptr;
 }
 
-QVariantList StatsPageState::records() const {
+QVariantList StatsPageState::makeRecords() const {
     QVariantList out;
     const auto card = [&](const char *key, const char *title, const char *accent,
                           const std::optional<StatsRecordView> &record, const QString &value) {
@@ -206,7 +247,7 @@ QVariantList StatsPageState::records() const {
     return out;
 }
 
-QVariantList StatsPageState::aggregates() const {
+QVariantList StatsPageState::makeAggregates() const {
     QVariantList out;
     const auto row = [&](const QString &label, const std::optional<StatsAggregateView> &a,
                          const std::function<QString(double)> &shown) {
@@ -225,7 +266,7 @@ QVariantList StatsPageState::aggregates() const {
     return out;
 }
 
-QVariantMap StatsPageState::depthChart() const {
+QVariantMap StatsPageState::makeDepthChart() const {
     QList<int> values;
     QStringList labels;
     bool any = false;
@@ -237,7 +278,7 @@ QVariantMap StatsPageState::depthChart() const {
     return any ? chart(values, labels) : chart({}, {});
 }
 
-QVariantMap StatsPageState::yearChart() const {
+QVariantMap StatsPageState::makeYearChart() const {
     QList<int> values;
     QStringList labels;
     for (const StatsYearView &y : m_stats.years) {
@@ -247,7 +288,7 @@ QVariantMap StatsPageState::yearChart() const {
     return chart(values, labels);
 }
 
-QVariantMap StatsPageState::seasonChart() const {
+QVariantMap StatsPageState::makeSeasonChart() const {
     QList<int> values;
     QStringList labels;
     bool any = false;
@@ -325,7 +366,7 @@ QVariantMap StatsPageState::trend(bool sac) const {
     return {{QStringLiteral("values"), values}, {QStringLiteral("labels"), trendLabels(samples)}};
 }
 
-QVariantList StatsPageState::gasSlices() const {
+QVariantList StatsPageState::makeGasSlices() const {
     const StatsGasView &g = m_stats.gas;
     QVariantList out;
     if (g.air + g.nitrox + g.trimix < 1) return out;
@@ -343,16 +384,16 @@ QVariantList StatsPageState::gasSlices() const {
     return out;
 }
 
-QList<int> StatsPageState::gasCounts() const {
+QList<int> StatsPageState::makeGasCounts() const {
     QList<int> out;
-    for (const QVariant &s : gasSlices())
+    for (const QVariant &s : m_views.gasSlices)
         out << s.toMap().value(QStringLiteral("count")).toInt();
     return out;
 }
 
-QList<QColor> StatsPageState::gasColors() const {
+QList<QColor> StatsPageState::makeGasColors() const {
     QList<QColor> out;
-    for (const QVariant &s : gasSlices())
+    for (const QVariant &s : m_views.gasSlices)
         out << QColor(s.toMap().value(QStringLiteral("color")).toString());
     return out;
 }
@@ -362,14 +403,14 @@ bool StatsPageState::gasRowShown() const {
     return g.air + g.nitrox + g.trimix > 0 || !m_stats.topSites.isEmpty();
 }
 
-QVariantList StatsPageState::topSites() const {
+QVariantList StatsPageState::makeTopSites() const {
     QList<std::pair<QString, qint64>> rows;
     for (const StatsSiteRankView &s : m_stats.topSites)
         rows.append({s.name, s.dives});
     return ranks(rows);
 }
 
-QVariantList StatsPageState::topCountries() const {
+QVariantList StatsPageState::makeTopCountries() const {
     QList<std::pair<QString, qint64>> rows;
     for (const StatsCountryRankView &c : m_stats.topCountries)
         rows.append({countryName(c), c.dives});
@@ -393,16 +434,18 @@ QCoro::Task<> StatsPageState::load(QString period) {
     QCoro::Task<LogbookStatsView> fetch = m_api->getStats(token, period);
     std::function<void(LogbookStatsView)> take = [this](LogbookStatsView stats) {
         m_stats = std::move(stats);
-        m_trends[0].reset();
-        m_trends[1].reset();
+        buildViews();
     };
     // Only the newest choice applies and ends the spinner; an older answer is dropped.
     const Ticket newest = beginAction();
     const quint64 before = generation();
-    (void)co_await ScreenState::load(std::move(fetch), std::move(take));
+    const bool applied = co_await ScreenState::load(std::move(fetch), std::move(take));
     if (!newest || generation() != before + 1) co_return;
     m_loading = false;
+    Q_EMIT unitsChanged();
     Q_EMIT viewChanged();
+    // Last, so the rows are made from the figures they show.
+    if (applied) Q_EMIT sectionRowsChanged();
 }
 
 void StatsPageState::choosePeriod(const QString &period) {

@@ -45,14 +45,18 @@ class StatsPageState : public ScreenState {
     Q_PROPERTY(int yearIndex READ yearIndex NOTIFY viewChanged)
     Q_PROPERTY(bool imperial READ imperial WRITE setImperial NOTIFY viewChanged)
     Q_PROPERTY(bool fahrenheit READ fahrenheit WRITE setFahrenheit NOTIFY viewChanged)
+    // The rows of sections the answer fills, top to bottom: "summary", "records", "totals",
+    // "trends", "years", "gas", "countries". Renewed with every answer, so the rows (and their
+    // charts' number toggles) are made anew after each load.
+    Q_PROPERTY(QStringList sectionRows READ sectionRows NOTIFY sectionRowsChanged)
     // key, value, labelKey, icon, accent
     Q_PROPERTY(QVariantList summary READ summary NOTIFY viewChanged)
     // key, titleKey, value, line, accent
-    Q_PROPERTY(QVariantList records READ records NOTIFY viewChanged)
+    Q_PROPERTY(QVariantList records READ records NOTIFY unitsChanged)
     // label, min, avg, max
-    Q_PROPERTY(QVariantList aggregates READ aggregates NOTIFY viewChanged)
+    Q_PROPERTY(QVariantList aggregates READ aggregates NOTIFY unitsChanged)
     // Each chart: values, labels (empty values: the section is absent).
-    Q_PROPERTY(QVariant depthChart READ depthChart NOTIFY viewChanged)
+    Q_PROPERTY(QVariant depthChart READ depthChart NOTIFY unitsChanged)
     Q_PROPERTY(QVariant yearChart READ yearChart NOTIFY viewChanged)
     Q_PROPERTY(QVariant seasonChart READ seasonChart NOTIFY viewChanged)
     Q_PROPERTY(QVariant sacTrend READ sacTrend NOTIFY viewChanged)
@@ -77,20 +81,21 @@ public:
     void setImperial(bool imperial);
     bool fahrenheit() const { return m_fahrenheit; }
     void setFahrenheit(bool fahrenheit);
-    QVariantList summary() const;
-    QVariantList records() const;
-    QVariantList aggregates() const;
-    QVariantMap depthChart() const;
-    QVariantMap yearChart() const;
-    QVariantMap seasonChart() const;
-    QVariantMap sacTrend() const { return cachedTrend(true); }
-    QVariantMap airTrend() const { return cachedTrend(false); }
-    QVariantList gasSlices() const;
-    QList<int> gasCounts() const;
-    QList<QColor> gasColors() const;
+    QStringList sectionRows() const { return m_views.rows; }
+    QVariantList summary() const { return m_views.summary; }
+    QVariantList records() const { return m_views.records; }
+    QVariantList aggregates() const { return m_views.aggregates; }
+    QVariantMap depthChart() const { return m_views.depthChart; }
+    QVariantMap yearChart() const { return m_views.yearChart; }
+    QVariantMap seasonChart() const { return m_views.seasonChart; }
+    QVariantMap sacTrend() const { return m_views.sacTrend; }
+    QVariantMap airTrend() const { return m_views.airTrend; }
+    QVariantList gasSlices() const { return m_views.gasSlices; }
+    QList<int> gasCounts() const { return m_views.gasCounts; }
+    QList<QColor> gasColors() const { return m_views.gasColors; }
     bool gasRowShown() const;
-    QVariantList topSites() const;
-    QVariantList topCountries() const;
+    QVariantList topSites() const { return m_views.topSites; }
+    QVariantList topCountries() const { return m_views.topCountries; }
     const LogbookStatsView &stats() const { return m_stats; }
     bool loading() const { return m_loading; }
 
@@ -104,25 +109,46 @@ public:
 Q_SIGNALS:
     void periodChanged();
     void viewChanged();
+    // The depth and temperature texts, after a change of units.
+    void unitsChanged();
+    void sectionRowsChanged();
 
 private:
-    void retranslate() override { Q_EMIT viewChanged(); }
+    void retranslate() override;
     [[nodiscard]] QCoro::Task<> openRecordFlow(QString key);
     QVariantMap trend(bool sac) const;
     const std::optional<StatsRecordView> *recordOf(const QString &key) const;
+    // What the sections show, worked out once for the answer held (the unit texts once for
+    // the units), never per binding that reads them.
+    void buildUnitViews();
+    void buildViews();
+    QVariantList makeSummary() const;
+    QVariantList makeRecords() const;
+    QVariantList makeAggregates() const;
+    QVariantMap makeDepthChart() const;
+    QVariantMap makeYearChart() const;
+    QVariantMap makeSeasonChart() const;
+    QVariantList makeGasSlices() const;
+    QList<int> makeGasCounts() const;
+    QList<QColor> makeGasColors() const;
+    QVariantList makeTopSites() const;
+    QVariantList makeTopCountries() const;
 
     HttpPelarvindeApi *m_api; // owned by the root state, which outlives every page
     Session m_session;
     FiguresHooks m_hooks;
     QString m_period = QStringLiteral("all");
     LogbookStatsView m_stats;
-    // The trends of the answer held, worked out once: several bindings read them.
-    mutable std::optional<QVariantMap> m_trends[2];
-    QVariantMap cachedTrend(bool sac) const {
-        std::optional<QVariantMap> &slot = m_trends[sac ? 0 : 1];
-        if (!slot) slot = trend(sac);
-        return *slot;
-    }
+    struct Views {
+        QStringList rows;
+        QVariantList summary, records, aggregates;
+        QVariantMap depthChart, yearChart, seasonChart, sacTrend, airTrend;
+        QVariantList gasSlices;
+        QList<int> gasCounts;
+        QList<QColor> gasColors;
+        QVariantList topSites, topCountries;
+    };
+    Views m_views;
     bool m_loading = true;
     bool m_imperial = false;
     bool m_fahrenheit = false;
