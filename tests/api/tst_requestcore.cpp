@@ -5,6 +5,7 @@
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
 #include "apifixture.h"
+#include "data/jsonparse.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"
 
@@ -286,6 +287,30 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, text);
         QCOMPARE(response(200, body, contentType).text(), text);
+    }
+
+    // The bytes read as JSON hold what the answer's text holds, whatever it came in.
+    void jsonBytesHoldTheText_data() {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray utf8 = QString::fromUtf8(R"({"name":"Tauchgänge"})").toUtf8();
+        const QByteArray latin1 = QString::fromUtf8(R"({"name":"Tauchgänge"})").toLatin1();
+        QTest::newRow("UTF-8") << QByteArray("application/json") << utf8;
+        QTest::newRow("named UTF-8") << QByteArray("application/json; charset=utf-8") << utf8;
+        QTest::newRow("named Latin-1") << QByteArray("application/json; charset=ISO-8859-1") << latin1;
+        QTest::newRow("broken UTF-8") << QByteArray("application/json") << latin1;
+        QTest::newRow("byte order mark") << QByteArray("application/json") << "\xEF\xBB\xBF" + utf8;
+        QTest::newRow("text without charset") << QByteArray("text/plain") << latin1;
+    }
+    void jsonBytesHoldTheText() {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        const HttpResponse answer = response(200, body, contentType);
+        Json fromBytes, fromText;
+        QVERIFY(parseJsonText(answer.jsonBytes(), fromBytes));
+        QVERIFY(parseJsonText(answer.text().toUtf8(), fromText));
+        QVERIFY(fromBytes == fromText);
+        QCOMPARE(QString::fromStdString(fromBytes.at("name").get<std::string>()), answer.text().mid(9, 10));
     }
 
     void baseAddress() {

@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
+#include <QUtf8StringView>
 #include <algorithm>
 #include <cstring>
 #include <qcoro/qcoronetworkreply.h>
@@ -110,25 +111,39 @@ std::optional<QByteArray> HttpResponse::header(QByteArrayView name) const {
     return std::nullopt;
 }
 
-QString HttpResponse::text() const {
-    const QByteArray contentType = header("content-type").value_or(QByteArray());
-    const QList<QByteArray> parts = contentType.split(';');
-    const QByteArray mime = parts.value(0).trimmed().toLower();
+namespace {
+
+// The first charset the content type names that is known; none when it names none.
+std::optional<QStringConverter::Encoding> namedEncoding(const QList<QByteArray> &parts) {
     for (qsizetype i = 1; i < parts.size(); ++i) {
         const QByteArray param = parts[i].trimmed();
         if (!param.toLower().startsWith("charset=")) continue;
         QByteArray name = param.mid(8).trimmed();
         if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
             name = name.mid(1, name.size() - 2);
-        if (const auto encoding = QStringConverter::encodingForName(name.constData())) {
-            QStringDecoder decode(*encoding);
-            return decode(body);
-        }
+        if (const auto encoding = QStringConverter::encodingForName(name.constData())) return encoding;
     }
-    return isJsonType(mime) ? QString::fromUtf8(body) : QString::fromLatin1(body);
+    return std::nullopt;
+}
+
+} // namespace
+
+QString HttpResponse::text() const {
+    const QList<QByteArray> parts = header("content-type").value_or(QByteArray()).split(';');
+    if (const auto encoding = namedEncoding(parts)) {
+        QStringDecoder decode(*encoding);
+        return decode(body);
+    }
+    return isJsonType(parts.value(0).trimmed().toLower()) ? QString::fromUtf8(body) : QString::fromLatin1(body);
 }
 
 QByteArray HttpResponse::jsonBytes() const {
+    // Well-formed UTF-8 reads back as it is: decoding a large answer and encoding it again
+    // cost its screen a few milliseconds.
+    const QList<QByteArray> parts = header("content-type").value_or(QByteArray()).split(';');
+    const auto named = namedEncoding(parts);
+    const bool utf8 = named ? *named == QStringConverter::Utf8 : isJsonType(parts.value(0).trimmed().toLower());
+    if (utf8 && QUtf8StringView(body).isValidUtf8()) return body;
     return text().toUtf8();
 }
 
