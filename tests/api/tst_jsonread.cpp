@@ -23,6 +23,8 @@ private Q_SLOTS:
         JsonFields f(j, "T");
         QVERIFY(!f.text("n"));
         QVERIFY(!f.text("missing"));
+        f.checkText("n");
+        f.checkText("missing");
         QCOMPARE(f.integerOr("n", 7), 7);
         QCOMPARE(f.flag("n", true), true);
         QVERIFY(f.textList("n").isEmpty());
@@ -36,6 +38,7 @@ private Q_SLOTS:
         QTest::newRow("integer rejects exponent") << "integer" << QByteArray("1e3");
         QTest::newRow("integer rejects text") << "integer" << QByteArray(R"("3")");
         QTest::newRow("text rejects number") << "text" << QByteArray("3");
+        QTest::newRow("text check rejects an object") << "checkText" << QByteArray("{}");
         QTest::newRow("flag rejects text") << "flag" << QByteArray(R"("true")");
         QTest::newRow("number rejects text") << "number" << QByteArray(R"("1.5")");
         QTest::newRow("list rejects text") << "list" << QByteArray(R"("a")");
@@ -53,6 +56,8 @@ private Q_SLOTS:
                 f.integer("k");
             else if (rule == "text")
                 f.text("k");
+            else if (rule == "checkText")
+                f.checkText("k");
             else if (rule == "flag")
                 f.optionalFlag("k");
             else if (rule == "number")

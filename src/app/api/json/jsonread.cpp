@@ -97,6 +97,10 @@ QString JsonFields::requiredText(const char *key) const {
     return json::text(*v);
 }
 
+void JsonFields::checkText(const char *key) const {
+    if (const Json *v = find(key); v && !v->is_string()) fail(key, "must be text");
+}
+
 std::optional<QString> JsonFields::text(const char *key) const {
     const Json *v = find(key);
     if (!v) return std::nullopt;

@@ -140,7 +140,8 @@ public:
     }
 
     // Keys read for their type and not kept.
-    void checkText(const char *key) const { (void)text(key); }
+    // The type alone: a record may carry thousands of ids it never keeps.
+    void checkText(const char *key) const;
     void checkInteger(const char *key) const { (void)integer(key); }
     void checkNumber(const char *key) const { (void)number(key); }
     void checkFlag(const char *key) const { (void)optionalFlag(key); }
