@@ -133,12 +133,26 @@ FocusScope {
                     visible: page.state.body === "sections"
                     spacing: AppTheme.spaceL
                     bottomMargin: AppTheme.spaceL
-                    // The first frame makes the rows it shows; the rest follow in the frames
-                    // after it, and all of them stay for the keyboard's Tab and the charts' toggles.
-                    cacheBuffer: DashboardLook.statsRowBuffer
+                    // The first frame of an answer makes the rows it shows; the rest follow in
+                    // the frames after it, and all of them stay for the keyboard's Tab and the
+                    // charts' toggles.
+                    cacheBuffer: scroll.shown ? DashboardLook.statsRowBuffer : 0
                     currentIndex: -1
                     keyNavigationEnabled: false
-                    model: page.state.sectionRows
+                    model: scroll.rows
+                    property var rows: page.state.sectionRows
+                    property bool shown: false
+                    Connections {
+                        target: page.state
+                        function onSectionRowsChanged() {
+                            scroll.shown = false
+                            scroll.rows = page.state.sectionRows
+                        }
+                    }
+                    Connections {
+                        target: scroll.shown ? null : scroll.Window.window
+                        function onFrameSwapped() { scroll.shown = true }
+                    }
                     delegate: StatsSections {
                         width: scroll.width
                         state: page.state
