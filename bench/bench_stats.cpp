@@ -3,7 +3,8 @@
 // same run (target: within 3 times the scan and under 150 ms). Then the statistics page
 // from the service's answer (held until the page waits for it) to its first complete
 // frame, against the page of an empty answer (target: within 2 times).
-// Usage: bench_stats [--dives N] [--page-only]
+// Usage: bench_stats [--dives N] [--page-only] [--narrow] (a 900 x 700 window, where more
+// of the page lies below its edge, instead of 1600 x 1000)
 #include "accounts.h"
 #include "api/httppelarvindeapi.h"
 #include "api/records/statsrecords.h"
@@ -69,10 +70,11 @@ double pageFrameMs(testing::QmlHarness &harness, testing::FakeService &fake, Htt
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     int count = 10'000;
-    bool pageOnly = false;
+    bool pageOnly = false, narrow = false;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--dives" && i + 1 < argc) count = QByteArray(argv[i + 1]).toInt();
         pageOnly = pageOnly || QByteArray(argv[i]) == "--page-only";
+        narrow = narrow || QByteArray(argv[i]) == "--narrow";
     }
 
     QTemporaryDir dir;
@@ -149,7 +151,8 @@ int main(int argc, char **argv) {
     session.accessToken = QStringLiteral("tok");
     AppNavigator navigator;
     AppNavigator::setCurrent(&navigator);
-    testing::QmlHarness harness(QSize(1600, 1000));
+    const QSize window = narrow ? QSize(900, 700) : QSize(1600, 1000);
+    testing::QmlHarness harness(window);
     harness.hostNavigator(&navigator);
     const QByteArray empty = R"({"years_available":[],"summary":{"dive_count":0}})";
     QList<double> full, bare, fullReady, bareReady;
@@ -165,8 +168,8 @@ int main(int argc, char **argv) {
     for (QList<double> *list : {&full, &bare, &fullReady, &bareReady})
         std::sort(list->begin(), list->end());
     const double f = full[full.size() / 2], b = bare[bare.size() / 2];
-    std::printf("statistics page, answer to first complete frame: %.1f ms, empty page %.1f ms, ratio %.2f (target <= 2)\n", f,
-                b, f / b);
+    std::printf("statistics page at %d x %d, answer to first complete frame: %.1f ms, empty page %.1f ms, ratio %.2f"
+                " (target <= 2)\n", window.width(), window.height(), f, b, f / b);
     std::printf("  of which: until the page's state holds the answer %.1f ms (empty %.1f ms), then to the frame's swap\n",
                 fullReady[fullReady.size() / 2], bareReady[bareReady.size() / 2]);
     // What of it is reading the answer's text into the page's record.
