@@ -162,6 +162,9 @@ private Q_SLOTS:
         QCOMPARE(j.text(QStringLiteral("stats-record-deepest-value")),
                  QString::number(deepest, 'f', 1) + QStringLiteral(" m"));
         QVERIFY2(j.waitShown(QStringLiteral("stats-gas")), j.why());
+        // The demo's dives span several years and months: both charts show.
+        QVERIFY2(j.waitShown(QStringLiteral("stats-year-chart")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("stats-season-chart")), j.why());
         j.wait(500);
         j.shoot(QStringLiteral("stats-demo"));
         // Tab from the period chips reaches a chart; Enter shows its numbers.
