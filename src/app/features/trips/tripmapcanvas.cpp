@@ -300,10 +300,7 @@ QStringList TripMapCanvas::tileUrls() const {
 void TripMapCanvas::paint(QPainter *painter) {
     const double w = width(), h = height();
     if (!(w > 0) || !std::isfinite(w)) return;
-    QPainterPath frame;
-    frame.addRoundedRect(boundingRect(), 16, 16);
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setClipPath(frame);
     painter->fillRect(boundingRect(), QColor::fromRgba(tripMapMissingTile));
     const int z = std::clamp(m_zoom, minZoom, maxZoom);
     const int n = 1 << z;
@@ -337,4 +334,10 @@ void TripMapCanvas::paint(QPainter *painter) {
         line(lit, halo, 7);
         line(lit, QColor::fromRgba(tripMapTeal), 3);
     }
+    // The rounded corners are cut out last: a rounded clip would mask every tile and line.
+    QPainterPath corners;
+    corners.addRect(boundingRect());
+    corners.addRoundedRect(boundingRect(), 16, 16);
+    painter->setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter->fillPath(corners, Qt::black);
 }
