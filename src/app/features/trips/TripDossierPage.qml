@@ -469,22 +469,17 @@ FocusScope {
                                             color: row.mediaId !== "" ? AppTheme.onMedia : AppTheme.surfaces.textMuted
                                         }
                                     }
-                                    // Only a dive's row has one, and a button costs more
-                                    // than the rest of the row.
-                                    Loader {
-                                        active: row.canDetach
-                                        visible: active
-                                        sourceComponent: PelarButton {
-                                            objectName: "trip-dossier-detach-" + row.detachId
-                                            variant: "text"
-                                            lineIcon: "close"
-                                            enabled: !page.state.busy
-                                            ink: row.mediaId !== "" ? AppTheme.onMedia : "transparent"
-                                            Accessible.name: Copy.t("tripDetach")
-                                            ToolTip.visible: hovered
-                                            ToolTip.text: Copy.t("tripDetach")
-                                            onClicked: page.state.detach(row.detachId)
-                                        }
+                                    PelarButton {
+                                        objectName: "trip-dossier-detach-" + row.detachId
+                                        visible: row.canDetach
+                                        variant: "text"
+                                        lineIcon: "close"
+                                        enabled: !page.state.busy
+                                        ink: row.mediaId !== "" ? AppTheme.onMedia : "transparent"
+                                        Accessible.name: Copy.t("tripDetach")
+                                        ToolTip.visible: hovered
+                                        ToolTip.text: Copy.t("tripDetach")
+                                        onClicked: page.state.detach(row.detachId)
                                     }
                                 }
                             }
