@@ -299,7 +299,7 @@ FocusScope {
                                 required property string mediaId
                                 required property string coverUrl
                                 required property bool selected
-                                readonly property bool pictured: cover.active || straight.status === Image.Ready
+                                readonly property bool pictured: cover.count > 0 || straight.status === Image.Ready
                                 objectName: "trip-journal-card-" + index
                                 width: TripLook.tileWidth
                                 height: TripLook.tileStripHeight
@@ -313,13 +313,14 @@ FocusScope {
                                 Accessible.onPressAction: page.state.selectDay(index)
 
                                 // Made only for a day with a cover: a journal of many days
-                                // mostly has none, and a thumbnail watches its list.
-                                Loader {
+                                // mostly has none, and a thumbnail watches its list. Not a
+                                // loader, which cannot make a component bound to the card.
+                                Repeater {
                                     id: cover
-                                    active: card.mediaId !== ""
-                                    anchors.fill: parent
-                                    sourceComponent: LibraryMediaThumb {
+                                    model: card.mediaId !== "" ? 1 : 0
+                                    delegate: LibraryMediaThumb {
                                         objectName: "trip-journal-card-cover-" + card.index
+                                        anchors.fill: card
                                         mediaId: card.mediaId
                                         contentType: "image/jpeg"
                                         variant: "card"
@@ -413,11 +414,11 @@ FocusScope {
                                 Keys.onEnterPressed: page.state.openMoment(momentId)
                                 Keys.onSpacePressed: page.state.openMoment(momentId)
 
-                                Loader {
-                                    active: row.mediaId !== ""
-                                    anchors.fill: parent
-                                    sourceComponent: LibraryMediaThumb {
+                                Repeater {
+                                    model: row.mediaId !== "" ? 1 : 0
+                                    delegate: LibraryMediaThumb {
                                         objectName: "trip-journal-moment-cover-" + row.momentId
+                                        anchors.fill: row
                                         mediaId: row.mediaId
                                         contentType: "image/jpeg"
                                         variant: "thumb"
