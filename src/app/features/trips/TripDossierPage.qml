@@ -326,6 +326,7 @@ FocusScope {
                                         variant: "card"
                                         thumbWidth: card.width
                                         thumbHeight: card.height
+                                        radius: TripLook.cardRadius
                                     }
                                 }
                                 Image {
@@ -336,10 +337,13 @@ FocusScope {
                                     fillMode: Image.PreserveAspectCrop
                                     asynchronous: true
                                 }
+                                // Over the photo, with the card's border, which the photo covers.
                                 Rectangle {
                                     anchors.fill: parent
                                     visible: card.pictured
                                     radius: TripLook.cardRadius
+                                    border.width: card.border.width
+                                    border.color: card.border.color
                                     gradient: Gradient {
                                         GradientStop { position: 0; color: card.selected ? TripLook.cardShadeSelected : TripLook.cardShade }
                                         GradientStop { position: 1; color: TripLook.cardShadeBottom }
@@ -424,12 +428,15 @@ FocusScope {
                                         variant: "thumb"
                                         thumbWidth: row.width
                                         thumbHeight: row.height
+                                        radius: TripLook.rowRadius
                                     }
                                 }
                                 Rectangle {
                                     anchors.fill: parent
                                     visible: row.mediaId !== ""
                                     radius: TripLook.rowRadius
+                                    border.width: row.border.width
+                                    border.color: row.border.color
                                     gradient: Gradient {
                                         orientation: Gradient.Horizontal
                                         GradientStop { position: 0; color: TripLook.rowShadeLeft }
