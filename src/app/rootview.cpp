@@ -1,7 +1,6 @@
 #include "rootview.h"
 
 #include "theme/backdropimages.h"
-#include "widgets/globe/compactpinimages.h"
 #include "widgets/globe/globeringimages.h"
 
 #include <QQmlApplicationEngine>
@@ -12,7 +11,6 @@ void prepareEngine(QQmlEngine &engine) {
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QLatin1String(BackdropImageProvider::providerId), new BackdropImageProvider);
     engine.addImageProvider(QLatin1String(GlobeRingImageProvider::providerId), new GlobeRingImageProvider);
-    engine.addImageProvider(QLatin1String(CompactPinImageProvider::providerId), new CompactPinImageProvider);
 }
 
 bool loadRootView(QQmlApplicationEngine &engine) {

@@ -6,6 +6,7 @@
 
 #include "api/catalogwrites.h"
 #include "api/httppelarvindeapi.h"
+#include "api/sitewrites.h"
 #include "l10n/uicopy.h"
 #include "taskwait.h"
 #include "testregistry.h"
@@ -44,7 +45,12 @@ private Q_SLOTS:
         QVERIFY2(!token.isEmpty() && !buddyToken.isEmpty(), j.why());
         const QString card = j.createBuddy(token, QStringLiteral("Lotte"));
         QVERIFY2(j.linkBuddy(token, card, buddyToken, buddy), j.why());
-        const QString first = j.createDive(token, 18, 45, {}, 4);
+        NewSite reef;
+        reef.name = QStringLiteral("Oosterschelde");
+        reef.latitude = 51.5;
+        reef.longitude = 3.6;
+        const QString site = testing::await(j.api().createSite(token, reef)).id;
+        const QString first = j.createDive(token, 18, 45, {}, 4, site);
         const QString second = j.createDive(token, 22, 50, {}, 3);
         const QString third = j.createDive(token, 12, 40, {}, 2);
         QVERIFY2(!first.isEmpty() && !second.isEmpty() && !third.isEmpty(), j.why());
@@ -97,6 +103,14 @@ private Q_SLOTS:
         QCOMPARE(j.text(QStringLiteral("trip-dossier-dives")),
                  l10n::t("slideshowTripDives", {{QStringLiteral("count"), QStringLiteral("1")}}));
         QVERIFY(j.isShown(QStringLiteral("trip-journal-empty-surface")));
+        // The dive's place on the trip map, a pin without a photo.
+        const auto drawnPins = [&] {
+            QQuickItem *pins = j.find(QStringLiteral("trip-map-pins"));
+            return pins && j.isShown(QStringLiteral("trip-map-pins")) ? pins->property("pinKeys").toStringList()
+                                                                       : QStringList();
+        };
+        QVERIFY2(j.waitFor([&] { return drawnPins() == QStringList{QStringLiteral("trip-map-pin-fallback:51.5,3.6")}; }),
+                 qPrintable(drawnPins().join(QStringLiteral(", "))));
 
         // Two more dives, ticked third first.
         QVERIFY2(j.press(QStringLiteral("trip-dossier-assign")), j.why());
@@ -212,6 +226,9 @@ private Q_SLOTS:
         const QList<DiveMediaItem> media =
             testing::await(j.api().listEntityMedia(token, surfaceId, QStringLiteral("trip_moment")));
         QCOMPARE(media.size(), 1);
+        // On the map the new moment shows its photo; the dive's pin stays as it was.
+        QVERIFY2(j.waitShown(QStringLiteral("trip-map-pin-photo:51.6237,3.9027")), j.why());
+        QCOMPARE(drawnPins(), QStringList{QStringLiteral("trip-map-pin-fallback:51.5,3.6")});
         j.shoot(QStringLiteral("trips-journal"));
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("trip-dossier-page")), j.why());

@@ -52,16 +52,14 @@ private Q_SLOTS:
         {
             // 23:30 and 00:30 in Amsterdam (summer time, UTC+2).
             TripZoneScope zone("Europe/Amsterdam");
-            const QList<QDate> days = tripJournalDays(moments);
-            QCOMPARE(days.size(), 2);
-            QCOMPARE(days[0], QDate(2024, 6, 10));
-            QCOMPARE(days[1], QDate(2024, 6, 11));
-            QCOMPARE(tripMomentsOn(moments, QDate(2024, 6, 11)).first().id, QStringLiteral("b"));
+            const QList<QDate> momentDays = tripMomentDays(moments);
+            QCOMPARE(momentDays, (QList<QDate>{QDate(2024, 6, 10), QDate(2024, 6, 11)}));
+            QCOMPARE(tripDistinctDays(momentDays), momentDays);
         }
         {
             // 17:30 and 18:30 in New York: one day.
             TripZoneScope zone("America/New_York");
-            QCOMPARE(tripJournalDays(moments).size(), 1);
+            QCOMPARE(tripDistinctDays(tripMomentDays(moments)), QList<QDate>{QDate(2024, 6, 10)});
         }
     }
 

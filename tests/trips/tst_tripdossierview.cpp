@@ -1,7 +1,8 @@
 // The trip dossier against a fake service, seen on the screen: dives assigned in the order
 // they were ticked, the journal link's three states, a newer load that wins over an older
 // one answering late, a far day reached by the arrow keys, a notice that reuses the open
-// dossier and opens the moment, and screens closed while their answers are held back.
+// dossier and opens the moment, screens closed while their answers are held back, and the
+// covers of a day and a moment with a photo.
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
 #include "fakeplatform.h"
@@ -98,6 +99,24 @@ private Q_SLOTS:
         m_outbox.reset();
         m_fake.reset();
         m_platform.reset();
+    }
+
+    // A photo the service holds covers its day's card and its moment's row.
+    void aDayAndAMomentWithAPhotoShowTheirCover() {
+        const nlohmann::json moment = {{"id", "d1"},
+                                       {"dive_id", "d1"},
+                                       {"kind", "dive"},
+                                       {"occurred_at", "2024-06-11T09:00:00Z"},
+                                       {"photo_count", 1},
+                                       {"cover_url", "https://example.org/media/m1/content"}};
+        const nlohmann::json answer = {{"items", nlohmann::json::array({moment})}};
+        m_fake->route("GET", "/trips/{t}/moments", FakeReply::json(200, QByteArray::fromStdString(answer.dump())));
+        open({});
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-moment-d1")));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-card-cover-0")));
+        QVERIFY(m_harness->isShown(QStringLiteral("trip-journal-moment-cover-d1")));
+        QCOMPARE(m_harness->find(QStringLiteral("trip-journal-moment-cover-d1"))->property("mediaId").toString(),
+                 QStringLiteral("m1"));
     }
 
     void divesAreAssignedInTheOrderTheyWereTicked() {

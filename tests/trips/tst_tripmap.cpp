@@ -1,11 +1,12 @@
 // The trip map on the screen: the suggested zoom and its limits, a zoom the diver chose that
 // survives new pins while a new focus still recentres, pins drawn only where the map shows,
-// and which pins show a photo and draw which picture.
+// and which pins show a photo and draw which picture. Pins without a photo are drawn together
+// by one item, which names each pin it draws and where.
 #include "features/trips/tripmapcanvas.h"
 #include "fakeplatform.h"
 #include "qmlharness.h"
 #include "testregistry.h"
-#include "widgets/globe/compactpinimages.h"
+#include "widgets/globe/compactpinbatch.h"
 
 #include <QQuickItem>
 #include <QTest>
@@ -44,7 +45,7 @@ private Q_SLOTS:
         QVERIFY(!m_harness->isShown(QStringLiteral("trip-map-empty")));
         QCOMPARE(canvas()->zoom(), 12);
         QVERIFY(!m_harness->isShown(QStringLiteral("trip-map-routes")));
-        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-map-pin-fallback:27.2,33.8")));
+        QVERIFY(waitForPin(QStringLiteral("trip-map-pin-fallback:27.2,33.8")));
         for (int i = 0; i < 4; ++i) QVERIFY(m_harness->click(QStringLiteral("trip-map-zoom-in")));
         QCOMPARE(canvas()->zoom(), 16);
         QVERIFY(!m_harness->find(QStringLiteral("trip-map-zoom-in"))->isEnabled());
@@ -85,14 +86,16 @@ private Q_SLOTS:
         setPins(pins);
         while (canvas()->zoom() < 12) canvas()->nudge(1);
         m_harness->settle();
-        QCOMPARE(canvas()->pinPoints()->count(), 2);
+        QCOMPARE(canvas()->pinPoints()->count(), 1);
         QVERIFY(m_harness->waitForShown(QStringLiteral("trip-map-pin-photo:27,34")));
-        QVERIFY(m_harness->isShown(QStringLiteral("trip-map-pin-fallback:27.001,34.001")));
+        QCOMPARE(drawnPins(), QStringList{QStringLiteral("trip-map-pin-fallback:27.001,34.001")});
         // Over at the other pins, they get their views and the first two go.
         m_preview->setProperty("focusLatitude", 28.0);
         m_harness->settle();
-        QCOMPARE(canvas()->pinPoints()->count(), 50);
-        QVERIFY(m_harness->isShown(QStringLiteral("trip-map-pin-fallback:28,34")));
+        QCOMPARE(canvas()->pinPoints()->count(), 0);
+        QCOMPARE(drawnPins().size(), 50);
+        QVERIFY(drawnPins().contains(QStringLiteral("trip-map-pin-fallback:28,34")));
+        QVERIFY(!drawnPins().contains(QStringLiteral("trip-map-pin-fallback:27.001,34.001")));
         QVERIFY(!m_harness->find(QStringLiteral("trip-map-pin-photo:27,34")));
     }
 
@@ -108,48 +111,53 @@ private Q_SLOTS:
         QFETCH(QString, cover);
         QFETCH(QString, key);
         setPins({tripMapPin(27.2, 33.8, false, cover)});
-        QVERIFY(m_harness->waitForShown(key));
-        QCOMPARE(canvas()->pinPoints()->count(), 1);
-        // The pin draws its own picture where it stands: halfway through its ring, cyan
-        // without a photo, light with one (the photo itself never comes here).
-        QQuickItem *pin = m_harness->find(key);
-        const double size = pin->property("size").toDouble();
-        const QPointF centre = pin->mapToScene(QPointF(pin->width() / 2, pin->height() / 2));
+        const bool photo = key.startsWith(QLatin1String("trip-map-pin-photo"));
+        QVERIFY(photo ? m_harness->waitForShown(key) : waitForPin(key));
+        // Either a view of its own or a pin of the batch, never both.
+        QCOMPARE(canvas()->pinPoints()->count(), photo ? 1 : 0);
+        QCOMPARE(drawnPins().size(), photo ? 0 : 1);
+        // The pin's picture where it stands: halfway through its ring, cyan without a photo,
+        // light with one (the photo itself never comes here).
+        QQuickItem *view = m_harness->find(key);
+        const QRectF box = photo ? view->mapRectToScene(QRectF(0, 0, view->width(), view->height()))
+                                 : batch()->mapRectToScene(batch()->pinBounds(key));
+        QCOMPARE(box.size(), QSizeF(44, 44));
+        const double size = 28;
+        const QPointF centre = box.center();
         const QImage shot = m_harness->grab();
         const double ratio = shot.devicePixelRatio();
         const QColor edge = shot.pixelColor(int(std::round(centre.x() * ratio)),
                                             int(std::round((centre.y() - size / 2 - 1.2) * ratio)));
-        const bool photo = key.startsWith(QLatin1String("trip-map-pin-photo"));
         QVERIFY2(photo ? edge.red() > 200 && edge.blue() > 200 : edge.red() < 120 && edge.blue() > 200,
                  qPrintable(edge.name(QColor::HexArgb)));
     }
 
     void thePinPicturesFollowTheirKind_data() {
-        QTest::addColumn<QString>("id");
+        QTest::addColumn<double>("size");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("photo");
+        QTest::addColumn<QString>("icon");
         QTest::addColumn<bool>("drawn");
-        QTest::newRow("dive") << "28/0/0/diver/#14b8a6" << true;
-        QTest::newRow("surface, selected, photo") << "32/1/1/sun/#e8c07a" << true;
-        QTest::newRow("unknown icon") << "28/0/0/boat/#14b8a6" << false;
-        QTest::newRow("bad flag") << "28/2/0/sun/#e8c07a" << false;
-        QTest::newRow("no size") << "x/0/0/sun/#e8c07a" << false;
-        QTest::newRow("too few parts") << "28/0/sun" << false;
-        QTest::newRow("with its side") << "28/0/0/diver/#14b8a6/88" << true;
-        QTest::newRow("no side") << "28/0/0/diver/#14b8a6/0" << false;
+        QTest::newRow("dive") << 28.0 << false << false << "diver" << true;
+        QTest::newRow("surface, selected, photo") << 32.0 << true << true << "sun" << true;
+        QTest::newRow("unknown icon") << 28.0 << false << false << "boat" << false;
+        QTest::newRow("no size") << 0.0 << false << false << "sun" << false;
     }
     void thePinPicturesFollowTheirKind() {
-        QFETCH(QString, id);
+        QFETCH(double, size);
+        QFETCH(bool, selected);
+        QFETCH(bool, photo);
+        QFETCH(QString, icon);
         QFETCH(bool, drawn);
-        const QImage image = CompactPinImageProvider::draw(id, QSize(88, 88));
+        const CompactPinLook look{size, selected, photo, icon, QColor(0x14, 0xb8, 0xa6)};
+        const QImage image = drawCompactPin(look, 88);
         QCOMPARE(!image.isNull(), drawn);
         if (!drawn) return;
-        // A view that asks for no size gets the side the address names, else the pin's box.
-        const QStringList parts = id.split(QLatin1Char('/'));
-        QCOMPARE(CompactPinImageProvider::draw(id, QSize()).width(),
-                 parts.size() == 6 ? parts[5].toInt() : int(std::ceil(parts[0].toDouble() + 16)));
+        QCOMPARE(image.width(), 88);
+        // A pin covers its box at the window's ratio once, not squared.
+        QCOMPARE(look.side(1), int(std::ceil(size + 16)));
+        QCOMPARE(look.side(2), int(std::ceil((size + 16) * 2)));
         // Halfway through the ring: cyan without a photo, light with one.
-        const double size = id.section(QLatin1Char('/'), 0, 0).toDouble();
-        const bool selected = id.section(QLatin1Char('/'), 1, 1) == QLatin1String("1");
-        const bool photo = id.section(QLatin1Char('/'), 2, 2) == QLatin1String("1");
         const double ringMiddle = (size / 2 + (selected ? 1.5 : 1.2)) * 88 / (size + 16);
         const QColor edge = image.pixelColor(44, int(std::round(44 - ringMiddle)));
         QVERIFY2(photo ? edge.red() > 200 && edge.blue() > 200 : edge.red() < 120 && edge.blue() > 200,
@@ -158,6 +166,16 @@ private Q_SLOTS:
 
 private:
     TripMapCanvas *canvas() const { return qobject_cast<TripMapCanvas *>(m_harness->find(QStringLiteral("trip-map"))); }
+    CompactPinBatch *batch() const {
+        return qobject_cast<CompactPinBatch *>(m_harness->find(QStringLiteral("trip-map-pins")));
+    }
+    // The pins without a photo that the map draws now.
+    QStringList drawnPins() const {
+        return m_harness->isShown(QStringLiteral("trip-map-pins")) ? batch()->pinKeys() : QStringList();
+    }
+    bool waitForPin(const QString &key) {
+        return m_harness->waitFor([&] { return drawnPins().contains(key); });
+    }
     void setPins(const QVariantList &pins) {
         m_preview->setProperty("pins", pins);
         m_harness->settle();

@@ -299,7 +299,7 @@ FocusScope {
                                 required property string mediaId
                                 required property string coverUrl
                                 required property bool selected
-                                readonly property bool pictured: cover.active || straight.status === Image.Ready
+                                readonly property bool pictured: cover.count > 0 || straight.status === Image.Ready
                                 objectName: "trip-journal-card-" + index
                                 width: TripLook.tileWidth
                                 height: TripLook.tileStripHeight
@@ -313,18 +313,20 @@ FocusScope {
                                 Accessible.onPressAction: page.state.selectDay(index)
 
                                 // Made only for a day with a cover: a journal of many days
-                                // mostly has none, and a thumbnail watches its list.
-                                Loader {
+                                // mostly has none, and a thumbnail watches its list. Not a
+                                // loader, which cannot make a component bound to the card.
+                                Repeater {
                                     id: cover
-                                    active: card.mediaId !== ""
-                                    anchors.fill: parent
-                                    sourceComponent: LibraryMediaThumb {
+                                    model: card.mediaId !== "" ? 1 : 0
+                                    delegate: LibraryMediaThumb {
                                         objectName: "trip-journal-card-cover-" + card.index
+                                        anchors.fill: card
                                         mediaId: card.mediaId
                                         contentType: "image/jpeg"
                                         variant: "card"
                                         thumbWidth: card.width
                                         thumbHeight: card.height
+                                        radius: TripLook.cardRadius
                                     }
                                 }
                                 Image {
@@ -335,10 +337,13 @@ FocusScope {
                                     fillMode: Image.PreserveAspectCrop
                                     asynchronous: true
                                 }
+                                // Over the photo, with the card's border, which the photo covers.
                                 Rectangle {
                                     anchors.fill: parent
                                     visible: card.pictured
                                     radius: TripLook.cardRadius
+                                    border.width: card.border.width
+                                    border.color: card.border.color
                                     gradient: Gradient {
                                         GradientStop { position: 0; color: card.selected ? TripLook.cardShadeSelected : TripLook.cardShade }
                                         GradientStop { position: 1; color: TripLook.cardShadeBottom }
@@ -413,22 +418,25 @@ FocusScope {
                                 Keys.onEnterPressed: page.state.openMoment(momentId)
                                 Keys.onSpacePressed: page.state.openMoment(momentId)
 
-                                Loader {
-                                    active: row.mediaId !== ""
-                                    anchors.fill: parent
-                                    sourceComponent: LibraryMediaThumb {
+                                Repeater {
+                                    model: row.mediaId !== "" ? 1 : 0
+                                    delegate: LibraryMediaThumb {
                                         objectName: "trip-journal-moment-cover-" + row.momentId
+                                        anchors.fill: row
                                         mediaId: row.mediaId
                                         contentType: "image/jpeg"
                                         variant: "thumb"
                                         thumbWidth: row.width
                                         thumbHeight: row.height
+                                        radius: TripLook.rowRadius
                                     }
                                 }
                                 Rectangle {
                                     anchors.fill: parent
                                     visible: row.mediaId !== ""
                                     radius: TripLook.rowRadius
+                                    border.width: row.border.width
+                                    border.color: row.border.color
                                     gradient: Gradient {
                                         orientation: Gradient.Horizontal
                                         GradientStop { position: 0; color: TripLook.rowShadeLeft }

@@ -42,6 +42,8 @@ Item {
         hasFocus: preview.hasFocus
         focusLatitude: preview.focusLatitude
         focusLongitude: preview.focusLongitude
+        diveColour: TripLook.teal
+        surfaceColour: TripLook.sand
         activeFocusOnTab: visible
         Accessible.role: Accessible.Graphic
         Accessible.name: Copy.t("map")
@@ -78,7 +80,7 @@ Item {
                 photoUrl: pinCover
                 mediaId: pinMedia
                 fallbackIcon: surface ? "sun" : "diver"
-                iconColour: surface ? TripLook.sand : TripLook.teal
+                iconColour: surface ? canvas.surfaceColour : canvas.diveColour
             }
         }
 

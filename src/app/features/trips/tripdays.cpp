@@ -67,17 +67,6 @@ QList<QDate> tripDistinctDays(const QList<QDate> &momentDays) {
     return days;
 }
 
-QList<QDate> tripJournalDays(const QList<TripMoment> &moments) {
-    return tripDistinctDays(tripMomentDays(moments));
-}
-
-QList<TripMoment> tripMomentsOn(const QList<TripMoment> &moments, const QDate &day) {
-    QList<TripMoment> out;
-    for (const TripMoment &m : moments)
-        if (tripLocalDate(m.occurredAt) == day) out << m;
-    return out;
-}
-
 std::optional<QString> tripCoverMediaId(const std::optional<QString> &url) {
     if (!url || url->isEmpty()) return std::nullopt;
     static const QRegularExpression pattern(QStringLiteral(R"(/media/([^/?]+)/content)"));

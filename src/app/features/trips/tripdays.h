@@ -29,13 +29,10 @@ qint64 tripDayCount(const QList<Instant> &stamps, const std::optional<Instant> &
 
 // The first moment whose id, or whose dive's id, is the id.
 std::optional<TripMoment> tripMomentById(const QList<TripMoment> &moments, const QString &id);
-// The distinct local days of the moments, ascending.
-QList<QDate> tripJournalDays(const QList<TripMoment> &moments);
 // The local day of each moment, in their order.
 QList<QDate> tripMomentDays(const QList<TripMoment> &moments);
 // The distinct days of a list of days, ascending.
 QList<QDate> tripDistinctDays(const QList<QDate> &momentDays);
-QList<TripMoment> tripMomentsOn(const QList<TripMoment> &moments, const QDate &day);
 
 // The service media id inside a media URL ("…/media/<id>/content…"); none otherwise.
 std::optional<QString> tripCoverMediaId(const std::optional<QString> &url);

@@ -138,21 +138,12 @@ bool TripDossierPageState::hasSurface() const {
     return std::any_of(m_moments.begin(), m_moments.end(), [](const TripMoment &m) { return m.isSurface(); });
 }
 
-QList<TripMoment> TripDossierPageState::selectedMoments() const {
-    if (m_days.isEmpty()) return {};
-    const QDate day = m_days.value(std::clamp(m_selectedDay, 0, int(m_days.size()) - 1));
-    QList<TripMoment> out;
-    for (qsizetype i = 0; i < m_moments.size(); ++i)
-        if (m_momentDays[i] == day) out << m_moments[i];
-    return out;
-}
-
 bool TripDossierPageState::selectedDayEmpty() const {
-    return !m_days.isEmpty() && selectedMoments().isEmpty();
+    return !m_days.isEmpty() && m_selectedMoments.isEmpty();
 }
 
 std::optional<TripMoment> TripDossierPageState::focusMoment() const {
-    for (const TripMoment &m : selectedMoments())
+    for (const TripMoment &m : m_selectedMoments)
         if (m.latitude && m.longitude) return m;
     return std::nullopt;
 }
@@ -218,8 +209,8 @@ void TripDossierPageState::rebuild() {
     m_dayModel->setRows(dayRows);
     const QList<DiveListItem> &dives = m_members;
     QList<QVariantMap> rows;
-    const QList<TripMoment> selected = m_days.isEmpty() ? QList<TripMoment>() : byDay[std::clamp(m_selectedDay, 0, int(m_days.size()) - 1)];
-    for (const TripMoment &m : selected) {
+    m_selectedMoments = m_days.isEmpty() ? QList<TripMoment>() : byDay[std::clamp(m_selectedDay, 0, int(m_days.size()) - 1)];
+    for (const TripMoment &m : std::as_const(m_selectedMoments)) {
         const QString diveId = m.diveId.value_or(m.id);
         QString icon = QStringLiteral("sun");
         if (!m.isSurface()) {

@@ -141,7 +141,6 @@ private:
     void rebuild();
     QVariantList buildMapPins(const QDate &selected) const;
     std::optional<TripMoment> focusMoment() const;
-    QList<TripMoment> selectedMoments() const;
     void snack(const QString &text) const;
 
     [[nodiscard]] QCoro::Task<> load();
@@ -175,6 +174,8 @@ private:
     QList<QDate> m_momentDays;
     QList<DiveListItem> m_members;
     QList<QDate> m_days;
+    // The moments of the chosen day, as the last rebuild found them.
+    QList<TripMoment> m_selectedMoments;
     QVariantList m_mapPins;
     int m_selectedDay = 0;
     bool m_loading = true;

@@ -1,5 +1,7 @@
 #include "features/trips/tripmapcanvas.h"
 
+#include "api/media/mediaurls.h"
+#include "widgets/globe/compactpinbatch.h"
 #include "widgets/map/maptilecache.h"
 #include "widgets/map/tileservices.h"
 #include "widgets/map/webmercator.h"
@@ -39,7 +41,9 @@ TripMapCanvas::TripMapCanvas(QQuickItem *parent)
     : QQuickPaintedItem(parent)
     , m_pinPoints(new KeyedListModel("pinKey", {"pinKey", "pinX", "pinY", "pinSize", "suffix", "pinKind", "pinLit",
                                                 "pinCover", "pinMedia"},
-                                     this)) {
+                                     this))
+    , m_fallbackPins(new CompactPinBatch(this)) {
+    m_fallbackPins->setObjectName(QStringLiteral("trip-map-pins"));
     // A new set of pins moves the centre, the zoom and the focus one after another: the pins
     // and tiles follow once, before the next frame.
     connect(this, &TripMapCanvas::viewChanged, this, [this] { polish(); });
@@ -57,6 +61,20 @@ void TripMapCanvas::setTileCache(MapTileCache *cache) {
     }
     polish();
     update();
+}
+
+void TripMapCanvas::setDiveColour(const QColor &colour) {
+    if (colour == m_diveColour) return;
+    m_diveColour = colour;
+    Q_EMIT coloursChanged();
+    polish();
+}
+
+void TripMapCanvas::setSurfaceColour(const QColor &colour) {
+    if (colour == m_surfaceColour) return;
+    m_surfaceColour = colour;
+    Q_EMIT coloursChanged();
+    polish();
 }
 
 void TripMapCanvas::updatePolish() {
@@ -116,6 +134,8 @@ void TripMapCanvas::setPins(const QVariantList &pins) {
         pin.highlighted = p.value(QStringLiteral("highlighted")).toBool();
         pin.coverUrl = p.value(QStringLiteral("coverUrl")).toString();
         pin.mediaId = p.value(QStringLiteral("mediaId")).toString();
+        const QString cover = pin.coverUrl.trimmed();
+        pin.photo = !pin.mediaId.isEmpty() || (!cover.isEmpty() && resolveRemoteUrl(cover).has_value());
         pin.suffix = QLatin1Char(':') + tripPinNumber(pin.at.latitude) + QLatin1Char(',') + tripPinNumber(pin.at.longitude);
         m_pinData << pin;
     }
@@ -150,6 +170,7 @@ void TripMapCanvas::setFocusLongitude(double value) {
 
 void TripMapCanvas::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    m_fallbackPins->setSize(newGeometry.size());
     Q_EMIT viewChanged();
 }
 
@@ -215,9 +236,10 @@ bool TripMapCanvas::hasRoutes() const {
 }
 
 void TripMapCanvas::placePins() {
-    QList<QVariantMap> out;
+    QList<QVariantMap> views;
+    QList<CompactPinBatch::Pin> drawn;
     const QList<QPointF> at = vertices(false);
-    // Only the pins that show get a view: a trip of hundreds of moments is mostly off the map
+    // Only the pins that show are placed: a trip of hundreds of moments is mostly off the map
     // once the diver zooms in on a day.
     const QRectF shown = boundingRect().adjusted(-tripMapPinMargin, -tripMapPinMargin, tripMapPinMargin,
                                                  tripMapPinMargin);
@@ -225,17 +247,25 @@ void TripMapCanvas::placePins() {
         if (!shown.contains(at[i])) continue;
         const Pin &p = m_pinData[i];
         const double s = p.highlighted ? 32 : 28;
-        out << QVariantMap{{QStringLiteral("pinKey"), QString::number(i)},
-                           {QStringLiteral("pinX"), at[i].x() - (s + 16) / 2},
-                           {QStringLiteral("pinY"), at[i].y() - (s + 16) / 2},
-                           {QStringLiteral("pinSize"), s},
-                           {QStringLiteral("suffix"), p.suffix},
-                           {QStringLiteral("pinKind"), p.kind},
-                           {QStringLiteral("pinLit"), p.highlighted},
-                           {QStringLiteral("pinCover"), p.coverUrl},
-                           {QStringLiteral("pinMedia"), p.mediaId}};
+        const bool surface = p.kind == QLatin1String("surface");
+        if (!p.photo) {
+            drawn << CompactPinBatch::Pin{QStringLiteral("trip-map-pin-fallback") + p.suffix, at[i],
+                                          {s, p.highlighted, false, surface ? QStringLiteral("sun") : QStringLiteral("diver"),
+                                           surface ? m_surfaceColour : m_diveColour}};
+            continue;
+        }
+        views << QVariantMap{{QStringLiteral("pinKey"), QString::number(i)},
+                             {QStringLiteral("pinX"), at[i].x() - (s + CompactPinLook::glowRoom) / 2},
+                             {QStringLiteral("pinY"), at[i].y() - (s + CompactPinLook::glowRoom) / 2},
+                             {QStringLiteral("pinSize"), s},
+                             {QStringLiteral("suffix"), p.suffix},
+                             {QStringLiteral("pinKind"), p.kind},
+                             {QStringLiteral("pinLit"), p.highlighted},
+                             {QStringLiteral("pinCover"), p.coverUrl},
+                             {QStringLiteral("pinMedia"), p.mediaId}};
     }
-    m_pinPoints->setRows(out);
+    m_fallbackPins->setPins(std::move(drawn));
+    m_pinPoints->setRows(views);
 }
 
 // Here and not while painting: the scene graph paints on its own thread, and the fetches
@@ -270,10 +300,7 @@ QStringList TripMapCanvas::tileUrls() const {
 void TripMapCanvas::paint(QPainter *painter) {
     const double w = width(), h = height();
     if (!(w > 0) || !std::isfinite(w)) return;
-    QPainterPath frame;
-    frame.addRoundedRect(boundingRect(), 16, 16);
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setClipPath(frame);
     painter->fillRect(boundingRect(), QColor::fromRgba(tripMapMissingTile));
     const int z = std::clamp(m_zoom, minZoom, maxZoom);
     const int n = 1 << z;
@@ -307,4 +334,10 @@ void TripMapCanvas::paint(QPainter *painter) {
         line(lit, halo, 7);
         line(lit, QColor::fromRgba(tripMapTeal), 3);
     }
+    // The rounded corners are cut out last: a rounded clip would mask every tile and line.
+    QPainterPath corners;
+    corners.addRect(boundingRect());
+    corners.addRoundedRect(boundingRect(), 16, 16);
+    painter->setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter->fillPath(corners, Qt::black);
 }

@@ -2,7 +2,9 @@
 
 #include "api/records/geoposition.h"
 #include "root/keyedlistmodel.h"
+#include "widgets/globe/compactpinbatch.h"
 
+#include <QColor>
 #include <QPointF>
 #include <QPointer>
 #include <QQuickPaintedItem>
@@ -30,8 +32,13 @@ class TripMapCanvas : public QQuickPaintedItem {
     Q_PROPERTY(int suggestedZoom READ suggestedZoom NOTIFY pinsChanged)
     Q_PROPERTY(bool dragging READ dragging NOTIFY viewChanged)
     Q_PROPERTY(bool hasRoutes READ hasRoutes NOTIFY viewChanged)
-    // The pins that show and where: pinX, pinY, pinSize, suffix, pinKind, pinLit, pinCover, pinMedia.
+    // The pins with a photo that show, and where: pinX, pinY, pinSize, suffix, pinKind, pinLit,
+    // pinCover, pinMedia. The others are drawn by `fallbackPins` ("trip-map-pins"), below them.
     Q_PROPERTY(KeyedListModel *pinPoints READ pinPoints CONSTANT)
+    Q_PROPERTY(CompactPinBatch *fallbackPins READ fallbackPins CONSTANT)
+    // The icons' colours of a dive's and a surface moment's pin.
+    Q_PROPERTY(QColor diveColour READ diveColour WRITE setDiveColour NOTIFY coloursChanged)
+    Q_PROPERTY(QColor surfaceColour READ surfaceColour WRITE setSurfaceColour NOTIFY coloursChanged)
     Q_PROPERTY(double centreLatitude READ centreLatitude NOTIFY viewChanged)
     Q_PROPERTY(double centreLongitude READ centreLongitude NOTIFY viewChanged)
 
@@ -53,6 +60,11 @@ public:
     bool dragging() const { return m_dragging; }
     bool hasRoutes() const;
     KeyedListModel *pinPoints() const { return m_pinPoints; }
+    CompactPinBatch *fallbackPins() const { return m_fallbackPins; }
+    QColor diveColour() const { return m_diveColour; }
+    void setDiveColour(const QColor &colour);
+    QColor surfaceColour() const { return m_surfaceColour; }
+    void setSurfaceColour(const QColor &colour);
     double centreLatitude() const { return m_centre.latitude; }
     double centreLongitude() const { return m_centre.longitude; }
     bool userZoomed() const { return m_userZoomed; }
@@ -73,6 +85,7 @@ Q_SIGNALS:
     void pinsChanged();
     void focusChanged();
     void viewChanged();
+    void coloursChanged();
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
@@ -87,6 +100,8 @@ private:
         QString coverUrl;
         QString mediaId;
         QString suffix;
+        // A photo to show (a service media or an outside address), which needs views of its own.
+        bool photo = false;
     };
 
     GeoPosition wantedCentre() const;
@@ -102,6 +117,9 @@ private:
     QList<Pin> m_pinData;
 
     KeyedListModel *m_pinPoints;
+    CompactPinBatch *m_fallbackPins;
+    QColor m_diveColour;
+    QColor m_surfaceColour;
     bool m_hasFocus = false;
     double m_focusLatitude = 0;
     double m_focusLongitude = 0;

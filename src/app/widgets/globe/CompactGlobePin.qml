@@ -6,8 +6,8 @@ import Pelarvinde
 // A small round pin: a photo in a ring, or an icon on a light disc while there is none. The
 // photo is the service's thumbnail of `mediaId` once its bytes are in, else `photoUrl`.
 // Centre it on its place: the box is 16 px wider than the pin (`size`), for the glow and shadow.
-// A map shows hundreds of these: the rules live in the item, and a pin without a photo is
-// its picture and nothing more.
+// A map draws its many pins without a photo in one CompactPinBatch and makes these only for
+// pins that have one; until the photo is in, the pin is its picture and nothing more.
 CompactPinItem {
     id: pin
     iconColour: AppTheme.surfaces.accent

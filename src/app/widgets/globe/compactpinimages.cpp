@@ -3,7 +3,8 @@
 #include <QColor>
 #include <QPainter>
 #include <QRadialGradient>
-#include <QStringList>
+#include <QQuickWindow>
+#include <QSGTexture>
 #include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
@@ -43,41 +44,28 @@ void compactPinSoftDisc(QPainter &p, QPointF centre, double inner, double outer,
 
 } // namespace
 
-CompactPinImageProvider::CompactPinImageProvider()
-    : QQuickImageProvider(QQuickImageProvider::Image) {}
-
-QImage CompactPinImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize) {
-    QImage image = draw(id, requestedSize);
-    if (size) *size = image.size();
-    return image;
+int CompactPinLook::side(double devicePixelRatio) const {
+    return std::max(1, int(std::ceil((size + glowRoom) * devicePixelRatio)));
 }
 
-QImage CompactPinImageProvider::draw(const QString &id, const QSize &requestedSize) {
-    const QStringList parts = id.split(QLatin1Char('/'));
-    if (parts.size() != 5 && parts.size() != 6) return {};
-    int sideGiven = 0;
-    if (parts.size() == 6) {
-        bool sideRead = false;
-        sideGiven = parts[5].toInt(&sideRead);
-        if (!sideRead || sideGiven < 1) return {};
-    }
-    bool sizeRead = false;
-    const double s = parts[0].toDouble(&sizeRead);
-    if (!sizeRead || !(s >= 4) || s > 256) return {};
-    if ((parts[1] != QLatin1String("0") && parts[1] != QLatin1String("1")) ||
-        (parts[2] != QLatin1String("0") && parts[2] != QLatin1String("1")))
-        return {};
-    const bool selected = parts[1] == QLatin1String("1");
-    const bool photo = parts[2] == QLatin1String("1");
-    const char *iconPath = compactPinIconPath(parts[3]);
-    const QColor iconColour = QColor::fromString(parts[4]);
+QString CompactPinLook::key(int side) const {
+    return QString::number(size) + QLatin1Char('/') + QLatin1Char(selected ? '1' : '0') + QLatin1Char('/') +
+           QLatin1Char(photo ? '1' : '0') + QLatin1Char('/') + icon + QLatin1Char('/') +
+           colour.name(QColor::HexArgb) + QLatin1Char('/') + QString::number(side);
+}
+
+QImage drawCompactPin(const CompactPinLook &look, int side) {
+    const double s = look.size;
+    if (!(s >= 4) || s > 256 || side < 1) return {};
+    const bool selected = look.selected;
+    const bool photo = look.photo;
+    const char *iconPath = compactPinIconPath(look.icon);
+    const QColor iconColour = look.colour;
     if (!iconPath || !iconColour.isValid()) return {};
 
     // The pin's box is 16 px wider than the pin, for the glow and the shadow.
-    const double box = s + 16;
-    const int side = requestedSize.width() > 0 ? std::min(requestedSize.width(), 1024)
-                     : sideGiven > 0           ? std::min(sideGiven, 1024)
-                                               : int(std::ceil(box));
+    const double box = s + CompactPinLook::glowRoom;
+    side = std::min(side, 1024);
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -114,4 +102,42 @@ QImage CompactPinImageProvider::draw(const QString &id, const QSize &requestedSi
     const double icon = 0.55 * s;
     renderer.render(&p, QRectF(centre.x() - icon / 2, centre.y() - icon / 2, icon, icon));
     return image;
+}
+
+CompactPinTextures *CompactPinTextures::find(QQuickWindow *window) {
+    // Found by name: the class has no meta-object of its own for findChild to tell it by.
+    return window ? static_cast<CompactPinTextures *>(
+                        window->findChild<QObject *>(QStringLiteral("compact-pin-textures"), Qt::FindDirectChildrenOnly))
+                  : nullptr;
+}
+
+CompactPinTextures *CompactPinTextures::of(QQuickWindow *window) {
+    CompactPinTextures *found = find(window);
+    return found || !window ? found : new CompactPinTextures(window);
+}
+
+CompactPinTextures::CompactPinTextures(QQuickWindow *window)
+    : QObject(window)
+    , m_window(window) {
+    setObjectName(QStringLiteral("compact-pin-textures"));
+    connect(window, &QQuickWindow::sceneGraphInvalidated, this, &CompactPinTextures::clear, Qt::DirectConnection);
+}
+
+CompactPinTextures::~CompactPinTextures() {
+    clear();
+}
+
+void CompactPinTextures::clear() {
+    qDeleteAll(m_textures);
+    m_textures.clear();
+}
+
+QSGTexture *CompactPinTextures::texture(const CompactPinLook &look, int side) {
+    const QString key = look.key(side);
+    if (QSGTexture *t = m_textures.value(key)) return t;
+    const QImage image = drawCompactPin(look, side);
+    if (image.isNull()) return nullptr;
+    QSGTexture *t = m_window->createTextureFromImage(image, QQuickWindow::TextureHasAlphaChannel);
+    m_textures.insert(key, t);
+    return t;
 }

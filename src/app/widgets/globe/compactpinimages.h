@@ -1,18 +1,51 @@
 #pragma once
 
-#include <QQuickImageProvider>
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QString>
 
-// A compact pin as one small picture:
-// "image://compactpin/<size>/<selected 0|1>/<photo 0|1>/<icon>/<icon colour>[/<side>]", where the
-// icon is "sun" or "diver", the colour "#rrggbb" and the side, when given, the picture's width in
-// device pixels for a view that asks for no size of its own. It holds the glow of a selected pin, the shadow,
-// the ring and the fallback (the icon on a light disc) that a photo covers once it is there.
-// Every pin of one kind shares one picture, so hundreds of pins cost no outlines of their own.
-class CompactPinImageProvider : public QQuickImageProvider {
+class QQuickWindow;
+class QSGTexture;
+
+// How a compact pin looks without its photo: the glow of a selected pin, the shadow, the
+// ring and the fallback (the icon on a light disc) that a photo covers once it is there.
+// Every pin of one look shares one picture, so hundreds of pins cost no outlines of their own.
+struct CompactPinLook {
+    // The diameter of the picture; the box is 16 px wider for the glow and the shadow.
+    double size = 28;
+    bool selected = false;
+    bool photo = false;
+    // "diver" or "sun".
+    QString icon;
+    QColor colour;
+
+    static constexpr double glowRoom = 16;
+    // The square side, in device pixels, that a pin of this look covers at the ratio.
+    int side(double devicePixelRatio) const;
+    // Names the look and the side it is drawn at.
+    QString key(int side) const;
+};
+
+// The pin drawn `side` pixels wide; null when the look has no icon of that name or no size.
+QImage drawCompactPin(const CompactPinLook &look, int side);
+
+// One window's pin pictures, one texture per look and side. Made on the window's thread or
+// the render thread while the window's thread waits, emptied with the scene graph.
+class CompactPinTextures : public QObject {
 public:
-    static constexpr const char *providerId = "compactpin";
-    CompactPinImageProvider();
-    QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
-    // The drawn pin, or a null image when `id` does not read.
-    static QImage draw(const QString &id, const QSize &requestedSize);
+    static CompactPinTextures *find(QQuickWindow *window);
+    static CompactPinTextures *of(QQuickWindow *window);
+    ~CompactPinTextures() override;
+
+    // Owned here: a node showing it must not delete it.
+    QSGTexture *texture(const CompactPinLook &look, int side);
+
+private:
+    explicit CompactPinTextures(QQuickWindow *window);
+    void clear();
+
+    QQuickWindow *m_window;
+    QHash<QString, QSGTexture *> m_textures;
 };

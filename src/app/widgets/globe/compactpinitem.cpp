@@ -3,59 +3,12 @@
 #include "api/media/mediaurls.h"
 #include "widgets/globe/compactpinimages.h"
 
-#include <QHash>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
 #include <cmath>
-
-namespace {
-
-// The pictures of one window's pins, one texture per kind. Made on the window's thread, used
-// on the render thread only (while the window's thread waits), emptied with the scene graph.
-class CompactPinTextures : public QObject {
-public:
-    // Found by name: the class has no meta-object of its own for findChild to tell it by.
-    static CompactPinTextures *find(QQuickWindow *window) {
-        return window ? static_cast<CompactPinTextures *>(
-                            window->findChild<QObject *>(QLatin1String(name), Qt::FindDirectChildrenOnly))
-                      : nullptr;
-    }
-    static CompactPinTextures *of(QQuickWindow *window) {
-        CompactPinTextures *found = find(window);
-        return found ? found : new CompactPinTextures(window);
-    }
-    ~CompactPinTextures() override { clear(); }
-
-    QSGTexture *texture(const QString &id) {
-        if (QSGTexture *t = m_textures.value(id)) return t;
-        const QImage image = CompactPinImageProvider::draw(id, QSize());
-        if (image.isNull()) return nullptr;
-        QSGTexture *t = m_window->createTextureFromImage(image, QQuickWindow::TextureHasAlphaChannel);
-        m_textures.insert(id, t);
-        return t;
-    }
-
-private:
-    explicit CompactPinTextures(QQuickWindow *window)
-        : QObject(window)
-        , m_window(window) {
-        setObjectName(QLatin1String(name));
-        connect(window, &QQuickWindow::sceneGraphInvalidated, this, &CompactPinTextures::clear, Qt::DirectConnection);
-    }
-    void clear() {
-        qDeleteAll(m_textures);
-        m_textures.clear();
-    }
-
-    static constexpr const char *name = "compact-pin-textures";
-    QQuickWindow *m_window;
-    QHash<QString, QSGTexture *> m_textures;
-};
-
-} // namespace
 
 CompactPinItem::CompactPinItem(QQuickItem *parent)
     : QQuickItem(parent) {
@@ -146,24 +99,20 @@ void CompactPinItem::itemChange(ItemChange change, const ItemChangeData &value) 
 void CompactPinItem::updatePicture() {
     // Worked out once all the pin's properties are in, then on each change.
     if (!isComponentComplete()) return;
-    const QString colour = m_iconColour.name(m_iconColour.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
-    const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
-    // As a view asking for the device size would get it: drawn at the ratio once more, then
-    // scaled down smoothly.
-    const int side = qRound(std::ceil((m_size + glowRoomPx) * ratio) * ratio);
-    const QString id = QString::number(m_size) + QLatin1Char('/') + QLatin1Char(m_selected ? '1' : '0') +
-                       QLatin1Char('/') + QLatin1Char(hasPhoto() ? '1' : '0') + QLatin1Char('/') + m_fallbackIcon +
-                       QLatin1Char('/') + colour + QLatin1Char('/') + QString::number(side);
-    if (id == m_pictureId) return;
-    m_pictureId = id;
-    Q_EMIT pictureChanged();
+    const CompactPinLook look{m_size, m_selected, hasPhoto(), m_fallbackIcon, m_iconColour};
+    const int side = look.side(window() ? window()->effectiveDevicePixelRatio() : 1);
+    if (side == m_side && look.size == m_look.size && look.selected == m_look.selected &&
+        look.photo == m_look.photo && look.icon == m_look.icon && look.colour == m_look.colour)
+        return;
+    m_look = look;
+    m_side = side;
     update();
 }
 
 QSGNode *CompactPinItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     auto *node = static_cast<QSGImageNode *>(old);
     CompactPinTextures *textures = CompactPinTextures::find(window());
-    QSGTexture *texture = textures && !m_pictureId.isEmpty() ? textures->texture(m_pictureId) : nullptr;
+    QSGTexture *texture = textures && m_side > 0 ? textures->texture(m_look, m_side) : nullptr;
     if (!texture) {
         delete node;
         return nullptr;
@@ -172,7 +121,6 @@ QSGNode *CompactPinItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         node = window()->createImageNode();
         node->setFiltering(QSGTexture::Linear);
     }
-    // The texture is shared: the node must not delete it.
     if (node->texture() != texture) node->setTexture(texture);
     node->setRect(boundingRect());
     return node;

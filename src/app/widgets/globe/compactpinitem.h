@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/globe/compactpinimages.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QQuickItem>
@@ -29,8 +31,6 @@ class CompactPinItem : public QQuickItem {
     // "diver" or "sun".
     Q_PROPERTY(QString fallbackIcon READ fallbackIcon WRITE setFallbackIcon NOTIFY lookChanged)
     Q_PROPERTY(double glowRoom READ glowRoom CONSTANT)
-    // The picture's name in CompactPinImageProvider's form, with the side to draw it at.
-    Q_PROPERTY(QString picture READ picture NOTIFY pictureChanged)
     Q_PROPERTY(QQmlComponent *thumbPhoto READ thumbPhoto WRITE setThumbPhoto NOTIFY photoViewsChanged)
     Q_PROPERTY(QQmlComponent *remotePhoto READ remotePhoto WRITE setRemotePhoto NOTIFY photoViewsChanged)
 
@@ -38,7 +38,7 @@ public:
     explicit CompactPinItem(QQuickItem *parent = nullptr);
     ~CompactPinItem() override;
 
-    static constexpr double glowRoomPx = 16;
+    static constexpr double glowRoomPx = CompactPinLook::glowRoom;
 
     QString photoUrl() const { return m_photoUrl; }
     void setPhotoUrl(const QString &url);
@@ -57,7 +57,6 @@ public:
     QString fallbackIcon() const { return m_fallbackIcon; }
     void setFallbackIcon(const QString &icon);
     double glowRoom() const { return glowRoomPx; }
-    QString picture() const { return m_pictureId; }
     QQmlComponent *thumbPhoto() const { return m_thumbPhoto; }
     void setThumbPhoto(QQmlComponent *component);
     QQmlComponent *remotePhoto() const { return m_remotePhoto; }
@@ -66,7 +65,6 @@ public:
 Q_SIGNALS:
     void photoChanged();
     void lookChanged();
-    void pictureChanged();
     void photoViewsChanged();
 
 protected:
@@ -89,7 +87,8 @@ private:
     double m_size = 28;
     QColor m_iconColour;
     QString m_fallbackIcon = QStringLiteral("diver");
-    QString m_pictureId;
+    CompactPinLook m_look;
+    int m_side = 0;
     QPointer<QQmlComponent> m_thumbPhoto;
     QPointer<QQmlComponent> m_remotePhoto;
     PhotoView m_photoView = PhotoView::None;
