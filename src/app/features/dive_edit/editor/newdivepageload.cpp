@@ -456,7 +456,7 @@ void NewDivePageState::applyCoreStored(const DiveDetail &d, const QStringList &k
 }
 
 void NewDivePageState::retryLoad() {
-    if (m_saving) return;
+    if (saving()) return;
     m_offlineCopy = false;
     m_loadErrorStatus.reset();
     m_message.clear();
