@@ -358,6 +358,7 @@ private:
     template <typename T> struct Fetched {
         std::optional<T> value;
         QString failure;
+        int status = 0; // of a refused request; a lost session is worded on its own
     };
     // Runs `task` as a quiet action (busy and the failure line stay as they are).
     template <typename T> [[nodiscard]] QCoro::Task<Fetched<T>> fetched(QCoro::Task<T> task, const char *failureKey);
