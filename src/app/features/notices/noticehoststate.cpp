@@ -642,8 +642,13 @@ QCoro::Task<> NoticeHostState::acceptBuddy(AppNotification notice) {
     std::function<void(std::optional<QString>)> keep = [&buddyId](std::optional<QString> id) {
         buddyId = std::move(id);
     };
-    if (!co_await act(m_api->acceptBuddyLink(accessToken, *linkId), std::move(keep), inSnack())) co_return;
-    if (buddyId && m_screens.proposeMerges && !co_await whileOpen(m_screens.proposeMerges(*buddyId))) co_return;
+    QCoro::Task<std::optional<QString>> accepting = m_api->acceptBuddyLink(accessToken, *linkId);
+    RunStyle style = inSnack();
+    if (!co_await act(std::move(accepting), std::move(keep), std::move(style))) co_return;
+    if (buddyId && m_screens.proposeMerges) {
+        QCoro::Task<int> merging = m_screens.proposeMerges(*buddyId);
+        if (!co_await whileOpen(std::move(merging))) co_return;
+    }
     co_await dismiss(notice);
 }
 
@@ -654,7 +659,10 @@ QCoro::Task<> NoticeHostState::rejectBuddy(AppNotification notice) {
         co_await dismiss(notice);
         co_return;
     }
-    if (!co_await act(m_api->rejectBuddyLink(accessToken, *linkId), {}, inSnack())) co_return;
+    QCoro::Task<> rejecting = m_api->rejectBuddyLink(accessToken, *linkId);
+    std::function<void()> rejected;
+    RunStyle style = inSnack();
+    if (!co_await act(std::move(rejecting), std::move(rejected), std::move(style))) co_return;
     co_await dismiss(notice);
 }
 
@@ -674,10 +682,12 @@ QCoro::Task<> NoticeHostState::answerGroup(AppNotification notice, bool accept) 
         return gone;
     };
     QCoro::Task<> answer = answerGroupCall(m_api, accessToken, *groupId, notice.memberUserId(), request, accept);
-    const bool answered = co_await act(std::move(answer), {}, std::move(style));
+    std::function<void()> sent;
+    const bool answered = co_await act(std::move(answer), std::move(sent), std::move(style));
     if (gone) noteGroupsChanged();
     if (!answered && !gone) co_return;
-    if (!co_await whileOpen(dismiss(notice))) co_return;
+    QCoro::Task<> dismissing = dismiss(notice);
+    if (!co_await whileOpen(std::move(dismissing))) co_return;
     if (answered && accept && !request && session().groups && m_screens.group)
         co_await m_screens.group(*groupId, std::nullopt);
 }
@@ -703,7 +713,9 @@ QCoro::Task<> NoticeHostState::resolveAdoptNotice(AppNotification notice, bool a
         co_return;
     }
     QCoro::Task<std::optional<QString>> settling = settleAdopt(*adoptId, accept, std::nullopt, notice, true);
-    (void)co_await act(std::move(settling), {}, inSnack());
+    std::function<void(std::optional<QString>)> settled;
+    RunStyle style = inSnack();
+    (void)co_await act(std::move(settling), std::move(settled), std::move(style));
 }
 
 QCoro::Task<std::optional<QString>> NoticeHostState::settleAdopt(QString adoptId, bool accept,
@@ -771,6 +783,8 @@ QCoro::Task<> NoticeHostState::declineValidation(AppNotification notice) {
                                                 QStringLiteral("notice-decline-confirm"));
     if (!yes || !self) co_return;
     QCoro::Task<> declining = declineValidationCall(m_api, accessToken, *validationId);
-    if (!co_await act(std::move(declining), {}, inSnack())) co_return;
+    std::function<void()> declined;
+    RunStyle style = inSnack();
+    if (!co_await act(std::move(declining), std::move(declined), std::move(style))) co_return;
     co_await dismiss(notice);
 }

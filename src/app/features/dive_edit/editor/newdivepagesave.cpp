@@ -207,7 +207,9 @@ QCoro::Task<std::optional<QString>> NewDivePageState::save(bool keepOpen) {
         return end->overlap;
     };
     const Ticket open = beginAction();
-    const bool wrote = co_await act(writeDive(token, keepOpen, end), {}, std::move(style));
+    QCoro::Task<> writing = writeDive(token, keepOpen, end);
+    std::function<void()> written;
+    const bool wrote = co_await act(std::move(writing), std::move(written), std::move(style));
     // The service has the dive even when the editor closed meanwhile.
     if (!open) co_return end->diveId;
     if (end->overlap) {
@@ -283,7 +285,8 @@ QCoro::Task<> NewDivePageState::writeToService(HttpPelarvindeApi *api, QString t
 }
 
 QCoro::Task<> NewDivePageState::writeDive(QString token, bool keepOpen, std::shared_ptr<SaveEnd> end) {
-    if (!co_await whileOpen(refreshPreview(!isEditing()))) co_return;
+    QCoro::Task<> previewing = refreshPreview(!isEditing());
+    if (!co_await whileOpen(std::move(previewing))) co_return;
     if (m_preview.overlapDiveId) {
         end->overlap = true;
         co_return;
@@ -302,13 +305,16 @@ QCoro::Task<> NewDivePageState::writeDive(QString token, bool keepOpen, std::sha
     // Records the diver only typed, in the order a dive names them.
     const QStringList creators = creatingSections();
     for (const QString &name : creators)
-        if (auto *section = sectionNamed(name))
-            if (!co_await whileOpen(section->prepareWrite(c))) co_return;
+        if (auto *section = sectionNamed(name)) {
+            QCoro::Task<> preparing = section->prepareWrite(c);
+            if (!co_await whileOpen(std::move(preparing))) co_return;
+        }
     DiveDraft draft = buildDraft();
     const std::optional<QString> stored = editorDiveId();
     if (stored) leaveOutUnchanged(draft);
     const QStringList buddyIds = draft.buddyIds;
-    if (!co_await whileOpen(writeToService(m_services.api, token, stored, std::move(draft), end))) co_return;
+    QCoro::Task<> sending = writeToService(m_services.api, token, stored, std::move(draft), end);
+    if (!co_await whileOpen(std::move(sending))) co_return;
     const QString diveId = *end->diveId;
     m_createdDiveId = m_options.existingDiveId ? m_createdDiveId : end->diveId;
     c = context();
@@ -327,15 +333,18 @@ QCoro::Task<> NewDivePageState::writeDive(QString token, bool keepOpen, std::sha
         if (i == 1) runDetached(rememberLevel(m_logLevel), "remembering the log level");
         auto *section = sectionNamed(order[i]);
         if (!section) continue;
-        const std::optional<std::optional<QString>> text = co_await whileOpen(section->afterWrite(c));
+        QCoro::Task<std::optional<QString>> following = section->afterWrite(c);
+        const std::optional<std::optional<QString>> text = co_await whileOpen(std::move(following));
         if (!text) co_return;
         if (*text) end->stop = *text;
     }
     if (order.size() < 2) runDetached(rememberLevel(m_logLevel), "remembering the log level");
     detailCacheFor(*m_services.api).invalidateDive(diveId);
     if (end->stop || keepOpen || m_stepSaving) co_return;
-    if (auto *after = sectionNamed(QStringLiteral("aftersave")))
-        if (!co_await whileOpen(after->afterWrite(c))) co_return;
+    if (auto *after = sectionNamed(QStringLiteral("aftersave"))) {
+        QCoro::Task<std::optional<QString>> asking = after->afterWrite(c);
+        if (!co_await whileOpen(std::move(asking))) co_return;
+    }
     // The editor closes with what it saved: it offers nothing more meanwhile.
     holdBusy();
 }

@@ -106,20 +106,28 @@ QCoro::Task<> GroupEditSheetState::deleteFlow(QString token, GroupCard group) {
     std::function<void(QString)> done = [this](QString outcome) {
         if (!outcome.isEmpty()) Q_EMIT finished(outcome);
     };
-    const bool deleted = co_await act(deleteSteps(std::move(token), std::move(group)), std::move(done), std::move(inSnack));
+    QCoro::Task<QString> steps = deleteSteps(std::move(token), std::move(group));
+    const bool deleted = co_await act(std::move(steps), std::move(done), std::move(inSnack));
     if (deleted || !*frozen) co_return;
     // Frozen meanwhile: the diver is told so, and the sheet closes.
     noteGroupsChanged();
-    if (m_screens.showFrozen && !co_await whileOpen(m_screens.showFrozen())) co_return;
+    if (m_screens.showFrozen) {
+        QCoro::Task<> told = m_screens.showFrozen();
+        if (!co_await whileOpen(std::move(told))) co_return;
+    }
     Q_EMIT finished(QStringLiteral("frozen"));
 }
 
 QCoro::Task<QString> GroupEditSheetState::deleteSteps(QString token, GroupCard group) {
     if (group.frozen) {
-        if (m_screens.showFrozen) (void)co_await whileOpen(m_screens.showFrozen());
+        if (m_screens.showFrozen) {
+            QCoro::Task<> told = m_screens.showFrozen();
+            (void)co_await whileOpen(std::move(told));
+        }
         co_return QString();
     }
-    const std::optional<bool> confirmed = co_await whileOpen(m_screens.confirmDelete(group.name));
+    QCoro::Task<bool> asking = m_screens.confirmDelete(group.name);
+    const std::optional<bool> confirmed = co_await whileOpen(std::move(asking));
     if (!confirmed || !*confirmed) co_return QString();
     // Taken before the wait: the snack tells of the delete even when the sheet went.
     const std::function<void(QString)> snack = m_screens.snack;
