@@ -73,6 +73,26 @@ private slots:
         QVERIFY(!*result);
     }
 
+    // A portrait dialog that cannot be shown says so in the failure line, and the page
+    // stays ready to save.
+    void aPortraitDialogThatFailsSaysSo() {
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        f.platform.fileDialogs.failOpen = true;
+        auto result = std::make_shared<bool>(false);
+        auto page = testing::startViewTask(editorRun(f.api.get(), f.session, result));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("buddy-editor-name")));
+        QVERIFY(f.harness.type(QStringLiteral("buddy-editor-name"), QStringLiteral("Kim")));
+        QVERIFY(f.harness.click(QStringLiteral("buddy-editor-avatar-pick")));
+        QVERIFY(f.harness.waitFor([&] {
+            return f.harness.text(QStringLiteral("buddy-editor-error")) == l10n::t("errorLoginFailed");
+        }));
+        QVERIFY(f.harness.property(QStringLiteral("buddy-editor-save"), "enabled").toBool());
+        QVERIFY(f.harness.property(QStringLiteral("buddy-editor-avatar-pick"), "enabled").toBool());
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *page.done; }));
+    }
+
     // A card read in fills what it holds and keeps the rest; the card written out holds
     // what the page shows, in a file of its own.
     void aContactCardInAndOut() {

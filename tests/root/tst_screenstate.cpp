@@ -77,6 +77,26 @@ public:
             gate.wait(), [this](int value) { number = value; }, std::move(inPlace));
     }
     int stopped = 0;
+    // Saves; a conflict asks a question instead of showing a text.
+    QCoro::Task<bool> saveAsking(Gate &gate) {
+        RunStyle style;
+        style.failureKey = "errDivesLoad";
+        style.takesFailure = [this](const std::exception_ptr &failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const ApiException &e) {
+                if (e.statusCode != 409) return false;
+            } catch (...) {
+                return false;
+            }
+            askedBusy = busy();
+            ++asked;
+            return true;
+        };
+        return act(gate.wait(), [this](int value) { saved = value; }, std::move(style));
+    }
+    int asked = 0;
+    bool askedBusy = true;
     QCoro::Task<bool> quietRefresh(Gate &gate) {
         RunStyle quiet{false, nullptr, {}};
         return load(gate.wait(), [this](int value) { number = value; }, std::move(quiet));
@@ -272,6 +292,37 @@ private Q_SLOTS:
         QVERIFY(!testing::await(std::move(older)));
         QVERIFY(!state.busy());
         QCOMPARE(state.number, 4);
+    }
+
+    // A hook given the failure itself takes the ones it answers (after busy ended); the
+    // others show as usual.
+    void aHookGivenTheFailureTakesOnlyWhatItAnswers_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("errorText"); // "fallback": the screen's own text
+        QTest::newRow("conflict") << 409 << 1 << QString() << QString();
+        QTest::newRow("refused") << 422 << 0 << "Depth out of range" << "Depth out of range";
+        QTest::newRow("without text") << 500 << 0 << QString() << "fallback";
+    }
+    void aHookGivenTheFailureTakesOnlyWhatItAnswers() {
+        QFETCH(int, status);
+        QFETCH(int, asked);
+        QFETCH(QString, message);
+        QFETCH(QString, errorText);
+        testing::FakePlatform platform;
+        UiCopy::bind(QStringLiteral("en"));
+        NumberState state;
+        Gate gate;
+        auto saving = state.saveAsking(gate);
+        QVERIFY(state.busy());
+        gate.fail(std::make_exception_ptr(ApiException(message, status)));
+        QVERIFY(!testing::await(std::move(saving)));
+        QVERIFY(!state.busy());
+        QCOMPARE(state.asked, asked);
+        if (asked) QVERIFY(!state.askedBusy);
+        QCOMPARE(state.errorText(), errorText == QLatin1String("fallback") ? l10n::t("errDivesLoad") : errorText);
+        QCOMPARE(state.saved, -1);
     }
 
     void aLaneDropsOnlyItsOwnOlderLoadsAndKeepsOutOfTheFailureLine() {

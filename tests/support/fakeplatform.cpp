@@ -4,6 +4,9 @@
 #include "data/numberformat.h"
 #include "l10n/uicopy.h"
 
+#include <stdexcept>
+#include <utility>
+
 namespace testing {
 
 QCoro::Task<platform::SecureStorage::Result> MemorySecureStorage::read(QString key) {
@@ -42,6 +45,7 @@ QCoro::Task<platform::SecureStorage::Result> MemorySecureStorage::remove(QString
 
 QCoro::Task<QStringList> ScriptedFileDialogs::openFiles(OpenOptions options) {
     openAsked << options;
+    if (std::exchange(failOpen, false)) throw std::runtime_error("the file dialog could not be shown");
     co_return nextOpen.isEmpty() ? QStringList{} : nextOpen.takeFirst();
 }
 

@@ -81,6 +81,7 @@ public:
     QCoro::Task<QString> saveFile(SaveOptions options) override;
     QList<QStringList> nextOpen;
     QStringList nextSave;
+    bool failOpen = false; // the next open fails, as a dialog that cannot be shown
     QList<OpenOptions> openAsked;
     QList<SaveOptions> saveAsked;
 };

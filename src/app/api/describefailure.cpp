@@ -45,3 +45,23 @@ QString describeFailure(const std::exception_ptr &error, const char *fallbackKey
         return l10n::t(fallbackKey);
     }
 }
+
+int failureStatus(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException &e) {
+        return e.statusCode.value_or(0);
+    } catch (...) {
+        return 0;
+    }
+}
+
+QString failureCode(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException &e) {
+        return e.code.value_or(QString());
+    } catch (...) {
+        return QString();
+    }
+}

@@ -10,3 +10,8 @@
 // (a file error, a parse error), and never an empty line.
 QString describeFailure(const std::exception &error, const char *fallbackKey = "errorLoginFailed");
 QString describeFailure(const std::exception_ptr &error, const char *fallbackKey = "errorLoginFailed");
+
+// The HTTP status of a refused service request (ApiException); 0 for any other failure.
+int failureStatus(const std::exception_ptr &error);
+// The service's own code of a refused request ("group_frozen"); empty for any other failure.
+QString failureCode(const std::exception_ptr &error);

@@ -105,6 +105,9 @@ protected:
         std::function<void(const QString &)> failed;
         // Called once a failure has shown, either way (a spinner or a poll that ends with it).
         std::function<void()> afterFailure = {};
+        // Given the failure itself before it shows: one it takes (a conflict that asks a
+        // question instead) shows no other way.
+        std::function<bool(const std::exception_ptr &)> takesFailure = {};
     };
 
     // Runs one load of the screen: a new generation, busy while it runs, the error text
@@ -229,10 +232,12 @@ QCoro::Task<bool> ScreenState::run(Ticket ticket, QCoro::Task<T> task, typename 
     // Overtaken by a newer load: that one shows its own outcome.
     if (!ticket.alive()) co_return false;
     if (failure) {
-        if (style.failed)
-            style.failed(describeFailure(failure, style.failureKey ? style.failureKey : m_failureKey));
-        else if (ownsErrorText)
-            showFailure(failure, style.failureKey);
+        if (!style.takesFailure || !style.takesFailure(failure)) {
+            if (style.failed)
+                style.failed(describeFailure(failure, style.failureKey ? style.failureKey : m_failureKey));
+            else if (ownsErrorText)
+                showFailure(failure, style.failureKey);
+        }
         if (style.afterFailure) style.afterFailure();
         co_return false;
     }

@@ -131,6 +131,14 @@ struct EditorFixture : SheetFixture {
         state->scheduleHydration();
         return state;
     }
+    // A client without the outbox: the service's refusal of a write reaches the editor.
+    void writeDirectly() {
+        HttpPelarvindeApi::Options options;
+        options.baseUrl = fake.baseUrl().toString();
+        api = std::make_unique<HttpPelarvindeApi>(QStringLiteral("macos"), nullptr, options);
+        (void)testing::await(api->login(QStringLiteral("ana@example.org"), QStringLiteral("pw")));
+        fake.clearLog();
+    }
     static NewDivePageOptions stored(const QString &id) {
         NewDivePageOptions o;
         o.existingDiveId = id;
@@ -488,6 +496,101 @@ private Q_SLOTS:
         const auto id = testing::await(state->save());
         QVERIFY(id.has_value());
         QCOMPARE(f.fake.count("POST", "/dives"), 1);
+    }
+
+    // The editor shows it is saving from the preview through the write; a refused write
+    // ends it with the service's reason, a conflict with the overlap question.
+    void aRefusedWriteEndsTheSavingAndSaysWhy_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("messageKey");
+        QTest::newRow("conflict") << 409 << "dive-overlap" << "diveOverlapTitle";
+        QTest::newRow("refused") << 422 << QString() << "errDiveUpdate";
+    }
+    void aRefusedWriteEndsTheSavingAndSaysWhy() {
+        QFETCH(int, status);
+        QFETCH(QString, question);
+        QFETCH(QString, messageKey);
+        EditorFixture f;
+        f.writeDirectly();
+        f.fake.route("GET", "/dives/d1", FakeReply::json(200, diveJson("d1")));
+        auto state = f.open(EditorFixture::stored("d1"));
+        QVERIFY(loaded(*state));
+        auto previewGate = std::make_shared<testing::ReplyGate>();
+        FakeReply preview = FakeReply::json(200, "{\"number\":12,\"day_index\":1,\"day_total\":1}");
+        preview.gate = previewGate;
+        f.fake.route("GET", "/dives/preview", preview);
+        auto writeGate = std::make_shared<testing::ReplyGate>();
+        FakeReply refusal = FakeReply::json(status, "{\"detail\":\"Depth out of range\"}");
+        refusal.gate = writeGate;
+        f.fake.route("PATCH", "/dives/d1", refusal);
+        state->setNotes(QStringLiteral("Second look"));
+        QVERIFY(!state->saving());
+        auto task = state->save();
+        QVERIFY(state->saving());
+        QCOMPARE(state->loadChromeKey(), QStringLiteral("dive-saving"));
+        QVERIFY(!state->canSave());
+        QTRY_COMPARE(f.fake.count("GET", "/dives/preview"), 1);
+        previewGate->open();
+        QTRY_COMPARE(f.fake.count("PATCH", "/dives/d1"), 1);
+        QVERIFY(state->saving());
+        writeGate->open();
+        if (!question.isEmpty()) {
+            QTRY_COMPARE(openCheck(*state), question);
+            QVERIFY(!state->saving());
+            state->saveCheck()->answer(true);
+        }
+        QCOMPARE(testing::await(std::move(task)), std::nullopt);
+        QVERIFY(!state->saving());
+        QVERIFY(state->canSave());
+        QCOMPARE(state->message(), UiCopy::t(messageKey));
+        QVERIFY(state->hasUnsavedEdits());
+    }
+
+    // A write the service answers after the editor closed still completes with the dive's
+    // id; the closed editor takes nothing from it, and a reopened one shows what was saved.
+    void aWriteAnsweredAfterCloseKeepsItsId_data() {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("stored dive") << true;
+        QTest::newRow("new dive") << false;
+    }
+    void aWriteAnsweredAfterCloseKeepsItsId() {
+        QFETCH(bool, stored);
+        EditorFixture f;
+        f.writeDirectly();
+        const QByteArray saved = diveJson(stored ? "d1" : "n1").replace("Calm", "Second look");
+        f.fake.route("GET", "/dives/d1", FakeReply::json(200, diveJson("d1")));
+        auto gate = std::make_shared<testing::ReplyGate>();
+        FakeReply write = FakeReply::json(stored ? 200 : 201, saved);
+        write.gate = gate;
+        f.fake.route(stored ? "PATCH" : "POST", stored ? "/dives/d1" : "/dives", write);
+        auto state = stored ? f.open(EditorFixture::stored("d1")) : f.open(NewDivePageOptions{});
+        QVERIFY(loaded(*state));
+        if (!stored) {
+            newDiveTypeSite(*state);
+            state->setDepth(QStringLiteral("12"));
+            state->setMinutes(QStringLiteral("40"));
+        }
+        state->setNotes(QStringLiteral("Second look"));
+        QSignalSpy savedSpy(state.get(), &NewDivePageState::saved);
+        QSignalSpy closed(state.get(), &NewDivePageState::closeRequested);
+        QSignalSpy chrome(state.get(), &NewDivePageState::chromeChanged);
+        auto task = state->save(!stored);
+        QTRY_COMPARE(f.fake.count(stored ? "PATCH" : "POST", stored ? "/dives/d1" : "/dives"), 1);
+        state->close();
+        chrome.clear();
+        gate->open();
+        QCOMPARE(testing::await(std::move(task)), std::optional<QString>(stored ? "d1" : "n1"));
+        QCOMPARE(savedSpy.size(), 0);
+        QCOMPARE(closed.size(), 0);
+        QCOMPARE(chrome.size(), 0);
+        QVERIFY(!state->hasDiveId() || stored);
+        QVERIFY(state->message().isEmpty());
+        if (!stored) return;
+        f.fake.route("GET", "/dives/d1", FakeReply::json(200, saved));
+        auto reopened = f.open(EditorFixture::stored("d1"));
+        QVERIFY(loaded(*reopened));
+        QTRY_COMPARE(reopened->notes(), QStringLiteral("Second look"));
     }
 
     // A new basic dive without anyone asks who dived along; "solo" saves it and stores

@@ -60,28 +60,20 @@ QString adoptOwnerName(const AppNotification &n) {
     return n.peerName().value_or(QString());
 }
 
-int statusOf(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &e) {
-        return e.statusCode.value_or(0);
-    } catch (...) {
-        return 0;
-    }
-}
-
 } // namespace
 
 NoticeHostState::NoticeHostState(HttpPelarvindeApi *api, std::function<Session()> session, NoticeScreens screens,
                                  QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , m_api(api)
     , m_session(std::move(session))
     , m_screens(std::move(screens))
     , m_pollTimer(this, [this] {
         requestRefresh();
         m_pollTimer.start(pollMs);
-    }) {}
+    }) {
+    connect(this, &ScreenState::busyChanged, this, &NoticeHostState::bannerChanged);
+}
 
 NoticeHostState::~NoticeHostState() {
     if (m_resumeListener)
@@ -98,7 +90,7 @@ void NoticeHostState::start() {
         requestRefresh();
     });
     connect(&groupsRevision(), &RevisionCounter::changed, this, [this] {
-        if (!m_busy) requestRefresh();
+        if (!busy()) requestRefresh();
     });
     connect(&chatActivity(), &RevisionCounter::changed, this, &NoticeHostState::requestRefresh);
     if (platform::AppLifecycle *lifecycle = platform::services().lifecycle)
@@ -203,12 +195,12 @@ void NoticeHostState::applyLists(QList<AppNotification> notices, QList<DiveValid
 
     // An invitation answered elsewhere (the groups tab, the group's page) is read by now:
     // its banner goes rather than offer an answer again.
-    if (m_banner && !m_busy && isKind(*m_banner, "group_invite") &&
+    if (m_banner && !busy() && isKind(*m_banner, "group_invite") &&
         std::none_of(m_notices.cbegin(), m_notices.cend(),
                      [&](const AppNotification &n) { return n.id == m_banner->id; }))
         setBanner(std::nullopt);
     if (!m_banner) chooseBanner();
-    if (m_banner && !m_busy && openIds && m_banner->isDiveAdopt()) {
+    if (m_banner && !busy() && openIds && m_banner->isDiveAdopt()) {
         const auto adoptId = m_banner->adoptId();
         if (!adoptId || !openIds->contains(*adoptId)) {
             const AppNotification stale = *m_banner;
@@ -249,10 +241,8 @@ void NoticeHostState::setBanner(std::optional<AppNotification> banner) {
     Q_EMIT bannerChanged();
 }
 
-void NoticeHostState::setBusy(bool busy) {
-    if (busy == m_busy) return;
-    m_busy = busy;
-    Q_EMIT bannerChanged();
+ScreenState::RunStyle NoticeHostState::inSnack() {
+    return RunStyle{true, nullptr, [this](const QString &text) { tell(text); }};
 }
 
 QCoro::Task<> NoticeHostState::markRead(AppNotification notice) {
@@ -360,7 +350,7 @@ void NoticeHostState::openBanner() {
 }
 
 void NoticeHostState::acceptBanner() {
-    if (!m_banner || m_busy) return;
+    if (!m_banner || busy()) return;
     if (isKind(*m_banner, "dive_validation_request"))
         runDetached(openValidation(*m_banner), "banner confirm");
     else if (noticeIsActionable(*m_banner))
@@ -368,7 +358,7 @@ void NoticeHostState::acceptBanner() {
 }
 
 void NoticeHostState::rejectBanner() {
-    if (!m_banner || m_busy) return;
+    if (!m_banner || busy()) return;
     if (isKind(*m_banner, "dive_validation_request"))
         runDetached(declineValidation(*m_banner), "banner decline");
     else if (noticeIsActionable(*m_banner))
@@ -642,108 +632,90 @@ QCoro::Task<> NoticeHostState::reject(AppNotification notice) {
 }
 
 QCoro::Task<> NoticeHostState::acceptBuddy(AppNotification notice) {
-    const QPointer<NoticeHostState> self(this);
     const QString accessToken = token();
     const auto linkId = notice.linkId();
     if (accessToken.isEmpty() || !linkId) {
         co_await dismiss(notice);
         co_return;
     }
-    setBusy(true);
     std::optional<QString> buddyId;
-    try {
-        buddyId = co_await m_api->acceptBuddyLink(accessToken, *linkId);
-    } catch (...) {
-        if (self) {
-            setBusy(false);
-            tell(describeFailure(std::current_exception()));
-        }
-        co_return;
+    std::function<void(std::optional<QString>)> keep = [&buddyId](std::optional<QString> id) {
+        buddyId = std::move(id);
+    };
+    QCoro::Task<std::optional<QString>> accepting = m_api->acceptBuddyLink(accessToken, *linkId);
+    RunStyle style = inSnack();
+    if (!co_await act(std::move(accepting), std::move(keep), std::move(style))) co_return;
+    if (buddyId && m_screens.proposeMerges) {
+        QCoro::Task<int> merging = m_screens.proposeMerges(*buddyId);
+        if (!co_await whileOpen(std::move(merging))) co_return;
     }
-    if (!self) co_return;
-    setBusy(false);
-    if (buddyId && m_screens.proposeMerges) (void)co_await m_screens.proposeMerges(*buddyId);
-    if (self) co_await dismiss(notice);
+    co_await dismiss(notice);
 }
 
 QCoro::Task<> NoticeHostState::rejectBuddy(AppNotification notice) {
-    const QPointer<NoticeHostState> self(this);
     const QString accessToken = token();
     const auto linkId = notice.linkId();
     if (accessToken.isEmpty() || !linkId) {
         co_await dismiss(notice);
         co_return;
     }
-    setBusy(true);
-    try {
-        co_await m_api->rejectBuddyLink(accessToken, *linkId);
-    } catch (...) {
-        if (self) {
-            setBusy(false);
-            tell(describeFailure(std::current_exception()));
-        }
-        co_return;
-    }
-    if (!self) co_return;
-    setBusy(false);
+    QCoro::Task<> rejecting = m_api->rejectBuddyLink(accessToken, *linkId);
+    std::function<void()> rejected;
+    RunStyle style = inSnack();
+    if (!co_await act(std::move(rejecting), std::move(rejected), std::move(style))) co_return;
     co_await dismiss(notice);
 }
 
 QCoro::Task<> NoticeHostState::answerGroup(AppNotification notice, bool accept) {
-    const QPointer<NoticeHostState> self(this);
     const QString accessToken = token();
     const auto groupId = notice.groupId();
-    if (accessToken.isEmpty() || !groupId) {
-        co_await dismiss(notice);
-        co_return;
-    }
-    setBusy(true);
     const bool request = notice.isGroupJoinRequest();
-    if (request && !notice.memberUserId()) {
-        setBusy(false);
+    if (accessToken.isEmpty() || !groupId || (request && !notice.memberUserId())) {
         co_await dismiss(notice);
         co_return;
     }
-    std::exception_ptr failure;
-    try {
-        if (request && accept)
-            (void)co_await m_api->acceptGroupRequest(accessToken, *groupId, *notice.memberUserId());
-        else if (request)
-            co_await m_api->rejectGroupRequest(accessToken, *groupId, *notice.memberUserId());
-        else if (accept)
-            (void)co_await m_api->acceptGroupInvite(accessToken, *groupId);
-        else
-            co_await m_api->rejectGroupInvite(accessToken, *groupId);
-        noteGroupsChanged();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return;
-    setBusy(false);
-    if (failure) {
-        if (statusOf(failure) == 404) {
-            noteGroupsChanged();
-            co_await dismiss(notice);
-        } else {
-            tell(describeFailure(failure));
-        }
-        co_return;
-    }
-    co_await dismiss(notice);
-    if (self && accept && !request && session().groups && m_screens.group)
+    // Answered or gone meanwhile: the notice goes either way.
+    bool gone = false;
+    RunStyle style = inSnack();
+    style.takesFailure = [&gone](const std::exception_ptr &failure) {
+        gone = failureStatus(failure) == 404;
+        return gone;
+    };
+    QCoro::Task<> answer = answerGroupCall(m_api, accessToken, *groupId, notice.memberUserId(), request, accept);
+    std::function<void()> sent;
+    const bool answered = co_await act(std::move(answer), std::move(sent), std::move(style));
+    if (gone) noteGroupsChanged();
+    if (!answered && !gone) co_return;
+    QCoro::Task<> dismissing = dismiss(notice);
+    if (!co_await whileOpen(std::move(dismissing))) co_return;
+    if (answered && accept && !request && session().groups && m_screens.group)
         co_await m_screens.group(*groupId, std::nullopt);
 }
 
+QCoro::Task<> NoticeHostState::answerGroupCall(HttpPelarvindeApi *api, QString token, QString groupId,
+                                               std::optional<QString> memberId, bool request, bool accept) {
+    if (request && accept)
+        (void)co_await api->acceptGroupRequest(token, groupId, *memberId);
+    else if (request)
+        co_await api->rejectGroupRequest(token, groupId, *memberId);
+    else if (accept)
+        (void)co_await api->acceptGroupInvite(token, groupId);
+    else
+        co_await api->rejectGroupInvite(token, groupId);
+    // Raised while the host is busy: its own answer sets off no refresh.
+    noteGroupsChanged();
+}
+
 QCoro::Task<> NoticeHostState::resolveAdoptNotice(AppNotification notice, bool accept) {
-    const QPointer<NoticeHostState> self(this);
     const auto adoptId = notice.adoptId();
     if (token().isEmpty() || !adoptId) {
         co_await dismiss(notice);
         co_return;
     }
-    setBusy(true);
-    (void)co_await settleAdopt(*adoptId, accept, std::nullopt, notice, true);
-    if (self) setBusy(false);
+    QCoro::Task<std::optional<QString>> settling = settleAdopt(*adoptId, accept, std::nullopt, notice, true);
+    std::function<void(std::optional<QString>)> settled;
+    RunStyle style = inSnack();
+    (void)co_await act(std::move(settling), std::move(settled), std::move(style));
 }
 
 QCoro::Task<std::optional<QString>> NoticeHostState::settleAdopt(QString adoptId, bool accept,
@@ -768,7 +740,7 @@ QCoro::Task<std::optional<QString>> NoticeHostState::settleAdopt(QString adoptId
         settled = true;
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        const int status = statusOf(failure);
+        const int status = failureStatus(failure);
         if (status == 404 || status == 409) {
             message = t("errAdoptGone");
             settled = true;
@@ -794,6 +766,13 @@ QCoro::Task<std::optional<QString>> NoticeHostState::settleAdopt(QString adoptId
     co_return message;
 }
 
+QCoro::Task<> NoticeHostState::declineValidationCall(HttpPelarvindeApi *api, QString token, QString validationId) {
+    std::optional<QString> hash;
+    for (const DiveValidation &v : co_await api->listMyValidations(token, QStringLiteral("pending")))
+        if (v.id == validationId) hash = v.factsHash;
+    (void)co_await api->declineDiveValidation(token, hash, validationId);
+}
+
 QCoro::Task<> NoticeHostState::declineValidation(AppNotification notice) {
     const QPointer<NoticeHostState> self(this);
     const QString accessToken = token();
@@ -803,20 +782,9 @@ QCoro::Task<> NoticeHostState::declineValidation(AppNotification notice) {
     const bool yes = co_await askNoticeQuestion(t("validationDeclineQ"), t("validationDeclineBody"), t("reject"),
                                                 QStringLiteral("notice-decline-confirm"));
     if (!yes || !self) co_return;
-    setBusy(true);
-    try {
-        std::optional<QString> hash;
-        for (const DiveValidation &v : co_await m_api->listMyValidations(accessToken, QStringLiteral("pending")))
-            if (v.id == *validationId) hash = v.factsHash;
-        (void)co_await m_api->declineDiveValidation(accessToken, hash, *validationId);
-    } catch (...) {
-        if (self) {
-            setBusy(false);
-            tell(describeFailure(std::current_exception()));
-        }
-        co_return;
-    }
-    if (!self) co_return;
-    setBusy(false);
+    QCoro::Task<> declining = declineValidationCall(m_api, accessToken, *validationId);
+    std::function<void()> declined;
+    RunStyle style = inSnack();
+    if (!co_await act(std::move(declining), std::move(declined), std::move(style))) co_return;
     co_await dismiss(notice);
 }

@@ -7,6 +7,7 @@
 #include "api/records/session.h"
 #include "features/notices/noticeclassification.h"
 #include "platform/clock.h"
+#include "root/screenstate.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -64,12 +65,11 @@ struct NoticeScreens {
 // notices, the signing requests and the dive adopts; shows one notice at a time as the
 // banner; carries out what the banner and the inbox ask (opening what a notice concerns,
 // answering invitations, requests and adopts); and gives the bell its number.
-class NoticeHostState : public QObject {
+class NoticeHostState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the signed-in shell")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
-    Q_PROPERTY(bool busy READ busy NOTIFY bannerChanged)
     Q_PROPERTY(bool bannerShown READ bannerShown NOTIFY bannerChanged)
     Q_PROPERTY(QString bannerId READ bannerId NOTIFY bannerChanged)
     Q_PROPERTY(QString bannerTitle READ bannerTitle NOTIFY bannerChanged)
@@ -103,7 +103,6 @@ public:
     void sessionChanged();
 
     int count() const;
-    bool busy() const { return m_busy; }
     bool refreshing() const { return m_refreshing; }
     int refreshesRun() const { return m_refreshesRun; }
     const std::optional<AppNotification> &banner() const { return m_banner; }
@@ -162,7 +161,8 @@ Q_SIGNALS:
 private:
     void requestRefresh();
     void setBanner(std::optional<AppNotification> banner);
-    void setBusy(bool busy);
+    // An answer the banner waits on: busy while it runs, its failure in the snack bar.
+    RunStyle inSnack();
     void chooseBanner();
     void applyLists(QList<AppNotification> notices, QList<DiveValidation> validations, OptionalAdopts adopts);
     QString token() const { return session().accessToken.value_or(QString()); }
@@ -176,6 +176,10 @@ private:
     [[nodiscard]] QCoro::Task<> acceptBuddy(AppNotification notice);
     [[nodiscard]] QCoro::Task<> rejectBuddy(AppNotification notice);
     [[nodiscard]] QCoro::Task<> answerGroup(AppNotification notice, bool accept);
+    [[nodiscard]] static QCoro::Task<> answerGroupCall(HttpPelarvindeApi *api, QString token, QString groupId,
+                                                       std::optional<QString> memberId, bool request, bool accept);
+    [[nodiscard]] static QCoro::Task<> declineValidationCall(HttpPelarvindeApi *api, QString token,
+                                                             QString validationId);
     [[nodiscard]] QCoro::Task<> resolveAdoptNotice(AppNotification notice, bool accept);
 
     HttpPelarvindeApi *m_api; // owned by the root state, which outlives the host
@@ -187,7 +191,6 @@ private:
     bool m_started = false;
     bool m_refreshing = false;
     bool m_refreshAgain = false;
-    bool m_busy = false;
     int m_refreshesRun = 0;
     std::optional<AppNotification> m_banner;
     QString m_bannerTime;

@@ -320,21 +320,14 @@ QCoro::Task<bool> BuddyEditorState::saveTask() {
 void BuddyEditorState::save() { runDetached(saveTask(), "buddy save"); }
 
 QCoro::Task<> BuddyEditorState::pickPortraitTask() {
-    const QPointer<BuddyEditorState> self(this);
-    setBusy(true);
-    QList<PickedImageFile> picked;
-    try {
-        const QPointer<QObject> context(this);
-        const PickImagesOptions options;
-        picked = co_await pickImages(context, options);
-    } catch (...) {
-        if (self) setBusy(false);
-        throw;
-    }
-    if (!self) co_return;
-    setBusy(false);
-    if (isClosed() || picked.isEmpty()) co_return;
-    setPortrait(picked.first().bytes, picked.first().name, picked.first().contentType);
+    const PickImagesOptions options;
+    QCoro::Task<QList<PickedImageFile>> picking = pickImages(QPointer<QObject>(this), options);
+    std::function<void(QList<PickedImageFile>)> take = [this](QList<PickedImageFile> picked) {
+        if (!picked.isEmpty()) setPortrait(picked.first().bytes, picked.first().name, picked.first().contentType);
+    };
+    // A dialog that failed says so in the page's failure line, which a pick otherwise leaves as it was.
+    RunStyle inLine{true, "errorLoginFailed", [this](const QString &text) { setErrorText(text); }};
+    (void)co_await act(std::move(picking), std::move(take), std::move(inLine));
 }
 
 void BuddyEditorState::pickPortrait() {

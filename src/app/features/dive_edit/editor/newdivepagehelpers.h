@@ -1,13 +1,11 @@
 #pragma once
 
-#include "api/records/apiexception.h"
 #include "data/inputlimits.h"
 #include "features/dive_edit/editor/editorsection.h"
 #include "platform/platformservices.h"
 
 #include <QString>
 #include <cmath>
-#include <exception>
 #include <optional>
 
 // What the editor state's files share.
@@ -32,17 +30,6 @@ inline std::optional<qint64> typedMinutes(const QString &text, qint64 limitS) {
 
 inline QString optionalText(const std::optional<QString> &value) {
     return value.value_or(QString());
-}
-
-// The HTTP status of a failed load (0 when it was no HTTP failure).
-inline std::optional<int> failureStatus(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &e) {
-        return e.statusCode.value_or(0);
-    } catch (...) {
-        return 0;
-    }
 }
 
 } // namespace newdivepage

@@ -51,26 +51,12 @@ struct StoredDive {
     bool fromCache = false;
 };
 
-// Keeps the HTTP status of a failed request (0 when it was no HTTP failure): the load
-// panel words a lost session on its own.
-QCoro::Task<DiveDetail> keepingStatus(QCoro::Task<DiveDetail> ask, std::shared_ptr<int> status) {
-    *status = 0;
-    try {
-        DiveDetail detail = co_await std::move(ask);
-        co_return detail;
-    } catch (const ApiException &e) {
-        *status = e.statusCode.value_or(0);
-        throw;
-    }
-}
-
 // The stored dive from its fresh cached copy, or else from the service (and then cached).
-QCoro::Task<StoredDive> fetchStoredDive(HttpPelarvindeApi *api, QString token, QString id,
-                                        std::shared_ptr<int> status) {
+QCoro::Task<StoredDive> fetchStoredDive(HttpPelarvindeApi *api, QString token, QString id) {
     if (detailCacheFor(*api).dives.isFresh(id))
         if (auto cached = detailCacheFor(*api).dives.get(id)) co_return StoredDive{std::move(*cached), true};
     QCoro::Task<DiveDetail> ask = withTimeout(api->getDive(token, id), std::chrono::milliseconds(15s));
-    DiveDetail loaded = co_await keepingStatus(std::move(ask), status);
+    DiveDetail loaded = co_await std::move(ask);
     detailCacheFor(*api).dives.put(id, loaded);
     co_return StoredDive{std::move(loaded), false};
 }
@@ -87,6 +73,10 @@ QCoro::Task<NewDivePageState::Fetched<T>> NewDivePageState::fetched(QCoro::Task<
     auto got = std::make_shared<Fetched<T>>();
     std::function<void(T)> keep = [got](T value) { got->value = std::move(value); };
     RunStyle style{false, failureKey, [got](const QString &text) { got->failure = text; }};
+    style.takesFailure = [got](const std::exception_ptr &failure) {
+        got->status = failureStatus(failure);
+        return false;
+    };
     (void)co_await act(std::move(task), std::move(keep), std::move(style));
     co_return std::move(*got);
 }
@@ -221,13 +211,13 @@ QCoro::Task<> NewDivePageState::hydrateCore(QString token, Ticket ticket) {
     const bool stored = isEditing();
     const QString id = m_options.existingDiveId.value_or(QString());
     const bool stepped = stored && m_options.stepHost;
-    auto status = std::make_shared<int>(0);
 
     if (stepped) {
         QString failure;
+        int status = 0;
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (!live()) co_return;
-            QCoro::Task<StoredDive> fetch = fetchStoredDive(api, token, id, status);
+            QCoro::Task<StoredDive> fetch = fetchStoredDive(api, token, id);
             Fetched<StoredDive> got = co_await fetched(std::move(fetch), "errDiveLoad");
             if (!live()) co_return;
             if (got.value) {
@@ -242,11 +232,12 @@ QCoro::Task<> NewDivePageState::hydrateCore(QString token, Ticket ticket) {
                 break;
             }
             failure = got.failure;
+            status = got.status;
             if (attempt == 0) co_await editorSleep(&editorClock(m_services), 500, this);
         }
         if (!live()) co_return;
         if (!failure.isEmpty()) {
-            showLoadFailure(*status, failure);
+            showLoadFailure(status, failure);
             co_return;
         }
     }
@@ -268,7 +259,7 @@ QCoro::Task<> NewDivePageState::hydrateCore(QString token, Ticket ticket) {
             }
         } else {
             QCoro::Task<DiveDetail> ask = withTimeout(api->getDive(token, id), 15s);
-            diveRequest = SharedTask<DiveDetail>::start(keepingStatus(std::move(ask), status));
+            diveRequest = SharedTask<DiveDetail>::start(std::move(ask));
         }
     }
     // Without settings or links the editor keeps its defaults.
@@ -322,7 +313,7 @@ QCoro::Task<> NewDivePageState::hydrateCore(QString token, Ticket ticket) {
         if (detail.value) detailCacheFor(*api).dives.put(id, *detail.value);
         if (!live()) co_return;
         if (!detail.value) {
-            showLoadFailure(*status, detail.failure);
+            showLoadFailure(detail.status, detail.failure);
         } else {
             if (detail.value->id != id) co_return;
             hydrate([&] {
@@ -456,7 +447,7 @@ void NewDivePageState::applyCoreStored(const DiveDetail &d, const QStringList &k
 }
 
 void NewDivePageState::retryLoad() {
-    if (m_saving) return;
+    if (saving()) return;
     m_offlineCopy = false;
     m_loadErrorStatus.reset();
     m_message.clear();

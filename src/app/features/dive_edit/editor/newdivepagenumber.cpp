@@ -47,18 +47,19 @@ QCoro::Task<> NewDivePageState::runPickWhen() {
     request.title = t("diveDateTime");
     request.keyPrefix = QStringLiteral("dive-when");
     std::function<bool()> shown = [ticket] { return ticket.alive(); };
-    const std::optional<QDateTime> picked =
-        co_await pickDateThenTime(std::move(request), DateTimePickers(), std::move(shown));
-    if (!ticket) co_return;
-    m_pickingWhen = false;
+    QCoro::Task<std::optional<QDateTime>> picking =
+        pickDateThenTime(std::move(request), DateTimePickers(), std::move(shown));
+    const std::optional<std::optional<QDateTime>> picked = co_await whileOpen(std::move(picking));
     if (!picked) co_return;
+    m_pickingWhen = false;
+    if (!*picked) co_return;
     // Not through setStartedAt, whose preview is not awaited: the interval and the air
     // temperature come after the preview, in that order.
-    m_startedAt = *picked;
+    m_startedAt = **picked;
     startOrDurationChanged();
     Q_EMIT formChanged();
-    co_await refreshPreview(true);
-    if (!ticket) co_return;
+    QCoro::Task<> previewing = refreshPreview(true);
+    if (!co_await whileOpen(std::move(previewing))) co_return;
     recalcSurfaceInterval();
     if (DiveConditionsSection *temperatures = conditions())
         runDetached(temperatures->refreshAirTemp(), "suggesting the air temperature");

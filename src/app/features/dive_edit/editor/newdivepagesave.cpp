@@ -195,48 +195,101 @@ std::optional<QString> NewDivePageState::refusalBeforeSave() const {
 }
 
 QCoro::Task<std::optional<QString>> NewDivePageState::save(bool keepOpen) {
-    const Ticket open = beginAction();
-    if (m_options.readOnly || m_saving) co_return std::nullopt;
+    if (m_options.readOnly || saving()) co_return std::nullopt;
     const QString token = accessToken();
-    std::optional<DiveEditorContext> checked = co_await checkBeforeSave(token, keepOpen);
-    if (!open || !checked) co_return std::nullopt;
-    std::optional<QString> diveId = co_await writeDive(token, std::move(*checked), keepOpen);
-    co_return diveId;
-}
-
-QCoro::Task<std::optional<DiveEditorContext>> NewDivePageState::checkBeforeSave(QString token, bool keepOpen) {
+    if (!co_await askBeforeSave(token, keepOpen)) co_return std::nullopt;
+    setMessage(QString());
+    // Busy is the editor's saving, from the preview on to the end of the write.
+    auto end = std::make_shared<SaveEnd>();
+    RunStyle style{true, "errorLoginFailed", [this](const QString &text) { setMessage(text); }};
+    style.takesFailure = [end](const std::exception_ptr &failure) {
+        end->overlap = failureStatus(failure) == 409;
+        return end->overlap;
+    };
     const Ticket open = beginAction();
-    if (const auto refusal = refusalBeforeSave()) {
-        setMessage(*refusal);
+    QCoro::Task<> writing = writeDive(token, keepOpen, end);
+    std::function<void()> written;
+    const bool wrote = co_await act(std::move(writing), std::move(written), std::move(style));
+    // The service has the dive even when the editor closed meanwhile.
+    if (!open) co_return end->diveId;
+    if (end->overlap) {
+        setMessage(t("diveOverlapTitle"));
+        (void)co_await askOverlap();
         co_return std::nullopt;
     }
-    if (token.isEmpty() || !m_services.api) co_return std::nullopt;
+    if (!wrote) co_return std::nullopt;
+    if (!end->diveId) {
+        setMessage(end->stop.value_or(QString()));
+        co_return std::nullopt;
+    }
+    if (end->stop) {
+        // The dive itself is written; only what follows it failed.
+        setMessage(*end->stop);
+        Q_EMIT saved(*end->diveId);
+        // A step waits until the diver has seen what failed (and can save again).
+        co_return keepOpen && !m_stepSaving ? end->diveId : std::nullopt;
+    }
+    Q_EMIT saved(*end->diveId);
+    if (keepOpen || m_stepSaving) {
+        captureEditBaseline();
+        co_return end->diveId;
+    }
+    Q_EMIT closeRequested(true);
+    co_return end->diveId;
+}
+
+QCoro::Task<bool> NewDivePageState::askBeforeSave(QString token, bool keepOpen) {
+    if (const auto refusal = refusalBeforeSave()) {
+        setMessage(*refusal);
+        co_return false;
+    }
+    if (token.isEmpty() || !m_services.api) co_return false;
     const QStringList missing = missingRequiredFields();
     if (!missing.isEmpty()) {
         const QString items = joinCopyItems(missing);
         setMessage(itemsText("fillMin", items));
         (void)co_await askDialog(QStringLiteral("dive-missing-fields"),
                                  itemsText("fillMinBeforeSave", items));
-        co_return std::nullopt;
+        co_return false;
     }
     if (!keepOpen && needsWhoCheck()) {
         const auto solo = co_await askDialog(QStringLiteral("dive-who-check"), t("whoDoveBody"));
-        if (!open || !solo) co_return std::nullopt;
+        if (!solo) co_return false;
         if (!*solo) {
             Q_EMIT focusBuddyRequested();
-            co_return std::nullopt;
+            co_return false;
         }
         m_whoChecked = true;
     }
-    setSaving(true);
-    setMessage(QString());
-    co_await refreshPreview(!isEditing());
-    if (!open) co_return std::nullopt;
+    co_return true;
+}
+
+QCoro::Task<std::optional<bool>> NewDivePageState::askOverlap() {
+    return askDialog(QStringLiteral("dive-overlap"), overlapBody(m_preview));
+}
+
+QCoro::Task<> NewDivePageState::writeToService(HttpPelarvindeApi *api, QString token, std::optional<QString> stored,
+                                               DiveDraft draft, std::shared_ptr<SaveEnd> end) {
+    if (stored) {
+        DivePatch patch;
+        patch.draft = std::move(draft);
+        const DiveDetail answer = co_await api->patchDive(token, *stored, patch);
+        end->diveId = *stored;
+        end->siteId = answer.siteId;
+    } else {
+        const DiveListItem answer = co_await api->createDive(token, draft);
+        end->diveId = answer.id;
+        end->siteId = answer.siteId;
+    }
+    detailCacheFor(*api).invalidateDive(*end->diveId);
+}
+
+QCoro::Task<> NewDivePageState::writeDive(QString token, bool keepOpen, std::shared_ptr<SaveEnd> end) {
+    QCoro::Task<> previewing = refreshPreview(!isEditing());
+    if (!co_await whileOpen(std::move(previewing))) co_return;
     if (m_preview.overlapDiveId) {
-        setMessage(t("diveOverlapTitle"));
-        setSaving(false);
-        (void)co_await askOverlap();
-        co_return std::nullopt;
+        end->overlap = true;
+        co_return;
     }
     DiveEditorContext c = context();
     c.keepOpen = keepOpen;
@@ -245,108 +298,55 @@ QCoro::Task<std::optional<DiveEditorContext>> NewDivePageState::checkBeforeSave(
     for (const auto &entry : m_sections) {
         if (!entry.second) continue;
         if (const auto refusal = entry.second->refusal(c)) {
-            setMessage(*refusal);
-            setSaving(false);
-            co_return std::nullopt;
+            end->stop = *refusal;
+            co_return;
         }
     }
-    co_return c;
-}
-
-QCoro::Task<std::optional<bool>> NewDivePageState::askOverlap() {
-    return askDialog(QStringLiteral("dive-overlap"), overlapBody(m_preview));
-}
-
-QCoro::Task<std::optional<QString>> NewDivePageState::writeDive(QString token, DiveEditorContext c, bool keepOpen) {
-    const Ticket open = beginAction();
-    std::optional<QString> diveId;
-    std::exception_ptr failure;
-    try {
-        // Records the diver only typed, in the order a dive names them.
-        const QStringList creators = creatingSections();
-        for (const QString &name : creators) {
-            if (auto *section = sectionNamed(name)) co_await section->prepareWrite(c);
-            if (!open) co_return std::nullopt;
+    // Records the diver only typed, in the order a dive names them.
+    const QStringList creators = creatingSections();
+    for (const QString &name : creators)
+        if (auto *section = sectionNamed(name)) {
+            QCoro::Task<> preparing = section->prepareWrite(c);
+            if (!co_await whileOpen(std::move(preparing))) co_return;
         }
-        DiveDraft draft = buildDraft();
-        std::optional<QString> siteId;
-        if (const auto stored = editorDiveId()) {
-            leaveOutUnchanged(draft);
-            DivePatch patch;
-            patch.draft = draft;
-            const DiveDetail answer = co_await m_services.api->patchDive(token, *stored, patch);
-            diveId = *stored;
-            siteId = answer.siteId;
-        } else {
-            const DiveListItem answer = co_await m_services.api->createDive(token, draft);
-            diveId = answer.id;
-            siteId = answer.siteId;
-        }
-        if (!open) co_return diveId;
-        m_createdDiveId = m_options.existingDiveId ? m_createdDiveId : diveId;
-        detailCacheFor(*m_services.api).invalidateDive(*diveId);
-        c = context();
-        c.keepOpen = keepOpen;
-        c.storedBeforeSave = m_options.existingDiveId.has_value() || c.storedBeforeSave;
-        c.savedSiteId = siteId;
-        c.buddyIds = draft.buddyIds;
-        c.displayNumber = displayNumber();
-        const auto runAfter = [&](DiveEditorSection *section) -> QCoro::Task<std::optional<QString>> {
-            return section->afterWrite(c);
-        };
-        // The buddy pin of the place, the default level, the import or profiles, the media,
-        // the sightings, then every other section's follow-ups.
-        QStringList order{QStringLiteral("place"), QStringLiteral("profile"), QStringLiteral("media"),
-                          QStringLiteral("sightings")};
-        std::optional<QString> partial;
-        for (const auto &entry : m_sections)
-            if (!order.contains(entry.first) && entry.first != QLatin1String("aftersave")) order << entry.first;
-        for (int i = 0; i < order.size(); ++i) {
-            if (i == 1) runDetached(rememberLevel(m_logLevel), "remembering the log level");
-            auto *section = sectionNamed(order[i]);
-            if (!section) continue;
-            const auto text = co_await runAfter(section);
-            if (!open) co_return diveId;
-            if (text) partial = text;
-        }
-        if (order.size() < 2) runDetached(rememberLevel(m_logLevel), "remembering the log level");
-        detailCacheFor(*m_services.api).invalidateDive(*diveId);
-        if (partial) {
-            setMessage(*partial);
-            setSaving(false);
-            // The dive itself is written; only what follows it failed.
-            Q_EMIT saved(*diveId);
-            // A step waits until the diver has seen what failed (and can save again).
-            co_return keepOpen && !m_stepSaving ? diveId : std::nullopt;
-        }
-        if (!keepOpen && !m_stepSaving) {
-            if (auto *after = sectionNamed(QStringLiteral("aftersave"))) {
-                (void)co_await runAfter(after);
-                if (!open) co_return diveId;
-            }
-        }
-    } catch (...) {
-        failure = std::current_exception();
+    DiveDraft draft = buildDraft();
+    const std::optional<QString> stored = editorDiveId();
+    if (stored) leaveOutUnchanged(draft);
+    const QStringList buddyIds = draft.buddyIds;
+    QCoro::Task<> sending = writeToService(m_services.api, token, stored, std::move(draft), end);
+    if (!co_await whileOpen(std::move(sending))) co_return;
+    const QString diveId = *end->diveId;
+    m_createdDiveId = m_options.existingDiveId ? m_createdDiveId : end->diveId;
+    c = context();
+    c.keepOpen = keepOpen;
+    c.storedBeforeSave = m_options.existingDiveId.has_value() || c.storedBeforeSave;
+    c.savedSiteId = end->siteId;
+    c.buddyIds = buddyIds;
+    c.displayNumber = displayNumber();
+    // The buddy pin of the place, the default level, the import or profiles, the media,
+    // the sightings, then every other section's follow-ups.
+    QStringList order{QStringLiteral("place"), QStringLiteral("profile"), QStringLiteral("media"),
+                      QStringLiteral("sightings")};
+    for (const auto &entry : m_sections)
+        if (!order.contains(entry.first) && entry.first != QLatin1String("aftersave")) order << entry.first;
+    for (int i = 0; i < order.size(); ++i) {
+        if (i == 1) runDetached(rememberLevel(m_logLevel), "remembering the log level");
+        auto *section = sectionNamed(order[i]);
+        if (!section) continue;
+        QCoro::Task<std::optional<QString>> following = section->afterWrite(c);
+        const std::optional<std::optional<QString>> text = co_await whileOpen(std::move(following));
+        if (!text) co_return;
+        if (*text) end->stop = *text;
     }
-    if (failure) {
-        if (!open) co_return std::nullopt;
-        setSaving(false);
-        if (failureStatus(failure) == 409) {
-            setMessage(t("diveOverlapTitle"));
-            (void)co_await askOverlap();
-        } else {
-            setMessage(describeFailure(failure, "errorLoginFailed"));
-        }
-        co_return std::nullopt;
+    if (order.size() < 2) runDetached(rememberLevel(m_logLevel), "remembering the log level");
+    detailCacheFor(*m_services.api).invalidateDive(diveId);
+    if (end->stop || keepOpen || m_stepSaving) co_return;
+    if (auto *after = sectionNamed(QStringLiteral("aftersave"))) {
+        QCoro::Task<std::optional<QString>> asking = after->afterWrite(c);
+        if (!co_await whileOpen(std::move(asking))) co_return;
     }
-    Q_EMIT saved(*diveId);
-    if (keepOpen || m_stepSaving) {
-        setSaving(false);
-        captureEditBaseline();
-        co_return diveId;
-    }
-    Q_EMIT closeRequested(true);
-    co_return diveId;
+    // The editor closes with what it saved: it offers nothing more meanwhile.
+    holdBusy();
 }
 
 QCoro::Task<> NewDivePageState::runSave(bool keepOpen) {
@@ -367,7 +367,7 @@ QCoro::Task<bool> NewDivePageState::stepSave() {
 }
 
 QCoro::Task<> NewDivePageState::stepBy(int delta) {
-    if (!m_stepper || m_saving) co_return;
+    if (!m_stepper || saving()) co_return;
     (void)co_await m_stepper->stepBy(delta);
 }
 
@@ -384,7 +384,7 @@ QCoro::Task<> NewDivePageState::focusFromNotice() {
     auto *after = qobject_cast<DiveAfterSaveSection *>(sectionNamed(QStringLiteral("aftersave")));
     if (!after) co_return;
     // A refresh the notice asked for fails quietly.
-    QCoro::Task<> refresh = after->focusFromNotice(m_saving);
+    QCoro::Task<> refresh = after->focusFromNotice(saving());
     std::function<void()> done;
     RunStyle quiet = quietly();
     (void)co_await act(std::move(refresh), std::move(done), std::move(quiet));
@@ -397,7 +397,7 @@ void NewDivePageState::openStoryCard() {
 }
 
 void NewDivePageState::copyFromPrevious() {
-    if (!canCopyPrevious() || m_saving) return;
+    if (!canCopyPrevious() || saving()) return;
     const DivePreview &p = m_preview;
     const bool feet = imperial();
     if (p.lastMaxDepthM)
@@ -414,7 +414,7 @@ void NewDivePageState::copyFromPrevious() {
 }
 
 void NewDivePageState::requestDismiss() {
-    if (m_saving || m_askingToClose) return;
+    if (saving() || m_askingToClose) return;
     if (!hasUnsavedEdits()) {
         Q_EMIT closeRequested(false);
         return;

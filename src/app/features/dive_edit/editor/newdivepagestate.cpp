@@ -56,6 +56,10 @@ NewDivePageState::NewDivePageState(DiveEditorServices services, NewDivePageOptio
     hero.holdsForm = !m_options.stepHost;
     m_hero = new EditorHero(std::move(hero), this);
     m_saveCheck = new EditorQuestion(this);
+    // Closing drops busy too; the closed editor's chrome no longer follows.
+    connect(this, &ScreenState::busyChanged, this, [this] {
+        if (!isClosed()) Q_EMIT chromeChanged();
+    });
     installSections();
     m_hero->follow(media());
     m_hero->followPlace(place());
@@ -81,7 +85,7 @@ NewDivePageState::NewDivePageState(DiveEditorServices services, NewDivePageOptio
         StepActions actions;
         QPointer<NewDivePageState> self(this);
         actions.editorShown = [self] { return self && !self->isClosed(); };
-        actions.saving = [self] { return self && self->m_saving; };
+        actions.saving = [self] { return self && self->saving(); };
         actions.hasUnsavedEdits = [self] { return self && self->hasUnsavedEdits(); };
         actions.askUnsaved = [] {
             return showEditorStepUnsavedDialog(QStringLiteral("diveStepUnsavedBody"), QStringLiteral("dive"));
@@ -206,17 +210,17 @@ QString NewDivePageState::titleKey() const {
 }
 
 bool NewDivePageState::stepUpEnabled() const {
-    return m_options.stepHost && m_options.stepHost->hasPrevious() && !m_saving;
+    return m_options.stepHost && m_options.stepHost->hasPrevious() && !saving();
 }
 
 bool NewDivePageState::stepDownEnabled() const {
-    return m_options.stepHost && m_options.stepHost->hasNext() && !m_saving;
+    return m_options.stepHost && m_options.stepHost->hasNext() && !saving();
 }
 
 // ---- Chrome --------------------------------------------------------------------------
 
 QString NewDivePageState::loadChromeKey() const {
-    if (m_saving) return QStringLiteral("dive-saving");
+    if (saving()) return QStringLiteral("dive-saving");
     if (m_loading) return QStringLiteral("dive-hydrating");
     return QStringLiteral("dive-lists-loading");
 }
@@ -244,12 +248,6 @@ void NewDivePageState::setLoading(bool loading) {
 void NewDivePageState::setListsLoading(bool loading) {
     if (m_listsLoading == loading) return;
     m_listsLoading = loading;
-    Q_EMIT chromeChanged();
-}
-
-void NewDivePageState::setSaving(bool saving) {
-    if (m_saving == saving) return;
-    m_saving = saving;
     Q_EMIT chromeChanged();
 }
 

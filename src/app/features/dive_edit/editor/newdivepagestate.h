@@ -203,8 +203,9 @@ public:
 
     bool loading() const { return m_loading; }
     bool listsLoading() const { return m_listsLoading; }
-    bool saving() const { return m_saving; }
-    bool showLoadChrome() const { return m_loading || m_saving || m_listsLoading; }
+    // Busy is only ever the save: the editor's other work runs quietly.
+    bool saving() const { return busy(); }
+    bool showLoadChrome() const { return m_loading || saving() || m_listsLoading; }
     QString loadChromeKey() const;
     bool loadFailed() const;
     QString loadFailedBodyKey() const;
@@ -214,7 +215,7 @@ public:
     bool storedCopyApplied() const { return m_storedCopyApplied; }
     bool shownFromCache() const { return m_shownFromCache; }
     QString message() const { return m_message; }
-    bool canSave() const { return !m_options.readOnly && !m_saving && !m_loading && !loadFailed(); }
+    bool canSave() const { return !m_options.readOnly && !saving() && !m_loading && !loadFailed(); }
     bool formEnabled() const { return !m_options.readOnly && !loadFailed(); }
     bool previewSettled() const { return m_previewSettled; }
     bool previewLoaded() const { return m_previewLoaded; }
@@ -357,6 +358,7 @@ private:
     template <typename T> struct Fetched {
         std::optional<T> value;
         QString failure;
+        int status = 0; // of a refused request; a lost session is worded on its own
     };
     // Runs `task` as a quiet action (busy and the failure line stay as they are).
     template <typename T> [[nodiscard]] QCoro::Task<Fetched<T>> fetched(QCoro::Task<T> task, const char *failureKey);
@@ -368,7 +370,6 @@ private:
     void noteServerFailure();
     void setLoading(bool loading);
     void setListsLoading(bool loading);
-    void setSaving(bool saving);
     void setMessage(const QString &message);
     // Whether the text changed.
     bool setCoreText(QString &field, const QString &text);
@@ -377,10 +378,24 @@ private:
     void recalcSurfaceInterval();
     void startHeroPhoto();
     [[nodiscard]] QCoro::Task<> hydrateCore(QString token, Ticket ticket);
-    // Everything that can stop a save before it writes (the diver is told why): the
-    // context the write goes on with, or none.
-    [[nodiscard]] QCoro::Task<std::optional<DiveEditorContext>> checkBeforeSave(QString token, bool keepOpen);
-    [[nodiscard]] QCoro::Task<std::optional<QString>> writeDive(QString token, DiveEditorContext c, bool keepOpen);
+    // How a save that got past its questions ended.
+    struct SaveEnd {
+        std::optional<QString> diveId; // once the service holds the dive
+        std::optional<QString> siteId;
+        // Why it stopped before the write, or what failed in the follow-ups after it.
+        std::optional<QString> stop;
+        bool overlap = false; // another dive of the diver's lies in the same time
+    };
+    // The refusals, the required fields and the who-dived question (the diver is told why
+    // the save stops): whether it goes on.
+    [[nodiscard]] QCoro::Task<bool> askBeforeSave(QString token, bool keepOpen);
+    // The preview, the sections' refusals, the write and its follow-ups.
+    [[nodiscard]] QCoro::Task<> writeDive(QString token, bool keepOpen, std::shared_ptr<SaveEnd> end);
+    // The write itself: it touches no editor, so that the id and the detail cache hold even
+    // when the editor closed before the service answered.
+    [[nodiscard]] static QCoro::Task<> writeToService(HttpPelarvindeApi *api, QString token,
+                                                      std::optional<QString> stored, DiveDraft draft,
+                                                      std::shared_ptr<SaveEnd> end);
     [[nodiscard]] QCoro::Task<std::optional<bool>> askOverlap();
     [[nodiscard]] QCoro::Task<> refreshPreview(bool derive);
     [[nodiscard]] QCoro::Task<> runPickWhen();
@@ -427,7 +442,6 @@ private:
     bool m_previewSettled = false;
     bool m_previewLoaded = false;
     std::optional<QString> m_createdDiveId;
-    bool m_saving = false;
     bool m_stepSaving = false;
     bool m_askingToClose = false;
     bool m_whoChecked = false;

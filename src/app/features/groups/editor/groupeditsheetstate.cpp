@@ -94,42 +94,45 @@ void GroupEditSheetState::deleteGroup() {
 }
 
 QCoro::Task<> GroupEditSheetState::deleteFlow(QString token, GroupCard group) {
-    const Ticket ticket = beginAction();
-    setBusy(true);
+    // Busy from the question on: the sheet offers nothing else meanwhile.
+    auto frozen = std::make_shared<bool>(false);
+    RunStyle inSnack{true, "groups", [this](const QString &text) {
+                         if (m_screens.snack) m_screens.snack(text);
+                     }};
+    inSnack.takesFailure = [frozen](const std::exception_ptr &failure) {
+        *frozen = failureCode(failure) == QLatin1String("group_frozen");
+        return *frozen;
+    };
+    std::function<void(QString)> done = [this](QString outcome) {
+        if (!outcome.isEmpty()) Q_EMIT finished(outcome);
+    };
+    QCoro::Task<QString> steps = deleteSteps(std::move(token), std::move(group));
+    const bool deleted = co_await act(std::move(steps), std::move(done), std::move(inSnack));
+    if (deleted || !*frozen) co_return;
+    // Frozen meanwhile: the diver is told so, and the sheet closes.
+    noteGroupsChanged();
+    if (m_screens.showFrozen) {
+        QCoro::Task<> told = m_screens.showFrozen();
+        if (!co_await whileOpen(std::move(told))) co_return;
+    }
+    Q_EMIT finished(QStringLiteral("frozen"));
+}
+
+QCoro::Task<QString> GroupEditSheetState::deleteSteps(QString token, GroupCard group) {
     if (group.frozen) {
-        if (m_screens.showFrozen) co_await m_screens.showFrozen();
-        if (ticket) setBusy(false);
-        co_return;
+        if (m_screens.showFrozen) {
+            QCoro::Task<> told = m_screens.showFrozen();
+            (void)co_await whileOpen(std::move(told));
+        }
+        co_return QString();
     }
-    const bool confirmed = co_await m_screens.confirmDelete(group.name);
-    if (!ticket) co_return;
-    if (!confirmed) {
-        setBusy(false);
-        co_return;
-    }
-    std::exception_ptr failure;
-    bool frozen = false;
-    try {
-        co_await m_api->deleteGroup(token, group.id);
-    } catch (const ApiException &e) {
-        frozen = e.code == QLatin1String("group_frozen");
-        failure = std::current_exception();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
-        noteGroupsChanged();
-        if (m_screens.snack) m_screens.snack(l10n::t("groupDeleted"));
-        if (ticket) Q_EMIT finished(QStringLiteral("deleted"));
-        co_return;
-    }
-    if (frozen) {
-        noteGroupsChanged();
-        if (ticket && m_screens.showFrozen) co_await m_screens.showFrozen();
-        if (ticket) Q_EMIT finished(QStringLiteral("frozen"));
-        co_return;
-    }
-    if (!ticket) co_return;
-    setBusy(false);
-    if (m_screens.snack) m_screens.snack(describeFailure(failure, "groups"));
+    QCoro::Task<bool> asking = m_screens.confirmDelete(group.name);
+    const std::optional<bool> confirmed = co_await whileOpen(std::move(asking));
+    if (!confirmed || !*confirmed) co_return QString();
+    // Taken before the wait: the snack tells of the delete even when the sheet went.
+    const std::function<void(QString)> snack = m_screens.snack;
+    co_await m_api->deleteGroup(token, group.id);
+    noteGroupsChanged();
+    if (snack) snack(l10n::t("groupDeleted"));
+    co_return QStringLiteral("deleted");
 }

@@ -64,6 +64,8 @@ private:
     void rebuildBuddies();
     [[nodiscard]] QCoro::Task<> saveFlow(QString token);
     [[nodiscard]] QCoro::Task<> deleteFlow(QString token, GroupCard group);
+    // The question and the delete: "deleted", or empty when nothing was deleted.
+    [[nodiscard]] QCoro::Task<QString> deleteSteps(QString token, GroupCard group);
 
     HttpPelarvindeApi *m_api; // owned by the root state, which outlives every sheet
     Session m_session;

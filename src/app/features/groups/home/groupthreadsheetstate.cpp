@@ -37,23 +37,11 @@ void GroupThreadSheetState::setDraft(const QString &text) {
 }
 
 QCoro::Task<> GroupThreadSheetState::run(QCoro::Task<> action) {
-    const Ticket ticket = beginAction();
-    m_running = true;
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
-        co_await std::move(action);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
-    m_running = false;
-    setBusy(false);
-    if (failure) {
-        if (m_snack) m_snack(describeFailure(failure, "groupModerateError"));
-        co_return;
-    }
-    Q_EMIT changed();
+    std::function<void()> done = [this] { Q_EMIT changed(); };
+    RunStyle inSnack{true, "groupModerateError", [this](const QString &text) {
+                         if (m_snack) m_snack(text);
+                     }};
+    (void)co_await act(std::move(action), std::move(done), std::move(inSnack));
 }
 
 QCoro::Task<> GroupThreadSheetState::reactCall(QString accessToken, std::optional<QString> kind) {
@@ -71,23 +59,23 @@ QCoro::Task<> GroupThreadSheetState::commentCall(QString accessToken, QString bo
 }
 
 void GroupThreadSheetState::react(const QString &kind) {
-    if (m_running || token().isEmpty() || !canReact()) return;
+    if (busy() || token().isEmpty() || !canReact()) return;
     const std::optional<QString> sent = reaction() == kind ? std::nullopt : std::optional<QString>(kind);
     runDetached(run(reactCall(token(), sent)), "reacting in a discussion");
 }
 
 void GroupThreadSheetState::toggleLock() {
-    if (m_running || token().isEmpty() || !canLock()) return;
+    if (busy() || token().isEmpty() || !canLock()) return;
     runDetached(run(lockCall(token(), !m_post.locked)), "locking a discussion");
 }
 
 void GroupThreadSheetState::deleteComment(const QString &commentId) {
-    if (m_running || token().isEmpty()) return;
+    if (busy() || token().isEmpty()) return;
     runDetached(run(m_api->deleteGroupComment(token(), commentId, m_card.id, m_post.id)), "deleting a comment");
 }
 
 void GroupThreadSheetState::send() {
     const QString text = m_draft.trimmed();
-    if (m_running || token().isEmpty() || !canComment() || text.isEmpty()) return;
+    if (busy() || token().isEmpty() || !canComment() || text.isEmpty()) return;
     runDetached(run(commentCall(token(), text)), "commenting in a discussion");
 }

@@ -70,5 +70,4 @@ private:
     std::function<void(QString)> m_snack;
     KeyedListModel *m_comments;
     QString m_draft;
-    bool m_running = false;
 };

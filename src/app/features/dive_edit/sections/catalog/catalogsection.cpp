@@ -309,13 +309,12 @@ void DiveCatalogSection::writeDraft(DiveDraft &draft, const DiveEditorContext &c
 
 QCoro::Task<> DiveCatalogSection::loadLists(DiveEditorContext context) {
     setContext(context);
-    // The editor may close, and its sections go, while a list loads.
-    const QPointer<DiveCatalogSection> self(this);
-    // Each list on its own lane: one that fails leaves the others.
-    co_await searchOperators(QString());
-    if (!self || isClosed()) co_return;
-    co_await searchTrips(QString());
-    if (!self || isClosed()) co_return;
+    // Each list on its own lane: one that fails leaves the others. The editor may close,
+    // and its sections go, while a list loads.
+    QCoro::Task<> operators = searchOperators(QString());
+    if (!co_await whileOpen(std::move(operators))) co_return;
+    QCoro::Task<> trips = searchTrips(QString());
+    if (!co_await whileOpen(std::move(trips))) co_return;
     co_await searchCategories(QString());
 }
 
@@ -732,37 +731,39 @@ void DiveCatalogSection::endOperatorEditor() {
     Q_EMIT changed();
 }
 
-QCoro::Task<> DiveCatalogSection::runOperatorEditor(QString token, QString operatorId) {
-    QPointer<DiveCatalogSection> self(this);
-    std::optional<DiveSchool> school;
+QCoro::Task<QList<DiveSchool>> DiveCatalogSection::schoolsOrNone(QString token) {
     QList<DiveSchool> found;
-    try {
-        found = co_await m_services.api->listDiveSchools(token);
-    } catch (...) {
-        // Unreadable counts as not found.
-    }
+    std::function<void(QList<DiveSchool>)> keep = [&found](QList<DiveSchool> schools) { found = std::move(schools); };
+    RunStyle quiet{false, nullptr, [](const QString &) {}};
+    QCoro::Task<QList<DiveSchool>> listing = m_services.api->listDiveSchools(token);
+    (void)co_await act(std::move(listing), std::move(keep), std::move(quiet));
+    co_return found;
+}
+
+QCoro::Task<> DiveCatalogSection::runOperatorEditor(QString token, QString operatorId) {
+    const Ticket open = beginAction();
+    // Unreadable counts as not found.
+    const QList<DiveSchool> found = co_await schoolsOrNone(token);
+    if (!open) co_return;
+    std::optional<DiveSchool> school;
     for (const DiveSchool &s : found)
         if (s.id == operatorId) school = s;
-    if (!self || self->isClosed()) co_return;
     if (!school) {
         Q_EMIT snackRequested(l10n::t("noResults"));
         endOperatorEditor();
         co_return;
     }
-    const std::function<QCoro::Task<bool>(DiveSchool)> open = m_services.openOperatorEditor;
-    const bool saved = co_await open(std::move(*school));
-    if (!self || self->isClosed()) co_return;
-    if (!saved) {
+    const std::function<QCoro::Task<bool>(DiveSchool)> openEditor = m_services.openOperatorEditor;
+    QCoro::Task<bool> editing = openEditor(std::move(*school));
+    const std::optional<bool> saved = co_await whileOpen(std::move(editing));
+    if (!saved) co_return;
+    if (!*saved) {
         endOperatorEditor();
         co_return;
     }
-    QList<DiveSchool> schools;
-    try {
-        schools = co_await m_services.api->listDiveSchools(token);
-    } catch (...) {
-        // The old name stays.
-    }
-    if (!self || self->isClosed()) co_return;
+    // Unreadable, the old name stays.
+    const QList<DiveSchool> schools = co_await schoolsOrNone(token);
+    if (!open) co_return;
     // The new name is loaded data, not the diver's edit.
     asLoad([&] {
         if (m_operatorId != operatorId) return;

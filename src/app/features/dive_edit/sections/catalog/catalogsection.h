@@ -175,6 +175,8 @@ private:
     void pushOperatorLists();
     void pushKindLists();
     [[nodiscard]] QCoro::Task<> searchNamed(bool trips, QString query);
+    // The dive schools, or none when they cannot be read.
+    [[nodiscard]] QCoro::Task<QList<DiveSchool>> schoolsOrNone(QString token);
     [[nodiscard]] QCoro::Task<> runOperatorEditor(QString token, QString operatorId);
     void endOperatorEditor();
     void takeDirectoryHits(QList<DirectoryHit> hits);

@@ -376,16 +376,18 @@ void DiveBuddySection::importContactCard() { runDetached(importContactCardNow(),
 
 QCoro::Task<> DiveBuddySection::importContactCardNow() {
     if (!offersContactCard() || m_picking) co_return;
-    const QPointer<DiveBuddySection> self(this);
+    const Ticket alive = beginAction();
     m_picking = true;
     touch();
     std::optional<ContactCardPerson> person;
-    try {
-        person = co_await m_services.readContactCard();
-    } catch (...) {
-        person.reset();
-    }
-    if (!self) co_return;
+    std::function<void(std::optional<ContactCardPerson>)> keep = [&person](std::optional<ContactCardPerson> read) {
+        person = std::move(read);
+    };
+    // A card that cannot be read takes nothing.
+    RunStyle quiet{false, nullptr, [](const QString &) {}};
+    QCoro::Task<std::optional<ContactCardPerson>> reading = m_services.readContactCard();
+    (void)co_await act(std::move(reading), std::move(keep), std::move(quiet));
+    if (!alive) co_return;
     m_picking = false;
     if (person && !person->name.trimmed().isEmpty()) takeContactCard(*person);
     touch();

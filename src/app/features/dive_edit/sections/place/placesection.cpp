@@ -607,7 +607,6 @@ void DivePlaceSection::pickBuddyPin() {
 }
 
 QCoro::Task<> DivePlaceSection::runPickBuddyPin(QString siteId, QString title) {
-    QPointer<DivePlaceSection> self(this);
     m_pickingPin = true;
     touch();
     const bool rePin = m_ownBuddyPin && m_siteLat && m_siteLon;
@@ -621,19 +620,20 @@ QCoro::Task<> DivePlaceSection::runPickBuddyPin(QString siteId, QString title) {
     } else if (const auto accessToken = token(); accessToken && m_services.api) {
         const std::optional<QString> code = m_siteCountryCode;
         QCoro::Task<std::optional<GeoHit>> centre = findSiteRegionCenter(m_services.api, code, QString(), *accessToken);
-        const std::optional<GeoHit> found = co_await std::move(centre);
-        if (!self) co_return;
-        if (found) {
-            lat = found->latitude;
-            lon = found->longitude;
+        const std::optional<std::optional<GeoHit>> found = co_await whileOpen(std::move(centre));
+        if (!found) co_return;
+        if (*found) {
+            lat = (*found)->latitude;
+            lon = (*found)->longitude;
             zoom = 10;
         }
     }
     std::optional<PinPick> pick;
     if (!isClosed() && m_siteId == siteId) {
         QCoro::Task<std::optional<PinPick>> picker = showSitePinPicker(rePin, title, zoom, lat, lon);
-        pick = co_await std::move(picker);
-        if (!self) co_return;
+        const std::optional<std::optional<PinPick>> picked = co_await whileOpen(std::move(picker));
+        if (!picked) co_return;
+        pick = *picked;
     }
     m_pickingPin = false;
     touch();
@@ -717,7 +717,7 @@ QCoro::Task<> DivePlaceSection::runSiteInfo() {
     if (m_openingSiteInfo || !m_siteId || !accessToken || !m_services.openSiteInfo || !m_services.api) co_return;
     m_openingSiteInfo = true;
     touch();
-    QPointer<DivePlaceSection> self(this);
+    const Ticket alive = beginAction();
     const QString siteId = *m_siteId;
     const auto open = m_services.openSiteInfo;
     SiteInfoTarget target;
@@ -726,9 +726,7 @@ QCoro::Task<> DivePlaceSection::runSiteInfo() {
     target.latitude = m_siteLat;
     target.longitude = m_siteLon;
     std::optional<bool> mayEdit;
-    try {
-        const SiteDetail detail = co_await m_services.api->getSite(*accessToken, siteId);
-        if (!self) co_return;
+    std::function<void(SiteDetail)> take = [this, &target, &mayEdit](SiteDetail detail) {
         if (!target.latitude) target.latitude = detail.latitude;
         if (!target.longitude) target.longitude = detail.longitude;
         m_siteSource = detail.source;
@@ -738,22 +736,25 @@ QCoro::Task<> DivePlaceSection::runSiteInfo() {
             setSiteQueryText(detail.name);
         }
         mayEdit = detail.canEdit();
-    } catch (const std::exception &) {
-        // The look-up failed: the kept source decides.
-    }
-    if (!self) co_return;
+    };
+    // A look-up that failed leaves it to the kept source.
+    RunStyle quiet{false, nullptr, [](const QString &) {}};
+    QCoro::Task<SiteDetail> lookup = m_services.api->getSite(*accessToken, siteId);
+    (void)co_await act(std::move(lookup), std::move(take), std::move(quiet));
+    if (!alive) co_return;
     const QString source = m_siteSource.value_or(QString());
     target.editor = mayEdit ? *mayEdit : !siteOpensPage();
     target.layer = (source == QLatin1String("shared") || source == QLatin1String("other")) ? QStringLiteral("other")
                                                                                               : QStringLiteral("external");
     if (target.title.isEmpty()) target.title = UiCopy::t(QStringLiteral("diveLocation"));
     touch();
-    const SiteInfoOutcome outcome = co_await open(target);
-    if (!self) co_return;
-    if (target.editor && outcome.saved && m_siteId == siteId) runDetached(loadSiteDetail(siteId), "edited site");
-    if (outcome.copy && m_siteId == siteId) {
+    QCoro::Task<SiteInfoOutcome> shown = open(target);
+    const std::optional<SiteInfoOutcome> outcome = co_await whileOpen(std::move(shown));
+    if (!outcome) co_return;
+    if (target.editor && outcome->saved && m_siteId == siteId) runDetached(loadSiteDetail(siteId), "edited site");
+    if (outcome->copy && m_siteId == siteId) {
         const bool stored = m_contextSource && m_contextSource().diveId.has_value();
-        if (outcome.moved || !stored) adoptSiteCopy(*outcome.copy);
+        if (outcome->moved || !stored) adoptSiteCopy(*outcome->copy);
     }
     m_openingSiteInfo = false;
     touch();
