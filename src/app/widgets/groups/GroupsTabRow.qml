@@ -44,9 +44,16 @@ Item {
         visible: item.onPhoto
         photoUrl: item.panelled ? item.row.coverUrl : ""
     }
+    // The ring fits what the row offers: its panel, or the one button it holds.
     Rectangle {
-        anchors.fill: panel
-        visible: item.panelled || item.kind === "groupDiscover" || item.kind === "groupNew"
+        objectName: item.row.key + "-ring"
+        readonly property Item target: item.kind === "groupNew" ? newButton
+                                       : item.kind === "groupDiscover" ? discoverButton : panel
+        visible: item.panelled || target !== panel
+        x: target.x
+        y: target.y
+        width: target.width
+        height: target.height
         radius: AppTheme.controlRadius
         color: "transparent"
         border.width: item.current || item.activeFocus ? AppTheme.focusRing : 0
@@ -67,6 +74,7 @@ Item {
         elide: Text.ElideRight
     }
     PelarButton {
+        id: newButton
         objectName: item.kind === "groupNew" ? "group-new" : ""
         visible: item.kind === "groupNew"
         enabled: !item.tab.held
@@ -76,6 +84,7 @@ Item {
         onClicked: item.tab.create()
     }
     PelarButton {
+        id: discoverButton
         objectName: item.kind === "groupDiscover" ? "group-discover" : ""
         visible: item.kind === "groupDiscover"
         enabled: !item.tab.held
