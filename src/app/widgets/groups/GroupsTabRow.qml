@@ -44,20 +44,25 @@ Item {
         visible: item.onPhoto
         photoUrl: item.panelled ? item.row.coverUrl : ""
     }
-    // The ring fits what the row offers: its panel, or the one button it holds.
-    Rectangle {
-        objectName: item.row.key + "-ring"
-        readonly property Item target: item.kind === "groupNew" ? newButton
-                                       : item.kind === "groupDiscover" ? discoverButton : panel
-        visible: item.panelled || target !== panel
-        x: target.x
-        y: target.y
-        width: target.width
-        height: target.height
+    component Ring: Rectangle {
+        property bool ringed: false
         radius: AppTheme.controlRadius
         color: "transparent"
-        border.width: item.current || item.activeFocus ? AppTheme.focusRing : 0
+        border.width: ringed ? AppTheme.focusRing : 0
         border.color: AppTheme.surfaces.accent
+    }
+    // The ring fits what the row offers: its panel, or the one button it holds.
+    Ring {
+        objectName: item.panelled ? item.row.key + "-ring" : ""
+        anchors.fill: panel
+        visible: item.panelled
+        ringed: item.current || item.activeFocus
+    }
+    Ring {
+        objectName: item.panelled ? "" : item.row.key + "-ring"
+        anchors.fill: item.kind === "groupNew" ? newButton : discoverButton
+        visible: item.kind === "groupNew" || item.kind === "groupDiscover"
+        ringed: item.current || item.activeFocus
     }
     MouseArea {
         anchors.fill: panel
