@@ -155,8 +155,10 @@ private Q_SLOTS:
         QQuickItem *ring = j.shown(QStringLiteral("logbook-groups-new-row-ring"));
         QQuickItem *newButton = j.shown(QStringLiteral("group-new"));
         QVERIFY(ring && newButton);
-        QCOMPARE(ring->width(), newButton->width());
-        QCOMPARE(ring->mapToScene(QPointF()), newButton->mapToScene(QPointF()));
+        const qreal line = ring->property("border").value<QObject *>()->property("width").toReal();
+        QVERIFY(line > 0);
+        QCOMPARE(ring->width(), newButton->width() + 2 * line);
+        QCOMPARE(ring->mapToScene(QPointF(line, line)), newButton->mapToScene(QPointF()));
         QVERIFY2(pressInList(j, QStringLiteral("group-new")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("create-group-sheet")), j.why());
         QCOMPARE(j.focusedKey(), QStringLiteral("group-name"));

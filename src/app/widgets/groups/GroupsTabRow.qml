@@ -61,6 +61,7 @@ Item {
     Ring {
         objectName: item.panelled ? "" : item.row.key + "-ring"
         anchors.fill: item.kind === "groupNew" ? newButton : discoverButton
+        anchors.margins: -AppTheme.focusRing
         visible: item.kind === "groupNew" || item.kind === "groupDiscover"
         ringed: item.current || item.activeFocus
     }
