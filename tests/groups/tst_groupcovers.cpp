@@ -104,14 +104,16 @@ private Q_SLOTS:
     }
 
     // Each picture is fetched once while the page is open, however often it reloads and
-    // however many cards share it; the cards show it after every reload. The page keeps
-    // them itself: without the shared bytes cache every read would reach the service.
+    // however many cards share it (the group's cover is also an event's here); the cards
+    // show it after every reload. The page keeps them itself: without the shared bytes
+    // cache every read would reach the service.
     void aPictureIsFetchedOncePerPage() {
         ApiFixture f;
         f.api->mediaCache = nullptr;
         routeGroupCovers(f, groupCoversCard("c1"));
         f.fake.route("GET", "/groups/g1/events", FakeReply::json(200, R"({"items":[
-          {"id":"e1","title":"Wreck","cover_media_id":"c2"},{"id":"e2","title":"Reef","cover_media_id":"c2"}]})"));
+          {"id":"e1","title":"Wreck","cover_media_id":"c2"},{"id":"e2","title":"Reef","cover_media_id":"c2"},
+          {"id":"e3","title":"Drift","cover_media_id":"c1"}]})"));
         GroupHomePageState state(f.api.get(), groupCoversSession, QStringLiteral("g1"), std::nullopt, {});
         QmlHarness h;
         QVERIFY2(h.load(QStringLiteral("GroupHomePage"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
@@ -121,7 +123,7 @@ private Q_SLOTS:
         for (int round = 0; round < 3; ++round) {
             if (round > 0) await(state.load());
             for (const char *key : {"group-event-cover-e1-picture", "group-event-cover-e2-picture",
-                                    "group-home-cover-picture"})
+                                    "group-event-cover-e3-picture", "group-home-cover-picture"})
                 QVERIFY2(h.waitForShown(QString::fromLatin1(key)), key);
         }
         QVERIFY(h.click(QStringLiteral("group-home-tab-news")));

@@ -636,19 +636,20 @@ std::optional<QByteArray> GroupHomePageState::shownPicture(const std::optional<Q
 
 QCoro::Task<> GroupHomePageState::hydrateGroupCover(QString accessToken, QString mediaId) {
     const Ticket ticket = beginAction();
-    std::optional<QByteArray> bytes = shownPicture(mediaId);
-    if (!bytes) {
-        if (m_picturesAsked.contains(mediaId)) co_return;
-        m_picturesAsked.insert(mediaId);
-        bytes = co_await fetchCardPicture(accessToken, mediaId);
-        if (!ticket) co_return;
-        m_picturesAsked.remove(mediaId);
-        if (bytes && !bytes->isEmpty()) m_pictures.insert(mediaId, *bytes);
+    if (m_pictures.contains(mediaId)) {
+        const QHash<QString, QByteArray> none;
+        showPictures(none);
+        co_return;
     }
-    // The picture of a cover replaced meanwhile is not shown.
-    if (!bytes || bytes->isEmpty() || !m_card || m_card->coverMediaId != mediaId) co_return;
-    m_coverBytes = *bytes;
-    Q_EMIT coverChanged();
+    // On its way for a card already: it shows here too when it comes.
+    if (m_picturesAsked.contains(mediaId)) co_return;
+    m_picturesAsked.insert(mediaId);
+    const std::optional<QByteArray> bytes = co_await fetchCardPicture(accessToken, mediaId);
+    if (!ticket) co_return;
+    m_picturesAsked.remove(mediaId);
+    QHash<QString, QByteArray> came;
+    if (bytes && !bytes->isEmpty()) came.insert(mediaId, *bytes);
+    showPictures(came);
 }
 
 // The pictures not had yet start at once (the media cache keeps to its own limit of
@@ -672,17 +673,33 @@ QCoro::Task<> GroupHomePageState::hydrateItemCovers(QString accessToken) {
         m_picturesAsked.insert(id);
         fetches.push_back(fetchCardPicture(accessToken, id));
     }
-    QList<std::pair<QString, QByteArray>> came;
+    QHash<QString, QByteArray> came;
     for (qsizetype i = 0; i < wanted.size(); ++i) {
         const std::optional<QByteArray> bytes = co_await std::move(fetches[size_t(i)]);
-        if (bytes && !bytes->isEmpty()) came.append({wanted.at(i), *bytes});
+        if (bytes && !bytes->isEmpty()) came.insert(wanted.at(i), *bytes);
     }
     if (!ticket) co_return;
     for (const QString &id : std::as_const(wanted))
         m_picturesAsked.remove(id);
-    for (const auto &[id, bytes] : std::as_const(came))
-        m_pictures.insert(id, bytes);
-    if (!came.isEmpty()) rebuildLists();
+    showPictures(came);
+}
+
+void GroupHomePageState::showPictures(const QHash<QString, QByteArray> &came) {
+    for (auto it = came.cbegin(); it != came.cend(); ++it)
+        m_pictures.insert(it.key(), it.value());
+    // The picture of a cover replaced meanwhile is not shown.
+    const QByteArray cover = pictureOf(m_card ? m_card->coverMediaId : std::nullopt);
+    if (!cover.isEmpty() && cover != m_coverBytes) {
+        m_coverBytes = cover;
+        Q_EMIT coverChanged();
+    }
+    bool shown = false;
+    for (const GroupEvent &e : std::as_const(m_events))
+        shown = shown || (e.coverMediaId && came.contains(*e.coverMediaId));
+    for (const QList<GroupPost> *list : {&m_news, &m_threads})
+        for (const GroupPost &p : *list)
+            shown = shown || (p.coverMediaId && came.contains(*p.coverMediaId));
+    if (shown) rebuildLists();
 }
 
 QCoro::Task<> GroupHomePageState::loadBuddyLinks(QString accessToken) {

@@ -291,6 +291,9 @@ private:
     [[nodiscard]] QCoro::Task<> hydrateItemCovers(QString accessToken);
     // The "card" picture of a media id fetched while the page is open; empty when none came.
     QByteArray pictureOf(const std::optional<QString> &mediaId) const;
+    // Keeps the pictures that came and shows them where the page uses them: the lists are
+    // laid out again once.
+    void showPictures(const QHash<QString, QByteArray> &came);
     std::optional<QByteArray> shownPicture(const std::optional<QString> &mediaId) const;
 
     HttpPelarvindeApi *m_api; // owned by the root state, which outlives every page
