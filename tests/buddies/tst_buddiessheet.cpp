@@ -49,6 +49,14 @@ void serveSheet(testing::FakeService &fake, QByteArray shares = kShares) {
     fake.route("GET", "/sites/mine", FakeReply::json(200, kSites));
 }
 
+// The sheet with the groups of kGroups, whose invitation to g1 can be accepted.
+void serveSheetWithGroups(testing::FakeService &fake) {
+    serveSheet(fake);
+    fake.route("GET", "/me/groups", FakeReply::json(200, kGroups));
+    fake.route("POST", "/groups/g1/members/me/accept", FakeReply::json(200, R"({"id":"g1","name":"Reef"})"));
+    fake.route("GET", "/me/notifications", FakeReply::json(200, "[]"));
+}
+
 // Clicks the control once it is enabled (the sheet's buttons wait while it loads).
 bool clickEnabled(testing::QmlHarness &h, const QString &key) {
     if (!h.waitFor([&] { return h.property(key, "enabled").toBool() && h.isShown(key); })) return false;
@@ -216,10 +224,7 @@ private slots:
     void theGroupsTabShowsTheDiversGroups() {
         BuddiesFixture f;
         QVERIFY2(f.hosted, qPrintable(f.harness.error()));
-        serveSheet(f.fake);
-        f.fake.route("GET", "/me/groups", FakeReply::json(200, kGroups));
-        f.fake.route("POST", "/groups/g1/members/me/accept", FakeReply::json(200, R"({"id":"g1","name":"Reef"})"));
-        f.fake.route("GET", "/me/notifications", FakeReply::json(200, "[]"));
+        serveSheetWithGroups(f.fake);
         f.session.groups = true;
         QStringList opened;
         GroupsTabScreens screens;
@@ -266,10 +271,7 @@ private slots:
         QFETCH(QString, action);
         BuddiesFixture f;
         QVERIFY2(f.hosted, qPrintable(f.harness.error()));
-        serveSheet(f.fake);
-        f.fake.route("GET", "/me/groups", FakeReply::json(200, kGroups));
-        f.fake.route("POST", "/groups/g1/members/me/accept", FakeReply::json(200, R"({"id":"g1","name":"Reef"})"));
-        f.fake.route("GET", "/me/notifications", FakeReply::json(200, "[]"));
+        serveSheetWithGroups(f.fake);
         f.fake.route("POST", "/me/join/{token}/accept",
                      FakeReply::json(200, R"({"peer_display_name":"Ana","group_id":"g9","group_name":"Wreck Club"})"));
         f.session.groups = true;
