@@ -1,6 +1,7 @@
 // Groups: cards, members with roles and moderation states, invitations and join requests,
 // news and discussions with comments and reactions, and events.
 #include "accounts.h"
+#include "dives.h"
 #include "fields.h"
 #include "groups.h"
 #include "notices.h"
@@ -163,6 +164,30 @@ QString groupVisibility(const Fields &f, const QString &fallback) {
     return f.optWord("visibility", {QStringLiteral("public"), QStringLiteral("private")}).value_or(fallback);
 }
 
+// The cover column of a group, post or event and its "hero" link change together,
+// whichever route sets them; none takes the cover off.
+void groupWriteCover(Service &s, const QString &entityType, const QString &entityId,
+                     const std::optional<QString> &mediaId) {
+    const QString table = entityType == QLatin1String("group")        ? QStringLiteral("groups")
+                          : entityType == QLatin1String("group_post") ? QStringLiteral("group_posts")
+                                                                      : QStringLiteral("group_events");
+    Store &db = s.store();
+    db.exec(QStringLiteral("UPDATE %1 SET cover_media_id = ? WHERE id = ?").arg(table),
+            {orNullVariant(mediaId), entityId});
+    db.exec(QStringLiteral("DELETE FROM media_links WHERE entity_type = ? AND entity_id = ? AND role = 'hero'"),
+            {entityType, entityId});
+    if (mediaId)
+        db.exec(QStringLiteral("INSERT OR REPLACE INTO media_links VALUES (?, ?, ?, 'hero', 0, ?)"),
+                {*mediaId, entityType, entityId, Service::now()});
+}
+
+// A cover given in a create or a change, or taken off by a null.
+void groupWriteCoverField(Service &s, const Fields &f, const QString &entityType, const QString &entityId,
+                          const std::optional<QString> &cover) {
+    if (cover) groupWriteCover(s, entityType, entityId, cover);
+    else if (f.isNull("cover_media_id")) groupWriteCover(s, entityType, entityId, std::nullopt);
+}
+
 // The cover must be the caller's own picture that has passed its scan.
 void groupRequireCleanMedia(Service &s, const QString &mediaId, const QString &userId) {
     if (!s.store().row(QStringLiteral("SELECT 1 FROM media WHERE id = ? AND user_id = ? AND state = 'stored'"
@@ -271,10 +296,7 @@ Reply groupPatch(Call &c) {
         set("about", about);
         set("visibility", visibility);
         set("join_mode", joinMode);
-        if (cover)
-            db.exec(QStringLiteral("UPDATE groups SET cover_media_id = ? WHERE id = ?"), {*cover, id});
-        else if (f.isNull("cover_media_id"))
-            db.exec(QStringLiteral("UPDATE groups SET cover_media_id = NULL WHERE id = ?"), {id});
+        groupWriteCoverField(c.service, f, QStringLiteral("group"), id, cover);
         if (f.optArray("modules", 10))
             db.exec(QStringLiteral("UPDATE groups SET modules = ? WHERE id = ?"),
                     {QString::fromStdString(modules.dump()), id});
@@ -555,11 +577,13 @@ Reply groupPostCreate(Call &c) {
     const auto cover = f.optText("cover_media_id", 100);
     if (cover) groupRequireCleanMedia(c.service, *cover, c.userId);
     const QString post = newId();
-    c.service.store().exec(QStringLiteral("INSERT INTO group_posts (id, group_id, kind, title, body, link_url,"
-                                          " cover_media_id, author_id, locked, created_at)"
-                                          " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"),
-                           {post, id, kind, title, text, link, cover ? QVariant(*cover) : QVariant(QMetaType(QMetaType::QString)),
-                            c.userId, Service::now()});
+    Store &db = c.service.store();
+    db.write([&] {
+        db.exec(QStringLiteral("INSERT INTO group_posts (id, group_id, kind, title, body, link_url,"
+                               " author_id, locked, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)"),
+                {post, id, kind, title, text, link, c.userId, Service::now()});
+        groupWriteCoverField(c.service, f, QStringLiteral("group_post"), post, cover);
+    });
     return Reply::json(201, groupPostJson(c.service, post, c.userId));
 }
 
@@ -587,9 +611,7 @@ Reply groupPostPatch(Call &c) {
         if (title) db.exec(QStringLiteral("UPDATE group_posts SET title = ? WHERE id = ?"), {title->trimmed(), post});
         if (f.has("body")) db.exec(QStringLiteral("UPDATE group_posts SET body = ? WHERE id = ?"), {text.value_or(QString()), post});
         if (link) db.exec(QStringLiteral("UPDATE group_posts SET link_url = ? WHERE id = ?"), {*link, post});
-        if (cover) db.exec(QStringLiteral("UPDATE group_posts SET cover_media_id = ? WHERE id = ?"), {*cover, post});
-        else if (f.isNull("cover_media_id"))
-            db.exec(QStringLiteral("UPDATE group_posts SET cover_media_id = NULL WHERE id = ?"), {post});
+        groupWriteCoverField(c.service, f, QStringLiteral("group_post"), post, cover);
         if (locked) db.exec(QStringLiteral("UPDATE group_posts SET locked = ? WHERE id = ?"), {*locked ? 1 : 0, post});
     });
     return Reply::json(200, groupPostJson(c.service, post, c.userId));
@@ -770,11 +792,14 @@ Reply groupEventCreate(Call &c) {
     const auto cover = f.optText("cover_media_id", 100);
     if (cover) groupRequireCleanMedia(c.service, *cover, c.userId);
     const QString event = newId();
-    c.service.store().exec(
-        QStringLiteral("INSERT INTO group_events (id, group_id, title, body, starts_at, place_text, latitude, longitude,"
-                       " cover_media_id, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {event, id, in.title, in.body, in.startsAt, in.placeText, in.latitude, in.longitude,
-         cover ? QVariant(*cover) : QVariant(QMetaType(QMetaType::QString)), c.userId, Service::now()});
+    Store &db = c.service.store();
+    db.write([&] {
+        db.exec(QStringLiteral("INSERT INTO group_events (id, group_id, title, body, starts_at, place_text, latitude,"
+                               " longitude, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {event, id, in.title, in.body, in.startsAt, in.placeText, in.latitude, in.longitude, c.userId,
+                 Service::now()});
+        groupWriteCoverField(c.service, f, QStringLiteral("group_event"), event, cover);
+    });
     return Reply::json(201, groupEventJson(c.service, event, c.userId));
 }
 
@@ -796,9 +821,7 @@ Reply groupEventPatch(Call &c) {
         db.exec(QStringLiteral("UPDATE group_events SET title = ?, body = ?, starts_at = ?, place_text = ?,"
                                " latitude = ?, longitude = ? WHERE id = ?"),
                 {in.title, in.body, in.startsAt, in.placeText, in.latitude, in.longitude, event});
-        if (cover) db.exec(QStringLiteral("UPDATE group_events SET cover_media_id = ? WHERE id = ?"), {*cover, event});
-        else if (f.isNull("cover_media_id"))
-            db.exec(QStringLiteral("UPDATE group_events SET cover_media_id = NULL WHERE id = ?"), {event});
+        groupWriteCoverField(c.service, f, QStringLiteral("group_event"), event, cover);
     });
     return Reply::json(200, groupEventJson(c.service, event, c.userId));
 }
@@ -899,43 +922,31 @@ QString groupCoverTable(Service &s, const QString &userId, const QString &entity
 void setGroupCover(Service &s, const QString &userId, const QString &entityType, const QString &entityId,
                    const QString &mediaId, const QString &role) {
     if (role != QLatin1String("hero")) throw HttpError(422, QStringLiteral("\"role\" of a group picture is hero"));
-    const QString table = groupCoverTable(s, userId, entityType, entityId);
+    groupCoverTable(s, userId, entityType, entityId);
     groupRequireCleanMedia(s, mediaId, userId);
-    Store &db = s.store();
-    db.exec(QStringLiteral("UPDATE %1 SET cover_media_id = ? WHERE id = ?").arg(table), {mediaId, entityId});
-    // One cover an entity: the link of an earlier one goes.
-    db.exec(QStringLiteral("DELETE FROM media_links WHERE entity_type = ? AND entity_id = ? AND role = 'hero'"),
-            {entityType, entityId});
-    db.exec(QStringLiteral("INSERT OR REPLACE INTO media_links VALUES (?, ?, ?, 'hero', 0, ?)"),
-            {mediaId, entityType, entityId, Service::now()});
+    groupWriteCover(s, entityType, entityId, mediaId);
 }
 
 void removeGroupCover(Service &s, const QString &userId, const QString &entityType, const QString &entityId,
                       const QString &mediaId) {
     const QString table = groupCoverTable(s, userId, entityType, entityId);
-    Store &db = s.store();
-    const int removed = db.exec(
-        QStringLiteral("UPDATE %1 SET cover_media_id = NULL WHERE id = ? AND cover_media_id = ?").arg(table),
-        {entityId, mediaId});
-    db.exec(QStringLiteral("DELETE FROM media_links WHERE media_id = ? AND entity_type = ? AND entity_id = ?"),
-            {mediaId, entityType, entityId});
-    if (!removed) notFound();
+    if (s.store().value(QStringLiteral("SELECT cover_media_id FROM %1 WHERE id = ?").arg(table), {entityId}).toString() !=
+        mediaId)
+        notFound();
+    groupWriteCover(s, entityType, entityId, std::nullopt);
 }
 
 // A group's cover shows to whoever sees the group; a post's or event's only to its members,
 // who alone read the lists.
-bool groupCoverReadable(Service &s, const QString &mediaId, const QString &viewer) {
-    return s.store()
-        .row(QStringLiteral(
-                 "SELECT 1 FROM groups g WHERE g.cover_media_id = ? AND (g.visibility = 'public' OR EXISTS"
-                 " (SELECT 1 FROM group_members m WHERE m.group_id = g.id AND m.user_id = ?"
-                 " AND m.status IN ('active', 'invited', 'requested')))"
-                 " UNION ALL SELECT 1 FROM group_posts p JOIN group_members m ON m.group_id = p.group_id"
-                 " WHERE p.cover_media_id = ? AND m.user_id = ? AND m.status = 'active'"
-                 " UNION ALL SELECT 1 FROM group_events e JOIN group_members m ON m.group_id = e.group_id"
-                 " WHERE e.cover_media_id = ? AND m.user_id = ? AND m.status = 'active' LIMIT 1"),
-             {mediaId, viewer, mediaId, viewer, mediaId, viewer})
-        .has_value();
+QString groupCoverReadableWhere() {
+    return QStringLiteral(
+        "(EXISTS (SELECT 1 FROM groups g WHERE g.cover_media_id = m.id AND (g.visibility = 'public' OR EXISTS"
+        " (SELECT 1 FROM group_members gm WHERE gm.group_id = g.id AND gm.user_id = ?"
+        " AND gm.status IN ('active', 'invited', 'requested'))))"
+        " OR EXISTS (SELECT 1 FROM group_posts p JOIN group_members gm ON gm.group_id = p.group_id"
+        " WHERE p.cover_media_id = m.id AND gm.user_id = ? AND gm.status = 'active')"
+        " OR EXISTS (SELECT 1 FROM group_events e JOIN group_members gm ON gm.group_id = e.group_id"
+        " WHERE e.cover_media_id = m.id AND gm.user_id = ? AND gm.status = 'active'))");
 }
 
 void dropGroupCovers(Service &s, const QString &mediaId) {

@@ -34,23 +34,12 @@ void removeMediaFiles(Service &service, const QString &mediaId) {
         QFile::remove(mediaPath(service, mediaId, QString::fromLatin1(variant)));
 }
 
-namespace {
-
-// The columns a file's own facts fill, null where it says nothing.
-struct MediaFactColumns {
-    QVariant width{QMetaType(QMetaType::LongLong)};
-    QVariant height{QMetaType(QMetaType::LongLong)};
-    QVariant takenAt{QMetaType(QMetaType::LongLong)};
-    QVariant latitude{QMetaType(QMetaType::Double)};
-    QVariant longitude{QMetaType(QMetaType::Double)};
-    QVariant exif{QMetaType(QMetaType::QString)};
-};
-
-MediaFactColumns mediaFactColumns(const QByteArray &bytes, const QString &contentType) {
-    MediaFactColumns columns;
+MediaFacts readMediaFacts(const QByteArray &bytes, const QString &contentType) {
+    MediaFacts columns;
     if (contentType.startsWith(QLatin1String("image/"))) {
         const QImage image = QImage::fromData(bytes);
         if (!image.isNull()) {
+            columns.decodes = true;
             columns.width = image.width();
             columns.height = image.height();
         }
@@ -77,16 +66,20 @@ MediaFactColumns mediaFactColumns(const QByteArray &bytes, const QString &conten
     return columns;
 }
 
-} // namespace
-
 QString storeMedia(Service &service, const QString &userId, const QByteArray &bytes,
                    const QString &contentType, const std::optional<QString> &title,
                    const std::optional<QString> &idempotencyKey) {
+    return storeMedia(service, userId, bytes, contentType, title, idempotencyKey,
+                      readMediaFacts(bytes, contentType));
+}
+
+QString storeMedia(Service &service, const QString &userId, const QByteArray &bytes,
+                   const QString &contentType, const std::optional<QString> &title,
+                   const std::optional<QString> &idempotencyKey, const MediaFacts &facts) {
     const QString id = newId();
     // The file first: a row never names bytes that are not there.
     if (!writeWhole(mediaPath(service, id), bytes))
         throw HttpError(500, QStringLiteral("Internal Server Error"));
-    const MediaFactColumns facts = mediaFactColumns(bytes, contentType);
     try {
         service.store().exec(
             QStringLiteral("INSERT INTO media (id, user_id, content_type, byte_size, title, state,"
@@ -103,9 +96,7 @@ QString storeMedia(Service &service, const QString &userId, const QByteArray &by
     return id;
 }
 
-void storeMediaFacts(Service &service, const QString &mediaId, const QByteArray &bytes,
-                     const QString &contentType) {
-    const MediaFactColumns facts = mediaFactColumns(bytes, contentType);
+void storeMediaFacts(Service &service, const QString &mediaId, const MediaFacts &facts) {
     service.store().exec(QStringLiteral("UPDATE media SET width_px = ?, height_px = ?, exif_taken_at = ?,"
                                         " gps_latitude = ?, gps_longitude = ?, exif = ? WHERE id = ?"),
                          {facts.width, facts.height, facts.takenAt, facts.latitude, facts.longitude, facts.exif,

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 namespace localservice {
@@ -16,14 +17,30 @@ QString mediaPath(Service &service, const QString &mediaId, const QString &varia
 bool writeWhole(const QString &path, const QByteArray &bytes);
 void removeMediaFiles(Service &service, const QString &mediaId);
 
-// Stores the bytes as a new medium of the account; gives its id.
+// What a file's bytes say of themselves (a photo's size and EXIF, a video's container), as
+// the medium's columns hold them, null where they say nothing.
+struct MediaFacts {
+    QVariant width{QMetaType(QMetaType::LongLong)};
+    QVariant height{QMetaType(QMetaType::LongLong)};
+    QVariant takenAt{QMetaType(QMetaType::LongLong)};
+    QVariant latitude{QMetaType(QMetaType::Double)};
+    QVariant longitude{QMetaType(QMetaType::Double)};
+    QVariant exif{QMetaType(QMetaType::QString)};
+    // A picture: whether its bytes decode.
+    bool decodes = false;
+};
+// Reads them; a picture is decoded here, so this runs once, before any write.
+MediaFacts readMediaFacts(const QByteArray &bytes, const QString &contentType);
+
+// Stores the bytes as a new medium of the account with the facts read of them; gives its id.
+QString storeMedia(Service &service, const QString &userId, const QByteArray &bytes,
+                   const QString &contentType, const std::optional<QString> &title,
+                   const std::optional<QString> &idempotencyKey, const MediaFacts &facts);
 QString storeMedia(Service &service, const QString &userId, const QByteArray &bytes,
                    const QString &contentType, const std::optional<QString> &title,
                    const std::optional<QString> &idempotencyKey);
-// Reads what the bytes say of themselves (a photo's EXIF, a video's container) into the
-// medium's row, once its bytes have arrived another way.
-void storeMediaFacts(Service &service, const QString &mediaId, const QByteArray &bytes,
-                     const QString &contentType);
+// Puts the facts into the medium's row, once its bytes have arrived another way.
+void storeMediaFacts(Service &service, const QString &mediaId, const MediaFacts &facts);
 // Links a medium to one of the account's dives, sites, buddies or sightings; 404 when the
 // entity is not the account's.
 void linkMedia(Service &service, const QString &userId, const QString &mediaId, const QString &entityType,

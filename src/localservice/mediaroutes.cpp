@@ -87,8 +87,6 @@ Reply upload(Call &c) {
     const QString type = mediaTypeOf(file->contentType);
     if (!acceptableType(type)) throw HttpError(415, QStringLiteral("Only images and videos are kept"));
     if (file->data.size() > imageLimit) throw HttpError(413, QStringLiteral("media_too_large"));
-    if (type.startsWith(QLatin1String("image/")) && QImage::fromData(file->data).isNull())
-        throw HttpError(422, QStringLiteral("The file is not an image this service can read"));
     requireRoomFor(c.service, c.userId, file->data.size());
     const auto key = keyOf(c);
     Store &db = c.service.store();
@@ -97,7 +95,10 @@ Reply upload(Call &c) {
                 db.row(QStringLiteral("SELECT id FROM media WHERE user_id = ? AND idempotency_key = ?"),
                        {c.userId, *key}))
             return Reply::json(201, mediaJson(c.service, c.userId, (*same)[0].toString(), c.request));
-    const QString id = storeMedia(c.service, c.userId, file->data, type, std::nullopt, key);
+    const MediaFacts facts = readMediaFacts(file->data, type);
+    if (type.startsWith(QLatin1String("image/")) && !facts.decodes)
+        throw HttpError(422, QStringLiteral("The file is not an image this service can read"));
+    const QString id = storeMedia(c.service, c.userId, file->data, type, std::nullopt, key, facts);
     return Reply::json(201, mediaJson(c.service, c.userId, id, c.request));
 }
 
@@ -160,10 +161,12 @@ Reply putBytes(Call &c) {
         throw HttpError(422, QStringLiteral("The bytes do not match the announced size"));
     if (!writeWhole(mediaPath(c.service, id), c.request.body))
         throw HttpError(500, QStringLiteral("Internal Server Error"));
+    // Read outside the write: a big picture's decoding holds no other request up.
+    const MediaFacts facts = readMediaFacts(c.request.body, (*r)[1].toString());
     db.write([&] {
         db.exec(QStringLiteral("UPDATE media SET state = 'uploaded', upload_token_hash = NULL WHERE id = ?"),
                 {id});
-        storeMediaFacts(c.service, id, c.request.body, (*r)[1].toString());
+        storeMediaFacts(c.service, id, facts);
     });
     return Reply::empty(200);
 }
@@ -267,18 +270,16 @@ QString variantOf(const Call &c) {
 // dive's list row and read-only page show, and the covers of the groups it sees: the
 // media's content type.
 std::optional<Row> readableMedia(Call &c, const QString &id) {
-    const auto r = c.service.store().row(
+    return c.service.store().row(
         QStringLiteral(
             "SELECT content_type FROM media m WHERE m.id = ? AND m.state = 'stored' AND (m.user_id = ?"
             " OR EXISTS (SELECT 1 FROM media_links l JOIN shares x ON x.kind = 'dive'"
             " AND x.target_id = l.entity_id AND x.owner_id = m.user_id WHERE l.media_id = m.id"
             " AND l.entity_type = 'dive' AND x.grantee_id = ? AND EXISTS (SELECT 1 FROM buddy_links b"
             " WHERE b.status = 'accepted' AND ((b.from_user = x.owner_id AND b.to_user = x.grantee_id)"
-            " OR (b.from_user = x.grantee_id AND b.to_user = x.owner_id)))))"),
-        {id, c.userId, c.userId});
-    if (r || !groupCoverReadable(c.service, id, c.userId)) return r;
-    return c.service.store().row(
-        QStringLiteral("SELECT content_type FROM media WHERE id = ? AND state = 'stored'"), {id});
+            " OR (b.from_user = x.grantee_id AND b.to_user = x.owner_id)))) OR ") +
+            groupCoverReadableWhere() + QStringLiteral(")"),
+        {id, c.userId, c.userId, c.userId, c.userId, c.userId});
 }
 
 Reply url(Call &c) {

@@ -115,6 +115,8 @@ void addProviderRoutes(Router &router);
 void addMapRoutes(Router &router);
 void addNoticeRoutes(Router &router);
 void addSitePageRoutes(Router &router);
+// The site and every own copy made of it, whoever made it: the dives logged "here".
+QStringList siteFamily(Service &service, const QString &id);
 // Whether the site is a buddy's or the catalogue's that the account sees but may not change.
 bool siteSeenNotOwned(Call &c, const QString &siteId);
 void addPrintRoutes(Router &router);
@@ -132,8 +134,9 @@ void setGroupCover(Service &service, const QString &userId, const QString &entit
 // 404 when it is not its cover.
 void removeGroupCover(Service &service, const QString &userId, const QString &entityType, const QString &entityId,
                       const QString &mediaId);
-// Whether the viewer may see a group, post or event the medium is the cover of.
-bool groupCoverReadable(Service &service, const QString &mediaId, const QString &viewer);
+// The condition, over the medium "m", that the viewer sees a group, post or event it is the
+// cover of; it binds the viewer's id three times.
+QString groupCoverReadableWhere();
 // A deleted medium covers nothing any more.
 void dropGroupCovers(Service &service, const QString &mediaId);
 void addSlideshowRoutes(Router &router);

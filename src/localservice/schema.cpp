@@ -669,6 +669,11 @@ const QList<QStringList> &schemaSteps() {
                            " DELETE FROM dive_figures WHERE user_id = OLD.user_id AND started_at = OLD.started_at"
                            " AND dive_id = OLD.id; END"),
         },
+        {
+            // A site's copies are looked up by the site they were copied from.
+            QStringLiteral("CREATE INDEX IF NOT EXISTS sites_by_copied_from"
+                           " ON sites (json_extract(copied_from, '$.copied_from.site_id'))"),
+        },
     };
     return steps;
 }

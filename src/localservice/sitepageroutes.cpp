@@ -17,6 +17,15 @@
 
 namespace localservice {
 
+// The copies' index reads this very expression.
+QStringList siteFamily(Service &service, const QString &id) {
+    QStringList ids{id};
+    for (const Row &r : service.store().rows(
+             QStringLiteral("SELECT id FROM sites WHERE json_extract(copied_from, '$.copied_from.site_id') = ?"), {id}))
+        ids << r[0].toString();
+    return ids;
+}
+
 // Its own namespace: the sources are compiled in batches.
 namespace sitepage {
 
@@ -102,15 +111,6 @@ Visible requireVisible(Call &c, const QString &id) {
     auto v = findVisible(c, id);
     if (!v) notFound();
     return *v;
-}
-
-// The site and every own copy made of it: the dives logged "here".
-QStringList siteFamily(Call &c, const QString &id) {
-    QStringList ids{id};
-    for (const Row &r : c.service.store().rows(
-             QStringLiteral("SELECT id FROM sites WHERE json_extract(copied_from, '$.copied_from.site_id') = ?"), {id}))
-        ids << r[0].toString();
-    return ids;
 }
 
 QString inList(const QStringList &ids, QVariantList &binds) {
@@ -274,7 +274,7 @@ Json detailJson(Call &c, const Visible &v) {
     if (v.longitude) out["longitude"] = *v.longitude;
     out["precise"] = true;
     out["can_edit"] = v.source == QLatin1String("own");
-    const QStringList family = v.source == QLatin1String("own") ? QStringList{v.id} : siteFamily(c, v.id);
+    const QStringList family = v.source == QLatin1String("own") ? QStringList{v.id} : siteFamily(c.service, v.id);
     QVariantList binds{c.userId};
     const QString where = inList(family, binds);
     const auto own = db.row(QStringLiteral("SELECT COUNT(*), MIN(json_extract(doc, '$.max_depth_m')),"
@@ -349,7 +349,7 @@ Reply getDetail(Call &c) { return Reply::json(200, detailJson(c, requireVisible(
 
 Reply board(Call &c) {
     const Visible v = requireVisible(c, c.param("site"));
-    const QList<BoardDive> dives = boardDives(c, siteFamily(c, v.id));
+    const QList<BoardDive> dives = boardDives(c, siteFamily(c.service, v.id));
     Json out = {{"window_days", boardWindowDays}, {"k", boardMinimum}};
     const qint64 count = dives.size();
     qint64 own = 0;
@@ -417,7 +417,7 @@ Reply life(Call &c) {
     const Visible v = requireVisible(c, c.param("site"));
     Json animals = Json::array(), plants = Json::array();
     QVariantList binds;
-    const QString where = inList(siteFamily(c, v.id), binds);
+    const QString where = inList(siteFamily(c.service, v.id), binds);
     QString near = QStringLiteral("d.site_id IN %1").arg(where);
     if (v.latitude && v.longitude) {
         near += QStringLiteral(" OR d.site_id IN (SELECT id FROM sites WHERE latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?)");
@@ -440,7 +440,7 @@ Reply season(Call &c) {
     const Visible v = requireVisible(c, c.param("site"));
     Store &db = c.service.store();
     QVariantList binds;
-    const QString where = inList(siteFamily(c, v.id), binds);
+    const QString where = inList(siteFamily(c.service, v.id), binds);
     qint64 observations[13] = {};
     Json monthLife = Json::object();
     for (int month = 1; month <= 12; ++month) {
@@ -464,7 +464,7 @@ Reply season(Call &c) {
     Json months = Json::array(), dives = Json::array(), climate = Json::array();
     qint64 own[13] = {}, visible[13] = {};
     QVariantList diveBinds{c.userId, c.userId, c.userId};
-    const QString diveWhere = inList(siteFamily(c, v.id), diveBinds);
+    const QString diveWhere = inList(siteFamily(c.service, v.id), diveBinds);
     for (const Row &r : db.rows(QStringLiteral("SELECT CAST(strftime('%m', d.started_at / 1000, 'unixepoch') AS INTEGER),"
                                                " d.user_id = ? FROM dives d WHERE (d.user_id = ? OR EXISTS (SELECT 1 FROM shares x"
                                                " WHERE x.kind = 'dive' AND x.target_id = d.id AND x.grantee_id = ?))"
@@ -716,7 +716,7 @@ Json horizonJson(Call &c) {
             const Json &catalog = v->doc.contains("catalog") ? v->doc["catalog"] : Json();
             if (catalog.is_object() && catalog.contains("max_depth_m") && catalog["max_depth_m"].is_number())
                 entry["max_depth_m"] = catalog["max_depth_m"];
-            const QStringList family = siteFamily(c, v->id);
+            const QStringList family = siteFamily(c.service, v->id);
             const QStringList photoFamily = v->source == QLatin1String("own") ? QStringList{v->id} : family;
             if (const QStringList photos = sitePhotoUrls(c, *v, photoFamily, 1, true); !photos.isEmpty()) {
                 photo = photos.first();

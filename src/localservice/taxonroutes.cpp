@@ -92,10 +92,8 @@ QString lifePlace(Service &s, const QString &siteId, QVariantList &binds) {
     const QVariant from = s.store().value(
         QStringLiteral("SELECT json_extract(copied_from, '$.copied_from.site_id') FROM sites WHERE id = ?"), {siteId});
     if (from.isValid() && !from.isNull() && !from.toString().isEmpty()) root = from.toString();
-    QStringList ids{root};
-    for (const Row &r : s.store().rows(
-             QStringLiteral("SELECT id FROM sites WHERE json_extract(copied_from, '$.copied_from.site_id') = ?"), {root}))
-        if (!ids.contains(r[0].toString())) ids << r[0].toString();
+    QStringList ids = siteFamily(s, root);
+    ids.removeDuplicates();
     if (!ids.contains(siteId)) ids << siteId;
     for (const QString &id : std::as_const(ids)) binds << id;
     return QStringLiteral("(%1)").arg(placeholders(int(ids.size())));

@@ -1,6 +1,7 @@
 #include "accountfixture.h"
 #include "media/qrbrightness.h"
 #include "qmlharness.h"
+#include "testpictures.h"
 #include "testregistry.h"
 #include "theme/themecontroller.h"
 
@@ -79,12 +80,7 @@ private Q_SLOTS:
 
     void theDiversPhotoShowsInTheAvatar() {
         AccountFixture f;
-        QImage photo(8, 8, QImage::Format_RGB32);
-        photo.fill(Qt::red);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        photo.save(&buffer, "PNG");
+        QByteArray png = testing::pngBytes(8, 8, Qt::red);
         f.session.avatarMediaId = QStringLiteral("m1");
         f.session.avatarBytes = png;
         f.fake.route("GET", "/me/profile", FakeReply::json(500, "{}"));
@@ -245,12 +241,7 @@ private Q_SLOTS:
         q->setProperty("text", QStringLiteral(" otpauth:x "));
         QCOMPARE(q->property("mode").toString(), QStringLiteral("code"));
         QCOMPARE(QrScreenBrightness::holders(), 1);
-        QImage png(4, 4, QImage::Format_RGB32);
-        png.fill(Qt::black);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        png.save(&buffer, "PNG");
+        QByteArray bytes = testing::pngBytes(4, 4, Qt::black);
         q->setProperty("qrPng",
                        QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64()));
         QCOMPARE(q->property("mode").toString(), QStringLiteral("picture"));

@@ -6,6 +6,7 @@
 #include "features/buddies/joining/joincodeentry.h"
 #include "features/buddies/sheet/buddiessheetstate.h"
 #include "l10n/uicopy.h"
+#include "offline/revisioncounters.h"
 #include "testregistry.h"
 
 #include <QQuickItem>
@@ -46,6 +47,14 @@ void serveSheet(testing::FakeService &fake, QByteArray shares = kShares) {
     fake.route("GET", "/shares", FakeReply::json(200, shares));
     fake.route("GET", "/dives", FakeReply::json(200, kDives));
     fake.route("GET", "/sites/mine", FakeReply::json(200, kSites));
+}
+
+// The sheet with the groups of kGroups, whose invitation to g1 can be accepted.
+void serveSheetWithGroups(testing::FakeService &fake) {
+    serveSheet(fake);
+    fake.route("GET", "/me/groups", FakeReply::json(200, kGroups));
+    fake.route("POST", "/groups/g1/members/me/accept", FakeReply::json(200, R"({"id":"g1","name":"Reef"})"));
+    fake.route("GET", "/me/notifications", FakeReply::json(200, "[]"));
 }
 
 // Clicks the control once it is enabled (the sheet's buttons wait while it loads).
@@ -215,10 +224,7 @@ private slots:
     void theGroupsTabShowsTheDiversGroups() {
         BuddiesFixture f;
         QVERIFY2(f.hosted, qPrintable(f.harness.error()));
-        serveSheet(f.fake);
-        f.fake.route("GET", "/me/groups", FakeReply::json(200, kGroups));
-        f.fake.route("POST", "/groups/g1/members/me/accept", FakeReply::json(200, R"({"id":"g1","name":"Reef"})"));
-        f.fake.route("GET", "/me/notifications", FakeReply::json(200, "[]"));
+        serveSheetWithGroups(f.fake);
         f.session.groups = true;
         QStringList opened;
         GroupsTabScreens screens;
@@ -246,6 +252,55 @@ private slots:
         QVERIFY(clickEnabled(f.harness, QStringLiteral("group-invite-accept-g1")));
         QVERIFY(f.harness.waitFor([&] { return f.fake.count("GET", "/me/groups") >= 3; }));
         QCOMPARE(f.fake.count("POST", "/groups/g1/members/me/accept"), 1);
+        setBuddiesGroupScreens({});
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
+    }
+
+    // What the sheet did that changes the groups (an invitation answered, a code entered on
+    // either tab, a group made in its editor) is also announced to every screen; the sheet
+    // still loads its groups once after it, not once more for the announcement.
+    void oneLoadFollowsEachChange_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("invitation accepted") << "accept";
+        QTest::newRow("code on the groups tab") << "group-scan-qr";
+        QTest::newRow("code on the buddies tab") << "buddy-scan-qr";
+        QTest::newRow("new group") << "group-new";
+    }
+    void oneLoadFollowsEachChange() {
+        QFETCH(QString, action);
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        serveSheetWithGroups(f.fake);
+        f.fake.route("POST", "/me/join/{token}/accept",
+                     FakeReply::json(200, R"({"peer_display_name":"Ana","group_id":"g9","group_name":"Wreck Club"})"));
+        f.session.groups = true;
+        GroupsTabScreens screens;
+        // As the group editor does once it saved.
+        screens.create = [](QList<BuddyLinkItem>) -> QCoro::Task<> {
+            noteGroupsChanged();
+            co_return;
+        };
+        setBuddiesGroupScreens(screens);
+        setJoinedGroupOpener([](QString) -> QCoro::Task<> { co_return; });
+        auto sheet = testing::startViewTask(showBuddiesSheet(f.api.get(), f.session, action == u"buddy-scan-qr" ? 1 : 3));
+        QVERIFY(f.harness.waitFor([&] { return f.fake.count("GET", "/me/groups") == 1; }));
+        if (action == u"accept") {
+            QVERIFY(clickEnabled(f.harness, QStringLiteral("group-invite-accept-g1")));
+        } else {
+            QVERIFY(clickEnabled(f.harness, action));
+            if (action.endsWith(u"scan-qr")) {
+                QVERIFY(f.harness.waitForShown(QStringLiteral("buddy-scan-code-field")));
+                QVERIFY(f.harness.type(QStringLiteral("buddy-scan-code-field"), QStringLiteral("GROUPcode_1")));
+                f.harness.press(Qt::Key_Return);
+                QVERIFY(f.harness.waitForShown(QStringLiteral("scan-joined-group")));
+            }
+        }
+        QVERIFY(f.harness.waitFor([&] { return f.fake.count("GET", "/me/groups") == 2; }));
+        QTest::qWait(300);
+        QCOMPARE(f.fake.count("GET", "/me/groups"), 2);
+        QCOMPARE(f.fake.count("GET", "/me/chats"), 2);
+        setJoinedGroupOpener({});
         setBuddiesGroupScreens({});
         f.harness.press(Qt::Key_Escape);
         QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));

@@ -103,6 +103,36 @@ private Q_SLOTS:
         QVERIFY(!h.isShown(QStringLiteral("group-home-cover-picture")));
     }
 
+    // Each picture is fetched once while the page is open, however often it reloads and
+    // however many cards share it (the group's cover is also an event's here); the cards
+    // show it after every reload. The page keeps them itself: without the shared bytes
+    // cache every read would reach the service.
+    void aPictureIsFetchedOncePerPage() {
+        ApiFixture f;
+        f.api->mediaCache = nullptr;
+        routeGroupCovers(f, groupCoversCard("c1"));
+        f.fake.route("GET", "/groups/g1/events", FakeReply::json(200, R"({"items":[
+          {"id":"e1","title":"Wreck","cover_media_id":"c2"},{"id":"e2","title":"Reef","cover_media_id":"c2"},
+          {"id":"e3","title":"Drift","cover_media_id":"c1"}]})"));
+        GroupHomePageState state(f.api.get(), groupCoversSession, QStringLiteral("g1"), std::nullopt, {});
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("GroupHomePage"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(h.error()));
+        await(state.load());
+        QVERIFY(h.click(QStringLiteral("group-home-tab-events")));
+        for (int round = 0; round < 3; ++round) {
+            if (round > 0) await(state.load());
+            for (const char *key : {"group-event-cover-e1-picture", "group-event-cover-e2-picture",
+                                    "group-event-cover-e3-picture", "group-home-cover-picture"})
+                QVERIFY2(h.waitForShown(QString::fromLatin1(key)), key);
+        }
+        QVERIFY(h.click(QStringLiteral("group-home-tab-news")));
+        QVERIFY(h.waitForShown(QStringLiteral("group-post-cover-p1-picture")));
+        QStringList fetched = groupCoversFetched(f);
+        fetched.sort();
+        QCOMPARE(fetched, (QStringList{QStringLiteral("c1:card"), QStringLiteral("c2:card"), QStringLiteral("c3:card")}));
+    }
+
     // The change-cover button of an admin: the library offers only its pictures that passed
     // the scan and the chosen one is attached as the group's hero; a device picture is
     // uploaded as it; a dismissed sheet sends nothing; a refusal shows and changes nothing.

@@ -147,6 +147,48 @@ private Q_SLOTS:
         QVERIFY(!h.isShown(QStringLiteral("group-stale-error")));
     }
 
+    // The editor's save tells the other screens of the change and the page reloads after
+    // it as well; the service answers the two loads out of order. The page shows the later
+    // load's card, and the earlier answer, arriving last, changes nothing.
+    void theLaterOfTwoReloadsWins() {
+        ApiFixture f;
+        routeGroupPage(f);
+        const auto cardWith = [](int members) {
+            return QByteArray(R"({"id":"g1","name":"Reef","members_count":)") + QByteArray::number(members) +
+                   R"(,"membership":{"user_id":"u1","role":"admin","status":"active"}})";
+        };
+        auto earlier = std::make_shared<ReplyGate>();
+        auto later = std::make_shared<ReplyGate>();
+        int asked = 0;
+        f.fake.route("GET", "/groups/g1", [&](const FakeRequest &) {
+            ++asked;
+            FakeReply reply = FakeReply::json(200, cardWith(asked == 2 ? 4 : asked == 3 ? 6 : 1));
+            if (asked == 2) reply.gate = earlier;
+            if (asked == 3) reply.gate = later;
+            return reply;
+        });
+        GroupPageScreens screens;
+        screens.editGroup = [](GroupCard) -> QCoro::Task<QString> {
+            noteGroupsChanged();
+            co_return QString();
+        };
+        GroupHomePageState state(f.api.get(), groupPageSession, QStringLiteral("g1"), std::nullopt, screens);
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("GroupHomePage"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(h.error()));
+        await(state.load());
+        const auto members = [&] { return h.property(QStringLiteral("group-stat-members"), "value").toString(); };
+        QCOMPARE(members(), QStringLiteral("1"));
+        QVERIFY(h.click(QStringLiteral("group-edit")));
+        QVERIFY(h.waitFor([&] { return asked == 3; }));
+        later->open();
+        QVERIFY(h.waitFor([&] { return members() == QLatin1String("6"); }));
+        earlier->open();
+        QTest::qWait(300);
+        QCOMPARE(members(), QStringLiteral("6"));
+        QVERIFY(!h.isShown(QStringLiteral("group-stale-error")));
+    }
+
     // A muted member gets no reactions and cannot start a discussion; tapping the selected
     // reaction sends null.
     void reactionsAndMuting() {

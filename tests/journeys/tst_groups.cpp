@@ -37,10 +37,9 @@ bool pressInList(Journey &j, const QString &key) {
     return j.press(key);
 }
 
-// By keyboard: the list takes the focus, the arrows go up to its first row and down to the
-// group's, which comes into view, and Return opens it.
-bool openGroup(Journey &j, const QString &groupId) {
-    const QString row = QStringLiteral("group-row-") + groupId;
+// By keyboard: the list takes the focus, the arrows go up to its first row and down to
+// the row, which comes into view and is the current one.
+bool moveToRow(Journey &j, const QString &row) {
     if (!j.waitShown(row)) return false;
     QQuickItem *list = j.shown(QStringLiteral("logbook-list"));
     if (!list) return false;
@@ -54,7 +53,12 @@ bool openGroup(Journey &j, const QString &groupId) {
         j.key(Qt::Key_Up);
     for (int step = 0; step < 30 && !onRow(); ++step)
         j.key(Qt::Key_Down);
-    if (!onRow()) return false;
+    return onRow();
+}
+
+// The group's row made the current one by keyboard, and Return opens it.
+bool openGroup(Journey &j, const QString &groupId) {
+    if (!moveToRow(j, QStringLiteral("group-row-") + groupId)) return false;
     j.key(Qt::Key_Return);
     return j.waitShown(QStringLiteral("group-home-identity"));
 }
@@ -145,6 +149,16 @@ private Q_SLOTS:
         QVERIFY2(openGroupsTab(j), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("logbook-groups-empty")), j.why());
         j.shoot(QStringLiteral("groups-tab-empty"));
+        // The row that creates a group, current, rings its button alone.
+        QVERIFY2(moveToRow(j, QStringLiteral("logbook-groups-new-row")), j.why());
+        j.shoot(QStringLiteral("groups-tab-new-current"));
+        QQuickItem *ring = j.shown(QStringLiteral("logbook-groups-new-row-ring"));
+        QQuickItem *newButton = j.shown(QStringLiteral("group-new"));
+        QVERIFY(ring && newButton);
+        const qreal line = ring->property("border").value<QObject *>()->property("width").toReal();
+        QVERIFY(line > 0);
+        QCOMPARE(ring->width(), newButton->width() + 2 * line);
+        QCOMPARE(ring->mapToScene(QPointF(line, line)), newButton->mapToScene(QPointF()));
         QVERIFY2(pressInList(j, QStringLiteral("group-new")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("create-group-sheet")), j.why());
         QCOMPARE(j.focusedKey(), QStringLiteral("group-name"));

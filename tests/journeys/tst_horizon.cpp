@@ -78,6 +78,20 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("life-collection-missing-toggle-") + zeeland), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("life-collection-taxon-t-sepia-officinalis")), j.why());
         j.shoot(QStringLiteral("life-missing"));
+        // The species' card opens over the collection on an opaque card, as the collection
+        // itself does, and Escape goes back to the collection.
+        QVERIFY2(j.press(QStringLiteral("life-collection-taxon-t-sepia-officinalis")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("taxon-card-page")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("taxon-card-name")), j.why());
+        j.shoot(QStringLiteral("life-taxon-card"));
+        for (const char *panel : {"taxon-card-bevel", "life-collection-bevel"}) {
+            QQuickItem *glass = j.find(QString::fromLatin1(panel));
+            QVERIFY2(glass, panel);
+            QCOMPARE(glass->property("color").value<QColor>().alpha(), 255);
+        }
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("taxon-card-page")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("life-collection-page")), j.why());
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("life-collection-page")), j.why());
 

@@ -8,6 +8,7 @@
 #include "l10n/uicopy.h"
 #include "moviefile.h"
 #include "taskwait.h"
+#include "testpictures.h"
 #include "testregistry.h"
 
 #include <QBuffer>
@@ -21,13 +22,7 @@ using journeys::Journey;
 namespace {
 
 QByteArray journeyPng(QColor colour) {
-    QImage image(96, 60, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testing::pngBytes(96, 60, colour);
 }
 
 std::optional<QString> journeyTitleOf(Journey &j, const QString &token, const QString &id) {

@@ -6,6 +6,7 @@
 #include "api/records/apiexception.h"
 #include "servicerunner.h"
 #include "taskwait.h"
+#include "testpictures.h"
 #include "testregistry.h"
 
 #include <QBuffer>
@@ -21,13 +22,7 @@ using namespace testing;
 namespace {
 
 QByteArray pngBytes(QColor colour) {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testing::pngBytes(8, 8, colour);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 #include "servicerunner.h"
+#include "storeddata.h"
 #include "taskwait.h"
 #include "testpictures.h"
 #include "testregistry.h"
@@ -287,6 +288,57 @@ private Q_SLOTS:
         await(m_api->deleteMedia(m_admin, mine));
         QVERIFY(!await(m_api->getGroup(m_friend, m_group)).coverMediaId);
         await(m_api->deleteGroupEvent(m_admin, event.id, m_group));
+    }
+
+    // A cover is set by a change of the group and through the picture's route, back and
+    // forth, and taken off either way: each time the group names the one picture that is
+    // linked as its cover. An event made with a cover has it linked as well.
+    void aCoverSetEitherWayIsLinkedOnce() {
+        const QString a = await(m_api->uploadLibraryMedia(m_admin, pngBytes(12, 8, Qt::cyan), QStringLiteral("image/png"),
+                                                          QStringLiteral("a.png"))).id;
+        const QString b = await(m_api->uploadLibraryMedia(m_admin, pngBytes(12, 8, Qt::magenta),
+                                                          QStringLiteral("image/png"), QStringLiteral("b.png"))).id;
+        const QString groupUrl = m_svc.baseUrl() + QStringLiteral("/groups/") + m_group;
+        const auto patch = [&](const QString &media) {
+            const QJsonValue cover = media.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(media);
+            const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("cover_media_id"), cover}}).toJson();
+            return rawRequest("PATCH", QUrl(groupUrl), body, bearer(m_admin)).status;
+        };
+        // The service keeps its database to itself while it runs.
+        const auto linked = [&](const char *type, const QString &entity) {
+            const quint16 port = m_svc.port();
+            m_svc.stop();
+            const auto restart = qScopeGuard([&] { QVERIFY(m_svc.start(port)); });
+            StoredData data(m_svc.dataDir());
+            return data.column(QStringLiteral("SELECT media_id FROM media_links WHERE entity_type = ? AND entity_id = ?"
+                                              " AND role = 'hero' ORDER BY media_id"),
+                               {QString::fromLatin1(type), entity});
+        };
+        const struct {
+            const char *how;
+            QString media;
+        } steps[] = {{"patch", a}, {"route", b}, {"patch", a}, {"patch", QString()}, {"route", b}, {"detach", b}};
+        for (const auto &step : steps) {
+            const QString how = QString::fromLatin1(step.how);
+            if (how == u"patch")
+                QCOMPARE(patch(step.media), 200);
+            else if (how == u"route")
+                await(m_api->attachMedia(m_admin, m_group, QStringLiteral("group"), step.media, QStringLiteral("hero")));
+            else
+                await(m_api->detachMedia(m_admin, m_group, QStringLiteral("group"), step.media));
+            const QString cover = how == u"detach" ? QString() : step.media;
+            QCOMPARE(await(m_api->getGroup(m_admin, m_group)).coverMediaId.value_or(QString()), cover);
+            QCOMPARE(linked("group", m_group), cover.isEmpty() ? QVariantList() : QVariantList{cover});
+        }
+        const QJsonObject eventBody{{QStringLiteral("title"), QStringLiteral("Drift")},
+                                    {QStringLiteral("starts_at"), QStringLiteral("2031-05-01T09:00:00Z")},
+                                    {QStringLiteral("cover_media_id"), a}};
+        const RawAnswer made = rawRequest("POST", QUrl(groupUrl + QStringLiteral("/events")),
+                                          QJsonDocument(eventBody).toJson(), bearer(m_admin));
+        QCOMPARE(made.status, 201);
+        const QString event = QJsonDocument::fromJson(made.body).object().value(QStringLiteral("id")).toString();
+        QCOMPARE(linked("group_event", event), QVariantList{a});
+        await(m_api->deleteGroupEvent(m_admin, event, m_group));
     }
 
     // Nonsense is refused with a 4xx and the service goes on answering.

@@ -5,6 +5,7 @@
 #include "filemodes.h"
 #include "servicerunner.h"
 #include "store.h"
+#include "testpictures.h"
 #include "testregistry.h"
 
 #include <QBuffer>
@@ -25,12 +26,7 @@ using nlohmann::json;
 namespace {
 
 QByteArray imageForm(const QByteArray &type) {
-    QImage image(20, 20, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    QByteArray bytes = testing::pngBytes(20, 20, Qt::darkCyan);
     return "--f\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.png\"\r\nContent-Type: " + type +
            "\r\n\r\n" + bytes + "\r\n--f--\r\n";
 }

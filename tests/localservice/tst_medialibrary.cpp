@@ -5,6 +5,7 @@
 #include "api/records/apiexception.h"
 #include "servicerunner.h"
 #include "taskwait.h"
+#include "testpictures.h"
 #include "testregistry.h"
 
 #include <QBuffer>
@@ -98,13 +99,7 @@ QByteArray libraryJpegWithExif(int width, int height) {
 }
 
 QByteArray libraryPng() {
-    QImage image(12, 9, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testing::pngBytes(12, 9, Qt::green);
 }
 
 } // namespace

@@ -82,6 +82,7 @@ struct LogbookFixture {
         // The screens the shell installs: the same routine.
         installLogbookScreens(services, api.get(), services.session, {});
         services.catalogScreens = catalogScreens;
+        if (groupScreens) services.groupScreens = *groupScreens;
         services.makeVideoPlayback = makeVideoPlayback;
         auto state = std::make_unique<LogbookPageState>(services);
         state->start();
@@ -113,6 +114,8 @@ struct LogbookFixture {
     std::function<std::unique_ptr<VideoPlayback>()> makeVideoPlayback;
     // The catalogue screens a test stands in for.
     LogbookCatalogScreens catalogScreens;
+    // In place of the shell's group screens.
+    std::optional<LogbookGroupScreens> groupScreens;
 };
 
 // A small logbook with two trips, a category, loose dives and sites.

@@ -1,6 +1,7 @@
 // The logbook's groups tab against a fake service, in a window: a group with a cover sits
 // on its picture behind a cover tile, one without shows its letter and asks for nothing.
 #include "logbookfixture.h"
+#include "offline/revisioncounters.h"
 #include "qmlharness.h"
 #include "testpictures.h"
 #include "testregistry.h"
@@ -58,6 +59,32 @@ private slots:
         QVERIFY(!fetched.isEmpty());
         for (const QString &path : fetched) QCOMPARE(path, QStringLiteral("/media/c1/content"));
         AppNavigator::setCurrent(previous);
+    }
+
+    // A group made from the tab is announced to every screen; the tab still loads the
+    // diver's groups once after its editor, not once more for the announcement.
+    void aNewGroupLoadsTheGroupsOnce() {
+        LogbookFixture f;
+        f.session.groups = true;
+        f.fake.route("GET", "/me/groups", FakeReply::json(200, R"({"items":[]})"));
+        f.fake.route("GET", "/buddy-links", FakeReply::json(200, "[]"));
+        LogbookGroupScreens screens;
+        // As the group editor does once it saved.
+        screens.create = [](QList<BuddyLinkItem>) -> QCoro::Task<> {
+            noteGroupsChanged();
+            co_return;
+        };
+        f.groupScreens = screens;
+        const auto page = f.makeState();
+        QmlHarness h(QSize(1280, 900));
+        QVERIFY(h.load(QStringLiteral("LogbookPage"), {{QStringLiteral("state"), QVariant::fromValue(page.get())}}));
+        QVERIFY(h.click(QStringLiteral("logbook-tab-groups")));
+        QVERIFY(h.waitFor([&] { return h.property(QStringLiteral("group-new"), "enabled").toBool() && h.isShown(QStringLiteral("group-new")); }));
+        const int before = f.fake.count("GET", "/me/groups");
+        QVERIFY(h.click(QStringLiteral("group-new")));
+        QVERIFY(h.waitFor([&] { return f.fake.count("GET", "/me/groups") == before + 1; }));
+        QTest::qWait(300);
+        QCOMPARE(f.fake.count("GET", "/me/groups"), before + 1);
     }
 };
 

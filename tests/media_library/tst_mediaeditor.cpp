@@ -14,6 +14,7 @@
 #include "offline/offlineengine.h"
 #include "qmlharness.h"
 #include "taskwait.h"
+#include "testpictures.h"
 #include "testregistry.h"
 #include "widgets/navigator/appnavigator.h"
 
@@ -29,13 +30,7 @@ namespace {
 LogbookMedia mediaEditorItem(const char *json) { return LogbookMedia::fromJson(json::parse(QByteArray(json))); }
 
 QByteArray mediaEditorPng(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testing::pngBytes(width, height, Qt::darkCyan);
 }
 
 QByteArray mediaEditorJson(const QString &id, const QString &title) {

@@ -3,6 +3,7 @@
 #include "shell/globeselection.h"
 #include "shellfixture.h"
 #include "shellview.h"
+#include "testpictures.h"
 
 #include <QBuffer>
 #include <QKeyEvent>
@@ -107,12 +108,7 @@ private Q_SLOTS:
         QFETCH(bool, withPhoto);
         ShellFixture f;
         if (withPhoto) {
-            QImage photo(8, 8, QImage::Format_RGB32);
-            photo.fill(Qt::red);
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            photo.save(&buffer, "PNG");
+            QByteArray png = testing::pngBytes(8, 8, Qt::red);
             f.session.avatarMediaId = QStringLiteral("m1");
             f.session.avatarBytes = png;
         }

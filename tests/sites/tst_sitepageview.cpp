@@ -11,6 +11,7 @@
 #include "offline/detailmemorycache.h"
 #include "offline/offlineengine.h"
 #include "qmlharness.h"
+#include "testpictures.h"
 #include "testregistry.h"
 #include "widgets/navigator/appnavigator.h"
 
@@ -324,12 +325,7 @@ private:
                           "confirmed_roles":["instructor"]}],"total":2})"));
         m_fake->route("GET", "/buddies",
                       FakeReply::json(200, R"({"items":[{"id":"b1","name":"Anna Vos","avatar_media_id":"av1"}]})"));
-        QImage picture(16, 16, QImage::Format_RGB32);
-        picture.fill(QColor(200, 40, 40));
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
+        QByteArray png = testing::pngBytes(16, 16, QColor(200, 40, 40));
         m_fake->route("GET", "/media/{id}/content", FakeReply::text(200, png, "image/png"));
         open(QStringLiteral("s1"));
         QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-dive-people-d1")));

@@ -3,6 +3,7 @@
 // square of a failed tile, and zooming and panning around the right place.
 #include "fakeservice.h"
 #include "qmlharness.h"
+#include "testpictures.h"
 #include "testregistry.h"
 #include "widgets/map/maptilecache.h"
 #include "widgets/map/sitemapcanvas.h"
@@ -29,13 +30,7 @@ using testing::FakeService;
 namespace {
 
 QByteArray pngOf(QColor colour) {
-    QImage image(256, 256, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testing::pngBytes(256, 256, colour);
 }
 
 QImage painted(SiteMapCanvas &canvas) {

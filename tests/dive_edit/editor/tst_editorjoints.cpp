@@ -10,6 +10,7 @@
 #include "l10n/uicopy.h"
 #include "qmlharness.h"
 #include "sheetfixture.h"
+#include "testpictures.h"
 #include "testregistry.h"
 #include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/appnavigator.h"
@@ -595,12 +596,7 @@ private Q_SLOTS:
         JointsFixture f;
         f.fake.route("GET", "/dives/d1", FakeReply::json(200, storedDive()));
         f.fake.route("GET", "/sites/s1", FakeReply::json(200, site));
-        QImage picture(8, 8, QImage::Format_RGB32);
-        picture.fill(Qt::blue);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
+        QByteArray png = testing::pngBytes(8, 8, Qt::blue);
         f.fake.route("GET", "/photos/p1.png", FakeReply::text(200, png, "image/png"));
         QmlHarness h(QSize(900, 800));
         QVERIFY2(h.hostNavigator(&f.navigator), qPrintable(h.error()));

@@ -6,6 +6,7 @@
 #include "features/dive_edit/sections/sightings/sightingssection.h"
 #include "l10n/uicopy.h"
 #include "sheetfixture.h"
+#include "testpictures.h"
 #include "testregistry.h"
 #include "widgets/editing/editorstephost.h"
 
@@ -781,12 +782,7 @@ private Q_SLOTS:
         QFETCH(bool, photoShown);
         EditorFixture f;
         f.fake.route("GET", "/dives/d1", FakeReply::json(200, diveJson("d1")));
-        QImage picture(8, 8, QImage::Format_RGB32);
-        picture.fill(Qt::blue);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
+        QByteArray png = testing::pngBytes(8, 8, Qt::blue);
         FakeReply photo = status == 200 ? FakeReply::text(200, png, "image/png") : FakeReply::empty(status);
         f.fake.route("GET", "/photos/p1.png", photo.after(delayMs));
         NewDivePageOptions options = EditorFixture::stored("d1");

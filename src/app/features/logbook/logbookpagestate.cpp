@@ -124,7 +124,7 @@ LogbookPageState::LogbookPageState(Services services, QObject *parent)
     });
     connect(this, &LogbookPageState::loadChanged, m_catalogTabs, [this] { m_catalogTabs->setLoading(m_loading); });
     connect(&groupsRevision(), &RevisionCounter::changed, this, [this] {
-        if (onGroupsTab()) m_groupsTab->refresh();
+        if (onGroupsTab() && !m_groupsTab->reloadsWhenDone()) m_groupsTab->refresh();
     });
     m_searchPrep->setSingleShot(true);
     m_searchPrep->setInterval(0);

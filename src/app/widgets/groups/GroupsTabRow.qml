@@ -44,13 +44,26 @@ Item {
         visible: item.onPhoto
         photoUrl: item.panelled ? item.row.coverUrl : ""
     }
-    Rectangle {
-        anchors.fill: panel
-        visible: item.panelled || item.kind === "groupDiscover" || item.kind === "groupNew"
+    component Ring: Rectangle {
+        property bool ringed: false
         radius: AppTheme.controlRadius
         color: "transparent"
-        border.width: item.current || item.activeFocus ? AppTheme.focusRing : 0
+        border.width: ringed ? AppTheme.focusRing : 0
         border.color: AppTheme.surfaces.accent
+    }
+    // The ring fits what the row offers: its panel, or the one button it holds.
+    Ring {
+        objectName: item.panelled ? item.row.key + "-ring" : ""
+        anchors.fill: panel
+        visible: item.panelled
+        ringed: item.current || item.activeFocus
+    }
+    Ring {
+        objectName: item.panelled ? "" : item.row.key + "-ring"
+        anchors.fill: item.kind === "groupNew" ? newButton : discoverButton
+        anchors.margins: -AppTheme.focusRing
+        visible: item.kind === "groupNew" || item.kind === "groupDiscover"
+        ringed: item.current || item.activeFocus
     }
     MouseArea {
         anchors.fill: panel
@@ -67,6 +80,7 @@ Item {
         elide: Text.ElideRight
     }
     PelarButton {
+        id: newButton
         objectName: item.kind === "groupNew" ? "group-new" : ""
         visible: item.kind === "groupNew"
         enabled: !item.tab.held
@@ -76,6 +90,7 @@ Item {
         onClicked: item.tab.create()
     }
     PelarButton {
+        id: discoverButton
         objectName: item.kind === "groupDiscover" ? "group-discover" : ""
         visible: item.kind === "groupDiscover"
         enabled: !item.tab.held

@@ -159,6 +159,7 @@ void GroupsTabState::create() {
     QList<BuddyLinkItem> accepted;
     for (const BuddyLinkItem &link : m_links)
         if (link.status == u"accepted") accepted << link;
+    ++m_flows;
     runDetached(afterScreen(m_screens.create(accepted)), "creating a group");
 }
 
@@ -176,13 +177,16 @@ void GroupsTabState::open(const QString &groupId) {
     // A group opens while the holder loads too.
     for (const GroupCard &g : m_groups)
         if (g.id == groupId) {
+            ++m_flows;
             runDetached(afterScreen(m_screens.open(g)), "a group page");
             return;
         }
 }
 
 void GroupsTabState::discover() {
-    if (m_screens.discover && !held()) runDetached(afterScreen(m_screens.discover()), "discovering groups");
+    if (!m_screens.discover || held()) return;
+    ++m_flows;
+    runDetached(afterScreen(m_screens.discover()), "discovering groups");
 }
 
 void GroupsTabState::scanCode() {
@@ -193,16 +197,22 @@ QCoro::Task<> GroupsTabState::reloadHolder() {
     if (m_reload) co_await m_reload();
 }
 
+// Counted among the flows from before the screen started (it may announce a change at once).
 QCoro::Task<> GroupsTabState::afterScreen(QCoro::Task<> screen) {
     const QPointer<GroupsTabState> self(this);
     co_await std::move(screen);
-    if (self && !isClosed()) co_await reloadHolder();
+    if (!self) co_return;
+    --m_flows;
+    if (!isClosed()) co_await reloadHolder();
 }
 
 QCoro::Task<> GroupsTabState::afterScan() {
     const QPointer<GroupsTabState> self(this);
+    ++m_flows;
     const bool accepted = co_await m_screens.scanCode();
-    if (accepted && self && !isClosed()) co_await reloadHolder();
+    if (!self) co_return;
+    --m_flows;
+    if (accepted && !isClosed()) co_await reloadHolder();
 }
 
 void GroupsTabState::answerInvite(const QString &groupId, bool accept) {
@@ -213,7 +223,9 @@ void GroupsTabState::answerInvite(const QString &groupId, bool accept) {
 
 QCoro::Task<> GroupsTabState::answerFlow(QString token, QString groupId, bool accept) {
     const Ticket ticket = beginAction();
+    const QPointer<GroupsTabState> self(this);
     m_answering = true;
+    ++m_flows;
     Q_EMIT listsChanged();
     std::exception_ptr failure;
     bool settled = true;
@@ -230,10 +242,9 @@ QCoro::Task<> GroupsTabState::answerFlow(QString token, QString groupId, bool ac
         settled = false;
         failure = std::current_exception();
     }
-    if (settled) {
-        if (m_screens.settleInviteNotices) co_await m_screens.settleInviteNotices(token, groupId);
-        noteGroupsChanged();
-    }
+    if (settled && m_screens.settleInviteNotices) co_await m_screens.settleInviteNotices(token, groupId);
+    if (settled) noteGroupsChanged();
+    if (self) --m_flows;
     if (!ticket) co_return;
     m_answering = false;
     Q_EMIT listsChanged();

@@ -61,6 +61,9 @@ public:
     void setHolderBusy(bool busy);
     // The holder's load, awaited after every change the tab made.
     void setReload(std::function<QCoro::Task<>()> reload) { m_reload = std::move(reload); }
+    // Something the tab opened or sent is still running and the holder loads once it ends:
+    // a groups change meanwhile needs no load of its own.
+    bool reloadsWhenDone() const { return m_flows > 0; }
     // Only the groups whose name, tagline or region hold the text show.
     void setSearch(const QString &text);
 
@@ -96,6 +99,7 @@ private:
     QList<BuddyLinkItem> m_links;
     QString m_search;
     bool m_answering = false;
+    int m_flows = 0; // the flows running that end with the holder's load
     bool m_holderBusy = false;
     bool m_handed = false; // groups were handed in at least once
     KeyedListModel *m_rows;

@@ -1,6 +1,7 @@
 #include "features/dive_edit/sections/media/mediasection.h"
 #include "l10n/uicopy.h"
 #include "sheetfixture.h"
+#include "testpictures.h"
 #include "testregistry.h"
 
 #include <QAbstractItemModelTester>
@@ -14,13 +15,7 @@ using namespace testing;
 namespace {
 
 QByteArray pngBytes(QColor colour = Qt::red) {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testing::pngBytes(8, 8, colour);
 }
 
 PickedImageFile file(const QString &name) {

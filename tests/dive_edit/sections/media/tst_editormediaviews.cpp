@@ -5,6 +5,7 @@
 #include "offline/mediauploadboard.h"
 #include "qmlharness.h"
 #include "sheetfixture.h"
+#include "testpictures.h"
 #include "testregistry.h"
 
 #include <QBuffer>
@@ -24,13 +25,7 @@ using namespace testing;
 namespace {
 
 QByteArray viewsPng(QColor colour) {
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testing::pngBytes(64, 48, colour);
 }
 
 // With PELARVINDE_SHOTS set to a folder, each view is also saved there as a picture.

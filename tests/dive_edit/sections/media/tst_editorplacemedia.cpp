@@ -3,6 +3,7 @@
 #include "features/dive_edit/sections/media/mediasection.h"
 #include "features/dive_edit/sections/place/placesection.h"
 #include "sheetfixture.h"
+#include "testpictures.h"
 #include "testregistry.h"
 
 #include <QBuffer>
@@ -15,13 +16,7 @@ using testing::FakeReply;
 namespace {
 
 QByteArray placeMediaPng() {
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testing::pngBytes(4, 4, Qt::blue);
 }
 
 QStringList pendingOrigins(const DiveMediaSection &media) {

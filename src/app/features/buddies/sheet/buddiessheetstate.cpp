@@ -72,7 +72,7 @@ BuddiesSheetState::BuddiesSheetState(HttpPelarvindeApi *api, Session session, in
     connect(this, &ScreenState::busyChanged, m_groupsTab, [this] { m_groupsTab->setHolderBusy(busy()); });
     // Groups changed elsewhere: a sheet at rest reloads.
     connect(&groupsRevision(), &RevisionCounter::changed, this, [this] {
-        if (!isClosed() && !busy()) refresh();
+        if (!isClosed() && !busy() && !m_scanning && !m_groupsTab->reloadsWhenDone()) refresh();
     });
 }
 
@@ -302,8 +302,11 @@ QCoro::Task<> BuddiesSheetState::run(QCoro::Task<> action, QString okText) {
 QCoro::Task<> BuddiesSheetState::scanThenReload() {
     if (!m_hooks.scanCode) co_return;
     const QPointer<BuddiesSheetState> self(this);
+    m_scanning = true;
     const bool accepted = co_await m_hooks.scanCode();
-    if (accepted && self && !self->isClosed()) co_await self->reload();
+    if (!self) co_return;
+    m_scanning = false;
+    if (accepted && !isClosed()) co_await reload();
 }
 
 void BuddiesSheetState::scanCode() {

@@ -152,6 +152,7 @@ private:
     int m_tab = 1;
     QString m_notice;
     bool m_loadedOnce = false;
+    bool m_scanning = false; // a code entry runs, and the sheet loads once it ends
     QList<BuddyLinkItem> m_links;
     QList<ChatSummary> m_chatList;
     QList<ShareBuddyGroup> m_shares;

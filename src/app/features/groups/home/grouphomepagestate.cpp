@@ -100,6 +100,112 @@ const char *groupModerationDoneKey(const QString &action) {
     return "groupModDone_unblock";
 }
 
+// A wait's value, or the failure it ended with.
+template <typename T> struct GroupFetched {
+    std::optional<T> value;
+    std::exception_ptr failure;
+};
+
+template <typename T> QCoro::Task<GroupFetched<T>> groupFetched(QCoro::Task<T> task) {
+    GroupFetched<T> out;
+    try {
+        out.value.emplace(co_await std::move(task));
+    } catch (...) {
+        out.failure = std::current_exception();
+    }
+    co_return out;
+}
+
+template <typename T> const QList<T> &groupItems(const QList<T> &list) { return list; }
+template <typename T> const QList<T> &groupItems(const GroupPaged<T> &page) { return page.items; }
+const QList<GroupMembership> &groupItems(const GroupMemberListPage &page) { return page.items; }
+
+// The rows of a list that came; the first failure noted where it is asked for.
+template <typename Got, typename Rows>
+void groupTake(const GroupFetched<Got> &got, std::optional<Rows> &rows, std::exception_ptr *failure) {
+    if (got.value) rows = groupItems(*got.value);
+    if (failure && got.failure && !*failure) *failure = got.failure;
+}
+
+QCoro::Task<GroupHomePageState::CardAnswer> groupPageCard(HttpPelarvindeApi *api, QString accessToken,
+                                                          QString groupId) {
+    GroupFetched<GroupCard> got = co_await groupFetched(api->getGroup(accessToken, groupId));
+    co_return GroupHomePageState::CardAnswer{std::move(got.value), got.failure};
+}
+
+// The lists the card offers, side by side; a suspended member sees none.
+QCoro::Task<GroupHomePageState::ListsAnswer> groupPageLists(HttpPelarvindeApi *api, QString accessToken,
+                                                            GroupCard card) {
+    using Answer = GroupHomePageState::ListsAnswer;
+    Answer out;
+    if (card.isSuspended()) {
+        out.members.emplace();
+        out.events.emplace();
+        out.news.emplace();
+        out.threads.emplace();
+        out.requests.emplace();
+        out.blocked.emplace();
+        co_return out;
+    }
+    const std::optional<GroupCard> held = card;
+    const auto on = [&held](const char *module) {
+        return GroupHomePageState::moduleOn(held, QString::fromLatin1(module));
+    };
+    const bool admin = card.isActive() && card.isAdmin();
+    std::optional<QCoro::Task<GroupFetched<GroupMemberListPage>>> members;
+    std::optional<QCoro::Task<GroupFetched<GroupPaged<GroupEvent>>>> events;
+    std::optional<QCoro::Task<GroupFetched<GroupPaged<GroupPost>>>> news, threads;
+    std::optional<QCoro::Task<GroupFetched<QList<GroupMembership>>>> requests, blocked;
+    if (card.isActive() && on("members")) members.emplace(groupFetched(api->listGroupMembers(accessToken, card.id)));
+    if (on("events")) events.emplace(groupFetched(api->listGroupEvents(accessToken, card.id)));
+    if (on("news")) news.emplace(groupFetched(api->listGroupPosts(accessToken, card.id, QStringLiteral("news"))));
+    if (on("discussions"))
+        threads.emplace(groupFetched(api->listGroupPosts(accessToken, card.id, QStringLiteral("discussion"))));
+    if (admin) {
+        requests.emplace(groupFetched(api->listGroupRequests(accessToken, card.id)));
+        blocked.emplace(groupFetched(api->listGroupBlocked(accessToken, card.id)));
+    }
+    // A list switched off shows empty; one that fails keeps its rows.
+    if (members) {
+        const GroupFetched<GroupMemberListPage> got = co_await std::move(*members);
+        groupTake(got, out.members, &out.failure);
+    } else {
+        out.members.emplace();
+    }
+    if (events) {
+        const GroupFetched<GroupPaged<GroupEvent>> got = co_await std::move(*events);
+        groupTake(got, out.events, &out.failure);
+    } else {
+        out.events.emplace();
+    }
+    if (news) {
+        const GroupFetched<GroupPaged<GroupPost>> got = co_await std::move(*news);
+        groupTake(got, out.news, &out.failure);
+    } else {
+        out.news.emplace();
+    }
+    if (threads) {
+        const GroupFetched<GroupPaged<GroupPost>> got = co_await std::move(*threads);
+        groupTake(got, out.threads, &out.failure);
+    } else {
+        out.threads.emplace();
+    }
+    // The requests and the blocked are a convenience: a failure says nothing.
+    if (requests) {
+        const GroupFetched<QList<GroupMembership>> got = co_await std::move(*requests);
+        groupTake(got, out.requests, nullptr);
+    } else {
+        out.requests.emplace();
+    }
+    if (blocked) {
+        const GroupFetched<QList<GroupMembership>> got = co_await std::move(*blocked);
+        groupTake(got, out.blocked, nullptr);
+    } else {
+        out.blocked.emplace();
+    }
+    co_return out;
+}
+
 } // namespace
 
 QCoro::Task<int> markGroupInviteNoticesRead(QString accessToken, HttpPelarvindeApi *api, QString groupId) {
@@ -145,7 +251,7 @@ GroupHomePageState::GroupHomePageState(HttpPelarvindeApi *api, std::function<Ses
     // An invitation answered or a membership changed from another screen: a page at rest
     // follows it, so that no stale banner stays.
     connect(&groupsRevision(), &RevisionCounter::changed, this, [this] {
-        if (!m_notingOwnChange && !isClosed() && !busy()) runDetached(load(), "group page reload");
+        if (!m_notingOwnChange && !isClosed()) runDetached(load(), "group page reload");
     });
 }
 
@@ -375,8 +481,8 @@ void GroupHomePageState::rebuildLists() {
                                     {"canManage", canManageEvent(e)},
                                     {"hasSite", isActive() && !frozenCard && e.siteId.has_value()},
                                     {"showActions", isActive() && !frozenCard},
-                                    {"cover", m_eventCovers.value(e.id)},
-                                    {"hasCover", !m_eventCovers.value(e.id).isEmpty()}});
+                                    {"cover", pictureOf(e.coverMediaId)},
+                                    {"hasCover", !pictureOf(e.coverMediaId).isEmpty()}});
     }
     m_eventsModel->setRows(events);
     QList<QVariantMap> posts;
@@ -407,8 +513,8 @@ void GroupHomePageState::rebuildLists() {
                  {"canManage", canManagePost(p)},
                  {"canReact", discussion && canWrite() && !frozenCard && !p.locked},
                  {"discussion", discussion},
-                 {"cover", m_postCovers.value(p.id)},
-                 {"hasCover", !m_postCovers.value(p.id).isEmpty()}});
+                 {"cover", pictureOf(p.coverMediaId)},
+                 {"hasCover", !pictureOf(p.coverMediaId).isEmpty()}});
         }
     }
     m_postsModel->setRows(posts);
@@ -437,10 +543,11 @@ void GroupHomePageState::reloadFromOutside() {
     if (!isClosed()) runDetached(load(), "group page reload");
 }
 
+// A load of the page takes the card first and then the lists the card offers, each as a
+// load of its own: a newer load drops whatever an older one still gets back.
 QCoro::Task<> GroupHomePageState::load() {
     const QString accessToken = token();
     if (accessToken.isEmpty()) co_return;
-    const Ticket ticket = beginAction();
     m_loading = !m_card.has_value();
     m_loadError.clear();
     m_refreshError.clear();
@@ -448,48 +555,65 @@ QCoro::Task<> GroupHomePageState::load() {
     m_listsBusy = true;
     Q_EMIT cardChanged();
     Q_EMIT listsChanged();
-    std::optional<GroupCard> fresh;
-    std::exception_ptr failure;
-    try {
-        fresh = co_await m_api->getGroup(accessToken, m_groupId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
-    if (failure) {
+    // The page shows its own spinners and failure lines.
+    const auto quiet = [] { return RunStyle{false, nullptr, [](const QString &) {}}; };
+    bool cardCame = false;
+    co_await ScreenState::load(
+        groupPageCard(m_api, accessToken, m_groupId),
+        [this, &cardCame](CardAnswer answer) { cardCame = applyCard(std::move(answer)); }, quiet());
+    if (!cardCame) co_return;
+    runDetached(loadBuddyLinks(accessToken), "group buddy links");
+    const QString cover = m_card->coverMediaId.value_or(QString());
+    if (!cover.isEmpty()) runDetached(hydrateGroupCover(accessToken, cover), "a group's cover");
+    const bool listed = co_await ScreenState::load(
+        groupPageLists(m_api, accessToken, *m_card), [this](ListsAnswer answer) { applyLists(std::move(answer)); },
+        quiet());
+    if (listed) runDetached(hydrateItemCovers(accessToken), "the covers of a group's events and posts");
+}
+
+bool GroupHomePageState::applyCard(CardAnswer answer) {
+    if (answer.failure) {
         m_listsBusy = false;
         // A private group hides itself once its invitation is declined or withdrawn.
-        if (m_card && invited() && notFound(failure)) {
+        if (m_card && invited() && notFound(answer.failure)) {
             m_card.reset();
             Q_EMIT cardChanged();
             Q_EMIT listsChanged();
             back();
-            co_return;
+            return false;
         }
         if (m_card) {
-            m_refreshError = describeFailure(failure, "groupRefreshFailed");
+            m_refreshError = describeFailure(answer.failure, "groupRefreshFailed");
         } else {
             m_loading = false;
-            m_loadError = describeFailure(failure, "groupLoadFailed");
+            m_loadError = describeFailure(answer.failure, "groupLoadFailed");
         }
         Q_EMIT cardChanged();
         Q_EMIT listsChanged();
-        co_return;
+        return false;
     }
     // A new cover drops the old picture at once, before the new one arrives.
-    if (!m_card || m_card->coverMediaId != fresh->coverMediaId) {
+    if (!m_card || m_card->coverMediaId != answer.card->coverMediaId) {
         m_coverBytes.clear();
         Q_EMIT coverChanged();
     }
-    m_card = std::move(fresh);
+    m_card = std::move(answer.card);
     m_loading = false;
     rebuildTabs();
     Q_EMIT cardChanged();
-    runDetached(loadBuddyLinks(accessToken), "group buddy links");
-    const QString cover = m_card->coverMediaId.value_or(QString());
-    if (!cover.isEmpty()) runDetached(hydrateGroupCover(accessToken, cover), "a group's cover");
-    co_await loadLists(accessToken, *m_card);
-    if (ticket) runDetached(hydrateItemCovers(accessToken), "the covers of a group's events and posts");
+    return true;
+}
+
+void GroupHomePageState::applyLists(ListsAnswer answer) {
+    if (answer.members) m_members = std::move(*answer.members);
+    if (answer.events) m_events = std::move(*answer.events);
+    if (answer.news) m_news = std::move(*answer.news);
+    if (answer.threads) m_threads = std::move(*answer.threads);
+    if (answer.requests) m_requests = std::move(*answer.requests);
+    if (answer.blocked) m_blocked = std::move(*answer.blocked);
+    if (answer.failure) noteListError(answer.failure);
+    m_listsBusy = false;
+    rebuildLists();
 }
 
 // A picture that does not come is left out; the card shows its plain fill.
@@ -501,41 +625,81 @@ QCoro::Task<std::optional<QByteArray>> GroupHomePageState::fetchCardPicture(QStr
     }
 }
 
+QByteArray GroupHomePageState::pictureOf(const std::optional<QString> &mediaId) const {
+    return mediaId ? m_pictures.value(*mediaId) : QByteArray();
+}
+
+std::optional<QByteArray> GroupHomePageState::shownPicture(const std::optional<QString> &mediaId) const {
+    if (!mediaId || !m_pictures.contains(*mediaId)) return std::nullopt;
+    return m_pictures.value(*mediaId);
+}
+
 QCoro::Task<> GroupHomePageState::hydrateGroupCover(QString accessToken, QString mediaId) {
     const Ticket ticket = beginAction();
+    if (m_pictures.contains(mediaId)) {
+        const QHash<QString, QByteArray> none;
+        showPictures(none);
+        co_return;
+    }
+    // On its way for a card already: it shows here too when it comes.
+    if (m_picturesAsked.contains(mediaId)) co_return;
+    m_picturesAsked.insert(mediaId);
     const std::optional<QByteArray> bytes = co_await fetchCardPicture(accessToken, mediaId);
-    // The picture of a cover replaced meanwhile is not shown.
-    if (!ticket || !bytes || bytes->isEmpty() || !m_card || m_card->coverMediaId != mediaId) co_return;
-    m_coverBytes = *bytes;
-    Q_EMIT coverChanged();
+    if (!ticket) co_return;
+    m_picturesAsked.remove(mediaId);
+    QHash<QString, QByteArray> came;
+    if (bytes && !bytes->isEmpty()) came.insert(mediaId, *bytes);
+    showPictures(came);
 }
 
-// All start at once; the media cache keeps to its own limit of fetches.
+// The pictures not had yet start at once (the media cache keeps to its own limit of
+// fetches); the lists are laid out again once, when all have answered.
 QCoro::Task<> GroupHomePageState::hydrateItemCovers(QString accessToken) {
-    std::vector<QCoro::Task<>> fetches;
-    for (const GroupEvent &e : m_events)
-        if (e.coverMediaId && !e.coverMediaId->isEmpty())
-            fetches.push_back(hydrateItemCover(accessToken, true, e.id, *e.coverMediaId));
+    const Ticket ticket = beginAction();
+    QStringList wanted;
+    const auto want = [&](const std::optional<QString> &id) {
+        if (id && !id->isEmpty() && !m_pictures.contains(*id) && !m_picturesAsked.contains(*id) &&
+            !wanted.contains(*id))
+            wanted << *id;
+    };
+    for (const GroupEvent &e : std::as_const(m_events))
+        want(e.coverMediaId);
     for (const QList<GroupPost> *list : {&m_news, &m_threads})
         for (const GroupPost &p : *list)
-            if (p.coverMediaId && !p.coverMediaId->isEmpty())
-                fetches.push_back(hydrateItemCover(accessToken, false, p.id, *p.coverMediaId));
-    for (auto &fetch : fetches)
-        co_await std::move(fetch);
+            want(p.coverMediaId);
+    if (wanted.isEmpty()) co_return;
+    std::vector<QCoro::Task<std::optional<QByteArray>>> fetches;
+    for (const QString &id : std::as_const(wanted)) {
+        m_picturesAsked.insert(id);
+        fetches.push_back(fetchCardPicture(accessToken, id));
+    }
+    QHash<QString, QByteArray> came;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        const std::optional<QByteArray> bytes = co_await std::move(fetches[size_t(i)]);
+        if (bytes && !bytes->isEmpty()) came.insert(wanted.at(i), *bytes);
+    }
+    if (!ticket) co_return;
+    for (const QString &id : std::as_const(wanted))
+        m_picturesAsked.remove(id);
+    showPictures(came);
 }
 
-QCoro::Task<> GroupHomePageState::hydrateItemCover(QString accessToken, bool event, QString itemId, QString mediaId) {
-    const Ticket ticket = beginAction();
-    const std::optional<QByteArray> bytes = co_await fetchCardPicture(accessToken, mediaId);
-    if (!ticket || !bytes || bytes->isEmpty()) co_return;
-    (event ? m_eventCovers : m_postCovers).insert(itemId, *bytes);
-    rebuildLists();
-}
-
-std::optional<QByteArray> GroupHomePageState::postCover(const QString &postId) const {
-    const auto found = m_postCovers.constFind(postId);
-    if (found == m_postCovers.cend()) return std::nullopt;
-    return *found;
+void GroupHomePageState::showPictures(const QHash<QString, QByteArray> &came) {
+    for (auto it = came.cbegin(); it != came.cend(); ++it)
+        m_pictures.insert(it.key(), it.value());
+    // The picture of a cover replaced meanwhile is not shown.
+    const QByteArray cover = pictureOf(m_card ? m_card->coverMediaId : std::nullopt);
+    if (!cover.isEmpty() && cover != m_coverBytes) {
+        m_coverBytes = cover;
+        Q_EMIT coverChanged();
+    }
+    bool shown = false;
+    for (const GroupEvent &e : std::as_const(m_events))
+        shown = shown || (e.coverMediaId && came.contains(*e.coverMediaId));
+    for (const QList<GroupPost> *list : {&m_news, &m_threads})
+        for (const GroupPost &p : *list)
+            shown = shown || (p.coverMediaId && came.contains(*p.coverMediaId));
+    if (shown) rebuildLists();
 }
 
 QCoro::Task<> GroupHomePageState::loadBuddyLinks(QString accessToken) {
@@ -545,102 +709,6 @@ QCoro::Task<> GroupHomePageState::loadBuddyLinks(QString accessToken) {
         if (ticket) m_buddyLinks = std::move(links);
     } catch (...) {
     }
-}
-
-QCoro::Task<> GroupHomePageState::loadMembersList(QString accessToken, QString groupId) {
-    const Ticket ticket = beginAction();
-    try {
-        GroupMemberListPage page = co_await m_api->listGroupMembers(accessToken, groupId);
-        if (ticket) m_members = std::move(page.items);
-    } catch (...) {
-        if (ticket) noteListError(std::current_exception());
-    }
-}
-
-QCoro::Task<> GroupHomePageState::loadEventsList(QString accessToken, QString groupId) {
-    const Ticket ticket = beginAction();
-    try {
-        GroupPaged<GroupEvent> page = co_await m_api->listGroupEvents(accessToken, groupId);
-        if (ticket) m_events = std::move(page.items);
-    } catch (...) {
-        if (ticket) noteListError(std::current_exception());
-    }
-}
-
-QCoro::Task<> GroupHomePageState::loadPostsList(QString accessToken, QString groupId, QString kind) {
-    const Ticket ticket = beginAction();
-    try {
-        GroupPaged<GroupPost> page = co_await m_api->listGroupPosts(accessToken, groupId, kind);
-        if (!ticket) co_return;
-        (kind == u"news" ? m_news : m_threads) = std::move(page.items);
-    } catch (...) {
-        if (ticket) noteListError(std::current_exception());
-    }
-}
-
-QCoro::Task<> GroupHomePageState::loadRequestsList(QString accessToken, QString groupId) {
-    const Ticket ticket = beginAction();
-    try {
-        QList<GroupMembership> requests = co_await m_api->listGroupRequests(accessToken, groupId);
-        if (ticket) m_requests = std::move(requests);
-    } catch (...) {
-    }
-}
-
-// A failure keeps the list as it was and says nothing: the list is a convenience.
-QCoro::Task<> GroupHomePageState::loadBlockedList(QString accessToken, QString groupId) {
-    const Ticket ticket = beginAction();
-    try {
-        QList<GroupMembership> blocked = co_await m_api->listGroupBlocked(accessToken, groupId);
-        if (ticket) m_blocked = std::move(blocked);
-    } catch (...) {
-    }
-}
-
-QCoro::Task<> GroupHomePageState::loadLists(QString accessToken, GroupCard card) {
-    const Ticket ticket = beginAction();
-    if (card.isSuspended()) {
-        m_members.clear();
-        m_events.clear();
-        m_news.clear();
-        m_threads.clear();
-        m_requests.clear();
-        m_blocked.clear();
-        m_listsBusy = false;
-        rebuildLists();
-        co_return;
-    }
-    const std::optional<GroupCard> held = card;
-    // The lists load side by side; each keeps its old content when it fails.
-    std::vector<QCoro::Task<>> loads;
-    if (card.isActive() && moduleOn(held, QStringLiteral("members")))
-        loads.push_back(loadMembersList(accessToken, card.id));
-    else
-        m_members.clear();
-    if (moduleOn(held, QStringLiteral("events")))
-        loads.push_back(loadEventsList(accessToken, card.id));
-    else
-        m_events.clear();
-    if (moduleOn(held, QStringLiteral("news")))
-        loads.push_back(loadPostsList(accessToken, card.id, QStringLiteral("news")));
-    else
-        m_news.clear();
-    if (moduleOn(held, QStringLiteral("discussions")))
-        loads.push_back(loadPostsList(accessToken, card.id, QStringLiteral("discussion")));
-    else
-        m_threads.clear();
-    if (card.isActive() && card.isAdmin()) {
-        loads.push_back(loadRequestsList(accessToken, card.id));
-        loads.push_back(loadBlockedList(accessToken, card.id));
-    } else {
-        m_requests.clear();
-        m_blocked.clear();
-    }
-    for (auto &task : loads)
-        co_await std::move(task);
-    if (!ticket) co_return;
-    m_listsBusy = false;
-    rebuildLists();
 }
 
 // ---- Actions
@@ -1000,7 +1068,7 @@ void GroupHomePageState::editPost(const QString &postId) {
 QCoro::Task<> GroupHomePageState::postFlow(QString accessToken, GroupCard card, QString kind,
                                            std::optional<GroupPost> existing) {
     const Ticket ticket = beginAction();
-    const std::optional<QByteArray> cover = existing ? postCover(existing->id) : std::nullopt;
+    const std::optional<QByteArray> cover = existing ? shownPicture(existing->coverMediaId) : std::nullopt;
     const std::optional<GroupPostDraft> draft = co_await m_screens.editPost(kind, existing, cover);
     if (!ticket || !draft) co_return;
     std::exception_ptr failure;
@@ -1087,8 +1155,7 @@ void GroupHomePageState::editEvent(const QString &eventId) {
 
 QCoro::Task<> GroupHomePageState::eventFlow(QString accessToken, GroupCard card, std::optional<GroupEvent> existing) {
     const Ticket ticket = beginAction();
-    std::optional<QByteArray> cover;
-    if (existing && m_eventCovers.contains(existing->id)) cover = m_eventCovers.value(existing->id);
+    const std::optional<QByteArray> cover = existing ? shownPicture(existing->coverMediaId) : std::nullopt;
     const std::optional<GroupEventDraft> draft = co_await m_screens.editEvent(existing, cover);
     if (!ticket || !draft) co_return;
     std::exception_ptr failure;

@@ -135,6 +135,22 @@ public:
                        std::optional<GroupCard> seed, GroupPageScreens screens, QObject *parent = nullptr);
     ~GroupHomePageState() override;
 
+    // The card of one load, or why it did not come.
+    struct CardAnswer {
+        std::optional<GroupCard> card;
+        std::exception_ptr failure;
+    };
+    // The lists of one load; a list that failed is left unset and keeps what it showed.
+    struct ListsAnswer {
+        std::optional<QList<GroupMembership>> members;
+        std::optional<QList<GroupEvent>> events;
+        std::optional<QList<GroupPost>> news;
+        std::optional<QList<GroupPost>> threads;
+        std::optional<QList<GroupMembership>> requests;
+        std::optional<QList<GroupMembership>> blocked;
+        std::exception_ptr failure; // the first of the lists that say when they fail
+    };
+
     const QString &groupId() const { return m_groupId; }
     const std::optional<GroupCard> &card() const { return m_card; }
     bool hasCard() const { return m_card.has_value(); }
@@ -247,13 +263,10 @@ private:
     [[nodiscard]] QCoro::Task<> deleteEventFlow(QString token, QString groupId, GroupEvent event);
     [[nodiscard]] QCoro::Task<> horizonFlow(QString token, QString groupId, QString eventId);
     bool lastActiveAdmin(const QString &userId) const;
-    [[nodiscard]] QCoro::Task<> loadLists(QString token, GroupCard card);
+    // Whether the lists should follow.
+    bool applyCard(CardAnswer answer);
+    void applyLists(ListsAnswer answer);
     [[nodiscard]] QCoro::Task<> loadBuddyLinks(QString token);
-    [[nodiscard]] QCoro::Task<> loadMembersList(QString token, QString groupId);
-    [[nodiscard]] QCoro::Task<> loadEventsList(QString token, QString groupId);
-    [[nodiscard]] QCoro::Task<> loadPostsList(QString token, QString groupId, QString kind);
-    [[nodiscard]] QCoro::Task<> loadRequestsList(QString token, QString groupId);
-    [[nodiscard]] QCoro::Task<> loadBlockedList(QString token, QString groupId);
     [[nodiscard]] QCoro::Task<> lastAdminFlow(QString token, GroupCard card);
     [[nodiscard]] QCoro::Task<> transferFlow(QString token, GroupCard card, QList<GroupMembership> candidates);
     QDateTime localNow() const;
@@ -276,8 +289,12 @@ private:
     [[nodiscard]] QCoro::Task<std::optional<QByteArray>> fetchCardPicture(QString accessToken, QString mediaId);
     [[nodiscard]] QCoro::Task<> hydrateGroupCover(QString accessToken, QString mediaId);
     [[nodiscard]] QCoro::Task<> hydrateItemCovers(QString accessToken);
-    [[nodiscard]] QCoro::Task<> hydrateItemCover(QString accessToken, bool event, QString itemId, QString mediaId);
-    std::optional<QByteArray> postCover(const QString &postId) const;
+    // The "card" picture of a media id fetched while the page is open; empty when none came.
+    QByteArray pictureOf(const std::optional<QString> &mediaId) const;
+    // Keeps the pictures that came and shows them where the page uses them: the lists are
+    // laid out again once.
+    void showPictures(const QHash<QString, QByteArray> &came);
+    std::optional<QByteArray> shownPicture(const std::optional<QString> &mediaId) const;
 
     HttpPelarvindeApi *m_api; // owned by the root state, which outlives every page
     std::function<Session()> m_session;
@@ -300,9 +317,10 @@ private:
     bool m_leaving = false;
     bool m_coverBusy = false;
     QByteArray m_coverBytes;
-    // Covers of events and posts by their ids, "card" pictures; kept while the page lives.
-    QHash<QString, QByteArray> m_eventCovers;
-    QHash<QString, QByteArray> m_postCovers;
+    // The "card" pictures of the group's, events' and posts' covers by media id, fetched
+    // once while the page lives, and the ids on their way.
+    QHash<QString, QByteArray> m_pictures;
+    QSet<QString> m_picturesAsked;
     QString m_loadError;
     QString m_refreshError;
     QString m_listError;

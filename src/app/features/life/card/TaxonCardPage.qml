@@ -19,6 +19,7 @@ FocusScope {
     OverlayGlass {
         anchors.fill: parent
         panelKey: "taxon-card-bevel"
+        color: SheetLayout.overlayPageFill(AppTheme.dark)
 
         ColumnLayout {
             anchors.fill: parent
