@@ -6,8 +6,9 @@
 // shown (10,000 hits, grouped by layer), whose own answer is still on its way.
 // The yardstick is a plain loop that filters the same hits by their label into rows of two
 // texts, shown by the same row view in the same window, timed the same way.
-// Targets: at most twice the plain loop, and under 16 ms (one frame). Run it under Xvfb
-// for a real renderer:
+// Targets: at most twice the plain loop, and under 16 ms (one frame). A frame of the same
+// window with nothing changed is timed too: no keystroke's frame comes sooner. Run it under
+// Xvfb for a real renderer:
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/test/bench/bench_globe_search
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
@@ -317,6 +318,13 @@ Item {
         emptyPlain.push_back(plainEmptied.frameMs);
         emptyPlainHandled.push_back(plainEmptied.handledMs);
     }
+    // The floor under both: a frame of the same window with nothing changed, asked for the
+    // same way.
+    std::vector<double> unchanged;
+    for (int round = 0; round < kRounds; ++round) {
+        harness.settle();
+        unchanged.push_back(keyToFrame(window, [] {}).frameMs);
+    }
     const double ep = bench::median(emptyPalette), eb = bench::median(emptyPlain);
     const double lp = bench::median(letterPalette), lb = bench::median(letterPlain);
     std::printf("globe search, %d hits, one keystroke to its frame (median of %d rounds)\n", kHits, kRounds);
@@ -326,5 +334,6 @@ Item {
     std::printf("  a letter while the answer is shown: %7.2f ms (handled in %6.2f ms), plain loop %7.2f ms "
                 "(handled in %6.2f ms), ratio %.2f\n",
                 lp, bench::median(letterHandled), lb, bench::median(letterPlainHandled), lp / lb);
+    std::printf("  an unchanged frame of the same window: %7.2f ms\n", bench::median(unchanged));
     return 0;
 }

@@ -124,7 +124,7 @@ private Q_SLOTS:
         f.bar().moveActive(1);
         QCOMPARE(f.bar().activeEntry(), 0);
         // The first entry is the own site in the strip: the globe flies close.
-        QCOMPARE(f.bar().entries().first().label, QStringLiteral("Den Osse"));
+        QCOMPARE(searchKeys(f.bar().suggestions(), "title").first(), QStringLiteral("Den Osse"));
         f.bar().chooseActive();
         QVERIFY(f.selection.siteSelection());
         QCOMPARE(f.selection.siteSelection()->siteId, QStringLiteral("own-1"));
@@ -164,7 +164,14 @@ private Q_SLOTS:
         f.pass(240);
         QTRY_VERIFY(!f.bar().isBusy() && f.bar().entryCount() > 0);
         QAbstractItemModel *rows = f.bar().rows();
-        const QList<GlobeSearchHit> entries = f.bar().entries();
+        // The keyboard's entries as the palette shows them: the cards, then the rows that
+        // hold a hit; a hit is told by its title.
+        QStringList entries = searchKeys(f.bar().suggestions(), "title");
+        const int cards = int(entries.size());
+        const QStringList rowEntries = searchKeys(rows, "entry"), rowTitles = searchKeys(rows, "title");
+        for (int i = 0; i < rowTitles.size(); ++i)
+            if (rowEntries[i].toInt() >= 0) entries << rowTitles[i];
+        QCOMPARE(entries.size(), f.bar().entryCount());
         const auto marked = [&] {
             QList<int> out;
             const QStringList active = searchKeys(rows, "active"), entry = searchKeys(rows, "entry");
@@ -176,11 +183,8 @@ private Q_SLOTS:
         // shows too is marked on its card and its row, a repeat further down is not.
         for (int step = 0; step < entries.size(); ++step) {
             QList<int> expected;
-            for (int e = int(f.bar().suggestions()->rows().size()); e < entries.size(); ++e) {
-                int first = 0;
-                while (!globesearch::sameEntry(entries[first], entries[e])) ++first;
-                if (first == f.bar().activeEntry()) expected << e;
-            }
+            for (int e = cards; e < entries.size(); ++e)
+                if (entries.indexOf(entries[e]) == f.bar().activeEntry()) expected << e;
             QCOMPARE(marked(), expected);
             f.bar().moveActive(1);
         }

@@ -213,6 +213,8 @@ FocusScope {
                         orientation: ListView.Horizontal
                         spacing: AppTheme.spaceS
                         clip: true
+                        // A new answer hands the cards on rather than making them again.
+                        reuseItems: true
                         model: bar.state.suggestions
                         delegate: GlobeSearchCard {
                             onChosen: entry => bar.state.chooseEntry(entry)
@@ -234,8 +236,7 @@ FocusScope {
                     // itself is as tall as its content.
                     height: Math.max(0, Math.min(contentHeight, Math.min(layer.room, layer.cap) - y - 2 * AppTheme.spaceM))
                     clip: true
-                    // A new answer hands the rows' delegates on rather than making them again:
-                    // each row with a picture holds a masked layer.
+                    // A new answer hands the rows' delegates on rather than making them again.
                     reuseItems: true
                     model: bar.state.rows
                     delegate: GlobeSearchRow {

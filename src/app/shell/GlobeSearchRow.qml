@@ -43,28 +43,41 @@ Rectangle {
         anchors.leftMargin: AppTheme.spaceS
         anchors.rightMargin: AppTheme.spaceS
         spacing: AppTheme.spaceM
+        // Only the picture a row shows is made: rows are made and dropped by the dozen as
+        // the answer changes.
         Item {
             width: AppTheme.iconXLarge + AppTheme.spaceXs
             height: width
             anchors.verticalCenter: parent.verticalCenter
-            RemoteCirclePhoto {
+            Loader {
+                id: photoMark
                 anchors.fill: parent
-                visible: row.photo !== ""
-                url: row.photo
+                active: !row.isHeader && row.photo !== ""
+                sourceComponent: RemoteCirclePhoto {}
+                Binding { target: photoMark.item; property: "url"; value: row.photo }
             }
-            LineIcon {
+            Loader {
+                id: iconMark
                 anchors.centerIn: parent
-                visible: row.photo === "" && row.icon !== "flag"
-                name: row.icon === "store" ? "store" : row.icon === "city" ? "location" : "globe"
-                size: AppTheme.iconMedium
-                color: AppTheme.surfaces.accent
+                active: !row.isHeader && row.photo === "" && row.icon !== "flag"
+                sourceComponent: LineIcon {
+                    size: AppTheme.iconMedium
+                    color: AppTheme.surfaces.accent
+                }
+                Binding {
+                    target: iconMark.item
+                    property: "name"
+                    value: row.icon === "store" ? "store" : row.icon === "city" ? "location" : "globe"
+                }
             }
-            CountryFlag {
+            Loader {
+                id: flagMark
                 anchors.centerIn: parent
-                visible: row.photo === "" && row.icon === "flag"
-                // Asked of the flag service only when it shows.
-                code: visible ? row.countryCode : ""
-                size: AppTheme.iconSmall
+                active: !row.isHeader && row.photo === "" && row.icon === "flag"
+                sourceComponent: CountryFlag {
+                    size: AppTheme.iconSmall
+                }
+                Binding { target: flagMark.item; property: "code"; value: row.countryCode }
             }
         }
         Column {
@@ -85,14 +98,17 @@ Rectangle {
                 elide: Text.ElideRight
             }
         }
-        LineIcon {
+        Loader {
             id: catalog
-            objectName: row.catalogKey
-            visible: row.catalogKey !== ""
+            active: row.catalogKey !== ""
+            visible: active
             anchors.verticalCenter: parent.verticalCenter
-            name: "book"
-            size: AppTheme.iconSmall
-            color: AppTheme.surfaces.textMuted
+            sourceComponent: LineIcon {
+                name: "book"
+                size: AppTheme.iconSmall
+                color: AppTheme.surfaces.textMuted
+            }
+            Binding { target: catalog.item; property: "objectName"; value: row.catalogKey }
         }
     }
     MouseArea {

@@ -56,13 +56,6 @@ QStringList GlobeSearchState::layersToAsk() const {
     return {QStringLiteral("own"), QStringLiteral("external"), QStringLiteral("other")};
 }
 
-QList<GlobeSearchHit> GlobeSearchState::entries() const {
-    QList<GlobeSearchHit> out = m_cards;
-    for (const int hit : m_entryHits)
-        out << m_rowHits[hit];
-    return out;
-}
-
 const GlobeSearchHit &GlobeSearchState::entryAt(int entry) const {
     return entry < m_cards.size() ? m_cards[entry] : m_rowHits[m_entryHits[entry - m_cards.size()]];
 }

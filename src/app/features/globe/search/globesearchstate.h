@@ -64,8 +64,7 @@ public:
     KeyedListModel *suggestions() const { return m_suggestModel; }
     const QList<GlobeSearchHit> &results() const { return m_results; }
     const QList<GlobeSearchHit> &recent() const { return m_recent; }
-    // The keyboard's entries: the strip's cards, then every row with a hit.
-    QList<GlobeSearchHit> entries() const;
+    // The keyboard's entries are the strip's cards, then every row with a hit.
     const GlobeSearchHit &entryAt(int entry) const;
     int generation() const { return m_generationCounter; }
 
