@@ -1,11 +1,15 @@
 // The points the globe places: a new list keeps the rows of points that stay (their views
 // are reused), tells what changed, and the placement follows the projection.
+#include "qmlharness.h"
 #include "testregistry.h"
 #include "widgets/globe/globecontroller.h"
 #include "widgets/globe/globepointmodel.h"
 #include "widgets/globe/globeringimages.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QRandomGenerator>
+#include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -23,6 +27,51 @@ GlobePoint point(const QString &id, int z = 0, bool selected = false, double lat
 
 QVariant role(const GlobePointModel &m, int row, GlobePointModel::Role r) {
     return m.data(m.index(row), r);
+}
+
+// A crowd of plain cells over a dark sea, the way the globe stacks them: own sites (z 1) over
+// the others, of several colours.
+QList<GlobePoint> crowd() {
+    QRandomGenerator rng(11);
+    const QList<QColor> colours{QColor(0x2e, 0xe6, 0xff), QColor(0xff, 0x8a, 0x3d), QColor(0x9b, 0xe1, 0x5d)};
+    QList<GlobePoint> points;
+    for (int i = 0; i < 140; ++i) {
+        GlobePoint p = point(QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), rng.bounded(4) == 0 ? 1 : 0, false,
+                             rng.bounded(50.0) - 25, rng.bounded(70.0) - 35);
+        p.colour = colours[rng.bounded(int(colours.size()))];
+        p.label = p.id;
+        points << p;
+    }
+    return points;
+}
+
+// The crowd drawn by the views alone, or with the plain cells drawn by the globe's layers.
+constexpr const char *crowdScene = R"(import QtQuick
+import Pelarvinde
+Item {
+    id: root
+    required property GlobeController controller
+    required property bool layered
+    Rectangle { anchors.fill: parent; color: "#0b3d5c" }
+    GlobeCellLayer { anchors.fill: parent; points: root.controller.points; level: 0; visible: root.layered }
+    GlobeCellLayer { anchors.fill: parent; z: 1; points: root.controller.points; level: 1; visible: root.layered }
+    Repeater {
+        model: root.controller.points
+        delegate: GlobePointView { layered: root.layered }
+    }
+})";
+
+QImage drawnCrowd(bool layered) {
+    GlobeController globe;
+    globe.viewBuilt(800, 600);
+    globe.setBaseRadius(260);
+    globe.replacePoints(crowd());
+    testing::QmlHarness harness(QSize(800, 600));
+    QQuickItem *root = harness.loadData(crowdScene, {{QStringLiteral("controller"), QVariant::fromValue(&globe)},
+                                                     {QStringLiteral("layered"), layered}});
+    if (!root) qWarning() << harness.error();
+    harness.settle();
+    return root ? harness.grab() : QImage();
 }
 
 } // namespace
@@ -99,6 +148,83 @@ private Q_SLOTS:
         globe.points()->detachCell(QStringLiteral("back"), &back);
         globe.turnTo({0, 170}, false);
         QCOMPARE(moved.count(), 2);
+    }
+
+    // The layer draws the plain cells pixel for pixel as their views did, in the same order
+    // over one another, though it leaves out the rings that the ones above hide.
+    void theLayerDrawsTheCrowdAsTheViewsDo() {
+        {
+            testing::QmlHarness probe(QSize(10, 10));
+            if (probe.window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+                // The run that draws with OpenGL must not pass by skipping.
+                if (qEnvironmentVariableIsSet("PELARVINDE_REQUIRE_GL")) QFAIL("no OpenGL: the layer drew nothing");
+                QSKIP("the software renderer draws no custom geometry: the cells' views draw themselves there");
+            }
+        }
+        const QImage views = drawnCrowd(false);
+        const QImage layered = drawnCrowd(true);
+        QVERIFY(!views.isNull() && views.size() == layered.size());
+        int differing = 0, worst = 0;
+        for (int y = 0; y < views.height(); ++y)
+            for (int x = 0; x < views.width(); ++x) {
+                const QColor a = views.pixelColor(x, y), b = layered.pixelColor(x, y);
+                const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                        std::abs(a.blue() - b.blue())});
+                if (d > 0) ++differing;
+                worst = std::max(worst, d);
+            }
+        if (differing > 0) {
+            views.save(QStringLiteral("/tmp/globe-crowd-views.png"));
+            layered.save(QStringLiteral("/tmp/globe-crowd-layered.png"));
+        }
+        // Something was drawn: the crowd covers much of the middle.
+        int ringPixels = 0;
+        for (int x = 200; x < 600; ++x)
+            if (views.pixelColor(x, 300) != QColor(0x0b, 0x3d, 0x5c)) ++ringPixels;
+        QVERIFY2(ringPixels > 200, qPrintable(QString::number(ringPixels)));
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(differing).arg(worst)));
+    }
+
+    // While the globe spins, the views of plain cells stay where they were and take no
+    // input; the cell under the pointer follows the globe, and so does every cell that draws
+    // itself. At rest every view stands where its point is again.
+    void whileItSpinsOnlyTheCellsThatNeedItMove() {
+        GlobeController globe;
+        globe.viewBuilt(400, 400);
+        globe.setBaseRadius(150);
+        GlobePoint counted = point(QStringLiteral("counted"), 0, false, 0, 20);
+        counted.badge = 4;
+        const QList<GlobePoint> points{point(QStringLiteral("plain"), 0, false, 0, -20), counted,
+                                       point(QStringLiteral("pointed"), 0, false, 30, 0)};
+        QQuickItem plain, badge, pointed;
+        for (QQuickItem *item : {&plain, &badge, &pointed}) item->setSize(QSizeF(104, 104));
+        globe.points()->attachCell(QStringLiteral("plain"), &plain);
+        globe.points()->attachCell(QStringLiteral("counted"), &badge);
+        globe.points()->attachCell(QStringLiteral("pointed"), &pointed);
+        globe.points()->setLayered(true);
+        globe.replacePoints(points);
+        const QPointF plainAt = plain.position();
+        const auto middle = [](QQuickItem &item) { return item.position() + QPointF(52, 52); };
+        const QPointF pointedAt = middle(pointed);
+        globe.points()->setPointer(pointedAt.x(), pointedAt.y(), true);
+        QCOMPARE(globe.points()->cellAt(pointedAt.x(), pointedAt.y()), QStringLiteral("pointed"));
+
+        globe.startRotation(0.05);
+        const QPointF badgeAt = badge.position();
+        QTest::qWait(200);
+        QCOMPARE(plain.position(), plainAt);
+        QVERIFY(!plain.isEnabled());
+        QVERIFY(badge.position() != badgeAt && badge.isEnabled());
+        QVERIFY(middle(pointed) != pointedAt && pointed.isEnabled());
+        // A tap on where the plain cell has gone finds it there.
+        const auto now = globe.project(0, -20, QSizeF(400, 400));
+        QVERIFY(now);
+        QCOMPARE(globe.points()->cellAt(now->x(), now->y()), QStringLiteral("plain"));
+
+        globe.stopRotation();
+        QTRY_VERIFY(plain.isEnabled());
+        QCOMPARE(middle(plain), *globe.project(0, -20, QSizeF(400, 400)));
+        QCOMPARE(middle(pointed), *globe.project(30, 0, QSizeF(400, 400)));
     }
 
     void theRingPictureDrawsWhatItsAddressSays() {

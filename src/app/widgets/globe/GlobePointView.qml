@@ -24,7 +24,11 @@ Item {
     required property int pointDotSize
     required property color pointBorder
     required property int pointBorderWidth
+    required property bool pointPlain
     property bool reduceMotion: false
+    // On the globe a plain cell at rest is drawn by the globe's cell layer (GlobeCellLayer);
+    // its view then draws only while it grows or shrinks.
+    property bool layered: false
     property bool hoverEmphasis: true
     signal tapped(string key)
 
@@ -32,6 +36,8 @@ Item {
     readonly property string siteId: pointKey.split("|")[0]
     readonly property bool hovered: hoverEmphasis && hover.hovered
     readonly property real diameter: pointSelected || hovered ? 64 : 56
+    readonly property bool growing: hovered || ringGrowth.running
+    readonly property bool drawsItself: !layered || !pointPlain || growing
     readonly property bool horizonStyle: pointHorizon
     readonly property real ring: horizonStyle ? 3.4 : 2.5
     // The glow's pulse: three times up and down, then resting.
@@ -105,7 +111,7 @@ Item {
         property real side: cell.diameter + 2 * cell.ring
         readonly property color ringColour: cell.horizonStyle ? (cell.pointSelected ? "#FFD27A" : "#E8B86D")
                                                               : (cell.pointSelected ? AppTheme.onMedia : "#F4FBFF")
-        visible: cell.isSite
+        visible: cell.isSite && cell.drawsItself
         anchors.centerIn: parent
         width: side
         height: side
@@ -120,7 +126,7 @@ Item {
         smooth: Math.abs(width - drawnSide) > 0.01
         Behavior on side {
             enabled: !cell.reduceMotion
-            NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
+            NumberAnimation { id: ringGrowth; duration: 220; easing.type: Easing.OutCubic }
         }
         Image {
             objectName: "site-cell-ring"

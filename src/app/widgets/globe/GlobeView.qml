@@ -142,7 +142,13 @@ Item {
         }
         onReleased: mouse => {
             view.controller.dragEnd()
-            if (!dragged) view.controller.tap(mouse.x, mouse.y)
+            if (dragged) return
+            // While the globe turns, the views of plain cells stay behind and let taps through.
+            const cell = view.controller.points.cellAt(mouse.x, mouse.y)
+            if (cell.length > 0)
+                view.pointTapped(cell)
+            else
+                view.controller.tap(mouse.x, mouse.y)
         }
         // A pinch took the finger over: the turn it began ends where it is.
         onCanceled: view.controller.dragCancel()
@@ -150,6 +156,11 @@ Item {
             view.controller.wheel(wheel.angleDelta.y)
             view.wheelTurned(-wheel.angleDelta.y)
         }
+    }
+    // Where the pointer rests, so that the cell under it follows the turning globe.
+    HoverHandler {
+        onPointChanged: view.controller.points.setPointer(point.position.x, point.position.y, hovered)
+        onHoveredChanged: view.controller.points.setPointer(point.position.x, point.position.y, hovered)
     }
     // Fingers on a touch screen zoom the sphere; whoever shows the view follows them itself.
     PinchHandler {
@@ -171,10 +182,36 @@ Item {
         }
     }
 
+    // The plain cells at rest, by stacking level (own sites over the others), each under
+    // the views of its level.
+    Binding {
+        target: view.controller.points
+        property: "layered"
+        value: view.has3d
+    }
+    GlobeCellLayer {
+        anchors.fill: parent
+        visible: view.has3d
+        points: view.controller.points
+        level: 0
+        z: 0
+    }
+    GlobeCellLayer {
+        anchors.fill: parent
+        visible: view.has3d
+        points: view.controller.points
+        level: 1
+        z: 1
+    }
+
     Repeater {
         model: view.controller.points
         // The spin moves the cells directly, not through their bindings.
-        onItemAdded: (index, item) => view.controller.points.attachCell(item.pointKey, item)
+        onItemAdded: (index, item) => {
+            view.controller.points.attachCell(item.pointKey, item)
+            item.layered = Qt.binding(() => view.has3d)
+            item.growingChanged.connect(() => view.controller.points.holdCell(item.pointKey, item.growing))
+        }
         onItemRemoved: (index, item) => {
             if (view.controller) view.controller.points.detachCell(item.pointKey, item)
         }

@@ -197,6 +197,7 @@ void GlobeController::viewGone() {
     if (!m_ready) return;
     m_ready = false;
     m_ticker.stop();
+    m_points->setInMotion(false);
     Q_EMIT readyChanged();
 }
 
@@ -317,7 +318,9 @@ void GlobeController::tick() {
         }
     }
     if (m_spinSpeed > 0 && !m_dragAt) lon += m_spinSpeed * dt;
+    const bool resting = !m_motion && m_flingLat == 0 && m_flingLon == 0 && m_spinSpeed == 0;
+    m_points->setInMotion(!resting);
     if (lat != m_lat || lon != m_lon || zoom != m_zoom) setView(lat, lon, zoom);
-    if (!m_motion && m_flingLat == 0 && m_flingLon == 0 && m_spinSpeed == 0) m_ticker.stop();
+    if (resting) m_ticker.stop();
     if (ended) Q_EMIT settled();
 }

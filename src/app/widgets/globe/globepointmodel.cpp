@@ -61,6 +61,7 @@ QVariant GlobePointModel::data(const QModelIndex &index, int role) const {
     case DotSizeRole: return p.dotSize;
     case BorderRole: return p.border;
     case BorderWidthRole: return p.borderWidth;
+    case PlainRole: return p.plainCell();
     default: return {};
     }
 }
@@ -71,7 +72,7 @@ QHash<int, QByteArray> GlobePointModel::roleNames() const {
             {LabelRole, "pointLabel"}, {TooltipRole, "pointTooltip"}, {ColourRole, "pointColour"},
             {PhotoRole, "pointPhoto"}, {BadgeRole, "pointBadge"},   {SelectedRole, "pointSelected"},
             {HorizonRole, "pointHorizon"}, {ValueRole, "pointValue"}, {DotSizeRole, "pointDotSize"},
-            {BorderRole, "pointBorder"}, {BorderWidthRole, "pointBorderWidth"}};
+            {BorderRole, "pointBorder"}, {BorderWidthRole, "pointBorderWidth"}, {PlainRole, "pointPlain"}};
 }
 
 int GlobePointModel::indexOfKey(const QString &key) const {
@@ -86,7 +87,73 @@ void GlobePointModel::attachCell(const QString &key, QQuickItem *cell) {
 }
 
 void GlobePointModel::detachCell(const QString &key, QQuickItem *cell) {
-    if (const auto it = m_cells.find(key); it != m_cells.end() && (it->isNull() || it->data() == cell)) m_cells.erase(it);
+    if (const auto it = m_cells.find(key); it != m_cells.end() && (it->isNull() || it->data() == cell)) {
+        m_cells.erase(it);
+        holdCell(key, false);
+    }
+}
+
+void GlobePointModel::holdCell(const QString &key, bool held) {
+    if (held ? m_held.contains(key) : !m_held.contains(key)) return;
+    if (held)
+        m_held.insert(key);
+    else
+        m_held.remove(key);
+    if (!held) stopCell(key);
+    Q_EMIT heldChanged();
+}
+
+void GlobePointModel::stopCell(const QString &key) {
+    if (!m_inMotion) return;
+    const int row = indexOfKey(key);
+    if (row < 0 || !staysPut(m_points[row])) return;
+    if (QQuickItem *cell = m_cells.value(key)) cell->setEnabled(false);
+}
+
+void GlobePointModel::setLayered(bool layered) {
+    if (m_layered == layered) return;
+    m_layered = layered;
+    Q_EMIT layeredChanged();
+}
+
+void GlobePointModel::setInMotion(bool moving) {
+    if (m_inMotion == moving) return;
+    m_inMotion = moving;
+    for (const GlobePoint &p : std::as_const(m_points)) {
+        if (!m_cells.contains(p.id)) continue;
+        if (!moving)
+            moveCell(p);
+        else if (staysPut(p))
+            m_cells.value(p.id)->setEnabled(false);
+    }
+    if (moving) followPointer();
+}
+
+void GlobePointModel::setPointer(double x, double y, bool inside) {
+    m_pointer = inside ? std::optional<QPointF>(QPointF(x, y)) : std::nullopt;
+    if (m_inMotion) followPointer();
+}
+
+QString GlobePointModel::cellAt(double x, double y) const {
+    int best = -1;
+    for (int i = 0; i < m_points.size(); ++i) {
+        const GlobePoint &p = m_points[i];
+        if (!p.shown || p.kind != QLatin1String("site")) continue;
+        // The view's tap area: the ring's square.
+        const double half = ((p.selected ? 64 : 56) + 2 * (p.horizon ? 3.4 : 2.5)) / 2;
+        if (std::abs(x - p.x) > half || std::abs(y - p.y) > half) continue;
+        if (best < 0 || p.z >= m_points[best].z) best = i;
+    }
+    return best < 0 ? QString() : m_points[best].id;
+}
+
+void GlobePointModel::followPointer() {
+    const QString pointed = m_pointer ? cellAt(m_pointer->x(), m_pointer->y()) : QString();
+    if (pointed == m_pointed) return;
+    const QString before = m_pointed;
+    m_pointed = pointed;
+    if (!before.isEmpty()) stopCell(before);
+    if (const int row = pointed.isEmpty() ? -1 : indexOfKey(pointed); row >= 0) moveCell(m_points[row]);
 }
 
 bool GlobePointModel::moveCell(const GlobePoint &p) {

@@ -6,8 +6,11 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QPointF>
 #include <cmath>
+#include <optional>
 
 // One point the globe or the street map places: where it is, and what its view shows.
 struct GlobePoint {
@@ -34,6 +37,12 @@ struct GlobePoint {
 
     // Same look (the placement aside).
     bool sameLook(const GlobePoint &other) const;
+    // A site cell at rest with nothing of its own over its ring (no photo, count or glow) and
+    // read pixel for pixel (a horizon ring is scaled a little): one picture, which the globe's
+    // cell layer draws with all the others.
+    bool plainCell() const {
+        return kind == QLatin1String("site") && !selected && !horizon && photoUrl.isEmpty() && badge <= 1;
+    }
 };
 
 // The points in drawing order. A new list keeps the rows (and views) of points that stay;
@@ -46,6 +55,9 @@ class GlobePointModel : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the globe")
+    // Whether a cell layer draws the plain cells (not with the software renderer, which
+    // draws no custom geometry: the views draw themselves there).
+    Q_PROPERTY(bool layered READ layered WRITE setLayered NOTIFY layeredChanged)
 public:
     enum Role {
         KeyRole = Qt::UserRole + 1,
@@ -65,6 +77,7 @@ public:
         DotSizeRole,
         BorderRole,
         BorderWidthRole,
+        PlainRole,
     };
 
     explicit GlobePointModel(QObject *parent = nullptr);
@@ -83,13 +96,44 @@ public:
     // The view that shows the point with the key; placements then move it directly.
     Q_INVOKABLE void attachCell(const QString &key, QQuickItem *cell);
     Q_INVOKABLE void detachCell(const QString &key, QQuickItem *cell);
+    // The view of a plain cell draws the cell itself while it grows or shrinks (a hover);
+    // the layer leaves it out meanwhile.
+    Q_INVOKABLE void holdCell(const QString &key, bool held);
+    bool isHeld(const QString &key) const { return m_held.contains(key); }
+    bool layered() const { return m_layered; }
+    void setLayered(bool layered);
+    // While the view turns on its own (a spin, a fling, an animated turn), the views of plain
+    // cells that the layer draws stay where they are and take no input: moving a thousand
+    // views a frame cost more than drawing them. The cell under the pointer is moved and
+    // takes its hover; when the view comes to rest every view is placed again.
+    void setInMotion(bool moving);
+    Q_INVOKABLE void setPointer(double x, double y, bool inside);
+    // The key of the topmost shown site cell whose view holds the point, or "".
+    Q_INVOKABLE QString cellAt(double x, double y) const;
+
+Q_SIGNALS:
+    // The points were placed again (the attached views moved without change notes).
+    void placementChanged();
+    void heldChanged();
+    void layeredChanged();
 
 private:
     void placed(int first, int last);
     // Moves the attached view of `p`, if any; false when none is attached.
     bool moveCell(const GlobePoint &p);
+    // Whether the view of `p` stays put while the view turns.
+    bool staysPut(const GlobePoint &p) const {
+        return m_inMotion && m_layered && p.plainCell() && !m_held.contains(p.id) && p.id != m_pointed && m_cells.contains(p.id);
+    }
+    void stopCell(const QString &key);
+    void followPointer();
     QList<GlobePoint> m_points;
     QHash<QString, QPointer<QQuickItem>> m_cells;
+    QSet<QString> m_held;
+    bool m_inMotion = false;
+    bool m_layered = false;
+    std::optional<QPointF> m_pointer;
+    QString m_pointed;
 };
 
 template <typename Place> void GlobePointModel::place(Place place) {
@@ -100,7 +144,7 @@ template <typename Place> void GlobePointModel::place(Place place) {
         const bool shown = p.shown;
         place(p);
         bool moved = p.shown != shown || (p.shown && (std::abs(p.x - x) > 0.05 || std::abs(p.y - y) > 0.05));
-        if (moved && !m_cells.isEmpty() && moveCell(p)) moved = false;
+        if (moved && !m_cells.isEmpty() && (staysPut(p) || moveCell(p))) moved = false;
         if (moved && first < 0) first = i;
         if (!moved && first >= 0) {
             placed(first, i - 1);
@@ -108,4 +152,6 @@ template <typename Place> void GlobePointModel::place(Place place) {
         }
     }
     if (first >= 0) placed(first, int(m_points.size()) - 1);
+    if (m_inMotion) followPointer();
+    Q_EMIT placementChanged();
 }
