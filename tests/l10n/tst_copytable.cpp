@@ -96,7 +96,7 @@ const QSet<QString> &notCopyKeys() {
         // The roles of the globe's points.
         "pointKey", "pointX", "pointY", "pointShown", "pointZ", "pointKind", "pointLabel", "pointTooltip",
         "pointColour", "pointPhoto", "pointBadge", "pointSelected", "pointHorizon", "pointValue", "pointDotSize",
-        "pointBorder", "pointBorderWidth",
+        "pointBorder", "pointBorderWidth", "pointPlain",
         // A placeholder of the import pick sheet's count.
         "inLog",
         // The dive editor's day placeholders and the step host property of its page.
