@@ -242,6 +242,34 @@ private Q_SLOTS:
         QCOMPARE(h.f.fake.requests("POST", "/validations/v1/decline").size(), 2);
     }
 
+    // A tapped signing request opens its confirmation when the diver's validations hold it,
+    // the code entry when they do not, and says what went wrong when they cannot be read.
+    void aTappedSigningRequestOpensWhatItFinds_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("validations");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("found") << 200 << QByteArray(R"([{"id":"v1","status":"requested","facts_hash":"h"}])")
+                               << QStringList{"confirm v1"} << QString();
+        QTest::newRow("not among them") << 200 << QByteArray("[]") << QStringList{"paste"} << QString();
+        QTest::newRow("unreadable") << 503 << QByteArray("{}") << QStringList{} << l10n::t("errValidationsLoad");
+    }
+    void aTappedSigningRequestOpensWhatItFinds() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, validations);
+        QFETCH(QStringList, opened);
+        QFETCH(QString, snack);
+        HostFixture h;
+        h.f.fake.route("GET", "/me/validations", FakeReply::json(status, validations));
+        const QMap<QString, QString> tap{{"id", "n1"}, {"kind", "dive_validation_request"}, {"validation_id", "v1"}};
+        bool done = false;
+        runDetached(thenMark(h.host->openPushTap(tap), &done), "test tap");
+        QVERIFY(h.f.harness.waitFor([&] { return done; }));
+        QCOMPARE(h.opened.calls, opened);
+        QCOMPARE(h.f.navigator.snackBars()->text(), snack);
+        QVERIFY(!h.host->busy());
+    }
+
     // An adopt notice whose adopt is no longer open is marked read and never shown.
     void aStaleAdoptNoticeIsDropped() {
         HostFixture h;

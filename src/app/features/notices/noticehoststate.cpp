@@ -245,19 +245,19 @@ ScreenState::RunStyle NoticeHostState::inSnack() {
     return RunStyle{true, nullptr, [this](const QString &text) { tell(text); }};
 }
 
-QCoro::Task<> NoticeHostState::markRead(AppNotification notice) {
+QCoro::Task<bool> NoticeHostState::markRead(AppNotification notice) {
     const QString accessToken = token();
-    if (accessToken.isEmpty()) co_return;
-    try {
-        co_await m_api->markNotificationRead(accessToken, notice.id);
-    } catch (...) {
-    }
+    if (accessToken.isEmpty()) co_return true;
+    // Not read on the service: it shows again with the next poll, which is all a diver needs.
+    RunStyle unread{false, nullptr, [](const QString &) {}};
+    QCoro::Task<> marking = m_api->markNotificationRead(accessToken, notice.id);
+    std::function<void()> marked;
+    QCoro::Task<bool> quiet = act(std::move(marking), std::move(marked), std::move(unread));
+    co_return (co_await whileOpen(std::move(quiet))).has_value();
 }
 
-QCoro::Task<> NoticeHostState::dismiss(AppNotification notice, bool mark) {
-    const QPointer<NoticeHostState> self(this);
-    if (mark) co_await markRead(notice);
-    if (!self) co_return;
+QCoro::Task<bool> NoticeHostState::dismiss(AppNotification notice, bool mark) {
+    if (mark && !co_await markRead(notice)) co_return false;
     setBanner(std::nullopt);
     m_notices.removeIf([&](const AppNotification &n) { return n.id == notice.id; });
     if (count() != m_lastCount) {
@@ -265,6 +265,7 @@ QCoro::Task<> NoticeHostState::dismiss(AppNotification notice, bool mark) {
         Q_EMIT countChanged();
     }
     requestRefresh();
+    co_return true;
 }
 
 // The banner's texts.
@@ -371,19 +372,17 @@ void NoticeHostState::openInbox() {
 
 QCoro::Task<> NoticeHostState::runInbox() {
     if (!m_screens.inbox) co_return;
-    const QPointer<NoticeHostState> self(this);
-    co_await m_screens.inbox();
-    if (self) co_await refresh();
+    QCoro::Task<> inbox = m_screens.inbox();
+    if (co_await whileOpen(std::move(inbox))) co_await refresh();
 }
 
 // Routing.
 
 QCoro::Task<> NoticeHostState::openNotice(AppNotification notice) {
-    const QPointer<NoticeHostState> self(this);
     const Session now = session();
     if (isKind(notice, "equipment_service_due")) {
-        co_await dismiss(notice);
-        if (self && m_screens.equipment) co_await m_screens.equipment(payloadText(notice, "equipment_id"));
+        if (co_await dismiss(notice) && m_screens.equipment)
+            co_await m_screens.equipment(payloadText(notice, "equipment_id"));
         co_return;
     }
     if (isKind(notice, "dive_validation_request")) {
@@ -426,21 +425,23 @@ QCoro::Task<> NoticeHostState::openNotice(AppNotification notice) {
     if (notice.groupId() && now.groups) {
         const bool asks = isKind(notice, "group_invite") || isKind(notice, "group_join_request");
         if (asks) m_seen.insert(notice.id);
-        co_await dismiss(notice, !asks);
-        if (self && m_screens.group) co_await m_screens.group(*notice.groupId(), std::nullopt);
+        if (co_await dismiss(notice, !asks) && m_screens.group)
+            co_await m_screens.group(*notice.groupId(), std::nullopt);
         co_return;
     }
-    co_await dismiss(notice);
-    if (self && m_screens.buddies) co_await m_screens.buddies(1);
+    if (co_await dismiss(notice) && m_screens.buddies) co_await m_screens.buddies(1);
 }
 
 QCoro::Task<> NoticeHostState::openDive(AppNotification notice, bool readOnly, bool fallback) {
-    const QPointer<NoticeHostState> self(this);
-    co_await dismiss(notice);
-    if (!self) co_return;
+    if (!co_await dismiss(notice)) co_return;
     std::optional<QString> diveId = notice.diveId();
-    if (!diveId && fallback) diveId = co_await fallbackSharedDive(notice);
-    if (!self || !diveId) co_return;
+    if (!diveId && fallback) {
+        QCoro::Task<std::optional<QString>> finding = fallbackSharedDive(notice);
+        const std::optional<std::optional<QString>> found = co_await whileOpen(std::move(finding));
+        if (!found) co_return;
+        diveId = *found;
+    }
+    if (!diveId) co_return;
     if (auto open = OpenScreens::find(QStringLiteral("dive"), *diveId)) {
         const OpenScreen::Payload none;
         if (open->onNotice) co_await open->onNotice(none);
@@ -468,9 +469,7 @@ QCoro::Task<std::optional<QString>> NoticeHostState::fallbackSharedDive(AppNotif
 }
 
 QCoro::Task<> NoticeHostState::openChat(AppNotification notice) {
-    const QPointer<NoticeHostState> self(this);
-    co_await dismiss(notice);
-    if (!self) co_return;
+    if (!co_await dismiss(notice)) co_return;
     NoticeChatTarget target;
     target.linkId = notice.linkId().value_or(QString());
     target.peerName = notice.peerName().value_or(QString());
@@ -495,25 +494,24 @@ QCoro::Task<> NoticeHostState::openChat(AppNotification notice) {
 }
 
 QCoro::Task<> NoticeHostState::openTrip(AppNotification notice, bool moment) {
-    const QPointer<NoticeHostState> self(this);
-    co_await dismiss(notice);
+    if (!co_await dismiss(notice)) co_return;
     const auto tripId = notice.tripId();
-    if (!self || !tripId) co_return;
+    if (!tripId) co_return;
     // The trip's other notices are read with this one.
     QList<AppNotification> others;
     for (const AppNotification &n : std::as_const(m_notices))
         if (n.id != notice.id && n.tripId() == tripId && (n.isTripMomentSocial() || n.isTripShare())) others << n;
     for (const AppNotification &n : others) {
         m_seen.insert(n.id);
-        co_await markRead(n);
-        if (!self) co_return;
+        if (!co_await markRead(n)) co_return;
     }
     if (m_banner && std::any_of(others.begin(), others.end(),
                                 [&](const AppNotification &n) { return n.id == m_banner->id; }))
         setBanner(std::nullopt);
     const std::optional<QString> momentId = moment ? notice.momentId() : std::nullopt;
-    if (co_await reuseOpenTrip(*tripId, momentId)) co_return;
-    if (!self || !m_screens.trip) co_return;
+    QCoro::Task<bool> reusing = reuseOpenTrip(*tripId, momentId);
+    const std::optional<bool> reused = co_await whileOpen(std::move(reusing));
+    if (!reused || *reused || !m_screens.trip) co_return;
     CatalogGroup trip;
     trip.id = *tripId;
     trip.kind = QStringLiteral("trip");
@@ -552,9 +550,7 @@ QCoro::Task<bool> NoticeHostState::reuseOpenTrip(QString tripId, std::optional<Q
 }
 
 QCoro::Task<> NoticeHostState::openSite(AppNotification notice) {
-    const QPointer<NoticeHostState> self(this);
-    co_await dismiss(notice);
-    if (!self) co_return;
+    if (!co_await dismiss(notice)) co_return;
     const auto siteId = notice.payload->contains("catalog_site_id")
                             ? payloadText(notice, "catalog_site_id")
                             : std::nullopt;
@@ -566,33 +562,42 @@ QCoro::Task<> NoticeHostState::openSite(AppNotification notice) {
 }
 
 QCoro::Task<> NoticeHostState::openPasteCode(AppNotification notice) {
-    const QPointer<NoticeHostState> self(this);
-    co_await dismiss(notice, false);
-    if (self && m_screens.pasteValidation) co_await m_screens.pasteValidation();
+    if (co_await dismiss(notice, false) && m_screens.pasteValidation) co_await m_screens.pasteValidation();
 }
 
 QCoro::Task<> NoticeHostState::openValidation(AppNotification notice, bool codeFallback) {
-    const QPointer<NoticeHostState> self(this);
-    co_await dismiss(notice, !codeFallback);
+    if (!co_await dismiss(notice, !codeFallback)) co_return;
     const QString accessToken = token();
     const auto validationId = notice.validationId();
-    if (!self || accessToken.isEmpty() || !validationId || !session().diveValidation) co_return;
-    try {
-        std::optional<DiveValidation> found;
-        for (const DiveValidation &v : co_await m_api->listMyValidations(accessToken))
-            if (v.id == *validationId) found = v;
-        if (!found)
-            for (const DiveValidation &v : co_await m_api->listMyValidations(accessToken, QStringLiteral("pending")))
-                if (v.id == *validationId) found = v;
-        if (!self) co_return;
-        if (!found) {
-            if (codeFallback) co_await openPasteCode(notice);
-            co_return;
-        }
-        if (m_screens.confirmValidation) (void)co_await m_screens.confirmValidation(*found);
-    } catch (...) {
-        if (self) tell(describeFailure(std::current_exception()));
+    if (accessToken.isEmpty() || !validationId || !session().diveValidation) co_return;
+    // Quiet: the confirmation stays open through it, and the host's polls and answers go on meanwhile.
+    RunStyle quietInSnack = inSnack();
+    quietInSnack.showsBusy = false;
+    QCoro::Task<> confirming = confirmValidationFlow(notice, codeFallback, accessToken, *validationId);
+    std::function<void()> confirmed;
+    (void)co_await act(std::move(confirming), std::move(confirmed), std::move(quietInSnack));
+}
+
+QCoro::Task<std::optional<DiveValidation>>
+NoticeHostState::findValidation(HttpPelarvindeApi *api, QString token, QString validationId) {
+    for (const DiveValidation &v : co_await api->listMyValidations(token))
+        if (v.id == validationId) co_return v;
+    for (const DiveValidation &v : co_await api->listMyValidations(token, QStringLiteral("pending")))
+        if (v.id == validationId) co_return v;
+    co_return std::nullopt;
+}
+
+QCoro::Task<> NoticeHostState::confirmValidationFlow(AppNotification notice, bool codeFallback, QString token,
+                                                     QString validationId) {
+    QCoro::Task<std::optional<DiveValidation>> finding =
+        findValidation(m_api, std::move(token), std::move(validationId));
+    const std::optional<std::optional<DiveValidation>> found = co_await whileOpen(std::move(finding));
+    if (!found) co_return;
+    if (!*found) {
+        if (codeFallback) co_await openPasteCode(notice);
+        co_return;
     }
+    if (m_screens.confirmValidation) (void)co_await m_screens.confirmValidation(**found);
 }
 
 QCoro::Task<> NoticeHostState::openPushTap(QMap<QString, QString> data) {
@@ -686,8 +691,7 @@ QCoro::Task<> NoticeHostState::answerGroup(AppNotification notice, bool accept) 
     const bool answered = co_await act(std::move(answer), std::move(sent), std::move(style));
     if (gone) noteGroupsChanged();
     if (!answered && !gone) co_return;
-    QCoro::Task<> dismissing = dismiss(notice);
-    if (!co_await whileOpen(std::move(dismissing))) co_return;
+    if (!co_await dismiss(notice)) co_return;
     if (answered && accept && !request && session().groups && m_screens.group)
         co_await m_screens.group(*groupId, std::nullopt);
 }
@@ -756,8 +760,7 @@ QCoro::Task<std::optional<QString>> NoticeHostState::settleAdopt(QString adoptId
             if (n.isDiveAdopt() && n.adoptId() == adoptId && (!note || n.id != note->id)) theirs << n;
         for (const AppNotification &n : theirs) {
             m_seen.insert(n.id);
-            co_await markRead(n);
-            if (!self) co_return message;
+            if (!co_await markRead(n)) co_return message;
         }
         if (m_banner && m_banner->isDiveAdopt() && m_banner->adoptId() == adoptId) setBanner(std::nullopt);
     }
@@ -774,14 +777,14 @@ QCoro::Task<> NoticeHostState::declineValidationCall(HttpPelarvindeApi *api, QSt
 }
 
 QCoro::Task<> NoticeHostState::declineValidation(AppNotification notice) {
-    const QPointer<NoticeHostState> self(this);
     const QString accessToken = token();
     const auto validationId = notice.validationId();
     if (accessToken.isEmpty() || !validationId) co_return;
     // Asked first; the notice is read only once the decline went through.
-    const bool yes = co_await askNoticeQuestion(t("validationDeclineQ"), t("validationDeclineBody"), t("reject"),
-                                                QStringLiteral("notice-decline-confirm"));
-    if (!yes || !self) co_return;
+    QCoro::Task<bool> asking = askNoticeQuestion(t("validationDeclineQ"), t("validationDeclineBody"),
+                                                 t("reject"), QStringLiteral("notice-decline-confirm"));
+    const std::optional<bool> yes = co_await whileOpen(std::move(asking));
+    if (!yes || !*yes) co_return;
     QCoro::Task<> declining = declineValidationCall(m_api, accessToken, *validationId);
     std::function<void()> declined;
     RunStyle style = inSnack();

@@ -138,8 +138,9 @@ public:
     Q_INVOKABLE void openInbox();
 
     [[nodiscard]] QCoro::Task<> refresh();
-    [[nodiscard]] QCoro::Task<> dismiss(AppNotification notice, bool mark = true);
-    [[nodiscard]] QCoro::Task<> markRead(AppNotification notice);
+    // Both complete with whether the host is still there.
+    [[nodiscard]] QCoro::Task<bool> dismiss(AppNotification notice, bool mark = true);
+    [[nodiscard]] QCoro::Task<bool> markRead(AppNotification notice);
     [[nodiscard]] QCoro::Task<> openNotice(AppNotification notice);
     [[nodiscard]] QCoro::Task<> openValidation(AppNotification notice, bool codeFallback = false);
     [[nodiscard]] QCoro::Task<> openPasteCode(AppNotification notice);
@@ -169,6 +170,10 @@ private:
     void tell(const QString &text) const;
     [[nodiscard]] QCoro::Task<> openDive(AppNotification notice, bool readOnly, bool fallback);
     [[nodiscard]] QCoro::Task<std::optional<QString>> fallbackSharedDive(AppNotification notice);
+    [[nodiscard]] static QCoro::Task<std::optional<DiveValidation>>
+    findValidation(HttpPelarvindeApi *api, QString token, QString validationId);
+    [[nodiscard]] QCoro::Task<> confirmValidationFlow(AppNotification notice, bool codeFallback,
+                                                      QString token, QString validationId);
     [[nodiscard]] QCoro::Task<> openChat(AppNotification notice);
     [[nodiscard]] QCoro::Task<> openTrip(AppNotification notice, bool moment);
     [[nodiscard]] QCoro::Task<bool> reuseOpenTrip(QString tripId, std::optional<QString> momentId);
