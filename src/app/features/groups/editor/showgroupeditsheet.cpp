@@ -3,7 +3,6 @@
 
 #include "api/describefailure.h"
 #include "api/httppelarvindeapi.h"
-#include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 #include "offline/revisioncounters.h"
 #include "widgets/feedback/snackbars.h"
@@ -73,12 +72,8 @@ QCoro::Task<bool> confirmAndDeleteGroup(HttpPelarvindeApi *api, Session session,
     const bool confirmed = co_await groupEditorConfirmDelete(group.name);
     if (!confirmed || !api || !session.accessToken) co_return false;
     std::exception_ptr failure;
-    bool frozen = false;
     try {
         co_await api->deleteGroup(*session.accessToken, group.id);
-    } catch (const ApiException &e) {
-        frozen = e.code == QLatin1String("group_frozen");
-        failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -87,7 +82,7 @@ QCoro::Task<bool> confirmAndDeleteGroup(HttpPelarvindeApi *api, Session session,
         showSnackBar(l10n::t("groupDeleted"));
         co_return true;
     }
-    if (frozen) {
+    if (failureCode(failure) == QLatin1String("group_frozen")) {
         noteGroupsChanged();
         co_await groupEditorFrozen();
         co_return false;
