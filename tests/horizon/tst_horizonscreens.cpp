@@ -6,6 +6,7 @@
 #include "l10n/uicopy.h"
 #include "taskwait.h"
 #include "testregistry.h"
+#include "widgets/feedback/snackbars.h"
 #include "widgets/media/mediaviews.h"
 
 #include <QQuickItem>
@@ -223,6 +224,40 @@ private Q_SLOTS:
         QVERIFY(f.fake.requests("PATCH", QStringLiteral("/me/horizon/trips/t1")).first().body.contains(R"("clear_operator":true)"));
         // The open envelope stays open through the answers.
         QVERIFY(f.harness.isShown(QStringLiteral("horizon-trip-strip-t1")));
+        f.navigator.closeAll();
+        testing::await(std::move(shown));
+    }
+
+    // The trip's school button offers the diver's schools, or says they could not be read.
+    void theSchoolButtonOffersTheSchools_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("listed") << 200 << QString();
+        QTest::newRow("unreadable") << 500 << t("errSchoolsLoad");
+    }
+    void theSchoolButtonOffersTheSchools() {
+        QFETCH(int, status);
+        QFETCH(QString, snack);
+        OnboardingFixture f;
+        f.fake.route("GET", QStringLiteral("/me/horizon"), FakeReply::json(200, horizonBoardJson("Start", true)));
+        f.fake.route("GET", QStringLiteral("/operators"),
+                     FakeReply::json(status, R"({"items":[{"id":"s2","name":"Blauwe Haai"}]})"));
+        HorizonPageState::Services services;
+        services.api = f.api.get();
+        services.session = f.session;
+        auto shown = showHorizonPage(services);
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("horizon-trip-t1")));
+        f.harness.find(QStringLiteral("horizon-trip-t1"))->forceActiveFocus();
+        f.harness.press(Qt::Key_Return);
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("horizon-trip-school-t1")));
+        QVERIFY(f.harness.click(QStringLiteral("horizon-trip-school-t1")));
+        if (snack.isEmpty()) {
+            QTRY_VERIFY(f.harness.isShown(QStringLiteral("horizon-pick-school-s2")));
+            QVERIFY(f.harness.isShown(QStringLiteral("horizon-pick-school-new")));
+        } else {
+            QTRY_COMPARE(f.navigator.snackBars()->text(), snack);
+            QVERIFY(!f.harness.find(QStringLiteral("horizon-pick-school-new")));
+        }
         f.navigator.closeAll();
         testing::await(std::move(shown));
     }

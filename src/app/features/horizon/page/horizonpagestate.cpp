@@ -324,16 +324,15 @@ void HorizonPageState::pickSchool(const QString &tripId) {
 }
 
 QCoro::Task<> HorizonPageState::runPickSchool(QString tripId) {
-    QPointer<HorizonPageState> self(this);
     const QString accessToken = token();
     QList<DiveSchool> schools;
-    try {
-        schools = co_await m_services.api->listDiveSchools(accessToken);
-    } catch (...) {
-        if (self && !isClosed()) showSnackBar(describeFailure(std::current_exception(), "errSchoolsLoad"));
+    QCoro::Task<QList<DiveSchool>> listing = m_services.api->listDiveSchools(accessToken);
+    RunStyle style = snackStyle();
+    style.failureKey = "errSchoolsLoad";
+    if (!co_await act<QList<DiveSchool>>(
+            std::move(listing), [&schools](QList<DiveSchool> found) { schools = std::move(found); },
+            std::move(style)))
         co_return;
-    }
-    if (!self || isClosed()) co_return;
     const HorizonTripView *trip = tripById(tripId);
     if (!trip) co_return;
     QList<HorizonChoiceRow> rows;
@@ -348,16 +347,19 @@ QCoro::Task<> HorizonPageState::runPickSchool(QString tripId) {
     const QString sheetKey = QStringLiteral("horizon-school-picker");
     const QString title = t("pickASchool");
     const QString noSubtitle;
-    const QString choice = co_await askHorizonChoice(sheetKey, title, noSubtitle, rows);
-    if (!self || isClosed() || choice.isEmpty()) co_return;
+    QCoro::Task<QString> asking = askHorizonChoice(sheetKey, title, noSubtitle, rows);
+    const std::optional<QString> picked = co_await whileOpen(std::move(asking));
+    if (!picked || picked->isEmpty()) co_return;
+    const QString choice = *picked;
     if (choice == u"clear") {
         clearSchool(tripId);
     } else if (choice == u"new") {
         const QString promptTitle = t("newSchoolOnTrip");
         const QString hint = t("diveSchoolName");
-        const std::optional<QString> name = co_await askHorizonName(promptTitle, hint);
-        if (!self || isClosed() || !name || name->trimmed().isEmpty()) co_return;
-        const QString schoolName = name->trimmed();
+        QCoro::Task<std::optional<QString>> naming = askHorizonName(promptTitle, hint);
+        const std::optional<std::optional<QString>> name = co_await whileOpen(std::move(naming));
+        if (!name || !*name || (*name)->trimmed().isEmpty()) co_return;
+        const QString schoolName = (*name)->trimmed();
         enqueue([this, tripId, schoolName] { return sendNewSchool(tripId, schoolName); });
     } else {
         enqueue([this, accessToken, tripId, choice] {
