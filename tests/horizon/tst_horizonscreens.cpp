@@ -52,6 +52,21 @@ int horizonSearchesFor(const testing::FakeService &fake, const QString &q) {
     return n;
 }
 
+// The page shown and its one trip opened from the keyboard; `opened` says whether it opened.
+QCoro::Task<> showWithTripOpened(OnboardingFixture &f, bool *opened) {
+    HorizonPageState::Services services;
+    services.api = f.api.get();
+    services.session = f.session;
+    QCoro::Task<> shown = showHorizonPage(services);
+    *opened = f.harness.waitForShown(QStringLiteral("horizon-trip-t1"));
+    if (*opened) {
+        f.harness.find(QStringLiteral("horizon-trip-t1"))->forceActiveFocus();
+        f.harness.press(Qt::Key_Return);
+        *opened = f.harness.waitForShown(QStringLiteral("horizon-trip-strip-t1"));
+    }
+    return shown;
+}
+
 } // namespace
 
 class HorizonScreensTest : public QObject {
@@ -204,13 +219,9 @@ private Q_SLOTS:
                                                          true, patches == 1))
                 .after(patches == 1 ? 400 : 0);
         });
-        HorizonPageState::Services services;
-        services.api = f.api.get();
-        services.session = f.session;
-        auto shown = showHorizonPage(services);
-        QTRY_VERIFY(f.harness.isShown(QStringLiteral("horizon-trip-t1")));
-        f.harness.find(QStringLiteral("horizon-trip-t1"))->forceActiveFocus();
-        f.harness.press(Qt::Key_Return);
+        bool opened = false;
+        auto shown = showWithTripOpened(f, &opened);
+        QVERIFY(opened);
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("horizon-trip-school-clear-t1")));
         QCOMPARE(f.harness.property(QStringLiteral("horizon-trip-school-t1"), "text").toString(), QStringLiteral("Duikschool"));
         QVERIFY(f.harness.click(QStringLiteral("horizon-trip-school-clear-t1")));
@@ -242,13 +253,9 @@ private Q_SLOTS:
         f.fake.route("GET", QStringLiteral("/me/horizon"), FakeReply::json(200, horizonBoardJson("Start", true)));
         f.fake.route("GET", QStringLiteral("/operators"),
                      FakeReply::json(status, R"({"items":[{"id":"s2","name":"Blauwe Haai"}]})"));
-        HorizonPageState::Services services;
-        services.api = f.api.get();
-        services.session = f.session;
-        auto shown = showHorizonPage(services);
-        QTRY_VERIFY(f.harness.isShown(QStringLiteral("horizon-trip-t1")));
-        f.harness.find(QStringLiteral("horizon-trip-t1"))->forceActiveFocus();
-        f.harness.press(Qt::Key_Return);
+        bool opened = false;
+        auto shown = showWithTripOpened(f, &opened);
+        QVERIFY(opened);
         QTRY_VERIFY(f.harness.isShown(QStringLiteral("horizon-trip-school-t1")));
         QVERIFY(f.harness.click(QStringLiteral("horizon-trip-school-t1")));
         if (snack.isEmpty()) {
