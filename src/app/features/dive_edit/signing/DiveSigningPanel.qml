@@ -17,7 +17,6 @@ ColumnLayout {
     // layout pass; a Layout on Qt 6.4 then keeps the deleted rows and crashes. A Column
     // forgets a removed row at once.
     Column {
-        id: rowsColumn
         Layout.fillWidth: true
         spacing: view.spacing
 
@@ -25,7 +24,7 @@ ColumnLayout {
             model: view.signing.rows
             delegate: Flow {
                 required property var modelData
-                width: rowsColumn.width
+                width: parent ? parent.width : 0
                 spacing: AppTheme.spaceS
                 Label {
                     text: modelData.label
