@@ -272,6 +272,7 @@ void GlobeFlatMap::paint(QPainter *painter) {
     const QSizeF view = size();
     if (!drawable(view)) return;
     painter->fillRect(boundingRect(), QColor(0x0B, 0x3D, 0x5C));
+    QStringList missing;
     const auto drawLevel = [&](int level, bool request) {
         const double scale = std::pow(2.0, m_zoom - level);
         const long long n = 1LL << level;
@@ -294,7 +295,7 @@ void GlobeFlatMap::paint(QPainter *painter) {
                 if (const QImage *image = m_cache ? m_cache->image(url) : nullptr)
                     painter->drawImage(square, *image);
                 else if (request && m_cache)
-                    m_cache->request(url);
+                    missing << url;
             }
         }
         painter->restore();
@@ -303,4 +304,13 @@ void GlobeFlatMap::paint(QPainter *painter) {
     const int level = std::clamp(int(std::floor(m_zoom)), minZoom, maxZoom);
     if (m_previousLevel && *m_previousLevel != level) drawLevel(*m_previousLevel, false);
     drawLevel(level, true);
+    // The scene graph may paint on its own thread; the fetches belong to the cache's.
+    if (!missing.isEmpty())
+        QMetaObject::invokeMethod(
+            this,
+            [this, missing] {
+                if (m_cache)
+                    for (const QString &url : missing) m_cache->request(url);
+            },
+            Qt::QueuedConnection);
 }

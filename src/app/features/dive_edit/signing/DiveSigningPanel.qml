@@ -13,35 +13,43 @@ ColumnLayout {
     spacing: AppTheme.spaceXs
     Layout.fillWidth: true
 
-    Repeater {
-        model: view.signing.rows
-        delegate: Flow {
-            required property var modelData
-            Layout.fillWidth: true
-            spacing: AppTheme.spaceS
-            Label {
-                text: modelData.label
-                font: AppTheme.bodySmall
-                color: AppTheme.surfaces.textMuted
-                height: 40
-                verticalAlignment: Text.AlignVCenter
-            }
-            Label {
-                visible: modelData.chip.length > 0
-                objectName: modelData.chipKey
-                text: modelData.chip
-                font: AppTheme.labelMedium
-                color: AppTheme.surfaces.accent
-                height: 40
-                verticalAlignment: Text.AlignVCenter
-            }
-            PelarButton {
-                objectName: modelData.buttonKey
-                variant: "outlined"
+    // The rows are rebuilt whenever the section changes, which may come in the middle of a
+    // layout pass; a Layout on Qt 6.4 then keeps the deleted rows and crashes. A Column
+    // forgets a removed row at once.
+    Column {
+        Layout.fillWidth: true
+        spacing: view.spacing
+
+        Repeater {
+            model: view.signing.rows
+            delegate: Flow {
+                required property var modelData
+                width: parent ? parent.width : 0
+                spacing: AppTheme.spaceS
+                Label {
+                    text: modelData.label
+                    font: AppTheme.bodySmall
+                    color: AppTheme.surfaces.textMuted
+                    height: 40
+                    verticalAlignment: Text.AlignVCenter
+                }
+                Label {
+                    visible: modelData.chip.length > 0
+                    objectName: modelData.chipKey
+                    text: modelData.chip
+                    font: AppTheme.labelMedium
+                    color: AppTheme.surfaces.accent
+                    height: 40
+                    verticalAlignment: Text.AlignVCenter
+                }
+                PelarButton {
+                    objectName: modelData.buttonKey
+                    variant: "outlined"
                 
-                enabled: !view.signing.saving
-                text: Copy.t("diveAskSign")
-                onClicked: view.signing.requestSignRow(modelData.row)
+                    enabled: !view.signing.saving
+                    text: Copy.t("diveAskSign")
+                    onClicked: view.signing.requestSignRow(modelData.row)
+                }
             }
         }
     }
