@@ -130,6 +130,35 @@ private Q_SLOTS:
         QVERIFY(harness.waitFor([&] { return !s.busy(); }));
     }
 
+    // The help opens from the sheet in the browser; an address it may not open, or a
+    // browser that does not start, is told in the sheet's snack bar, and the row stays usable.
+    void theHelpsFailuresAreToldInTheSheet() {
+        AccountFixture f;
+        f.fake.routeSequence("POST", "/me/help-access",
+                             {FakeReply::json(200, "{\"url\":\"http://help.example.org/s\"}"),
+                              FakeReply::json(200, "{\"url\":\"https://help.example.org/s\"}"),
+                              FakeReply::json(200, "{\"url\":\"https://help.example.org/s\"}")});
+        auto &s = f.open();
+        QmlHarness harness;
+        QVERIFY(loadAccountSheet(harness, s));
+        harness.settle();
+        QVERIFY(harness.click(QStringLiteral("account-help")));
+        QVERIFY(harness.waitFor([&] { return harness.text(QStringLiteral("snack-bar-text")) == t("helpOpenFailed"); }));
+        QVERIFY(f.platform.urlOpener.opened.isEmpty());
+        QVERIFY(harness.property(QStringLiteral("account-help"), "enabled").toBool());
+        s.messenger()->dismiss();
+
+        f.platform.urlOpener.succeed = false;
+        QVERIFY(harness.click(QStringLiteral("account-help")));
+        QVERIFY(harness.waitFor([&] { return harness.text(QStringLiteral("snack-bar-text")) == t("helpBrowserFailed"); }));
+
+        f.platform.urlOpener.succeed = true;
+        QVERIFY(harness.click(QStringLiteral("account-help")));
+        QVERIFY(harness.waitFor([&] { return f.platform.urlOpener.opened.size() == 2; }));
+        QCOMPARE(f.platform.urlOpener.opened.last(), QUrl(QStringLiteral("https://help.example.org/s")));
+        QCOMPARE(f.fake.count("POST", "/me/help-access"), 3);
+    }
+
     void theSectionsAreDrawnWithTheAppsOwnIcons() {
         AccountFixture f;
         auto &s = f.open();

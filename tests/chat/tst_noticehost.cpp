@@ -406,6 +406,53 @@ private Q_SLOTS:
         QVERIFY(h.f.harness.waitFor([&] { return closed; }));
     }
 
+    // A clear-all or a decline the service refuses says why on the inbox's message line,
+    // and the inbox is ready for the next answer, its lists as they were.
+    void aRefusedInboxAnswerShowsOnTheMessageLine_data() {
+        QTest::addColumn<bool>("decline");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("clear all") << false << l10n::t("errInboxClear");
+        QTest::newRow("decline") << true << l10n::t("errValidationDecline");
+    }
+    void aRefusedInboxAnswerShowsOnTheMessageLine() {
+        QFETCH(bool, decline);
+        QFETCH(QString, shown);
+        HostFixture h;
+        h.f.fake.route("GET", "/me/notifications",
+                       FakeReply::json(200, items({noticeJson("n1", "dive_heart", R"({"dive_id":"d1"})"),
+                                                   noticeJson("n3", "dive_validation_request", R"({"validation_id":"v1"})")})));
+        h.f.fake.route("GET", "/me/validations",
+                       FakeReply::json(200, R"([{"id":"v1","status":"requested","facts_hash":"h","owner_display_name":"Lotte"}])"));
+        h.f.fake.route("POST", "/validations/{id}/decline", FakeReply::json(500, "{}").after(150));
+        h.f.fake.route("POST", "/me/notifications/read-all", FakeReply::json(500, "{}").after(150));
+        NoticeHostState *host = h.host.get();
+        h.host->setInboxOpener([&h, host]() -> QCoro::Task<> {
+            co_await showOpenInboxSheet(h.f.api.get(), h.f.session, host->notices(), host->validations(),
+                                        host->openAdopts(), OpenInboxHooks{});
+        });
+        QVERIFY(h.refreshed());
+        bool closed = false;
+        runDetached(thenMark(h.host->runInbox(), &closed), "inbox");
+        QVERIFY(h.f.harness.waitForShown(QStringLiteral("open-inbox-confirm-v1")));
+        if (decline) {
+            QVERIFY(h.f.harness.click(QStringLiteral("open-inbox-decline-v1")));
+            QVERIFY(h.f.harness.waitForShown(QStringLiteral("open-inbox-decline-yes")));
+            QVERIFY(h.f.harness.click(QStringLiteral("open-inbox-decline-yes")));
+        } else {
+            QVERIFY(h.f.harness.click(QStringLiteral("open-inbox-clear-all")));
+        }
+        QVERIFY(h.f.harness.waitForShown(QStringLiteral("open-inbox-busy")));
+        QVERIFY(!h.f.harness.property(QStringLiteral("open-inbox-clear-all"), "enabled").toBool());
+        QVERIFY(h.f.harness.waitFor([&] { return h.f.harness.text(QStringLiteral("open-inbox-message")) == shown; }));
+        QVERIFY(!h.f.harness.isShown(QStringLiteral("open-inbox-busy")));
+        QVERIFY(h.f.harness.property(QStringLiteral("open-inbox-clear-all"), "enabled").toBool());
+        QVERIFY(h.f.harness.isShown(QStringLiteral("open-inbox-confirm-v1")));
+        QVERIFY(h.f.harness.isShown(QStringLiteral("open-inbox-open-n1")));
+        QVERIFY(h.f.fake.requests("POST", "/me/notifications/n3/read").isEmpty());
+        h.f.harness.press(Qt::Key_Escape);
+        QVERIFY(h.f.harness.waitFor([&] { return closed; }));
+    }
+
     // The bell's badge: none at zero, the number up to 99, then "99+".
     void theBellCountsUpTo99_data() {
         QTest::addColumn<int>("notices");

@@ -165,6 +165,10 @@ private Q_SLOTS:
         const QByteArray body = f.fake.requests("POST", "/me/timeline/suggestions").first().body;
         QVERIFY(body.contains("\"country_code\":\"NL\""));
         QVERIFY(!body.contains("\"name\""));
+        // A refused proposal says so instead of thanking.
+        f.fake.route("POST", "/me/timeline/suggestions", FakeReply::json(500, "{}"));
+        f.timeline().suggestSource(QStringLiteral("https://example.org/other"), QString(), QString());
+        QTRY_COMPARE(f.snacks, (QStringList{l10n::t("thanksInReview"), l10n::t("errSuggestUrl")}));
     }
 };
 

@@ -294,10 +294,11 @@ void AppShellState::shown() {
 }
 
 QCoro::Task<> AppShellState::afterLoginGates() {
-    const QPointer<AppShellState> self(this);
     if (!session().termsOk && m_deps.api) {
-        const std::optional<Session> accepted = co_await showTermsPage(m_deps.api, session());
-        if (!self) co_return;
+        QCoro::Task<std::optional<Session>> asking = showTermsPage(m_deps.api, session());
+        const std::optional<std::optional<Session>> answer = co_await whileOpen(std::move(asking));
+        if (!answer) co_return;
+        const std::optional<Session> &accepted = *answer;
         if (!accepted) {
             signOut();
             co_return;
@@ -319,8 +320,10 @@ QCoro::Task<> AppShellState::afterLoginGates() {
     std::optional<bool> closed;
     if (deck) {
         const bool firstRun = deck->startsTour;
-        closed = co_await showSpotlightPage(*deck);
-        if (!self) co_return;
+        QCoro::Task<std::optional<bool>> showing = showSpotlightPage(*deck);
+        const std::optional<std::optional<bool>> shown = co_await whileOpen(std::move(showing));
+        if (!shown) co_return;
+        closed = *shown;
         SpotlightStore(session().userId.value_or(QString())).mark();
         if (firstRun) {
             IntentPrefs seeded;
@@ -329,8 +332,10 @@ QCoro::Task<> AppShellState::afterLoginGates() {
             seeded.next = QStringLiteral("dive");
             IntentStore(userId).save(seeded);
             sendLogLevel(seeded.level);
-            if (closed.value_or(false)) co_await runCoachTour();
-            if (!self) co_return;
+            if (closed.value_or(false)) {
+                QCoro::Task<> touring = runCoachTour();
+                if (!co_await whileOpen(std::move(touring))) co_return;
+            }
         }
     } else {
         spotlight.mark();
@@ -340,17 +345,18 @@ QCoro::Task<> AppShellState::afterLoginGates() {
 }
 
 QCoro::Task<> AppShellState::askIntent(IntentPrefs initial, bool actOnNext) {
-    const QPointer<AppShellState> self(this);
-    const std::optional<IntentWizardOutcome> outcome = co_await showIntentWizard(std::move(initial));
-    if (!self || !outcome) co_return;
-    IntentStore(session().userId.value_or(QString())).save(outcome->prefs);
+    QCoro::Task<std::optional<IntentWizardOutcome>> asking = showIntentWizard(std::move(initial));
+    const std::optional<std::optional<IntentWizardOutcome>> answer = co_await whileOpen(std::move(asking));
+    if (!answer || !*answer) co_return;
+    const IntentWizardOutcome &outcome = **answer;
+    IntentStore(session().userId.value_or(QString())).save(outcome.prefs);
     // A skipped wizard keeps its answers on this computer only.
-    if (!outcome->finished) co_return;
-    sendLogLevel(outcome->prefs.level);
+    if (!outcome.finished) co_return;
+    sendLogLevel(outcome.prefs.level);
     if (!actOnNext) co_return;
-    if (outcome->prefs.next == u"dive") {
+    if (outcome.prefs.next == u"dive") {
         runAction(QStringLiteral("newDive"));
-    } else if (outcome->prefs.next == u"import" && m_deps.api) {
+    } else if (outcome.prefs.next == u"import" && m_deps.api) {
         ImportHooks hooks;
         connectImportSheets(hooks, m_deps.api, session());
         if (hooks.computerImport) runDetached(hooks.computerImport(), "dive computer import");
@@ -366,19 +372,19 @@ void AppShellState::sendLogLevel(const QString &level) {
 }
 
 QCoro::Task<> AppShellState::runCoachTour() {
-    const QPointer<AppShellState> self(this);
     if (m_touring) co_return;
     m_touring = true;
     if (m_destination != ShellDestination::globe) select(ShellDestination::globe);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(350));
-    if (!self) co_return;
+    QCoro::Task<> settling = QCoro::sleepFor(std::chrono::milliseconds(350));
+    if (!co_await whileOpen(std::move(settling))) co_return;
     AppNavigator *navigator = AppNavigator::current();
     QQuickItem *layer = navigator ? navigator->layer() : nullptr;
     QPointer<QQuickItem> shellRoot = layer && layer->window() ? layer->window()->contentItem() : nullptr;
-    const bool finished = co_await showCoachTour(shellRoot);
-    if (!self) co_return;
+    QCoro::Task<bool> touring = showCoachTour(shellRoot);
+    const std::optional<bool> finished = co_await whileOpen(std::move(touring));
+    if (!finished) co_return;
     m_touring = false;
-    if (finished) CoachTourStore(session().userId.value_or(QString())).markDone();
+    if (*finished) CoachTourStore(session().userId.value_or(QString())).markDone();
 }
 
 void AppShellState::takeTourRequest() {

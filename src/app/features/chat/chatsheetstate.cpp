@@ -341,16 +341,14 @@ bool ChatSheetState::appendsAtEnd(const QList<ChatMessage> &fetched) {
 QCoro::Task<> ChatSheetState::refresh() {
     if (token().isEmpty() || !hasThread() || isClosed() || m_refreshing) co_return;
     m_refreshing = true;
-    const QPointer<ChatSheetState> self(this);
+    // A closed sheet polls no more, so its flag stays as it is.
+    const Ticket ticket = beginAction();
     HttpPelarvindeApi *api = m_api;
     const QString accessToken = token();
     const QString linkId = m_linkId;
     try {
         const QList<ChatMessage> fetched = co_await api->listChatMessages(accessToken, linkId);
-        if (!self || self->isClosed()) {
-            if (self) self->m_refreshing = false;
-            co_return;
-        }
+        if (!ticket) co_return;
         if (applyPoll(fetched)) {
             (void)co_await api->markChatRead(accessToken, linkId);
             noteChatActivity();
@@ -358,7 +356,7 @@ QCoro::Task<> ChatSheetState::refresh() {
     } catch (...) {
         // A poll that fails shows nothing; the next one tries again.
     }
-    if (self) self->m_refreshing = false;
+    if (ticket) m_refreshing = false;
 }
 
 void ChatSheetState::startPoll() {
@@ -591,9 +589,9 @@ void ChatSheetState::revokeShares() {
 
 QCoro::Task<> ChatSheetState::revokeSharesFlow() {
     if (token().isEmpty() || m_options.peerUserId.isEmpty() || busy()) co_return;
-    const Ticket ticket = beginAction();
-    const bool yes = co_await confirmRevokeShares(m_peerName);
-    if (!yes || !ticket) co_return;
+    QCoro::Task<bool> asking = confirmRevokeShares(m_peerName);
+    const std::optional<bool> yes = co_await whileOpen(std::move(asking));
+    if (!yes || !*yes) co_return;
     QCoro::Task<int> revoking = revokeEverything(m_api, token(), m_options.peerUserId);
     std::function<void(int)> apply = [](int revoked) {
         tell(t(revoked > 0 ? "sharesRevoked" : "nothingToRevoke"), QStringLiteral("chat-revoke-done"));
@@ -607,9 +605,9 @@ void ChatSheetState::unlink() {
 
 QCoro::Task<> ChatSheetState::unlinkFlow() {
     if (token().isEmpty() || !hasThread() || busy()) co_return;
-    const Ticket ticket = beginAction();
-    const bool yes = co_await confirmUnlinkBuddy(m_peerName);
-    if (!yes || !ticket) co_return;
+    QCoro::Task<bool> asking = confirmUnlinkBuddy(m_peerName);
+    const std::optional<bool> yes = co_await whileOpen(std::move(asking));
+    if (!yes || !*yes) co_return;
     QCoro::Task<> unlinking = m_api->deleteBuddyLink(token(), m_linkId);
     std::function<void()> apply = [this] { Q_EMIT closeRequested(); };
     (void)co_await act(std::move(unlinking), std::move(apply));

@@ -363,7 +363,8 @@ QCoro::Task<> GlobePageState::reload(bool resetSelection) {
 
 QCoro::Task<> GlobePageState::fetchMarkers(int attempt, bool silent, QString bbox, QString key, bool compact,
                                            QString layersKey, bool resetSelection, QString accessToken) {
-    const int mine = ++m_generation;
+    // A newer load of the markers drops this one's answer and its retries.
+    const Ticket ticket = beginLoad(m_markerLane);
     if (!silent) {
         m_loading = true;
         m_error.reset();
@@ -376,7 +377,6 @@ QCoro::Task<> GlobePageState::fetchMarkers(int attempt, bool silent, QString bbo
     query.density = m_density;
     query.ownBundle = m_ownBundle;
     query.otherBundle = m_otherBundle;
-    QPointer<GlobePageState> self(this);
     std::exception_ptr failure;
     std::optional<GlobePageResult> answer;
     try {
@@ -384,7 +384,7 @@ QCoro::Task<> GlobePageState::fetchMarkers(int attempt, bool silent, QString bbo
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || self->isClosed() || m_generation != mine) co_return;
+    if (!ticket) co_return;
     if (answer) {
         m_cache.put(key, *answer);
         applyMarkerResult(*answer, bbox, compact, layersKey, resetSelection);
@@ -394,9 +394,9 @@ QCoro::Task<> GlobePageState::fetchMarkers(int attempt, bool silent, QString bbo
     if (attempt < 2 && isTransientNetworkError(failure)) {
         const int next = attempt + 1;
         platform::clock().callAfter(qint64(next) * 280, this,
-                                    [this, mine, next, silent, bbox, key, compact, layersKey, resetSelection,
+                                    [this, ticket, next, silent, bbox, key, compact, layersKey, resetSelection,
                                      accessToken] {
-                                        if (isClosed() || m_generation != mine) return;
+                                        if (!ticket) return;
                                         runDetached(fetchMarkers(next, silent, bbox, key, compact, layersKey,
                                                                  resetSelection, accessToken),
                                                     "loading the globe's markers");
@@ -1008,36 +1008,34 @@ QCoro::Task<> GlobePageState::focusHere() {
         platform::preferences().setValue(kSpin, false);
     }
     applyHomeView();
-    QPointer<GlobePageState> self(this);
-    GeoPosition at = homeDefault;
-    platform::Location &location = platform::location();
-    if (location.isAvailable()) {
-        const platform::Location::Result r = co_await location.currentPosition(4000);
-        if (!self) co_return;
-        if (r.status == platform::Location::Status::Ok) at = {r.latitude, r.longitude};
-    }
-    if (isClosed()) co_return;
-    if (std::abs(at.latitude - m_userCoords.latitude) < 0.05 && std::abs(at.longitude - m_userCoords.longitude) < 0.05)
+    const std::optional<GeoPosition> at = co_await whereTheUserIs();
+    if (!at) co_return;
+    if (std::abs(at->latitude - m_userCoords.latitude) < 0.05 &&
+        std::abs(at->longitude - m_userCoords.longitude) < 0.05)
         co_return;
-    m_userCoords = at;
-    if (m_selection) m_selection->userPosition = at;
+    m_userCoords = *at;
+    if (m_selection) m_selection->userPosition = *at;
     applyHomeView();
 }
 
 QCoro::Task<> GlobePageState::locateUser() {
-    QPointer<GlobePageState> self(this);
-    GeoPosition at = homeDefault;
-    platform::Location &location = platform::location();
-    if (location.isAvailable()) {
-        const platform::Location::Result r = co_await location.currentPosition(4000);
-        if (!self) co_return;
-        if (r.status == platform::Location::Status::Ok) at = {r.latitude, r.longitude};
-    }
-    if (isClosed()) co_return;
-    m_userCoords = at;
-    if (m_selection) m_selection->userPosition = at;
-    m_globe->turnTo(at, false);
+    const std::optional<GeoPosition> at = co_await whereTheUserIs();
+    if (!at) co_return;
+    m_userCoords = *at;
+    if (m_selection) m_selection->userPosition = *at;
+    m_globe->turnTo(*at, false);
     changedView();
+}
+
+QCoro::Task<std::optional<GeoPosition>> GlobePageState::whereTheUserIs() {
+    platform::Location &location = platform::location();
+    if (!location.isAvailable()) co_return isClosed() ? std::nullopt : std::optional<GeoPosition>(homeDefault);
+    QCoro::Task<platform::Location::Result> locating = location.currentPosition(4000);
+    const std::optional<platform::Location::Result> r = co_await whileOpen(std::move(locating));
+    if (!r) co_return std::nullopt;
+    // Unknown: the default home.
+    if (r->status != platform::Location::Status::Ok) co_return homeDefault;
+    co_return GeoPosition{r->latitude, r->longitude};
 }
 
 void GlobePageState::retry() {
@@ -1121,17 +1119,17 @@ QCoro::Task<> GlobePageState::loadTemperature() {
     const qint64 days = m_tempMode == QLatin1String("air") ? 0 : m_tempDays;
     const QString depth =
         m_tempMode == QLatin1String("air") || m_tempDays < 1 ? QStringLiteral("surface") : m_tempDepth;
-    QPointer<GlobePageState> self(this);
+    const Ticket ticket = beginAction();
     try {
         QList<GlobeTempCell> cells =
             co_await m_services.api->globeTemperature(*accessToken, bboxForView(), days, depth, m_tempMode);
-        if (!self || isClosed() || !m_showTemp) co_return;
+        if (!ticket || !m_showTemp) co_return;
         m_tempCells = std::move(cells);
         m_tempLoading = false;
         changedView();
         syncPoints();
     } catch (...) {
-        if (!self || isClosed()) co_return;
+        if (!ticket) co_return;
         m_tempLoading = false;
         changedView();
     }
@@ -1149,9 +1147,8 @@ void GlobePageState::toggleHorizon() {
 
 QCoro::Task<> GlobePageState::saveHorizonChoice() {
     ++m_horizonEdits;
-    QPointer<GlobePageState> self(this);
-    co_await saveLayerPrefs(false);
-    if (!self) co_return;
+    QCoro::Task<> saving = saveLayerPrefs(false);
+    if (!co_await whileOpen(std::move(saving))) co_return;
     platform::preferences().setValue(kHorizonPending, true);
     co_await pushAccountHorizon(m_showHorizon);
 }
@@ -1166,9 +1163,8 @@ void GlobePageState::openChat() {
 }
 
 QCoro::Task<> GlobePageState::runOpenChat() {
-    QPointer<GlobePageState> self(this);
-    co_await m_services.openChat();
-    if (!self || isClosed()) co_return;
+    QCoro::Task<> chatting = m_services.openChat();
+    if (!co_await whileOpen(std::move(chatting))) co_return;
     co_await refreshChatUnread();
 }
 
@@ -1261,17 +1257,17 @@ QCoro::Task<> GlobePageState::syncAccountLayers() {
     if (!accessToken) co_return;
     const int layerEdits = m_layerEdits;
     const int horizonEdits = m_horizonEdits;
-    QPointer<GlobePageState> self(this);
+    const Ticket ticket = beginAction();
     std::optional<GlobeAccountPrefs> remote;
     try {
         remote = co_await m_services.api->getGlobePrefs(*accessToken);
     } catch (...) {
         co_return;
     }
-    if (!self || isClosed() || token() != accessToken) co_return;
+    if (!ticket || token() != accessToken) co_return;
     const auto remoteHorizon = remote ? remote->horizon : std::nullopt;
     co_await syncAccountHorizon(*accessToken, remoteHorizon, horizonEdits);
-    if (!self || isClosed() || token() != accessToken || m_layerEdits != layerEdits) co_return;
+    if (!ticket || token() != accessToken || m_layerEdits != layerEdits) co_return;
     const QStringList local = layerList();
     const auto remoteLayers = globeLayersFromPref(remote ? remote->layers : std::nullopt);
     const platform::Preferences &prefs = platform::preferences();
@@ -1328,18 +1324,17 @@ QCoro::Task<> GlobePageState::pushAccountHorizon(bool flag) {
 QCoro::Task<> GlobePageState::ensureHorizon(QString accessToken) {
     if (!m_showHorizon || m_horizonLoaded || m_horizonLoading) co_return;
     m_horizonLoading = true;
-    QPointer<GlobePageState> self(this);
+    const Ticket ticket = beginAction();
     try {
         HorizonBoard board = co_await m_services.api->getHorizon(accessToken);
-        if (!self) co_return;
+        if (!ticket) co_return;
         m_horizonLoading = false;
-        if (isClosed()) co_return;
         m_horizonLoaded = true;
         m_horizonSites = std::move(board.sites);
         syncPoints();
         changedView();
     } catch (...) {
-        if (self) m_horizonLoading = false;
+        if (ticket) m_horizonLoading = false;
     }
 }
 
@@ -1357,19 +1352,20 @@ QCoro::Task<> GlobePageState::refreshChatUnread() {
         co_return;
     }
     m_chatUnreadBusy = true;
-    QPointer<GlobePageState> self(this);
+    const Ticket ticket = beginAction();
     try {
         const qint64 count = co_await m_services.api->chatUnreadTotal(*accessToken);
-        if (!self) co_return;
-        if (!isClosed() && token() == accessToken && count != m_chatUnread) {
+        if (!ticket) co_return;
+        if (token() == accessToken && count != m_chatUnread) {
             m_chatUnread = count;
             changedView();
         }
     } catch (...) {
-        if (!self) co_return;
+        // The badge keeps its number until the next count.
+        if (!ticket) co_return;
     }
     m_chatUnreadBusy = false;
-    if (m_chatUnreadAgain && !isClosed()) {
+    if (m_chatUnreadAgain) {
         m_chatUnreadAgain = false;
         co_await refreshChatUnread();
     }
@@ -1392,7 +1388,7 @@ QCoro::Task<> GlobePageState::expandCluster(GlobeClusterSelection cluster) {
     }
     m_expandingClusterId = cluster.siteId;
     const quint64 mine = ++m_expansion;
-    QPointer<GlobePageState> self(this);
+    const Ticket ticket = beginAction();
     const QString siteId = cluster.siteId;
     // Given up after a while: the members known so far stay.
     platform::clock().callAfter(expandTimeoutMs, this, [this, mine, siteId] {
@@ -1418,11 +1414,10 @@ QCoro::Task<> GlobePageState::expandCluster(GlobeClusterSelection cluster) {
         answer = co_await m_services.api->markers(*accessToken, query);
     } catch (...) {
     }
-    if (!self) co_return;
-    if (m_expansion != mine) co_return;
+    if (!ticket || m_expansion != mine) co_return;
     m_expandingClusterId.reset();
     ++m_expansion;
-    if (isClosed() || !m_selection) co_return;
+    if (!m_selection) co_return;
     const auto *current = m_selection->clusterSelection();
     if (!current || current->siteId != siteId) co_return;
     if (!answer) {

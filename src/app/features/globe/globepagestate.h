@@ -165,7 +165,6 @@ public:
     bool speciesOffered() const { return bool(m_services.openSpecies); }
     bool reduceMotion() const { return m_services.reduceMotion && m_services.reduceMotion(); }
     GeoPosition userCoords() const { return m_userCoords; }
-    int generation() const { return m_generation; }
     const std::optional<QString> &expandingClusterId() const { return m_expandingClusterId; }
     GlobeMarkersCache &cache() { return m_cache; }
     std::optional<QString> lastBbox() const { return m_lastBbox; }
@@ -268,6 +267,8 @@ private:
     [[nodiscard]] QCoro::Task<> ensureHorizon(QString token);
     [[nodiscard]] QCoro::Task<> locateUser();
     [[nodiscard]] QCoro::Task<> focusHere();
+    // The diver's position, the default home when it is not known; none once the page closed.
+    [[nodiscard]] QCoro::Task<std::optional<GeoPosition>> whereTheUserIs();
     [[nodiscard]] QCoro::Task<> refreshChatUnread();
     [[nodiscard]] QCoro::Task<> loadTemperature();
     [[nodiscard]] QCoro::Task<> expandCluster(GlobeClusterSelection cluster);
@@ -311,7 +312,7 @@ private:
     bool m_horizonLoading = false;
     QList<HorizonSiteView> m_horizonSites;
     GlobeMarkersCache m_cache;
-    int m_generation = 0;
+    LoadLane m_markerLane;
     std::optional<int> m_mapZoom;
     int m_lastMapZoom = 6;
     std::optional<GeoPosition> m_mapCenter;

@@ -16,7 +16,6 @@
 #include "widgets/navigator/navigatorroute.h"
 #include "widgets/screens/openscreens.h"
 
-#include <QPointer>
 #include <algorithm>
 
 namespace {
@@ -132,7 +131,7 @@ QCoro::Task<> NoticeHostState::refresh() {
     }
     m_refreshing = true;
     ++m_refreshesRun;
-    const QPointer<NoticeHostState> self(this);
+    const Ticket ticket = beginAction();
     HttpPelarvindeApi *api = m_api;
     const Session now = session();
     try {
@@ -151,12 +150,12 @@ QCoro::Task<> NoticeHostState::refresh() {
         } catch (...) {
             adopts.reset();
         }
-        if (!self) co_return;
+        if (!ticket) co_return;
         applyLists(std::move(notices), std::move(validations), std::move(adopts));
     } catch (...) {
         // A failed poll leaves what shows; the next trigger tries again.
     }
-    if (!self) co_return;
+    if (!ticket) co_return;
     m_refreshing = false;
     if (m_refreshAgain) {
         m_refreshAgain = false;
@@ -727,7 +726,7 @@ QCoro::Task<std::optional<QString>> NoticeHostState::settleAdopt(QString adoptId
                                                                  std::optional<AppNotification> note, bool snack) {
     const QString accessToken = token();
     if (accessToken.isEmpty()) co_return std::nullopt;
-    const QPointer<NoticeHostState> self(this);
+    const Ticket ticket = beginAction();
     std::optional<QString> message;
     bool settled = false;
     try {
@@ -752,7 +751,7 @@ QCoro::Task<std::optional<QString>> NoticeHostState::settleAdopt(QString adoptId
             message = describeFailure(failure);
         }
     }
-    if (!self) co_return std::nullopt;
+    if (!ticket) co_return std::nullopt;
     if (settled) {
         QList<AppNotification> theirs;
         if (note) theirs << *note;

@@ -1,6 +1,5 @@
 #include "features/notices/openinboxstate.h"
 
-#include "api/describefailure.h"
 #include "api/httppelarvindeapi.h"
 #include "data/dateformat.h"
 #include "features/notices/noticequestion.h"
@@ -94,9 +93,8 @@ void OpenInboxState::setMessage(const QString &text) {
     Q_EMIT messageChanged();
 }
 
-void OpenInboxState::setActing(bool acting) {
-    m_acting = acting;
-    setBusy(acting);
+ScreenState::RunStyle OpenInboxState::onMessageLine() {
+    return RunStyle{true, nullptr, [this](const QString &text) { setMessage(text); }};
 }
 
 QList<AppNotification> OpenInboxState::visibleNotices() const {
@@ -210,25 +208,28 @@ void OpenInboxState::follow(std::function<QCoro::Task<>()> action) {
 }
 
 void OpenInboxState::accept(const QString &noticeId) {
-    if (!m_acting) runDetached(runNotice(noticeId, true), "inbox accept");
+    if (!busy()) runDetached(runNotice(noticeId, true), "inbox accept");
 }
 
 void OpenInboxState::reject(const QString &noticeId) {
-    if (!m_acting) runDetached(runNotice(noticeId, false), "inbox reject");
+    if (!busy()) runDetached(runNotice(noticeId, false), "inbox reject");
 }
 
 QCoro::Task<> OpenInboxState::runNotice(QString noticeId, bool accept) {
     const auto notice = noticeById(noticeId);
     const auto &hook = accept ? m_hooks.accept : m_hooks.reject;
     if (!notice || !hook) co_return;
-    const Ticket ticket = beginAction();
-    setActing(true);
-    try {
-        co_await hook(*notice);
-        if (ticket) co_await reload(false);
-    } catch (...) {
-    }
-    if (ticket) setActing(false);
+    QCoro::Task<> answer = hook(*notice);
+    QCoro::Task<> answering = answerThenReload(std::move(answer));
+    // The host shows what went wrong with an answer in the snack bar.
+    RunStyle shownByHost{true, nullptr, [](const QString &) {}};
+    std::function<void()> answered;
+    (void)co_await act(std::move(answering), std::move(answered), std::move(shownByHost));
+}
+
+QCoro::Task<> OpenInboxState::answerThenReload(QCoro::Task<> answer) {
+    if (!co_await whileOpen(std::move(answer))) co_return;
+    co_await reload(false);
 }
 
 void OpenInboxState::openNotice(const QString &noticeId) {
@@ -240,35 +241,39 @@ void OpenInboxState::openNotice(const QString &noticeId) {
 }
 
 void OpenInboxState::adopt(const QString &adoptId) {
-    if (!m_acting) runDetached(runAdopt(adoptId, true), "inbox adopt");
+    if (!busy()) runDetached(runAdopt(adoptId, true), "inbox adopt");
 }
 
 void OpenInboxState::declineAdopt(const QString &adoptId) {
-    if (!m_acting) runDetached(runAdopt(adoptId, false), "inbox adopt decline");
+    if (!busy()) runDetached(runAdopt(adoptId, false), "inbox adopt decline");
 }
 
 QCoro::Task<> OpenInboxState::runAdopt(QString adoptId, bool accept) {
-    if (m_acting) co_return;
+    if (busy()) co_return;
     std::optional<DiveAdoptInvite> adopt;
     for (const DiveAdoptInvite &a : openAdoptsOf(m_adopts))
         if (a.id == adoptId) adopt = a;
     const auto &hook = accept ? m_hooks.adopt : m_hooks.declineAdopt;
     if (!adopt || !hook) co_return;
-    const Ticket ticket = beginAction();
-    setActing(true);
     setMessage(QString());
-    std::optional<QString> text;
-    try {
-        text = co_await hook(*adopt);
-        if (ticket) co_await reload(false);
-    } catch (...) {
-    }
-    if (!ticket) co_return;
-    setActing(false);
-    setMessage(text.value_or(QString()));
-    if (text && !text->isEmpty())
-        if (AppNavigator *navigator = AppNavigator::current())
-            navigator->snackBars()->showFor(*text, SnackBars::plainMs, QStringLiteral("open-inbox-snack"));
+    QCoro::Task<std::optional<QString>> settle = hook(*adopt);
+    QCoro::Task<std::optional<QString>> settling = settleThenReload(std::move(settle));
+    std::function<void(std::optional<QString>)> settled = [this](std::optional<QString> text) {
+        setMessage(text.value_or(QString()));
+        if (text && !text->isEmpty())
+            if (AppNavigator *navigator = AppNavigator::current())
+                navigator->snackBars()->showFor(*text, SnackBars::plainMs, QStringLiteral("open-inbox-snack"));
+    };
+    // The host words what became of the adopt, a failure too.
+    RunStyle shownByHost{true, nullptr, [](const QString &) {}};
+    (void)co_await act(std::move(settling), std::move(settled), std::move(shownByHost));
+}
+
+QCoro::Task<std::optional<QString>> OpenInboxState::settleThenReload(QCoro::Task<std::optional<QString>> settling) {
+    const std::optional<std::optional<QString>> text = co_await whileOpen(std::move(settling));
+    if (!text) co_return std::nullopt;
+    co_await reload(false);
+    co_return *text;
 }
 
 void OpenInboxState::confirmValidation(const QString &validationId) {
@@ -286,7 +291,7 @@ void OpenInboxState::enterCode() {
 }
 
 void OpenInboxState::declineValidation(const QString &validationId) {
-    if (!m_acting && !token().isEmpty()) runDetached(declineValidationFlow(validationId), "inbox decline");
+    if (!busy() && !token().isEmpty()) runDetached(declineValidationFlow(validationId), "inbox decline");
 }
 
 QCoro::Task<> OpenInboxState::declineValidationFlow(QString validationId) {
@@ -294,59 +299,58 @@ QCoro::Task<> OpenInboxState::declineValidationFlow(QString validationId) {
     for (const DiveValidation &v : std::as_const(m_validations))
         if (v.id == validationId) validation = v;
     if (!validation) co_return;
-    const Ticket ticket = beginAction();
-    const bool yes = co_await askNoticeQuestion(t("validationDeclineQ"), t("validationDeclineBody"), t("reject"),
-                                                QStringLiteral("open-inbox-decline-confirm"));
-    if (!yes || !ticket || m_acting) co_return;
-    setActing(true);
+    QCoro::Task<bool> asking = askNoticeQuestion(t("validationDeclineQ"), t("validationDeclineBody"), t("reject"),
+                                                 QStringLiteral("open-inbox-decline-confirm"));
+    const std::optional<bool> yes = co_await whileOpen(std::move(asking));
+    if (!yes || !*yes || busy()) co_return;
     setMessage(QString());
-    HttpPelarvindeApi *api = m_api;
-    const QString accessToken = token();
-    try {
-        const std::optional<QString> hash =
-            validation->factsHash.isEmpty() ? std::nullopt : std::optional<QString>(validation->factsHash);
-        (void)co_await api->declineDiveValidation(accessToken, hash, validationId);
-        const QList<AppNotification> notices = m_notices;
-        for (const AppNotification &n : notices) {
-            if (n.validationId() != validationId || n.readAt) continue;
-            try {
-                co_await api->markNotificationRead(accessToken, n.id);
-            } catch (...) {
-            }
+    const std::optional<QString> hash =
+        validation->factsHash.isEmpty() ? std::nullopt : std::optional<QString>(validation->factsHash);
+    QStringList unread;
+    for (const AppNotification &n : std::as_const(m_notices))
+        if (n.validationId() == validationId && !n.readAt) unread << n.id;
+    QCoro::Task<> declining = declineAndMarkRead(m_api, token(), hash, validationId, unread);
+    std::function<void()> declined = [this, validationId] {
+        m_validations.removeIf([&](const DiveValidation &v) { return v.id == validationId; });
+        setMessage(t("validationRejectedNote"));
+        rebuild();
+        runDetached(reload(false), "inbox reload after decline");
+    };
+    RunStyle style = onMessageLine();
+    (void)co_await act(std::move(declining), std::move(declined), std::move(style));
+}
+
+QCoro::Task<> OpenInboxState::declineAndMarkRead(HttpPelarvindeApi *api, QString token, std::optional<QString> hash,
+                                                 QString validationId, QStringList noticeIds) {
+    (void)co_await api->declineDiveValidation(token, hash, validationId);
+    for (const QString &id : std::as_const(noticeIds)) {
+        // The decline went through: a notice left unread only shows once more.
+        try {
+            co_await api->markNotificationRead(token, id);
+        } catch (...) {
         }
-    } catch (...) {
-        if (ticket) {
-            setActing(false);
-            setMessage(describeFailure(std::current_exception()));
-        }
-        co_return;
     }
-    if (!ticket) co_return;
-    setActing(false);
-    m_validations.removeIf([&](const DiveValidation &v) { return v.id == validationId; });
-    setMessage(t("validationRejectedNote"));
-    rebuild();
-    runDetached(reload(false), "inbox reload after decline");
 }
 
 void OpenInboxState::clearAll() {
-    if (!m_acting && !token().isEmpty()) runDetached(clearAllFlow(), "inbox clear all");
+    if (!busy() && !token().isEmpty()) runDetached(clearAllFlow(), "inbox clear all");
 }
 
 QCoro::Task<> OpenInboxState::clearAllFlow() {
-    const Ticket ticket = beginAction();
-    setActing(true);
     setMessage(QString());
-    try {
-        const qint64 marked = co_await m_api->markAllNotificationsRead(token());
-        if (!ticket) co_return;
-        setMessage(marked < 1 ? t("inboxClearedNone")
-                              : t("inboxClearedN", {{QStringLiteral("count"), QString::number(marked)}}));
-        co_await reload(false);
-    } catch (...) {
-        if (ticket) setMessage(describeFailure(std::current_exception()));
-    }
-    if (ticket) setActing(false);
+    QCoro::Task<> clearing = markAllThenReload();
+    std::function<void()> cleared;
+    RunStyle style = onMessageLine();
+    (void)co_await act(std::move(clearing), std::move(cleared), std::move(style));
+}
+
+QCoro::Task<> OpenInboxState::markAllThenReload() {
+    QCoro::Task<qint64> marking = m_api->markAllNotificationsRead(token());
+    const std::optional<qint64> marked = co_await whileOpen(std::move(marking));
+    if (!marked) co_return;
+    setMessage(*marked < 1 ? t("inboxClearedNone")
+                           : t("inboxClearedN", {{QStringLiteral("count"), QString::number(*marked)}}));
+    co_await reload(false);
 }
 
 QCoro::Task<> OpenInboxState::reload(bool live) {
@@ -364,7 +368,7 @@ QCoro::Task<> OpenInboxState::reload(bool live) {
             adopts = co_await api->listDiveAdopts(accessToken);
         } catch (...) {
         }
-        if (!ticket || (live && m_acting)) co_return;
+        if (!ticket || (live && busy())) co_return;
         runDetached(loadEarlier(), "inbox earlier notices");
         m_notices = std::move(notices);
         m_validations = std::move(validations);
@@ -376,11 +380,10 @@ QCoro::Task<> OpenInboxState::reload(bool live) {
 }
 
 QCoro::Task<> OpenInboxState::liveReload() {
-    if (isClosed() || m_acting || m_liveLoading) co_return;
-    const QPointer<OpenInboxState> self(this);
+    if (isClosed() || busy() || m_liveLoading) co_return;
     m_liveLoading = true;
-    co_await reload(true);
-    if (self) m_liveLoading = false;
+    QCoro::Task<> reloading = reload(true);
+    if (co_await whileOpen(std::move(reloading))) m_liveLoading = false;
 }
 
 QCoro::Task<> OpenInboxState::loadEarlier() {

@@ -91,7 +91,14 @@ private:
     void rebuild();
     void setMessage(const QString &text);
     void follow(std::function<QCoro::Task<>()> action);
-    void setActing(bool acting);
+    // An answer the sheet waits on: busy while it runs, its failure on the message line.
+    RunStyle onMessageLine();
+    [[nodiscard]] QCoro::Task<> markAllThenReload();
+    [[nodiscard]] QCoro::Task<> answerThenReload(QCoro::Task<> answer);
+    [[nodiscard]] QCoro::Task<std::optional<QString>> settleThenReload(QCoro::Task<std::optional<QString>> settling);
+    [[nodiscard]] static QCoro::Task<> declineAndMarkRead(HttpPelarvindeApi *api, QString token,
+                                                          std::optional<QString> hash, QString validationId,
+                                                          QStringList noticeIds);
     QVariantMap noticeRow(const AppNotification &n, const QString &prefix, bool unreadSection) const;
     std::optional<AppNotification> noticeById(const QString &id) const;
     QString token() const { return m_session.accessToken.value_or(QString()); }
@@ -104,7 +111,6 @@ private:
     QList<AppNotification> m_earlier;
     OpenInboxHooks m_hooks;
     QString m_message;
-    bool m_acting = false;
     bool m_liveLoading = false;
     std::function<QCoro::Task<>()> m_followUp;
     KeyedListModel *m_validationRows;

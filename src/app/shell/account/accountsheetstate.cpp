@@ -432,14 +432,18 @@ void AccountSheetState::openHelp() {
 }
 
 QCoro::Task<> AccountSheetState::openHelpTask(QString accessToken, QString languageCode) {
-    const Ticket ticket = beginAction();
-    std::exception_ptr failure;
-    try {
-        co_await openAuthenticatedHelp(accessToken, &m_api, languageCode);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && ticket) message(helpFailureText(failure));
+    QCoro::Task<> opening = openAuthenticatedHelp(accessToken, &m_api, languageCode);
+    // The help words its own failures (the browser's, or the help's as a whole), in the
+    // sheet's snack bars; the sheet stays usable meanwhile.
+    RunStyle style;
+    style.showsBusy = false;
+    style.takesFailure = [this](const std::exception_ptr &failure) {
+        message(helpFailureText(failure));
+        return true;
+    };
+    style.failed = [](const QString &) {};
+    std::function<void()> opened;
+    (void)co_await act(std::move(opening), std::move(opened), std::move(style));
 }
 
 void AccountSheetState::openMilestones() {

@@ -541,9 +541,9 @@ void SelectionPanelState::openDive(const QString &diveId) {
 }
 
 QCoro::Task<> SelectionPanelState::runOpenDive(DiveListItem dive) {
-    const Ticket ticket = beginAction();
-    const bool saved = co_await m_services.openDive(dive);
-    if (!ticket || !saved || !m_controller) co_return;
+    QCoro::Task<bool> opening = m_services.openDive(dive);
+    const std::optional<bool> saved = co_await whileOpen(std::move(opening));
+    if (!saved || !*saved || !m_controller) co_return;
     m_controller->requestReload();
     if (site()) {
         m_loadedSite.reset();

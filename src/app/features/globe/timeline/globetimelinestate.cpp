@@ -1,6 +1,5 @@
 #include "features/globe/timeline/globetimelinestate.h"
 
-#include "api/describefailure.h"
 #include "api/httppelarvindeapi.h"
 #include "data/dateformat.h"
 #include "l10n/uicopy.h"
@@ -230,25 +229,19 @@ void GlobeTimelineState::toggleHeart(const QString &eventId) {
 
 QCoro::Task<> GlobeTimelineState::runHeart(QString eventId, QString diveId, bool heart, qint64 oldCount,
                                            bool oldHearted, QString token) {
-    const QPointer<GlobeTimelineState> alive(this);
-    const Ticket ticket = beginAction();
-    try {
-        HeartState state;
-        if (heart)
-            state = co_await m_services.api->setDiveHeart(token, diveId);
-        else
-            state = co_await m_services.api->clearDiveHeart(token, diveId);
-        if (!alive) co_return;
+    QCoro::Task<HeartState> hearting =
+        heart ? m_services.api->setDiveHeart(token, diveId) : m_services.api->clearDiveHeart(token, diveId);
+    std::function<void(HeartState)> answered = [this, eventId](HeartState state) {
         m_heartsInFlight.remove(eventId);
-        if (ticket) replace(eventId, state.heartCount, state.hearted);
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (!alive) co_return;
-        m_heartsInFlight.remove(eventId);
-        if (!ticket) co_return;
-        replace(eventId, oldCount, oldHearted);
-        if (m_services.snack) m_services.snack(describeFailure(failure, "errTimeline"));
-    }
+        replace(eventId, state.heartCount, state.hearted);
+    };
+    // A heart is no wait for the timeline: it shows at once and rolls back on a refusal.
+    RunStyle rollBack{false, "errTimeline", [this, eventId, oldCount, oldHearted](const QString &text) {
+                          m_heartsInFlight.remove(eventId);
+                          replace(eventId, oldCount, oldHearted);
+                          tell(text);
+                      }};
+    (void)co_await act(std::move(hearting), std::move(answered), std::move(rollBack));
 }
 
 void GlobeTimelineState::openProfile(const QString &eventId) {
@@ -274,12 +267,12 @@ void GlobeTimelineState::suggestSource(const QString &url, const QString &name, 
 }
 
 QCoro::Task<> GlobeTimelineState::runSuggest(QString token, QString url, QString name, QString country) {
-    const Ticket ticket = beginAction();
-    try {
-        (void)co_await m_services.api->suggestTimelineFeed(token, url, name, country);
-        if (ticket && m_services.snack) m_services.snack(t("thanksInReview"));
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (ticket && m_services.snack) m_services.snack(describeFailure(failure, "errSuggestUrl"));
-    }
+    QCoro::Task<FeedSuggestion> suggesting = m_services.api->suggestTimelineFeed(token, url, name, country);
+    std::function<void(FeedSuggestion)> thanked = [this](FeedSuggestion) { tell(t("thanksInReview")); };
+    RunStyle inSnack{false, "errSuggestUrl", [this](const QString &text) { tell(text); }};
+    (void)co_await act(std::move(suggesting), std::move(thanked), std::move(inSnack));
+}
+
+void GlobeTimelineState::tell(const QString &text) const {
+    if (m_services.snack) m_services.snack(text);
 }

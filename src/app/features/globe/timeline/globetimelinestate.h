@@ -80,6 +80,7 @@ private:
     [[nodiscard]] QCoro::Task<> runHeart(QString eventId, QString diveId, bool heart, qint64 oldCount, bool oldHearted,
                                          QString token);
     [[nodiscard]] QCoro::Task<> runSuggest(QString token, QString url, QString name, QString country);
+    void tell(const QString &text) const;
     void publish();
     void replace(const QString &eventId, qint64 count, bool hearted);
     std::optional<TimelineEvent> eventOf(const QString &eventId) const;
