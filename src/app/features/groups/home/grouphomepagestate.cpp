@@ -2,7 +2,6 @@
 
 #include "api/describefailure.h"
 #include "api/httppelarvindeapi.h"
-#include "api/records/apiexception.h"
 #include "data/coordinates.h"
 #include "data/dateformat.h"
 #include "features/groups/post/grouplinks.h"
@@ -45,36 +44,6 @@ QList<QByteArray> groupPostRoles() {
 QString groupInitial(const QString &name) {
     const QString trimmed = name.trimmed();
     return trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
-}
-
-bool groupFrozenRefusal(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &e) {
-        return e.code == QLatin1String("group_frozen");
-    } catch (...) {
-        return false;
-    }
-}
-
-bool notFound(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &e) {
-        return e.statusCode == 404;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool groupLastAdminRefusal(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &e) {
-        return e.code == QLatin1String("group_last_admin");
-    } catch (...) {
-        return false;
-    }
 }
 
 // A text with the member's name in it; kept out of the coroutines, where GCC trips over
@@ -523,7 +492,7 @@ void GroupHomePageState::rebuildLists() {
 
 // A frozen group's refusal also tells the screens that show groups.
 void GroupHomePageState::showWriteFailure(const std::exception_ptr &failure, const char *fallbackKey) {
-    if (groupFrozenRefusal(failure)) noteOwnGroupsChange();
+    if (failureCode(failure) == QLatin1String("group_frozen")) noteOwnGroupsChange();
     snack(describeFailure(failure, fallbackKey));
 }
 
@@ -575,7 +544,7 @@ bool GroupHomePageState::applyCard(CardAnswer answer) {
     if (answer.failure) {
         m_listsBusy = false;
         // A private group hides itself once its invitation is declined or withdrawn.
-        if (m_card && invited() && notFound(answer.failure)) {
+        if (m_card && invited() && failureStatus(answer.failure) == 404) {
             m_card.reset();
             Q_EMIT cardChanged();
             Q_EMIT listsChanged();
@@ -866,7 +835,7 @@ QCoro::Task<> GroupHomePageState::leaveFlow(QString accessToken, GroupCard card)
     m_leaving = false;
     Q_EMIT flagsChanged();
     if (failure) {
-        if (groupLastAdminRefusal(failure)) {
+        if (failureCode(failure) == QLatin1String("group_last_admin")) {
             co_await lastAdminFlow(accessToken, card);
             co_return;
         }
@@ -968,7 +937,7 @@ QCoro::Task<> GroupHomePageState::roleFlow(QString accessToken, QString groupId,
     }
     if (!ticket) co_return;
     if (failure)
-        snack(groupLastAdminRefusal(failure) ? t("groupLastAdminRole") : describeFailure(failure, "groupModerateError"));
+        snack(failureCode(failure) == QLatin1String("group_last_admin") ? t("groupLastAdminRole") : describeFailure(failure, "groupModerateError"));
     else
         snack(t("groupRoleChanged"));
     co_await load();
