@@ -407,6 +407,70 @@ private Q_SLOTS:
         }
     }
 
+    // A write the service refuses says why in the snack bar; a refusal because the group
+    // froze meanwhile also tells the screens that show groups, and the writes that reload
+    // the page after them do so after a refusal too.
+    void aRefusedWriteSaysWhy_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("snack");
+        QTest::addColumn<bool>("toldGroups");
+        QTest::addColumn<bool>("reloads");
+        const QByteArray frozen = R"({"detail":"group_frozen"})";
+        const QByteArray down = "{}";
+        QTest::newRow("answer, group frozen") << "rsvp" << QByteArray("PUT") << "/groups/g1/events/e1/rsvp" << frozen
+                                              << l10n::t("errGroupFrozen") << true << true;
+        QTest::newRow("event delete") << "deleteEvent" << QByteArray("DELETE") << "/groups/g1/events/e1" << down
+                                      << l10n::t("groupEvents") << false << false;
+        QTest::newRow("event to the horizon") << "horizon" << QByteArray("POST") << "/groups/g1/events/e1/horizon"
+                                              << down << l10n::t("groupAddToHorizon") << false << false;
+        QTest::newRow("role, last admin") << "role" << QByteArray("POST") << "/groups/g1/members/u2/role"
+                                          << QByteArray(R"({"detail":"group_last_admin"})")
+                                          << l10n::t("groupLastAdminRole") << false << true;
+        QTest::newRow("mute, group frozen") << "mute" << QByteArray("POST") << "/groups/g1/members/u2/moderation"
+                                            << frozen << l10n::t("errGroupFrozen") << true << true;
+    }
+    void aRefusedWriteSaysWhy() {
+        QFETCH(QString, action);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, snack);
+        QFETCH(bool, toldGroups);
+        QFETCH(bool, reloads);
+        ApiFixture f;
+        routeGroupPage(f);
+        routeMeAndSam(f);
+        f.fake.route("GET", "/groups/g1/events", FakeReply::json(200, R"({"items":[{"id":"e1","title":"Night dive",
+          "starts_at":"2030-05-01T18:00:00Z","site_id":"s1","created_by":"u1"}]})"));
+        f.fake.route(method, path, FakeReply::json(409, answer));
+        QStringList snacks;
+        GroupPageScreens screens;
+        screens.snack = [&](QString text) { snacks << text; };
+        screens.confirm = [](QString, QString, QString) -> QCoro::Task<bool> { co_return true; };
+        GroupHomePageState state(f.api.get(), groupPageSession, QStringLiteral("g1"), std::nullopt, screens);
+        await(state.load());
+        QVERIFY(f.fake.waitForRequests(6));
+        const qint64 before = groupsRevision().value();
+        const int loads = f.fake.count("GET", "/groups/g1");
+        if (action == u"rsvp") state.rsvp(QStringLiteral("e1"), QStringLiteral("yes"));
+        if (action == u"deleteEvent") state.deleteEvent(QStringLiteral("e1"));
+        if (action == u"horizon") state.addEventToHorizon(QStringLiteral("e1"));
+        if (action == u"role") state.setRole(QStringLiteral("u2"), true);
+        if (action == u"mute") state.moderate(QStringLiteral("u2"), QStringLiteral("mute"));
+        QTRY_COMPARE(snacks, QStringList{snack});
+        QCOMPARE(f.fake.count(method, path), 1);
+        QCOMPARE(groupsRevision().value() > before, toldGroups);
+        if (reloads) {
+            QTRY_COMPARE(f.fake.count("GET", "/groups/g1"), loads + 1);
+        } else {
+            QTest::qWait(100);
+            QCOMPARE(f.fake.count("GET", "/groups/g1"), loads);
+        }
+    }
+
     // A failed leave after a successful promotion keeps the page open and says why.
     void aTransferThatFailsToLeaveStays() {
         ApiFixture f;
