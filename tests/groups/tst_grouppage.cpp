@@ -147,6 +147,35 @@ private Q_SLOTS:
         QVERIFY(!h.isShown(QStringLiteral("group-stale-error")));
     }
 
+    // An invitation accepted on the page, the page gone before the service answered: the
+    // screens that show groups still hear of it, and the invitation's notice is read.
+    void anInvitationAnsweredAsThePageWentStillTellsTheGroups() {
+        ApiFixture f;
+        const QByteArray invited = R"({"id":"g1","name":"Reef","visibility":"private","membership":
+          {"user_id":"u1","role":"member","status":"invited"}})";
+        routeGroupPage(f, invited);
+        auto gate = std::make_shared<ReplyGate>();
+        FakeReply accepted = FakeReply::json(200, groupPageCard);
+        accepted.gate = gate;
+        f.fake.route("POST", "/groups/g1/members/me/accept", accepted);
+        f.fake.route("GET", "/me/notifications", FakeReply::json(200, R"([{"id":"n1","kind":"group_invite",
+          "title":"T","body":"B","payload":{"group_id":"g1"},"created_at":"2026-12-17T10:00:00Z"}])"));
+        f.fake.route("POST", "/me/notifications/n1/read", FakeReply::empty(204));
+        auto state = std::make_unique<GroupHomePageState>(f.api.get(), groupPageSession, QStringLiteral("g1"),
+                                                          std::nullopt, GroupPageScreens{});
+        await(state->load());
+        QVERIFY(state->invited());
+        const qint64 before = groupsRevision().value();
+        state->answerInvite(true);
+        QTRY_COMPARE(f.fake.count("POST", "/groups/g1/members/me/accept"), 1);
+        QVERIFY(state->answeringInvite());
+        state->close();
+        state.reset();
+        gate->open();
+        QTRY_VERIFY(groupsRevision().value() > before);
+        QCOMPARE(f.fake.count("POST", "/me/notifications/n1/read"), 1);
+    }
+
     // The editor's save tells the other screens of the change and the page reloads after
     // it as well; the service answers the two loads out of order. The page shows the later
     // load's card, and the earlier answer, arriving last, changes nothing.
