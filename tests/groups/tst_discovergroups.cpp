@@ -64,6 +64,28 @@ private Q_SLOTS:
         QCOMPARE(f.fake.requests("GET", "/groups").last().query.queryItemValue(QStringLiteral("q")), QStringLiteral("Reef"));
     }
 
+    // A search sent again before the first one answered (Return in the field) shows the later
+    // search's groups, whatever order the answers come in.
+    void theLaterSearchWins() {
+        ApiFixture f;
+        f.fake.route("GET", "/groups", [](const FakeRequest &r) {
+            if (r.query.queryItemValue(QStringLiteral("q")) == u"Owls")
+                return FakeReply::json(200, R"({"items":[{"id":"g2","name":"Owls","join_mode":"request"}],"total":1})");
+            return FakeReply::json(200, discoverAnswer).after(300);
+        });
+        DiscoverGroupsSheetState state(f.api.get(), discoverSession(), {});
+        state.search();
+        QTRY_COMPARE(f.fake.count("GET", "/groups"), 1);
+        QVERIFY(state.searching());
+        state.setQuery(QStringLiteral("Owls"));
+        state.search();
+        QTRY_COMPARE(state.groups()->rows().size(), 1);
+        QTest::qWait(500);
+        QCOMPARE(state.groups()->rows().size(), 1);
+        QCOMPARE(state.groups()->rows().first().value(QStringLiteral("groupId")).toString(), QStringLiteral("g2"));
+        QVERIFY(!state.searching());
+    }
+
     // The join button is held while its request runs; a success closes the sheet, a
     // failure keeps it open with the reason and the list.
     void joining() {

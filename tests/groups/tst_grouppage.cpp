@@ -147,6 +147,35 @@ private Q_SLOTS:
         QVERIFY(!h.isShown(QStringLiteral("group-stale-error")));
     }
 
+    // An invitation accepted on the page, the page gone before the service answered: the
+    // screens that show groups still hear of it, and the invitation's notice is read.
+    void anInvitationAnsweredAsThePageWentStillTellsTheGroups() {
+        ApiFixture f;
+        const QByteArray invited = R"({"id":"g1","name":"Reef","visibility":"private","membership":
+          {"user_id":"u1","role":"member","status":"invited"}})";
+        routeGroupPage(f, invited);
+        auto gate = std::make_shared<ReplyGate>();
+        FakeReply accepted = FakeReply::json(200, groupPageCard);
+        accepted.gate = gate;
+        f.fake.route("POST", "/groups/g1/members/me/accept", accepted);
+        f.fake.route("GET", "/me/notifications", FakeReply::json(200, R"([{"id":"n1","kind":"group_invite",
+          "title":"T","body":"B","payload":{"group_id":"g1"},"created_at":"2026-12-17T10:00:00Z"}])"));
+        f.fake.route("POST", "/me/notifications/n1/read", FakeReply::empty(204));
+        auto state = std::make_unique<GroupHomePageState>(f.api.get(), groupPageSession, QStringLiteral("g1"),
+                                                          std::nullopt, GroupPageScreens{});
+        await(state->load());
+        QVERIFY(state->invited());
+        const qint64 before = groupsRevision().value();
+        state->answerInvite(true);
+        QTRY_COMPARE(f.fake.count("POST", "/groups/g1/members/me/accept"), 1);
+        QVERIFY(state->answeringInvite());
+        state->close();
+        state.reset();
+        gate->open();
+        QTRY_VERIFY(groupsRevision().value() > before);
+        QCOMPARE(f.fake.count("POST", "/me/notifications/n1/read"), 1);
+    }
+
     // The editor's save tells the other screens of the change and the page reloads after
     // it as well; the service answers the two loads out of order. The page shows the later
     // load's card, and the earlier answer, arriving last, changes nothing.
@@ -404,6 +433,70 @@ private Q_SLOTS:
             QVERIFY(sent[0].body.contains("admin"));
             QCOMPARE(sent[1].path, QStringLiteral("/groups/g1/members/me/leave"));
             QCOMPARE(snacks, QStringList{l10n::t("groupTransferDone", {{QStringLiteral("name"), QStringLiteral("Sam")}})});
+        }
+    }
+
+    // A write the service refuses says why in the snack bar; a refusal because the group
+    // froze meanwhile also tells the screens that show groups, and the writes that reload
+    // the page after them do so after a refusal too.
+    void aRefusedWriteSaysWhy_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("snack");
+        QTest::addColumn<bool>("toldGroups");
+        QTest::addColumn<bool>("reloads");
+        const QByteArray frozen = R"({"detail":"group_frozen"})";
+        const QByteArray down = "{}";
+        QTest::newRow("answer, group frozen") << "rsvp" << QByteArray("PUT") << "/groups/g1/events/e1/rsvp" << frozen
+                                              << l10n::t("errGroupFrozen") << true << true;
+        QTest::newRow("event delete") << "deleteEvent" << QByteArray("DELETE") << "/groups/g1/events/e1" << down
+                                      << l10n::t("groupEvents") << false << false;
+        QTest::newRow("event to the horizon") << "horizon" << QByteArray("POST") << "/groups/g1/events/e1/horizon"
+                                              << down << l10n::t("groupAddToHorizon") << false << false;
+        QTest::newRow("role, last admin") << "role" << QByteArray("POST") << "/groups/g1/members/u2/role"
+                                          << QByteArray(R"({"detail":"group_last_admin"})")
+                                          << l10n::t("groupLastAdminRole") << false << true;
+        QTest::newRow("mute, group frozen") << "mute" << QByteArray("POST") << "/groups/g1/members/u2/moderation"
+                                            << frozen << l10n::t("errGroupFrozen") << true << true;
+    }
+    void aRefusedWriteSaysWhy() {
+        QFETCH(QString, action);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, snack);
+        QFETCH(bool, toldGroups);
+        QFETCH(bool, reloads);
+        ApiFixture f;
+        routeGroupPage(f);
+        routeMeAndSam(f);
+        f.fake.route("GET", "/groups/g1/events", FakeReply::json(200, R"({"items":[{"id":"e1","title":"Night dive",
+          "starts_at":"2030-05-01T18:00:00Z","site_id":"s1","created_by":"u1"}]})"));
+        f.fake.route(method, path, FakeReply::json(409, answer));
+        QStringList snacks;
+        GroupPageScreens screens;
+        screens.snack = [&](QString text) { snacks << text; };
+        screens.confirm = [](QString, QString, QString) -> QCoro::Task<bool> { co_return true; };
+        GroupHomePageState state(f.api.get(), groupPageSession, QStringLiteral("g1"), std::nullopt, screens);
+        await(state.load());
+        QVERIFY(f.fake.waitForRequests(6));
+        const qint64 before = groupsRevision().value();
+        const int loads = f.fake.count("GET", "/groups/g1");
+        if (action == u"rsvp") state.rsvp(QStringLiteral("e1"), QStringLiteral("yes"));
+        if (action == u"deleteEvent") state.deleteEvent(QStringLiteral("e1"));
+        if (action == u"horizon") state.addEventToHorizon(QStringLiteral("e1"));
+        if (action == u"role") state.setRole(QStringLiteral("u2"), true);
+        if (action == u"mute") state.moderate(QStringLiteral("u2"), QStringLiteral("mute"));
+        QTRY_COMPARE(snacks, QStringList{snack});
+        QCOMPARE(f.fake.count(method, path), 1);
+        QCOMPARE(groupsRevision().value() > before, toldGroups);
+        if (reloads) {
+            QTRY_COMPARE(f.fake.count("GET", "/groups/g1"), loads + 1);
+        } else {
+            QTest::qWait(100);
+            QCOMPARE(f.fake.count("GET", "/groups/g1"), loads);
         }
     }
 

@@ -101,6 +101,7 @@ struct Page {
         deps.fetchSatellite = [this](double lat, double lon, int w, int h) -> QCoro::Task<std::optional<QByteArray>> {
             return answerSatellite(this, lat, lon, w, h);
         };
+        deps.pickPhoto = [this] { return answerPick(picker); };
         state = std::make_unique<StoryCardPageState>(std::move(deps));
     }
 
@@ -110,6 +111,15 @@ struct Page {
         Q_UNUSED(lon);
         if (!page->stillWorks) co_return std::nullopt;
         co_return storyJpeg(w / 4, h / 4);
+    }
+
+    // "photo" picks one, "none" picks nothing, "fails" is a picker that cannot open.
+    static QCoro::Task<QList<PickedImageFile>> answerPick(QString picker) {
+        if (picker == u"fails") throw std::runtime_error("no picker");
+        QList<PickedImageFile> files;
+        if (picker == u"photo")
+            files << PickedImageFile{storyJpeg(60, 60), QStringLiteral("own.jpg"), QStringLiteral("image/jpeg")};
+        co_return files;
     }
 
     QQuickItem *show() {
@@ -126,6 +136,7 @@ struct Page {
     testing::QmlHarness harness{QSize(900, 2600)};
     QList<QSize> stillsAsked;
     bool stillWorks = true;
+    QString picker = QStringLiteral("none");
 };
 
 } // namespace
@@ -258,6 +269,31 @@ private Q_SLOTS:
         QCOMPARE(q.state->backdropChoice(), StoryCardBackdrop::brand);
         QVERIFY(q.harness.isShown(QStringLiteral("story-card-notice")));
         QCOMPARE(q.harness.text(QStringLiteral("story-card-notice")), l10n::t("storySatelliteError"));
+    }
+
+    // An own photo picked is the backdrop; none picked, or a picker that cannot open, leaves
+    // the card on the brand backdrop, and the chips are free again either way.
+    void anOwnPhotoOrNone_data() {
+        QTest::addColumn<QString>("picker");
+        QTest::addColumn<QString>("selectedChip");
+        QTest::newRow("picked") << "photo" << "story-card-bg-custom";
+        QTest::newRow("none picked") << "none" << "story-card-bg-brand";
+        QTest::newRow("picker fails") << "fails" << "story-card-bg-brand";
+    }
+    void anOwnPhotoOrNone() {
+        QFETCH(QString, picker);
+        QFETCH(QString, selectedChip);
+        Page p;
+        p.picker = picker;
+        QVERIFY(p.show());
+        QVERIFY(p.harness.click(QStringLiteral("story-card-bg-custom")));
+        QTRY_VERIFY(!p.state->working());
+        p.harness.settle();
+        for (const char *chip : {"story-card-bg-brand", "story-card-bg-custom"}) {
+            const QString key = QString::fromLatin1(chip);
+            QCOMPARE(p.harness.property(key, "selected").toBool(), key == selectedChip);
+            QVERIFY(p.harness.find(key)->isEnabled());
+        }
     }
 
     // The reel holds three shots; a fourth waits for room.

@@ -120,6 +120,61 @@ bool storyWritePng(const QString &path, const QByteArray &bytes) {
     return file.commit();
 }
 
+Json storyDepthJson(const QList<StoryDepthPoint> &points) {
+    Json out = Json::array();
+    for (const StoryDepthPoint &p : points) out.push_back({{"t", p.t}, {"d", p.depthM}});
+    return out;
+}
+
+// A thumbnail that does not come leaves the tile with its placeholder.
+QCoro::Task<std::optional<QByteArray>> storyThumbOrNone(HttpPelarvindeApi *api, QString accessToken, QString mediaId) {
+    try {
+        co_return co_await api->getMediaBytes(accessToken, mediaId, QStringLiteral("thumb"));
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+// A picker that fails picked nothing.
+QCoro::Task<QList<PickedImageFile>> storyPickedOrNone(std::function<QCoro::Task<QList<PickedImageFile>>()> pick,
+                                                      QPointer<QObject> context) {
+    try {
+        if (pick) co_return co_await pick();
+        PickImagesOptions options;
+        co_return co_await pickImages(context, options);
+    } catch (...) {
+        co_return QList<PickedImageFile>();
+    }
+}
+
+// Draws the card and offers it to the share sheet, unless the page went meanwhile; whether
+// it was shared.
+QCoro::Task<bool> storyShare(QQmlEngine *engine, StoryCardPngInputs inputs, QString name, QString subject,
+                             std::function<bool()> shown) {
+    const QByteArray png = co_await buildStoryCardPng(engine, std::move(inputs));
+    if (!shown()) co_return false;
+    const std::optional<platform::ShareSheet::Outcome> outcome =
+        co_await shareMediaBytes(png, QStringLiteral("image/png"), name, subject);
+    co_return outcome == platform::ShareSheet::Outcome::Shared;
+}
+
+// Draws the card and writes it where the diver picks: whether the file was written, or none
+// when nothing was picked.
+QCoro::Task<std::optional<bool>> storySave(QQmlEngine *engine, StoryCardPngInputs inputs, QString name,
+                                           std::function<bool()> shown) {
+    const QByteArray png = co_await buildStoryCardPng(engine, std::move(inputs));
+    if (!shown() || png.isEmpty() || !platform::services().fileDialogs) co_return std::nullopt;
+    platform::FileDialogs::SaveOptions options;
+    options.title = t("storySaveAs");
+    options.suggestedName = name;
+    options.nameFilters = {QStringLiteral("PNG (*.png)")};
+    options.directory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QString path = co_await platform::fileDialogs().saveFile(options);
+    if (!shown() || path.isEmpty()) co_return std::nullopt;
+    if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) path += QStringLiteral(".png");
+    co_return storyWritePng(path, png);
+}
+
 } // namespace
 
 StoryCardPageState::StoryCardPageState(Deps deps, QObject *parent)
@@ -198,10 +253,11 @@ void StoryCardPageState::refreshFace() {
 QCoro::Task<> StoryCardPageState::decodeBackdrop() {
     const QByteArray wanted = chosenBackdropBytes().value_or(m_brandBytes.value_or(QByteArray()));
     m_backdropImageOf = wanted;
-    const Ticket ticket = beginAction();
-    const QImage image = co_await decodeStoryStill(wanted);
-    if (!ticket || m_backdropImageOf != wanted) co_return;
-    m_backdropImage = image;
+    QCoro::Task<QImage> decoding = decodeStoryStill(wanted);
+    const std::optional<QImage> image = co_await whileOpen(std::move(decoding));
+    // A backdrop chosen meanwhile has its own decode under way.
+    if (!image || m_backdropImageOf != wanted) co_return;
+    m_backdropImage = *image;
     refreshFace();
 }
 
@@ -256,14 +312,14 @@ QCoro::Task<> StoryCardPageState::load() {
     in.diveLimit = m_deps.diveTimeLimit;
     in.partLimit = m_deps.partTimeLimit;
     std::optional<StoryLoaded> loaded;
-    const Ticket ticket = beginAction();
-    const bool ok = co_await ScreenState::load<StoryLoaded>(storyLoadCard(in), [&loaded](StoryLoaded value) { loaded = std::move(value); });
-    if (!ticket) co_return;
-    if (!ok || !loaded) {
+    QCoro::Task<StoryLoaded> loading = storyLoadCard(in);
+    std::function<void(StoryLoaded)> took = [&loaded](StoryLoaded value) { loaded = std::move(value); };
+    RunStyle style{true, nullptr, {}};
+    style.afterFailure = [this] {
         m_loading = false;
         emit loadingChanged();
-        co_return;
-    }
+    };
+    if (!co_await ScreenState::load(std::move(loading), std::move(took), std::move(style))) co_return;
     m_view = loaded->view;
     m_kind = StoryCardKind::story;
     m_showProfile = false;
@@ -301,16 +357,11 @@ QCoro::Task<> StoryCardPageState::fetchThumbs() {
     const QString accessToken = token();
     for (const DiveMediaItem &item : media) {
         if ((item.previewBytes && !item.previewBytes->isEmpty()) || accessToken.isEmpty()) continue;
-        const Ticket ticket = beginAction();
-        std::optional<QByteArray> bytes;
-        try {
-            bytes = co_await m_deps.api->getMediaBytes(accessToken, item.id, QStringLiteral("thumb"));
-        } catch (...) {
-            // The tile keeps its placeholder.
-        }
-        if (!ticket) co_return;
-        if (bytes && !bytes->isEmpty()) {
-            m_thumbBytes.insert(item.id, *bytes);
+        QCoro::Task<std::optional<QByteArray>> fetching = storyThumbOrNone(m_deps.api, accessToken, item.id);
+        const std::optional<std::optional<QByteArray>> bytes = co_await whileOpen(std::move(fetching));
+        if (!bytes) co_return;
+        if (*bytes && !(*bytes)->isEmpty()) {
+            m_thumbBytes.insert(item.id, **bytes);
             rebuildPhotos();
         }
     }
@@ -352,16 +403,6 @@ QList<StoryDepthPoint> StoryCardPageState::linkDepth() const {
     return out;
 }
 
-namespace {
-
-Json storyDepthJson(const QList<StoryDepthPoint> &points) {
-    Json out = Json::array();
-    for (const StoryDepthPoint &p : points) out.push_back({{"t", p.t}, {"d", p.depthM}});
-    return out;
-}
-
-} // namespace
-
 void StoryCardPageState::setMakeLink(bool on) {
     runDetached(switchLink(on), "story card link");
 }
@@ -370,39 +411,41 @@ QCoro::Task<> StoryCardPageState::switchLink(bool on) {
     if (token().isEmpty() || !m_view || m_linkBusy) co_return;
     m_linkBusy = true;
     emit linkChanged();
-    const Ticket ticket = beginAction();
-    try {
-        if (on) {
-            const Json depth = storyDepthJson(linkDepth());
-            const StoryCardLink link = co_await m_deps.api->putStoryCardLink(
-                token(), linkKind(), depth, m_deps.diveId, m_showBuddies, m_showName, m_showNumber, linkProfile());
-            if (!ticket) co_return;
+    const std::function<void()> settled = [this] {
+        m_linkBusy = false;
+        emit linkChanged();
+    };
+    // A link the service does not offer for this dive hides the switch instead.
+    RunStyle style{false, on ? "errShareFail" : "errShareStop", [](const QString &text) { showSnackBar(text); }};
+    style.takesFailure = [this](const std::exception_ptr &failure) {
+        if (failureStatus(failure) != 404) return false;
+        m_linkAvailable = false;
+        return true;
+    };
+    style.afterFailure = settled;
+    if (on) {
+        const Json depth = storyDepthJson(linkDepth());
+        QCoro::Task<StoryCardLink> putting = m_deps.api->putStoryCardLink(
+            token(), linkKind(), depth, m_deps.diveId, m_showBuddies, m_showName, m_showNumber, linkProfile());
+        std::function<void(StoryCardLink)> made = [this, settled](StoryCardLink link) {
             m_linkActive = link.active;
             m_linkUrl = link.url;
             if (link.url && !link.url->isEmpty()) rewriteCaption(storyCaptionWithLink(m_caption, *link.url));
-        } else {
-            const std::optional<QString> known = m_linkUrl;
-            co_await m_deps.api->deleteStoryCardLink(token(), m_deps.diveId);
-            if (!ticket) co_return;
+            settled();
+        };
+        (void)co_await act(std::move(putting), std::move(made), std::move(style));
+    } else {
+        const std::optional<QString> known = m_linkUrl;
+        QCoro::Task<> deleting = m_deps.api->deleteStoryCardLink(token(), m_deps.diveId);
+        std::function<void()> stopped = [this, known, settled] {
             if (known && !known->isEmpty()) rewriteCaption(storyCaptionWithoutLink(m_caption, *known));
             m_linkActive = false;
             m_linkUrl.reset();
             showSnackBar(t("storyLinkOff"));
-        }
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (!ticket) co_return;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const ApiException &error) {
-            if (error.statusCode == 404) m_linkAvailable = false;
-            else showSnackBar(describeFailure(failure, on ? "errShareFail" : "errShareStop"));
-        } catch (...) {
-            showSnackBar(describeFailure(failure, on ? "errShareFail" : "errShareStop"));
-        }
+            settled();
+        };
+        (void)co_await act(std::move(deleting), std::move(stopped), std::move(style));
     }
-    m_linkBusy = false;
-    emit linkChanged();
 }
 
 void StoryCardPageState::syncLinkFlags() {
@@ -513,12 +556,12 @@ QCoro::Task<> StoryCardPageState::ensureDivePhoto() {
         refreshFace();
         co_return;
     }
-    const Ticket ticket = beginAction();
     const QStringList ids{id};
-    const PrintImageMap fetched = co_await fetchPrintCardPhotos(token(), m_deps.api, ids);
-    if (!ticket) co_return;
-    if (fetched.contains(id)) m_photoBytes.insert(id, fetched.value(id));
-    m_divePhotoBytes = fetched.contains(id) ? std::optional<QByteArray>(fetched.value(id)) : std::nullopt;
+    QCoro::Task<PrintImageMap> fetching = fetchPrintCardPhotos(token(), m_deps.api, ids);
+    const std::optional<PrintImageMap> fetched = co_await whileOpen(std::move(fetching));
+    if (!fetched) co_return;
+    if (fetched->contains(id)) m_photoBytes.insert(id, fetched->value(id));
+    m_divePhotoBytes = fetched->contains(id) ? std::optional<QByteArray>(fetched->value(id)) : std::nullopt;
     refreshFace();
 }
 
@@ -528,22 +571,10 @@ QCoro::Task<> StoryCardPageState::ensureCustomPhoto() {
         co_return;
     }
     setWorking(true);
-    const Ticket ticket = beginAction();
-    QList<PickedImageFile> files;
-    try {
-        if (m_deps.pickPhoto) {
-            files = co_await m_deps.pickPhoto();
-        } else {
-            PickImagesOptions options;
-            files = co_await pickImages(QPointer<QObject>(this), options);
-        }
-    } catch (...) {
-        if (!ticket) co_return;
-        setWorking(false);
-        co_return;
-    }
-    if (!ticket) co_return;
-    if (!files.isEmpty()) m_customPhotoBytes = files.first().bytes;
+    QCoro::Task<QList<PickedImageFile>> picking = storyPickedOrNone(m_deps.pickPhoto, QPointer<QObject>(this));
+    const std::optional<QList<PickedImageFile>> files = co_await whileOpen(std::move(picking));
+    if (!files) co_return;
+    if (!files->isEmpty()) m_customPhotoBytes = files->first().bytes;
     else m_backdrop = StoryCardBackdrop::brand;
     setWorking(false);
     refreshFace();
@@ -561,13 +592,13 @@ QCoro::Task<> StoryCardPageState::ensureSatellite(std::optional<QSize> size) {
     emit cardChanged();
     const StoryAspectInfo info = storyAspectInfo(m_aspect);
     const QSize wanted = size.value_or(QSize(info.backdropStillWidth, info.backdropStillHeight));
-    const Ticket ticket = beginAction();
-    const std::optional<QByteArray> bytes =
-        co_await m_deps.fetchSatellite(*m_view->siteLatitude, *m_view->siteLongitude, wanted.width(), wanted.height());
-    if (!ticket) co_return;
+    QCoro::Task<std::optional<QByteArray>> fetching =
+        m_deps.fetchSatellite(*m_view->siteLatitude, *m_view->siteLongitude, wanted.width(), wanted.height());
+    const std::optional<std::optional<QByteArray>> bytes = co_await whileOpen(std::move(fetching));
+    if (!bytes) co_return;
     if (!wasWorking) setWorking(false);
-    if (bytes && !bytes->isEmpty()) {
-        m_satelliteBytes = bytes;
+    if (*bytes && !(*bytes)->isEmpty()) {
+        m_satelliteBytes = *bytes;
         setErrorText(QString());
         emit reelChanged();
     } else {
@@ -656,30 +687,29 @@ void StoryCardPageState::save() {
     runDetached(runSave(), "story card save");
 }
 
+// Drawing or handing over the card failed: the snack bar says so and the page offers it again.
+ScreenState::RunStyle StoryCardPageState::renderInSnack() {
+    RunStyle style{false, "storyCardRenderFailed", [](const QString &text) { showSnackBar(text); }};
+    style.afterFailure = [this] { setWorking(false); };
+    return style;
+}
+
 QCoro::Task<> StoryCardPageState::runShare() {
     if (!m_view || m_working) co_return;
     setWorking(true);
-    const Ticket ticket = beginAction();
-    const QString name = pngFileName();
     QString subject = m_caption.trimmed();
     if (subject.isEmpty()) subject = m_view->title;
     QQmlEngine *engine = m_deps.engine ? m_deps.engine() : nullptr;
-    try {
-        const QByteArray png = co_await buildStoryCardPng(engine, pngInputs());
-        if (!ticket) co_return;
-        const std::optional<platform::ShareSheet::Outcome> outcome =
-            co_await shareMediaBytes(png, QStringLiteral("image/png"), name, subject);
-        if (!ticket) co_return;
-        if (outcome == platform::ShareSheet::Outcome::Shared) {
-            const QString accessToken = token();
-            if (!accessToken.isEmpty()) runDetached(m_deps.api->markStoryCardShared(accessToken, m_deps.diveId), "story card shared");
-            m_shareTip = true;
-            emit shareTipChanged();
-        }
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (!ticket) co_return;
-        showSnackBar(describeFailure(failure, "storyCardRenderFailed"));
+    const std::function<bool()> shown = [open = beginAction()] { return open.alive(); };
+    QCoro::Task<bool> sharing = storyShare(engine, pngInputs(), pngFileName(), subject, shown);
+    bool shared = false;
+    std::function<void(bool)> took = [&shared](bool value) { shared = value; };
+    if (!co_await act(std::move(sharing), std::move(took), renderInSnack())) co_return;
+    if (shared) {
+        const QString accessToken = token();
+        if (!accessToken.isEmpty()) runDetached(m_deps.api->markStoryCardShared(accessToken, m_deps.diveId), "story card shared");
+        m_shareTip = true;
+        emit shareTipChanged();
     }
     setWorking(false);
 }
@@ -687,38 +717,18 @@ QCoro::Task<> StoryCardPageState::runShare() {
 QCoro::Task<> StoryCardPageState::runSave() {
     if (!m_view || m_working) co_return;
     setWorking(true);
-    const Ticket ticket = beginAction();
-    const QString name = pngFileName();
     QQmlEngine *engine = m_deps.engine ? m_deps.engine() : nullptr;
-    try {
-        const QByteArray png = co_await buildStoryCardPng(engine, pngInputs());
-        if (!ticket) co_return;
-        if (png.isEmpty() || !platform::services().fileDialogs) {
-            setWorking(false);
-            co_return;
-        }
-        platform::FileDialogs::SaveOptions options;
-        options.title = t("storySaveAs");
-        options.suggestedName = name;
-        options.nameFilters = {QStringLiteral("PNG (*.png)")};
-        options.directory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        QString path = co_await platform::fileDialogs().saveFile(options);
-        if (!ticket) co_return;
-        if (!path.isEmpty()) {
-            if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) path += QStringLiteral(".png");
-            if (storyWritePng(path, png)) {
-                showSnackBar(t("storySaved"));
-                const QString accessToken = token();
-                if (!accessToken.isEmpty())
-                    runDetached(m_deps.api->markStoryCardShared(accessToken, m_deps.diveId), "story card saved");
-            } else {
-                showSnackBar(t("errMediaFileWrite"));
-            }
-        }
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (!ticket) co_return;
-        showSnackBar(describeFailure(failure, "storyCardRenderFailed"));
+    const std::function<bool()> shown = [open = beginAction()] { return open.alive(); };
+    QCoro::Task<std::optional<bool>> saving = storySave(engine, pngInputs(), pngFileName(), shown);
+    std::optional<bool> written;
+    std::function<void(std::optional<bool>)> took = [&written](std::optional<bool> value) { written = value; };
+    if (!co_await act(std::move(saving), std::move(took), renderInSnack())) co_return;
+    if (written && *written) {
+        showSnackBar(t("storySaved"));
+        const QString accessToken = token();
+        if (!accessToken.isEmpty()) runDetached(m_deps.api->markStoryCardShared(accessToken, m_deps.diveId), "story card saved");
+    } else if (written) {
+        showSnackBar(t("errMediaFileWrite"));
     }
     setWorking(false);
 }

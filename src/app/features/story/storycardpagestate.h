@@ -174,6 +174,7 @@ private:
     [[nodiscard]] QCoro::Task<> sendLinkFlags();
     [[nodiscard]] QCoro::Task<> fetchThumbs();
     [[nodiscard]] QCoro::Task<> decodeBackdrop();
+    RunStyle renderInSnack();
     std::optional<QByteArray> chosenBackdropBytes() const;
     QString token() const { return m_deps.session.accessToken.value_or(QString()); }
 

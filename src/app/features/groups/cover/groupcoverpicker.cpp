@@ -144,11 +144,12 @@ GroupCoverPick GroupCoverChoice::chosen() const {
 
 QCoro::Task<> GroupCoverChoice::loadExisting(QString mediaId) {
     if (m_token.isEmpty()) co_return;
-    const Ticket ticket = beginAction();
     const int generation = ++m_coverGeneration;
-    const std::optional<QByteArray> bytes = co_await loadGroupMediaBytes(m_token, m_api, mediaId);
-    if (!ticket || generation != m_coverGeneration || !bytes) co_return;
-    m_preview = *bytes;
+    QCoro::Task<std::optional<QByteArray>> loading = loadGroupMediaBytes(m_token, m_api, mediaId);
+    const std::optional<std::optional<QByteArray>> bytes = co_await whileOpen(std::move(loading));
+    // A cover chosen meanwhile stands.
+    if (!bytes || generation != m_coverGeneration || !*bytes) co_return;
+    m_preview = **bytes;
     if (m_source.isEmpty()) m_source = mediaId;
     Q_EMIT changed();
 }
@@ -159,45 +160,45 @@ void GroupCoverChoice::choose() {
 }
 
 QCoro::Task<> GroupCoverChoice::chooseFlow() {
-    const Ticket ticket = beginAction();
     m_picking = true;
     Q_EMIT changed();
-    std::exception_ptr failure;
-    try {
-        const std::function<bool()> shown = [ticket] { return ticket.alive(); };
-        const GroupCoverChosen chosen = co_await chooseGroupCover(m_api, m_token, m_screens, shown);
-        if (!ticket) co_return;
-        if (chosen.library) {
-            const LogbookMedia item = *chosen.library;
-            const int generation = ++m_coverGeneration;
-            m_library = item;
-            m_photo.reset();
-            if (item.bytes && !item.bytes->isEmpty()) {
-                m_source = item.id;
-            } else {
-                // The picture replaced does not stand in for the new choice while it loads.
-                m_preview.clear();
-                m_source = item.id;
-                Q_EMIT changed();
-                const std::optional<QByteArray> bytes = co_await loadGroupMediaBytes(m_token, m_api, item.id);
-                if (!ticket) co_return;
-                // The choice stands even when its picture cannot be had.
-                if (bytes && generation == m_coverGeneration) m_preview = *bytes;
-            }
-        } else if (chosen.photo) {
-            ++m_coverGeneration;
-            m_library.reset();
-            m_photo = chosen.photo;
-            m_preview = chosen.photo->bytes;
-            m_source = QStringLiteral("device");
+    const std::function<void()> settled = [this] {
+        m_picking = false;
+        Q_EMIT changed();
+    };
+    RunStyle style{false, "errMediaLoad", [this](const QString &text) {
+                       if (m_screens.snack) m_screens.snack(text);
+                   }};
+    style.afterFailure = settled;
+    const std::function<bool()> shown = [open = beginAction()] { return open.alive(); };
+    QCoro::Task<GroupCoverChosen> choosing = chooseGroupCover(m_api, m_token, m_screens, shown);
+    std::optional<GroupCoverChosen> chosen;
+    std::function<void(GroupCoverChosen)> took = [&chosen](GroupCoverChosen value) { chosen = std::move(value); };
+    if (!co_await act(std::move(choosing), std::move(took), std::move(style))) co_return;
+    if (chosen->library) {
+        const LogbookMedia item = *chosen->library;
+        const int generation = ++m_coverGeneration;
+        m_library = item;
+        m_photo.reset();
+        m_source = item.id;
+        if (!item.bytes || item.bytes->isEmpty()) {
+            // The picture replaced does not stand in for the new choice while it loads.
+            m_preview.clear();
+            Q_EMIT changed();
+            QCoro::Task<std::optional<QByteArray>> loading = loadGroupMediaBytes(m_token, m_api, item.id);
+            const std::optional<std::optional<QByteArray>> bytes = co_await whileOpen(std::move(loading));
+            if (!bytes) co_return;
+            // The choice stands even when its picture cannot be had.
+            if (*bytes && generation == m_coverGeneration) m_preview = **bytes;
         }
-    } catch (...) {
-        failure = std::current_exception();
+    } else if (chosen->photo) {
+        ++m_coverGeneration;
+        m_library.reset();
+        m_photo = chosen->photo;
+        m_preview = chosen->photo->bytes;
+        m_source = QStringLiteral("device");
     }
-    if (!ticket) co_return;
-    m_picking = false;
-    Q_EMIT changed();
-    if (failure && m_screens.snack) m_screens.snack(describeFailure(failure, "errMediaLoad"));
+    settled();
 }
 
 GroupLibraryCoverSheetState::GroupLibraryCoverSheetState(const QList<LogbookMedia> &items, QObject *parent)

@@ -1,6 +1,5 @@
 #include "features/groups/discover/discovergroupssheetstate.h"
 
-#include "api/describefailure.h"
 #include "api/httppelarvindeapi.h"
 #include "features/groups/home/grouphomepagestate.h"
 #include "l10n/uicopy.h"
@@ -24,6 +23,12 @@ QString discoverSubtitle(const GroupCard &card) {
     if (!card.region.trimmed().isEmpty()) parts << card.region.trimmed();
     parts << QString::number(card.membersCount);
     return parts.join(QStringLiteral(" · "));
+}
+
+QCoro::Task<> groupJoin(HttpPelarvindeApi *api, QString accessToken, QString groupId) {
+    (void)co_await api->joinGroup(accessToken, groupId);
+    // The groups tab follows even when the sheet closed meanwhile.
+    noteGroupsChanged();
 }
 
 } // namespace
@@ -69,27 +74,15 @@ void DiscoverGroupsSheetState::search() {
     runDetached(searchFlow(*m_session.accessToken, m_query), "searching groups");
 }
 
+// A newer search drops what an older one still gets back.
 QCoro::Task<> DiscoverGroupsSheetState::searchFlow(QString token, QString query) {
-    const Ticket ticket = beginAction();
-    ++m_searching;
-    m_error.clear();
-    Q_EMIT changed();
-    std::exception_ptr failure;
-    QList<GroupCard> found;
-    try {
-        found = (co_await m_api->discoverGroups(token, query)).items;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
-    --m_searching;
-    if (failure) {
-        m_error = describeFailure(failure, "groupsDiscover");
-    } else {
-        m_items = std::move(found);
+    QCoro::Task<GroupListPage> searching = m_api->discoverGroups(token, query);
+    std::function<void(GroupListPage)> found = [this](GroupListPage page) {
+        m_items = std::move(page.items);
         rebuild();
-    }
-    Q_EMIT changed();
+        Q_EMIT changed();
+    };
+    (void)co_await load(std::move(searching), std::move(found));
 }
 
 void DiscoverGroupsSheetState::join(const QString &groupId) {
@@ -98,28 +91,21 @@ void DiscoverGroupsSheetState::join(const QString &groupId) {
 }
 
 QCoro::Task<> DiscoverGroupsSheetState::joinFlow(QString token, QString groupId) {
-    const Ticket ticket = beginAction();
     m_joining.insert(groupId);
-    m_error.clear();
     rebuild();
-    Q_EMIT changed();
-    std::exception_ptr failure;
-    try {
-        (void)co_await m_api->joinGroup(token, groupId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) noteGroupsChanged();
-    if (!ticket) co_return;
-    m_joining.remove(groupId);
-    rebuild();
-    if (failure) {
-        m_error = describeFailure(failure, "groupJoin");
-        Q_EMIT changed();
-        co_return;
-    }
-    Q_EMIT changed();
-    Q_EMIT joined();
+    // Each row shows its own join under way; the search keeps its spinner to itself.
+    RunStyle style{false, "groupJoin", {}};
+    style.afterFailure = [this, groupId] {
+        m_joining.remove(groupId);
+        rebuild();
+    };
+    QCoro::Task<> joining = groupJoin(m_api, token, groupId);
+    std::function<void()> joined = [this, groupId] {
+        m_joining.remove(groupId);
+        rebuild();
+        Q_EMIT this->joined();
+    };
+    (void)co_await act(std::move(joining), std::move(joined), std::move(style));
 }
 
 void DiscoverGroupsSheetState::open(const QString &groupId) {

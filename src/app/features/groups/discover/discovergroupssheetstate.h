@@ -17,8 +17,8 @@ class DiscoverGroupsSheetState : public ScreenState {
     QML_ELEMENT
     QML_UNCREATABLE("made by showDiscoverGroupsSheet")
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
-    Q_PROPERTY(bool searching READ searching NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(bool searching READ searching NOTIFY busyChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorTextChanged)
     Q_PROPERTY(KeyedListModel *groups READ groups CONSTANT)
 public:
     struct Screens {
@@ -29,8 +29,8 @@ public:
 
     const QString &query() const { return m_query; }
     void setQuery(const QString &text);
-    bool searching() const { return m_searching > 0; }
-    const QString &error() const { return m_error; }
+    bool searching() const { return busy(); }
+    const QString &error() const { return errorText(); }
     KeyedListModel *groups() const { return m_rows; }
 
     Q_INVOKABLE void search();
@@ -52,8 +52,6 @@ private:
     Session m_session;
     Screens m_screens;
     QString m_query;
-    int m_searching = 0;
-    QString m_error;
     QList<GroupCard> m_items;
     QSet<QString> m_joining;
     KeyedListModel *m_rows;

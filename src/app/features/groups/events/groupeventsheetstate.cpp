@@ -52,11 +52,11 @@ GroupEventSheetState::GroupEventSheetState(HttpPelarvindeApi *api, Session sessi
 }
 
 QCoro::Task<> GroupEventSheetState::probeGps() {
-    const Ticket ticket = beginAction();
     const GeolocatorLocationSource source;
-    const bool available = co_await source.isAvailable();
-    if (!ticket || available == m_gpsAvailable) co_return;
-    m_gpsAvailable = available;
+    QCoro::Task<bool> probing = source.isAvailable();
+    const std::optional<bool> available = co_await whileOpen(std::move(probing));
+    if (!available || *available == m_gpsAvailable) co_return;
+    m_gpsAvailable = *available;
     Q_EMIT changed();
 }
 
@@ -67,16 +67,16 @@ void GroupEventSheetState::useGps() {
 
 // No position (the service off, the permission refused) leaves the place as it was.
 QCoro::Task<> GroupEventSheetState::gpsFlow() {
-    const Ticket ticket = beginAction();
     m_gpsBusy = true;
     Q_EMIT changed();
     const GeolocatorLocationSource source;
-    const std::optional<DeviceLocation> position = co_await source.current();
-    if (!ticket) co_return;
+    QCoro::Task<std::optional<DeviceLocation>> locating = source.current();
+    const std::optional<std::optional<DeviceLocation>> position = co_await whileOpen(std::move(locating));
+    if (!position) co_return;
     m_gpsBusy = false;
-    if (position)
-        applyCoords(position->latitude, position->longitude, QStringLiteral("gps"), QStringLiteral("Huidige GPS-positie"),
-                    true);
+    if (*position)
+        applyCoords((*position)->latitude, (*position)->longitude, QStringLiteral("gps"),
+                    QStringLiteral("Huidige GPS-positie"), true);
     else
         Q_EMIT changed();
 }
@@ -159,7 +159,6 @@ void GroupEventSheetState::pickWhen() {
 
 // The picker runs from 2020 to 2100; an older start opens it on its first day.
 QCoro::Task<> GroupEventSheetState::whenFlow() {
-    const Ticket ticket = beginAction();
     m_pickingWhen = true;
     DateTimePickRequest request;
     request.current = m_starts;
@@ -167,13 +166,14 @@ QCoro::Task<> GroupEventSheetState::whenFlow() {
     request.last = QDate(2100, 1, 1);
     request.title = t("groupWhen");
     request.keyPrefix = QStringLiteral("group-event-when");
-    std::function<bool()> shown = [ticket] { return ticket.alive(); };
-    const std::optional<QDateTime> picked =
-        co_await pickDateThenTime(std::move(request), m_screens.pickers, std::move(shown));
-    if (!ticket) co_return;
-    m_pickingWhen = false;
+    std::function<bool()> shown = [open = beginAction()] { return open.alive(); };
+    QCoro::Task<std::optional<QDateTime>> picking =
+        pickDateThenTime(std::move(request), m_screens.pickers, std::move(shown));
+    const std::optional<std::optional<QDateTime>> picked = co_await whileOpen(std::move(picking));
     if (!picked) co_return;
-    m_starts = *picked;
+    m_pickingWhen = false;
+    if (!*picked) co_return;
+    m_starts = **picked;
     Q_EMIT changed();
 }
 

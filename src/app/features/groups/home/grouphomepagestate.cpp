@@ -2,7 +2,6 @@
 
 #include "api/describefailure.h"
 #include "api/httppelarvindeapi.h"
-#include "api/records/apiexception.h"
 #include "data/coordinates.h"
 #include "data/dateformat.h"
 #include "features/groups/post/grouplinks.h"
@@ -10,7 +9,6 @@
 #include "offline/revisioncounters.h"
 #include "platform/detached.h"
 
-#include <QPointer>
 #include <algorithm>
 #include <QUrl>
 #include <vector>
@@ -45,36 +43,6 @@ QList<QByteArray> groupPostRoles() {
 QString groupInitial(const QString &name) {
     const QString trimmed = name.trimmed();
     return trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
-}
-
-bool groupFrozenRefusal(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &e) {
-        return e.code == QLatin1String("group_frozen");
-    } catch (...) {
-        return false;
-    }
-}
-
-bool notFound(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &e) {
-        return e.statusCode == 404;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool groupLastAdminRefusal(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException &e) {
-        return e.code == QLatin1String("group_last_admin");
-    } catch (...) {
-        return false;
-    }
 }
 
 // A text with the member's name in it; kept out of the coroutines, where GCC trips over
@@ -206,6 +174,30 @@ QCoro::Task<GroupHomePageState::ListsAnswer> groupPageLists(HttpPelarvindeApi *a
     co_return out;
 }
 
+// A picture that does not come is left out; the card shows its plain fill.
+QCoro::Task<std::optional<QByteArray>> groupCardPicture(HttpPelarvindeApi *api, QString accessToken, QString mediaId) {
+    try {
+        co_return co_await api->getMediaBytes(accessToken, mediaId, QStringLiteral("card"));
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+// The pictures start at once (the media cache keeps to its own limit of fetches); those that
+// came, once all have answered.
+QCoro::Task<QHash<QString, QByteArray>> groupCardPictures(HttpPelarvindeApi *api, QString accessToken,
+                                                          QStringList ids) {
+    std::vector<QCoro::Task<std::optional<QByteArray>>> fetches;
+    for (const QString &id : std::as_const(ids))
+        fetches.push_back(groupCardPicture(api, accessToken, id));
+    QHash<QString, QByteArray> came;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const std::optional<QByteArray> bytes = co_await std::move(fetches[size_t(i)]);
+        if (bytes && !bytes->isEmpty()) came.insert(ids.at(i), *bytes);
+    }
+    co_return came;
+}
+
 } // namespace
 
 QCoro::Task<int> markGroupInviteNoticesRead(QString accessToken, HttpPelarvindeApi *api, QString groupId) {
@@ -228,6 +220,109 @@ QCoro::Task<int> markGroupInviteNoticesRead(QString accessToken, HttpPelarvindeA
     }
     co_return marked;
 }
+
+namespace {
+
+// The writes of the page's actions, each one call or a short run of calls; they touch no
+// page, which may be gone once they answer.
+
+QCoro::Task<> groupAnswerInvite(HttpPelarvindeApi *api, QString accessToken, QString groupId, bool accept,
+                                std::function<void()> noteChange) {
+    if (accept)
+        (void)co_await api->acceptGroupInvite(accessToken, groupId);
+    else
+        co_await api->rejectGroupInvite(accessToken, groupId);
+    (void)co_await markGroupInviteNoticesRead(accessToken, api, groupId);
+    noteChange();
+}
+
+QCoro::Task<> groupAnswerRequest(HttpPelarvindeApi *api, QString accessToken, QString groupId, QString userId,
+                                 bool accept) {
+    if (accept)
+        (void)co_await api->acceptGroupRequest(accessToken, groupId, userId);
+    else
+        co_await api->rejectGroupRequest(accessToken, groupId, userId);
+}
+
+// The members the service knows of; none when it cannot say, and the page's own list stands in.
+QCoro::Task<QSet<QString>> groupMemberIdsOrNone(HttpPelarvindeApi *api, QString accessToken, QString groupId) {
+    try {
+        co_return co_await api->listGroupMemberIds(accessToken, groupId);
+    } catch (...) {
+        co_return QSet<QString>();
+    }
+}
+
+QCoro::Task<> groupInvite(HttpPelarvindeApi *api, QString accessToken, QString groupId, QString userId) {
+    (void)co_await api->inviteGroupMember(accessToken, groupId, userId);
+}
+
+// The successor is made admin first, so the group is never left without one.
+QCoro::Task<> groupHandOver(HttpPelarvindeApi *api, QString accessToken, QString groupId, QString successor,
+                            std::function<void()> noteChange) {
+    const QString role = QStringLiteral("admin");
+    (void)co_await api->setGroupMemberRole(accessToken, groupId, role, successor);
+    co_await api->leaveGroup(accessToken, groupId);
+    noteChange();
+}
+
+QCoro::Task<> groupSetRole(HttpPelarvindeApi *api, QString accessToken, QString groupId, QString userId, bool admin) {
+    const QString role = admin ? QStringLiteral("admin") : QStringLiteral("member");
+    (void)co_await api->setGroupMemberRole(accessToken, groupId, role, userId);
+}
+
+QCoro::Task<> groupModerate(HttpPelarvindeApi *api, QString accessToken, QString action, QString groupId,
+                            std::optional<Instant> end, QString userId) {
+    (void)co_await api->moderateGroupMember(accessToken, action, groupId, end, userId);
+}
+
+QCoro::Task<> groupWritePost(HttpPelarvindeApi *api, QString accessToken, QString groupId, QString kind,
+                             std::optional<GroupPost> existing, GroupPostDraft draft) {
+    GroupPost stored;
+    if (existing) {
+        GroupPostChanges changes;
+        changes.title = draft.title;
+        changes.body = draft.body;
+        changes.linkUrl = draft.linkUrl;
+        stored = co_await api->patchGroupPost(accessToken, groupId, existing->id, changes);
+    } else {
+        stored = co_await api->createGroupPost(accessToken, draft.body, groupId, kind, draft.linkUrl, draft.title);
+    }
+    // The post stays saved when its picture fails.
+    const QString postId = stored.id.isEmpty() && existing ? existing->id : stored.id;
+    co_await applyGroupCoverPick(api, accessToken, postId, QStringLiteral("group_post"), draft.cover);
+}
+
+QCoro::Task<> groupWriteEvent(HttpPelarvindeApi *api, QString accessToken, QString groupId,
+                              std::optional<GroupEvent> existing, GroupEventDraft draft) {
+    const Instant starts = Instant::fromDateTime(draft.starts).toUtc();
+    GroupEvent stored;
+    if (existing)
+        stored = co_await api->patchGroupEvent(accessToken, draft.body, existing->id, groupId, draft.latitude,
+                                               draft.longitude, draft.placeText, starts, draft.title);
+    else
+        stored = co_await api->createGroupEvent(accessToken, draft.body, groupId, draft.latitude, draft.longitude,
+                                                draft.placeText, starts, draft.title);
+    // The event stays saved when its picture fails.
+    const QString eventId = stored.id.isEmpty() && existing ? existing->id : stored.id;
+    co_await applyGroupCoverPick(api, accessToken, eventId, QStringLiteral("group_event"), draft.cover);
+}
+
+// Whether a new cover was chosen and stored. Only pictures that passed the service's scan
+// are offered, as for posts and events.
+QCoro::Task<bool> groupChangeCover(HttpPelarvindeApi *api, QString accessToken, QString groupId,
+                                   GroupCoverScreens screens, std::function<bool()> shown) {
+    const GroupCoverChosen chosen = co_await chooseGroupCover(api, accessToken, screens, shown);
+    if (!shown()) co_return false;
+    GroupCoverPick pick;
+    if (chosen.library) pick.libraryMediaId = chosen.library->id;
+    pick.photo = chosen.photo;
+    if (pick.isEmpty()) co_return false;
+    co_await applyGroupCoverPick(api, accessToken, groupId, QStringLiteral("group"), pick);
+    co_return true;
+}
+
+} // namespace
 
 GroupHomePageState::GroupHomePageState(HttpPelarvindeApi *api, std::function<Session()> session, QString groupId,
                                        std::optional<GroupCard> seed, GroupPageScreens screens, QObject *parent)
@@ -522,9 +617,40 @@ void GroupHomePageState::rebuildLists() {
 }
 
 // A frozen group's refusal also tells the screens that show groups.
-void GroupHomePageState::showWriteFailure(const std::exception_ptr &failure, const char *fallbackKey) {
-    if (groupFrozenRefusal(failure)) noteOwnGroupsChange();
-    snack(describeFailure(failure, fallbackKey));
+// A frozen group's refusal also tells the screens that show groups.
+void GroupHomePageState::tellFrozen(const std::exception_ptr &failure) {
+    if (failureCode(failure) == QLatin1String("group_frozen")) noteOwnGroupsChange();
+}
+
+// The page shows its own flags and spinners: its writes keep out of `busy`.
+ScreenState::RunStyle GroupHomePageState::inSnack(const char *fallbackKey) {
+    return RunStyle{false, fallbackKey, [this](const QString &text) { snack(text); }};
+}
+
+ScreenState::RunStyle GroupHomePageState::writeInSnack(const char *fallbackKey) {
+    RunStyle style = inSnack(fallbackKey);
+    style.takesFailure = [this](const std::exception_ptr &failure) {
+        tellFrozen(failure);
+        return false;
+    };
+    return style;
+}
+
+QCoro::Task<std::optional<bool>> GroupHomePageState::write(QCoro::Task<> call, RunStyle style) {
+    std::function<void()> done;
+    QCoro::Task<bool> acting = act(std::move(call), std::move(done), std::move(style));
+    co_return co_await whileOpen(std::move(acting));
+}
+
+// Taken before a wait: while the page is open it does not reload for its own change; once
+// it closed, the other screens still hear of it.
+std::function<void()> GroupHomePageState::ownGroupsChangeNote() {
+    return [this, open = beginAction()] {
+        if (open)
+            noteOwnGroupsChange();
+        else
+            noteGroupsChanged();
+    };
 }
 
 void GroupHomePageState::noteListError(const std::exception_ptr &error) {
@@ -575,7 +701,7 @@ bool GroupHomePageState::applyCard(CardAnswer answer) {
     if (answer.failure) {
         m_listsBusy = false;
         // A private group hides itself once its invitation is declined or withdrawn.
-        if (m_card && invited() && notFound(answer.failure)) {
+        if (m_card && invited() && failureStatus(answer.failure) == 404) {
             m_card.reset();
             Q_EMIT cardChanged();
             Q_EMIT listsChanged();
@@ -616,14 +742,6 @@ void GroupHomePageState::applyLists(ListsAnswer answer) {
     rebuildLists();
 }
 
-// A picture that does not come is left out; the card shows its plain fill.
-QCoro::Task<std::optional<QByteArray>> GroupHomePageState::fetchCardPicture(QString accessToken, QString mediaId) {
-    try {
-        co_return co_await m_api->getMediaBytes(accessToken, mediaId, QStringLiteral("card"));
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
 
 QByteArray GroupHomePageState::pictureOf(const std::optional<QString> &mediaId) const {
     return mediaId ? m_pictures.value(*mediaId) : QByteArray();
@@ -635,7 +753,6 @@ std::optional<QByteArray> GroupHomePageState::shownPicture(const std::optional<Q
 }
 
 QCoro::Task<> GroupHomePageState::hydrateGroupCover(QString accessToken, QString mediaId) {
-    const Ticket ticket = beginAction();
     if (m_pictures.contains(mediaId)) {
         const QHash<QString, QByteArray> none;
         showPictures(none);
@@ -644,18 +761,17 @@ QCoro::Task<> GroupHomePageState::hydrateGroupCover(QString accessToken, QString
     // On its way for a card already: it shows here too when it comes.
     if (m_picturesAsked.contains(mediaId)) co_return;
     m_picturesAsked.insert(mediaId);
-    const std::optional<QByteArray> bytes = co_await fetchCardPicture(accessToken, mediaId);
-    if (!ticket) co_return;
+    QCoro::Task<std::optional<QByteArray>> fetching = groupCardPicture(m_api, accessToken, mediaId);
+    const std::optional<std::optional<QByteArray>> bytes = co_await whileOpen(std::move(fetching));
+    if (!bytes) co_return;
     m_picturesAsked.remove(mediaId);
     QHash<QString, QByteArray> came;
-    if (bytes && !bytes->isEmpty()) came.insert(mediaId, *bytes);
+    if (*bytes && !(*bytes)->isEmpty()) came.insert(mediaId, **bytes);
     showPictures(came);
 }
 
-// The pictures not had yet start at once (the media cache keeps to its own limit of
-// fetches); the lists are laid out again once, when all have answered.
+// The pictures not had yet; the lists are laid out again once, when all have answered.
 QCoro::Task<> GroupHomePageState::hydrateItemCovers(QString accessToken) {
-    const Ticket ticket = beginAction();
     QStringList wanted;
     const auto want = [&](const std::optional<QString> &id) {
         if (id && !id->isEmpty() && !m_pictures.contains(*id) && !m_picturesAsked.contains(*id) &&
@@ -668,20 +784,14 @@ QCoro::Task<> GroupHomePageState::hydrateItemCovers(QString accessToken) {
         for (const GroupPost &p : *list)
             want(p.coverMediaId);
     if (wanted.isEmpty()) co_return;
-    std::vector<QCoro::Task<std::optional<QByteArray>>> fetches;
-    for (const QString &id : std::as_const(wanted)) {
+    for (const QString &id : std::as_const(wanted))
         m_picturesAsked.insert(id);
-        fetches.push_back(fetchCardPicture(accessToken, id));
-    }
-    QHash<QString, QByteArray> came;
-    for (qsizetype i = 0; i < wanted.size(); ++i) {
-        const std::optional<QByteArray> bytes = co_await std::move(fetches[size_t(i)]);
-        if (bytes && !bytes->isEmpty()) came.insert(wanted.at(i), *bytes);
-    }
-    if (!ticket) co_return;
+    QCoro::Task<QHash<QString, QByteArray>> fetching = groupCardPictures(m_api, accessToken, wanted);
+    const std::optional<QHash<QString, QByteArray>> came = co_await whileOpen(std::move(fetching));
+    if (!came) co_return;
     for (const QString &id : std::as_const(wanted))
         m_picturesAsked.remove(id);
-    showPictures(came);
+    showPictures(*came);
 }
 
 void GroupHomePageState::showPictures(const QHash<QString, QByteArray> &came) {
@@ -714,22 +824,13 @@ QCoro::Task<> GroupHomePageState::loadBuddyLinks(QString accessToken) {
 // ---- Actions
 
 QCoro::Task<> GroupHomePageState::thenReload(QCoro::Task<> action) {
-    const Ticket ticket = beginAction();
-    std::exception_ptr failure;
-    try {
-        co_await std::move(action);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
-    if (failure) showWriteFailure(failure, "groupModerateError");
-    co_await load();
+    const std::optional<bool> wrote = co_await write(std::move(action), writeInSnack("groupModerateError"));
+    if (wrote) co_await load();
 }
 
 QCoro::Task<> GroupHomePageState::reloadAfter(QCoro::Task<bool> screen) {
-    const Ticket ticket = beginAction();
-    const bool changed = co_await std::move(screen);
-    if (ticket && changed) co_await load();
+    const std::optional<bool> changed = co_await whileOpen(std::move(screen));
+    if (changed && *changed) co_await load();
 }
 
 void GroupHomePageState::answerInvite(bool accept) {
@@ -739,27 +840,16 @@ void GroupHomePageState::answerInvite(bool accept) {
 }
 
 QCoro::Task<> GroupHomePageState::answerInviteFlow(QString accessToken, GroupCard card, bool accept) {
-    const Ticket ticket = beginAction();
     m_answeringInvite = true;
     Q_EMIT flagsChanged();
-    try {
-        if (accept)
-            (void)co_await m_api->acceptGroupInvite(accessToken, card.id);
-        else
-            co_await m_api->rejectGroupInvite(accessToken, card.id);
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (!ticket) co_return;
+    const std::function<void()> answered = [this] {
         m_answeringInvite = false;
         Q_EMIT flagsChanged();
-        snack(describeFailure(failure, "groupModerateError"));
-        co_return;
-    }
-    (void)co_await markGroupInviteNoticesRead(accessToken, m_api, card.id);
-    noteOwnGroupsChange();
-    if (!ticket) co_return;
-    m_answeringInvite = false;
-    Q_EMIT flagsChanged();
+    };
+    RunStyle style = inSnack("groupModerateError");
+    style.afterFailure = answered;
+    QCoro::Task<> answering = groupAnswerInvite(m_api, accessToken, card.id, accept, ownGroupsChangeNote());
+    if (!co_await act(std::move(answering), answered, std::move(style))) co_return;
     if (accept) {
         co_await load();
     } else {
@@ -776,23 +866,12 @@ void GroupHomePageState::answerRequest(const QString &userId, bool accept) {
 
 QCoro::Task<> GroupHomePageState::answerRequestFlow(QString accessToken, QString groupId, QString userId,
                                                     bool accept) {
-    const Ticket ticket = beginAction();
     m_answering.insert(userId);
     rebuildLists();
-    std::exception_ptr failure;
-    try {
-        if (accept)
-            (void)co_await m_api->acceptGroupRequest(accessToken, groupId, userId);
-        else
-            co_await m_api->rejectGroupRequest(accessToken, groupId, userId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
-    if (!failure)
-        m_requests.removeIf([&](const GroupMembership &m) { return m.userId == userId; });
-    else
-        snack(describeFailure(failure, "groupModerateError"));
+    QCoro::Task<> answering = groupAnswerRequest(m_api, accessToken, groupId, userId, accept);
+    const std::optional<bool> answered = co_await write(std::move(answering), inSnack("groupModerateError"));
+    if (!answered) co_return;
+    if (*answered) m_requests.removeIf([&](const GroupMembership &m) { return m.userId == userId; });
     m_answering.remove(userId);
     rebuildLists();
     runDetached(load(), "group page reload");
@@ -809,30 +888,27 @@ void GroupHomePageState::inviteBuddies() {
 }
 
 QCoro::Task<> GroupHomePageState::inviteFlow(QString accessToken, GroupCard card) {
-    const Ticket ticket = beginAction();
-    QSet<QString> known;
-    try {
-        known = co_await m_api->listGroupMemberIds(accessToken, card.id);
-    } catch (...) {
-        known.clear();
-    }
-    if (!ticket) co_return;
+    QCoro::Task<QSet<QString>> listing = groupMemberIdsOrNone(m_api, accessToken, card.id);
+    std::optional<QSet<QString>> known = co_await whileOpen(std::move(listing));
+    if (!known) co_return;
     for (const GroupMembership &m : m_members)
-        known.insert(m.userId);
-    const std::optional<QStringList> picked = co_await m_screens.pickInvitees(inviteCandidates(m_buddyLinks, known));
-    if (!ticket || !picked || picked->isEmpty()) co_return;
-    if (*picked == QStringList{QStringLiteral("qr")}) {
+        known->insert(m.userId);
+    QCoro::Task<std::optional<QStringList>> picking = m_screens.pickInvitees(inviteCandidates(m_buddyLinks, *known));
+    const std::optional<std::optional<QStringList>> picked = co_await whileOpen(std::move(picking));
+    if (!picked || !*picked || (*picked)->isEmpty()) co_return;
+    if (**picked == QStringList{QStringLiteral("qr")}) {
         showInviteQr();
         co_return;
     }
+    // Every buddy is asked; the snack bar tells the first refusal only.
     QString firstFailure;
-    for (const QString &userId : *picked) {
-        try {
-            (void)co_await m_api->inviteGroupMember(accessToken, card.id, userId);
-        } catch (...) {
-            if (firstFailure.isEmpty()) firstFailure = describeFailure(std::current_exception(), "groupInviteLinkedOnly");
-        }
-        if (!ticket) co_return;
+    RunStyle style = inSnack("groupInviteLinkedOnly");
+    style.failed = [&firstFailure](const QString &text) {
+        if (firstFailure.isEmpty()) firstFailure = text;
+    };
+    for (const QString &userId : **picked) {
+        QCoro::Task<> inviting = groupInvite(m_api, accessToken, card.id, userId);
+        if (!co_await write(std::move(inviting), style)) co_return;
     }
     snack(firstFailure);
     co_await load();
@@ -845,7 +921,6 @@ void GroupHomePageState::leave() {
 }
 
 QCoro::Task<> GroupHomePageState::leaveFlow(QString accessToken, GroupCard card) {
-    const Ticket ticket = beginAction();
     const QString me = m_session ? m_session().userId.value_or(QString()) : QString();
     const bool otherAdmin = std::any_of(m_members.cbegin(), m_members.cend(), [&](const GroupMembership &m) {
         return m.userId != me && m.isActive() && m.isAdmin();
@@ -856,21 +931,24 @@ QCoro::Task<> GroupHomePageState::leaveFlow(QString accessToken, GroupCard card)
     }
     m_leaving = true;
     Q_EMIT flagsChanged();
-    std::exception_ptr failure;
-    try {
-        co_await m_api->leaveGroup(accessToken, card.id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
+    // The service knows of another way out for the last admin: the page offers it instead.
+    bool lastAdmin = false;
+    RunStyle style = writeInSnack("groupLeave");
+    style.takesFailure = [this, &lastAdmin](const std::exception_ptr &failure) {
+        lastAdmin = failureCode(failure) == QLatin1String("group_last_admin");
+        if (!lastAdmin) tellFrozen(failure);
+        return lastAdmin;
+    };
+    QCoro::Task<> leaving = m_api->leaveGroup(accessToken, card.id);
+    const std::optional<bool> left = co_await write(std::move(leaving), std::move(style));
+    if (!left) co_return;
     m_leaving = false;
     Q_EMIT flagsChanged();
-    if (failure) {
-        if (groupLastAdminRefusal(failure)) {
-            co_await lastAdminFlow(accessToken, card);
-            co_return;
-        }
-        showWriteFailure(failure, "groupLeave");
+    if (lastAdmin) {
+        co_await lastAdminFlow(accessToken, card);
+        co_return;
+    }
+    if (!*left) {
         co_await load();
         co_return;
     }
@@ -880,10 +958,12 @@ QCoro::Task<> GroupHomePageState::leaveFlow(QString accessToken, GroupCard card)
 
 // The last admin may not simply leave: they delete the group or hand it to another member.
 QCoro::Task<> GroupHomePageState::lastAdminFlow(QString accessToken, GroupCard card) {
-    const Ticket ticket = beginAction();
     if (card.frozen || frozen()) {
-        if (m_screens.showFrozen) co_await m_screens.showFrozen();
-        if (ticket) co_await load();
+        if (m_screens.showFrozen) {
+            QCoro::Task<> told = m_screens.showFrozen();
+            if (!co_await whileOpen(std::move(told))) co_return;
+        }
+        co_await load();
         co_return;
     }
     const QString me = m_session ? m_session().userId.value_or(QString()) : QString();
@@ -891,46 +971,41 @@ QCoro::Task<> GroupHomePageState::lastAdminFlow(QString accessToken, GroupCard c
     for (const GroupMembership &m : m_members)
         if (m.isActive() && m.userId != me) candidates << m;
     if (!m_screens.lastAdminChoice) co_return;
-    const QString answer = co_await m_screens.lastAdminChoice(!candidates.isEmpty());
-    if (!ticket || answer.isEmpty() || token().isEmpty()) co_return;
-    if (answer == u"delete") {
+    QCoro::Task<QString> choosing = m_screens.lastAdminChoice(!candidates.isEmpty());
+    const std::optional<QString> answer = co_await whileOpen(std::move(choosing));
+    if (!answer || answer->isEmpty() || token().isEmpty()) co_return;
+    if (*answer == u"delete") {
         if (!m_screens.deleteGroup) co_return;
-        const bool deleted = co_await m_screens.deleteGroup(card);
-        if (!ticket) co_return;
-        if (deleted)
+        QCoro::Task<bool> deleting = m_screens.deleteGroup(card);
+        const std::optional<bool> deleted = co_await whileOpen(std::move(deleting));
+        if (!deleted) co_return;
+        if (*deleted)
             back();
         else
             co_await load();
         co_return;
     }
-    if (answer == u"transfer" && !candidates.isEmpty()) co_await transferFlow(accessToken, card, candidates);
+    if (*answer == u"transfer" && !candidates.isEmpty()) co_await transferFlow(accessToken, card, candidates);
 }
 
 // The successor is made admin first, so the group is never left without one.
 QCoro::Task<> GroupHomePageState::transferFlow(QString accessToken, GroupCard card, QList<GroupMembership> candidates) {
-    const Ticket ticket = beginAction();
     if (!m_screens.pickSuccessor) co_return;
-    const std::optional<QString> picked = co_await m_screens.pickSuccessor(candidates);
-    if (!ticket || !picked || m_leaving) co_return;
+    QCoro::Task<std::optional<QString>> picking = m_screens.pickSuccessor(candidates);
+    const std::optional<std::optional<QString>> picked = co_await whileOpen(std::move(picking));
+    if (!picked || !*picked || m_leaving) co_return;
+    const QString successor = **picked;
     QString who;
     for (const GroupMembership &m : candidates)
-        if (m.userId == *picked) who = m.displayName;
+        if (m.userId == successor) who = m.displayName;
     m_leaving = true;
     Q_EMIT flagsChanged();
-    std::exception_ptr failure;
-    try {
-        const QString role = QStringLiteral("admin");
-        (void)co_await m_api->setGroupMemberRole(accessToken, card.id, role, *picked);
-        co_await m_api->leaveGroup(accessToken, card.id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) noteOwnGroupsChange();
-    if (!ticket) co_return;
-    if (failure) {
+    QCoro::Task<> handing = groupHandOver(m_api, accessToken, card.id, successor, ownGroupsChangeNote());
+    const std::optional<bool> handed = co_await write(std::move(handing), writeInSnack("groupLeave"));
+    if (!handed) co_return;
+    if (!*handed) {
         m_leaving = false;
         Q_EMIT flagsChanged();
-        showWriteFailure(failure, "groupLeave");
         runDetached(load(), "group page reload");
         co_return;
     }
@@ -949,28 +1024,26 @@ void GroupHomePageState::setRole(const QString &userId, bool admin) {
 }
 
 QCoro::Task<> GroupHomePageState::roleFlow(QString accessToken, QString groupId, QString userId, bool admin) {
-    const Ticket ticket = beginAction();
     const GroupMembership *m = memberOf(userId);
     const QString who = m ? m->displayName : QString();
     if (m_screens.confirm) {
         const QString question = t(admin ? "groupMakeAdminQ" : "groupMakeMemberQ");
         const QString body = groupNamedText(admin ? "groupMakeAdminBody" : "groupMakeMemberBody", who);
         const QString label = t(admin ? "groupMakeAdmin" : "groupMakeMember");
-        const bool yes = co_await m_screens.confirm(question, body, label);
-        if (!ticket || !yes) co_return;
+        QCoro::Task<bool> asking = m_screens.confirm(question, body, label);
+        const std::optional<bool> yes = co_await whileOpen(std::move(asking));
+        if (!yes || !*yes) co_return;
     }
-    std::exception_ptr failure;
-    try {
-        const QString role = admin ? QStringLiteral("admin") : QStringLiteral("member");
-        (void)co_await m_api->setGroupMemberRole(accessToken, groupId, role, userId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
-    if (failure)
-        snack(groupLastAdminRefusal(failure) ? t("groupLastAdminRole") : describeFailure(failure, "groupModerateError"));
-    else
-        snack(t("groupRoleChanged"));
+    RunStyle style = inSnack("groupModerateError");
+    style.takesFailure = [this](const std::exception_ptr &failure) {
+        if (failureCode(failure) != QLatin1String("group_last_admin")) return false;
+        snack(t("groupLastAdminRole"));
+        return true;
+    };
+    QCoro::Task<> changing = groupSetRole(m_api, accessToken, groupId, userId, admin);
+    const std::optional<bool> changed = co_await write(std::move(changing), std::move(style));
+    if (!changed) co_return;
+    if (*changed) snack(t("groupRoleChanged"));
     co_await load();
 }
 
@@ -982,7 +1055,6 @@ void GroupHomePageState::moderate(const QString &userId, const QString &action) 
 }
 
 QCoro::Task<> GroupHomePageState::moderateFlow(QString accessToken, QString groupId, QString userId, QString action) {
-    const Ticket ticket = beginAction();
     const GroupMembership *m = memberOf(userId);
     QString who = m ? m->displayName : QString();
     if (!m)
@@ -993,9 +1065,10 @@ QCoro::Task<> GroupHomePageState::moderateFlow(QString accessToken, QString grou
         // Every end counts from the moment the question opened.
         const QDateTime start = localNow();
         if (!m_screens.chooseSuspension) co_return;
-        const QString choice = co_await m_screens.chooseSuspension(who);
-        if (!ticket || choice.isEmpty()) co_return;
-        if (choice == u"date") {
+        QCoro::Task<QString> choosing = m_screens.chooseSuspension(who);
+        const std::optional<QString> choice = co_await whileOpen(std::move(choosing));
+        if (!choice || choice->isEmpty()) co_return;
+        if (*choice == u"date") {
             if (!m_screens.pickDate) co_return;
             const QDate today = start.date();
             DatePickRequest request;
@@ -1004,34 +1077,30 @@ QCoro::Task<> GroupHomePageState::moderateFlow(QString accessToken, QString grou
             request.last = start.addSecs(qint64(732) * 24 * 3600).date();
             request.title = t("groupSuspendPickDate");
             request.keyPrefix = QStringLiteral("group-suspend-date");
-            const std::optional<QDate> day = co_await m_screens.pickDate(std::move(request));
-            if (!ticket || !day || !day->isValid() || *day <= today) co_return;
-            end = suspensionEndOnDay(*day);
-        } else if (choice != u"open") {
+            QCoro::Task<std::optional<QDate>> dating = m_screens.pickDate(std::move(request));
+            const std::optional<std::optional<QDate>> day = co_await whileOpen(std::move(dating));
+            if (!day || !*day || !(*day)->isValid() || **day <= today) co_return;
+            end = suspensionEndOnDay(**day);
+        } else if (*choice != u"open") {
             bool number = false;
-            const int days = choice.toInt(&number);
+            const int days = choice->toInt(&number);
             if (!number || days <= 0) co_return;
             end = suspensionEndAfterDays(start, days);
         }
     } else if (action == u"block") {
         if (!m_screens.confirmBlock) co_return;
-        const bool yes = co_await m_screens.confirmBlock(who);
-        if (!ticket || !yes) co_return;
+        QCoro::Task<bool> asking = m_screens.confirmBlock(who);
+        const std::optional<bool> yes = co_await whileOpen(std::move(asking));
+        if (!yes || !*yes) co_return;
     }
     if (m_moderating.contains(userId)) co_return;
     m_moderating.insert(userId);
     rebuildLists();
-    std::exception_ptr failure;
-    try {
-        (void)co_await m_api->moderateGroupMember(accessToken, action, groupId, end, userId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
+    QCoro::Task<> moderating = groupModerate(m_api, accessToken, action, groupId, end, userId);
+    const std::optional<bool> done = co_await write(std::move(moderating), writeInSnack("groupModerateError"));
+    if (!done) co_return;
     m_moderating.remove(userId);
-    if (failure) {
-        showWriteFailure(failure, "groupModerateError");
-    } else {
+    if (*done) {
         snack(groupNamedText(groupModerationDoneKey(action), who));
         if (action == u"block" || action == u"unblock") noteOwnGroupsChange();
     }
@@ -1067,31 +1136,12 @@ void GroupHomePageState::editPost(const QString &postId) {
 
 QCoro::Task<> GroupHomePageState::postFlow(QString accessToken, GroupCard card, QString kind,
                                            std::optional<GroupPost> existing) {
-    const Ticket ticket = beginAction();
     const std::optional<QByteArray> cover = existing ? shownPicture(existing->coverMediaId) : std::nullopt;
-    const std::optional<GroupPostDraft> draft = co_await m_screens.editPost(kind, existing, cover);
-    if (!ticket || !draft) co_return;
-    std::exception_ptr failure;
-    try {
-        GroupPost stored;
-        if (existing) {
-            GroupPostChanges changes;
-            changes.title = draft->title;
-            changes.body = draft->body;
-            changes.linkUrl = draft->linkUrl;
-            stored = co_await m_api->patchGroupPost(accessToken, card.id, existing->id, changes);
-        } else {
-            stored = co_await m_api->createGroupPost(accessToken, draft->body, card.id, kind, draft->linkUrl, draft->title);
-        }
-        // The post stays saved when its picture fails.
-        const QString postId = stored.id.isEmpty() && existing ? existing->id : stored.id;
-        co_await applyGroupCoverPick(m_api, accessToken, postId, QStringLiteral("group_post"), draft->cover);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
-    if (failure) showWriteFailure(failure, "groupModerateError");
-    co_await load();
+    QCoro::Task<std::optional<GroupPostDraft>> editing = m_screens.editPost(kind, existing, cover);
+    const std::optional<std::optional<GroupPostDraft>> draft = co_await whileOpen(std::move(editing));
+    if (!draft || !*draft) co_return;
+    QCoro::Task<> writing = groupWritePost(m_api, accessToken, card.id, kind, std::move(existing), **draft);
+    if (co_await write(std::move(writing), writeInSnack("groupModerateError"))) co_await load();
 }
 
 void GroupHomePageState::openPost(const QString &postId) {
@@ -1154,29 +1204,12 @@ void GroupHomePageState::editEvent(const QString &eventId) {
 }
 
 QCoro::Task<> GroupHomePageState::eventFlow(QString accessToken, GroupCard card, std::optional<GroupEvent> existing) {
-    const Ticket ticket = beginAction();
     const std::optional<QByteArray> cover = existing ? shownPicture(existing->coverMediaId) : std::nullopt;
-    const std::optional<GroupEventDraft> draft = co_await m_screens.editEvent(existing, cover);
-    if (!ticket || !draft) co_return;
-    std::exception_ptr failure;
-    try {
-        const Instant starts = Instant::fromDateTime(draft->starts).toUtc();
-        GroupEvent stored;
-        if (existing)
-            stored = co_await m_api->patchGroupEvent(accessToken, draft->body, existing->id, card.id, draft->latitude,
-                                                     draft->longitude, draft->placeText, starts, draft->title);
-        else
-            stored = co_await m_api->createGroupEvent(accessToken, draft->body, card.id, draft->latitude,
-                                                      draft->longitude, draft->placeText, starts, draft->title);
-        // The event stays saved when its picture fails.
-        const QString eventId = stored.id.isEmpty() && existing ? existing->id : stored.id;
-        co_await applyGroupCoverPick(m_api, accessToken, eventId, QStringLiteral("group_event"), draft->cover);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
-    if (failure) showWriteFailure(failure, "groupEvents");
-    co_await load();
+    QCoro::Task<std::optional<GroupEventDraft>> editing = m_screens.editEvent(existing, cover);
+    const std::optional<std::optional<GroupEventDraft>> draft = co_await whileOpen(std::move(editing));
+    if (!draft || !*draft) co_return;
+    QCoro::Task<> writing = groupWriteEvent(m_api, accessToken, card.id, std::move(existing), **draft);
+    if (co_await write(std::move(writing), writeInSnack("groupEvents"))) co_await load();
 }
 
 void GroupHomePageState::deleteEvent(const QString &eventId) {
@@ -1188,24 +1221,15 @@ void GroupHomePageState::deleteEvent(const QString &eventId) {
 
 // Deleting cannot be undone, so it asks first.
 QCoro::Task<> GroupHomePageState::deleteEventFlow(QString accessToken, QString groupId, GroupEvent event) {
-    const Ticket ticket = beginAction();
     if (!m_screens.confirm) co_return;
     const QString question = t("groupDeleteEvent");
     const QString label = t("delete");
-    const bool yes = co_await m_screens.confirm(question, event.title, label);
-    if (!ticket || !yes) co_return;
-    std::exception_ptr failure;
-    try {
-        co_await m_api->deleteGroupEvent(accessToken, event.id, groupId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
-    if (failure) {
-        showWriteFailure(failure, "groupEvents");
-        co_return;
-    }
-    co_await load();
+    QCoro::Task<bool> asking = m_screens.confirm(question, event.title, label);
+    const std::optional<bool> yes = co_await whileOpen(std::move(asking));
+    if (!yes || !*yes) co_return;
+    QCoro::Task<> deleting = m_api->deleteGroupEvent(accessToken, event.id, groupId);
+    const std::optional<bool> deleted = co_await write(std::move(deleting), writeInSnack("groupEvents"));
+    if (deleted && *deleted) co_await load();
 }
 
 void GroupHomePageState::addEventToHorizon(const QString &eventId) {
@@ -1216,19 +1240,9 @@ void GroupHomePageState::addEventToHorizon(const QString &eventId) {
 }
 
 QCoro::Task<> GroupHomePageState::horizonFlow(QString accessToken, QString groupId, QString eventId) {
-    const Ticket ticket = beginAction();
-    std::exception_ptr failure;
-    try {
-        co_await m_api->addGroupEventHorizon(accessToken, eventId, groupId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
-    if (failure) {
-        snack(describeFailure(failure, "groupAddToHorizon"));
-        co_return;
-    }
-    co_await load();
+    QCoro::Task<> adding = m_api->addGroupEventHorizon(accessToken, eventId, groupId);
+    const std::optional<bool> added = co_await write(std::move(adding), inSnack("groupAddToHorizon"));
+    if (added && *added) co_await load();
 }
 
 void GroupHomePageState::openMemberChat(const QString &userId) {
@@ -1248,10 +1262,10 @@ void GroupHomePageState::editGroup() {
 }
 
 QCoro::Task<> GroupHomePageState::editFlow(GroupCard card) {
-    const Ticket ticket = beginAction();
-    const QString outcome = co_await m_screens.editGroup(std::move(card));
-    if (!ticket) co_return;
-    if (outcome == u"group-deleted") {
+    QCoro::Task<QString> editing = m_screens.editGroup(std::move(card));
+    const std::optional<QString> outcome = co_await whileOpen(std::move(editing));
+    if (!outcome) co_return;
+    if (*outcome == u"group-deleted") {
         back();
         co_return;
     }
@@ -1266,27 +1280,18 @@ void GroupHomePageState::changeCover() {
 
 // Only pictures that passed the service's scan are offered, as for posts and events.
 QCoro::Task<> GroupHomePageState::coverFlow(QString accessToken, QString groupId) {
-    const Ticket ticket = beginAction();
     m_coverBusy = true;
     Q_EMIT flagsChanged();
-    GroupCoverPick pick;
-    std::exception_ptr failure;
-    try {
-        const std::function<bool()> shown = [ticket] { return ticket.alive(); };
-        const GroupCoverChosen chosen = co_await chooseGroupCover(m_api, accessToken, m_screens.cover, shown);
-        if (!ticket) co_return;
-        if (chosen.library) pick.libraryMediaId = chosen.library->id;
-        pick.photo = chosen.photo;
-        if (!pick.isEmpty()) co_await applyGroupCoverPick(m_api, accessToken, groupId, QStringLiteral("group"), pick);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
-    if (failure) {
-        showWriteFailure(failure, "groupCoverChange");
-    } else if (!pick.isEmpty()) {
-        co_await load();
-        if (!ticket) co_return;
+    const std::function<bool()> shown = [open = beginAction()] { return open.alive(); };
+    QCoro::Task<bool> changing = groupChangeCover(m_api, accessToken, groupId, m_screens.cover, shown);
+    bool changed = false;
+    std::function<void(bool)> took = [&changed](bool value) { changed = value; };
+    QCoro::Task<bool> acting = act(std::move(changing), std::move(took), writeInSnack("groupCoverChange"));
+    const std::optional<bool> done = co_await whileOpen(std::move(acting));
+    if (!done) co_return;
+    if (*done && changed) {
+        QCoro::Task<> reloading = load();
+        if (!co_await whileOpen(std::move(reloading))) co_return;
     }
     m_coverBusy = false;
     Q_EMIT flagsChanged();

@@ -250,7 +250,14 @@ private:
     QString token() const;
     void snack(const QString &text) const;
     void noteListError(const std::exception_ptr &error);
-    void showWriteFailure(const std::exception_ptr &failure, const char *fallbackKey);
+    // A frozen group's refusal tells the screens that show groups.
+    void tellFrozen(const std::exception_ptr &failure);
+    // A write's failure in the snack bar; the second also tells of a frozen group.
+    RunStyle inSnack(const char *fallbackKey);
+    RunStyle writeInSnack(const char *fallbackKey);
+    // Runs one write: whether it went through, or none once the page closed.
+    [[nodiscard]] QCoro::Task<std::optional<bool>> write(QCoro::Task<> call, RunStyle style);
+    std::function<void()> ownGroupsChangeNote();
     void rebuildTabs();
     void rebuildLists();
     const GroupPost *postOf(const QString &id) const;
@@ -286,7 +293,6 @@ private:
     [[nodiscard]] QCoro::Task<> editFlow(GroupCard card);
     [[nodiscard]] QCoro::Task<> reloadAfter(QCoro::Task<bool> screen);
     [[nodiscard]] QCoro::Task<> coverFlow(QString accessToken, QString groupId);
-    [[nodiscard]] QCoro::Task<std::optional<QByteArray>> fetchCardPicture(QString accessToken, QString mediaId);
     [[nodiscard]] QCoro::Task<> hydrateGroupCover(QString accessToken, QString mediaId);
     [[nodiscard]] QCoro::Task<> hydrateItemCovers(QString accessToken);
     // The "card" picture of a media id fetched while the page is open; empty when none came.
