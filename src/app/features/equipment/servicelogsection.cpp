@@ -1,6 +1,5 @@
 #include "features/equipment/servicelogsection.h"
 
-#include "api/describefailure.h"
 #include "api/httppelarvindeapi.h"
 #include "platform/detached.h"
 #include "features/equipment/equipmentformat.h"

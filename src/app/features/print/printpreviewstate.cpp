@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QLocale>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>

@@ -5,7 +5,6 @@
 #include "l10n/uicopy.h"
 #include "platform/detached.h"
 
-#include <QPointer>
 
 CatalogGroupEditorState::CatalogGroupEditorState(HttpPelarvindeApi *api, Session session, QString kind,
                                                  std::optional<CatalogGroup> existing, QObject *parent)

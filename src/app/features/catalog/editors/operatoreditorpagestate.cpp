@@ -9,7 +9,6 @@
 #include "platform/detached.h"
 #include "widgets/suggest/suggestfieldstate.h"
 
-#include <QPointer>
 
 namespace {
 

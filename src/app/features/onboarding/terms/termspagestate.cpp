@@ -9,7 +9,6 @@
 #include "widgets/navigator/appnavigator.h"
 #include "widgets/navigator/routeresult.h"
 
-#include <QPointer>
 #include <memory>
 
 using l10n::t;
