@@ -1,3 +1,4 @@
+#include "api/records/apiexception.h"
 #include "dossierfixture.h"
 #include "features/dossier/certificationeditorstate.h"
 #include "features/dossier/personalpagestate.h"
@@ -49,6 +50,15 @@ QCoro::Task<> slowSave(CertificationDraft) {
     timer.setSingleShot(true);
     timer.start(300);
     co_await timer;
+}
+
+// A save the service refuses after a while, with its text or without one.
+QCoro::Task<> refusedSave(QString message, CertificationDraft) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(300);
+    co_await timer;
+    throw ApiException(message, 422);
 }
 
 QCoro::Task<> countSave(int *saves, CertificationDraft) {
@@ -602,6 +612,39 @@ private Q_SLOTS:
         QVERIFY(!harness.find(QStringLiteral("personal-cert-number"))->isEnabled());
         QVERIFY(harness.waitFor([&] { return editor.resultSlot()->has_value(); }));
         QVERIFY(!harness.isShown(QStringLiteral("personal-cert-busy")));
+    }
+
+    void certificationEditorSaveThatFails_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the service's text") << QStringLiteral("Nummer bestaat al") << QStringLiteral("Nummer bestaat al");
+        QTest::newRow("none of its own") << QString() << l10n::t("errorLoginFailed");
+    }
+
+    // A failed save says why in the snack bar and leaves the sheet open, its save button back.
+    void certificationEditorSaveThatFails() {
+        QFETCH(QString, message);
+        QFETCH(QString, said);
+        DossierFixture f;
+        CertificationEditorState editor(f.services(), std::nullopt, [message](CertificationDraft d) {
+            return refusedSave(message, std::move(d));
+        });
+        bool closed = false;
+        connect(&editor, &CertificationEditorState::closeRequested, this, [&closed] { closed = true; });
+        testing::QmlHarness harness;
+        QVERIFY2(harness.load(QStringLiteral("CertificationEditorSheet"),
+                              {{QStringLiteral("state"), QVariant::fromValue(&editor)}}),
+                 qPrintable(harness.error()));
+        QVERIFY(harness.type(QStringLiteral("personal-cert-agency"), QStringLiteral("PADI")));
+        editor.save();
+        QVERIFY(harness.waitFor([&] { return harness.isShown(QStringLiteral("personal-cert-busy")); }));
+        QVERIFY(harness.waitFor([&] { return !f.said.isEmpty(); }));
+        QCOMPARE(f.said, QStringList{said});
+        QVERIFY(!harness.isShown(QStringLiteral("personal-cert-busy")));
+        QCOMPARE(harness.text(QStringLiteral("personal-cert-save")), l10n::t("save"));
+        QVERIFY(harness.find(QStringLiteral("personal-cert-save"))->isEnabled());
+        QVERIFY(!closed);
+        QVERIFY(!editor.resultSlot()->has_value());
     }
 
     void certificationEditorRefusesAnEmptyOrganisation() {

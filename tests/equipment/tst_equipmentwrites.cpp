@@ -5,6 +5,7 @@
 #include "features/equipment/kitseteditorstate.h"
 #include "features/equipment/servicelogsection.h"
 #include "l10n/uicopy.h"
+#include "qmlharness.h"
 #include "testregistry.h"
 
 #include <QAbstractItemModelTester>
@@ -257,6 +258,50 @@ private Q_SLOTS:
         QCOMPARE(newestCalls, 1);
     }
 
+    void failedServiceLogWrites_data() {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<int>("status");
+        QTest::newRow("add refused") << "add" << 409;
+        QTest::newRow("add failing") << "add" << 500;
+        QTest::newRow("delete refused") << "delete" << 409;
+        QTest::newRow("delete failing") << "delete" << 500;
+    }
+
+    // A write that fails says why in the snack bar, leaves the log as it was and gives the
+    // buttons back, which stay off while it runs.
+    void failedServiceLogWrites() {
+        QFETCH(QString, write);
+        QFETCH(int, status);
+        EquipmentFixture f;
+        f.fake.route("GET", "/me/equipment/i1/service-log",
+                     FakeReply::json(200, R"([{"id":"e1","serviced_on":"2024-06-01"}])"));
+        FakeReply refused = FakeReply::json(status, R"({"detail":"Te vroeg"})");
+        refused.delayMs = 300;
+        f.fake.route("POST", "/me/equipment/i1/service-log", refused);
+        f.fake.route("DELETE", "/me/equipment/i1/service-log/e1", refused);
+        EquipmentServiceLogSection log(f.services(), QStringLiteral("i1"), {});
+        testing::QmlHarness harness;
+        QVERIFY2(harness.load(QStringLiteral("EquipmentServiceLogPanel"),
+                              {{QStringLiteral("log"), QVariant::fromValue(&log)}}),
+                 qPrintable(harness.error()));
+        testing::await(log.reload());
+        QVERIFY(harness.waitForShown(QStringLiteral("equipment-service-row-e1")));
+        if (write == QLatin1String("add")) {
+            log.openAdd();
+            log.setDateText(QStringLiteral("2024-06-02"));
+            log.saveAdd();
+        } else {
+            log.askDelete(QStringLiteral("e1"));
+            log.confirmDelete();
+        }
+        QVERIFY(harness.waitFor([&] { return !harness.find(QStringLiteral("equipment-service-add"))->isEnabled(); }));
+        QVERIFY(harness.waitFor([&] { return !f.said.isEmpty(); }));
+        QCOMPARE(f.said, QStringList{l10n::t("gearServiceLogSaveError")});
+        QVERIFY(harness.waitFor([&] { return harness.find(QStringLiteral("equipment-service-add"))->isEnabled(); }));
+        QVERIFY(harness.isShown(QStringLiteral("equipment-service-row-e1")));
+        QCOMPARE(f.fake.count("GET", "/me/equipment/i1/service-log"), 1);
+    }
+
     void currencyWithoutPriceIsNotSent() {
         EquipmentFixture f;
         EquipmentServiceLogSection log(f.services(), QStringLiteral("i1"), {});
@@ -292,6 +337,34 @@ private Q_SLOTS:
         editor.setProperty("name", QStringLiteral("   "));
         QVERIFY(!editor.buildDraft());
         QCOMPARE(f.said.last(), l10n::t("enterName"));
+    }
+
+    // A set list that answers late is not shown over the one read after a later write.
+    void aLateSetListDoesNotHideANewSet() {
+        EquipmentFixture f;
+        f.fake.route("GET", "/me/equipment", FakeReply::json(200, R"([{"id":"a","name":"A"}])"));
+        FakeReply late = FakeReply::json(200, "[]");
+        late.delayMs = 600;
+        f.fake.routeSequence("GET", "/me/equipment-sets",
+                             {late, FakeReply::json(200, R"([{"id":"s","name":"Warm","equipment_ids":["a"]}])")});
+        f.fake.route("POST", "/me/equipment-sets", FakeReply::json(201, R"({"id":"s","name":"Warm","equipment_ids":["a"]})"));
+        EquipmentPageState page(f.services(), {});
+        EquipmentPageState::Editors editors;
+        editors.item = [](std::optional<EquipmentItem>) { return giveDraft(std::nullopt); };
+        editors.set = [](std::optional<EquipmentKitSet>, QList<EquipmentItem>) {
+            return giveSetDraft(EquipmentSetDraft{QStringLiteral("Warm"), false, {QStringLiteral("a")}});
+        };
+        page.setEditors(editors);
+        testing::QmlHarness harness;
+        QVERIFY2(harness.load(QStringLiteral("EquipmentPage"), {{QStringLiteral("state"), QVariant::fromValue(&page)}}),
+                 qPrintable(harness.error()));
+        page.start();
+        QVERIFY(harness.waitForShown(QStringLiteral("personal-equipment-a")));
+        page.addSet();
+        QVERIFY(harness.waitForShown(QStringLiteral("equipment-set-s")));
+        QVERIFY(harness.waitFor([&] { return f.fake.count("GET", "/me/equipment-sets") == 2; }));
+        QTest::qWait(900);
+        QVERIFY(harness.isShown(QStringLiteral("equipment-set-s")));
     }
 
     void requestedItemIsLookedForOnce() {

@@ -103,6 +103,7 @@ CertificationEditorState::CertificationEditorState(PersonalServices services,
     m_levelField->setSuggestions(levelChoices(m_levelField->text()));
     for (CertPhotoSide *side : {m_front, m_back})
         connect(side, &CertPhotoSide::changed, this, &CertificationEditorState::changed);
+    connect(this, &ScreenState::busyChanged, this, &CertificationEditorState::changed);
     const QPointer<CertificationEditorState> self(this);
     m_pickers.files = [self]() { return pickFromDisk(QPointer<QObject>(self.data())); };
     m_pickers.adjust = [](PickedImageFile file) { return showImageAdjustSheet(std::move(file)); };
@@ -170,38 +171,27 @@ void CertificationEditorState::save() {
 }
 
 QCoro::Task<> CertificationEditorState::saveNow() {
-    if (m_saving) co_return;
+    if (busy()) co_return;
     if (m_agencyField->text().trimmed().isEmpty()) {
         m_services.say(t("pickOrg"));
         co_return;
     }
     const CertificationDraft d = draft();
-    const Ticket ticket = beginAction();
-    m_saving = true;
-    emit changed();
-    std::exception_ptr failure;
-    try {
-        co_await m_save(d);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
-    m_saving = false;
-    emit changed();
-    if (failure) {
-        m_services.say(describeFailure(failure, "errorLoginFailed"));
-        co_return;
-    }
-    *m_result = d;
-    emit closeRequested();
+    RunStyle inSnack{true, "errorLoginFailed", [this](const QString &text) { m_services.say(text); }};
+    std::function<void()> saved = [this, d] {
+        *m_result = d;
+        emit closeRequested();
+    };
+    QCoro::Task<> saving = m_save(d);
+    (void)co_await act(std::move(saving), std::move(saved), std::move(inSnack));
 }
 
 void CertificationEditorState::pickNew(const QString &side) {
-    if (!m_saving && !m_picking) runDetached(pickNewNow(side), "certification photo");
+    if (!busy() && !m_picking) runDetached(pickNewNow(side), "certification photo");
 }
 
 QCoro::Task<> CertificationEditorState::pickNewNow(QString side) {
-    if (m_saving || m_picking) co_return;
+    if (busy() || m_picking) co_return;
     const Ticket ticket = beginAction();
     m_picking = true;
     emit changed();
@@ -219,31 +209,25 @@ QCoro::Task<> CertificationEditorState::pickNewNow(QString side) {
 }
 
 void CertificationEditorState::pickLibrary(const QString &side) {
-    if (!m_saving && !m_picking) runDetached(pickLibraryNow(side), "certification library photo");
+    if (!busy() && !m_picking) runDetached(pickLibraryNow(side), "certification library photo");
 }
 
 QCoro::Task<> CertificationEditorState::pickLibraryNow(QString side) {
     const auto token = m_services.token();
-    if (m_saving || m_picking || !token) co_return;
+    if (busy() || m_picking || !token) co_return;
     const Ticket ticket = beginAction();
     m_picking = true;
-    m_saving = true;
     emit changed();
     QList<LogbookMedia> photos;
-    std::exception_ptr failure;
-    try {
-        const LogbookMediaList page = co_await m_services.api->listLibraryMedia(*token, 80);
+    std::function<void(LogbookMediaList)> keep = [&photos](LogbookMediaList page) {
         for (const LogbookMedia &m : page.items)
             if (m.contentType.startsWith(QLatin1String("image/"))) photos << m;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    };
+    RunStyle inSnack{true, "errorLoginFailed", [this](const QString &text) { m_services.say(text); }};
+    QCoro::Task<LogbookMediaList> listing = m_services.api->listLibraryMedia(*token, 80);
+    const bool listed = co_await act(std::move(listing), std::move(keep), std::move(inSnack));
     if (!ticket) co_return;
-    m_saving = false;
-    emit changed();
-    if (failure) {
-        m_services.say(describeFailure(failure, "errorLoginFailed"));
-    } else {
+    if (listed) {
         CertPhotoSide *target = sideOf(side);
         CertPhotoSide *other = target == m_front ? m_back : m_front;
         QSet<QString> marked;
@@ -289,11 +273,11 @@ QCoro::Task<std::optional<QByteArray>> CertificationEditorState::cardBytes(QStri
 }
 
 void CertificationEditorState::adjust(const QString &side) {
-    if (!m_saving) runDetached(adjustNow(side), "certification photo adjust");
+    if (!busy()) runDetached(adjustNow(side), "certification photo adjust");
 }
 
 QCoro::Task<> CertificationEditorState::adjustNow(QString side) {
-    if (m_saving) co_return;
+    if (busy()) co_return;
     const Ticket ticket = beginAction();
     CertPhotoSide *target = sideOf(side);
     std::optional<QByteArray> bytes;

@@ -72,7 +72,7 @@ public:
     SuggestFieldState *levelField() const { return m_levelField; }
     CertPhotoSide *front() const { return m_front; }
     CertPhotoSide *back() const { return m_back; }
-    bool saving() const { return m_saving; }
+    bool saving() const { return busy(); }
     bool picking() const { return m_picking; }
     void setPickers(Pickers pickers) { m_pickers = std::move(pickers); }
 
@@ -110,7 +110,6 @@ private:
     QString m_number;
     CertPhotoSide *m_front;
     CertPhotoSide *m_back;
-    bool m_saving = false;
     bool m_picking = false;
     std::shared_ptr<std::optional<CertificationDraft>> m_result =
         std::make_shared<std::optional<CertificationDraft>>();

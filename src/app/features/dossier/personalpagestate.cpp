@@ -39,6 +39,10 @@ QCoro::Task<> nothingToDo() {
     co_return;
 }
 
+QCoro::Task<PersonalDossier> joinedPrefetch(std::shared_ptr<PersonalDossierLoad> prefetch) {
+    co_return co_await prefetch->future.wait();
+}
+
 QCoro::Task<> patchPersonalCall(HttpPelarvindeApi *api, QString token, PersonalDetails d) {
     co_await api->patchPersonal(std::move(token), std::move(d));
 }
@@ -80,6 +84,7 @@ PersonalPageState::PersonalPageState(PersonalServices services, Options options,
     connect(m_agencyField, &SuggestFieldState::createRequested, this,
             [this] { m_agencyField->setSuggestions(agencyChoices(m_agencyField->text())); });
     resetCredentialDialog();
+    connect(this, &ScreenState::busyChanged, this, &PersonalPageState::lockChanged);
     m_sheets.disclosure = [services = m_services](QList<CertificationItem> certs) {
         return showDisclosureSheet(services, std::move(certs));
     };
@@ -93,7 +98,7 @@ PersonalPageState::PersonalPageState(PersonalServices services, Options options,
 PersonalPageState::~PersonalPageState() = default;
 
 bool PersonalPageState::locked() const {
-    return m_loading || m_acting || !m_services.token();
+    return m_loading || busy() || !m_services.token();
 }
 
 void PersonalPageState::retranslate() {
@@ -125,12 +130,6 @@ void PersonalPageState::setRhesus(const QString &value) {
     emit formChanged();
 }
 
-void PersonalPageState::setActing(bool acting) {
-    if (m_acting == acting) return;
-    m_acting = acting;
-    emit lockChanged();
-}
-
 void PersonalPageState::finishLoading() {
     m_loading = false;
     emit lockChanged();
@@ -150,31 +149,25 @@ void PersonalPageState::start() {
 QCoro::Task<> PersonalPageState::reload(bool prefetchAllowed) {
     const auto token = m_services.token();
     if (!token) co_return;
-    const Ticket ticket = beginAction();
-    std::optional<PersonalDossier> dossier;
-    std::exception_ptr failure;
     const bool joined = prefetchAllowed && m_options.prefetch;
-    try {
-        if (joined)
-            dossier = co_await m_options.prefetch->future.wait();
-        else
-            dossier = co_await loadPersonalDossier(*token, m_services.api, m_services.diveValidation());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return;
-    if (failure) {
-        if (joined) {
-            co_await reload(false);
-            co_return;
-        }
+    // The page shows its own loading line: the load does not count as the page's writes.
+    RunStyle inSnack{false, "errorLoginFailed", [this](const QString &text) {
+                         finishLoading();
+                         m_services.say(text);
+                     }};
+    // A prefetch that failed is not shown: the page loads once more on its own.
+    auto retry = std::make_shared<bool>(false);
+    inSnack.takesFailure = [joined, retry](const std::exception_ptr &) { return *retry = joined; };
+    std::function<void(PersonalDossier)> show = [this](PersonalDossier dossier) {
+        apply(dossier);
         finishLoading();
-        m_services.say(describeFailure(failure, "errorLoginFailed"));
-        co_return;
-    }
-    apply(*dossier);
-    finishLoading();
-    if (m_options.scrollToSection == QLatin1String("certs")) emit scrollToCertsRequested();
+        if (m_options.scrollToSection == QLatin1String("certs")) emit scrollToCertsRequested();
+    };
+    QCoro::Task<PersonalDossier> loading =
+        joined ? joinedPrefetch(m_options.prefetch)
+               : loadPersonalDossier(*token, m_services.api, m_services.diveValidation());
+    if (co_await load(std::move(loading), std::move(show), std::move(inSnack)) || !*retry) co_return;
+    co_await reload(false);
 }
 
 void PersonalPageState::apply(const PersonalDossier &d) {
@@ -278,18 +271,10 @@ void PersonalPageState::showShares() {
 
 QCoro::Task<bool> PersonalPageState::run(std::function<QCoro::Task<>()> action) {
     if (locked()) co_return false;
-    const Ticket ticket = beginAction();
-    setActing(true);
-    std::exception_ptr failure;
-    try {
-        co_await action();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return false;
-    setActing(false);
-    if (failure) m_services.say(describeFailure(failure, "errorLoginFailed"));
-    co_return !failure;
+    RunStyle inSnack{true, "errorLoginFailed", [this](const QString &text) { m_services.say(text); }};
+    QCoro::Task<> acting = action();
+    std::function<void()> done;
+    co_return co_await act(std::move(acting), std::move(done), std::move(inSnack));
 }
 
 void PersonalPageState::savePersonal() {
@@ -318,12 +303,10 @@ QCoro::Task<> PersonalPageState::savePersonalNow() {
     d.lenses = m_lenses.trimmed();
     d.finSize = m_finSize.trimmed();
     d.remarks = m_remarks.trimmed();
-    const QPointer<PersonalPageState> self(this);
     HttpPelarvindeApi *api = m_services.api;
     const QString token = *m_services.token();
     std::function<QCoro::Task<>()> action = [api, token, d] { return patchPersonalCall(api, token, d); };
-    const bool ok = co_await run(std::move(action));
-    if (ok && self) m_services.say(t("savedOnlyYou"));
+    if (co_await run(std::move(action))) m_services.say(t("savedOnlyYou"));
 }
 
 void PersonalPageState::saveMedical() {
@@ -337,12 +320,10 @@ QCoro::Task<> PersonalPageState::saveMedicalNow() {
     d.rhesus = m_rhesus;
     d.allergies = m_allergies.trimmed();
     d.medication = m_medication.trimmed();
-    const QPointer<PersonalPageState> self(this);
     HttpPelarvindeApi *api = m_services.api;
     const QString token = *m_services.token();
     std::function<QCoro::Task<>()> action = [api, token, d] { return putMedicalCall(api, token, d); };
-    const bool ok = co_await run(std::move(action));
-    if (ok && self) m_services.say(t("medicalSavedOnlyYou"));
+    if (co_await run(std::move(action))) m_services.say(t("medicalSavedOnlyYou"));
 }
 
 void PersonalPageState::addIce(const QString &name, const QString &phone, const QString &email) {
@@ -354,25 +335,21 @@ void PersonalPageState::addIce(const QString &name, const QString &phone, const 
         m_services.say(*error);
         return;
     }
-    const QPointer<PersonalPageState> self(this);
     const QString n = name.trimmed();
     const std::optional<QString> p = trimmedOrNone(phone);
     const std::optional<QString> e = optionalEmailValue(email);
-    std::function<QCoro::Task<>()> action = [self, n, p, e]() -> QCoro::Task<> {
-        if (!self) return nothingToDo();
-        return self->createIce(n, p, e);
-    };
+    std::function<QCoro::Task<>()> action = [this, n, p, e] { return createIce(n, p, e); };
     runDetached(run(std::move(action)), "emergency contact");
 }
 
 QCoro::Task<> PersonalPageState::createIce(QString name, std::optional<QString> phone,
                                            std::optional<QString> email) {
-    const Ticket ticket = beginAction();
-    EmergencyItem item =
-        co_await m_services.api->createEmergencyContact(*m_services.token(), email, name, phone);
-    if (!ticket) co_return;
+    QCoro::Task<EmergencyItem> creating =
+        m_services.api->createEmergencyContact(*m_services.token(), email, name, phone);
+    const std::optional<EmergencyItem> item = co_await whileOpen(std::move(creating));
+    if (!item) co_return;
     QList<EmergencyItem> list = m_ice;
-    list << item;
+    list << *item;
     m_ice = std::move(list);
     showContacts();
 }
@@ -383,24 +360,20 @@ void PersonalPageState::addInsurance(const QString &company, const QString &numb
         m_services.say(*error);
         return;
     }
-    const QPointer<PersonalPageState> self(this);
     const auto c = trimmedOrNone(company), n = trimmedOrNone(number), p = trimmedOrNone(phone);
-    std::function<QCoro::Task<>()> action = [self, c, n, p]() -> QCoro::Task<> {
-        if (!self) return nothingToDo();
-        return self->createInsurance(c, n, p);
-    };
+    std::function<QCoro::Task<>()> action = [this, c, n, p] { return createInsurance(c, n, p); };
     runDetached(run(std::move(action)), "insurance");
 }
 
 QCoro::Task<> PersonalPageState::createInsurance(std::optional<QString> company,
                                                  std::optional<QString> number,
                                                  std::optional<QString> phone) {
-    const Ticket ticket = beginAction();
-    InsuranceItem item =
-        co_await m_services.api->createInsurance(*m_services.token(), company, number, phone);
-    if (!ticket) co_return;
+    QCoro::Task<InsuranceItem> creating =
+        m_services.api->createInsurance(*m_services.token(), company, number, phone);
+    const std::optional<InsuranceItem> item = co_await whileOpen(std::move(creating));
+    if (!item) co_return;
     QList<InsuranceItem> list = m_insurance;
-    list << item;
+    list << *item;
     m_insurance = std::move(list);
     showContacts();
 }
@@ -420,20 +393,16 @@ void PersonalPageState::addCredential(const QString &role, const QString &member
     added.agency = agency;
     added.memberId = memberId.trimmed();
     list << added;
-    const QPointer<PersonalPageState> self(this);
-    std::function<QCoro::Task<>()> action = [self, list]() -> QCoro::Task<> {
-        if (!self) return nothingToDo();
-        return self->writeCredentials(list);
-    };
+    std::function<QCoro::Task<>()> action = [this, list] { return writeCredentials(list); };
     runDetached(run(std::move(action)), "credential");
 }
 
 QCoro::Task<> PersonalPageState::writeCredentials(QList<ProfessionalCredential> list) {
-    const Ticket ticket = beginAction();
-    QList<ProfessionalCredential> stored =
-        co_await m_services.api->putProfessionalCredentials(*m_services.token(), std::move(list));
-    if (!ticket) co_return;
-    m_credentials = std::move(stored);
+    QCoro::Task<QList<ProfessionalCredential>> writing =
+        m_services.api->putProfessionalCredentials(*m_services.token(), std::move(list));
+    std::optional<QList<ProfessionalCredential>> stored = co_await whileOpen(std::move(writing));
+    if (!stored) co_return;
+    m_credentials = std::move(*stored);
     showCredentials();
 }
 
@@ -474,16 +443,11 @@ void PersonalPageState::confirmDelete() {
     const QString kind = m_pendingKind, id = m_pendingId;
     cancelDelete();
     if (id.isEmpty()) return;
-    const QPointer<PersonalPageState> self(this);
-    std::function<QCoro::Task<>()> action = [self, kind, id]() -> QCoro::Task<> {
-        if (!self) return nothingToDo();
-        return self->deleteNow(kind, id);
-    };
+    std::function<QCoro::Task<>()> action = [this, kind, id] { return deleteNow(kind, id); };
     runDetached(run(std::move(action)), "dossier delete");
 }
 
 QCoro::Task<> PersonalPageState::deleteNow(QString kind, QString id) {
-    const Ticket ticket = beginAction();
     const QString token = *m_services.token();
     HttpPelarvindeApi *api = m_services.api;
     if (kind == QLatin1String("credential")) {
@@ -493,22 +457,22 @@ QCoro::Task<> PersonalPageState::deleteNow(QString kind, QString id) {
         co_return;
     }
     if (kind == QLatin1String("cert")) {
-        co_await api->deleteCertification(token, id);
-        if (!ticket) co_return;
+        QCoro::Task<> deleting = api->deleteCertification(token, id);
+        if (!co_await whileOpen(std::move(deleting))) co_return;
         QList<CertificationItem> list = m_certs;
         list.removeIf([&](const CertificationItem &c) { return c.id == id; });
         m_certs = std::move(list);
         showCerts();
     } else if (kind == QLatin1String("ice")) {
-        co_await api->deleteEmergencyContact(token, id);
-        if (!ticket) co_return;
+        QCoro::Task<> deleting = api->deleteEmergencyContact(token, id);
+        if (!co_await whileOpen(std::move(deleting))) co_return;
         QList<EmergencyItem> list = m_ice;
         list.removeIf([&](const EmergencyItem &e) { return e.id == id; });
         m_ice = std::move(list);
         showContacts();
     } else {
-        co_await api->deleteInsurance(token, id);
-        if (!ticket) co_return;
+        QCoro::Task<> deleting = api->deleteInsurance(token, id);
+        if (!co_await whileOpen(std::move(deleting))) co_return;
         QList<InsuranceItem> list = m_insurance;
         list.removeIf([&](const InsuranceItem &i) { return i.id == id; });
         m_insurance = std::move(list);
@@ -517,18 +481,13 @@ QCoro::Task<> PersonalPageState::deleteNow(QString kind, QString id) {
 }
 
 void PersonalPageState::revokeShare(const QString &shareId) {
-    const QPointer<PersonalPageState> self(this);
-    std::function<QCoro::Task<>()> action = [self, shareId]() -> QCoro::Task<> {
-        if (!self) return nothingToDo();
-        return self->revokeNow(shareId);
-    };
+    std::function<QCoro::Task<>()> action = [this, shareId] { return revokeNow(shareId); };
     runDetached(run(std::move(action)), "share revoke");
 }
 
 QCoro::Task<> PersonalPageState::revokeNow(QString shareId) {
-    const Ticket ticket = beginAction();
-    co_await m_services.api->revokeDisclosure(*m_services.token(), shareId);
-    if (!ticket) co_return;
+    QCoro::Task<> revoking = m_services.api->revokeDisclosure(*m_services.token(), shareId);
+    if (!co_await whileOpen(std::move(revoking))) co_return;
     QList<PersonalDisclosure> list = m_outgoing;
     list.removeIf([&](const PersonalDisclosure &d) { return d.id == shareId; });
     m_outgoing = std::move(list);
@@ -541,17 +500,14 @@ void PersonalPageState::shareCerts() {
 
 QCoro::Task<> PersonalPageState::shareCertsNow() {
     if (locked() || m_certs.isEmpty()) co_return;
-    const Ticket ticket = beginAction();
-    const std::optional<DisclosureDraft> draft = co_await m_sheets.disclosure(m_certs);
-    if (!ticket || !draft) co_return;
-    const QPointer<PersonalPageState> self(this);
-    const DisclosureDraft d = *draft;
-    std::function<QCoro::Task<>()> action = [self, d]() -> QCoro::Task<> {
-        if (!self) return nothingToDo();
-        return self->createShare(d.audience, d.days, d.email, d.certificationIds,
-                                 QStringLiteral("certification"));
+    QCoro::Task<std::optional<DisclosureDraft>> asking = m_sheets.disclosure(m_certs);
+    const std::optional<std::optional<DisclosureDraft>> draft = co_await whileOpen(std::move(asking));
+    if (!draft || !*draft) co_return;
+    const DisclosureDraft d = **draft;
+    std::function<QCoro::Task<>()> action = [this, d] {
+        return createShare(d.audience, d.days, d.email, d.certificationIds, QStringLiteral("certification"));
     };
-    if (co_await run(std::move(action)) && ticket) m_services.say(t("certSharedMail"));
+    if (co_await run(std::move(action))) m_services.say(t("certSharedMail"));
 }
 
 void PersonalPageState::shareMedical() {
@@ -560,26 +516,24 @@ void PersonalPageState::shareMedical() {
 
 QCoro::Task<> PersonalPageState::shareMedicalNow() {
     if (locked()) co_return;
-    const Ticket ticket = beginAction();
-    const std::optional<MedicalShareDraft> draft = co_await m_sheets.medical();
-    if (!ticket || !draft) co_return;
-    const QPointer<PersonalPageState> self(this);
-    const MedicalShareDraft d = *draft;
-    std::function<QCoro::Task<>()> action = [self, d]() -> QCoro::Task<> {
-        if (!self) return nothingToDo();
-        return self->createShare(d.audience, d.days, d.email, QStringList(), QStringLiteral("medical"));
+    QCoro::Task<std::optional<MedicalShareDraft>> asking = m_sheets.medical();
+    const std::optional<std::optional<MedicalShareDraft>> draft = co_await whileOpen(std::move(asking));
+    if (!draft || !*draft) co_return;
+    const MedicalShareDraft d = **draft;
+    std::function<QCoro::Task<>()> action = [this, d] {
+        return createShare(d.audience, d.days, d.email, QStringList(), QStringLiteral("medical"));
     };
-    if (co_await run(std::move(action)) && ticket) m_services.say(t("medicalSharedMail"));
+    if (co_await run(std::move(action))) m_services.say(t("medicalSharedMail"));
 }
 
 QCoro::Task<> PersonalPageState::createShare(QString audience, int days, QString email, QStringList certIds,
                                              QString kind) {
-    const Ticket ticket = beginAction();
-    PersonalDisclosure share =
-        co_await m_services.api->createDisclosure(*m_services.token(), audience, days, email, certIds, kind);
-    if (!ticket) co_return;
+    QCoro::Task<PersonalDisclosure> creating =
+        m_services.api->createDisclosure(*m_services.token(), audience, days, email, certIds, kind);
+    const std::optional<PersonalDisclosure> share = co_await whileOpen(std::move(creating));
+    if (!share) co_return;
     QList<PersonalDisclosure> list = m_outgoing;
-    list.prepend(share);
+    list.prepend(*share);
     m_outgoing = std::move(list);
     showShares();
 }
@@ -613,7 +567,6 @@ QCoro::Task<> PersonalPageState::editCertNow(std::optional<CertificationItem> ce
 QCoro::Task<> PersonalPageState::persistCert(CertificationDraft draft, std::shared_ptr<CertWrite> write) {
     const auto token = m_services.token();
     if (!token) co_return;
-    const Ticket ticket = beginAction();
     HttpPelarvindeApi *api = m_services.api;
     const bool firstAttempt = !write->attempted;
     write->attempted = true;
@@ -633,9 +586,10 @@ QCoro::Task<> PersonalPageState::persistCert(CertificationDraft draft, std::shar
                       write);
     co_await syncSide(*token, saved, current, QStringLiteral("back"), draft.backMediaId, draft.backUpload,
                       write);
-    QList<CertificationItem> list = co_await api->listCertifications(*token);
-    if (!ticket) co_return;
-    m_certs = std::move(list);
+    QCoro::Task<QList<CertificationItem>> listing = api->listCertifications(*token);
+    std::optional<QList<CertificationItem>> list = co_await whileOpen(std::move(listing));
+    if (!list) co_return;
+    m_certs = std::move(*list);
     showCerts();
 }
 

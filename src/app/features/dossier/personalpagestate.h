@@ -85,7 +85,7 @@ public:
     ~PersonalPageState() override;
 
     bool loading() const { return m_loading; }
-    bool acting() const { return m_acting; }
+    bool acting() const { return busy(); }
     bool locked() const;
     bool canSave() const { return !locked() && m_loaded; }
     bool credentialsShown() const { return m_credentialsShown; }
@@ -164,7 +164,6 @@ private:
     void retranslate() override;
     void apply(const PersonalDossier &dossier);
     void finishLoading();
-    void setActing(bool acting);
     void showCerts();
     void showContacts();
     void showCredentials();
@@ -192,7 +191,6 @@ private:
     Sheets m_sheets;
     bool m_loading = true;
     bool m_loaded = false;
-    bool m_acting = false;
     bool m_credentialsShown = false;
     bool m_credentialsLoaded = false;
     QString m_credentialsError;

@@ -92,32 +92,39 @@ void DisclosureSheetState::start() {
 QCoro::Task<> DisclosureSheetState::loadPicks() {
     const auto token = m_services.token();
     if (!token) co_return;
-    const Ticket ticket = beginAction();
+    // The recipients only help the diver fill in an address: without them the sheet works as it is.
+    RunStyle quiet{false, nullptr, [](const QString &) {}};
+    std::function<void(QList<SharePick>)> show = [this](QList<SharePick> picks) {
+        m_picks = std::move(picks);
+        emit changed();
+    };
+    QCoro::Task<QList<SharePick>> reading = readPicks(*token);
+    (void)co_await load(std::move(reading), std::move(show), std::move(quiet));
+}
+
+QCoro::Task<QList<SharePick>> DisclosureSheetState::readPicks(QString token) {
     HttpPelarvindeApi *api = m_services.api;
-    QList<SharePick> picks;
-    try {
-        const QList<BuddyFiche> buddies = co_await api->listBuddyFiches(*token, false);
-        if (!ticket) co_return;
-        const QList<DiveSchool> schools = co_await api->listDiveSchools(*token);
-        if (!ticket) co_return;
-        QList<DiveListItem> dives;
-        qint64 total = 0;
-        do {
-            DiveListQuery query;
-            query.limit = 200;
-            query.offset = dives.size();
-            const DiveListResult page = co_await api->listDives(*token, query);
-            if (!ticket) co_return;
-            total = page.total;
-            if (page.items.isEmpty()) break;
-            dives << page.items;
-        } while (dives.size() < total);
-        picks = sharePicksFrom(buddies, schools, dives);
-    } catch (...) {
-        co_return;
-    }
-    m_picks = std::move(picks);
-    emit changed();
+    // A sheet closed meanwhile asks nothing more; what it got back is not shown.
+    QCoro::Task<QList<BuddyFiche>> buddyList = api->listBuddyFiches(token, false);
+    const std::optional<QList<BuddyFiche>> buddies = co_await whileOpen(std::move(buddyList));
+    if (!buddies) co_return QList<SharePick>();
+    QCoro::Task<QList<DiveSchool>> schoolList = api->listDiveSchools(token);
+    const std::optional<QList<DiveSchool>> schools = co_await whileOpen(std::move(schoolList));
+    if (!schools) co_return QList<SharePick>();
+    QList<DiveListItem> dives;
+    qint64 total = 0;
+    do {
+        DiveListQuery query;
+        query.limit = 200;
+        query.offset = dives.size();
+        QCoro::Task<DiveListResult> listing = api->listDives(token, query);
+        const std::optional<DiveListResult> page = co_await whileOpen(std::move(listing));
+        if (!page) co_return QList<SharePick>();
+        total = page->total;
+        if (page->items.isEmpty()) break;
+        dives << page->items;
+    } while (dives.size() < total);
+    co_return sharePicksFrom(*buddies, *schools, dives);
 }
 
 void DisclosureSheetState::toggle(const QString &certId) {

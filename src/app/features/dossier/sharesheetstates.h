@@ -64,6 +64,7 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    [[nodiscard]] QCoro::Task<QList<SharePick>> readPicks(QString token);
     void retranslate() override { emit changed(); }
     void refreshRows();
 

@@ -38,6 +38,7 @@ EquipmentEditorState::EquipmentEditorState(EquipmentServices services, std::opti
     setFailureKey("errGearSave");
     connect(m_details, &EquipmentDetailsController::changed, this, &EquipmentEditorState::changed);
     connect(m_serviceController, &EquipmentServiceController::changed, this, &EquipmentEditorState::changed);
+    connect(this, &ScreenState::busyChanged, this, &EquipmentEditorState::changed);
     if (!m_item) {
         // Its log begins once the item is stored; until then an empty one that never loads.
         m_log = new EquipmentServiceLogSection(m_services, QString(), {}, this);
@@ -192,7 +193,6 @@ void EquipmentEditorState::openDayPicker(const QString &field) {
 }
 
 QCoro::Task<> EquipmentEditorState::runDayPicker(QString field) {
-    const Ticket ticket = beginAction();
     const QVariantMap range = dayPickerRange(field);
     DatePickRequest request;
     request.first = QDate::fromString(range.value(QStringLiteral("first")).toString(), Qt::ISODate);
@@ -202,9 +202,10 @@ QCoro::Task<> EquipmentEditorState::runDayPicker(QString field) {
     request.title = t(purchase ? "purchaseDate" : "lastService");
     request.keyPrefix = purchase ? QStringLiteral("personal-equipment-purchased-picker")
                                  : QStringLiteral("personal-equipment-serviced-picker");
-    const std::optional<QDate> day = co_await showDatePicker(std::move(request));
-    if (!ticket || !day) co_return;
-    pickDay(field, day->toString(Qt::ISODate));
+    QCoro::Task<std::optional<QDate>> picking = showDatePicker(std::move(request));
+    const std::optional<std::optional<QDate>> day = co_await whileOpen(std::move(picking));
+    if (!day || !*day) co_return;
+    pickDay(field, (*day)->toString(Qt::ISODate));
 }
 
 QString EquipmentEditorState::purchaseShown() const {
@@ -261,13 +262,11 @@ void EquipmentEditorState::addFiles(const QList<PickedImageFile> &files) {
 }
 
 void EquipmentEditorState::pickFiles() {
-    if (m_picking) return;
+    if (busy()) return;
     runDetached(pickFrom(), "equipment pick");
 }
 
 QCoro::Task<> EquipmentEditorState::pickFrom() {
-    const Ticket ticket = beginAction();
-    m_picking = true;
     m_pickNotice.clear();
     emit changed();
     PickImagesOptions options;
@@ -279,63 +278,51 @@ QCoro::Task<> EquipmentEditorState::pickFrom() {
         self->m_pickNotice = notice.message;
         emit self->changed();
     };
-    QList<PickedImageFile> files;
-    try {
-        files = co_await pickImages(QPointer<QObject>(this), options);
-    } catch (...) {
-        if (ticket) m_services.say(describeFailure(std::current_exception(), "errGearSave"));
-    }
-    if (!ticket) co_return;
-    addFiles(files);
-    m_picking = false;
-    emit changed();
+    RunStyle inSnack{true, "errGearSave", [this](const QString &text) { m_services.say(text); }};
+    std::function<void(QList<PickedImageFile>)> add = [this](QList<PickedImageFile> files) { addFiles(files); };
+    QCoro::Task<QList<PickedImageFile>> picking = pickImages(QPointer<QObject>(this), options);
+    (void)co_await act(std::move(picking), std::move(add), std::move(inSnack));
 }
 
 void EquipmentEditorState::pickLibrary() {
-    if (m_picking) return;
+    if (busy()) return;
     runDetached(pickFromLibrary(), "equipment library pick");
 }
 
 QCoro::Task<> EquipmentEditorState::pickFromLibrary() {
     const auto token = m_services.token();
     if (!token || !m_services.api) co_return;
-    const Ticket ticket = beginAction();
-    m_picking = true;
-    emit changed();
     QSet<QString> known;
     for (const EquipmentMedia &m : std::as_const(m_stored)) known.insert(m.id);
     for (const LogbookMedia &m : std::as_const(m_library)) known.insert(m.id);
+    RunStyle inSnack{true, "errGearSave", [this](const QString &text) { m_services.say(text); }};
+    std::function<void(std::optional<QList<LogbookMedia>>)> add =
+        [this, known](std::optional<QList<LogbookMedia>> chosen) mutable {
+            if (!chosen || chosen->isEmpty()) return;
+            for (const LogbookMedia &m : *chosen)
+                if (!known.contains(m.id)) {
+                    known.insert(m.id);
+                    m_library << m;
+                }
+            emit mediaChanged();
+            runDetached(hydratePreviews(), "equipment previews");
+        };
+    QCoro::Task<std::optional<QList<LogbookMedia>>> choosing = chooseFromLibrary(*token, known);
+    (void)co_await act(std::move(choosing), std::move(add), std::move(inSnack));
+}
+
+QCoro::Task<std::optional<QList<LogbookMedia>>> EquipmentEditorState::chooseFromLibrary(QString token,
+                                                                                         QSet<QString> known) {
+    QCoro::Task<LogbookMediaList> listing = m_services.api->listLibraryMedia(token, 80);
+    const std::optional<LogbookMediaList> page = co_await whileOpen(std::move(listing));
+    if (!page) co_return std::nullopt;
     QList<LogbookMedia> offered;
-    try {
-        const LogbookMediaList page = co_await m_services.api->listLibraryMedia(*token, 80);
-        if (!ticket) co_return;
-        for (const LogbookMedia &m : page.items)
-            if (!known.contains(m.id) &&
-                (m.contentType.startsWith(QLatin1String("image/")) || isVideo(m.contentType)))
-                offered << m;
-    } catch (...) {
-        if (!ticket) co_return;
-        m_picking = false;
-        emit changed();
-        m_services.say(describeFailure(std::current_exception(), "errGearSave"));
-        co_return;
-    }
-    std::optional<QList<LogbookMedia>> chosen;
-    if (m_services.chooseLibrary)
-        chosen = co_await m_services.chooseLibrary(offered);
-    else
-        chosen = co_await showLibraryMediaSheet(offered);
-    if (!ticket) co_return;
-    m_picking = false;
-    emit changed();
-    if (!chosen || chosen->isEmpty()) co_return;
-    for (const LogbookMedia &m : *chosen)
-        if (!known.contains(m.id)) {
-            known.insert(m.id);
-            m_library << m;
-        }
-    emit mediaChanged();
-    runDetached(hydratePreviews(), "equipment previews");
+    for (const LogbookMedia &m : page->items)
+        if (!known.contains(m.id) && (m.contentType.startsWith(QLatin1String("image/")) || isVideo(m.contentType)))
+            offered << m;
+    QCoro::Task<std::optional<QList<LogbookMedia>>> choosing =
+        m_services.chooseLibrary ? m_services.chooseLibrary(offered) : showLibraryMediaSheet(offered);
+    co_return co_await std::move(choosing);
 }
 
 void EquipmentEditorState::openMedia(const QString &key) {

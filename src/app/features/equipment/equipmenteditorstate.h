@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -64,7 +65,7 @@ public:
     EquipmentServiceLogSection *log() const { return m_log; }
     // Stored media, then library picks, then new files: key, label, video flag, bytes (or none).
     QVariantList media() const;
-    bool picking() const { return m_picking; }
+    bool picking() const { return busy(); }
     QString pickNotice() const { return m_pickNotice; }
 
     // The days a date field takes: [first, last]; the other date bounds it unless second-hand.
@@ -110,6 +111,9 @@ private:
     [[nodiscard]] QCoro::Task<> hydratePreviews();
     [[nodiscard]] QCoro::Task<> pickFrom();
     [[nodiscard]] QCoro::Task<> pickFromLibrary();
+    // The library's offer and the diver's choice, none when the editor closed meanwhile.
+    [[nodiscard]] QCoro::Task<std::optional<QList<LogbookMedia>>> chooseFromLibrary(QString token,
+                                                                                   QSet<QString> known);
 
     EquipmentServices m_services;
     std::optional<EquipmentItem> m_item;
@@ -123,7 +127,6 @@ private:
     QList<EquipmentMedia> m_stored;
     QList<LogbookMedia> m_library; // picked from the library, not yet attached
     QList<PickedImageFile> m_newFiles;
-    bool m_picking = false;
     QString m_pickNotice;
     std::shared_ptr<std::optional<EquipmentDraft>> m_result = std::make_shared<std::optional<EquipmentDraft>>();
 };

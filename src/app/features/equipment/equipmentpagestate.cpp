@@ -81,6 +81,7 @@ EquipmentPageState::EquipmentPageState(EquipmentServices services, Options optio
     , m_itemModel(new KeyedListModel("itemId", {"itemId", "name", "subtitle", "media"}, this))
     , m_setModel(new KeyedListModel("setId", {"setId", "name", "subtitle", "isDefault"}, this)) {
     setFailureKey("errGearSave");
+    connect(this, &ScreenState::busyChanged, this, &EquipmentPageState::writingChanged);
     m_editors.item = [services = m_services](std::optional<EquipmentItem> item) {
         return showEquipmentEditor(services, std::move(item));
     };
@@ -137,10 +138,7 @@ void EquipmentPageState::start() { runDetached(reload(), "equipment load"); }
 QCoro::Task<> EquipmentPageState::reload() {
     const auto token = m_services.token();
     if (!token) co_return;
-    const Ticket ticket = beginLoad();
-    try {
-        QList<EquipmentItem> items = co_await m_services.api->listEquipment(*token);
-        if (!ticket) co_return;
+    std::function<void(QList<EquipmentItem>)> show = [this](QList<EquipmentItem> items) {
         m_items = std::move(items);
         showItems();
         // The requested item is looked for once, found or not.
@@ -151,12 +149,15 @@ QCoro::Task<> EquipmentPageState::reload() {
                 QTimer::singleShot(0, this, [this, found] { runDetached(edit(found), "equipment editor"); });
             }
         }
-    } catch (...) {
-        if (!ticket) co_return;
-        m_services.say(describeFailure(std::current_exception(), "errGearLoad"));
-    }
-    co_await reloadSets();
-    if (!ticket) co_return;
+    };
+    // The page's buttons stay as they are while it loads; the sets load even when the items failed.
+    auto failed = std::make_shared<bool>(false);
+    RunStyle inSnack{false, "errGearLoad", [this](const QString &text) { m_services.say(text); }};
+    inSnack.afterFailure = [failed] { *failed = true; };
+    QCoro::Task<QList<EquipmentItem>> listing = m_services.api->listEquipment(*token);
+    if (!co_await load(std::move(listing), std::move(show), std::move(inSnack)) && !*failed) co_return;
+    QCoro::Task<> sets = reloadSets();
+    if (!co_await whileOpen(std::move(sets))) co_return;
     if (m_options.openNew && !m_newRequestHandled) {
         m_newRequestHandled = true;
         const bool set = *m_options.openNew == QLatin1String("set");
@@ -172,67 +173,58 @@ QCoro::Task<> EquipmentPageState::reload() {
 QCoro::Task<> EquipmentPageState::reloadSets() {
     const auto token = m_services.token();
     if (!token) co_return;
-    const Ticket ticket = beginAction();
-    try {
-        QList<EquipmentKitSet> sets = co_await m_services.api->listEquipmentSets(*token);
-        if (!ticket) co_return;
+    std::function<void(QList<EquipmentKitSet>)> show = [this](QList<EquipmentKitSet> sets) {
         m_sets = std::move(sets);
         showSets();
-    } catch (...) {
-        if (ticket) m_services.say(describeFailure(std::current_exception(), "kitSetLoadError"));
-    }
+    };
+    RunStyle inSnack{false, "kitSetLoadError", [this](const QString &text) { m_services.say(text); }};
+    QCoro::Task<QList<EquipmentKitSet>> listing = m_services.api->listEquipmentSets(*token);
+    (void)co_await load(m_setsLane, std::move(listing), std::move(show), std::move(inSnack));
 }
 
 QCoro::Task<bool> EquipmentPageState::run(std::function<QCoro::Task<>()> action) {
-    if (m_writing || !m_services.token()) co_return false;
-    const Ticket ticket = beginAction();
-    m_writing = true;
-    emit writingChanged();
-    std::exception_ptr failure;
-    try {
-        co_await action();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!ticket) co_return false;
-    m_writing = false;
-    emit writingChanged();
-    if (!failure) co_return true;
-    const QString message = describeFailure(failure, "errGearSave");
-    const bool canRetry = !isStorageQuotaError(failure);
-    const QPointer<EquipmentPageState> self(this);
-    auto retry = [self, action] {
-        if (self) runDetached(self->run(action), "equipment retry");
+    if (busy() || !m_services.token()) co_return false;
+    // A full storage is not worth trying again.
+    auto canRetry = std::make_shared<bool>(true);
+    RunStyle offerRetry{true, "errGearSave", [this, action, canRetry](const QString &message) {
+                            if (!m_services.showRetry) {
+                                m_services.say(message);
+                                return;
+                            }
+                            // The snack bar may outlive the page.
+                            const QPointer<EquipmentPageState> self(this);
+                            auto retry = [self, action] {
+                                if (self) runDetached(self->run(action), "equipment retry");
+                            };
+                            m_services.showRetry(message, std::move(retry), *canRetry);
+                        }};
+    offerRetry.takesFailure = [canRetry](const std::exception_ptr &failure) {
+        *canRetry = !isStorageQuotaError(failure);
+        return false;
     };
-    if (m_services.showRetry)
-        m_services.showRetry(message, std::move(retry), canRetry);
-    else
-        m_services.say(message);
-    co_return false;
+    QCoro::Task<> writing = action();
+    std::function<void()> done;
+    co_return co_await act(std::move(writing), std::move(done), std::move(offerRetry));
 }
 
 void EquipmentPageState::addItem() {
-    if (!m_writing) runDetached(edit(std::nullopt), "equipment editor");
+    if (!busy()) runDetached(edit(std::nullopt), "equipment editor");
 }
 
 void EquipmentPageState::editItem(const QString &itemId) {
-    if (m_writing) return;
+    if (busy()) return;
     if (const EquipmentItem *item = itemById(itemId)) runDetached(edit(*item), "equipment editor");
 }
 
 QCoro::Task<> EquipmentPageState::edit(std::optional<EquipmentItem> item) {
-    const Ticket ticket = beginAction();
-    const std::optional<EquipmentDraft> draft = co_await m_editors.item(item);
-    if (!ticket || !draft) co_return;
+    QCoro::Task<std::optional<EquipmentDraft>> editing = m_editors.item(item);
+    const std::optional<std::optional<EquipmentDraft>> draft = co_await whileOpen(std::move(editing));
+    if (!draft || !*draft) co_return;
     auto write = std::make_shared<ItemWrite>();
     write->existing = item;
-    write->draft = *draft;
-    const QPointer<EquipmentPageState> self(this);
+    write->draft = **draft;
     // Named first: a temporary in the awaited expression would be destroyed twice (GCC 12).
-    std::function<QCoro::Task<>()> action = [self, write]() -> QCoro::Task<> {
-        if (!self) return []() -> QCoro::Task<> { co_return; }();
-        return self->writeItem(write.get());
-    };
+    std::function<QCoro::Task<>()> action = [this, write] { return writeItem(write.get()); };
     co_await run(std::move(action));
 }
 
@@ -240,7 +232,6 @@ QCoro::Task<> EquipmentPageState::writeItem(ItemWrite *write) {
     // The caller's action owns the write and outlives this call.
     const auto token = m_services.token();
     if (!token) co_return;
-    const Ticket ticket = beginAction();
     HttpPelarvindeApi *api = m_services.api;
     EquipmentItem stored;
     if (write->created) {
@@ -270,51 +261,46 @@ QCoro::Task<> EquipmentPageState::writeItem(ItemWrite *write) {
         co_await uploadOne(api, *token, write->draft.newFiles[i], stored.id);
         write->uploaded.insert(i);
     }
-    QList<EquipmentItem> items = co_await api->listEquipment(*token);
-    if (!ticket) co_return;
-    m_items = std::move(items);
+    QCoro::Task<QList<EquipmentItem>> listing = api->listEquipment(*token);
+    std::optional<QList<EquipmentItem>> items = co_await whileOpen(std::move(listing));
+    if (!items) co_return;
+    m_items = std::move(*items);
     showItems();
     showSets();
 }
 
 void EquipmentPageState::addSet() {
-    if (!m_writing) runDetached(editKitSet(std::nullopt), "kit-set editor");
+    if (!busy()) runDetached(editKitSet(std::nullopt), "kit-set editor");
 }
 
 void EquipmentPageState::editSet(const QString &setId) {
-    if (m_writing) return;
+    if (busy()) return;
     if (const EquipmentKitSet *set = setById(setId)) runDetached(editKitSet(*set), "kit-set editor");
 }
 
 QCoro::Task<> EquipmentPageState::editKitSet(std::optional<EquipmentKitSet> set) {
-    const Ticket ticket = beginAction();
-    const std::optional<EquipmentSetDraft> draft = co_await m_editors.set(set, m_items);
-    if (!ticket || !draft) co_return;
-    const QPointer<EquipmentPageState> self(this);
+    QCoro::Task<std::optional<EquipmentSetDraft>> editing = m_editors.set(set, m_items);
+    const std::optional<std::optional<EquipmentSetDraft>> draft = co_await whileOpen(std::move(editing));
+    if (!draft || !*draft) co_return;
     const std::optional<QString> setId = set ? std::optional<QString>(set->id) : std::nullopt;
-    const EquipmentSetDraft d = *draft;
-    std::function<QCoro::Task<>()> action = [self, setId, d]() -> QCoro::Task<> {
-        if (!self) return []() -> QCoro::Task<> { co_return; }();
-        return self->writeSet(setId, d);
-    };
+    const EquipmentSetDraft d = **draft;
+    std::function<QCoro::Task<>()> action = [this, setId, d] { return writeSet(setId, d); };
     co_await run(std::move(action));
 }
 
 QCoro::Task<> EquipmentPageState::writeSet(std::optional<QString> setId, EquipmentSetDraft draft) {
     const auto token = m_services.token();
     if (!token) co_return;
-    const Ticket ticket = beginAction();
-    if (setId)
-        co_await m_services.api->patchEquipmentSet(*token, draft.equipmentIds, *setId, draft.isDefault, draft.name);
-    else
-        co_await m_services.api->createEquipmentSet(*token, draft.equipmentIds, draft.isDefault, draft.name);
-    if (!ticket) co_return;
+    QCoro::Task<EquipmentKitSet> writing =
+        setId ? m_services.api->patchEquipmentSet(*token, draft.equipmentIds, *setId, draft.isDefault, draft.name)
+              : m_services.api->createEquipmentSet(*token, draft.equipmentIds, draft.isDefault, draft.name);
+    if (!co_await whileOpen(std::move(writing))) co_return;
     co_await reloadSets();
 }
 
 void EquipmentPageState::askDeleteItem(const QString &itemId) {
     const EquipmentItem *item = itemById(itemId);
-    if (!item || m_writing) return;
+    if (!item || busy()) return;
     m_pendingKind = QStringLiteral("item");
     m_pendingId = itemId;
     m_pendingName = item->name;
@@ -323,7 +309,7 @@ void EquipmentPageState::askDeleteItem(const QString &itemId) {
 
 void EquipmentPageState::askDeleteSet(const QString &setId) {
     const EquipmentKitSet *set = setById(setId);
-    if (!set || m_writing) return;
+    if (!set || busy()) return;
     m_pendingKind = QStringLiteral("set");
     m_pendingId = setId;
     m_pendingName = set->name;
@@ -342,21 +328,16 @@ void EquipmentPageState::confirmDelete() {
     const QString id = m_pendingId;
     cancelDelete();
     if (id.isEmpty()) return;
-    const QPointer<EquipmentPageState> self(this);
     const bool item = kind == QLatin1String("item");
-    runDetached(run([self, id, item]() -> QCoro::Task<> {
-                    if (!self) return []() -> QCoro::Task<> { co_return; }();
-                    return item ? self->deleteItem(id) : self->deleteSet(id);
-                }),
-                "equipment delete");
+    std::function<QCoro::Task<>()> action = [this, id, item] { return item ? deleteItem(id) : deleteSet(id); };
+    runDetached(run(std::move(action)), "equipment delete");
 }
 
 QCoro::Task<> EquipmentPageState::deleteItem(QString itemId) {
     const auto token = m_services.token();
     if (!token) co_return;
-    const Ticket ticket = beginAction();
-    co_await m_services.api->deleteEquipment(*token, itemId);
-    if (!ticket) co_return;
+    QCoro::Task<> deleting = m_services.api->deleteEquipment(*token, itemId);
+    if (!co_await whileOpen(std::move(deleting))) co_return;
     m_items.removeIf([&](const EquipmentItem &item) { return item.id == itemId; });
     showItems();
     showSets();
@@ -365,9 +346,8 @@ QCoro::Task<> EquipmentPageState::deleteItem(QString itemId) {
 QCoro::Task<> EquipmentPageState::deleteSet(QString setId) {
     const auto token = m_services.token();
     if (!token) co_return;
-    const Ticket ticket = beginAction();
-    co_await m_services.api->deleteEquipmentSet(*token, setId);
-    if (!ticket) co_return;
+    QCoro::Task<> deleting = m_services.api->deleteEquipmentSet(*token, setId);
+    if (!co_await whileOpen(std::move(deleting))) co_return;
     co_await reloadSets();
 }
 

@@ -46,7 +46,7 @@ public:
     KeyedListModel *sets() const { return m_setModel; }
     const QList<EquipmentItem> &itemList() const { return m_items; }
     const QList<EquipmentKitSet> &setList() const { return m_sets; }
-    bool writing() const { return m_writing; }
+    bool writing() const { return busy(); }
     QString pendingDeleteName() const { return m_pendingName; }
     void setEditors(Editors editors) { m_editors = std::move(editors); }
 
@@ -100,7 +100,8 @@ private:
     KeyedListModel *m_setModel;
     QList<EquipmentItem> m_items;
     QList<EquipmentKitSet> m_sets;
-    bool m_writing = false;
+    // The sets reload after each of their writes: a newer list replaces an older one.
+    LoadLane m_setsLane;
     bool m_itemRequestHandled = false;
     bool m_newRequestHandled = false;
     QString m_pendingKind, m_pendingId, m_pendingName;

@@ -1,6 +1,5 @@
 #include "features/equipment/servicelogsection.h"
 
-#include "api/describefailure.h"
 #include "api/httppelarvindeapi.h"
 #include "platform/detached.h"
 #include "features/equipment/equipmentformat.h"
@@ -50,6 +49,7 @@ EquipmentServiceLogSection::EquipmentServiceLogSection(EquipmentServices service
                                                                        }, {}}},
           this)) {
     setFailureKey("gearServiceLogLoadError");
+    connect(this, &ScreenState::busyChanged, this, &EquipmentServiceLogSection::changed);
 }
 
 void EquipmentServiceLogSection::retranslate() {
@@ -62,14 +62,30 @@ void EquipmentServiceLogSection::load() { runDetached(reload(), "service log loa
 QCoro::Task<> EquipmentServiceLogSection::reload() {
     const auto token = m_services.token();
     if (!token) co_return;
-    const Ticket ticket = beginLoad(m_lane);
-    try {
-        QList<ServiceLogEntry> entries = co_await m_services.api->listServiceLog(*token, m_itemId);
-        if (!ticket) co_return;
+    std::function<void(QList<ServiceLogEntry>)> show = [this](QList<ServiceLogEntry> entries) {
         apply(std::move(entries));
-    } catch (...) {
-        if (ticket) m_services.say(describeFailure(std::current_exception(), "gearServiceLogLoadError"));
-    }
+    };
+    RunStyle inSnack{false, "gearServiceLogLoadError", [this](const QString &text) { m_services.say(text); }};
+    QCoro::Task<QList<ServiceLogEntry>> listing = m_services.api->listServiceLog(*token, m_itemId);
+    (void)co_await ScreenState::load(m_lane, std::move(listing), std::move(show), std::move(inSnack));
+}
+
+QCoro::Task<> EquipmentServiceLogSection::write(QCoro::Task<> steps) {
+    RunStyle inSnack{true, "gearServiceLogSaveError", [this](const QString &text) { m_services.say(text); }};
+    std::function<void()> done;
+    (void)co_await act(std::move(steps), std::move(done), std::move(inSnack));
+}
+
+QCoro::Task<> EquipmentServiceLogSection::addSteps(QString token, ServiceLogFields fields) {
+    QCoro::Task<ServiceLogEntry> creating = m_services.api->createServiceLog(token, m_itemId, fields);
+    if (!co_await whileOpen(std::move(creating))) co_return;
+    co_await reload();
+}
+
+QCoro::Task<> EquipmentServiceLogSection::removeSteps(QString token, QString entryId) {
+    QCoro::Task<> deleting = m_services.api->deleteServiceLog(token, entryId, m_itemId);
+    if (!co_await whileOpen(std::move(deleting))) co_return;
+    co_await reload();
 }
 
 void EquipmentServiceLogSection::apply(QList<ServiceLogEntry> entries) {
@@ -93,7 +109,7 @@ QDate EquipmentServiceLogSection::firstAllowed() const {
 }
 
 void EquipmentServiceLogSection::openAdd() {
-    if (m_writing || m_dialogOpen || !m_services.token()) return;
+    if (busy() || m_dialogOpen || !m_services.token()) return;
     const QDate today = QDate::currentDate();
     const QDate first = firstAllowed();
     m_dateText = (today < first ? first : today).toString(Qt::ISODate);
@@ -164,7 +180,7 @@ std::optional<ServiceLogDraft> EquipmentServiceLogSection::draft() {
 }
 
 void EquipmentServiceLogSection::saveAdd() {
-    if (!m_dialogOpen || m_writing) return;
+    if (!m_dialogOpen || busy()) return;
     auto d = draft();
     if (!d) return;
     m_dialogOpen = false;
@@ -174,10 +190,7 @@ void EquipmentServiceLogSection::saveAdd() {
 
 QCoro::Task<> EquipmentServiceLogSection::add(ServiceLogDraft draft) {
     const auto token = m_services.token();
-    if (!token || m_writing) co_return;
-    const Ticket ticket = beginAction();
-    m_writing = true;
-    emit changed();
+    if (!token || busy()) co_return;
     ServiceLogFields fields;
     fields.servicedOn = Instant::fromDateTime(QDateTime(draft.date, QTime(0, 0)));
     fields.what = draft.what;
@@ -185,16 +198,8 @@ QCoro::Task<> EquipmentServiceLogSection::add(ServiceLogDraft draft) {
     fields.price = draft.price;
     fields.currency = draft.currency;
     fields.notes = draft.notes;
-    try {
-        co_await m_services.api->createServiceLog(*token, m_itemId, fields);
-        if (!ticket) co_return;
-        co_await reload();
-    } catch (...) {
-        if (ticket) m_services.say(describeFailure(std::current_exception(), "gearServiceLogSaveError"));
-    }
-    if (!ticket) co_return;
-    m_writing = false;
-    emit changed();
+    QCoro::Task<> steps = addSteps(*token, fields);
+    co_await write(std::move(steps));
 }
 
 QString EquipmentServiceLogSection::pendingDeleteName() const {
@@ -204,7 +209,7 @@ QString EquipmentServiceLogSection::pendingDeleteName() const {
 }
 
 void EquipmentServiceLogSection::askDelete(const QString &entryId) {
-    if (m_writing || !m_services.token()) return;
+    if (busy() || !m_services.token()) return;
     m_pendingDelete = entryId;
     emit changed();
 }
@@ -223,18 +228,7 @@ void EquipmentServiceLogSection::confirmDelete() {
 
 QCoro::Task<> EquipmentServiceLogSection::remove(QString entryId) {
     const auto token = m_services.token();
-    if (!token || m_writing) co_return;
-    const Ticket ticket = beginAction();
-    m_writing = true;
-    emit changed();
-    try {
-        co_await m_services.api->deleteServiceLog(*token, entryId, m_itemId);
-        if (!ticket) co_return;
-        co_await reload();
-    } catch (...) {
-        if (ticket) m_services.say(describeFailure(std::current_exception(), "gearServiceLogSaveError"));
-    }
-    if (!ticket) co_return;
-    m_writing = false;
-    emit changed();
+    if (!token || busy()) co_return;
+    QCoro::Task<> steps = removeSteps(*token, entryId);
+    co_await write(std::move(steps));
 }

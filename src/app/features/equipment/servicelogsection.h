@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/accountrequests.h"
 #include "api/records/equipment.h"
 #include "api/records/servicelog.h"
 #include "features/equipment/equipmentservices.h"
@@ -51,7 +52,7 @@ public:
 
     KeyedListModel *entries() const { return m_entries; }
     const QList<ServiceLogEntry> &entryList() const { return m_entries->records(); }
-    bool writing() const { return m_writing; }
+    bool writing() const { return busy(); }
     bool dialogOpen() const { return m_dialogOpen; }
     QString dateText() const { return m_dateText; }
     void setDateText(const QString &text);
@@ -80,6 +81,10 @@ Q_SIGNALS:
     void dialogChanged();
 
 private:
+    // A write, then the log as the service holds it; a failed write in the snack bar.
+    [[nodiscard]] QCoro::Task<> write(QCoro::Task<> steps);
+    [[nodiscard]] QCoro::Task<> addSteps(QString token, ServiceLogFields fields);
+    [[nodiscard]] QCoro::Task<> removeSteps(QString token, QString entryId);
     void retranslate() override;
     void apply(QList<ServiceLogEntry> entries);
     std::optional<QDate> typedDate() const;
@@ -90,7 +95,6 @@ private:
     Hooks m_hooks;
     RecordListModel<ServiceLogEntry> *m_entries;
     LoadLane m_lane;
-    bool m_writing = false;
     bool m_dialogOpen = false;
     QString m_dateText, m_dateError, m_what, m_byWhom, m_price, m_currency, m_notes;
     QString m_pendingDelete;

@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QLocale>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -131,10 +130,10 @@ QCoro::Task<QString> PrintPreviewState::openInViewer() {
         showSnackBar(t("errMediaFileWrite"));
         co_return QString();
     }
-    const QPointer<PrintPreviewState> self(this);
     if (platform::services().urlOpener) {
-        const bool opened = co_await platform::urlOpener().openFile(path);
-        if (!opened && self && !isClosed()) showSnackBar(t("errMediaOpen"));
+        QCoro::Task<bool> opening = platform::urlOpener().openFile(path);
+        const std::optional<bool> opened = co_await whileOpen(std::move(opening));
+        if (opened && !*opened) showSnackBar(t("errMediaOpen"));
     }
     co_return path;
 }
@@ -142,17 +141,18 @@ QCoro::Task<QString> PrintPreviewState::openInViewer() {
 QCoro::Task<QString> PrintPreviewState::saveAs() {
     if (!platform::services().fileDialogs || m_writing) co_return QString();
     setWriting(true);
-    const QPointer<PrintPreviewState> self(this);
     platform::FileDialogs::SaveOptions options;
     options.title = t("printSaveAs");
     options.suggestedName = m_input.fileName;
     options.nameFilters = {QStringLiteral("PDF (*.pdf)")};
     options.directory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QByteArray bytes = m_input.pdf;
-    QString path = co_await platform::fileDialogs().saveFile(options);
-    if (!self) co_return QString();
+    QCoro::Task<QString> choosing = platform::fileDialogs().saveFile(options);
+    const std::optional<QString> chosen = co_await whileOpen(std::move(choosing));
+    if (!chosen) co_return QString();
     setWriting(false);
-    if (path.isEmpty() || isClosed()) co_return QString();
+    QString path = *chosen;
+    if (path.isEmpty()) co_return QString();
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
     if (!writePrintPdf(path, bytes)) {
         showSnackBar(t("errMediaFileWrite"));

@@ -432,19 +432,21 @@ QCoro::Task<> PrintWizardState::runPreview() {
     m_light = in.light;
     m_dark = in.dark;
     std::optional<PrintPreviewInput> made;
-    const Ticket ticket = beginAction();
     RunStyle style;
     style.failureKey = "errPrintCreate";
     style.failed = [this](const QString &text) {
         setErrorText(text);
         showSnackBar(text);
     };
-    const bool ok = co_await act<PrintPreviewInput>(makePrintPdf(in), [&made](PrintPreviewInput value) { made = std::move(value); },
-                                                    style);
-    if (!ticket) co_return;
-    if (ok && made && m_deps.openPreview) {
-        co_await m_deps.openPreview(std::move(*made));
-        if (!ticket) co_return;
+    style.afterFailure = [this] { setMaking(false); };
+    std::function<void(PrintPreviewInput)> keep = [&made](PrintPreviewInput value) { made = std::move(value); };
+    QCoro::Task<PrintPreviewInput> making = makePrintPdf(in);
+    // Failed, it has said so; closed, nothing more is shown.
+    if (!co_await act(std::move(making), std::move(keep), std::move(style))) co_return;
+    // The wizard offers nothing more until its preview closes.
+    if (made && m_deps.openPreview) {
+        QCoro::Task<> previewing = m_deps.openPreview(std::move(*made));
+        if (!co_await whileOpen(std::move(previewing))) co_return;
     }
     setMaking(false);
 }

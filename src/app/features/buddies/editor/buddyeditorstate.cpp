@@ -151,7 +151,6 @@ void BuddyEditorState::clearBirthday() {
 void BuddyEditorState::pickBirthday() { runDetached(pickBirthdayTask(), "a buddy's birthday"); }
 
 QCoro::Task<> BuddyEditorState::pickBirthdayTask() {
-    const Ticket ticket = beginAction();
     const QDate today = QDate::currentDate();
     DatePickRequest request;
     request.first = QDate(1920, 1, 1);
@@ -159,9 +158,10 @@ QCoro::Task<> BuddyEditorState::pickBirthdayTask() {
     request.last = today;
     request.title = t("birthday");
     request.keyPrefix = QStringLiteral("buddy-editor-birthday");
-    const std::optional<QDate> day = co_await showDatePicker(std::move(request));
-    if (!ticket || !day) co_return;
-    m_birthday = *day;
+    QCoro::Task<std::optional<QDate>> picking = showDatePicker(std::move(request));
+    const std::optional<std::optional<QDate>> day = co_await whileOpen(std::move(picking));
+    if (!day || !*day) co_return;
+    m_birthday = **day;
     Q_EMIT fieldsChanged();
 }
 
@@ -255,7 +255,6 @@ void BuddyEditorState::setPortrait(QByteArray bytes, QString fileName, QString c
 }
 
 QCoro::Task<> BuddyEditorState::persist() {
-    const QPointer<BuddyEditorState> self(this);
     const QString token = *m_session.accessToken;
     BuddyFields fields;
     fields.name = m_name.trimmed();
@@ -276,25 +275,24 @@ QCoro::Task<> BuddyEditorState::persist() {
     else
         fields.country = trimmedOrNone(typed);
     if (!m_id) {
-        const NamedEntity created = co_await m_api->createBuddy(token, fields);
-        if (!self) co_return;
+        QCoro::Task<NamedEntity> creating = m_api->createBuddy(token, fields);
+        const std::optional<NamedEntity> created = co_await whileOpen(std::move(creating));
+        if (!created) co_return;
         // From here on this page edits the buddy it made: a retry never makes a second.
-        m_id = created.id;
+        m_id = created->id;
         Q_EMIT recordChanged();
     } else {
-        const BuddyFiche changed = co_await m_api->patchBuddy(token, *m_id, fields);
-        Q_UNUSED(changed);
-        if (!self) co_return;
+        QCoro::Task<BuddyFiche> patching = m_api->patchBuddy(token, *m_id, fields);
+        if (!co_await whileOpen(std::move(patching))) co_return;
     }
     if (m_portraitBytes && !m_portraitName.isEmpty() && !m_portraitType.isEmpty()) {
         MediaUploadOptions options;
         options.role = QStringLiteral("avatar");
         const QString shown = fields.name.isEmpty() ? QStringLiteral("Foto") : fields.name;
         options.title = shown + QStringLiteral(" 1");
-        const QString media = co_await m_api->uploadEntityMedia(token, *m_portraitBytes, m_portraitType, *m_id,
-                                                               QStringLiteral("buddy"), m_portraitName, options);
-        Q_UNUSED(media);
-        if (!self) co_return;
+        QCoro::Task<QString> uploading = m_api->uploadEntityMedia(token, *m_portraitBytes, m_portraitType, *m_id,
+                                                                 QStringLiteral("buddy"), m_portraitName, options);
+        if (!co_await whileOpen(std::move(uploading))) co_return;
         // Uploaded: a later save does not send it again.
         m_portraitName.clear();
         m_portraitType.clear();
@@ -336,10 +334,10 @@ void BuddyEditorState::pickPortrait() {
 }
 
 QCoro::Task<> BuddyEditorState::importTask() {
-    const QPointer<BuddyEditorState> self(this);
-    const auto card = co_await importBuddyCard();
-    if (!self || isClosed() || !card) co_return;
-    applyCard(*card);
+    QCoro::Task<std::optional<BuddyCard>> importing = importBuddyCard();
+    const std::optional<std::optional<BuddyCard>> card = co_await whileOpen(std::move(importing));
+    if (!card || !*card) co_return;
+    applyCard(**card);
 }
 
 void BuddyEditorState::importCard() {
@@ -348,10 +346,10 @@ void BuddyEditorState::importCard() {
 }
 
 QCoro::Task<> BuddyEditorState::exportTask() {
-    const QPointer<BuddyEditorState> self(this);
     const BuddyCard card = currentCard();
-    const bool written = co_await exportBuddyCard(card);
-    if (written && self && !isClosed()) showSnackBar(t("logbookIcardExported"));
+    QCoro::Task<bool> exporting = exportBuddyCard(card);
+    const std::optional<bool> written = co_await whileOpen(std::move(exporting));
+    if (written && *written) showSnackBar(t("logbookIcardExported"));
 }
 
 void BuddyEditorState::exportCard() {

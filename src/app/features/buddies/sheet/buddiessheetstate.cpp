@@ -301,12 +301,12 @@ QCoro::Task<> BuddiesSheetState::run(QCoro::Task<> action, QString okText) {
 
 QCoro::Task<> BuddiesSheetState::scanThenReload() {
     if (!m_hooks.scanCode) co_return;
-    const QPointer<BuddiesSheetState> self(this);
     m_scanning = true;
-    const bool accepted = co_await m_hooks.scanCode();
-    if (!self) co_return;
+    QCoro::Task<bool> scanning = m_hooks.scanCode();
+    const std::optional<bool> accepted = co_await whileOpen(std::move(scanning));
+    if (!accepted) co_return;
     m_scanning = false;
-    if (accepted && !isClosed()) co_await reload();
+    if (*accepted) co_await reload();
 }
 
 void BuddiesSheetState::scanCode() {
@@ -358,13 +358,13 @@ void BuddiesSheetState::toggleSite(const QString &siteId) {
 }
 
 QCoro::Task<> BuddiesSheetState::shareWrite(QStringList dives, QStringList grantees, bool all, QStringList sites) {
-    const QPointer<BuddiesSheetState> self(this);
-    const qint64 granted = co_await m_api->createShares(*m_session.accessToken, dives, grantees, all, sites);
-    if (!self || self->isClosed()) co_return;
-    self->setNotice(granted != 0 ? QString::number(granted) + QStringLiteral(" deling(en) gezet.") : t("alreadyShared"));
-    self->m_selectedDives.clear();
-    self->m_selectedSites.clear();
-    self->rebuild();
+    QCoro::Task<qint64> sharing = m_api->createShares(*m_session.accessToken, dives, grantees, all, sites);
+    const std::optional<qint64> granted = co_await whileOpen(std::move(sharing));
+    if (!granted) co_return;
+    setNotice(*granted != 0 ? QString::number(*granted) + QStringLiteral(" deling(en) gezet.") : t("alreadyShared"));
+    m_selectedDives.clear();
+    m_selectedSites.clear();
+    rebuild();
 }
 
 void BuddiesSheetState::share(bool all) {

@@ -5,7 +5,6 @@
 #include "l10n/uicopy.h"
 #include "platform/detached.h"
 
-#include <QPointer>
 
 CatalogGroupEditorState::CatalogGroupEditorState(HttpPelarvindeApi *api, Session session, QString kind,
                                                  std::optional<CatalogGroup> existing, QObject *parent)
@@ -16,6 +15,7 @@ CatalogGroupEditorState::CatalogGroupEditorState(HttpPelarvindeApi *api, Session
     , m_existing(std::move(existing)) {
     const bool trip = m_kind == QLatin1String("trip");
     setFailureKey(trip ? "errTripSave" : (m_existing ? "errCatEdit" : "errCatAdd"));
+    connect(this, &ScreenState::busyChanged, this, &CatalogGroupEditorState::changed);
     if (m_existing) {
         m_name = m_existing->name;
         m_locked = m_existing->locked;
@@ -57,7 +57,7 @@ void CatalogGroupEditorState::setCalcStats(bool on) {
 
 void CatalogGroupEditorState::save() {
     const QString token = m_session.accessToken.value_or(QString());
-    if (token.isEmpty() || m_saving || !m_api) return;
+    if (token.isEmpty() || busy() || !m_api) return;
     if (m_name.trimmed().isEmpty()) {
         setErrorText(l10n::t("enterName"));
         return;
@@ -89,13 +89,8 @@ QCoro::Task<CatalogGroup> CatalogGroupEditorState::writeCall(const QString &toke
 }
 
 QCoro::Task<> CatalogGroupEditorState::saveFlow(QString token) {
-    m_saving = true;
-    Q_EMIT changed();
-    QPointer<CatalogGroupEditorState> self(this);
-    const bool saved = co_await act(writeCall(token), [](CatalogGroup) {});
     // Closed meanwhile: the opener already has its answer, and nothing here is shown.
-    if (!self || self->isClosed()) co_return;
-    m_saving = false;
-    Q_EMIT changed();
-    if (saved) Q_EMIT closeRequested(true);
+    std::function<void(CatalogGroup)> saved = [this](CatalogGroup) { Q_EMIT closeRequested(true); };
+    QCoro::Task<CatalogGroup> writing = writeCall(token);
+    (void)co_await act(std::move(writing), std::move(saved));
 }

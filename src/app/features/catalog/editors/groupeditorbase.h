@@ -28,7 +28,7 @@ public:
     bool printable() const { return m_printable; }
     bool displayed() const { return m_displayed; }
     bool calcStats() const { return m_calcStats; }
-    bool saving() const { return m_saving; }
+    bool saving() const { return busy(); }
     void setName(const QString &text);
     void setLocked(bool on);
     void setPrintable(bool on);
@@ -65,5 +65,4 @@ private:
     bool m_printable = true;
     bool m_displayed = true;
     bool m_calcStats = true;
-    bool m_saving = false;
 };

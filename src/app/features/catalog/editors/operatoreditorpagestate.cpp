@@ -9,7 +9,6 @@
 #include "platform/detached.h"
 #include "widgets/suggest/suggestfieldstate.h"
 
-#include <QPointer>
 
 namespace {
 
@@ -69,11 +68,11 @@ OperatorEditorPageState::OperatorEditorPageState(HttpPelarvindeApi *api, Session
     , m_countryField(new SuggestFieldState(this))
     , m_educationField(new SuggestFieldState(this))
     , m_geocodeTimer(this, [this] {
-        runDetached(geocodeFlow(m_session.accessToken.value_or(QString()), geocodeQuery(), resolvedCountryCode(),
-                                m_lookupGeneration),
+        runDetached(geocodeFlow(m_session.accessToken.value_or(QString()), geocodeQuery(), resolvedCountryCode()),
                     "operator address look-up");
     }) {
     setFailureKey(m_existing ? "errSchoolEdit" : "errSchoolAdd");
+    connect(this, &ScreenState::busyChanged, this, &OperatorEditorPageState::changed);
     m_educationField->setCreateLabel(l10n::t("otherEntry"));
     QString education;
     if (m_existing) {
@@ -319,7 +318,8 @@ void OperatorEditorPageState::openRoute() {
 void OperatorEditorPageState::scheduleGeocode() {
     if (isNew()) return;
     const bool signedIn = !m_session.accessToken.value_or(QString()).isEmpty();
-    ++m_lookupGeneration;
+    // What an earlier look-up answers no longer counts.
+    (void)beginLoad(m_lookupLane);
     if (!signedIn || geocodeQuery().isEmpty() || !m_api) {
         m_geocodeTimer.stop();
         m_lat.reset();
@@ -334,20 +334,9 @@ void OperatorEditorPageState::scheduleGeocode() {
     Q_EMIT changed();
 }
 
-QCoro::Task<> OperatorEditorPageState::geocodeFlow(QString token, QString query, std::optional<QString> code,
-                                                   quint64 generation) {
-    QPointer<OperatorEditorPageState> self(this);
-    QList<GeoHit> hits;
-    bool failed = false;
-    try {
-        hits = co_await m_api->geocodePlaces(token, query, code);
-    } catch (...) {
-        failed = true;
-    }
-    if (!self || self->isClosed() || generation != self->m_lookupGeneration) co_return;
-    m_lookingUp = false;
-    // A failed look-up keeps the place shown before.
-    if (!failed) {
+QCoro::Task<> OperatorEditorPageState::geocodeFlow(QString token, QString query, std::optional<QString> code) {
+    std::function<void(QList<GeoHit>)> place = [this](QList<GeoHit> hits) {
+        m_lookingUp = false;
         if (hits.isEmpty()) {
             m_lat.reset();
             m_lon.reset();
@@ -357,8 +346,16 @@ QCoro::Task<> OperatorEditorPageState::geocodeFlow(QString token, QString query,
             m_lon = hits.first().longitude;
             m_placeLabel = hits.first().label;
         }
-    }
-    Q_EMIT changed();
+        Q_EMIT changed();
+    };
+    // A failed look-up keeps the place shown before.
+    RunStyle quiet{false, nullptr, {}};
+    quiet.afterFailure = [this] {
+        m_lookingUp = false;
+        Q_EMIT changed();
+    };
+    QCoro::Task<QList<GeoHit>> looking = m_api->geocodePlaces(token, query, code);
+    (void)co_await load(m_lookupLane, std::move(looking), std::move(place), std::move(quiet));
 }
 
 DiveSchool OperatorEditorPageState::draft() const {
@@ -395,7 +392,7 @@ DiveSchool OperatorEditorPageState::draft() const {
 
 void OperatorEditorPageState::save() {
     const QString token = m_session.accessToken.value_or(QString());
-    if (token.isEmpty() || m_saving || !m_api) return;
+    if (token.isEmpty() || busy() || !m_api) return;
     if (m_name.trimmed().isEmpty()) {
         setErrorText(l10n::t("enterName"));
         return;
@@ -414,16 +411,10 @@ void OperatorEditorPageState::save() {
 }
 
 QCoro::Task<> OperatorEditorPageState::saveFlow(QString token, DiveSchool school) {
-    m_saving = true;
-    Q_EMIT changed();
-    QPointer<OperatorEditorPageState> self(this);
     QCoro::Task<DiveSchool> call = isNew() ? m_api->createDiveSchool(token, std::move(school))
                                            : m_api->patchDiveSchool(token, std::move(school));
-    const bool saved = co_await act(std::move(call), [](DiveSchool) {});
-    if (!self || self->isClosed()) co_return;
-    m_saving = false;
-    Q_EMIT changed();
-    if (saved) Q_EMIT closeRequested(true);
+    std::function<void(DiveSchool)> saved = [this](DiveSchool) { Q_EMIT closeRequested(true); };
+    (void)co_await act(std::move(call), std::move(saved));
 }
 
 void OperatorEditorPageState::retranslate() {

@@ -96,7 +96,7 @@ public:
     double longitude() const { return m_lon.value_or(0); }
     QString placeLabel() const { return m_placeLabel.value_or(QString()); }
     bool routeEnabled() const { return !addressQuery().isEmpty(); }
-    bool saving() const { return m_saving; }
+    bool saving() const { return busy(); }
     // The geocoder's question: address and city; the card's: with the country.
     QString geocodeQuery() const;
     QString addressQuery() const;
@@ -151,8 +151,7 @@ private:
     void onEducationPicked(const NamedEntity &entry);
     void setEducationChoices(const QString &text);
     void scheduleGeocode();
-    [[nodiscard]] QCoro::Task<> geocodeFlow(QString token, QString query, std::optional<QString> code,
-                                            quint64 generation);
+    [[nodiscard]] QCoro::Task<> geocodeFlow(QString token, QString query, std::optional<QString> code);
     [[nodiscard]] QCoro::Task<> saveFlow(QString token, DiveSchool school);
     // The country the picked code names, else the one the typed text names.
     std::optional<QString> resolvedCountryCode() const;
@@ -168,9 +167,8 @@ private:
     std::optional<QString> m_pickedCode;
     std::optional<qint64> m_rating;
     QMap<QString, QString> m_facilities; // by JSON key; absent for none
-    bool m_saving = false;
     bool m_lookingUp = false;
-    quint64 m_lookupGeneration = 0;
+    LoadLane m_lookupLane;
     std::optional<double> m_lat, m_lon;
     std::optional<QString> m_placeLabel;
     platform::ClockTimer m_geocodeTimer;

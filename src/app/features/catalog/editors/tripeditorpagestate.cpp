@@ -72,19 +72,19 @@ void TripEditorPageState::openStartPicker() { runDetached(pickDay(false), "a tri
 void TripEditorPageState::openEndPicker() { runDetached(pickDay(true), "a trip's last day"); }
 
 QCoro::Task<> TripEditorPageState::pickDay(bool end) {
-    const Ticket ticket = beginAction();
     DatePickRequest request;
     request.first = QDate(1970, 1, 1);
     request.initial = (end ? m_end : m_start).value_or(QDate::currentDate());
     request.last = QDate(2100, 1, 1);
     request.title = l10n::t(end ? "tripEndedOn" : "tripStartedOn");
     request.keyPrefix = end ? QStringLiteral("trip-editor-end-picker") : QStringLiteral("trip-editor-start-picker");
-    const std::optional<QDate> day = co_await showDatePicker(std::move(request));
-    if (!ticket || !day) co_return;
+    QCoro::Task<std::optional<QDate>> picking = showDatePicker(std::move(request));
+    const std::optional<std::optional<QDate>> day = co_await whileOpen(std::move(picking));
+    if (!day || !*day) co_return;
     if (end)
-        pickEnd(day->toString(Qt::ISODate));
+        pickEnd((*day)->toString(Qt::ISODate));
     else
-        pickStart(day->toString(Qt::ISODate));
+        pickStart((*day)->toString(Qt::ISODate));
 }
 
 double TripEditorPageState::sheetMaxWidth(double windowWidth) {

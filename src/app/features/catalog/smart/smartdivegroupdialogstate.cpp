@@ -47,7 +47,6 @@ QList<DiveCluster> SmartDiveGroupDialogState::clusters() const {
 }
 
 QCoro::Task<> SmartDiveGroupDialogState::confirmTask() {
-    const Ticket ticket = beginAction();
     // The choices as they stood when the diver confirmed.
     const bool trips = m_createTrips;
     const bool categories = m_createCategories;
@@ -63,8 +62,9 @@ QCoro::Task<> SmartDiveGroupDialogState::confirmTask() {
     const QString confirmKind = QStringLiteral("confirm");
     const QString confirmTitle = l10n::t("smartDiveGroupConfirmTitle");
     const QString confirmYes = l10n::t("smartDiveGroupApply");
+    // A question the diver did not answer before the dialog closed counts as a no.
     const bool yes = co_await ask(confirmKind, confirmTitle, body, confirmYes);
-    if (!ticket || !yes) co_return;
+    if (!yes) co_return;
     if (categories) {
         // Dives that have a category lose it to the new one: only when the diver agrees.
         qint64 replaced = 0;
@@ -78,7 +78,7 @@ QCoro::Task<> SmartDiveGroupDialogState::confirmTask() {
             const QString replaceBody = l10n::t("smartDiveGroupReplaceBody", counted);
             const QString replaceYes = l10n::t("smartDiveGroupReplaceYes");
             const bool replace = co_await ask(replaceKind, replaceTitle, replaceBody, replaceYes);
-            if (!ticket || !replace) co_return;
+            if (!replace) co_return;
         }
     }
     const QString accessToken = token();
@@ -89,33 +89,33 @@ QCoro::Task<> SmartDiveGroupDialogState::confirmTask() {
 
 QCoro::Task<> SmartDiveGroupDialogState::writeGroups(QString token, QList<DiveCluster> chosen, bool trips,
                                                      bool categories) {
-    const Ticket ticket = beginAction();
     HttpPelarvindeApi *api = m_services.api;
     for (const DiveCluster &cluster : chosen) {
         const QStringList diveIds = idsOf(cluster.dives);
         const QString name = smartClusterName(cluster);
         if (trips && !progressFor(cluster).assigned) {
-            co_await writeClusterTrip(token, cluster, name);
-            if (!ticket) co_return;
+            QCoro::Task<> writing = writeClusterTrip(token, cluster, name);
+            if (!co_await whileOpen(std::move(writing))) co_return;
         }
         if (categories) {
             if (!progressFor(cluster).categoryId) {
                 NewCatalogGroup group;
                 group.kind = QStringLiteral("category");
                 group.name = name;
-                const CatalogGroup category = co_await api->createCatalogGroup(token, group);
-                if (!ticket) co_return;
+                QCoro::Task<CatalogGroup> creating = api->createCatalogGroup(token, group);
+                const std::optional<CatalogGroup> category = co_await whileOpen(std::move(creating));
+                if (!category) co_return;
                 markWrote();
-                m_applied.createdCategoryIds << category.id;
-                progressFor(cluster).categoryId = category.id;
+                m_applied.createdCategoryIds << category->id;
+                progressFor(cluster).categoryId = category->id;
             }
             const QString categoryId = *progressFor(cluster).categoryId;
             for (int i = progressFor(cluster).patched; i < cluster.dives.size(); ++i) {
                 const DiveListItem dive = cluster.dives[i];
                 DivePatch patch;
                 patch.categoryId = categoryId;
-                (void)co_await api->patchDive(token, dive.id, patch);
-                if (!ticket) co_return;
+                QCoro::Task<DiveDetail> patching = api->patchDive(token, dive.id, patch);
+                if (!co_await whileOpen(std::move(patching))) co_return;
                 markWrote();
                 m_applied.addCategoryChange(dive.id, dive.categoryId);
                 progressFor(cluster).patched = i + 1;

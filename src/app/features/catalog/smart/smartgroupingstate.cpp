@@ -124,7 +124,6 @@ void SmartGroupingState::finishCluster(const QStringList &diveIds) {
 }
 
 QCoro::Task<> SmartGroupingState::writeClusterTrip(QString token, DiveCluster cluster, QString name) {
-    const Ticket ticket = beginAction();
     HttpPelarvindeApi *api = m_services.api;
     const QStringList diveIds = idsOf(cluster.dives);
     if (!progressFor(cluster).tripId) {
@@ -134,15 +133,16 @@ QCoro::Task<> SmartGroupingState::writeClusterTrip(QString token, DiveCluster cl
         const SmartTripDays days = smartClusterTripDays(cluster);
         group.startedOn = days.startedOn;
         group.endedOn = days.endedOn;
-        const CatalogGroup trip = co_await api->createCatalogGroup(token, group);
-        if (!ticket) co_return;
+        QCoro::Task<CatalogGroup> creating = api->createCatalogGroup(token, group);
+        const std::optional<CatalogGroup> trip = co_await whileOpen(std::move(creating));
+        if (!trip) co_return;
         markWrote();
-        m_applied.addCreatedTrip(trip.id);
-        progressFor(cluster).tripId = trip.id;
+        m_applied.addCreatedTrip(trip->id);
+        progressFor(cluster).tripId = trip->id;
     }
     const QString tripId = *progressFor(cluster).tripId;
-    (void)co_await api->assignDivesToTrip(token, tripId, diveIds);
-    if (!ticket) co_return;
+    QCoro::Task<qint64> assigning = api->assignDivesToTrip(token, tripId, diveIds);
+    if (!co_await whileOpen(std::move(assigning))) co_return;
     noteTripLinks(diveIds);
     m_applied.addTripDives(tripId, diveIds, true);
     progressFor(cluster).assigned = true;
@@ -169,21 +169,20 @@ QStringList SmartGroupingState::idsOf(const QList<DiveListItem> &dives) {
 }
 
 QCoro::Task<> SmartGroupingState::runWrites(QCoro::Task<> writes, QString doneKey) {
-    const Ticket ticket = beginAction();
-    std::function<void()> nothingMore;
-    const bool done = co_await act(std::move(writes), std::move(nothingMore), "errTripSave");
-    if (!ticket) co_return;
-    if (!done) {
-        // What went through has left the lists; the checks stay on what is left.
+    std::function<void()> finish = [this, doneKey] {
+        const CopyArgs counted{{QStringLiteral("count"), QString::number(m_count)}};
+        const QString message = UiCopy::t(doneKey, counted);
+        if (m_services.done)
+            m_services.done(message, m_applied);
+        else
+            showSmartApplyUndoSnackBar(m_services.api, message, m_services.session, m_applied, m_services.globe);
+        Q_EMIT closeRequested(true);
+    };
+    RunStyle inLine{true, "errTripSave", {}};
+    // What went through has left the lists; the checks stay on what is left.
+    inLine.afterFailure = [this] {
         pruneSelection();
         rebuild();
-        co_return;
-    }
-    const CopyArgs counted{{QStringLiteral("count"), QString::number(m_count)}};
-    const QString message = UiCopy::t(doneKey, counted);
-    if (m_services.done)
-        m_services.done(message, m_applied);
-    else
-        showSmartApplyUndoSnackBar(m_services.api, message, m_services.session, m_applied, m_services.globe);
-    Q_EMIT closeRequested(true);
+    };
+    (void)co_await act(std::move(writes), std::move(finish), std::move(inLine));
 }

@@ -126,7 +126,6 @@ QCoro::Task<> SmartTripDialogState::confirmTask() {
 }
 
 QCoro::Task<> SmartTripDialogState::writeWindow(QString token) {
-    const Ticket ticket = beginAction();
     // Per trip, in the order the trips come, the checked dives of its window.
     QList<std::pair<QString, QStringList>> perTrip;
     for (const WindowRow &row : windowList()) {
@@ -142,8 +141,8 @@ QCoro::Task<> SmartTripDialogState::writeWindow(QString token) {
     for (const auto &entry : perTrip) {
         const QString tripId = entry.first;
         const QStringList diveIds = entry.second;
-        (void)co_await api->assignDivesToTrip(token, tripId, diveIds);
-        if (!ticket) co_return;
+        QCoro::Task<qint64> assigning = api->assignDivesToTrip(token, tripId, diveIds);
+        if (!co_await whileOpen(std::move(assigning))) co_return;
         markWrote();
         noteTripLinks(diveIds);
         m_applied.addTripDives(tripId, diveIds, false);
@@ -153,7 +152,6 @@ QCoro::Task<> SmartTripDialogState::writeWindow(QString token) {
 }
 
 QCoro::Task<> SmartTripDialogState::writeCountryAssign(QString token) {
-    const Ticket ticket = beginAction();
     if (!m_pickedTrip) co_return;
     const QString tripId = *m_pickedTrip;
     const QList<DiveCluster> shown = clusters();
@@ -165,8 +163,8 @@ QCoro::Task<> SmartTripDialogState::writeCountryAssign(QString token) {
                 for (const DiveListItem &dive : cluster.dives)
                     if (!diveIds.contains(dive.id)) diveIds << dive.id;
     if (diveIds.isEmpty()) co_return;
-    (void)co_await m_services.api->assignDivesToTrip(token, tripId, diveIds);
-    if (!ticket) co_return;
+    QCoro::Task<qint64> assigning = m_services.api->assignDivesToTrip(token, tripId, diveIds);
+    if (!co_await whileOpen(std::move(assigning))) co_return;
     markWrote();
     noteTripLinks(diveIds);
     m_applied.addTripDives(tripId, diveIds, false);
@@ -175,14 +173,13 @@ QCoro::Task<> SmartTripDialogState::writeCountryAssign(QString token) {
 }
 
 QCoro::Task<> SmartTripDialogState::writeNewTrips(QString token) {
-    const Ticket ticket = beginAction();
     const QList<DiveCluster> shown = clusters();
     for (const int position : selectedPositions()) {
         const DiveCluster cluster = shown.value(position);
         if (cluster.dives.isEmpty()) continue;
         const QString name = smartClusterName(cluster);
-        co_await writeClusterTrip(token, cluster, name);
-        if (!ticket) co_return;
+        QCoro::Task<> writing = writeClusterTrip(token, cluster, name);
+        if (!co_await whileOpen(std::move(writing))) co_return;
         finishCluster(idsOf(cluster.dives));
     }
 }

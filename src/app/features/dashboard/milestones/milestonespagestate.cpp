@@ -92,14 +92,16 @@ QCoro::Task<> MilestonesPageState::load() {
     QCoro::Task<QList<MilestoneShelfItem>> listing = m_api->listMilestones(token);
     std::function<void(QList<MilestoneShelfItem>)> take = [this](QList<MilestoneShelfItem> items) {
         m_items = std::move(items);
+        m_loading = false;
+        Q_EMIT itemsChanged();
     };
     // A failure shows nothing but the switch.
     RunStyle quiet{false, nullptr, [](const QString &) {}};
-    const Ticket ticket = beginAction();
+    quiet.afterFailure = [this] {
+        m_loading = false;
+        Q_EMIT itemsChanged();
+    };
     (void)co_await ScreenState::load(std::move(listing), std::move(take), std::move(quiet));
-    if (!ticket) co_return;
-    m_loading = false;
-    Q_EMIT itemsChanged();
 }
 
 void MilestonesPageState::setUi(bool enabled) {

@@ -9,7 +9,6 @@
 #include "widgets/navigator/appnavigator.h"
 #include "widgets/navigator/routeresult.h"
 
-#include <QPointer>
 #include <memory>
 
 using l10n::t;
@@ -51,35 +50,34 @@ QCoro::Task<> TermsPageState::acceptFlow() {
         setErrorText(t("termsOnline"));
         co_return;
     }
-    const QPointer<TermsPageState> self(this);
-    std::optional<Session> accepted;
-    bool outdated = false;
-    co_await act(m_api->acceptTerms(token, m_version), [&accepted](Session session) { accepted = std::move(session); },
-                 RunStyle{true, "errTermsSave", [this, &outdated](const QString &text) {
-                              outdated = text == t("errTermsUpdated");
-                              setErrorText(text);
-                          }});
-    if (!self || isClosed()) co_return;
-    if (accepted) {
-        m_accepted = std::move(accepted);
+    auto outdated = std::make_shared<bool>(false);
+    std::function<void(Session)> take = [this](Session session) {
+        m_accepted = std::move(session);
         Q_EMIT closeRequested(true);
-        co_return;
-    }
+    };
+    RunStyle inLine{true, "errTermsSave", [this, outdated](const QString &text) {
+                        *outdated = text == t("errTermsUpdated");
+                        setErrorText(text);
+                    }};
+    QCoro::Task<Session> accepting = m_api->acceptTerms(token, m_version);
+    if (co_await act(std::move(accepting), std::move(take), std::move(inLine)) || !*outdated) co_return;
     // The terms changed on the service meanwhile: the next press accepts the new version.
     // A press while the new version is still asked for would accept the old one again.
-    if (outdated) {
-        m_readingVersion = true;
-        Q_EMIT choicesChanged();
-        std::optional<qint64> current;
-        try {
-            current = co_await m_api->currentTermsVersion(token);
-        } catch (...) {
-        }
-        if (!self) co_return;
+    m_readingVersion = true;
+    Q_EMIT choicesChanged();
+    std::function<void(std::optional<qint64>)> adopt = [this](std::optional<qint64> current) {
         if (current) m_version = *current;
         m_readingVersion = false;
         Q_EMIT choicesChanged();
-    }
+    };
+    // Unreadable, the version stays as it was.
+    RunStyle quiet{false, nullptr, [](const QString &) {}};
+    quiet.afterFailure = [this] {
+        m_readingVersion = false;
+        Q_EMIT choicesChanged();
+    };
+    QCoro::Task<std::optional<qint64>> reading = m_api->currentTermsVersion(token);
+    (void)co_await act(std::move(reading), std::move(adopt), std::move(quiet));
 }
 
 void TermsPageState::logout() {
