@@ -163,6 +163,9 @@ private Q_SLOTS:
         QVERIFY2(url.contains(QStringLiteral("/journal/")), qPrintable(url));
         QVERIFY2(j.press(QStringLiteral("trip-share-copy")), j.why());
         QCOMPARE(j.platform.clipboard.text(), url);
+        // The dossier's snack bar is the window's.
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("snack-bar-text")) == l10n::t("copied"); }),
+                 qPrintable(j.text(QStringLiteral("snack-bar-text"))));
         QVERIFY2(j.press(QStringLiteral("trip-share-revoke")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("trip-share-prev-dead")), j.why());
         QCOMPARE(j.text(QStringLiteral("trip-dossier-share")), l10n::t("tripShareReactivate"));

@@ -1,8 +1,8 @@
 // The trip dossier against a fake service, seen on the screen: dives assigned in the order
 // they were ticked, the journal link's three states, a newer load that wins over an older
 // one answering late, a far day reached by the arrow keys, a notice that reuses the open
-// dossier and opens the moment, screens closed while their answers are held back, and the
-// covers of a day and a moment with a photo.
+// dossier and opens the moment, screens closed while their answers are held back, the
+// covers of a day and a moment with a photo, and failures shown where the diver looks.
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
 #include "fakeplatform.h"
@@ -12,6 +12,7 @@
 #include "offline/offlineengine.h"
 #include "qmlharness.h"
 #include "testregistry.h"
+#include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/appnavigator.h"
 #include "widgets/screens/openscreens.h"
 
@@ -261,6 +262,65 @@ private Q_SLOTS:
         QCOMPARE(m_harness->isShown(QStringLiteral("trip-dossier-page")), onMoment);
     }
 
+    // The dives to assign cannot be listed: the snack bar says so, no picker opens and the
+    // button is ready again.
+    void divesThatCannotBeListedSaySoInTheSnackBar() {
+        m_fake->route("GET", "/dives", FakeReply::json(500, R"({"detail":"down"})"));
+        open({});
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-moment-d1")));
+        QVERIFY(m_harness->click(QStringLiteral("trip-dossier-assign")));
+        QVERIFY(m_harness->waitFor([&] { return m_navigator->snackBars()->text() == l10n::t("errDivesLoad"); }));
+        QVERIFY(!m_harness->find(QStringLiteral("trip-assign-dialog")));
+        QVERIFY(m_harness->property(QStringLiteral("trip-dossier-assign"), "enabled").toBool());
+    }
+
+    // What the moment page cannot load or send says so where the diver looks: the photos'
+    // and the comments' own lines, or the snack bar for a heart or a comment, whose control
+    // is ready again with the draft kept.
+    void aMomentPageSaysWhatFailedWhereItShows_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("photos") << QByteArray("GET") << "/media" << "" << "trip-moment-media-error"
+                                << l10n::t("errMediaLoad");
+        QTest::newRow("reactions") << QByteArray("GET") << "/trips/{t}/moments/{k}/{m}/social" << ""
+                                   << "trip-moment-social-error" << l10n::t("errTripMomentSocial");
+        QTest::newRow("heart") << QByteArray("PUT") << "/trips/{t}/moments/{k}/{m}/reactions"
+                               << "trip-moment-react-heart" << "" << l10n::t("errTripMomentSocial");
+        QTest::newRow("comment") << QByteArray("POST") << "/trips/{t}/moments/{k}/{m}/comments"
+                                 << "trip-moment-comment-send" << "" << l10n::t("errTripMomentSocial");
+    }
+    void aMomentPageSaysWhatFailedWhereItShows() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QString, control);
+        QFETCH(QString, line);
+        QFETCH(QString, text);
+        m_fake->route(method, path, FakeReply::json(500, R"({"detail":"down"})"));
+        open({});
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-moment-d1")));
+        QVERIFY(m_harness->click(QStringLiteral("trip-journal-moment-d1")));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-moment-page")));
+        const QString draft = QStringLiteral("Lovely reef");
+        if (!control.isEmpty()) {
+            QVERIFY(m_harness->waitForShown(QStringLiteral("trip-moment-no-comments")));
+            if (control.endsWith(QLatin1String("send")))
+                QVERIFY(m_harness->type(QStringLiteral("trip-moment-comment-field"), draft));
+            QVERIFY(m_harness->click(control));
+        }
+        if (line.isEmpty()) {
+            QVERIFY(m_harness->waitFor([&] { return m_navigator->snackBars()->text() == text; }));
+            QVERIFY(m_harness->waitFor([&] { return m_harness->property(control, "enabled").toBool(); }));
+            QCOMPARE(m_harness->text(QStringLiteral("trip-moment-react-heart-label")), QStringLiteral("♥ 0"));
+            if (control.endsWith(QLatin1String("send")))
+                QCOMPARE(m_harness->text(QStringLiteral("trip-moment-comment-field")), draft);
+        } else {
+            QVERIFY(m_harness->waitFor([&] { return m_harness->isShown(line) && m_harness->text(line) == text; }));
+        }
+    }
+
 private:
     void scrollToEnd() {
         QQuickItem *scroll = m_harness->find(QStringLiteral("trip-dossier-scroll"));
@@ -283,6 +343,8 @@ private:
         Session session;
         session.accessToken = QStringLiteral("tok");
         services.session = [session] { return session; };
+        // As the shell gives it: the navigator's snack bar.
+        services.snack = [navigator = m_navigator.get()](QString text) { navigator->snackBars()->show(text); };
         CatalogGroup trip;
         trip.id = QStringLiteral("t1");
         trip.kind = QStringLiteral("trip");
