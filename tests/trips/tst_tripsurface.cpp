@@ -34,6 +34,15 @@ PickedImageFile tripPhoto(int n) {
     return f;
 }
 
+// A new moment of trip t1, or its moment m1 to edit.
+TripSurfaceOpening tripOpening(bool existing) {
+    TripSurfaceOpening opening;
+    opening.trip.id = QStringLiteral("t1");
+    opening.trip.kind = QStringLiteral("trip");
+    if (existing) opening.existing = TripMoment::fromJson(Json::parse(tripSurfaceMoment.toStdString()));
+    return opening;
+}
+
 } // namespace
 
 class TripSurfaceTest : public QObject {
@@ -142,11 +151,7 @@ private Q_SLOTS:
         testing::QmlHarness harness(QSize(1280, 900));
         AppNavigator navigator;
         QVERIFY(harness.hostNavigator(&navigator));
-        TripSurfaceOpening opening;
-        opening.trip.id = QStringLiteral("t1");
-        opening.trip.kind = QStringLiteral("trip");
-        opening.existing = TripMoment::fromJson(Json::parse(tripSurfaceMoment.toStdString()));
-        QCoro::Task<std::optional<TripMoment>> shown = showTripSurfaceEditor(services(), opening);
+        QCoro::Task<std::optional<TripMoment>> shown = showTripSurfaceEditor(services(), tripOpening(true));
         QVERIFY(harness.waitForShown(QStringLiteral("trip-surface-existing-remove-p1")));
         QVERIFY(harness.click(QStringLiteral("trip-surface-existing-remove-p1")));
         QVERIFY(harness.waitFor([&] { return m_fake->count("DELETE", "/media/p1") == 1; }));
@@ -181,11 +186,7 @@ private Q_SLOTS:
         testing::QmlHarness harness(QSize(1280, 900));
         AppNavigator navigator;
         QVERIFY(harness.hostNavigator(&navigator));
-        TripSurfaceOpening opening;
-        opening.trip.id = QStringLiteral("t1");
-        opening.trip.kind = QStringLiteral("trip");
-        if (listing) opening.existing = TripMoment::fromJson(Json::parse(tripSurfaceMoment.toStdString()));
-        QCoro::Task<std::optional<TripMoment>> shown = showTripSurfaceEditor(services(), opening);
+        QCoro::Task<std::optional<TripMoment>> shown = showTripSurfaceEditor(services(), tripOpening(listing));
         QVERIFY(harness.waitForShown(QStringLiteral("trip-surface-save")));
         if (!listing) {
             QVERIFY(!harness.isShown(line));
@@ -208,10 +209,7 @@ private:
         return services;
     }
     void open() {
-        TripSurfaceOpening opening;
-        opening.trip.id = QStringLiteral("t1");
-        opening.trip.kind = QStringLiteral("trip");
-        m_editor = std::make_unique<TripSurfaceEditorState>(services(), opening, TripSurfaceHooks());
+        m_editor = std::make_unique<TripSurfaceEditorState>(services(), tripOpening(false), TripSurfaceHooks());
         m_editor->start();
     }
     void saveAndWait() {
