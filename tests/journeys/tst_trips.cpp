@@ -201,6 +201,12 @@ private Q_SLOTS:
         QImage picture(64, 48, QImage::Format_RGB32);
         picture.fill(Qt::darkYellow);
         QVERIFY(picture.save(photo, "JPEG"));
+        // A photo dialog that cannot open says so; the photos can be picked again.
+        j.platform.fileDialogs.failOpen = true;
+        QVERIFY2(j.press(QStringLiteral("trip-surface-add-photo")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("trip-surface-error")) == l10n::t("errorLoginFailed"); }),
+                 qPrintable(j.text(QStringLiteral("trip-surface-error"))));
+        j.shoot(QStringLiteral("trips-surface-dialog-failed"));
         j.platform.fileDialogs.nextOpen << QStringList{photo};
         QVERIFY2(j.press(QStringLiteral("trip-surface-add-photo")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("trip-surface-thumb-0")), j.why());
