@@ -9,6 +9,7 @@
 #include "fakeservice.h"
 #include "features/trips/tripdossierpagestate.h"
 #include "l10n/uicopy.h"
+#include "offline/detailmemorycache.h"
 #include "offline/offlineengine.h"
 #include "qmlharness.h"
 #include "testregistry.h"
@@ -94,6 +95,7 @@ private Q_SLOTS:
         if (m_navigator) m_navigator->closeAll();
         m_shown.reset();
         m_reloads.clear();
+        m_links.reset();
         m_harness.reset();
         m_navigator.reset();
         m_api.reset();
@@ -262,6 +264,44 @@ private Q_SLOTS:
         QCOMPARE(m_harness->isShown(QStringLiteral("trip-dossier-page")), onMoment);
     }
 
+    // Dives assigned or detached while the dossier closes have moved all the same: the
+    // copies other screens keep of them go.
+    void aWriteAnsweredAfterTheDossierClosedStillTellsTheOtherScreens_data() {
+        QTest::addColumn<bool>("assign");
+        QTest::newRow("assign") << true;
+        QTest::newRow("detach") << false;
+    }
+    void aWriteAnsweredAfterTheDossierClosedStillTellsTheOtherScreens() {
+        QFETCH(bool, assign);
+        auto gate = std::make_shared<testing::ReplyGate>();
+        FakeReply held = FakeReply::json(200, R"({"updated":1})");
+        held.gate = gate;
+        const QString path = assign ? QStringLiteral("/trips/{t}/dives") : QStringLiteral("/trips/{t}/dives/detach");
+        m_fake->route("POST", path, held);
+        const QString moved = assign ? QStringLiteral("d2") : QStringLiteral("d1");
+        DetailMemoryCache &cache = detailCacheFor(*m_api);
+        cache.dives.put(moved, DiveDetail());
+        m_links = std::make_shared<QStringList>();
+        open({tripDossierDive("d1", "t1"), tripDossierDive("d2", nullptr)});
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-moment-d1")));
+        if (assign) {
+            QVERIFY(m_harness->click(QStringLiteral("trip-dossier-assign")));
+            QVERIFY(m_harness->waitForShown(QStringLiteral("trip-assign-dialog")));
+            QVERIFY(m_harness->click(QStringLiteral("trip-assign-dive-d2")));
+            QVERIFY(m_harness->click(QStringLiteral("trip-assign-confirm")));
+        } else {
+            QVERIFY(m_harness->click(QStringLiteral("trip-dossier-detach-d1")));
+        }
+        const QString sent = QString(path).replace(QStringLiteral("{t}"), QStringLiteral("t1"));
+        QVERIFY(m_harness->waitFor([&] { return m_fake->count("POST", sent) == 1; }));
+        m_harness->press(Qt::Key_Escape);
+        QVERIFY(m_harness->waitFor([&] { return !m_harness->find(QStringLiteral("trip-dossier-page")); }));
+        gate->open();
+        QVERIFY(m_harness->waitFor([&] { return !m_links->isEmpty(); }));
+        QCOMPARE(*m_links, QStringList{moved});
+        QVERIFY(!cache.dives.get(moved));
+    }
+
     // The dives to assign cannot be listed: the snack bar says so, no picker opens and the
     // button is ready again.
     void divesThatCannotBeListedSaySoInTheSnackBar() {
@@ -343,7 +383,12 @@ private:
         Session session;
         session.accessToken = QStringLiteral("tok");
         services.session = [session] { return session; };
-        // As the shell gives it: the navigator's snack bar.
+        // As the shell gives them: the navigator's snack bar, and the dives' moves told to the
+        // client's caches.
+        services.diveTripLinksChanged = [api = m_api.get(), links = m_links](QStringList ids) {
+            noteDiveTripLinksChanged(*api, ids);
+            if (links) *links << ids;
+        };
         services.snack = [navigator = m_navigator.get()](QString text) { navigator->snackBars()->show(text); };
         CatalogGroup trip;
         trip.id = QStringLiteral("t1");
@@ -361,6 +406,8 @@ private:
     std::unique_ptr<AppNavigator> m_navigator;
     std::unique_ptr<QCoro::Task<>> m_shown;
     QList<std::shared_ptr<QCoro::Task<>>> m_reloads;
+    // The dives whose trip changed, as the other screens hear of them.
+    std::shared_ptr<QStringList> m_links;
 };
 
 PELARVINDE_TEST(TripDossierViewTest)

@@ -52,6 +52,17 @@ QCoro::Task<QList<BuddyFiche>> tripBuddyFiches(HttpPelarvindeApi *api, QString t
     }
 }
 
+// Files the dives under the trip, or takes them out of it. Once the service took it, the
+// other screens hear of it even when the dossier closed meanwhile: the dives did move.
+QCoro::Task<> tripWriteDiveLinks(HttpPelarvindeApi *api, QString token, QString trip, QStringList ids, bool assign,
+                                 std::function<void(QStringList)> changed) {
+    if (assign)
+        (void)co_await api->assignDivesToTrip(token, trip, ids);
+    else
+        (void)co_await api->detachDivesFromTrip(token, trip, ids);
+    if (changed) changed(ids);
+}
+
 } // namespace
 
 TripDossierPageState::TripDossierPageState(TripServices services, CatalogGroup trip, QList<DiveListItem> dives,
@@ -411,14 +422,10 @@ QCoro::Task<> TripDossierPageState::runAssign() {
     const std::optional<std::optional<QStringList>> picked = co_await whileOpen(std::move(picking));
     if (!picked || !*picked || (*picked)->isEmpty()) co_return;
     const QStringList ids = **picked;
-    auto writing = [](HttpPelarvindeApi *api, QString token, QString trip, QStringList ids) -> QCoro::Task<qint64> {
-        co_return co_await api->assignDivesToTrip(token, trip, ids);
-    };
-    QCoro::Task<qint64> assigning = writing(m_services.api, *t, m_trip.id, ids);
-    std::function<void(qint64)> keep;
+    QCoro::Task<> assigning = tripWriteDiveLinks(m_services.api, *t, m_trip.id, ids, true, m_services.diveTripLinksChanged);
+    std::function<void()> keep;
     RunStyle style = snackStyle(true, "errTripAssign");
     if (!co_await act(std::move(assigning), std::move(keep), std::move(style))) co_return;
-    if (m_services.diveTripLinksChanged) m_services.diveTripLinksChanged(ids);
     co_await load();
 }
 
@@ -430,18 +437,11 @@ void TripDossierPageState::detach(const QString &diveId) {
 QCoro::Task<> TripDossierPageState::runDetach(QString diveId) {
     const auto t = token();
     if (!t) co_return;
-    auto writing = [](HttpPelarvindeApi *api, QString token, QString trip, QString id) -> QCoro::Task<qint64> {
-        QStringList ids;
-        ids << id;
-        co_return co_await api->detachDivesFromTrip(token, trip, ids);
-    };
-    QCoro::Task<qint64> detaching = writing(m_services.api, *t, m_trip.id, diveId);
-    std::function<void(qint64)> keep;
+    const QStringList ids{diveId};
+    QCoro::Task<> detaching = tripWriteDiveLinks(m_services.api, *t, m_trip.id, ids, false, m_services.diveTripLinksChanged);
+    std::function<void()> keep;
     RunStyle style = snackStyle(true, "errTripAssign");
     if (!co_await act(std::move(detaching), std::move(keep), std::move(style))) co_return;
-    QStringList changedIds;
-    changedIds << diveId;
-    if (m_services.diveTripLinksChanged) m_services.diveTripLinksChanged(changedIds);
     co_await load();
 }
 
