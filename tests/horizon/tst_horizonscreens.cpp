@@ -140,6 +140,41 @@ private Q_SLOTS:
         QVERIFY(!testing::await(std::move(shown)).has_value());
     }
 
+    // A search that cannot reach the service lists nothing and stops searching; typing again
+    // searches.
+    void aFailedSearchListsNothing() {
+        OnboardingFixture f;
+        f.fake.route("GET", QStringLiteral("/globe/search"), [](const FakeRequest &request) {
+            if (request.query.queryItemValue(QStringLiteral("q")) == u"reef")
+                return FakeReply::json(200, horizonHits({horizonHitJson("cat-1", "Reef", "external")}));
+            return FakeReply::drop();
+        });
+        auto shown = showHorizonSiteSearch(f.api.get(), f.session.accessToken.value());
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("horizon-search-none")));
+        QVERIFY(!f.harness.isShown(QStringLiteral("horizon-search-progress")));
+        QVERIFY(f.harness.type(QStringLiteral("horizon-search-field"), QStringLiteral("reef")));
+        f.platform.clock.advanceMs(HorizonSiteSearchState::debounceMs);
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("horizon-search-hit-cat-1")));
+        QVERIFY(f.harness.click(QStringLiteral("horizon-search-cancel")));
+        QVERIFY(!testing::await(std::move(shown)).has_value());
+    }
+
+    // A board the service cannot give says so in place of the board, and stops loading.
+    void aBoardThatCannotBeReadSaysSo() {
+        OnboardingFixture f;
+        f.fake.route("GET", QStringLiteral("/me/horizon"), FakeReply::json(500, R"({"detail":"down"})"));
+        HorizonPageState::Services services;
+        services.api = f.api.get();
+        services.session = f.session;
+        auto shown = showHorizonPage(services);
+        QTRY_VERIFY(f.harness.isShown(QStringLiteral("horizon-error")));
+        QCOMPARE(f.harness.text(QStringLiteral("horizon-error")), t("errHorizonLoad"));
+        QVERIFY(!f.harness.isShown(QStringLiteral("horizon-loading")));
+        QVERIFY(!f.harness.isShown(QStringLiteral("horizon-empty")));
+        f.navigator.closeAll();
+        testing::await(std::move(shown));
+    }
+
     void aPlaceListsItsSites() {
         OnboardingFixture f;
         const QByteArray place = R"({"kind":"place","place_kind":"country","country_code":"EG","label":"Egypt","lat":27,"lon":34,)"

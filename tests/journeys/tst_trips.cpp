@@ -163,6 +163,9 @@ private Q_SLOTS:
         QVERIFY2(url.contains(QStringLiteral("/journal/")), qPrintable(url));
         QVERIFY2(j.press(QStringLiteral("trip-share-copy")), j.why());
         QCOMPARE(j.platform.clipboard.text(), url);
+        // The dossier's snack bar is the window's.
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("snack-bar-text")) == l10n::t("copied"); }),
+                 qPrintable(j.text(QStringLiteral("snack-bar-text"))));
         QVERIFY2(j.press(QStringLiteral("trip-share-revoke")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("trip-share-prev-dead")), j.why());
         QCOMPARE(j.text(QStringLiteral("trip-dossier-share")), l10n::t("tripShareReactivate"));
@@ -198,6 +201,12 @@ private Q_SLOTS:
         QImage picture(64, 48, QImage::Format_RGB32);
         picture.fill(Qt::darkYellow);
         QVERIFY(picture.save(photo, "JPEG"));
+        // A photo dialog that cannot open says so; the photos can be picked again.
+        j.platform.fileDialogs.failOpen = true;
+        QVERIFY2(j.press(QStringLiteral("trip-surface-add-photo")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("trip-surface-error")) == l10n::t("errorLoginFailed"); }),
+                 qPrintable(j.text(QStringLiteral("trip-surface-error"))));
+        j.shoot(QStringLiteral("trips-surface-dialog-failed"));
         j.platform.fileDialogs.nextOpen << QStringList{photo};
         QVERIFY2(j.press(QStringLiteral("trip-surface-add-photo")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("trip-surface-thumb-0")), j.why());

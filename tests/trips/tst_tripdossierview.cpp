@@ -1,17 +1,19 @@
 // The trip dossier against a fake service, seen on the screen: dives assigned in the order
 // they were ticked, the journal link's three states, a newer load that wins over an older
 // one answering late, a far day reached by the arrow keys, a notice that reuses the open
-// dossier and opens the moment, screens closed while their answers are held back, and the
-// covers of a day and a moment with a photo.
+// dossier and opens the moment, screens closed while their answers are held back, the
+// covers of a day and a moment with a photo, and failures shown where the diver looks.
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"
 #include "features/trips/tripdossierpagestate.h"
 #include "l10n/uicopy.h"
+#include "offline/detailmemorycache.h"
 #include "offline/offlineengine.h"
 #include "qmlharness.h"
 #include "testregistry.h"
+#include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/appnavigator.h"
 #include "widgets/screens/openscreens.h"
 
@@ -93,6 +95,7 @@ private Q_SLOTS:
         if (m_navigator) m_navigator->closeAll();
         m_shown.reset();
         m_reloads.clear();
+        m_links.reset();
         m_harness.reset();
         m_navigator.reset();
         m_api.reset();
@@ -261,6 +264,103 @@ private Q_SLOTS:
         QCOMPARE(m_harness->isShown(QStringLiteral("trip-dossier-page")), onMoment);
     }
 
+    // Dives assigned or detached while the dossier closes have moved all the same: the
+    // copies other screens keep of them go.
+    void aWriteAnsweredAfterTheDossierClosedStillTellsTheOtherScreens_data() {
+        QTest::addColumn<bool>("assign");
+        QTest::newRow("assign") << true;
+        QTest::newRow("detach") << false;
+    }
+    void aWriteAnsweredAfterTheDossierClosedStillTellsTheOtherScreens() {
+        QFETCH(bool, assign);
+        auto gate = std::make_shared<testing::ReplyGate>();
+        FakeReply held = FakeReply::json(200, R"({"updated":1})");
+        held.gate = gate;
+        const QString path = assign ? QStringLiteral("/trips/{t}/dives") : QStringLiteral("/trips/{t}/dives/detach");
+        m_fake->route("POST", path, held);
+        const QString moved = assign ? QStringLiteral("d2") : QStringLiteral("d1");
+        DetailMemoryCache &cache = detailCacheFor(*m_api);
+        cache.dives.put(moved, DiveDetail());
+        m_links = std::make_shared<QStringList>();
+        open({tripDossierDive("d1", "t1"), tripDossierDive("d2", nullptr)});
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-moment-d1")));
+        if (assign) {
+            QVERIFY(m_harness->click(QStringLiteral("trip-dossier-assign")));
+            QVERIFY(m_harness->waitForShown(QStringLiteral("trip-assign-dialog")));
+            QVERIFY(m_harness->click(QStringLiteral("trip-assign-dive-d2")));
+            QVERIFY(m_harness->click(QStringLiteral("trip-assign-confirm")));
+        } else {
+            QVERIFY(m_harness->click(QStringLiteral("trip-dossier-detach-d1")));
+        }
+        const QString sent = QString(path).replace(QStringLiteral("{t}"), QStringLiteral("t1"));
+        QVERIFY(m_harness->waitFor([&] { return m_fake->count("POST", sent) == 1; }));
+        m_harness->press(Qt::Key_Escape);
+        QVERIFY(m_harness->waitFor([&] { return !m_harness->find(QStringLiteral("trip-dossier-page")); }));
+        gate->open();
+        QVERIFY(m_harness->waitFor([&] { return !m_links->isEmpty(); }));
+        QCOMPARE(*m_links, QStringList{moved});
+        QVERIFY(!cache.dives.get(moved));
+    }
+
+    // The dives to assign cannot be listed: the snack bar says so, no picker opens and the
+    // button is ready again.
+    void divesThatCannotBeListedSaySoInTheSnackBar() {
+        m_fake->route("GET", "/dives", FakeReply::json(500, R"({"detail":"down"})"));
+        open({});
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-moment-d1")));
+        QVERIFY(m_harness->click(QStringLiteral("trip-dossier-assign")));
+        QVERIFY(m_harness->waitFor([&] { return m_navigator->snackBars()->text() == l10n::t("errDivesLoad"); }));
+        QVERIFY(!m_harness->find(QStringLiteral("trip-assign-dialog")));
+        QVERIFY(m_harness->property(QStringLiteral("trip-dossier-assign"), "enabled").toBool());
+    }
+
+    // What the moment page cannot load or send says so where the diver looks: the photos'
+    // and the comments' own lines, or the snack bar for a heart or a comment, whose control
+    // is ready again with the draft kept.
+    void aMomentPageSaysWhatFailedWhereItShows_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("photos") << QByteArray("GET") << "/media" << "" << "trip-moment-media-error"
+                                << l10n::t("errMediaLoad");
+        QTest::newRow("reactions") << QByteArray("GET") << "/trips/{t}/moments/{k}/{m}/social" << ""
+                                   << "trip-moment-social-error" << l10n::t("errTripMomentSocial");
+        QTest::newRow("heart") << QByteArray("PUT") << "/trips/{t}/moments/{k}/{m}/reactions"
+                               << "trip-moment-react-heart" << "" << l10n::t("errTripMomentSocial");
+        QTest::newRow("comment") << QByteArray("POST") << "/trips/{t}/moments/{k}/{m}/comments"
+                                 << "trip-moment-comment-send" << "" << l10n::t("errTripMomentSocial");
+    }
+    void aMomentPageSaysWhatFailedWhereItShows() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QString, control);
+        QFETCH(QString, line);
+        QFETCH(QString, text);
+        m_fake->route(method, path, FakeReply::json(500, R"({"detail":"down"})"));
+        open({});
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-moment-d1")));
+        QVERIFY(m_harness->click(QStringLiteral("trip-journal-moment-d1")));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-moment-page")));
+        const QString draft = QStringLiteral("Lovely reef");
+        if (!control.isEmpty()) {
+            QVERIFY(m_harness->waitForShown(QStringLiteral("trip-moment-no-comments")));
+            if (control.endsWith(QLatin1String("send")))
+                QVERIFY(m_harness->type(QStringLiteral("trip-moment-comment-field"), draft));
+            QVERIFY(m_harness->click(control));
+        }
+        if (line.isEmpty()) {
+            QVERIFY(m_harness->waitFor([&] { return m_navigator->snackBars()->text() == text; }));
+            QVERIFY(m_harness->waitFor([&] { return m_harness->property(control, "enabled").toBool(); }));
+            QCOMPARE(m_harness->text(QStringLiteral("trip-moment-react-heart-label")), QStringLiteral("♥ 0"));
+            if (control.endsWith(QLatin1String("send")))
+                QCOMPARE(m_harness->text(QStringLiteral("trip-moment-comment-field")), draft);
+        } else {
+            QVERIFY(m_harness->waitFor([&] { return m_harness->isShown(line) && m_harness->text(line) == text; }));
+        }
+    }
+
 private:
     void scrollToEnd() {
         QQuickItem *scroll = m_harness->find(QStringLiteral("trip-dossier-scroll"));
@@ -283,6 +383,13 @@ private:
         Session session;
         session.accessToken = QStringLiteral("tok");
         services.session = [session] { return session; };
+        // As the shell gives them: the navigator's snack bar, and the dives' moves told to the
+        // client's caches.
+        services.diveTripLinksChanged = [api = m_api.get(), links = m_links](QStringList ids) {
+            noteDiveTripLinksChanged(*api, ids);
+            if (links) *links << ids;
+        };
+        services.snack = [navigator = m_navigator.get()](QString text) { navigator->snackBars()->show(text); };
         CatalogGroup trip;
         trip.id = QStringLiteral("t1");
         trip.kind = QStringLiteral("trip");
@@ -299,6 +406,8 @@ private:
     std::unique_ptr<AppNavigator> m_navigator;
     std::unique_ptr<QCoro::Task<>> m_shown;
     QList<std::shared_ptr<QCoro::Task<>>> m_reloads;
+    // The dives whose trip changed, as the other screens hear of them.
+    std::shared_ptr<QStringList> m_links;
 };
 
 PELARVINDE_TEST(TripDossierViewTest)

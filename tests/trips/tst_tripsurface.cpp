@@ -1,7 +1,7 @@
 // The surface editor against a fake service: a create whose uploads all fail stays open
 // and the next save patches the same moment; a photo in doubt goes again under the same
 // upload key, so it lands once; six photos at most; typed coordinates; leaving while a
-// photo is removed.
+// photo is removed; what cannot be had says so on the page.
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
 #include "fakeplatform.h"
@@ -32,6 +32,15 @@ PickedImageFile tripPhoto(int n) {
     f.name = QStringLiteral("p%1.jpg").arg(n);
     f.contentType = QStringLiteral("image/jpeg");
     return f;
+}
+
+// A new moment of trip t1, or its moment m1 to edit.
+TripSurfaceOpening tripOpening(bool existing) {
+    TripSurfaceOpening opening;
+    opening.trip.id = QStringLiteral("t1");
+    opening.trip.kind = QStringLiteral("trip");
+    if (existing) opening.existing = TripMoment::fromJson(Json::parse(tripSurfaceMoment.toStdString()));
+    return opening;
 }
 
 } // namespace
@@ -142,11 +151,7 @@ private Q_SLOTS:
         testing::QmlHarness harness(QSize(1280, 900));
         AppNavigator navigator;
         QVERIFY(harness.hostNavigator(&navigator));
-        TripSurfaceOpening opening;
-        opening.trip.id = QStringLiteral("t1");
-        opening.trip.kind = QStringLiteral("trip");
-        opening.existing = TripMoment::fromJson(Json::parse(tripSurfaceMoment.toStdString()));
-        QCoro::Task<std::optional<TripMoment>> shown = showTripSurfaceEditor(services(), opening);
+        QCoro::Task<std::optional<TripMoment>> shown = showTripSurfaceEditor(services(), tripOpening(true));
         QVERIFY(harness.waitForShown(QStringLiteral("trip-surface-existing-remove-p1")));
         QVERIFY(harness.click(QStringLiteral("trip-surface-existing-remove-p1")));
         QVERIFY(harness.waitFor([&] { return m_fake->count("DELETE", "/media/p1") == 1; }));
@@ -156,6 +161,42 @@ private Q_SLOTS:
         // Nothing was saved, so the opener has nothing to reload; but it hears so.
         QVERIFY(harness.waitFor([&] { return shown.isReady(); }));
         navigator.closeAll();
+    }
+
+    // What the editor cannot do says so on its page, and the control that asked is ready
+    // again: photos of the moment that cannot be listed, a photo dialog that cannot open, a
+    // position that cannot be had.
+    void whatCannotBeHadSaysSoOnThePage_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("photos unreadable") << "" << "trip-surface-error" << l10n::t("errMediaLoad");
+        QTest::newRow("photo dialog fails") << "trip-surface-add-photo" << "trip-surface-error"
+                                            << l10n::t("errorLoginFailed");
+        QTest::newRow("no position") << "trip-surface-use-gps" << "trip-surface-gps-error"
+                                     << l10n::t("tripMomentGpsFailed");
+    }
+    void whatCannotBeHadSaysSoOnThePage() {
+        QFETCH(QString, control);
+        QFETCH(QString, line);
+        QFETCH(QString, text);
+        const bool listing = control.isEmpty();
+        if (listing) m_fake->route("GET", "/media", FakeReply::json(500, R"({"detail":"down"})"));
+        m_platform->fileDialogs.failOpen = true;
+        testing::QmlHarness harness(QSize(1280, 900));
+        AppNavigator navigator;
+        QVERIFY(harness.hostNavigator(&navigator));
+        QCoro::Task<std::optional<TripMoment>> shown = showTripSurfaceEditor(services(), tripOpening(listing));
+        QVERIFY(harness.waitForShown(QStringLiteral("trip-surface-save")));
+        if (!listing) {
+            QVERIFY(!harness.isShown(line));
+            QVERIFY(harness.click(control));
+        }
+        QVERIFY(harness.waitFor([&] { return harness.isShown(line) && harness.text(line) == text; }));
+        if (!listing) QVERIFY(harness.waitFor([&] { return harness.property(control, "enabled").toBool(); }));
+        QVERIFY(harness.property(QStringLiteral("trip-surface-save"), "enabled").toBool());
+        navigator.closeAll();
+        QVERIFY(harness.waitFor([&] { return shown.isReady(); }));
     }
 
 private:
@@ -168,10 +209,7 @@ private:
         return services;
     }
     void open() {
-        TripSurfaceOpening opening;
-        opening.trip.id = QStringLiteral("t1");
-        opening.trip.kind = QStringLiteral("trip");
-        m_editor = std::make_unique<TripSurfaceEditorState>(services(), opening, TripSurfaceHooks());
+        m_editor = std::make_unique<TripSurfaceEditorState>(services(), tripOpening(false), TripSurfaceHooks());
         m_editor->start();
     }
     void saveAndWait() {

@@ -217,6 +217,7 @@ FocusScope {
                             }
                             BusyRing { visible: page.state.socialLoading }
                             PelarText {
+                                objectName: "trip-moment-social-error"
                                 visible: !page.state.socialLoading && page.state.socialError !== ""
                                 Layout.fillWidth: true
                                 text: page.state.socialError

@@ -34,6 +34,35 @@ QString tripMomentTitle(const TripMoment &m) {
     return m.kind == QLatin1String("dive") ? l10n::t("tripMomentDive") : l10n::t("tripMomentSurface");
 }
 
+// The diver's accepted buddy links; none when they cannot be read, which the dossier never
+// shows: it offers fewer buddies, or says a chat is needed.
+QCoro::Task<QList<BuddyLinkItem>> tripAcceptedLinks(HttpPelarvindeApi *api, QString token) {
+    try {
+        co_return co_await api->listBuddyLinks(token, QStringLiteral("accepted"));
+    } catch (...) {
+        co_return {};
+    }
+}
+
+QCoro::Task<QList<BuddyFiche>> tripBuddyFiches(HttpPelarvindeApi *api, QString token) {
+    try {
+        co_return co_await api->listBuddyFiches(token, false);
+    } catch (...) {
+        co_return {};
+    }
+}
+
+// Files the dives under the trip, or takes them out of it. Once the service took it, the
+// other screens hear of it even when the dossier closed meanwhile: the dives did move.
+QCoro::Task<> tripWriteDiveLinks(HttpPelarvindeApi *api, QString token, QString trip, QStringList ids, bool assign,
+                                 std::function<void(QStringList)> changed) {
+    if (assign)
+        (void)co_await api->assignDivesToTrip(token, trip, ids);
+    else
+        (void)co_await api->detachDivesFromTrip(token, trip, ids);
+    if (changed) changed(ids);
+}
+
 } // namespace
 
 TripDossierPageState::TripDossierPageState(TripServices services, CatalogGroup trip, QList<DiveListItem> dives,
@@ -276,22 +305,21 @@ QCoro::Task<> TripDossierPageState::load() {
 }
 
 QCoro::Task<> TripDossierPageState::loadCatalog(QString token) {
-    const Ticket ticket = beginLoad(m_catalogLane);
-    QList<CatalogGroup> groups;
-    try {
-        groups = co_await m_services.api->listCatalogGroups(token);
-    } catch (...) {
-        co_return;
-    }
-    if (!ticket) co_return;
-    for (const CatalogGroup &g : groups) {
-        if (g.id != m_trip.id || g.kind != QLatin1String("trip")) continue;
-        const bool shared = m_trip.shared;
-        m_trip = g;
-        m_trip.shared = shared;
-        rebuild();
-        break;
-    }
+    QCoro::Task<QList<CatalogGroup>> listing = m_services.api->listCatalogGroups(token);
+    // Quiet: a catalogue that cannot be read leaves the trip as it is.
+    (void)co_await ScreenState::load<QList<CatalogGroup>>(m_catalogLane, std::move(listing),
+                                                          [this](QList<CatalogGroup> groups) {
+                                                              for (const CatalogGroup &g : groups) {
+                                                                  if (g.id != m_trip.id ||
+                                                                      g.kind != QLatin1String("trip"))
+                                                                      continue;
+                                                                  const bool shared = m_trip.shared;
+                                                                  m_trip = g;
+                                                                  m_trip.shared = shared;
+                                                                  rebuild();
+                                                                  break;
+                                                              }
+                                                          });
 }
 
 QCoro::Task<> TripDossierPageState::loadShare(QString token) {
@@ -345,17 +373,16 @@ void TripDossierPageState::openMoment(const QString &momentId) {
 
 QCoro::Task<> TripDossierPageState::runOpenMoment(TripMoment moment) {
     if (!m_services.openMoment) co_return;
-    QPointer<TripDossierPageState> self(this);
-    const bool changedThere = co_await m_services.openMoment(moment, m_trip);
-    if (!self || self->isClosed() || !changedThere) co_return;
-    co_await self->load();
+    QCoro::Task<bool> opening = m_services.openMoment(moment, m_trip);
+    const std::optional<bool> changedThere = co_await whileOpen(std::move(opening));
+    if (!changedThere || !*changedThere) co_return;
+    co_await load();
 }
 
 QCoro::Task<> TripDossierPageState::focusFromNotice(QString momentId) {
-    QPointer<TripDossierPageState> self(this);
-    co_await load();
-    if (!self || self->isClosed() || momentId.isEmpty()) co_return;
-    if (const auto m = tripMomentById(self->m_moments, momentId)) co_await self->runOpenMoment(*m);
+    QCoro::Task<> loading = load();
+    if (!co_await whileOpen(std::move(loading)) || momentId.isEmpty()) co_return;
+    if (const auto m = tripMomentById(m_moments, momentId)) co_await runOpenMoment(*m);
 }
 
 QCoro::Task<> TripDossierPageState::focusOn(QPointer<TripDossierPageState> dossier, QString momentId) {
@@ -371,7 +398,6 @@ void TripDossierPageState::assign() {
 QCoro::Task<> TripDossierPageState::runAssign() {
     const auto t = token();
     if (!t || !m_services.pickDives) co_return;
-    QPointer<TripDossierPageState> self(this);
     const auto candidatesOf = [this] {
         QList<DiveListItem> out;
         for (const DiveListItem &d : m_dives)
@@ -382,33 +408,24 @@ QCoro::Task<> TripDossierPageState::runAssign() {
     if (candidates.isEmpty()) {
         DiveListQuery query;
         query.limit = 200;
-        QList<DiveListItem> fetched;
-        try {
-            fetched = (co_await m_services.api->listDives(*t, query)).items;
-        } catch (...) {
-            if (self && !self->isClosed()) self->snack(describeFailure(std::current_exception(), "errDivesLoad"));
-            co_return;
-        }
-        if (!self || self->isClosed()) co_return;
-        takeDives(fetched);
+        QCoro::Task<DiveListResult> listing = m_services.api->listDives(*t, query);
+        std::function<void(DiveListResult)> take = [this](DiveListResult page) { takeDives(std::move(page.items)); };
+        RunStyle style = snackStyle(false, "errDivesLoad");
+        if (!co_await act(std::move(listing), std::move(take), std::move(style))) co_return;
         candidates = candidatesOf();
     }
     if (candidates.isEmpty()) {
         snack(l10n::t("slideshowEmpty"));
         co_return;
     }
-    const auto picked = co_await m_services.pickDives(candidates);
-    if (!self || self->isClosed() || !picked || picked->isEmpty()) co_return;
-    const QStringList ids = *picked;
-    auto writing = [](HttpPelarvindeApi *api, QString token, QString trip, QStringList ids) -> QCoro::Task<qint64> {
-        co_return co_await api->assignDivesToTrip(token, trip, ids);
-    };
-    QCoro::Task<qint64> assigning = writing(m_services.api, *t, m_trip.id, ids);
-    std::function<void(qint64)> keep;
+    QCoro::Task<std::optional<QStringList>> picking = m_services.pickDives(candidates);
+    const std::optional<std::optional<QStringList>> picked = co_await whileOpen(std::move(picking));
+    if (!picked || !*picked || (*picked)->isEmpty()) co_return;
+    const QStringList ids = **picked;
+    QCoro::Task<> assigning = tripWriteDiveLinks(m_services.api, *t, m_trip.id, ids, true, m_services.diveTripLinksChanged);
+    std::function<void()> keep;
     RunStyle style = snackStyle(true, "errTripAssign");
-    const bool ok = co_await act(std::move(assigning), std::move(keep), std::move(style));
-    if (!self || self->isClosed() || !ok) co_return;
-    if (m_services.diveTripLinksChanged) m_services.diveTripLinksChanged(ids);
+    if (!co_await act(std::move(assigning), std::move(keep), std::move(style))) co_return;
     co_await load();
 }
 
@@ -420,20 +437,11 @@ void TripDossierPageState::detach(const QString &diveId) {
 QCoro::Task<> TripDossierPageState::runDetach(QString diveId) {
     const auto t = token();
     if (!t) co_return;
-    QPointer<TripDossierPageState> self(this);
-    auto writing = [](HttpPelarvindeApi *api, QString token, QString trip, QString id) -> QCoro::Task<qint64> {
-        QStringList ids;
-        ids << id;
-        co_return co_await api->detachDivesFromTrip(token, trip, ids);
-    };
-    QCoro::Task<qint64> detaching = writing(m_services.api, *t, m_trip.id, diveId);
-    std::function<void(qint64)> keep;
+    const QStringList ids{diveId};
+    QCoro::Task<> detaching = tripWriteDiveLinks(m_services.api, *t, m_trip.id, ids, false, m_services.diveTripLinksChanged);
+    std::function<void()> keep;
     RunStyle style = snackStyle(true, "errTripAssign");
-    const bool ok = co_await act(std::move(detaching), std::move(keep), std::move(style));
-    if (!self || self->isClosed() || !ok) co_return;
-    QStringList changedIds;
-    changedIds << diveId;
-    if (m_services.diveTripLinksChanged) m_services.diveTripLinksChanged(changedIds);
+    if (!co_await act(std::move(detaching), std::move(keep), std::move(style))) co_return;
     co_await load();
 }
 
@@ -453,10 +461,10 @@ void TripDossierPageState::addSurface() {
 
 QCoro::Task<> TripDossierPageState::runAddSurface(TripSurfaceOpening opening) {
     if (!m_services.openSurfaceEditor) co_return;
-    QPointer<TripDossierPageState> self(this);
-    const auto saved = co_await m_services.openSurfaceEditor(std::move(opening));
-    if (!self || self->isClosed() || !saved) co_return;
-    co_await self->load();
+    QCoro::Task<std::optional<TripMoment>> editing = m_services.openSurfaceEditor(std::move(opening));
+    const std::optional<std::optional<TripMoment>> saved = co_await whileOpen(std::move(editing));
+    if (!saved || !*saved) co_return;
+    co_await load();
 }
 
 void TripDossierPageState::edit() {
@@ -465,10 +473,10 @@ void TripDossierPageState::edit() {
 
 QCoro::Task<> TripDossierPageState::runEdit() {
     if (!canEdit()) co_return;
-    QPointer<TripDossierPageState> self(this);
-    const bool saved = co_await m_services.editTrip(m_trip);
-    if (!self || self->isClosed() || !saved) co_return;
-    co_await self->load();
+    QCoro::Task<bool> editing = m_services.editTrip(m_trip);
+    const std::optional<bool> saved = co_await whileOpen(std::move(editing));
+    if (!saved || !*saved) co_return;
+    co_await load();
 }
 
 void TripDossierPageState::openSlideshow() {
@@ -493,22 +501,19 @@ void TripDossierPageState::chatWith(const QString &userId) {
 }
 
 QCoro::Task<> TripDossierPageState::runChat(TripViewer viewer) {
-    QPointer<TripDossierPageState> self(this);
     QString link = viewer.chatLinkId.value_or(QString());
     if (link.isEmpty()) {
         if (const auto t = token()) {
-            try {
-                const auto links = co_await m_services.api->listBuddyLinks(*t, QStringLiteral("accepted"));
-                for (const BuddyLinkItem &l : links)
-                    if (l.peerUserId == viewer.userId && !l.id.isEmpty()) {
-                        link = l.id;
-                        break;
-                    }
-            } catch (...) {
-            }
+            QCoro::Task<QList<BuddyLinkItem>> listing = tripAcceptedLinks(m_services.api, *t);
+            const std::optional<QList<BuddyLinkItem>> links = co_await whileOpen(std::move(listing));
+            if (!links) co_return;
+            for (const BuddyLinkItem &l : *links)
+                if (l.peerUserId == viewer.userId && !l.id.isEmpty()) {
+                    link = l.id;
+                    break;
+                }
         }
     }
-    if (!self || self->isClosed()) co_return;
     if (link.isEmpty() || !m_services.openChat) {
         snack(l10n::t("tripTalkNeedChat"));
         co_return;
@@ -522,18 +527,15 @@ void TripDossierPageState::mintShare() {
 }
 
 ScreenState::RunStyle TripDossierPageState::snackStyle(bool showsBusy, const char *failureKey) {
-    QPointer<TripDossierPageState> self(this);
     RunStyle style;
     style.showsBusy = showsBusy;
     style.failureKey = failureKey;
-    style.failed = [self](const QString &text) {
-        if (self) self->snack(text);
-    };
+    // Called only while the dossier is open.
+    style.failed = [this](const QString &text) { snack(text); };
     return style;
 }
 
 QCoro::Task<> TripDossierPageState::runMint() {
-    QPointer<TripDossierPageState> self(this);
     auto minting = [](HttpPelarvindeApi *api, QString token, QString trip) -> QCoro::Task<TripJournalLink> {
         co_return co_await api->mintTripJournalLink(token, trip);
     };
@@ -553,7 +555,6 @@ void TripDossierPageState::revokeShare() {
 }
 
 QCoro::Task<> TripDossierPageState::runRevoke() {
-    QPointer<TripDossierPageState> self(this);
     auto revoking = [](HttpPelarvindeApi *api, QString token, QString trip) -> QCoro::Task<> {
         co_await api->revokeTripJournalLink(token, trip);
     };
@@ -586,8 +587,6 @@ void TripDossierPageState::nativeShare() {
 }
 
 QCoro::Task<QList<TripBuddyPick>> TripDossierPageState::acceptedBuddies(QString token) {
-    // The dossier may close, and go, during the first wait.
-    QPointer<TripDossierPageState> self(this);
     HttpPelarvindeApi *api = m_services.api;
     QList<TripBuddyPick> picks;
     const auto put = [&picks](TripBuddyPick pick) {
@@ -598,35 +597,31 @@ QCoro::Task<QList<TripBuddyPick>> TripDossierPageState::acceptedBuddies(QString 
             }
         picks << std::move(pick);
     };
-    try {
-        const QList<BuddyLinkItem> links = co_await api->listBuddyLinks(token, QStringLiteral("accepted"));
-        for (const BuddyLinkItem &l : links)
-            if (!l.peerUserId.isEmpty()) {
-                TripBuddyPick pick;
-                pick.userId = l.peerUserId;
-                pick.name = l.peerDisplayName;
-                pick.linkId = l.id;
-                put(pick);
-            }
-    } catch (...) {
-    }
-    if (!self || self->isClosed()) co_return picks;
-    try {
-        const QList<BuddyFiche> fiches = co_await api->listBuddyFiches(token, false);
-        for (const BuddyFiche &b : fiches) {
-            if (!b.linkedUserId || b.linkedUserId->isEmpty()) continue;
-            std::optional<QString> link;
-            for (const TripBuddyPick &p : picks)
-                if (p.userId == *b.linkedUserId) link = p.linkId;
-            // Only a buddy whose link was accepted may view the trip; the service refuses others.
-            if (!link) continue;
+    // The dossier may close, and go, during the first wait: then nothing more is asked.
+    QCoro::Task<QList<BuddyLinkItem>> listing = tripAcceptedLinks(api, token);
+    const std::optional<QList<BuddyLinkItem>> links = co_await whileOpen(std::move(listing));
+    if (!links) co_return picks;
+    for (const BuddyLinkItem &l : *links)
+        if (!l.peerUserId.isEmpty()) {
             TripBuddyPick pick;
-            pick.userId = *b.linkedUserId;
-            pick.name = b.name;
-            pick.linkId = link;
+            pick.userId = l.peerUserId;
+            pick.name = l.peerDisplayName;
+            pick.linkId = l.id;
             put(pick);
         }
-    } catch (...) {
+    const QList<BuddyFiche> fiches = co_await tripBuddyFiches(api, token);
+    for (const BuddyFiche &b : fiches) {
+        if (!b.linkedUserId || b.linkedUserId->isEmpty()) continue;
+        std::optional<QString> link;
+        for (const TripBuddyPick &p : picks)
+            if (p.userId == *b.linkedUserId) link = p.linkId;
+        // Only a buddy whose link was accepted may view the trip; the service refuses others.
+        if (!link) continue;
+        TripBuddyPick pick;
+        pick.userId = *b.linkedUserId;
+        pick.name = b.name;
+        pick.linkId = link;
+        put(pick);
     }
     co_return picks;
 }
@@ -638,11 +633,11 @@ void TripDossierPageState::addBuddyViewer() {
 
 QCoro::Task<> TripDossierPageState::runAddViewer() {
     const QString t = *token();
-    QPointer<TripDossierPageState> self(this);
-    QList<TripBuddyPick> all = co_await acceptedBuddies(t);
-    if (!self || self->isClosed()) co_return;
+    QCoro::Task<QList<TripBuddyPick>> gathering = acceptedBuddies(t);
+    const std::optional<QList<TripBuddyPick>> all = co_await whileOpen(std::move(gathering));
+    if (!all) co_return;
     QList<TripBuddyPick> candidates;
-    for (const TripBuddyPick &p : all)
+    for (const TripBuddyPick &p : *all)
         if (std::none_of(m_viewers.begin(), m_viewers.end(), [&](const TripViewer &v) { return v.userId == p.userId; }))
             candidates << p;
     if (candidates.isEmpty()) {
@@ -650,17 +645,18 @@ QCoro::Task<> TripDossierPageState::runAddViewer() {
         co_return;
     }
     if (!m_services.pickBuddy) co_return;
-    const auto chosen = co_await m_services.pickBuddy(candidates);
-    if (!self || self->isClosed() || !chosen) co_return;
+    QCoro::Task<std::optional<TripBuddyPick>> picking = m_services.pickBuddy(candidates);
+    const std::optional<std::optional<TripBuddyPick>> picked = co_await whileOpen(std::move(picking));
+    if (!picked || !*picked) co_return;
+    const TripBuddyPick chosen = **picked;
     auto adding = [](HttpPelarvindeApi *api, QString token, QString trip, QString user) -> QCoro::Task<TripViewer> {
         co_return co_await api->addTripViewer(token, trip, user);
     };
-    QCoro::Task<TripViewer> task = adding(m_services.api, t, m_trip.id, chosen->userId);
+    QCoro::Task<TripViewer> task = adding(m_services.api, t, m_trip.id, chosen.userId);
     std::function<void(TripViewer)> keep;
     RunStyle style = snackStyle(false, "errTripShareBuddy");
-    const bool ok = co_await act(std::move(task), std::move(keep), std::move(style));
-    if (!self || self->isClosed() || !ok) co_return;
-    co_await self->load();
+    if (!co_await act(std::move(task), std::move(keep), std::move(style))) co_return;
+    co_await load();
 }
 
 void TripDossierPageState::removeViewer(const QString &userId) {
@@ -669,16 +665,14 @@ void TripDossierPageState::removeViewer(const QString &userId) {
 }
 
 QCoro::Task<> TripDossierPageState::runRemoveViewer(QString userId) {
-    QPointer<TripDossierPageState> self(this);
     auto removing = [](HttpPelarvindeApi *api, QString token, QString trip, QString user) -> QCoro::Task<> {
         co_await api->removeTripViewer(token, trip, user);
     };
     QCoro::Task<> task = removing(m_services.api, *token(), m_trip.id, userId);
     std::function<void()> keep;
     RunStyle style = snackStyle(false, "errTripShareBuddy");
-    const bool ok = co_await act(std::move(task), std::move(keep), std::move(style));
-    if (!self || self->isClosed() || !ok) co_return;
-    co_await self->load();
+    if (!co_await act(std::move(task), std::move(keep), std::move(style))) co_return;
+    co_await load();
 }
 
 void TripDossierPageState::inviteBuddy() {
@@ -688,9 +682,10 @@ void TripDossierPageState::inviteBuddy() {
 
 QCoro::Task<> TripDossierPageState::runInvite() {
     if (!m_services.askInviteEmail) co_return;
-    QPointer<TripDossierPageState> self(this);
-    const QString email = (co_await m_services.askInviteEmail()).trimmed();
-    if (!self || self->isClosed() || email.isEmpty() || !token()) co_return;
+    QCoro::Task<QString> asking = m_services.askInviteEmail();
+    const std::optional<QString> typed = co_await whileOpen(std::move(asking));
+    if (!typed || typed->trimmed().isEmpty() || !token()) co_return;
+    const QString email = typed->trimmed();
     auto inviting = [](HttpPelarvindeApi *api, QString token, QString email) -> QCoro::Task<> {
         co_await api->inviteBuddy(token, email);
     };

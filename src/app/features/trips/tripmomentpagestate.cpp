@@ -10,6 +10,21 @@
 #include "widgets/media/mediaviews.h"
 #include "widgets/navigator/navigatorroute.h"
 
+namespace {
+
+// The dive's rating, or the one already shown when the dive cannot be read.
+QCoro::Task<std::optional<qint64>> tripDiveRating(HttpPelarvindeApi *api, QString token, QString diveId,
+                                                  std::optional<qint64> shown) {
+    try {
+        const DiveDetail record = co_await api->getDive(token, diveId);
+        co_return record.rating;
+    } catch (...) {
+        co_return shown;
+    }
+}
+
+} // namespace
+
 TripMomentPageState::TripMomentPageState(TripServices services, TripMoment moment, CatalogGroup trip, QObject *parent)
     : ScreenState(parent)
     , m_services(std::move(services))
@@ -45,6 +60,11 @@ std::optional<QString> TripMomentPageState::token() const {
 
 void TripMomentPageState::snack(const QString &text) const {
     if (m_services.snack) m_services.snack(text);
+}
+
+ScreenState::RunStyle TripMomentPageState::snackStyle(const char *failureKey) {
+    // Called only while the page is open.
+    return RunStyle{false, failureKey, [this](const QString &text) { snack(text); }};
 }
 
 QString TripMomentPageState::title() const {
@@ -98,19 +118,15 @@ QCoro::Task<> TripMomentPageState::loadMedia() {
     }
     m_mediaError.clear();
     rebuild();
-    const Ticket ticket = beginAction();
     const QString entity = isDive() ? diveId() : m_moment.id;
     const QString type = isDive() ? QStringLiteral("dive") : QStringLiteral("trip_moment");
-    try {
-        QList<DiveMediaItem> media = co_await m_services.api->listEntityMedia(*t, entity, type);
-        if (!ticket) co_return;
-        m_media = std::move(media);
-        m_mediaLoading = false;
-    } catch (...) {
-        if (!ticket) co_return;
-        m_mediaLoading = false;
-        m_mediaError = describeFailure(std::current_exception(), "errMediaLoad");
-    }
+    QCoro::Task<QList<DiveMediaItem>> listing = m_services.api->listEntityMedia(*t, entity, type);
+    std::function<void(QList<DiveMediaItem>)> take = [this](QList<DiveMediaItem> media) { m_media = std::move(media); };
+    // The photos' own line says why they are missing; the cover may still stand in.
+    RunStyle inPlace{false, "errMediaLoad", [this](const QString &text) { m_mediaError = text; }};
+    QCoro::Task<bool> listed = act(std::move(listing), std::move(take), std::move(inPlace));
+    if (!(co_await whileOpen(std::move(listed))).has_value()) co_return;
+    m_mediaLoading = false;
     rebuild();
     if (m_media.isEmpty()) co_await fallbackCover();
 }
@@ -150,23 +166,17 @@ QCoro::Task<> TripMomentPageState::loadPeek() {
     // Taken before the waits: the page may close, and go, while they run.
     HttpPelarvindeApi *api = m_services.api;
     const QString dive = diveId();
-    const Ticket ticket = beginAction();
     QList<DiveProfile> profiles;
-    try {
-        profiles = co_await api->listDiveProfiles(*t, dive);
-    } catch (...) {
-        co_return;
-    }
-    if (!ticket) co_return;
-    std::optional<qint64> rating = m_rating;
-    try {
-        const DiveDetail record = co_await api->getDive(*t, dive);
-        rating = record.rating;
-    } catch (...) {
-    }
-    if (!ticket) co_return;
+    QCoro::Task<QList<DiveProfile>> listing = api->listDiveProfiles(*t, dive);
+    // Without its profiles the dive shows no preview, and says nothing.
+    RunStyle quiet{false, nullptr, [](const QString &) {}};
+    std::function<void(QList<DiveProfile>)> take = [&profiles](QList<DiveProfile> found) { profiles = std::move(found); };
+    if (!co_await act(std::move(listing), std::move(take), std::move(quiet))) co_return;
+    QCoro::Task<std::optional<qint64>> rating = tripDiveRating(api, *t, dive, m_rating);
+    const std::optional<std::optional<qint64>> rated = co_await whileOpen(std::move(rating));
+    if (!rated) co_return;
     m_profiles = std::move(profiles);
-    m_rating = rating;
+    m_rating = *rated;
     rebuild();
 }
 
@@ -177,22 +187,23 @@ QCoro::Task<> TripMomentPageState::loadSocial() {
         rebuild();
         co_return;
     }
-    const Ticket ticket = beginLoad(m_socialLane);
     m_socialLoading = true;
     m_socialError.clear();
     rebuild();
-    try {
-        const TripMomentSocial social =
-            co_await m_services.api->getTripMomentSocial(*t, m_trip.id, m_moment.kind, m_moment.id);
-        if (!ticket) co_return;
+    QCoro::Task<TripMomentSocial> fetching =
+        m_services.api->getTripMomentSocial(*t, m_trip.id, m_moment.kind, m_moment.id);
+    std::function<void(TripMomentSocial)> take = [this](TripMomentSocial social) {
         m_socialLoading = false;
         takeSocial(social, false);
-    } catch (...) {
-        if (!ticket) co_return;
-        m_socialLoading = false;
-        m_socialError = describeFailure(std::current_exception(), "errTripMomentSocial");
-    }
-    rebuild();
+        rebuild();
+    };
+    // The newest load wins; its failure shows where the comments would.
+    RunStyle inPlace{false, "errTripMomentSocial", [this](const QString &text) {
+                         m_socialLoading = false;
+                         m_socialError = text;
+                         rebuild();
+                     }};
+    (void)co_await load(m_socialLane, std::move(fetching), std::move(take), std::move(inPlace));
 }
 
 QCoro::Task<> TripMomentPageState::refreshOf(QPointer<TripMomentPageState> page) {
@@ -216,19 +227,20 @@ QCoro::Task<> TripMomentPageState::runReaction(QString kind) {
     m_reacting = true;
     rebuild();
     const std::optional<QString> next = m_viewerReaction == kind ? std::nullopt : std::optional<QString>(kind);
-    const Ticket ticket = beginAction();
-    try {
-        const QString signedIn = token().value_or(QString());
-        const TripMomentSocial social =
-            co_await m_services.api->putTripMomentReaction(signedIn, m_trip.id, m_moment.kind, m_moment.id, next);
-        if (!ticket) co_return;
+    const QString signedIn = token().value_or(QString());
+    QCoro::Task<TripMomentSocial> putting =
+        m_services.api->putTripMomentReaction(signedIn, m_trip.id, m_moment.kind, m_moment.id, next);
+    const auto ended = [this] {
+        m_reacting = false;
+        rebuild();
+    };
+    std::function<void(TripMomentSocial)> take = [this, ended](TripMomentSocial social) {
         takeSocial(social, true);
-    } catch (...) {
-        if (!ticket) co_return;
-        snack(describeFailure(std::current_exception(), "errTripMomentSocial"));
-    }
-    m_reacting = false;
-    rebuild();
+        ended();
+    };
+    RunStyle style = snackStyle("errTripMomentSocial");
+    style.afterFailure = ended;
+    (void)co_await act(std::move(putting), std::move(take), std::move(style));
 }
 
 void TripMomentPageState::sendComment() {
@@ -240,21 +252,22 @@ void TripMomentPageState::sendComment() {
 QCoro::Task<> TripMomentPageState::runSend(QString text) {
     m_sending = true;
     rebuild();
-    const Ticket ticket = beginAction();
-    try {
-        const QString signedIn = token().value_or(QString());
-        const TripMomentComment comment =
-            co_await m_services.api->createTripMomentComment(signedIn, m_trip.id, m_moment.kind, m_moment.id, text);
-        if (!ticket) co_return;
+    const QString signedIn = token().value_or(QString());
+    QCoro::Task<TripMomentComment> sending =
+        m_services.api->createTripMomentComment(signedIn, m_trip.id, m_moment.kind, m_moment.id, text);
+    const auto ended = [this] {
+        m_sending = false;
+        rebuild();
+    };
+    std::function<void(TripMomentComment)> take = [this, ended](TripMomentComment comment) {
         m_comments << comment;
         m_draft.clear();
         Q_EMIT draftChanged();
-    } catch (...) {
-        if (!ticket) co_return;
-        snack(describeFailure(std::current_exception(), "errTripMomentSocial"));
-    }
-    m_sending = false;
-    rebuild();
+        ended();
+    };
+    RunStyle style = snackStyle("errTripMomentSocial");
+    style.afterFailure = ended;
+    (void)co_await act(std::move(sending), std::move(take), std::move(style));
 }
 
 void TripMomentPageState::deleteComment(const QString &commentId) {
@@ -263,16 +276,14 @@ void TripMomentPageState::deleteComment(const QString &commentId) {
 }
 
 QCoro::Task<> TripMomentPageState::runDeleteComment(QString commentId) {
-    const Ticket ticket = beginAction();
-    try {
-        const QString signedIn = token().value_or(QString());
-        co_await m_services.api->deleteTripMomentComment(signedIn, m_trip.id, m_moment.kind, m_moment.id, commentId);
-        if (!ticket) co_return;
+    const QString signedIn = token().value_or(QString());
+    QCoro::Task<> deleting =
+        m_services.api->deleteTripMomentComment(signedIn, m_trip.id, m_moment.kind, m_moment.id, commentId);
+    std::function<void()> drop = [this, commentId] {
         m_comments.removeIf([&](const TripMomentComment &c) { return c.id == commentId; });
         rebuild();
-    } catch (...) {
-        if (ticket) snack(describeFailure(std::current_exception(), "errTripMomentSocial"));
-    }
+    };
+    (void)co_await act(std::move(deleting), std::move(drop), snackStyle("errTripMomentSocial"));
 }
 
 void TripMomentPageState::openViewer(int index) {
@@ -299,9 +310,8 @@ void TripMomentPageState::openDive() {
 }
 
 QCoro::Task<> TripMomentPageState::runOpenDive() {
-    const Ticket ticket = beginAction();
-    co_await m_services.openDive(diveId(), m_trip.shared);
-    if (ticket) closeWithTrue();
+    QCoro::Task<bool> opening = m_services.openDive(diveId(), m_trip.shared);
+    if ((co_await whileOpen(std::move(opening))).has_value()) closeWithTrue();
 }
 
 void TripMomentPageState::editSurface() {
@@ -313,12 +323,12 @@ QCoro::Task<> TripMomentPageState::runEdit() {
     TripSurfaceOpening opening;
     opening.trip = m_trip;
     opening.existing = m_moment;
-    const Ticket ticket = beginAction();
-    const auto saved = co_await m_services.openSurfaceEditor(opening);
-    if (!ticket || !saved) co_return;
-    m_moment = *saved;
-    co_await loadMedia();
-    if (ticket) closeWithTrue();
+    QCoro::Task<std::optional<TripMoment>> editing = m_services.openSurfaceEditor(opening);
+    const std::optional<std::optional<TripMoment>> saved = co_await whileOpen(std::move(editing));
+    if (!saved || !*saved) co_return;
+    m_moment = **saved;
+    QCoro::Task<> reloading = loadMedia();
+    if (co_await whileOpen(std::move(reloading))) closeWithTrue();
 }
 
 void TripMomentPageState::deleteSurface() {
@@ -327,17 +337,13 @@ void TripMomentPageState::deleteSurface() {
 }
 
 QCoro::Task<> TripMomentPageState::runDelete() {
-    const Ticket ticket = beginAction();
-    bool yes = false;
-    if (m_services.confirmDeleteSurface) yes = co_await m_services.confirmDeleteSurface();
-    if (!ticket || !yes) co_return;
-    try {
-        const QString signedIn = token().value_or(QString());
-        co_await m_services.api->deleteSurfaceMoment(signedIn, m_trip.id, m_moment.id);
-    } catch (...) {
-        // The moment stays, and so does the page; the user hears why.
-        if (ticket) snack(describeFailure(std::current_exception(), "errTripMomentSave"));
-        co_return;
-    }
-    if (ticket) closeWithTrue();
+    if (!m_services.confirmDeleteSurface) co_return;
+    QCoro::Task<bool> asking = m_services.confirmDeleteSurface();
+    const std::optional<bool> yes = co_await whileOpen(std::move(asking));
+    if (!yes || !*yes) co_return;
+    const QString signedIn = token().value_or(QString());
+    QCoro::Task<> deleting = m_services.api->deleteSurfaceMoment(signedIn, m_trip.id, m_moment.id);
+    std::function<void()> leave = [this] { closeWithTrue(); };
+    // A refused delete leaves the moment and the page; the user hears why.
+    (void)co_await act(std::move(deleting), std::move(leave), snackStyle("errTripMomentSave"));
 }

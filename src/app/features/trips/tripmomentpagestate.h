@@ -107,6 +107,8 @@ private:
     std::optional<QString> token() const;
     QString diveId() const { return m_moment.diveId.value_or(m_moment.id); }
     void snack(const QString &text) const;
+    // A failure of an action goes to the snack bar.
+    RunStyle snackStyle(const char *failureKey);
     void rebuild();
     void takeSocial(const TripMomentSocial &social, bool keepCommentsWhenEmpty);
     void closeWithTrue();

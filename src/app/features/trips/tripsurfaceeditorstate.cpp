@@ -168,17 +168,15 @@ void TripSurfaceEditorState::takeExisting(const QList<DiveMediaItem> &items) {
 QCoro::Task<> TripSurfaceEditorState::loadExisting() {
     const auto t = token();
     if (!t) co_return;
-    const Ticket ticket = beginAction();
-    try {
-        const auto items = co_await m_services.api->listEntityMedia(*t, m_opening.existing->id,
-                                                                     QStringLiteral("trip_moment"));
-        if (!ticket) co_return;
+    QCoro::Task<QList<DiveMediaItem>> listing =
+        m_services.api->listEntityMedia(*t, m_opening.existing->id, QStringLiteral("trip_moment"));
+    std::function<void(QList<DiveMediaItem>)> take = [this](QList<DiveMediaItem> items) {
         takeExisting(items);
-    } catch (...) {
-        if (!ticket) co_return;
-        showFailure(std::current_exception(), "errMediaLoad");
-    }
-    rebuild();
+        rebuild();
+    };
+    // Not the editor's busy: the moment can be edited while its photos come.
+    RunStyle style{false, "errMediaLoad", {}};
+    (void)co_await act(std::move(listing), std::move(take), std::move(style));
 }
 
 void TripSurfaceEditorState::setPosition(double latitude, double longitude) {
@@ -207,20 +205,20 @@ QCoro::Task<> TripSurfaceEditorState::runGps() {
     m_locating = true;
     m_gpsError.clear();
     rebuild();
-    const Ticket ticket = beginAction();
-    std::optional<std::pair<double, double>> at;
-    try {
-        at = co_await m_hooks.currentPosition();
-    } catch (...) {
-    }
-    if (!ticket) co_return;
-    m_locating = false;
-    if (!at) {
+    using Position = std::optional<std::pair<double, double>>;
+    QCoro::Task<Position> locating = m_hooks.currentPosition();
+    std::function<void(Position)> located = [this](Position at) {
+        m_locating = false;
+        if (at) {
+            setPosition(at->first, at->second);
+            return;
+        }
         m_gpsError = l10n::t("tripMomentGpsFailed");
         rebuild();
-        co_return;
-    }
-    setPosition(at->first, at->second);
+    };
+    // Whatever keeps the position away, the position's own line says the same.
+    RunStyle style{false, nullptr, [located](const QString &) { located(std::nullopt); }};
+    (void)co_await act(std::move(locating), located, std::move(style));
 }
 
 void TripSurfaceEditorState::pickOnMap() {
@@ -234,11 +232,12 @@ QCoro::Task<> TripSurfaceEditorState::runMapPick() {
     const auto lat = m_latitude ? m_latitude : m_opening.latitude;
     const auto lon = m_longitude ? m_longitude : m_opening.longitude;
     const int zoom = placed ? 15 : lat ? 10 : 2;
-    const Ticket ticket = beginAction();
-    const auto picked = co_await m_hooks.pickOnMap(placed, zoom, lat.value_or(20), lon.value_or(0));
-    if (!ticket) co_return;
+    QCoro::Task<std::optional<std::pair<double, double>>> picking =
+        m_hooks.pickOnMap(placed, zoom, lat.value_or(20), lon.value_or(0));
+    const auto picked = co_await whileOpen(std::move(picking));
+    if (!picked) co_return;
     m_mapPicking = false;
-    if (picked) setPosition(picked->first, picked->second);
+    if (*picked) setPosition((*picked)->first, (*picked)->second);
 }
 
 QString TripSurfaceEditorState::submitCoordinates(const QString &text) {
@@ -256,17 +255,16 @@ void TripSurfaceEditorState::pickPhotos() {
 
 QCoro::Task<> TripSurfaceEditorState::runPick() {
     m_picking = true;
-    const Ticket ticket = beginAction();
-    QList<PickedImageFile> files;
-    try {
-        files = co_await m_hooks.pickPhotos(photoLimit - photoCount());
-    } catch (...) {
-        if (ticket) m_picking = false;
-        throw;
-    }
-    if (!ticket) co_return;
-    m_picking = false;
-    addPicked(std::move(files));
+    QCoro::Task<QList<PickedImageFile>> picking = m_hooks.pickPhotos(photoLimit - photoCount());
+    std::function<void(QList<PickedImageFile>)> take = [this](QList<PickedImageFile> files) {
+        m_picking = false;
+        addPicked(std::move(files));
+    };
+    // A dialog that failed says so in the editor's failure line, which a pick otherwise
+    // leaves as it was; the photos can be picked again.
+    RunStyle inLine{false, "errorLoginFailed", [this](const QString &text) { setErrorText(text); }};
+    inLine.afterFailure = [this] { m_picking = false; };
+    (void)co_await act(std::move(picking), std::move(take), std::move(inLine));
 }
 
 void TripSurfaceEditorState::addPicked(QList<PickedImageFile> files) {

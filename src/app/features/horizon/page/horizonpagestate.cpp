@@ -10,8 +10,6 @@
 #include "widgets/navigator/appnavigator.h"
 #include "widgets/sheets/editorsheet.h"
 
-#include <QPointer>
-
 namespace {
 
 using l10n::t;
@@ -114,7 +112,6 @@ void HorizonPageState::setBoard(HorizonBoard board) {
 }
 
 QCoro::Task<> HorizonPageState::reload() {
-    QPointer<HorizonPageState> self(this);
     if (token().isEmpty()) {
         m_loading = false;
         setErrorText(t("notSignedIn"));
@@ -124,10 +121,19 @@ QCoro::Task<> HorizonPageState::reload() {
     m_loading = true;
     Q_EMIT changed();
     QCoro::Task<HorizonBoard> fetch = m_services.api->getHorizon(token());
-    (void)co_await load<HorizonBoard>(std::move(fetch), [this](HorizonBoard board) { m_board = std::move(board); });
-    if (!self || isClosed()) co_return;
-    m_loading = false;
-    Q_EMIT changed();
+    const auto loaded = [this] {
+        m_loading = false;
+        Q_EMIT changed();
+    };
+    RunStyle style;
+    style.afterFailure = loaded;
+    (void)co_await load<HorizonBoard>(
+        std::move(fetch),
+        [this, loaded](HorizonBoard board) {
+            m_board = std::move(board);
+            loaded();
+        },
+        std::move(style));
 }
 
 void HorizonPageState::setView(const QString &view) {
@@ -153,14 +159,14 @@ void HorizonPageState::enqueue(HorizonJob job) {
 }
 
 QCoro::Task<> HorizonPageState::pumpJobs() {
-    QPointer<HorizonPageState> self(this);
     m_pumping = true;
-    while (self && !isClosed() && !m_jobs.empty()) {
+    while (!m_jobs.empty()) {
         const HorizonJob job = std::move(m_jobs.front());
         m_jobs.pop_front();
-        co_await job();
+        QCoro::Task<> sending = job();
+        if (!co_await whileOpen(std::move(sending))) co_return;
     }
-    if (self) m_pumping = false;
+    m_pumping = false;
 }
 
 QCoro::Task<> HorizonPageState::sendBoard(QCoro::Task<HorizonBoard> call) {
@@ -174,12 +180,12 @@ void HorizonPageState::addSite(const QString &tripId) {
 }
 
 QCoro::Task<> HorizonPageState::runAddSite(QString tripId) {
-    QPointer<HorizonPageState> self(this);
     const QString accessToken = token();
-    const std::optional<QString> siteId = co_await m_services.pickSite(accessToken);
-    if (!self || isClosed() || !siteId) co_return;
+    QCoro::Task<std::optional<QString>> picking = m_services.pickSite(accessToken);
+    const std::optional<std::optional<QString>> siteId = co_await whileOpen(std::move(picking));
+    if (!siteId || !*siteId) co_return;
     const std::optional<QString> trip = tripId.isEmpty() ? std::nullopt : std::optional<QString>(tripId);
-    const QString chosen = *siteId;
+    const QString chosen = **siteId;
     enqueue([this, accessToken, chosen, trip] {
         return sendBoard(m_services.api->addHorizonSite(accessToken, chosen, trip));
     });
@@ -190,7 +196,6 @@ void HorizonPageState::siteActions(const QString &entryId) {
 }
 
 QCoro::Task<> HorizonPageState::runSiteActions(QString entryId) {
-    QPointer<HorizonPageState> self(this);
     const HorizonSiteView *found = siteById(entryId);
     if (!found) co_return;
     const HorizonSiteView site = *found;
@@ -205,8 +210,10 @@ QCoro::Task<> HorizonPageState::runSiteActions(QString entryId) {
     const QString sheetKey = QStringLiteral("horizon-site-actions");
     const QString title = siteCard(site)[QStringLiteral("name")].toString();
     const QString subtitle = site.tripId ? t("linkedToTrip") : t("noTripYet");
-    const QString choice = co_await askHorizonChoice(sheetKey, title, subtitle, rows);
-    if (!self || isClosed()) co_return;
+    QCoro::Task<QString> asking = askHorizonChoice(sheetKey, title, subtitle, rows);
+    const std::optional<QString> picked = co_await whileOpen(std::move(asking));
+    if (!picked) co_return;
+    const QString choice = *picked;
     if (choice == u"assign") {
         co_await runAssignSite(site.id);
     } else if (choice == u"detach") {
@@ -222,7 +229,6 @@ QCoro::Task<> HorizonPageState::runSiteActions(QString entryId) {
 }
 
 QCoro::Task<> HorizonPageState::runAssignSite(QString entryId) {
-    QPointer<HorizonPageState> self(this);
     const HorizonSiteView *found = siteById(entryId);
     if (!found) co_return;
     const std::optional<QString> current = found->tripId;
@@ -235,14 +241,17 @@ QCoro::Task<> HorizonPageState::runAssignSite(QString entryId) {
     const QString sheetKey = QStringLiteral("horizon-trip-picker");
     const QString title = t("pickATrip");
     const QString noSubtitle;
-    const QString choice = co_await askHorizonChoice(sheetKey, title, noSubtitle, rows);
-    if (!self || isClosed() || choice.isEmpty()) co_return;
+    QCoro::Task<QString> asking = askHorizonChoice(sheetKey, title, noSubtitle, rows);
+    const std::optional<QString> picked = co_await whileOpen(std::move(asking));
+    if (!picked || picked->isEmpty()) co_return;
+    const QString choice = *picked;
     if (choice == u"new") {
         const QString promptTitle = t("newTrip");
         const QString hint = t("newTripHint");
-        const std::optional<QString> name = co_await askHorizonName(promptTitle, hint);
-        if (!self || isClosed() || !name) co_return;
-        const QString tripTitle = name->trimmed();
+        QCoro::Task<std::optional<QString>> naming = askHorizonName(promptTitle, hint);
+        const std::optional<std::optional<QString>> name = co_await whileOpen(std::move(naming));
+        if (!name || !*name) co_return;
+        const QString tripTitle = (*name)->trimmed();
         if (tripTitle.isEmpty() || token().isEmpty()) co_return;
         enqueue([this, tripTitle, entryId] { return sendNewTripWithSite(tripTitle, entryId); });
         co_return;
@@ -255,13 +264,13 @@ QCoro::Task<> HorizonPageState::runAssignSite(QString entryId) {
 }
 
 QCoro::Task<> HorizonPageState::sendNewTripWithSite(QString title, QString entryId) {
-    QPointer<HorizonPageState> self(this);
     const QString accessToken = token();
     std::optional<HorizonBoard> created;
     QCoro::Task<HorizonBoard> creation = m_services.api->createHorizonTrip(accessToken, title);
+    // Given the board only while the page is open.
     (void)co_await act<HorizonBoard>(std::move(creation),
                                      [&created](HorizonBoard board) { created = std::move(board); }, snackStyle());
-    if (!self || isClosed() || !created) co_return;
+    if (!created) co_return;
     // The service may list two trips of that title: the one listed last is the new one.
     std::optional<QString> tripId;
     for (const HorizonTripView &trip : created->trips)
@@ -275,7 +284,6 @@ QCoro::Task<> HorizonPageState::sendNewTripWithSite(QString title, QString entry
 }
 
 QCoro::Task<> HorizonPageState::runConfirmRemove(QString entryId) {
-    QPointer<HorizonPageState> self(this);
     const HorizonSiteView *found = siteById(entryId);
     if (!found) co_return;
     const QString name = siteCard(*found)[QStringLiteral("name")].toString();
@@ -283,8 +291,9 @@ QCoro::Task<> HorizonPageState::runConfirmRemove(QString entryId) {
     const QString body = t("siteLeavesHorizon", {{QStringLiteral("name"), name}});
     const QString confirm = t("delete");
     const QString key = QStringLiteral("horizon-remove-confirm");
-    const bool sure = co_await askHorizonConfirm(question, body, confirm, key);
-    if (!self || isClosed() || !sure || token().isEmpty()) co_return;
+    QCoro::Task<bool> asking = askHorizonConfirm(question, body, confirm, key);
+    const std::optional<bool> sure = co_await whileOpen(std::move(asking));
+    if (!sure || !*sure || token().isEmpty()) co_return;
     const QString accessToken = token();
     enqueue([this, accessToken, entryId] { return sendBoard(m_services.api->deleteHorizonSite(accessToken, entryId)); });
 }
@@ -296,9 +305,8 @@ void HorizonPageState::openSite(const QString &entryId) {
 }
 
 QCoro::Task<> HorizonPageState::runOpenSite(HorizonSiteView site) {
-    QPointer<HorizonPageState> self(this);
-    co_await m_services.openSite(std::move(site));
-    if (!self || isClosed()) co_return;
+    QCoro::Task<> opening = m_services.openSite(std::move(site));
+    if (!co_await whileOpen(std::move(opening))) co_return;
     co_await reload();
 }
 
@@ -307,12 +315,12 @@ void HorizonPageState::newTrip() {
 }
 
 QCoro::Task<> HorizonPageState::runNewTrip() {
-    QPointer<HorizonPageState> self(this);
     const QString promptTitle = t("newTrip");
     const QString hint = t("newTripHint");
-    const std::optional<QString> name = co_await askHorizonName(promptTitle, hint);
-    if (!self || isClosed() || !name) co_return;
-    const QString title = name->trimmed();
+    QCoro::Task<std::optional<QString>> naming = askHorizonName(promptTitle, hint);
+    const std::optional<std::optional<QString>> name = co_await whileOpen(std::move(naming));
+    if (!name || !*name) co_return;
+    const QString title = (*name)->trimmed();
     if (title.isEmpty() || token().isEmpty()) co_return;
     const QString accessToken = token();
     enqueue([this, accessToken, title] { return sendBoard(m_services.api->createHorizonTrip(accessToken, title)); });
@@ -369,7 +377,6 @@ QCoro::Task<> HorizonPageState::runPickSchool(QString tripId) {
 }
 
 QCoro::Task<> HorizonPageState::sendNewSchool(QString tripId, QString name) {
-    QPointer<HorizonPageState> self(this);
     const QString accessToken = token();
     DiveSchool school;
     school.id = QStringLiteral("new");
@@ -378,7 +385,7 @@ QCoro::Task<> HorizonPageState::sendNewSchool(QString tripId, QString name) {
     QCoro::Task<DiveSchool> creation = m_services.api->createDiveSchool(accessToken, school);
     (void)co_await act<DiveSchool>(std::move(creation), [&schoolId](DiveSchool made) { schoolId = made.id; },
                                    snackStyle());
-    if (!self || isClosed() || !schoolId) co_return;
+    if (!schoolId) co_return;
     QCoro::Task<HorizonBoard> link = m_services.api->patchHorizonTrip(accessToken, tripId, schoolId, false);
     co_await sendBoard(std::move(link));
 }
@@ -398,7 +405,6 @@ void HorizonPageState::deleteTrip(const QString &tripId) {
 
 // Asked first, as removing a site is: a trip is planned work the diver would lose.
 QCoro::Task<> HorizonPageState::runDeleteTrip(QString tripId) {
-    QPointer<HorizonPageState> self(this);
     const HorizonTripView *trip = tripById(tripId);
     if (!trip) co_return;
     const QString title = trip->title;
@@ -406,8 +412,9 @@ QCoro::Task<> HorizonPageState::runDeleteTrip(QString tripId) {
     const QString body = t("horizonTripLeaves", {{QStringLiteral("name"), title}});
     const QString confirm = t("delete");
     const QString key = QStringLiteral("horizon-trip-delete-confirm");
-    const bool sure = co_await askHorizonConfirm(question, body, confirm, key);
-    if (!self || isClosed() || !sure || token().isEmpty()) co_return;
+    QCoro::Task<bool> asking = askHorizonConfirm(question, body, confirm, key);
+    const std::optional<bool> sure = co_await whileOpen(std::move(asking));
+    if (!sure || !*sure || token().isEmpty()) co_return;
     const QString accessToken = token();
     enqueue([this, accessToken, tripId] { return sendBoard(m_services.api->deleteHorizonTrip(accessToken, tripId)); });
 }

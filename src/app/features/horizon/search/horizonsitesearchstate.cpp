@@ -69,22 +69,25 @@ void HorizonSiteSearchState::search(QString text) {
 }
 
 QCoro::Task<> HorizonSiteSearchState::runSearch(QString text) {
-    // Taken as the search starts: an answer to an older search is dropped.
-    const Ticket ticket = beginLoad(m_lane);
     m_searching = true;
     rebuild();
-    QList<GlobeSearchHit> found;
-    try {
-        if (m_api) {
-            const QStringList layers = horizonSearchLayers;
-            found = (co_await m_api->searchGlobe(m_token, text, layers)).items;
-        }
-    } catch (...) {
-        // No error line here: a failed search lists nothing, and the diver types again.
-        found.clear();
+    if (!m_api) {
+        showHits({});
+        co_return;
     }
-    if (!ticket) co_return;
-    m_hits = std::move(found);
+    const QStringList layers = horizonSearchLayers;
+    QCoro::Task<GlobeSearchResult> searching = m_api->searchGlobe(m_token, text, layers);
+    // No error line here: a failed search lists nothing, and the diver types again. An
+    // answer to an older search is dropped.
+    RunStyle quiet{false, nullptr, {}};
+    quiet.afterFailure = [this] { showHits({}); };
+    (void)co_await load<GlobeSearchResult>(
+        m_lane, std::move(searching), [this](GlobeSearchResult found) { showHits(std::move(found.items)); },
+        std::move(quiet));
+}
+
+void HorizonSiteSearchState::showHits(QList<GlobeSearchHit> hits) {
+    m_hits = std::move(hits);
     m_searching = false;
     rebuild();
 }

@@ -60,6 +60,7 @@ private:
     };
     void search(QString text);
     [[nodiscard]] QCoro::Task<> runSearch(QString text);
+    void showHits(QList<GlobeSearchHit> hits);
     void rebuild();
     QList<HorizonSearchRow> buildRows() const;
 
