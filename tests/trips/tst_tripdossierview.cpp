@@ -1,8 +1,8 @@
 // The trip dossier against a fake service, seen on the screen: dives assigned in the order
 // they were ticked, the journal link's three states, a newer load that wins over an older
 // one answering late, a far day reached by the arrow keys, a notice that reuses the open
-// dossier and opens the moment, screens closed while their answers are held back, and the
-// covers of a day and a moment with a photo.
+// dossier and opens the moment, screens closed while their answers are held back, the
+// covers of a day and a moment with a photo, and a long day whose rows are made as they show.
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
 #include "fakeplatform.h"
@@ -17,6 +17,7 @@
 
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -117,6 +118,54 @@ private Q_SLOTS:
         QVERIFY(m_harness->isShown(QStringLiteral("trip-journal-moment-cover-d1")));
         QCOMPARE(m_harness->find(QStringLiteral("trip-journal-moment-cover-d1"))->property("mediaId").toString(),
                  QStringLiteral("m1"));
+    }
+
+    // A day of many moments: the frame that first shows the journal has every row it shows
+    // complete, and the rows below it follow right after, so Tab and their buttons reach them.
+    void aLongDayShowsItsRowsInViewAtOnceAndTheRestRightAfter() {
+        nlohmann::json items = nlohmann::json::array();
+        for (int i = 1; i <= 20; ++i) {
+            const std::string id = QStringLiteral("d%1").arg(i).toStdString();
+            items.push_back({{"id", id},
+                             {"dive_id", id},
+                             {"kind", "dive"},
+                             {"occurred_at", QStringLiteral("2024-06-11T%1:00:00Z").arg(i, 2, 10, QLatin1Char('0')).toStdString()},
+                             {"place", "Reef"}});
+        }
+        auto gate = std::make_shared<testing::ReplyGate>();
+        FakeReply held = FakeReply::json(200, QByteArray::fromStdString(nlohmann::json({{"items", items}}).dump()));
+        held.gate = gate;
+        m_fake->route("GET", "/trips/{t}/moments", held);
+        open({tripDossierDive("d1", "t1")});
+        QVERIFY(m_harness->waitFor([&] { return m_fake->count("GET", "/trips/t1/moments") == 1; }));
+        // What the first frame with the rows drew: which rows showed and which were complete.
+        QStringList shownBare, complete;
+        bool seen = false;
+        QQuickItem *scroll = m_harness->find(QStringLiteral("trip-dossier-scroll"));
+        QVERIFY(scroll);
+        const auto connection = connect(m_harness->window(), &QQuickWindow::frameSwapped, this, [&] {
+            if (seen || !m_harness->find(QStringLiteral("trip-journal-moment-d1"))) return;
+            seen = true;
+            const QRectF view(0, 0, scroll->width(), scroll->height());
+            for (int i = 1; i <= 20; ++i) {
+                const QString id = QStringLiteral("d%1").arg(i);
+                QQuickItem *row = m_harness->find(QStringLiteral("trip-journal-moment-") + id);
+                if (!row) continue;
+                const bool made = m_harness->find(QStringLiteral("trip-journal-icon-") + id) != nullptr;
+                if (made) complete << id;
+                else if (row->mapRectToItem(scroll, row->boundingRect()).intersects(view)) shownBare << id;
+            }
+        });
+        gate->open();
+        QVERIFY(m_harness->waitFor([&] { return seen; }));
+        disconnect(connection);
+        QVERIFY2(shownBare.isEmpty(), qPrintable(shownBare.join(QLatin1Char(','))));
+        QVERIFY(complete.contains(QStringLiteral("d1")));
+        QVERIFY2(!complete.contains(QStringLiteral("d20")), qPrintable(complete.join(QLatin1Char(','))));
+        // The rest follow and stay.
+        QVERIFY(m_harness->waitFor([&] { return m_harness->find(QStringLiteral("trip-dossier-detach-d20")); }));
+        QVERIFY(m_harness->find(QStringLiteral("trip-journal-icon-d20")));
+        QVERIFY(m_harness->find(QStringLiteral("trip-dossier-detach-d1")));
     }
 
     void divesAreAssignedInTheOrderTheyWereTicked() {
