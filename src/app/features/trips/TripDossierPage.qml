@@ -411,7 +411,9 @@ FocusScope {
 
                         Repeater {
                             model: page.state.moments
-                            delegate: Rectangle {
+                            // The row itself paints nothing: a rounded panel costs a picture of
+                            // its own, which a row the frame does not show should not pay for.
+                            delegate: Item {
                                 id: row
                                 required property string momentId
                                 required property string kind
@@ -431,11 +433,6 @@ FocusScope {
                                 objectName: "trip-journal-moment-" + momentId
                                 Layout.fillWidth: true
                                 implicitHeight: mediaId !== "" ? TripLook.photoRowHeight : AppTheme.rowHeight + AppTheme.spaceS
-                                radius: TripLook.rowRadius
-                                clip: true
-                                color: AppTheme.surfaces.panelFill
-                                border.width: activeFocus ? AppTheme.focusRing : AppTheme.hairline
-                                border.color: activeFocus ? AppTheme.surfaces.accent : AppTheme.surfaces.panelBorder
                                 activeFocusOnTab: true
                                 Accessible.role: Accessible.Button
                                 Accessible.name: title
@@ -446,8 +443,14 @@ FocusScope {
 
                                 Repeater {
                                     model: row.made ? 1 : 0
-                                    delegate: Item {
+                                    delegate: Rectangle {
+                                        id: panel
                                         anchors.fill: row
+                                        radius: TripLook.rowRadius
+                                        clip: true
+                                        color: AppTheme.surfaces.panelFill
+                                        border.width: row.activeFocus ? AppTheme.focusRing : AppTheme.hairline
+                                        border.color: row.activeFocus ? AppTheme.surfaces.accent : AppTheme.surfaces.panelBorder
                                         Repeater {
                                             model: row.mediaId !== "" ? 1 : 0
                                             delegate: LibraryMediaThumb {
@@ -465,8 +468,8 @@ FocusScope {
                                             anchors.fill: parent
                                             visible: row.mediaId !== ""
                                             radius: TripLook.rowRadius
-                                            border.width: row.border.width
-                                            border.color: row.border.color
+                                            border.width: panel.border.width
+                                            border.color: panel.border.color
                                             gradient: Gradient {
                                                 orientation: Gradient.Horizontal
                                                 GradientStop { position: 0; color: TripLook.rowShadeLeft }

@@ -50,10 +50,23 @@ void drawTripRoute(QPainter *painter, const QList<QPointF> &points, const QColor
         for (qsizetype i = 1; i < points.size(); ++i)
             lines << QLineF(points[i - 1], points[i]);
         on.drawLines(lines);
-        on.setPen(Qt::NoPen);
-        on.setBrush(solid);
+        // One disc, drawn once and laid at every point: hundreds of drawn ellipses cost more
+        // than the whole line.
+        const int side = int(std::ceil(width * dpr)) + 4;
+        QImage disc(side, side, QImage::Format_ARGB32_Premultiplied);
+        disc.fill(Qt::transparent);
+        {
+            QPainter d(&disc);
+            d.setRenderHint(QPainter::Antialiasing, true);
+            d.setPen(Qt::NoPen);
+            d.setBrush(solid);
+            d.drawEllipse(QPointF(side / 2.0, side / 2.0), width * dpr / 2, width * dpr / 2);
+        }
+        disc.setDevicePixelRatio(dpr);
+        on.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        const QPointF half(side / 2.0 / dpr, side / 2.0 / dpr);
         for (const QPointF &p : points)
-            on.drawEllipse(p, width / 2, width / 2);
+            on.drawImage(p - half, disc);
     }
     painter->save();
     painter->resetTransform();
