@@ -42,16 +42,16 @@ QByteArray tripDossierMoments(int dives) {
     return QByteArray::fromStdString(out.dump());
 }
 
-// One dive a day through June.
-QByteArray tripDossierMonth() {
+// Dives d1…dN on June's first N days at nine, or all on the 11th an hour apart.
+QByteArray tripDossierDives(int count, bool sameDay) {
     nlohmann::json items = nlohmann::json::array();
-    for (int day = 1; day <= 30; ++day) {
-        const std::string id = QStringLiteral("d%1").arg(day).toStdString();
-        items.push_back({{"id", id},
-                         {"dive_id", id},
-                         {"kind", "dive"},
-                         {"occurred_at", QStringLiteral("2024-06-%1T09:00:00Z").arg(day, 2, 10, QLatin1Char('0')).toStdString()},
-                         {"place", "Reef"}});
+    for (int i = 1; i <= count; ++i) {
+        const std::string id = QStringLiteral("d%1").arg(i).toStdString();
+        const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        const QString at =
+            sameDay ? QStringLiteral("2024-06-11T%1:00:00Z").arg(n) : QStringLiteral("2024-06-%1T09:00:00Z").arg(n);
+        items.push_back(
+            {{"id", id}, {"dive_id", id}, {"kind", "dive"}, {"occurred_at", at.toStdString()}, {"place", "Reef"}});
     }
     const nlohmann::json out = {{"items", items}};
     return QByteArray::fromStdString(out.dump());
@@ -123,17 +123,8 @@ private Q_SLOTS:
     // A day of many moments: the frame that first shows the journal has every row it shows
     // complete, and the rows below it follow right after, so Tab and their buttons reach them.
     void aLongDayShowsItsRowsInViewAtOnceAndTheRestRightAfter() {
-        nlohmann::json items = nlohmann::json::array();
-        for (int i = 1; i <= 20; ++i) {
-            const std::string id = QStringLiteral("d%1").arg(i).toStdString();
-            items.push_back({{"id", id},
-                             {"dive_id", id},
-                             {"kind", "dive"},
-                             {"occurred_at", QStringLiteral("2024-06-11T%1:00:00Z").arg(i, 2, 10, QLatin1Char('0')).toStdString()},
-                             {"place", "Reef"}});
-        }
         auto gate = std::make_shared<testing::ReplyGate>();
-        FakeReply held = FakeReply::json(200, QByteArray::fromStdString(nlohmann::json({{"items", items}}).dump()));
+        FakeReply held = FakeReply::json(200, tripDossierDives(20, true));
         held.gate = gate;
         m_fake->route("GET", "/trips/{t}/moments", held);
         open({tripDossierDive("d1", "t1")});
@@ -233,7 +224,7 @@ private Q_SLOTS:
     }
 
     void theArrowKeysBringAFarDayIntoBothStrips() {
-        m_fake->route("GET", "/trips/{t}/moments", FakeReply::json(200, tripDossierMonth()));
+        m_fake->route("GET", "/trips/{t}/moments", FakeReply::json(200, tripDossierDives(30, false)));
         open({});
         QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-day-0")));
         m_harness->find(QStringLiteral("trip-journal-scrubber"))->forceActiveFocus();
