@@ -3,7 +3,8 @@
 // list of the same 500 rows answered by the same fake service and drawn as text. Both
 // screens are open and drawn, their request sent, when the answer is let go.
 // Targets: at most 2× the plain rows and under 150 ms. A larger trip (300 dives and 500 surface
-// moments) is timed beside it the same way, with no target of its own.
+// moments) is timed beside it the same way, with no target of its own. Each screen, once all
+// built, is also drawn again in full: what no first frame can go below.
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
 #include "fakeplatform.h"
@@ -69,6 +70,8 @@ struct TripClock {
 struct TripTimes {
     double wallMs = 0;
     double cpuMs = 0;
+    // The same screen, all built, drawn again in full: the floor under its first frame.
+    double redrawMs = 0;
 };
 
 // Finer than the harness's wait, whose 10 ms steps would round both figures up.
@@ -118,6 +121,20 @@ TripTimes tripDrawn(testing::QmlHarness &harness, const TripClock &timer) {
     return {double(timer.wall.nsecsElapsed()) / 1e6, TripClock::cpuMs() - timer.cpuStart};
 }
 
+// Once the screen has made all it makes after its first frame, every item is drawn again (a
+// change of the whole window's opacity) and nothing is made.
+double tripRedrawn(testing::QmlHarness &harness) {
+    QTest::qWait(300);
+    harness.settle();
+    QQuickItem *root = harness.window()->contentItem();
+    QSignalSpy drawn(harness.window(), &QQuickWindow::frameSwapped);
+    QElapsedTimer wall;
+    wall.start();
+    root->setOpacity(root->opacity() < 1 ? 1 : 0.999);
+    drawn.wait(1000);
+    return double(wall.nsecsElapsed()) / 1e6;
+}
+
 TripTimes openDossierOnce(const QByteArray &moments, int count) {
     testing::FakePlatform platform;
     TripBenchService service(moments);
@@ -142,7 +159,8 @@ TripTimes openDossierOnce(const QByteArray &moments, int count) {
         auto *state = page ? qobject_cast<TripDossierPageState *>(page->property("state").value<QObject *>()) : nullptr;
         return state && !state->loading() && state->momentList().size() == count;
     });
-    const TripTimes times = tripDrawn(harness, timer);
+    TripTimes times = tripDrawn(harness, timer);
+    times.redrawMs = tripRedrawn(harness);
     navigator.closeAll();
     return times;
 }
@@ -176,7 +194,9 @@ ListView {
     TripClock timer;
     service.answer(harness, timer);
     tripWaitUntil([&] { return done; });
-    return tripDrawn(harness, timer);
+    TripTimes times = tripDrawn(harness, timer);
+    times.redrawMs = tripRedrawn(harness);
+    return times;
 }
 
 double tripMedian(std::vector<double> values) {
@@ -186,6 +206,7 @@ double tripMedian(std::vector<double> values) {
 
 struct TripFigures {
     double dossier = 0, plain = 0, ratio = 0, dossierCpu = 0, plainCpu = 0, cpuRatio = 0;
+    double dossierRedraw = 0, plainRedraw = 0, redrawRatio = 0;
 };
 
 TripFigures tripMeasure(int surface, int runs) {
@@ -193,7 +214,8 @@ TripFigures tripMeasure(int surface, int runs) {
     const int count = kTripDives + surface;
     openDossierOnce(moments, count); // the first opening also loads the QML types
     openPlainOnce(moments);
-    std::vector<double> dossier, plain, ratios, dossierCpu, plainCpu, cpuRatios;
+    std::vector<double> dossier, plain, ratios, dossierCpu, plainCpu, cpuRatios, dossierRedraw, plainRedraw,
+        redrawRatios;
     for (int run = 0; run < runs; ++run) {
         TripTimes d, p;
         if (run % 2 == 0) {
@@ -209,9 +231,13 @@ TripFigures tripMeasure(int surface, int runs) {
         dossierCpu.push_back(d.cpuMs);
         plainCpu.push_back(p.cpuMs);
         cpuRatios.push_back(d.cpuMs / p.cpuMs);
+        dossierRedraw.push_back(d.redrawMs);
+        plainRedraw.push_back(p.redrawMs);
+        redrawRatios.push_back(d.redrawMs / p.redrawMs);
     }
-    return {tripMedian(dossier),    tripMedian(plain),    tripMedian(ratios),
-            tripMedian(dossierCpu), tripMedian(plainCpu), tripMedian(cpuRatios)};
+    return {tripMedian(dossier),       tripMedian(plain),       tripMedian(ratios),
+            tripMedian(dossierCpu),    tripMedian(plainCpu),    tripMedian(cpuRatios),
+            tripMedian(dossierRedraw), tripMedian(plainRedraw), tripMedian(redrawRatios)};
 }
 
 } // namespace
@@ -225,6 +251,8 @@ int main(int argc, char **argv) {
                 trip.dossier, trip.plain, trip.ratio, kTripRuns);
     std::printf("processor time of the same: dossier %.1f ms; plain rows %.1f ms; ratio %.2f\n", trip.dossierCpu,
                 trip.plainCpu, trip.cpuRatio);
+    std::printf("the built screens drawn again in full: dossier %.1f ms; plain rows %.1f ms; ratio %.2f\n",
+                trip.dossierRedraw, trip.plainRedraw, trip.redrawRatio);
     std::printf("targets: ratio <= 2.00 and under 150 ms: %s\n",
                 trip.ratio <= 2.0 && trip.dossier < 150 ? "met" : "missed");
     const TripFigures larger = tripMeasure(500, 5);

@@ -2,7 +2,8 @@
 // they were ticked, the journal link's three states, a newer load that wins over an older
 // one answering late, a far day reached by the arrow keys, a notice that reuses the open
 // dossier and opens the moment, screens closed while their answers are held back, the
-// covers of a day and a moment with a photo, and failures shown where the diver looks.
+// covers of a day and a moment with a photo, a long day whose rows are made as they show,
+// and failures shown where the diver looks.
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
 #include "fakeplatform.h"
@@ -19,6 +20,7 @@
 
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -43,16 +45,16 @@ QByteArray tripDossierMoments(int dives) {
     return QByteArray::fromStdString(out.dump());
 }
 
-// One dive a day through June.
-QByteArray tripDossierMonth() {
+// Dives d1…dN on June's first N days at nine, or all on the 11th an hour apart.
+QByteArray tripDossierDives(int count, bool sameDay) {
     nlohmann::json items = nlohmann::json::array();
-    for (int day = 1; day <= 30; ++day) {
-        const std::string id = QStringLiteral("d%1").arg(day).toStdString();
-        items.push_back({{"id", id},
-                         {"dive_id", id},
-                         {"kind", "dive"},
-                         {"occurred_at", QStringLiteral("2024-06-%1T09:00:00Z").arg(day, 2, 10, QLatin1Char('0')).toStdString()},
-                         {"place", "Reef"}});
+    for (int i = 1; i <= count; ++i) {
+        const std::string id = QStringLiteral("d%1").arg(i).toStdString();
+        const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        const QString at =
+            sameDay ? QStringLiteral("2024-06-11T%1:00:00Z").arg(n) : QStringLiteral("2024-06-%1T09:00:00Z").arg(n);
+        items.push_back(
+            {{"id", id}, {"dive_id", id}, {"kind", "dive"}, {"occurred_at", at.toStdString()}, {"place", "Reef"}});
     }
     const nlohmann::json out = {{"items", items}};
     return QByteArray::fromStdString(out.dump());
@@ -122,6 +124,45 @@ private Q_SLOTS:
                  QStringLiteral("m1"));
     }
 
+    // A day of many moments: the frame that first shows the journal has every row it shows
+    // complete, and the rows below it follow right after, so Tab and their buttons reach them.
+    void aLongDayShowsItsRowsInViewAtOnceAndTheRestRightAfter() {
+        auto gate = std::make_shared<testing::ReplyGate>();
+        FakeReply held = FakeReply::json(200, tripDossierDives(20, true));
+        held.gate = gate;
+        m_fake->route("GET", "/trips/{t}/moments", held);
+        open({tripDossierDive("d1", "t1")});
+        QVERIFY(m_harness->waitFor([&] { return m_fake->count("GET", "/trips/t1/moments") == 1; }));
+        // What the first frame with the rows drew: which rows showed and which were complete.
+        QStringList shownBare, complete;
+        bool seen = false;
+        QQuickItem *scroll = m_harness->find(QStringLiteral("trip-dossier-scroll"));
+        QVERIFY(scroll);
+        const auto connection = connect(m_harness->window(), &QQuickWindow::frameSwapped, this, [&] {
+            if (seen || !m_harness->find(QStringLiteral("trip-journal-moment-d1"))) return;
+            seen = true;
+            const QRectF view(0, 0, scroll->width(), scroll->height());
+            for (int i = 1; i <= 20; ++i) {
+                const QString id = QStringLiteral("d%1").arg(i);
+                QQuickItem *row = m_harness->find(QStringLiteral("trip-journal-moment-") + id);
+                if (!row) continue;
+                const bool made = m_harness->find(QStringLiteral("trip-journal-icon-") + id) != nullptr;
+                if (made) complete << id;
+                else if (row->mapRectToItem(scroll, row->boundingRect()).intersects(view)) shownBare << id;
+            }
+        });
+        gate->open();
+        QVERIFY(m_harness->waitFor([&] { return seen; }));
+        disconnect(connection);
+        QVERIFY2(shownBare.isEmpty(), qPrintable(shownBare.join(QLatin1Char(','))));
+        QVERIFY(complete.contains(QStringLiteral("d1")));
+        QVERIFY2(!complete.contains(QStringLiteral("d20")), qPrintable(complete.join(QLatin1Char(','))));
+        // The rest follow and stay.
+        QVERIFY(m_harness->waitFor([&] { return m_harness->find(QStringLiteral("trip-dossier-detach-d20")); }));
+        QVERIFY(m_harness->find(QStringLiteral("trip-journal-icon-d20")));
+        QVERIFY(m_harness->find(QStringLiteral("trip-dossier-detach-d1")));
+    }
+
     void divesAreAssignedInTheOrderTheyWereTicked() {
         open({tripDossierDive("d1", "t1"), tripDossierDive("d2", nullptr), tripDossierDive("d3", "t9")});
         QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-moment-d1")));
@@ -187,7 +228,7 @@ private Q_SLOTS:
     }
 
     void theArrowKeysBringAFarDayIntoBothStrips() {
-        m_fake->route("GET", "/trips/{t}/moments", FakeReply::json(200, tripDossierMonth()));
+        m_fake->route("GET", "/trips/{t}/moments", FakeReply::json(200, tripDossierDives(30, false)));
         open({});
         QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-day-0")));
         m_harness->find(QStringLiteral("trip-journal-scrubber"))->forceActiveFocus();

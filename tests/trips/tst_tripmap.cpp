@@ -8,8 +8,11 @@
 #include "testregistry.h"
 #include "widgets/globe/compactpinbatch.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QQuickItem>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -36,6 +39,67 @@ private Q_SLOTS:
     void cleanup() {
         m_harness.reset();
         m_platform.reset();
+    }
+
+    // The route is drawn in pieces for speed; it must look as the one stroke it stands for,
+    // also where it crosses itself, at twice the pixels and on a moved painter.
+    void theRouteLooksAsOneRoundJoinedStroke_data() {
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QPointF>("offset");
+        QTest::newRow("pale route") << QColor(255, 255, 255, 71) << 2.0 << 1.0 << QPointF();
+        QTest::newRow("halo, twice the pixels, moved") << QColor(20, 184, 166, 115) << 7.0 << 2.0
+                                                      << QPointF(13.5, 7.25);
+        QTest::newRow("opaque line") << QColor(20, 184, 166) << 3.0 << 1.0 << QPointF();
+    }
+    void theRouteLooksAsOneRoundJoinedStroke() {
+        QFETCH(QColor, colour);
+        QFETCH(double, width);
+        QFETCH(double, ratio);
+        QFETCH(QPointF, offset);
+        // A zigzag over the whole map, as a trip's moments go back and forth between its sites.
+        QList<QPointF> points;
+        for (int i = 0; i < 120; ++i)
+            points << QPointF(20 + (i * 37) % 260, 15 + (i * 23) % 170);
+        const auto canvas = [ratio] {
+            QImage image(QSize(300, 200) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(qRgb(26, 42, 26));
+            return image;
+        };
+        QImage expected = canvas();
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.translate(offset);
+            p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPolyline(points.data(), int(points.size()));
+        }
+        QImage drawn = canvas();
+        {
+            QPainter p(&drawn);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.translate(offset);
+            drawTripRoute(&p, points, colour, width);
+        }
+        // Smoothing may differ where lines cross; a line laid twice (darker crossings) or
+        // misplaced differs by far more.
+        const QColor ground(26, 42, 26);
+        const double contrast = colour.alphaF() * std::max({std::abs(colour.red() - ground.red()),
+                                                            std::abs(colour.green() - ground.green()),
+                                                            std::abs(colour.blue() - ground.blue())});
+        int marked = 0, apart = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x) {
+                const QRgb e = expected.pixel(x, y), d = drawn.pixel(x, y);
+                if (e != qRgb(26, 42, 26)) ++marked;
+                const int gap = std::max({std::abs(qRed(e) - qRed(d)), std::abs(qGreen(e) - qGreen(d)),
+                                          std::abs(qBlue(e) - qBlue(d))});
+                if (gap > 0.4 * contrast) ++apart;
+            }
+        QVERIFY2(marked > 2000, qPrintable(QString::number(marked)));
+        QVERIFY2(apart * 200 < marked, qPrintable(QStringLiteral("%1 of %2").arg(apart).arg(marked)));
     }
 
     void onePinSuggestsZoom12AndTheButtonsStopAtTheLimits() {

@@ -249,6 +249,7 @@ FocusScope {
                     ColumnLayout {
                         id: journal
                         objectName: "trip-journal"
+                        property bool rowsDrawn: false
                         visible: !page.state.showSpinner && page.state.dayCount > 0
                         Layout.fillWidth: true
                         spacing: AppTheme.spaceM
@@ -390,9 +391,29 @@ FocusScope {
                             role: "muted"
                         }
 
+                        // A day of many moments makes only the rows the first frame shows;
+                        // the others follow just after it is drawn, not delaying it, and stay
+                        // for Tab and for find.
+                        Connections {
+                            target: page.state.moments
+                            function onRowsAboutToBeInserted() { journal.rowsDrawn = false }
+                            function onModelAboutToBeReset() { journal.rowsDrawn = false }
+                        }
+                        Connections {
+                            target: journal.rowsDrawn ? null : page.Window.window
+                            function onFrameSwapped() { restOfRows.restart() }
+                        }
+                        Timer {
+                            id: restOfRows
+                            interval: 0
+                            onTriggered: journal.rowsDrawn = true
+                        }
+
                         Repeater {
                             model: page.state.moments
-                            delegate: Rectangle {
+                            // The row itself paints nothing: a rounded panel costs a picture of
+                            // its own, which a row the frame does not show should not pay for.
+                            delegate: Item {
                                 id: row
                                 required property string momentId
                                 required property string kind
@@ -402,14 +423,16 @@ FocusScope {
                                 required property string mediaId
                                 required property bool canDetach
                                 required property string detachId
+                                // Before the layout places it a row lies at 0, above the strips.
+                                readonly property bool inView: y > 0 && journal.y > 0
+                                    && body.y + journal.y + y < scroll.contentY + scroll.height
+                                readonly property bool due: journal.rowsDrawn || inView
+                                property bool made: false
+                                onDueChanged: if (due) made = true
+                                Component.onCompleted: made = due
                                 objectName: "trip-journal-moment-" + momentId
                                 Layout.fillWidth: true
                                 implicitHeight: mediaId !== "" ? TripLook.photoRowHeight : AppTheme.rowHeight + AppTheme.spaceS
-                                radius: TripLook.rowRadius
-                                clip: true
-                                color: AppTheme.surfaces.panelFill
-                                border.width: activeFocus ? AppTheme.focusRing : AppTheme.hairline
-                                border.color: activeFocus ? AppTheme.surfaces.accent : AppTheme.surfaces.panelBorder
                                 activeFocusOnTab: true
                                 Accessible.role: Accessible.Button
                                 Accessible.name: title
@@ -419,75 +442,87 @@ FocusScope {
                                 Keys.onSpacePressed: page.state.openMoment(momentId)
 
                                 Repeater {
-                                    model: row.mediaId !== "" ? 1 : 0
-                                    delegate: LibraryMediaThumb {
-                                        objectName: "trip-journal-moment-cover-" + row.momentId
+                                    model: row.made ? 1 : 0
+                                    delegate: Rectangle {
+                                        id: panel
                                         anchors.fill: row
-                                        mediaId: row.mediaId
-                                        contentType: "image/jpeg"
-                                        variant: "thumb"
-                                        thumbWidth: row.width
-                                        thumbHeight: row.height
                                         radius: TripLook.rowRadius
-                                    }
-                                }
-                                Rectangle {
-                                    anchors.fill: parent
-                                    visible: row.mediaId !== ""
-                                    radius: TripLook.rowRadius
-                                    border.width: row.border.width
-                                    border.color: row.border.color
-                                    gradient: Gradient {
-                                        orientation: Gradient.Horizontal
-                                        GradientStop { position: 0; color: TripLook.rowShadeLeft }
-                                        GradientStop { position: 1; color: TripLook.rowShadeRight }
-                                    }
-                                }
-                                MouseArea {
-                                    anchors.fill: parent
-                                    cursorShape: Qt.PointingHandCursor
-                                    onClicked: page.state.openMoment(row.momentId)
-                                }
-                                RowLayout {
-                                    anchors.fill: parent
-                                    anchors.leftMargin: AppTheme.spaceM
-                                    anchors.rightMargin: AppTheme.spaceS
-                                    spacing: AppTheme.spaceM
-                                    LineIcon {
-                                        objectName: "trip-journal-icon-" + row.momentId
-                                        name: page.momentIcon(row.icon)
-                                        size: AppTheme.iconMedium
-                                        color: row.mediaId !== "" ? AppTheme.onMedia : AppTheme.surfaces.accent
-                                    }
-                                    ColumnLayout {
-                                        Layout.fillWidth: true
-                                        spacing: 0
-                                        PelarText {
-                                            Layout.fillWidth: true
-                                            text: row.title
-                                            role: "strong"
-                                            elide: Text.ElideRight
-                                            color: row.mediaId !== "" ? AppTheme.onMedia : AppTheme.surfaces.textStrong
+                                        clip: true
+                                        color: AppTheme.surfaces.panelFill
+                                        border.width: row.activeFocus ? AppTheme.focusRing : AppTheme.hairline
+                                        border.color: row.activeFocus ? AppTheme.surfaces.accent : AppTheme.surfaces.panelBorder
+                                        Repeater {
+                                            model: row.mediaId !== "" ? 1 : 0
+                                            delegate: LibraryMediaThumb {
+                                                objectName: "trip-journal-moment-cover-" + row.momentId
+                                                anchors.fill: parent
+                                                mediaId: row.mediaId
+                                                contentType: "image/jpeg"
+                                                variant: "thumb"
+                                                thumbWidth: row.width
+                                                thumbHeight: row.height
+                                                radius: TripLook.rowRadius
+                                            }
                                         }
-                                        PelarText {
-                                            Layout.fillWidth: true
-                                            text: row.subtitle
-                                            role: "caption"
-                                            elide: Text.ElideRight
-                                            color: row.mediaId !== "" ? AppTheme.onMedia : AppTheme.surfaces.textMuted
+                                        Rectangle {
+                                            anchors.fill: parent
+                                            visible: row.mediaId !== ""
+                                            radius: TripLook.rowRadius
+                                            border.width: panel.border.width
+                                            border.color: panel.border.color
+                                            gradient: Gradient {
+                                                orientation: Gradient.Horizontal
+                                                GradientStop { position: 0; color: TripLook.rowShadeLeft }
+                                                GradientStop { position: 1; color: TripLook.rowShadeRight }
+                                            }
                                         }
-                                    }
-                                    PelarButton {
-                                        objectName: "trip-dossier-detach-" + row.detachId
-                                        visible: row.canDetach
-                                        variant: "text"
-                                        lineIcon: "close"
-                                        enabled: !page.state.busy
-                                        ink: row.mediaId !== "" ? AppTheme.onMedia : "transparent"
-                                        Accessible.name: Copy.t("tripDetach")
-                                        ToolTip.visible: hovered
-                                        ToolTip.text: Copy.t("tripDetach")
-                                        onClicked: page.state.detach(row.detachId)
+                                        MouseArea {
+                                            anchors.fill: parent
+                                            cursorShape: Qt.PointingHandCursor
+                                            onClicked: page.state.openMoment(row.momentId)
+                                        }
+                                        RowLayout {
+                                            anchors.fill: parent
+                                            anchors.leftMargin: AppTheme.spaceM
+                                            anchors.rightMargin: AppTheme.spaceS
+                                            spacing: AppTheme.spaceM
+                                            LineIcon {
+                                                objectName: "trip-journal-icon-" + row.momentId
+                                                name: page.momentIcon(row.icon)
+                                                size: AppTheme.iconMedium
+                                                color: row.mediaId !== "" ? AppTheme.onMedia : AppTheme.surfaces.accent
+                                            }
+                                            ColumnLayout {
+                                                Layout.fillWidth: true
+                                                spacing: 0
+                                                PelarText {
+                                                    Layout.fillWidth: true
+                                                    text: row.title
+                                                    role: "strong"
+                                                    elide: Text.ElideRight
+                                                    color: row.mediaId !== "" ? AppTheme.onMedia : AppTheme.surfaces.textStrong
+                                                }
+                                                PelarText {
+                                                    Layout.fillWidth: true
+                                                    text: row.subtitle
+                                                    role: "caption"
+                                                    elide: Text.ElideRight
+                                                    color: row.mediaId !== "" ? AppTheme.onMedia : AppTheme.surfaces.textMuted
+                                                }
+                                            }
+                                            PelarButton {
+                                                objectName: "trip-dossier-detach-" + row.detachId
+                                                visible: row.canDetach
+                                                variant: "text"
+                                                lineIcon: "close"
+                                                enabled: !page.state.busy
+                                                ink: row.mediaId !== "" ? AppTheme.onMedia : "transparent"
+                                                Accessible.name: Copy.t("tripDetach")
+                                                ToolTip.visible: hovered
+                                                ToolTip.text: Copy.t("tripDetach")
+                                                onClicked: page.state.detach(row.detachId)
+                                            }
+                                        }
                                     }
                                 }
                             }

@@ -24,6 +24,58 @@ QString tripPinNumber(double value) {
 
 } // namespace
 
+void drawTripRoute(QPainter *painter, const QList<QPointF> &points, const QColor &colour, double width) {
+    if (points.size() < 2) return;
+    // One stroke through hundreds of long segments overflows the rasterizer's cells, which then
+    // draws it again band by band. Straight segments and a disc at every point make the same
+    // round-joined line; drawn opaque on a layer of their own they do not darken where they
+    // cross, and the layer goes on at the line's opacity.
+    QPaintDevice *device = painter->device();
+    const double dpr = device->devicePixelRatioF();
+    QImage layer(device->width(), device->height(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    QColor solid = colour;
+    solid.setAlpha(255);
+    {
+        QPainter on(&layer);
+        on.setRenderHint(QPainter::Antialiasing, true);
+        on.setWindow(painter->window());
+        on.setViewport(painter->viewport());
+        on.setViewTransformEnabled(painter->viewTransformEnabled());
+        on.setWorldTransform(painter->worldTransform());
+        on.setPen(QPen(solid, width, Qt::SolidLine, Qt::FlatCap));
+        QList<QLineF> lines;
+        lines.reserve(points.size() - 1);
+        for (qsizetype i = 1; i < points.size(); ++i)
+            lines << QLineF(points[i - 1], points[i]);
+        on.drawLines(lines);
+        // One disc, drawn once and laid at every point: hundreds of drawn ellipses cost more
+        // than the whole line.
+        const int side = int(std::ceil(width * dpr)) + 4;
+        QImage disc(side, side, QImage::Format_ARGB32_Premultiplied);
+        disc.fill(Qt::transparent);
+        {
+            QPainter d(&disc);
+            d.setRenderHint(QPainter::Antialiasing, true);
+            d.setPen(Qt::NoPen);
+            d.setBrush(solid);
+            d.drawEllipse(QPointF(side / 2.0, side / 2.0), width * dpr / 2, width * dpr / 2);
+        }
+        disc.setDevicePixelRatio(dpr);
+        on.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        const QPointF half(side / 2.0 / dpr, side / 2.0 / dpr);
+        for (const QPointF &p : points)
+            on.drawImage(p - half, disc);
+    }
+    painter->save();
+    painter->resetTransform();
+    painter->setViewTransformEnabled(false);
+    painter->setOpacity(painter->opacity() * colour.alphaF());
+    painter->drawImage(QPointF(0, 0), layer);
+    painter->restore();
+}
+
 int tripMapSuggestedZoom(double span) {
     if (span < 0.02) return 12;
     if (span < 0.08) return 11;
@@ -322,17 +374,12 @@ void TripMapCanvas::paint(QPainter *painter) {
     }
     const QList<QPointF> all = vertices(false);
     const QList<QPointF> lit = vertices(true);
-    const auto line = [painter](const QList<QPointF> &points, QColor colour, double width) {
-        QPen pen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        painter->setPen(pen);
-        painter->drawPolyline(points.data(), int(points.size()));
-    };
-    if (all.size() >= 2) line(all, QColor(255, 255, 255, 71), 2);
+    if (all.size() >= 2) drawTripRoute(painter, all, QColor(255, 255, 255, 71), 2);
     if (lit.size() >= 2) {
         QColor halo = QColor::fromRgba(tripMapTeal);
         halo.setAlphaF(0.45f);
-        line(lit, halo, 7);
-        line(lit, QColor::fromRgba(tripMapTeal), 3);
+        drawTripRoute(painter, lit, halo, 7);
+        drawTripRoute(painter, lit, QColor::fromRgba(tripMapTeal), 3);
     }
     // The rounded corners are cut out last: a rounded clip would mask every tile and line.
     QPainterPath corners;

@@ -12,10 +12,15 @@
 #include <QtQml/qqml.h>
 
 class MapTileCache;
+class QPainter;
 
 // The zoom that shows the whole extent of the pins (the larger of their latitude and
 // longitude spans, in degrees).
 int tripMapSuggestedZoom(double spanDegrees);
+
+// The line through `points` as a pen of `width` with round caps and joins would draw it, with
+// no darker spots where it crosses itself.
+void drawTripRoute(QPainter *painter, const QList<QPointF> &points, const QColor &colour, double width);
 
 // The trip's satellite map: imagery tiles around a centre, the route through the
 // moments in their order, the chosen day's route emphasised, and where each pin sits.

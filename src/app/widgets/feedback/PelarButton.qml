@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Pelarvinde
@@ -47,27 +49,41 @@ Button {
         implicitWidth: (button.markShown ? AppTheme.iconMedium + AppTheme.spaceS : 0) + label.implicitWidth
         implicitHeight: Math.max(AppTheme.iconMedium, label.implicitHeight)
         Row {
+            id: marks
+            // The ring and the icon are made only when they show: most buttons never go busy,
+            // and a list of rows makes hundreds of buttons. Once made, the ring stays.
+            property bool ringKept: false
             anchors.centerIn: parent
             spacing: AppTheme.spaceS
-            BusyRing {
-                running: button.busy
-                size: AppTheme.iconMedium
-                color: button.foreground
-                anchors.verticalCenter: parent.verticalCenter
+            Repeater {
+                model: button.busy || marks.ringKept ? 1 : 0
+                delegate: BusyRing {
+                    running: button.busy
+                    size: AppTheme.iconMedium
+                    color: button.foreground
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    Component.onCompleted: marks.ringKept = true
+                }
             }
-            LineIcon {
-                visible: !button.busy && button.lineIcon !== ""
-                name: button.lineIcon
-                size: AppTheme.iconMedium
-                color: button.foreground
-                anchors.verticalCenter: parent.verticalCenter
+            Repeater {
+                model: button.lineIcon !== "" ? 1 : 0
+                delegate: LineIcon {
+                    visible: !button.busy
+                    name: button.lineIcon
+                    size: AppTheme.iconMedium
+                    color: button.foreground
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                }
             }
-            PelarIcon {
-                visible: !button.busy && button.lineIcon === "" && button.iconName !== ""
-                name: button.iconName
-                size: AppTheme.iconMedium
-                color: button.foreground
-                anchors.verticalCenter: parent.verticalCenter
+            Repeater {
+                model: button.lineIcon === "" && button.iconName !== "" ? 1 : 0
+                delegate: PelarIcon {
+                    visible: !button.busy
+                    name: button.iconName
+                    size: AppTheme.iconMedium
+                    color: button.foreground
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                }
             }
             Text {
                 id: label
@@ -83,4 +99,5 @@ Button {
             }
         }
     }
+
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Pelarvinde
 
@@ -60,23 +62,34 @@ Item {
         x: chip.expand ? (chip.width - implicitWidth) / 2 : chip.padLeft
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
-        // The line icons cover most names; the symbol font the rest.
-        LineIcon {
-            id: lineIcon
-            objectName: "satellite-chip-line-icon"
-            visible: chip.iconName !== "" && known
-            name: chip.iconName
-            size: AppTheme.iconSmall
-            color: chip.foreground
-            anchors.verticalCenter: parent.verticalCenter
-        }
-        PelarIcon {
-            objectName: "satellite-chip-glyph"
-            visible: chip.iconName !== "" && !lineIcon.known && text !== ""
-            name: chip.iconName
-            size: AppTheme.iconSmall
-            color: chip.foreground
-            anchors.verticalCenter: parent.verticalCenter
+        // The line icons cover most names; the symbol font the rest. Made only for a chip
+        // with an icon: a strip of day chips has none.
+        Repeater {
+            model: chip.iconName !== "" ? 1 : 0
+            delegate: Item {
+                visible: implicitWidth > 0
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                implicitWidth: lineIcon.known || glyph.text !== "" ? AppTheme.iconSmall : 0
+                implicitHeight: AppTheme.iconSmall
+                LineIcon {
+                    id: lineIcon
+                    objectName: "satellite-chip-line-icon"
+                    visible: known
+                    name: chip.iconName
+                    size: AppTheme.iconSmall
+                    color: chip.foreground
+                    anchors.centerIn: parent
+                }
+                PelarIcon {
+                    id: glyph
+                    objectName: "satellite-chip-glyph"
+                    visible: !lineIcon.known && text !== ""
+                    name: chip.iconName
+                    size: AppTheme.iconSmall
+                    color: chip.foreground
+                    anchors.centerIn: parent
+                }
+            }
         }
         Text {
             objectName: chip.objectName !== "" ? chip.objectName + "-label" : ""
