@@ -135,6 +135,39 @@ private slots:
         QVERIFY(h.waitFor([&] { return !h.find(QStringLiteral("chat-sheet")); }));
     }
 
+    // An answer to a request that the service refuses says so in the snack bar; the lists
+    // are read again all the same, to show what the service holds now.
+    void aRefusedAnswerSaysSoAndReadsTheListsAgain() {
+        LogbookFixture f;
+        f.fake.route("GET", "/buddies", FakeReply::json(200, kBuddies));
+        f.fake.route("GET", "/buddy-links", FakeReply::json(200, kLinks));
+        f.fake.route("GET", "/buddies/merge-candidates", FakeReply::json(200, "[]"));
+        f.fake.route("POST", "/buddy-links/L4/reject", FakeReply::json(500, "{}"));
+        AppNavigator navigator;
+        const struct Current {
+            AppNavigator *previous = AppNavigator::current();
+            ~Current() { AppNavigator::setCurrent(previous); }
+        } current;
+        AppNavigator::setCurrent(&navigator);
+        auto page = f.makeState();
+        QmlHarness h(QSize(1280, 900));
+        QVERIFY2(h.loadData("import QtQuick\nimport Pelarvinde\nNavigatorHost {\n"
+                            "    property LogbookPageState pageState\n"
+                            "    LogbookPage { anchors.fill: parent; state: pageState }\n}\n",
+                            {{QStringLiteral("navigator"), QVariant::fromValue(&navigator)},
+                             {QStringLiteral("pageState"), QVariant::fromValue(page.get())}}),
+                 qPrintable(h.error()));
+        QVERIFY(h.click(QStringLiteral("logbook-tab-buddies")));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-decline-L4")));
+        const int loads = f.fake.count("GET", "/buddies");
+        QVERIFY(h.click(QStringLiteral("logbook-buddy-decline-L4")));
+        QVERIFY(h.waitFor([&] {
+            return h.text(QStringLiteral("snack-bar-text")) == QStringLiteral("Uitnodiging kon niet worden geweigerd.");
+        }));
+        QVERIFY(h.waitFor([&] { return f.fake.count("GET", "/buddies") == loads + 1; }));
+        QVERIFY(h.isShown(QStringLiteral("logbook-buddy-inbound-L4")));
+    }
+
     // Above the buddies: the merge banner, the request, and only the invitation that
     // belongs to no buddy; declining reloads, deleting asks first.
     void theHeaderAndItsActions() {
