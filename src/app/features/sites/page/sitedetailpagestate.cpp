@@ -210,13 +210,13 @@ QCoro::Task<QList<DiveListItem>> sitePageFirstDives(HttpPelarvindeApi *api, QStr
     co_return result.items.mid(0, firstDives);
 }
 
-// The answer, kept in the cache as it comes, even when the page went meanwhile.
+// The answer, kept in the cache's `bucket` as it comes, even when the page went meanwhile.
 template <typename T>
 QCoro::Task<T> cachedAnswer(HttpPelarvindeApi *api, QCoro::Task<T> asking,
-                            std::function<void(DetailMemoryCache &, const T &)> keep) {
+                            DetailCacheBucket<T> DetailMemoryCache::*bucket, QString siteId) {
     QPointer<QObject> lifetime(api->lifetime());
     T answer = co_await std::move(asking);
-    if (lifetime) keep(detailCacheFor(*api), answer);
+    if (lifetime) (detailCacheFor(*api).*bucket).put(siteId, answer);
     co_return answer;
 }
 
@@ -384,9 +384,8 @@ QCoro::Task<> SiteDetailPageState::loadLife(QString token, QString siteId) {
         }
     }
     QCoro::Task<SiteLife> fetching = api->getSiteLife(token, siteId);
-    std::function<void(DetailMemoryCache &, const SiteLife &)> keep =
-        [siteId](DetailMemoryCache &cache, const SiteLife &life) { cache.siteLife.put(siteId, life); };
-    QCoro::Task<SiteLife> asking = cachedAnswer<SiteLife>(api, std::move(fetching), std::move(keep));
+    QCoro::Task<SiteLife> asking =
+        cachedAnswer<SiteLife>(api, std::move(fetching), &DetailMemoryCache::siteLife, siteId);
     const auto show = [this] {
         m_lifeLoading = false;
         refreshLife();
@@ -413,11 +412,8 @@ QCoro::Task<> SiteDetailPageState::loadSeason(QString token, QString siteId) {
         }
     }
     QCoro::Task<SiteSeason> fetching = api->getSiteSeason(token, siteId);
-    std::function<void(DetailMemoryCache &, const SiteSeason &)> keep = [siteId](DetailMemoryCache &cache,
-                                                                                 const SiteSeason &season) {
-        cache.siteSeason.put(siteId, season);
-    };
-    QCoro::Task<SiteSeason> asking = cachedAnswer<SiteSeason>(api, std::move(fetching), std::move(keep));
+    QCoro::Task<SiteSeason> asking =
+        cachedAnswer<SiteSeason>(api, std::move(fetching), &DetailMemoryCache::siteSeason, siteId);
     const auto show = [this](std::optional<SiteSeason> season) {
         m_season->setSeason(season, false, imperial(), fahrenheit());
     };
@@ -440,9 +436,8 @@ QCoro::Task<> SiteDetailPageState::loadBoard(QString token, QString siteId) {
         }
     }
     QCoro::Task<SiteBoard> fetching = api->getSiteBoard(token, siteId);
-    std::function<void(DetailMemoryCache &, const SiteBoard &)> keep =
-        [siteId](DetailMemoryCache &cache, const SiteBoard &board) { cache.siteBoard.put(siteId, board); };
-    QCoro::Task<SiteBoard> asking = cachedAnswer<SiteBoard>(api, std::move(fetching), std::move(keep));
+    QCoro::Task<SiteBoard> asking =
+        cachedAnswer<SiteBoard>(api, std::move(fetching), &DetailMemoryCache::siteBoard, siteId);
     // A failure keeps what the cache gave.
     RunStyle quiet{false, nullptr, {}};
     quiet.afterFailure = [this] {
