@@ -26,6 +26,26 @@ const QByteArray kLinks = R"([
 
 const QByteArray kCandidates = R"([{"target":{"id":"b1","name":"Lin"},"source":{"id":"b3","name":"Olle"}}])";
 
+// The logbook page on a navigator of its own, which shows the sheets and the snack bar.
+struct OnNavigator {
+    AppNavigator navigator;
+    AppNavigator *previous = AppNavigator::current();
+    // Goes after the window that shows it.
+    std::unique_ptr<LogbookPageState> page;
+    QmlHarness harness{QSize(1280, 900)};
+
+    OnNavigator() { AppNavigator::setCurrent(&navigator); }
+    ~OnNavigator() { AppNavigator::setCurrent(previous); }
+    bool open(std::unique_ptr<LogbookPageState> state) {
+        page = std::move(state);
+        return harness.loadData("import QtQuick\nimport Pelarvinde\nNavigatorHost {\n"
+                                "    property LogbookPageState pageState\n"
+                                "    LogbookPage { anchors.fill: parent; state: pageState }\n}\n",
+                                {{QStringLiteral("navigator"), QVariant::fromValue(&navigator)},
+                                 {QStringLiteral("pageState"), QVariant::fromValue(page.get())}});
+    }
+};
+
 } // namespace
 
 class LogbookBuddiesTest : public QObject {
@@ -106,20 +126,9 @@ private slots:
                               FakeReply::json(200, R"([{"link_id":"L1","peer_user_id":"u7","peer_display_name":"Lin K"}])")});
         f.fake.route("GET", "/me/chats/L1/messages", FakeReply::json(200, R"({"items":[]})"));
         f.fake.route("POST", "/me/chats/L1/read", FakeReply::json(200, R"({"marked":0})"));
-        AppNavigator navigator;
-        const struct Current {
-            AppNavigator *previous = AppNavigator::current();
-            ~Current() { AppNavigator::setCurrent(previous); }
-        } current;
-        AppNavigator::setCurrent(&navigator);
-        auto page = f.makeState();
-        QmlHarness h(QSize(1280, 900));
-        QVERIFY2(h.loadData("import QtQuick\nimport Pelarvinde\nNavigatorHost {\n"
-                            "    property LogbookPageState pageState\n"
-                            "    LogbookPage { anchors.fill: parent; state: pageState }\n}\n",
-                            {{QStringLiteral("navigator"), QVariant::fromValue(&navigator)},
-                             {QStringLiteral("pageState"), QVariant::fromValue(page.get())}}),
-                 qPrintable(h.error()));
+        OnNavigator shown;
+        QmlHarness &h = shown.harness;
+        QVERIFY2(shown.open(f.makeState()), qPrintable(h.error()));
         QVERIFY(h.click(QStringLiteral("logbook-tab-buddies")));
         QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-chat-b4")));
         QVERIFY(h.click(QStringLiteral("logbook-buddy-chat-b4")));
@@ -133,6 +142,28 @@ private slots:
         QCOMPARE(h.text(QStringLiteral("chat-peer-name")), QStringLiteral("Lin K"));
         h.press(Qt::Key_Escape);
         QVERIFY(h.waitFor([&] { return !h.find(QStringLiteral("chat-sheet")); }));
+    }
+
+    // An answer to a request that the service refuses says so in the snack bar; the lists
+    // are read again all the same, to show what the service holds now.
+    void aRefusedAnswerSaysSoAndReadsTheListsAgain() {
+        LogbookFixture f;
+        f.fake.route("GET", "/buddies", FakeReply::json(200, kBuddies));
+        f.fake.route("GET", "/buddy-links", FakeReply::json(200, kLinks));
+        f.fake.route("GET", "/buddies/merge-candidates", FakeReply::json(200, "[]"));
+        f.fake.route("POST", "/buddy-links/L4/reject", FakeReply::json(500, "{}"));
+        OnNavigator shown;
+        QmlHarness &h = shown.harness;
+        QVERIFY2(shown.open(f.makeState()), qPrintable(h.error()));
+        QVERIFY(h.click(QStringLiteral("logbook-tab-buddies")));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-decline-L4")));
+        const int loads = f.fake.count("GET", "/buddies");
+        QVERIFY(h.click(QStringLiteral("logbook-buddy-decline-L4")));
+        QVERIFY(h.waitFor([&] {
+            return h.text(QStringLiteral("snack-bar-text")) == QStringLiteral("Uitnodiging kon niet worden geweigerd.");
+        }));
+        QVERIFY(h.waitFor([&] { return f.fake.count("GET", "/buddies") == loads + 1; }));
+        QVERIFY(h.isShown(QStringLiteral("logbook-buddy-inbound-L4")));
     }
 
     // Above the buddies: the merge banner, the request, and only the invitation that

@@ -12,6 +12,14 @@
 
 using namespace testing;
 
+namespace {
+
+QCoro::Task<> noGroupMade() {
+    co_return;
+}
+
+} // namespace
+
 class LogbookGroupsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -85,6 +93,49 @@ private slots:
         QVERIFY(h.waitFor([&] { return f.fake.count("GET", "/me/groups") == before + 1; }));
         QTest::qWait(300);
         QCOMPARE(f.fake.count("GET", "/me/groups"), before + 1);
+    }
+
+    // The buddies a new group is offered are those of the newest reload: an older reload's
+    // links that answer last do not replace them.
+    void aNewGroupIsOfferedTheNewestLinks() {
+        LogbookFixture f;
+        f.session.groups = true;
+        f.fake.route("GET", "/me/groups", FakeReply::json(200, R"({"items":[]})"));
+        FakeReply late =
+            FakeReply::json(200, R"([{"id":"Lold","status":"accepted","peer_display_name":"Old"}])");
+        const auto gate = std::make_shared<ReplyGate>();
+        late.gate = gate;
+        f.fake.routeSequence(
+            "GET", "/buddy-links",
+            {late, FakeReply::json(200, R"([{"id":"Lnew","status":"accepted","peer_display_name":"New"}])")});
+        QStringList offered;
+        LogbookGroupScreens screens;
+        screens.create = [&offered](QList<BuddyLinkItem> links) {
+            for (const BuddyLinkItem &link : links)
+                offered << link.id;
+            return noGroupMade();
+        };
+        f.groupScreens = screens;
+        const auto page = f.makeState();
+        QmlHarness h(QSize(1280, 900));
+        QVERIFY(h.load(QStringLiteral("LogbookPage"),
+                       {{QStringLiteral("state"), QVariant::fromValue(page.get())}}));
+        QVERIFY(h.click(QStringLiteral("logbook-tab-groups")));
+        QVERIFY(h.waitFor([&] { return f.fake.count("GET", "/buddy-links") >= 1; }));
+        const int lists = f.fake.count("GET", "/me/groups");
+        noteGroupsChanged();
+        QVERIFY(h.waitFor([&] { return f.fake.count("GET", "/buddy-links") == 2; }));
+        QVERIFY(h.waitFor([&] { return f.fake.count("GET", "/me/groups") > lists; }));
+        QTest::qWait(200);
+        gate->open();
+        QTest::qWait(200);
+        QVERIFY(h.waitFor([&] {
+            return h.property(QStringLiteral("group-new"), "enabled").toBool() &&
+                   h.isShown(QStringLiteral("group-new"));
+        }));
+        QVERIFY(h.click(QStringLiteral("group-new")));
+        QVERIFY(h.waitFor([&] { return !offered.isEmpty(); }));
+        QCOMPARE(offered, QStringList{QStringLiteral("Lnew")});
     }
 };
 

@@ -158,6 +158,23 @@ private slots:
         QVERIFY(h.waitFor([&] { return rig.f.fake.count("GET", "/me/media") == lists + 1; }));
     }
 
+    // A delete the service refuses says so and keeps the item; the list is not read again.
+    void aRefusedDeleteSaysSoAndKeepsTheItem() {
+        LogbookMediaRig rig;
+        rig.f.fake.route("DELETE", "/media/p2", FakeReply::json(500, "{}"));
+        QVERIFY(rig.open());
+        QmlHarness &h = *rig.harness;
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-media-delete-p2")));
+        const int lists = rig.f.fake.count("GET", "/me/media");
+        QVERIFY(h.click(QStringLiteral("logbook-media-delete-p2")));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-media-delete-yes")));
+        QVERIFY(h.click(QStringLiteral("logbook-media-delete-yes")));
+        QVERIFY(h.waitFor([&] { return h.text(QStringLiteral("snack-bar-text")) == l10n::t("errMediaDelete"); }));
+        QCOMPARE(rig.f.fake.count("DELETE", "/media/p2"), 1);
+        QVERIFY(h.isShown(QStringLiteral("logbook-media-p2")));
+        QCOMPARE(rig.f.fake.count("GET", "/me/media"), lists);
+    }
+
     // Bytes that cannot be fetched give the notice and no share sheet.
     void sharingWithoutBytesSaysSo() {
         LogbookMediaRig rig;

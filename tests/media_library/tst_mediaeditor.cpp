@@ -64,6 +64,11 @@ struct MediaEditorRig {
     AppNavigator navigator;
 };
 
+QCoro::Task<> failingShareSheet() {
+    throw std::runtime_error("no share sheet");
+    co_return;
+}
+
 } // namespace
 
 class MediaEditorTest : public QObject {
@@ -197,6 +202,32 @@ private slots:
         QVERIFY(testing::await(std::move(shown)));
         QCOMPARE(json::parse(rig.fake.requests("PATCH", QStringLiteral("/media/m1")).last().body)["title"].get<std::string>(),
                  std::string("Old and new"));
+    }
+
+    // A share sheet that fails says so in the footer and lets the diver try again.
+    void aFailedShareSaysSo() {
+        MediaEditorRig rig;
+        const QByteArray png = mediaEditorPng(64, 40);
+        rig.fake.route("GET", "/media/m1/content", FakeReply::text(200, png, "image/png"));
+        int shares = 0;
+        rig.services.share = [&shares](QByteArray, QString, QString, std::optional<QString>) {
+            ++shares;
+            return failingShareSheet();
+        };
+        QVERIFY(rig.open());
+        QmlHarness &h = rig.harness;
+        const LogbookMedia item = mediaEditorItem(R"({"id":"m1","content_type":"image/png","title":"Old",
+                "url":"/media/m1/content?variant=card"})");
+        QCoro::Task<bool> shown = showMediaEditorPage(rig.services, item);
+        QVERIFY(h.waitForShown(QStringLiteral("media-editor-picture")));
+        QVERIFY(h.waitForShown(QStringLiteral("media-editor-share")));
+        QVERIFY(h.click(QStringLiteral("media-editor-share")));
+        QVERIFY(h.waitFor([&] {
+            return h.text(QStringLiteral("media-editor-save-error")) == UiCopy::t(QStringLiteral("shareFileFail"));
+        }));
+        QCOMPARE(shares, 1);
+        QVERIFY(!h.property(QStringLiteral("media-editor-share"), "busy").toBool());
+        QVERIFY(h.property(QStringLiteral("media-editor-share"), "enabled").toBool());
     }
 
     // A video the library lists without an address shows its icon until the service names

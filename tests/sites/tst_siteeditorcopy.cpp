@@ -1,7 +1,7 @@
 // Copying another site's fields in the site editor, on the screen: the search from two
 // characters on, each site once, the hit's fields at once and the site's detail after.
 // And the editor's hit lists (copy hits, countries, places) keep a row's delegate through a
-// keystroke that keeps the row.
+// keystroke that keeps the row; photos that cannot be picked say so on the form.
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
 #include "data/marlofeenscales.h"
@@ -82,6 +82,34 @@ struct OpenEditor {
 class SiteEditorCopyTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A library that cannot be read, or a file picker that fails, says so on the form's line
+    // and gives both photo buttons back.
+    void photosThatCannotBePickedSaySo_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("library") << QStringLiteral("site-editor-library-media") << l10n::t("errMediaLoad");
+        QTest::addRow("files") << QStringLiteral("site-editor-photo-pick") << l10n::t("errorLoginFailed");
+    }
+    void photosThatCannotBePickedSaySo() {
+        QFETCH(QString, button);
+        QFETCH(QString, message);
+        EditorFixture f;
+        QVERIFY(f.started);
+        f.fake.route("GET", "/me/media", FakeReply::json(500, "{}"));
+        f.services.pickFiles = []() -> QCoro::Task<QList<PickedImageFile>> {
+            throw std::runtime_error("the file dialog went away");
+            co_return QList<PickedImageFile>();
+        };
+        OpenEditor editor;
+        QVERIFY(editor.open(f.services));
+        QmlHarness &h = editor.harness;
+        QVERIFY(h.waitForShown(button));
+        QVERIFY(h.click(button));
+        QVERIFY(h.waitFor([&] { return h.text(QStringLiteral("site-editor-save-error")) == message; }));
+        for (const char *key : {"site-editor-library-media", "site-editor-photo-pick"})
+            QVERIFY(h.waitFor([&] { return h.property(QLatin1String(key), "enabled").toBool(); }));
+    }
+
     void aFoundSiteFillsTheFieldsThenItsDetail() {
         EditorFixture f;
         QVERIFY(f.started);

@@ -178,6 +178,49 @@ private Q_SLOTS:
         QCOMPARE(m_navigator->snackBars()->text(), l10n::t("siteCopyMade"));
     }
 
+    // A copy or a wish-list change the service refuses says so in the snack bar, leaves the
+    // page as it was and gives its button back for another try.
+    void aRefusedChangeSaysSoAndFreesItsButton_data() {
+        QTest::addColumn<QString>("siteId");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<QString>("snack");
+        QTest::addRow("copy") << QStringLiteral("c1") << QStringLiteral("site-detail-make-copy")
+                              << QByteArray("POST") << QStringLiteral("/sites/c1/copy")
+                              << QStringLiteral("site-copy-confirm") << l10n::t("errSiteCopy");
+        QTest::addRow("wish list") << QStringLiteral("s1") << QStringLiteral("site-detail-horizon")
+                                   << QByteArray("POST") << QStringLiteral("/me/horizon/sites") << QString()
+                                   << l10n::t("errHorizonAdd");
+    }
+    void aRefusedChangeSaysSoAndFreesItsButton() {
+        QFETCH(QString, siteId);
+        QFETCH(QString, button);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QString, confirm);
+        QFETCH(QString, snack);
+        m_fake->route("GET", "/sites/{id}", [](const FakeRequest &r) {
+            return FakeReply::json(200,
+                                   r.params.value(QStringLiteral("id")) == u"c1" ? catalogSite : ownSite);
+        });
+        m_fake->route(method, path, FakeReply::json(500, "{}"));
+        open(siteId);
+        QVERIFY(m_harness->waitForShown(button));
+        QVERIFY(m_harness->waitFor([&] { return m_harness->property(button, "enabled").toBool(); }));
+        pressByKeyboard(button);
+        if (!confirm.isEmpty()) {
+            QVERIFY(m_harness->waitForShown(confirm));
+            QVERIFY(m_harness->click(confirm));
+        }
+        QVERIFY(m_harness->waitFor([&] { return m_navigator->snackBars()->text() == snack; }));
+        QCOMPARE(m_fake->count(method, path), 1);
+        QVERIFY(m_harness->waitFor([&] { return m_harness->property(button, "enabled").toBool(); }));
+        QCOMPARE(m_harness->text(QStringLiteral("site-detail-title")),
+                 siteId == u"c1" ? QStringLiteral("Salt Pier") : QStringLiteral("Reef"));
+    }
+
     void longNotesAreCutUntilAsked() {
         const QString notes(2001, QLatin1Char('n'));
         m_fake->route("GET", "/sites/{id}", FakeReply::json(200, QStringLiteral(R"({"id":"c1","name":"Pier","source":"catalog",

@@ -1624,17 +1624,14 @@ QCoro::Task<> LogbookPageState::openSmartTask(bool trips) {
     // A copy: the hooks outlive a page that goes while the dialog is open.
     const LogbookSmartScreens screens = m_services.smartScreens;
     if (trips ? !screens.openSmartTrip : !screens.openSmartDiveGroup) co_return;
-    const Ticket ticket = beginAction();
     QList<CatalogGroup> ownTrips;
     for (const CatalogGroup &entry : m_catalog.entries())
         if (entry.kind == QLatin1String("trip") && !entry.shared) ownTrips << entry;
     const QList<DiveListItem> own = m_dives;
-    bool wrote = false;
-    if (trips)
-        wrote = co_await screens.openSmartTrip(own, ownTrips);
-    else
-        wrote = co_await screens.openSmartDiveGroup(own);
-    if (!ticket || !wrote) co_return;
+    QCoro::Task<bool> grouping =
+        trips ? screens.openSmartTrip(own, ownTrips) : screens.openSmartDiveGroup(own);
+    const std::optional<bool> wrote = co_await whileOpen(std::move(grouping));
+    if (!wrote || !*wrote) co_return;
     // The globe's reload reloads this page as well.
     if (m_globe)
         m_globe->requestReload();

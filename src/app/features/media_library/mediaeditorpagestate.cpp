@@ -202,30 +202,32 @@ void MediaEditorPageState::clearUploadError() {
 QCoro::Task<> MediaEditorPageState::loadOriginal() {
     const QString accessToken = token();
     if (!m_existing || accessToken.isEmpty() || !m_services.api) co_return;
-    const QPointer<MediaEditorPageState> self(this);
     const QString id = m_existing->id;
     const QString variant = QStringLiteral("original");
-    try {
-        if (m_existing->isVideo()) {
-            if (!m_videoUrl.isEmpty()) co_return;
-            // A video without an address plays its original file from the service.
-            QCoro::Task<std::optional<QString>> asking = m_services.api->getMediaUrl(accessToken, id, variant);
-            const std::optional<QString> address = co_await std::move(asking);
-            if (!self || isClosed() || !address || address->isEmpty()) co_return;
+    // Without the original the editor shows what the list gave.
+    RunStyle quiet{false, nullptr, [](const QString &) {}};
+    if (m_existing->isVideo()) {
+        if (!m_videoUrl.isEmpty()) co_return;
+        // A video without an address plays its original file from the service.
+        QCoro::Task<std::optional<QString>> asking = m_services.api->getMediaUrl(accessToken, id, variant);
+        std::function<void(std::optional<QString>)> take = [this](std::optional<QString> address) {
+            if (!address || address->isEmpty()) return;
             m_videoUrl = *address;
-        } else {
-            QCoro::Task<std::optional<QByteArray>> fetching = m_services.api->getMediaBytes(accessToken, id, variant);
-            const std::optional<QByteArray> bytes = co_await std::move(fetching);
-            if (!self || isClosed() || !bytes || bytes->isEmpty()) co_return;
-            // A file picked meanwhile stays.
-            if (m_pickedType) co_return;
-            m_previewBytes = bytes;
-        }
-    } catch (...) {
+            rebuildPlayer();
+            Q_EMIT changed();
+        };
+        (void)co_await act(std::move(asking), std::move(take), std::move(quiet));
         co_return;
     }
-    rebuildPlayer();
-    Q_EMIT changed();
+    QCoro::Task<std::optional<QByteArray>> fetching = m_services.api->getMediaBytes(accessToken, id, variant);
+    std::function<void(std::optional<QByteArray>)> take = [this](std::optional<QByteArray> bytes) {
+        // A file picked meanwhile stays.
+        if (!bytes || bytes->isEmpty() || m_pickedType) return;
+        m_previewBytes = std::move(bytes);
+        rebuildPlayer();
+        Q_EMIT changed();
+    };
+    (void)co_await act(std::move(fetching), std::move(take), std::move(quiet));
 }
 
 void MediaEditorPageState::pick() {
@@ -233,37 +235,39 @@ void MediaEditorPageState::pick() {
     runDetached(pickRun(), "media editor pick");
 }
 
+QCoro::Task<QList<PickedImageFile>> MediaEditorPageState::pickMediaFiles(
+    std::function<QCoro::Task<QList<PickedImageFile>>(MediaNoticeHandler)> pickFiles,
+    MediaNoticeHandler onNotice, QPointer<QObject> context) {
+    if (pickFiles) co_return co_await pickFiles(onNotice);
+    PickImagesOptions options;
+    options.allowVideo = true;
+    options.onNotice = onNotice;
+    co_return co_await pickImages(context, options);
+}
+
 QCoro::Task<> MediaEditorPageState::pickRun() {
-    const QPointer<MediaEditorPageState> self(this);
     m_picking = true;
     m_notice.reset();
     Q_EMIT changed();
     auto kept = std::make_shared<std::optional<MediaPickNotice>>();
     MediaNoticeHandler onNotice = [kept](const MediaPickNotice &notice) { *kept = notice; };
-    QList<PickedImageFile> files;
-    try {
-        if (m_services.pickFiles) {
-            QCoro::Task<QList<PickedImageFile>> picking = m_services.pickFiles(onNotice);
-            files = co_await std::move(picking);
-        } else {
-            PickImagesOptions options;
-            options.allowVideo = true;
-            options.onNotice = onNotice;
-            QCoro::Task<QList<PickedImageFile>> picking = pickImages(QPointer<QObject>(this), options);
-            files = co_await std::move(picking);
-        }
-    } catch (...) {
-        if (!self) co_return;
+    QCoro::Task<QList<PickedImageFile>> picking =
+        pickMediaFiles(m_services.pickFiles, std::move(onNotice), QPointer<QObject>(this));
+    // A picker that fails picked nothing.
+    RunStyle quiet{false, nullptr, [](const QString &) {}};
+    quiet.afterFailure = [this] {
         m_picking = false;
         Q_EMIT changed();
-        co_return;
-    }
-    if (!self) co_return;
-    if (isClosed()) {
-        m_picking = false;
-        co_return;
-    }
-    m_notice = *kept;
+    };
+    std::function<void(QList<PickedImageFile>)> take = [this, kept](QList<PickedImageFile> files) {
+        takePicked(*kept, files);
+    };
+    (void)co_await act(std::move(picking), std::move(take), std::move(quiet));
+}
+
+void MediaEditorPageState::takePicked(const std::optional<MediaPickNotice> &notice,
+                                      const QList<PickedImageFile> &files) {
+    m_notice = notice;
     if (!files.isEmpty()) {
         const PickedImageFile &file = files.first();
         m_previewBytes = file.bytes;
@@ -286,15 +290,26 @@ void MediaEditorPageState::save() {
     runDetached(saveRun(), "media editor save");
 }
 
+// The new item as uploaded; none for a title changed on an item already in the library.
+QCoro::Task<std::optional<LogbookMedia>> MediaEditorPageState::writeMedia(HttpPelarvindeApi *api,
+                                                                          QString token,
+                                                                          std::optional<QString> existingId,
+                                                                          MediaUpload upload, QString title) {
+    if (existingId) {
+        (void)co_await api->patchLibraryMedia(token, *existingId, title);
+        co_return std::nullopt;
+    }
+    const std::optional<QString> named = title.isEmpty() ? std::nullopt : std::optional<QString>(title);
+    co_return co_await api->uploadLibraryMedia(token, upload.bytes, upload.contentType, upload.name, named);
+}
+
 QCoro::Task<bool> MediaEditorPageState::saveRun() {
     const QString accessToken = token();
     if (accessToken.isEmpty() || !m_services.api || m_saving) co_return false;
-    const QPointer<MediaEditorPageState> self(this);
     m_saving = true;
     m_message.clear();
     m_uploadError.clear();
     Q_EMIT changed();
-    HttpPelarvindeApi *api = m_services.api;
     const QString title = m_title.trimmed();
     if (!m_existing && (!m_previewBytes || !m_pickedName || !m_pickedType)) {
         m_saving = false;
@@ -302,40 +317,28 @@ QCoro::Task<bool> MediaEditorPageState::saveRun() {
         Q_EMIT changed();
         co_return false;
     }
-    std::exception_ptr failure;
-    try {
-        if (!m_existing) {
-            const QByteArray bytes = *m_previewBytes;
-            const QString type = *m_pickedType;
-            const QString name = *m_pickedName;
-            const std::optional<QString> named = title.isEmpty() ? std::nullopt : std::optional<QString>(title);
-            QCoro::Task<LogbookMedia> uploading = api->uploadLibraryMedia(accessToken, bytes, type, name, named);
-            LogbookMedia uploaded = co_await std::move(uploading);
-            if (!self) co_return false;
-            m_current = std::move(uploaded);
-        } else {
-            const QString id = m_existing->id;
-            QCoro::Task<LogbookMedia> patching = api->patchLibraryMedia(accessToken, id, title);
-            (void)co_await std::move(patching);
-            if (!self) co_return false;
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || isClosed()) co_return !failure;
-    if (failure) {
-        m_saving = false;
-        if (!m_existing) {
-            m_uploadError = describeFailure(failure, "errPhotoUpload");
-            m_retryAllowed = !isStorageQuotaError(failure);
-        } else {
-            m_message = describeFailure(failure, "errMediaEdit");
-        }
-        Q_EMIT changed();
-        co_return false;
-    }
-    Q_EMIT closeRequested(true);
-    co_return true;
+    const bool uploads = !m_existing;
+    MediaUpload upload;
+    if (uploads) upload = MediaUpload{*m_previewBytes, *m_pickedType, *m_pickedName};
+    const std::optional<QString> existingId =
+        m_existing ? std::optional<QString>(m_existing->id) : std::nullopt;
+    QCoro::Task<std::optional<LogbookMedia>> writing =
+        writeMedia(m_services.api, accessToken, existingId, std::move(upload), title);
+    // An upload's failure shows on the picture, with a retry unless the storage is full.
+    RunStyle style{false, uploads ? "errPhotoUpload" : "errMediaEdit", [this, uploads](const QString &text) {
+                       m_saving = false;
+                       (uploads ? m_uploadError : m_message) = text;
+                       Q_EMIT changed();
+                   }};
+    style.takesFailure = [this, uploads](const std::exception_ptr &failure) {
+        if (uploads) m_retryAllowed = !isStorageQuotaError(failure);
+        return false;
+    };
+    std::function<void(std::optional<LogbookMedia>)> take = [this](std::optional<LogbookMedia> uploaded) {
+        if (uploaded) m_current = std::move(uploaded);
+        Q_EMIT closeRequested(true);
+    };
+    co_return co_await act(std::move(writing), std::move(take), std::move(style));
 }
 
 void MediaEditorPageState::share() {
@@ -343,8 +346,17 @@ void MediaEditorPageState::share() {
     runDetached(shareRun(), "media editor share");
 }
 
+QCoro::Task<> MediaEditorPageState::shareFile(
+    std::function<QCoro::Task<>(QByteArray, QString, QString, std::optional<QString>)> share,
+    QByteArray bytes, QString type, QString fileName, std::optional<QString> subject) {
+    if (share) {
+        co_await share(bytes, type, fileName, subject);
+        co_return;
+    }
+    (void)co_await shareMediaBytes(bytes, type, fileName, subject);
+}
+
 QCoro::Task<> MediaEditorPageState::shareRun() {
-    const QPointer<MediaEditorPageState> self(this);
     const std::optional<LogbookMedia> item = m_existing ? m_existing : m_current;
     std::optional<QByteArray> bytes = m_previewBytes;
     const QString accessToken = token();
@@ -355,11 +367,10 @@ QCoro::Task<> MediaEditorPageState::shareRun() {
     if (item && !accessToken.isEmpty() && m_services.api) {
         QCoro::Task<std::optional<QByteArray>> loading =
             loadMediaShareBytes(accessToken, *m_services.api, *item, bytes);
-        const std::optional<QByteArray> loaded = co_await std::move(loading);
-        if (!self) co_return;
-        if (loaded && !loaded->isEmpty()) bytes = loaded;
+        const std::optional<std::optional<QByteArray>> loaded = co_await whileOpen(std::move(loading));
+        if (!loaded) co_return;
+        if (*loaded && !(*loaded)->isEmpty()) bytes = *loaded;
     }
-    if (isClosed()) co_return;
     if (!bytes || bytes->isEmpty()) {
         m_sharing = false;
         m_message = UiCopy::t(QStringLiteral("noFileToShare"));
@@ -370,23 +381,14 @@ QCoro::Task<> MediaEditorPageState::shareRun() {
     const QString title = m_title.trimmed();
     const QString fileName = shareMediaFilename(type, title);
     const std::optional<QString> subject = title.isEmpty() ? std::nullopt : std::optional<QString>(title);
-    const QByteArray shared = *bytes;
-    try {
-        if (m_services.share) {
-            QCoro::Task<> sharing = m_services.share(shared, type, fileName, subject);
-            co_await std::move(sharing);
-        } else {
-            QCoro::Task<std::optional<platform::ShareSheet::Outcome>> sharing =
-                shareMediaBytes(shared, type, fileName, subject);
-            (void)co_await std::move(sharing);
-        }
-    } catch (...) {
-        if (!self) co_return;
-        m_message = describeFailure(std::current_exception(), "shareFileFail");
-    }
-    if (!self) co_return;
-    m_sharing = false;
-    Q_EMIT changed();
+    QCoro::Task<> sharing = shareFile(m_services.share, *bytes, type, fileName, subject);
+    const auto ended = [this] {
+        m_sharing = false;
+        Q_EMIT changed();
+    };
+    RunStyle style{false, "shareFileFail", [this](const QString &text) { m_message = text; }};
+    style.afterFailure = ended;
+    (void)co_await act(std::move(sharing), std::move(ended), std::move(style));
 }
 
 void MediaEditorPageState::openViewer() {
@@ -422,30 +424,23 @@ QCoro::Task<> MediaEditorPageState::stepRun(int delta) {
 QCoro::Task<bool> MediaEditorPageState::stepSave() {
     const QString accessToken = token();
     if (accessToken.isEmpty() || !m_existing || !m_services.api || m_saving) co_return false;
-    const QPointer<MediaEditorPageState> self(this);
     m_saving = true;
     m_message.clear();
     Q_EMIT changed();
     const QString id = m_existing->id;
     const QString title = m_title.trimmed();
-    std::optional<LogbookMedia> answer;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<LogbookMedia> patching = m_services.api->patchLibraryMedia(accessToken, id, title);
-        answer = co_await std::move(patching);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return false;
-    m_saving = false;
-    if (failure) {
-        m_message = describeFailure(failure, "errMediaEdit");
+    QCoro::Task<LogbookMedia> patching = m_services.api->patchLibraryMedia(accessToken, id, title);
+    RunStyle style{false, "errMediaEdit", [this](const QString &text) {
+                       m_saving = false;
+                       m_message = text;
+                       Q_EMIT changed();
+                   }};
+    std::function<void(LogbookMedia)> take = [this](LogbookMedia answer) {
+        m_saving = false;
+        LogbookMedia saved = *m_existing;
+        saved.title = answer.title.value_or(QString());
+        if (m_onStepSaved) m_onStepSaved(saved);
         Q_EMIT changed();
-        co_return false;
-    }
-    LogbookMedia saved = *m_existing;
-    saved.title = answer->title.value_or(QString());
-    if (m_onStepSaved) m_onStepSaved(saved);
-    Q_EMIT changed();
-    co_return true;
+    };
+    co_return co_await act(std::move(patching), std::move(take), std::move(style));
 }

@@ -137,6 +137,21 @@ protected:
     void retranslate() override;
 
 private:
+    struct MediaUpload {
+        QByteArray bytes;
+        QString contentType;
+        QString name;
+    };
+    [[nodiscard]] static QCoro::Task<QList<PickedImageFile>>
+    pickMediaFiles(std::function<QCoro::Task<QList<PickedImageFile>>(MediaNoticeHandler)> pickFiles,
+                   MediaNoticeHandler onNotice, QPointer<QObject> context);
+    void takePicked(const std::optional<MediaPickNotice> &notice, const QList<PickedImageFile> &files);
+    [[nodiscard]] static QCoro::Task<std::optional<LogbookMedia>>
+    writeMedia(HttpPelarvindeApi *api, QString token, std::optional<QString> existingId, MediaUpload upload,
+               QString title);
+    [[nodiscard]] static QCoro::Task<>
+    shareFile(std::function<QCoro::Task<>(QByteArray, QString, QString, std::optional<QString>)> share,
+              QByteArray bytes, QString type, QString fileName, std::optional<QString> subject);
     QString token() const;
     bool titleChanged() const;
     const LogbookMedia *shownItem() const;

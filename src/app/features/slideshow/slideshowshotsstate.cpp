@@ -189,15 +189,15 @@ QCoro::Task<> SlideshowShotsState::runSyncs() {
 QCoro::Task<> SlideshowShotsState::loadLink() {
     const std::optional<QString> token = m_deps.session.accessToken;
     if (!token || token->isEmpty() || !m_deps.api) co_return;
-    const Ticket ticket = beginAction();
-    QList<SlideshowLink> links;
-    try {
-        links = co_await m_deps.api->listSlideshowLinks(*token);
-    } catch (...) {
-        // Without the list the switch starts off; switching on still finds the link again.
-        co_return;
-    }
-    if (!ticket || m_linkBusy || m_linkId) co_return;
+    QCoro::Task<QList<SlideshowLink>> listing = m_deps.api->listSlideshowLinks(*token);
+    // Without the list the switch starts off; switching on still finds the link again.
+    RunStyle quiet{false, nullptr, [](const QString &) {}};
+    std::function<void(QList<SlideshowLink>)> take = [this](QList<SlideshowLink> links) { holdLink(links); };
+    (void)co_await act(std::move(listing), std::move(take), std::move(quiet));
+}
+
+void SlideshowShotsState::holdLink(const QList<SlideshowLink> &links) {
+    if (m_linkBusy || m_linkId) return;
     const QStringList mine = selection();
     std::optional<SlideshowLink> held;
     for (const SlideshowLink &l : links) {
@@ -210,7 +210,7 @@ QCoro::Task<> SlideshowShotsState::loadLink() {
         }
         if (!held) held = l;
     }
-    if (!held) co_return;
+    if (!held) return;
     m_linkOn = true;
     m_linkId = held->id;
     m_linkUrl = held->url;
@@ -219,6 +219,21 @@ QCoro::Task<> SlideshowShotsState::loadLink() {
 
 void SlideshowShotsState::setMakeLink(bool on) {
     runDetached(switchLink(on), "slideshow link");
+}
+
+// The link as the service holds it after the switch; none once it is off.
+QCoro::Task<std::optional<SlideshowLink>>
+SlideshowShotsState::sendLinkSwitch(HttpPelarvindeApi *api, QString token, bool on,
+                                    std::optional<QString> linkId, QList<SlideshowLinkSlideIn> slides,
+                                    QString title, QStringList selection) {
+    if (!on) {
+        if (linkId) co_await api->deleteSlideshowLink(token, *linkId);
+        co_return std::nullopt;
+    }
+    QCoro::Task<SlideshowLink> request =
+        linkId ? api->updateSlideshowLink(token, *linkId, slides, title, selection)
+               : api->createSlideshowLink(token, slides, title, selection);
+    co_return co_await std::move(request);
 }
 
 QCoro::Task<> SlideshowShotsState::switchLink(bool on) {
@@ -233,29 +248,28 @@ QCoro::Task<> SlideshowShotsState::switchLink(bool on) {
     }
     m_linkBusy = true;
     emit linkChanged();
-    const Ticket ticket = beginAction();
-    try {
-        if (on) {
-            QCoro::Task<SlideshowLink> request =
-                m_linkId ? m_deps.api->updateSlideshowLink(*token, *m_linkId, slidesIn(plan), plan.title, selection())
-                         : m_deps.api->createSlideshowLink(*token, slidesIn(plan), plan.title, selection());
-            const SlideshowLink answer = co_await std::move(request);
-            if (!ticket) co_return;
-            m_linkOn = answer.active;
-            if (answer.id) m_linkId = answer.id;
-            m_linkUrl = answer.url;
+    QCoro::Task<std::optional<SlideshowLink>> switching =
+        sendLinkSwitch(m_deps.api, *token, on, m_linkId, slidesIn(plan), plan.title, selection());
+    // The switch shows its own spinner.
+    RunStyle style{false, "errDiveSave", [](const QString &text) { showSnackBar(text); }};
+    style.afterFailure = [this] { endLinkSwitch(); };
+    std::function<void(std::optional<SlideshowLink>)> take = [this](std::optional<SlideshowLink> answer) {
+        if (answer) {
+            m_linkOn = answer->active;
+            if (answer->id) m_linkId = answer->id;
+            m_linkUrl = answer->url;
         } else {
-            if (m_linkId) co_await m_deps.api->deleteSlideshowLink(*token, *m_linkId);
-            if (!ticket) co_return;
             m_linkOn = false;
             m_linkId.reset();
             m_linkUrl.reset();
             showSnackBar(t("slideshowLinkOff"));
         }
-    } catch (...) {
-        if (!ticket) co_return;
-        showSnackBar(describeFailure(std::current_exception(), "errDiveSave"));
-    }
+        endLinkSwitch();
+    };
+    (void)co_await act(std::move(switching), std::move(take), std::move(style));
+}
+
+void SlideshowShotsState::endLinkSwitch() {
     m_linkBusy = false;
     emit linkChanged();
     // A change made while the switch's request ran goes out now.
@@ -317,27 +331,26 @@ QCoro::Task<> SlideshowShotsState::ensureGlobes() {
 QCoro::Task<> SlideshowShotsState::play() {
     if (m_preparing) co_return;
     setPreparing(true);
-    const Ticket ticket = beginAction();
     const SlideshowPlan first = assemble();
     if (first.slides.isEmpty()) {
         showSnackBar(t("slideshowEmpty"));
         setPreparing(false);
         co_return;
     }
-    co_await ensurePhotos(first);
-    if (!ticket) co_return;
-    co_await ensureGlobes();
-    if (!ticket) co_return;
+    QCoro::Task<> photos = ensurePhotos(first);
+    if (!co_await whileOpen(std::move(photos))) co_return;
+    QCoro::Task<> globes = ensureGlobes();
+    if (!co_await whileOpen(std::move(globes))) co_return;
+    if (!m_deps.openPlayer) {
+        setPreparing(false);
+        co_return;
+    }
     const SlideshowPlan plan = assemble();
     QString language;
     if (m_deps.language) language = m_deps.language();
-    if (m_deps.openPlayer) {
-        try {
-            co_await m_deps.openPlayer(language, plan);
-        } catch (...) {
-            if (ticket) showSnackBar(describeFailure(std::current_exception(), "errorLoginFailed"));
-        }
-    }
-    if (!ticket) co_return;
-    setPreparing(false);
+    QCoro::Task<> playing = m_deps.openPlayer(language, plan);
+    RunStyle style{false, "errorLoginFailed", [](const QString &text) { showSnackBar(text); }};
+    style.afterFailure = [this] { setPreparing(false); };
+    std::function<void()> applied = [this] { setPreparing(false); };
+    (void)co_await act(std::move(playing), std::move(applied), std::move(style));
 }

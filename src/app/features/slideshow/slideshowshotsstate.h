@@ -68,7 +68,12 @@ public:
     // The link the service already holds for this selection (or its newest), so it can be
     // seen and withdrawn.
     [[nodiscard]] QCoro::Task<> loadLink();
+    void holdLink(const QList<SlideshowLink> &links);
+    [[nodiscard]] static QCoro::Task<std::optional<SlideshowLink>>
+    sendLinkSwitch(HttpPelarvindeApi *api, QString token, bool on, std::optional<QString> linkId,
+                   QList<SlideshowLinkSlideIn> slides, QString title, QStringList selection);
     [[nodiscard]] QCoro::Task<> switchLink(bool on);
+    void endLinkSwitch();
     [[nodiscard]] QCoro::Task<> play();
 
     Q_INVOKABLE void toggleShot(const QString &diveId, const QString &mediaId);

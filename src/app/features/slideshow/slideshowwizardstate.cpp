@@ -413,9 +413,11 @@ QCoro::Task<> SlideshowWizardState::handOff() {
     QList<DiveListItem> dives = selected;
     sortSlideshowDives(dives, m_newestFirst);
     if (dives.size() > slideshowDiveCap) dives = dives.mid(0, slideshowDiveCap);
-    const Ticket ticket = beginAction();
-    const SlideshowHandOff loaded = co_await slideshowLoadPhotos(m_deps.api, *token, dives, m_deps.mediaTimeLimit);
-    if (!ticket) co_return;
+    QCoro::Task<SlideshowHandOff> loading =
+        slideshowLoadPhotos(m_deps.api, *token, dives, m_deps.mediaTimeLimit);
+    const std::optional<SlideshowHandOff> got = co_await whileOpen(std::move(loading));
+    if (!got) co_return;
+    const SlideshowHandOff &loaded = *got;
     if (loaded.media.isEmpty()) {
         showSnackBar(t("slideshowEmpty"));
         setOpening(false);
@@ -432,13 +434,13 @@ QCoro::Task<> SlideshowWizardState::handOff() {
     }
     input.picks = loaded.picks;
     input.title = title();
-    if (m_deps.openShots) {
-        try {
-            co_await m_deps.openShots(std::move(input));
-        } catch (...) {
-            if (ticket) showSnackBar(describeFailure(std::current_exception(), "errorLoginFailed"));
-        }
+    if (!m_deps.openShots) {
+        setOpening(false);
+        co_return;
     }
-    if (!ticket) co_return;
-    setOpening(false);
+    QCoro::Task<> shots = m_deps.openShots(std::move(input));
+    RunStyle style{false, "errorLoginFailed", [](const QString &text) { showSnackBar(text); }};
+    style.afterFailure = [this] { setOpening(false); };
+    std::function<void()> applied = [this] { setOpening(false); };
+    (void)co_await act(std::move(shots), std::move(applied), std::move(style));
 }

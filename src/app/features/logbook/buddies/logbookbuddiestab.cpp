@@ -173,36 +173,34 @@ QCoro::Task<> LogbookBuddiesTab::reload() {
 void LogbookBuddiesTab::refresh() { runDetached(reload(), "logbook buddies load"); }
 
 QCoro::Task<> LogbookBuddiesTab::afterScreen(QCoro::Task<bool> screen, bool globe) {
-    const QPointer<LogbookBuddiesTab> self(this);
-    const bool changed = co_await std::move(screen);
-    if (!self || isClosed()) co_return;
-    if (changed && globe && m_screens.globeReload) m_screens.globeReload();
+    const std::optional<bool> changed = co_await whileOpen(std::move(screen));
+    if (!changed) co_return;
+    if (*changed && globe && m_screens.globeReload) m_screens.globeReload();
     co_await reload();
 }
 
 QCoro::Task<> LogbookBuddiesTab::afterReview(QCoro::Task<int> review) {
-    const QPointer<LogbookBuddiesTab> self(this);
-    const int merged = co_await std::move(review);
-    if (!self || isClosed()) co_return;
-    if (merged > 0 && m_screens.globeReload) m_screens.globeReload();
+    const std::optional<int> merged = co_await whileOpen(std::move(review));
+    if (!merged) co_return;
+    if (*merged > 0 && m_screens.globeReload) m_screens.globeReload();
     co_await reload();
 }
 
+ScreenState::RunStyle LogbookBuddiesTab::inSnack(const char *failureKey) {
+    // Beside the lists, which keep what they show.
+    return RunStyle{false, failureKey, [](const QString &text) { showSnackBar(text); }};
+}
+
 QCoro::Task<> LogbookBuddiesTab::thenReload(QCoro::Task<> action, QString okText) {
-    const QPointer<LogbookBuddiesTab> self(this);
-    QString failure;
-    try {
-        co_await std::move(action);
-    } catch (...) {
-        failure = describeFailure(std::current_exception(), "errBuddyLink");
-    }
-    if (!self || isClosed()) co_return;
-    if (!failure.isEmpty())
-        showSnackBar(failure);
-    else if (!okText.isEmpty())
-        showSnackBar(okText);
+    bool failed = false;
+    RunStyle style = inSnack("errBuddyLink");
+    style.afterFailure = [&failed] { failed = true; };
+    std::function<void()> told = [okText] {
+        if (!okText.isEmpty()) showSnackBar(okText);
+    };
+    const bool done = co_await act(std::move(action), std::move(told), std::move(style));
     // A failure too: the lists show what the service holds now.
-    co_await reload();
+    if (done || failed) co_await reload();
 }
 
 void LogbookBuddiesTab::activate(int row) {
@@ -255,9 +253,8 @@ void LogbookBuddiesTab::unlink(const QString &buddyId) {
 }
 
 QCoro::Task<> LogbookBuddiesTab::exportThen(QCoro::Task<bool> writing) {
-    const QPointer<LogbookBuddiesTab> self(this);
-    const bool written = co_await std::move(writing);
-    if (written && self && !isClosed()) showSnackBar(t("logbookIcardExported"));
+    const std::optional<bool> written = co_await whileOpen(std::move(writing));
+    if (written && *written) showSnackBar(t("logbookIcardExported"));
 }
 
 void LogbookBuddiesTab::exportCard(const QString &buddyId) {
@@ -272,29 +269,26 @@ void LogbookBuddiesTab::openChat(const QString &buddyId) {
     runDetached(openChatFlow(*b), "buddy chat");
 }
 
+QCoro::Task<std::optional<ChatSummary>> LogbookBuddiesTab::findChat(HttpPelarvindeApi *api, QString token,
+                                                                    QString peer) {
+    for (const ChatSummary &chat : co_await api->listChats(token))
+        if (chat.peerUserId == peer) co_return chat;
+    co_return std::nullopt;
+}
+
 QCoro::Task<> LogbookBuddiesTab::openChatFlow(BuddyFiche buddy) {
-    const QPointer<LogbookBuddiesTab> self(this);
     const Session session = m_session ? m_session() : Session();
     const QString peer = buddy.linkedUserId.value_or(QString()).trimmed();
     // Without an account on the other side there is no chat to find.
     if (!m_api || !session.accessToken || session.accessToken->isEmpty() || peer.isEmpty()) co_return;
+    QCoro::Task<std::optional<ChatSummary>> finding = findChat(m_api, *session.accessToken, peer);
     std::optional<ChatSummary> found;
-    QString failure;
-    try {
-        const QList<ChatSummary> chats = co_await m_api->listChats(*session.accessToken);
-        for (const ChatSummary &chat : chats)
-            if (chat.peerUserId == peer) {
-                found = chat;
-                break;
-            }
-    } catch (...) {
-        failure = describeFailure(std::current_exception());
-    }
-    if (!self || isClosed()) co_return;
-    if (!failure.isEmpty()) {
-        showSnackBar(failure);
-        co_return;
-    }
+    std::function<void(std::optional<ChatSummary>)> take = [&found](std::optional<ChatSummary> chat) {
+        found = std::move(chat);
+    };
+    RunStyle style = inSnack("errorLoginFailed");
+    const bool looked = co_await act(std::move(finding), std::move(take), std::move(style));
+    if (!looked) co_return;
     if (!found) {
         showSnackBar(t("chatNeedsLink"));
         co_return;

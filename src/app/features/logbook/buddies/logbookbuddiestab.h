@@ -97,6 +97,9 @@ private:
     [[nodiscard]] QCoro::Task<> afterReview(QCoro::Task<int> review);
     [[nodiscard]] QCoro::Task<> thenReload(QCoro::Task<> action, QString okText);
     [[nodiscard]] QCoro::Task<> exportThen(QCoro::Task<bool> writing);
+    [[nodiscard]] static QCoro::Task<std::optional<ChatSummary>> findChat(HttpPelarvindeApi *api,
+                                                                          QString token, QString peer);
+    RunStyle inSnack(const char *failureKey);
     [[nodiscard]] QCoro::Task<> openChatFlow(BuddyFiche buddy);
 
     HttpPelarvindeApi *m_api; // owned by the root state, which outlives every page

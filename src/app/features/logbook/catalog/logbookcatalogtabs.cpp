@@ -384,9 +384,8 @@ void LogbookCatalogTabs::editSchool(const QString &id) {
 }
 
 QCoro::Task<> LogbookCatalogTabs::afterEditor(QCoro::Task<bool> editor, bool globe) {
-    const QPointer<LogbookCatalogTabs> self(this);
-    const bool saved = co_await std::move(editor);
-    if (!self || isClosed() || !saved) co_return;
+    const std::optional<bool> saved = co_await whileOpen(std::move(editor));
+    if (!saved || !*saved) co_return;
     co_await reloadAll(globe);
 }
 
@@ -476,7 +475,8 @@ QCoro::Task<> LogbookCatalogTabs::deleteGroupFlow(QString accessToken, CatalogGr
     const bool trip = catalogIsTrip(group);
     RunStyle snack{true, trip ? "errTripDelete" : "errCatDelete", [](const QString &text) { showSnackBar(text); }};
     QCoro::Task<> task = m_services.api->deleteCatalogGroup(accessToken, group, cascade);
-    const bool deleted = co_await act(std::move(task), {}, std::move(snack));
+    std::function<void()> gone;
+    const bool deleted = co_await act(std::move(task), std::move(gone), std::move(snack));
     if (!deleted) co_return;
     co_await reloadAll(true);
 }
@@ -484,13 +484,13 @@ QCoro::Task<> LogbookCatalogTabs::deleteGroupFlow(QString accessToken, CatalogGr
 QCoro::Task<> LogbookCatalogTabs::deleteSchoolFlow(QString accessToken, QString schoolId) {
     RunStyle snack{true, "errSchoolDelete", [](const QString &text) { showSnackBar(text); }};
     QCoro::Task<> task = m_services.api->deleteDiveSchool(accessToken, schoolId);
-    const bool deleted = co_await act(std::move(task), {}, std::move(snack));
+    std::function<void()> gone;
+    const bool deleted = co_await act(std::move(task), std::move(gone), std::move(snack));
     if (!deleted) co_return;
     co_await reloadAll(false);
 }
 
 QCoro::Task<> LogbookCatalogTabs::convertFlow(QString accessToken, CatalogGroup category, bool clear) {
-    const QPointer<LogbookCatalogTabs> self(this);
     std::optional<CategoryConvertResult> result;
     RunStyle snack{true, "errCatEdit", [](const QString &text) { showSnackBar(text); }};
     QCoro::Task<CategoryConvertResult> task = m_services.api->convertCategoryToTrip(accessToken, category.id, clear);
@@ -500,8 +500,11 @@ QCoro::Task<> LogbookCatalogTabs::convertFlow(QString accessToken, CatalogGroup 
     showSnackBar(t("tripConvertOk", {{QStringLiteral("count"), QString::number(result->converted)},
                                      {QStringLiteral("name"), result->trip.name}}));
     // No globe reload: the dives keep their places.
-    if (m_services.reloadPage) co_await m_services.reloadPage();
-    if (!self || isClosed() || !m_services.screens.openTripDossier) co_return;
+    if (m_services.reloadPage) {
+        QCoro::Task<> reloading = m_services.reloadPage();
+        if (!co_await whileOpen(std::move(reloading))) co_return;
+    }
+    if (!m_services.screens.openTripDossier) co_return;
     CatalogGroup trip = result->trip;
     if (const CatalogGroup *reloaded = groupOf(trip.id)) trip = *reloaded;
     co_await m_services.screens.openTripDossier(std::move(trip), m_source.dives);

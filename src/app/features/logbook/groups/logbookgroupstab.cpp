@@ -14,20 +14,22 @@ QCoro::Task<> LogbookGroupsTab::reload() {
     if (!now.accessToken) co_return;
     runDetached(loadLinks(*now.accessToken), "logbook group links");
     QList<GroupCard> loaded;
-    const bool applied = co_await load(
-        api()->listMyGroups(*now.accessToken), [&loaded](GroupListPage page) { loaded = std::move(page.items); },
-        "groups");
+    std::function<void(GroupListPage)> take = [&loaded](GroupListPage page) {
+        loaded = std::move(page.items);
+    };
+    const bool applied = co_await load(api()->listMyGroups(*now.accessToken), std::move(take), "groups");
     if (applied) setGroups(std::move(loaded));
     else rebuild();
 }
 
 QCoro::Task<> LogbookGroupsTab::loadLinks(QString token) {
-    const Ticket ticket = beginAction();
-    try {
-        QList<BuddyLinkItem> links = co_await api()->listBuddyLinks(token);
-        if (ticket) setLinks(std::move(links));
-    } catch (...) {
-    }
+    QCoro::Task<QList<BuddyLinkItem>> listing = api()->listBuddyLinks(token);
+    // Quiet: without the links the cards only miss their buddies' marks; a newer reload's answer wins.
+    std::function<void(QList<BuddyLinkItem>)> take = [this](QList<BuddyLinkItem> links) {
+        setLinks(std::move(links));
+    };
+    RunStyle quiet{false, nullptr, {}};
+    (void)co_await load(m_linksLane, std::move(listing), std::move(take), std::move(quiet));
 }
 
 void LogbookGroupsTab::refresh() { runDetached(reload(), "logbook groups"); }

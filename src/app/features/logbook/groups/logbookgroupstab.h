@@ -22,4 +22,6 @@ public:
 
 private:
     [[nodiscard]] QCoro::Task<> loadLinks(QString token);
+
+    LoadLane m_linksLane;
 };

@@ -125,7 +125,7 @@ QCoro::Task<> LogbookMediaTab::reload() {
     Q_EMIT listsChanged();
     RunStyle quiet;
     quiet.failed = [](const QString &text) { showSnackBar(text); };
-    (void)co_await load(std::move(fetching), std::move(take), quiet);
+    (void)co_await load(std::move(fetching), std::move(take), std::move(quiet));
     if (self) rebuild();
 }
 
@@ -149,9 +149,8 @@ void LogbookMediaTab::edit(const QString &mediaId) {
 }
 
 QCoro::Task<> LogbookMediaTab::afterEditor(QCoro::Task<bool> editor) {
-    const QPointer<LogbookMediaTab> self(this);
-    const bool saved = co_await std::move(editor);
-    if (!self || isClosed() || !saved) co_return;
+    const std::optional<bool> saved = co_await whileOpen(std::move(editor));
+    if (!saved || !*saved) co_return;
     co_await reload();
 }
 
@@ -162,31 +161,39 @@ void LogbookMediaTab::share(const QString &mediaId) {
     runDetached(shareFlow(accessToken, *m), "sharing a library item");
 }
 
+ScreenState::RunStyle LogbookMediaTab::inSnack(const char *failureKey) {
+    // Beside the grid, which keeps what it shows.
+    return RunStyle{false, failureKey, [](const QString &text) { showSnackBar(text); }};
+}
+
 QCoro::Task<> LogbookMediaTab::shareFlow(QString token, LogbookMedia item) {
-    const QPointer<LogbookMediaTab> self(this);
-    try {
-        const std::optional<QByteArray> none;
-        QCoro::Task<std::optional<QByteArray>> loading = loadMediaShareBytes(token, *m_api, item, none);
-        const std::optional<QByteArray> bytes = co_await std::move(loading);
-        if (!self || isClosed()) co_return;
-        if (!bytes || bytes->isEmpty()) {
-            showSnackBar(t("shareFileFail"));
-            co_return;
-        }
-        const QString fileName = shareMediaFilename(item.contentType, item.displayTitle());
-        const QByteArray shared = *bytes;
-        const QString type = item.contentType;
-        const std::optional<QString> subject = item.title;
-        if (m_screens.share) {
-            QCoro::Task<> sharing = m_screens.share(shared, type, fileName, subject);
-            co_await std::move(sharing);
-        } else {
-            QCoro::Task<std::optional<platform::ShareSheet::Outcome>> sharing =
-                shareMediaBytes(shared, type, fileName, subject);
-            (void)co_await std::move(sharing);
-        }
-    } catch (...) {
-        if (self && !isClosed()) showSnackBar(describeFailure(std::current_exception(), "shareFileFail"));
+    QCoro::Task<> sharing = shareItem(std::move(token), std::move(item));
+    std::function<void()> shared;
+    RunStyle style = inSnack("shareFileFail");
+    (void)co_await act(std::move(sharing), std::move(shared), std::move(style));
+}
+
+QCoro::Task<> LogbookMediaTab::shareItem(QString token, LogbookMedia item) {
+    const std::optional<QByteArray> none;
+    QCoro::Task<std::optional<QByteArray>> loading = loadMediaShareBytes(token, *m_api, item, none);
+    const std::optional<std::optional<QByteArray>> loaded = co_await whileOpen(std::move(loading));
+    if (!loaded) co_return;
+    const std::optional<QByteArray> &bytes = *loaded;
+    if (!bytes || bytes->isEmpty()) {
+        showSnackBar(t("shareFileFail"));
+        co_return;
+    }
+    const QString fileName = shareMediaFilename(item.contentType, item.displayTitle());
+    const QByteArray shared = *bytes;
+    const QString type = item.contentType;
+    const std::optional<QString> subject = item.title;
+    if (m_screens.share) {
+        QCoro::Task<> sharing = m_screens.share(shared, type, fileName, subject);
+        co_await std::move(sharing);
+    } else {
+        QCoro::Task<std::optional<platform::ShareSheet::Outcome>> sharing =
+            shareMediaBytes(shared, type, fileName, subject);
+        (void)co_await std::move(sharing);
     }
 }
 
@@ -217,14 +224,8 @@ void LogbookMediaTab::confirmDelete() {
 }
 
 QCoro::Task<> LogbookMediaTab::deleteFlow(QString token, QString mediaId) {
-    const QPointer<LogbookMediaTab> self(this);
-    try {
-        QCoro::Task<> deleting = m_api->deleteMedia(token, mediaId);
-        co_await std::move(deleting);
-    } catch (...) {
-        if (self && !isClosed()) showSnackBar(describeFailure(std::current_exception(), "errMediaDelete"));
-        co_return;
-    }
-    if (!self || isClosed()) co_return;
-    co_await reload();
+    QCoro::Task<> deleting = m_api->deleteMedia(token, mediaId);
+    std::function<void()> deleted;
+    RunStyle style = inSnack("errMediaDelete");
+    if (co_await act(std::move(deleting), std::move(deleted), std::move(style))) co_await reload();
 }

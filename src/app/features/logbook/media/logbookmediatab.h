@@ -74,6 +74,9 @@ Q_SIGNALS:
     void confirmChanged();
 
 private:
+    // Fails as a whole; a wait that ends after the tab closed stops it.
+    [[nodiscard]] QCoro::Task<> shareItem(QString token, LogbookMedia item);
+    RunStyle inSnack(const char *failureKey);
     void retranslate() override {
         rebuild();
         Q_EMIT confirmChanged();

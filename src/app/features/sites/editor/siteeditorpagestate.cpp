@@ -195,7 +195,7 @@ void SiteEditorPageState::setCopyQuery(const QString &text) {
     if (m_copyQuery == text) return;
     m_copyQuery = text;
     Q_EMIT changed();
-    runDetached(copySearchRun(++m_copyGeneration), "site copy search");
+    runDetached(copySearchRun(), "site copy search");
 }
 
 void SiteEditorPageState::refreshHitRows() {
@@ -241,27 +241,33 @@ QString SiteEditorPageState::copiedChips() const {
     return chips.join(QStringLiteral("  ·  "));
 }
 
-QCoro::Task<> SiteEditorPageState::copySearchRun(quint64 generation) {
-    QPointer<SiteEditorPageState> self(this);
+QCoro::Task<QList<NamedEntity>> SiteEditorPageState::searchCopySources(HttpPelarvindeApi *api, QString token,
+                                                                       QString query) {
+    if (token.isEmpty() || !api) co_return QList<NamedEntity>();
+    co_return co_await api->searchSites(token, query);
+}
+
+QCoro::Task<> SiteEditorPageState::copySearchRun() {
+    // The pause is the lane's too: typing on drops the wait as well as an answer on its way.
+    const Ticket pause = beginLoad(m_copyLane);
     co_await QCoro::sleepFor(std::chrono::milliseconds(copySearchPauseMs));
-    if (!self || isClosed() || generation != m_copyGeneration) co_return;
+    if (!pause) co_return;
     const QString query = m_copyQuery.trimmed();
     if (query.size() < 2) {
         m_copyHits.clear();
         Q_EMIT changed();
         co_return;
     }
-    const QString accessToken = token();
-    QList<NamedEntity> found;
-    if (!accessToken.isEmpty() && m_services.api) {
-        try {
-            found = co_await m_services.api->searchSites(accessToken, query);
-        } catch (...) {
-            // A failed search leaves the shown hits.
-            co_return;
-        }
-    }
-    if (!self || isClosed() || generation != m_copyGeneration) co_return;
+    QCoro::Task<QList<NamedEntity>> searching = searchCopySources(m_services.api, token(), query);
+    std::function<void(QList<NamedEntity>)> show = [this, query](QList<NamedEntity> found) {
+        showCopyHits(query, std::move(found));
+    };
+    // A failed search leaves the shown hits.
+    RunStyle quiet{false, nullptr, {}};
+    (void)co_await load(m_copyLane, std::move(searching), std::move(show), std::move(quiet));
+}
+
+void SiteEditorPageState::showCopyHits(const QString &query, QList<NamedEntity> found) {
     // Then the globe's markers whose label holds the query; a site the service found too
     // stays the service's hit.
     const QString needle = query.toLower();
@@ -296,7 +302,7 @@ void SiteEditorPageState::copyFrom(int index) {
     m_copiedLabel = label;
     m_copyHits.clear();
     m_copyQuery.clear();
-    ++m_copyGeneration;
+    (void)beginLoad(m_copyLane);
     m_message.clear();
     if (hit.countryCode) fillCountry(*hit.countryCode);
     if (hit.latitude && hit.longitude) {
@@ -310,15 +316,14 @@ void SiteEditorPageState::copyFrom(int index) {
 QCoro::Task<> SiteEditorPageState::copyDetailRun(NamedEntity hit) {
     const QString accessToken = token();
     if (accessToken.isEmpty() || !m_services.api) co_return;
-    QPointer<SiteEditorPageState> self(this);
-    std::optional<SiteDetail> detail;
-    try {
-        detail = co_await m_services.api->getSite(accessToken, hit.id);
-    } catch (...) {
-        // What the hit filled stays.
-    }
-    if (!self || isClosed() || !detail) co_return;
-    applyCopiedDetail(*detail, detail->name + QStringLiteral(" (") + sourceLabel(hit.source) + QLatin1Char(')'));
+    QCoro::Task<SiteDetail> reading = m_services.api->getSite(accessToken, hit.id);
+    // What the hit filled stays.
+    RunStyle quiet{false, nullptr, [](const QString &) {}};
+    std::function<void(SiteDetail)> fill = [this, hit](SiteDetail detail) {
+        applyCopiedDetail(detail,
+                          detail.name + QStringLiteral(" (") + sourceLabel(hit.source) + QLatin1Char(')'));
+    };
+    (void)co_await act(std::move(reading), std::move(fill), std::move(quiet));
 }
 
 void SiteEditorPageState::applyCopiedDetail(const SiteDetail &detail, const QString &label) {
@@ -489,11 +494,11 @@ void SiteEditorPageState::chooseGeoHit(int index) {
 }
 
 QCoro::Task<> SiteEditorPageState::probeGps() {
-    QPointer<SiteEditorPageState> self(this);
     const GeolocatorLocationSource source;
-    const bool available = co_await source.isAvailable();
-    if (!self || isClosed()) co_return;
-    m_gpsAvailable = available;
+    QCoro::Task<bool> probing = source.isAvailable();
+    const std::optional<bool> available = co_await whileOpen(std::move(probing));
+    if (!available) co_return;
+    m_gpsAvailable = *available;
     Q_EMIT changed();
 }
 
@@ -503,12 +508,13 @@ void SiteEditorPageState::useGps() {
 }
 
 QCoro::Task<> SiteEditorPageState::useGpsRun() {
-    QPointer<SiteEditorPageState> self(this);
     m_gpsBusy = true;
     Q_EMIT changed();
     const GeolocatorLocationSource source;
-    const std::optional<DeviceLocation> position = co_await source.current();
-    if (!self || isClosed()) co_return;
+    QCoro::Task<std::optional<DeviceLocation>> locating = source.current();
+    const std::optional<std::optional<DeviceLocation>> located = co_await whileOpen(std::move(locating));
+    if (!located) co_return;
+    const std::optional<DeviceLocation> &position = *located;
     m_gpsBusy = false;
     if (!position) {
         m_coordError = UiCopy::t(QStringLiteral("gpsDenied"));
@@ -522,31 +528,28 @@ QCoro::Task<> SiteEditorPageState::useGpsRun() {
 
 void SiteEditorPageState::scheduleGeocode() {
     if (token().isEmpty() || m_name.trimmed().isEmpty() || !m_services.api) return;
-    ++m_geocodeGeneration;
     m_geocoding = true;
     Q_EMIT changed();
-    runDetached(geocodeRun(m_geocodeGeneration), "site place suggestions");
+    runDetached(geocodeRun(), "site place suggestions");
 }
 
-QCoro::Task<> SiteEditorPageState::geocodeRun(quint64 generation) {
-    QPointer<SiteEditorPageState> self(this);
+QCoro::Task<> SiteEditorPageState::geocodeRun() {
+    // The pause is the lane's too: typing on drops the wait as well as an answer on its way.
+    const Ticket pause = beginLoad(m_geocodeLane);
     co_await QCoro::sleepFor(std::chrono::milliseconds(280));
-    if (!self || isClosed() || generation != m_geocodeGeneration) co_return;
+    if (!pause) co_return;
     QString query = m_name.trimmed();
     if (!m_region.trimmed().isEmpty()) query += QStringLiteral(", ") + m_region.trimmed();
-    const std::optional<QString> code = resolvedCode();
-    const QString accessToken = token();
-    QList<GeoHit> hits;
-    bool failed = false;
-    try {
-        hits = co_await m_services.api->geocodePlaces(accessToken, query, code);
-    } catch (...) {
-        failed = true;
-    }
-    if (!self || isClosed() || generation != m_geocodeGeneration) co_return;
-    m_geocoding = false;
-    m_geoHits = failed ? QList<GeoHit>() : hits;
-    Q_EMIT changed();
+    QCoro::Task<QList<GeoHit>> asking = m_services.api->geocodePlaces(token(), query, resolvedCode());
+    std::function<void(QList<GeoHit>)> show = [this](QList<GeoHit> hits) {
+        m_geocoding = false;
+        m_geoHits = std::move(hits);
+        Q_EMIT changed();
+    };
+    // A failed look-up offers no places.
+    RunStyle quiet{false, nullptr, {}};
+    quiet.afterFailure = [show] { show(QList<GeoHit>()); };
+    (void)co_await load(m_geocodeLane, std::move(asking), std::move(show), std::move(quiet));
 }
 
 void SiteEditorPageState::setRegion(const QString &text) {
@@ -693,7 +696,6 @@ void SiteEditorPageState::openPinPicker() {
 
 QCoro::Task<> SiteEditorPageState::openPinPickerRun() {
     if (m_pinPickerOpen) co_return;
-    QPointer<SiteEditorPageState> self(this);
     m_pinPickerOpen = true;
     const bool hasPin = hasPosition();
     const QString trimmed = m_name.trimmed();
@@ -707,9 +709,11 @@ QCoro::Task<> SiteEditorPageState::openPinPickerRun() {
         const QString region = m_region;
         const QString country = m_country;
         const QString accessToken = token();
-        const std::optional<GeoHit> start =
-            co_await findSiteRegionCenter(m_services.api, code, region, accessToken, country);
-        if (!self || isClosed()) co_return;
+        QCoro::Task<std::optional<GeoHit>> finding =
+            findSiteRegionCenter(m_services.api, code, region, accessToken, country);
+        const std::optional<std::optional<GeoHit>> found = co_await whileOpen(std::move(finding));
+        if (!found) co_return;
+        const std::optional<GeoHit> &start = *found;
         if (!start) {
             showSnackBar(UiCopy::t(QStringLiteral("sitePinNoRegion")));
             m_pinPickerOpen = false;
@@ -718,49 +722,69 @@ QCoro::Task<> SiteEditorPageState::openPinPickerRun() {
         lat = start->latitude;
         lon = start->longitude;
     }
-    std::optional<std::pair<double, double>> picked;
-    if (m_services.pickPin) {
-        picked = co_await m_services.pickPin(hasPin, title, zoom, lat, lon);
-    } else {
-        const std::optional<PinPick> pin = co_await showSitePinPicker(hasPin, title, zoom, lat, lon);
-        if (pin) picked = std::make_pair(pin->latitude, pin->longitude);
-    }
-    if (!self || isClosed()) co_return;
+    QCoro::Task<std::optional<std::pair<double, double>>> picking =
+        pickSitePin(m_services.pickPin, hasPin, title, zoom, lat, lon);
+    const auto picked = co_await whileOpen(std::move(picking));
+    if (!picked) co_return;
     m_pinPickerOpen = false;
-    if (picked) applyCoords(picked->first, picked->second, QStringLiteral("map"));
+    if (*picked) applyCoords((*picked)->first, (*picked)->second, QStringLiteral("map"));
+}
+
+QCoro::Task<std::optional<std::pair<double, double>>>
+SiteEditorPageState::pickSitePin(SiteEditorServices::PickPin pickPin, bool hasPin, QString title, int zoom,
+                                 double lat, double lon) {
+    if (pickPin) co_return co_await pickPin(hasPin, title, zoom, lat, lon);
+    const std::optional<PinPick> pin = co_await showSitePinPicker(hasPin, title, zoom, lat, lon);
+    if (!pin) co_return std::nullopt;
+    co_return std::make_pair(pin->latitude, pin->longitude);
 }
 
 void SiteEditorPageState::pickPhotos() {
     runDetached(pickPhotosRun(), "site photos");
 }
 
+QCoro::Task<QList<PickedImageFile>>
+SiteEditorPageState::pickPhotoFiles(std::function<QCoro::Task<QList<PickedImageFile>>()> pickFiles,
+                                    QPointer<QObject> context) {
+    if (pickFiles) co_return co_await pickFiles();
+    PickImagesOptions options;
+    options.multiple = true;
+    co_return co_await pickImages(context, options);
+}
+
+ScreenState::RunStyle SiteEditorPageState::onFormLine(const char *failureKey) {
+    // The form's own flags show what runs; a failure shows on the form's line.
+    return RunStyle{false, failureKey, [this](const QString &text) {
+                        m_message = text;
+                        Q_EMIT changed();
+                    }};
+}
+
+void SiteEditorPageState::endPicking() {
+    m_pickingPhotos = false;
+    Q_EMIT changed();
+}
+
+ScreenState::RunStyle SiteEditorPageState::pickingStyle() {
+    RunStyle style = onFormLine("errorLoginFailed");
+    style.afterFailure = [this] { endPicking(); };
+    return style;
+}
+
 QCoro::Task<> SiteEditorPageState::pickPhotosRun() {
     if (m_pickingPhotos || m_saving) co_return;
-    QPointer<SiteEditorPageState> self(this);
     m_pickingPhotos = true;
     Q_EMIT changed();
-    QList<PickedImageFile> files;
-    std::exception_ptr failure;
-    try {
-        if (m_services.pickFiles) {
-            files = co_await m_services.pickFiles();
-        } else {
-            PickImagesOptions options;
-            options.multiple = true;
-            QPointer<QObject> context(this);
-            files = co_await pickImages(context, options);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return;
-    m_pickingPhotos = false;
-    if (failure) {
-        m_message = describeFailure(failure, "errorLoginFailed");
-    } else {
-        for (const PickedImageFile &file : files) m_picked << file;
-    }
-    Q_EMIT changed();
+    QCoro::Task<QList<PickedImageFile>> picking =
+        pickPhotoFiles(m_services.pickFiles, QPointer<QObject>(this));
+    std::function<void(QList<PickedImageFile>)> take = [this](QList<PickedImageFile> files) {
+        m_pickingPhotos = false;
+        for (const PickedImageFile &file : files)
+            m_picked << file;
+        Q_EMIT changed();
+    };
+    RunStyle style = pickingStyle();
+    (void)co_await act(std::move(picking), std::move(take), std::move(style));
 }
 
 void SiteEditorPageState::removePending(int index) {
@@ -778,42 +802,42 @@ void SiteEditorPageState::pickLibraryPhotos() {
     runDetached(pickLibraryRun(), "site library photos");
 }
 
+QCoro::Task<QList<LogbookMedia>> SiteEditorPageState::libraryImages(HttpPelarvindeApi *api, QString token) {
+    QList<LogbookMedia> offered;
+    const LogbookMediaList page = co_await api->listLibraryMedia(token, 80);
+    for (const LogbookMedia &item : page.items)
+        if (item.contentType.startsWith(QStringLiteral("image/"))) offered << item;
+    co_return offered;
+}
+
 QCoro::Task<> SiteEditorPageState::pickLibraryRun() {
     const QString accessToken = token();
     if (m_pickingPhotos || m_saving || accessToken.isEmpty() || !m_services.api) co_return;
-    QPointer<SiteEditorPageState> self(this);
     m_pickingPhotos = true;
     Q_EMIT changed();
+    QCoro::Task<QList<LogbookMedia>> listing = libraryImages(m_services.api, accessToken);
     QList<LogbookMedia> offered;
-    std::exception_ptr failure;
-    try {
-        const LogbookMediaList page = co_await m_services.api->listLibraryMedia(accessToken, 80);
-        for (const LogbookMedia &item : page.items)
-            if (item.contentType.startsWith(QStringLiteral("image/"))) offered << item;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return;
-    if (failure) {
-        m_pickingPhotos = false;
-        m_message = describeFailure(failure, "errorLoginFailed");
+    RunStyle style = pickingStyle();
+    style.afterFailure = [this] {
+        endPicking();
         showSnackBar(m_message);
-        Q_EMIT changed();
-        co_return;
-    }
-    std::optional<QList<LogbookMedia>> chosen;
-    if (m_services.chooseLibrary)
-        chosen = co_await m_services.chooseLibrary(offered);
-    else
-        chosen = co_await showLibraryMediaSheet(offered);
-    if (!self) co_return;
+    };
+    std::function<void(QList<LogbookMedia>)> keep = [&offered](QList<LogbookMedia> images) {
+        offered = std::move(images);
+    };
+    const bool listed = co_await act(std::move(listing), std::move(keep), std::move(style));
+    if (!listed) co_return;
+    QCoro::Task<std::optional<QList<LogbookMedia>>> choosing =
+        m_services.chooseLibrary ? m_services.chooseLibrary(offered) : showLibraryMediaSheet(offered);
+    const std::optional<std::optional<QList<LogbookMedia>>> chosen = co_await whileOpen(std::move(choosing));
+    if (!chosen) co_return;
     m_pickingPhotos = false;
-    if (chosen && !isClosed()) {
+    if (*chosen) {
         // A photo already attached or picked is not added twice.
         QSet<QString> known;
         for (const DiveMediaItem &item : m_attached) known.insert(item.id);
         for (const LogbookMedia &item : m_library) known.insert(item.id);
-        for (const LogbookMedia &item : *chosen)
+        for (const LogbookMedia &item : **chosen)
             if (item.contentType.startsWith(QStringLiteral("image/")) && !known.contains(item.id)) {
                 known.insert(item.id);
                 m_library << item;
@@ -829,24 +853,18 @@ void SiteEditorPageState::detachPhoto(const QString &mediaId) {
 QCoro::Task<> SiteEditorPageState::detachRun(QString mediaId) {
     const QString accessToken = token();
     if (accessToken.isEmpty() || !m_existing || !m_siteId || !m_services.api) co_return;
-    QPointer<SiteEditorPageState> self(this);
     const QString siteId = *m_siteId;
-    std::exception_ptr failure;
-    try {
-        co_await m_services.api->detachMedia(accessToken, siteId, QStringLiteral("site"), mediaId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || isClosed()) co_return;
-    if (failure) {
-        m_message = describeFailure(failure, "errSiteEdit");
-    } else {
+    HttpPelarvindeApi *api = m_services.api;
+    QCoro::Task<> detaching = api->detachMedia(accessToken, siteId, QStringLiteral("site"), mediaId);
+    std::function<void()> detached = [this, api, siteId, mediaId] {
         m_attached.removeIf([&mediaId](const DiveMediaItem &item) { return item.id == mediaId; });
         // Removed on the service already: nothing left to save.
         m_opened.insert(QStringLiteral("attached"), attachedIds().join(QLatin1Char('|')));
-        detailCacheFor(*m_services.api).invalidateSite(siteId);
-    }
-    Q_EMIT changed();
+        detailCacheFor(*api).invalidateSite(siteId);
+        Q_EMIT changed();
+    };
+    RunStyle style = onFormLine("errSiteEdit");
+    (void)co_await act(std::move(detaching), std::move(detached), std::move(style));
 }
 
 void SiteEditorPageState::start() {
@@ -878,8 +896,6 @@ void SiteEditorPageState::applyDetail(const SiteDetail &detail) {
 QCoro::Task<> SiteEditorPageState::loadExisting(QString id) {
     const QString accessToken = token();
     if (accessToken.isEmpty() || !m_services.api) co_return;
-    QPointer<SiteEditorPageState> self(this);
-    const Ticket ticket = beginLoad();
     HttpPelarvindeApi *api = m_services.api;
     DetailMemoryCache &cache = detailCacheFor(*api);
     const std::optional<SiteDetail> cached = cache.sites.get(id);
@@ -899,32 +915,33 @@ QCoro::Task<> SiteEditorPageState::loadExisting(QString id) {
     }
     m_loading = !cached || !cachedMedia;
     Q_EMIT changed();
-    std::optional<SiteDetail> detail;
-    std::optional<QList<DiveMediaItem>> media;
-    try {
-        if (!detailFresh) {
-            QCoro::Task<SiteDetail> detailTask = api->getSite(accessToken, id);
-            detail = co_await std::move(detailTask);
-            if (!self || !ticket) co_return;
-        }
-        if (!mediaFresh) {
-            QCoro::Task<QList<DiveMediaItem>> mediaTask = api->listEntityMedia(accessToken, id, QStringLiteral("site"));
-            media = co_await std::move(mediaTask);
-        }
-    } catch (...) {
-        // The fields keep what the given site and the cache gave.
+    // The fields keep what the given site and the cache gave when an answer fails.
+    RunStyle quiet{false, nullptr, [](const QString &) {}};
+    quiet.afterFailure = [this] {
+        m_loading = false;
+        Q_EMIT changed();
+    };
+    if (!detailFresh) {
+        QCoro::Task<SiteDetail> detailTask = api->getSite(accessToken, id);
+        std::function<void(SiteDetail)> take = [this, api, id](SiteDetail detail) {
+            if (m_siteId != id) return;
+            detailCacheFor(*api).sites.put(id, detail);
+            hydrate([&] { applyDetail(detail); });
+        };
+        RunStyle style = quiet;
+        if (!co_await load(std::move(detailTask), std::move(take), std::move(style))) co_return;
     }
-    if (!self || !ticket) co_return;
-    if (m_siteId == id) {
-        if (detail) {
-            cache.sites.put(id, *detail);
-            hydrate([&] { applyDetail(*detail); });
-        }
-        if (media) {
-            cache.siteMedia.put(id, *media);
-            hydrate([&] { m_attached = *media; });
+    if (!mediaFresh) {
+        QCoro::Task<QList<DiveMediaItem>> mediaTask =
+            api->listEntityMedia(accessToken, id, QStringLiteral("site"));
+        std::function<void(QList<DiveMediaItem>)> take = [this, api, id](QList<DiveMediaItem> media) {
+            if (m_siteId != id) return;
+            detailCacheFor(*api).siteMedia.put(id, media);
+            hydrate([&] { m_attached = media; });
             m_opened.insert(QStringLiteral("attached"), attachedIds().join(QLatin1Char('|')));
-        }
+        };
+        RunStyle style = quiet;
+        if (!co_await load(std::move(mediaTask), std::move(take), std::move(style))) co_return;
     }
     m_loading = false;
     Q_EMIT changed();

@@ -29,8 +29,9 @@ struct SiteEditorServices {
     HttpPelarvindeApi *api = nullptr;
     std::function<Session()> session;
     // The pin picker; tests answer it themselves. Unset: the full-screen picker.
-    std::function<QCoro::Task<std::optional<std::pair<double, double>>>(bool, QString, int, double, double)>
-        pickPin;
+    using PickPin = std::function<QCoro::Task<std::optional<std::pair<double, double>>>(bool, QString, int,
+                                                                                        double, double)>;
+    PickPin pickPin;
     // The library sheet; unset: the sheet on the navigator.
     std::function<QCoro::Task<std::optional<QList<LogbookMedia>>>(QList<LogbookMedia>)> chooseLibrary;
     // The photo picker; unset: the file dialog.
@@ -255,11 +256,24 @@ private:
     void scheduleGeocode();
     [[nodiscard]] QCoro::Task<> probeGps();
     [[nodiscard]] QCoro::Task<> useGpsRun();
-    [[nodiscard]] QCoro::Task<> geocodeRun(quint64 generation);
+    [[nodiscard]] QCoro::Task<> geocodeRun();
     [[nodiscard]] QCoro::Task<> detachRun(QString mediaId);
     [[nodiscard]] QCoro::Task<> stepRun(int delta);
     bool schoolsEnabled() const;
-    [[nodiscard]] QCoro::Task<> copySearchRun(quint64 generation);
+    [[nodiscard]] QCoro::Task<> copySearchRun();
+    [[nodiscard]] static QCoro::Task<QList<NamedEntity>> searchCopySources(HttpPelarvindeApi *api,
+                                                                           QString token, QString query);
+    void showCopyHits(const QString &query, QList<NamedEntity> found);
+    [[nodiscard]] static QCoro::Task<std::optional<std::pair<double, double>>>
+    pickSitePin(SiteEditorServices::PickPin pickPin, bool hasPin, QString title, int zoom, double lat,
+                double lon);
+    [[nodiscard]] static QCoro::Task<QList<PickedImageFile>>
+    pickPhotoFiles(std::function<QCoro::Task<QList<PickedImageFile>>()> pickFiles, QPointer<QObject> context);
+    [[nodiscard]] static QCoro::Task<QList<LogbookMedia>> libraryImages(HttpPelarvindeApi *api,
+                                                                        QString token);
+    RunStyle onFormLine(const char *failureKey);
+    RunStyle pickingStyle();
+    void endPicking();
     [[nodiscard]] QCoro::Task<> copyDetailRun(NamedEntity hit);
     void applyCopiedDetail(const SiteDetail &detail, const QString &label);
     [[nodiscard]] QCoro::Task<> loadSchools();
@@ -289,7 +303,7 @@ private:
     bool m_gpsAvailable = false;
     bool m_gpsBusy = false;
     bool m_geocoding = false;
-    quint64 m_geocodeGeneration = 0;
+    LoadLane m_geocodeLane;
     QList<GeoHit> m_geoHits;
     QString m_coordError;
     QString m_message;
@@ -306,7 +320,7 @@ private:
     QList<LogbookMedia> m_library;
     QSet<QString> m_linked; // library photos an earlier save of this editor attached
     QString m_copyQuery;
-    quint64 m_copyGeneration = 0;
+    LoadLane m_copyLane;
     QList<NamedEntity> m_copyHits;
     KeyedListModel *m_countryHitRows = new KeyedListModel("code", {"code", "name"}, this);
     KeyedListModel *m_geoHitRows = new KeyedListModel("key", {"key", "label", "line", "chosen"}, this);

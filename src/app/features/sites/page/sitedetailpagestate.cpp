@@ -210,7 +210,63 @@ QCoro::Task<QList<DiveListItem>> sitePageFirstDives(HttpPelarvindeApi *api, QStr
     co_return result.items.mid(0, firstDives);
 }
 
+// The answer, kept in the cache's `bucket` as it comes, even when the page went meanwhile.
+template <typename T>
+QCoro::Task<T> cachedAnswer(HttpPelarvindeApi *api, QCoro::Task<T> asking,
+                            DetailCacheBucket<T> DetailMemoryCache::*bucket, QString siteId) {
+    QPointer<QObject> lifetime(api->lifetime());
+    T answer = co_await std::move(asking);
+    if (lifetime) (detailCacheFor(*api).*bucket).put(siteId, answer);
+    co_return answer;
+}
+
 } // namespace
+
+// The cache keeps what came even when the page went meanwhile; the buddies and the wish list
+// are extras that the page shows without.
+QCoro::Task<SiteDetailPageState::SitePageParts>
+SiteDetailPageState::fetchSitePageParts(HttpPelarvindeApi *api, QString token, QString id) {
+    QPointer<QObject> lifetime(api->lifetime());
+    DetailMemoryCache &cache = detailCacheFor(*api);
+    const bool siteFresh = cache.sites.isFresh(id);
+    const bool divesFresh = cache.siteDives.isFresh(id);
+    SitePageParts parts;
+    parts.site = cache.sites.get(id);
+    parts.dives = cache.siteDives.get(id);
+    // The four answers do not depend on each other: they are asked for at once.
+    std::optional<SharedTask<SiteDetail>> siteAsk;
+    if (!siteFresh) siteAsk = SharedTask<SiteDetail>::start(api->getSite(token, id));
+    std::optional<SharedTask<QList<DiveListItem>>> divesAsk;
+    if (!divesFresh) divesAsk = SharedTask<QList<DiveListItem>>::start(sitePageFirstDives(api, token, id));
+    const auto buddiesAsk = SharedTask<QList<BuddyFiche>>::start(api->listBuddyFiches(token, false));
+    const auto horizonAsk = SharedTask<HorizonBoard>::start(api->getHorizon(token));
+    if (siteAsk) {
+        SiteDetail loaded = co_await siteAsk->wait();
+        if (!lifetime) co_return parts;
+        detailCacheFor(*api).sites.put(id, loaded);
+        parts.site = std::move(loaded);
+    }
+    if (divesAsk) {
+        QList<DiveListItem> first = co_await divesAsk->wait();
+        if (!lifetime) co_return parts;
+        detailCacheFor(*api).siteDives.put(id, first);
+        parts.dives = std::move(first);
+    }
+    try {
+        parts.buddies = co_await buddiesAsk.wait();
+    } catch (...) {
+    }
+    try {
+        const HorizonBoard board = co_await horizonAsk.wait();
+        for (const HorizonSiteView &view : board.sites)
+            if (view.siteId == id) {
+                parts.horizonEntry = view.id;
+                break;
+            }
+    } catch (...) {
+    }
+    co_return parts;
+}
 
 void SiteDetailPageState::retranslate() {
     m_conditions->retranslate();
@@ -237,65 +293,24 @@ QCoro::Task<> SiteDetailPageState::reload() {
         m_boardLoading = false;
         Q_EMIT changed();
     }
-    const Ticket ticket = beginLoad();
-    HttpPelarvindeApi *api = m_services.api;
-    QPointer<QObject> lifetime(api->lifetime());
-    DetailMemoryCache &cache = detailCacheFor(*api);
-    const bool siteFresh = cache.sites.isFresh(id);
-    const bool divesFresh = cache.siteDives.isFresh(id);
-    std::optional<SiteDetail> site = cache.sites.get(id);
-    std::optional<QList<DiveListItem>> dives = cache.siteDives.get(id);
-    // The four answers do not depend on each other: they are asked for at once.
-    std::optional<SharedTask<SiteDetail>> siteAsk;
-    if (!siteFresh) siteAsk = SharedTask<SiteDetail>::start(api->getSite(token, id));
-    std::optional<SharedTask<QList<DiveListItem>>> divesAsk;
-    if (!divesFresh) divesAsk = SharedTask<QList<DiveListItem>>::start(sitePageFirstDives(api, token, id));
-    const auto buddiesAsk = SharedTask<QList<BuddyFiche>>::start(api->listBuddyFiches(token, false));
-    const auto horizonAsk = SharedTask<HorizonBoard>::start(api->getHorizon(token));
-    try {
-        if (siteAsk) {
-            SiteDetail loaded = co_await siteAsk->wait();
-            if (!lifetime) co_return;
-            detailCacheFor(*api).sites.put(id, loaded);
-            site = std::move(loaded);
-        }
-        if (divesAsk) {
-            QList<DiveListItem> first = co_await divesAsk->wait();
-            if (!lifetime) co_return;
-            detailCacheFor(*api).siteDives.put(id, first);
-            dives = std::move(first);
-        }
-    } catch (...) {
-        if (!ticket) co_return;
+    QCoro::Task<SitePageParts> fetching = fetchSitePageParts(m_services.api, token, id);
+    // In place of the page, worded as the page's failure; the error text is not this page's.
+    RunStyle inPlace{true, nullptr, [this](const QString &text) {
+                         m_loading = false;
+                         m_loadError = text;
+                         Q_EMIT changed();
+                     }};
+    std::function<void(SitePageParts)> take = [this](SitePageParts parts) {
+        if (parts.site) m_detail = std::move(parts.site);
+        if (parts.dives) m_dives = std::move(*parts.dives);
+        m_buddies = std::move(parts.buddies);
+        m_horizonEntryId = std::move(parts.horizonEntry);
         m_loading = false;
-        m_loadError = describeFailure(std::current_exception(), "errSiteLoad");
-        Q_EMIT changed();
-        co_return;
-    }
-    QList<BuddyFiche> buddies;
-    try {
-        buddies = co_await buddiesAsk.wait();
-    } catch (...) {
-    }
-    if (!ticket) co_return;
-    std::optional<QString> entry;
-    try {
-        const HorizonBoard board = co_await horizonAsk.wait();
-        for (const HorizonSiteView &view : board.sites)
-            if (view.siteId == id) {
-                entry = view.id;
-                break;
-            }
-    } catch (...) {
-    }
-    if (!ticket) co_return;
-    if (site) m_detail = std::move(site);
-    if (dives) m_dives = *dives;
-    m_buddies = buddies;
-    m_horizonEntryId = entry;
-    m_loading = false;
-    m_loadError.clear();
-    refreshRows();
+        m_loadError.clear();
+        refreshRows();
+    };
+    const bool shown = co_await load(std::move(fetching), std::move(take), std::move(inPlace));
+    if (!shown) co_return;
     runDetached(fillDiveAvatars(token), "site dive avatars");
 }
 
@@ -357,71 +372,84 @@ QVariantList SiteDetailPageState::divePeople(const DiveListItem &dive) const {
 }
 
 QCoro::Task<> SiteDetailPageState::loadLife(QString token, QString siteId) {
-    const Ticket ticket = beginLoad(m_lifeLane);
     HttpPelarvindeApi *api = m_services.api;
     if (auto cached = detailCacheFor(*api).siteLife.get(siteId)) {
         m_life = std::move(cached);
         m_lifeLoading = false;
         refreshLife();
         Q_EMIT changed();
-        if (detailCacheFor(*api).siteLife.isFresh(siteId)) co_return;
+        if (detailCacheFor(*api).siteLife.isFresh(siteId)) {
+            (void)beginLoad(m_lifeLane);
+            co_return;
+        }
     }
-    QPointer<QObject> lifetime(api->lifetime());
-    try {
-        SiteLife life = co_await api->getSiteLife(token, siteId);
-        if (!lifetime) co_return;
-        detailCacheFor(*api).siteLife.put(siteId, life);
-        if (!ticket) co_return;
+    QCoro::Task<SiteLife> fetching = api->getSiteLife(token, siteId);
+    QCoro::Task<SiteLife> asking =
+        cachedAnswer<SiteLife>(api, std::move(fetching), &DetailMemoryCache::siteLife, siteId);
+    const auto show = [this] {
+        m_lifeLoading = false;
+        refreshLife();
+        Q_EMIT changed();
+    };
+    // A failure keeps what the cache gave.
+    RunStyle quiet{false, nullptr, {}};
+    quiet.afterFailure = show;
+    std::function<void(SiteLife)> take = [this, show](SiteLife life) {
         m_life = std::move(life);
-    } catch (...) {
-        if (!ticket) co_return;
-    }
-    m_lifeLoading = false;
-    refreshLife();
-    Q_EMIT changed();
+        show();
+    };
+    (void)co_await load(m_lifeLane, std::move(asking), std::move(take), std::move(quiet));
 }
 
 QCoro::Task<> SiteDetailPageState::loadSeason(QString token, QString siteId) {
-    const Ticket ticket = beginLoad(m_seasonLane);
     HttpPelarvindeApi *api = m_services.api;
-    std::optional<SiteSeason> shown = detailCacheFor(*api).siteSeason.get(siteId);
-    if (shown) {
-        m_season->setSeason(shown, false, imperial(), fahrenheit());
-        if (detailCacheFor(*api).siteSeason.isFresh(siteId)) co_return;
+    const std::optional<SiteSeason> cached = detailCacheFor(*api).siteSeason.get(siteId);
+    if (cached) {
+        m_season->setSeason(cached, false, imperial(), fahrenheit());
+        if (detailCacheFor(*api).siteSeason.isFresh(siteId)) {
+            (void)beginLoad(m_seasonLane);
+            co_return;
+        }
     }
-    QPointer<QObject> lifetime(api->lifetime());
-    try {
-        SiteSeason season = co_await api->getSiteSeason(token, siteId);
-        if (!lifetime) co_return;
-        detailCacheFor(*api).siteSeason.put(siteId, season);
-        shown = std::move(season);
-    } catch (...) {
-    }
-    if (!ticket) co_return;
-    m_season->setSeason(shown, false, imperial(), fahrenheit());
+    QCoro::Task<SiteSeason> fetching = api->getSiteSeason(token, siteId);
+    QCoro::Task<SiteSeason> asking =
+        cachedAnswer<SiteSeason>(api, std::move(fetching), &DetailMemoryCache::siteSeason, siteId);
+    const auto show = [this](std::optional<SiteSeason> season) {
+        m_season->setSeason(season, false, imperial(), fahrenheit());
+    };
+    // A failure keeps what the cache gave, or ends the strip's wait without one.
+    RunStyle quiet{false, nullptr, {}};
+    quiet.afterFailure = [show, cached] { show(cached); };
+    std::function<void(SiteSeason)> take = [show](SiteSeason season) { show(std::move(season)); };
+    (void)co_await load(m_seasonLane, std::move(asking), std::move(take), std::move(quiet));
 }
 
 QCoro::Task<> SiteDetailPageState::loadBoard(QString token, QString siteId) {
-    const Ticket ticket = beginLoad(m_boardLane);
     HttpPelarvindeApi *api = m_services.api;
     if (auto cached = detailCacheFor(*api).siteBoard.get(siteId)) {
         m_board = std::move(cached);
         m_boardLoading = false;
         Q_EMIT changed();
-        if (detailCacheFor(*api).siteBoard.isFresh(siteId)) co_return;
+        if (detailCacheFor(*api).siteBoard.isFresh(siteId)) {
+            (void)beginLoad(m_boardLane);
+            co_return;
+        }
     }
-    QPointer<QObject> lifetime(api->lifetime());
-    try {
-        SiteBoard board = co_await api->getSiteBoard(token, siteId);
-        if (!lifetime) co_return;
-        detailCacheFor(*api).siteBoard.put(siteId, board);
-        if (!ticket) co_return;
+    QCoro::Task<SiteBoard> fetching = api->getSiteBoard(token, siteId);
+    QCoro::Task<SiteBoard> asking =
+        cachedAnswer<SiteBoard>(api, std::move(fetching), &DetailMemoryCache::siteBoard, siteId);
+    // A failure keeps what the cache gave.
+    RunStyle quiet{false, nullptr, {}};
+    quiet.afterFailure = [this] {
+        m_boardLoading = false;
+        Q_EMIT changed();
+    };
+    std::function<void(SiteBoard)> take = [this](SiteBoard board) {
         m_board = std::move(board);
-    } catch (...) {
-        if (!ticket) co_return;
-    }
-    m_boardLoading = false;
-    Q_EMIT changed();
+        m_boardLoading = false;
+        Q_EMIT changed();
+    };
+    (void)co_await load(m_boardLane, std::move(asking), std::move(take), std::move(quiet));
 }
 
 // The header, title and origin.
@@ -790,9 +818,9 @@ QCoro::Task<> SiteDetailPageState::runEdit(bool focusPin) {
     static_cast<SitePlace &>(site) = static_cast<const SitePlace &>(*m_detail);
     site.diveCount = m_detail->ownDiveCount;
     site.copiedFrom = m_detail->copiedFrom;
-    const Ticket ticket = beginAction();
-    const bool saved = co_await m_services.editSite(site, focusPin);
-    if (!ticket || !saved) co_return;
+    QCoro::Task<bool> editing = m_services.editSite(site, focusPin);
+    const std::optional<bool> saved = co_await whileOpen(std::move(editing));
+    if (!saved || !*saved) co_return;
     detailCacheFor(*m_services.api).invalidateSite(siteId());
     co_await reload();
 }
@@ -814,9 +842,9 @@ void SiteDetailPageState::openDive(const QString &diveId) {
 QCoro::Task<> SiteDetailPageState::runOpenDive(DiveListItem dive) {
     const QString site = dive.siteId.value_or(siteId());
     const QString label = dive.siteName.value_or(name());
-    const Ticket ticket = beginAction();
-    const bool saved = co_await m_services.openDive(dive, site, label);
-    if (!ticket || !saved) co_return;
+    QCoro::Task<bool> opening = m_services.openDive(dive, site, label);
+    const std::optional<bool> saved = co_await whileOpen(std::move(opening));
+    if (!saved || !*saved) co_return;
     if (m_services.requestGlobeReload) m_services.requestGlobeReload();
     co_await reload();
 }
@@ -839,23 +867,35 @@ void SiteDetailPageState::makeCopy() {
     runDetached(runCopy(), "site copy");
 }
 
+// The caller hears of the copy even when the page went meanwhile.
+QCoro::Task<SiteCopyResult> SiteDetailPageState::copySite(HttpPelarvindeApi *api, QString token, QString from,
+                                                          bool move,
+                                                          std::function<void(SiteCopyResult, bool)> copied) {
+    SiteCopyResult copy = co_await api->copySite(token, from, move);
+    if (copied) copied(copy, move);
+    co_return copy;
+}
+
 QCoro::Task<> SiteDetailPageState::runCopy() {
     const qint64 count = m_detail->ownDiveCount >= 1 ? m_detail->ownDiveCount : m_dives.size();
     const bool catalog = m_detail->source == QLatin1String("catalog");
     const QString from = m_detail->id;
-    const Ticket ticket = beginAction();
-    const std::optional<bool> answer = co_await m_services.askCopy(catalog, count);
-    if (!ticket || !answer) co_return;
+    QCoro::Task<std::optional<bool>> asking = m_services.askCopy(catalog, count);
+    const std::optional<std::optional<bool>> answer = co_await whileOpen(std::move(asking));
+    if (!answer || !*answer) co_return;
     const Session session = m_services.session();
     if (!session.accessToken) co_return;
     m_copying = true;
     Q_EMIT changed();
-    const bool move = count >= 1 && *answer;
+    const bool move = count >= 1 && **answer;
     HttpPelarvindeApi *api = m_services.api;
-    try {
-        const SiteCopyResult copy = co_await api->copySite(*session.accessToken, from, move);
-        if (m_services.copied) m_services.copied(copy, move);
-        if (!ticket) co_return;
+    QCoro::Task<SiteCopyResult> copying = copySite(api, *session.accessToken, from, move, m_services.copied);
+    RunStyle style = inSnack("errSiteCopy");
+    style.afterFailure = [this] {
+        m_copying = false;
+        Q_EMIT changed();
+    };
+    std::function<void(SiteCopyResult)> take = [this, api, from](SiteCopyResult copy) {
         detailCacheFor(*api).invalidateSite(from);
         detailCacheFor(*api).invalidateSite(copy.site.id);
         m_currentSiteId = copy.site.id;
@@ -869,15 +909,11 @@ QCoro::Task<> SiteDetailPageState::runCopy() {
         if (m_services.snack)
             m_services.snack(copy.movedDives < 1
                                  ? l10n::t("siteCopyMade")
-                                 : l10n::t("siteCopyMadeMoved", {{QStringLiteral("n"), QString::number(copy.movedDives)}}));
-    } catch (...) {
-        if (!ticket) co_return;
-        m_copying = false;
-        Q_EMIT changed();
-        if (m_services.snack) m_services.snack(describeFailure(std::current_exception(), "errSiteCopy"));
-        co_return;
-    }
-    co_await reload();
+                                 : l10n::t("siteCopyMadeMoved",
+                                           {{QStringLiteral("n"), QString::number(copy.movedDives)}}));
+    };
+    const bool copied = co_await act(std::move(copying), std::move(take), std::move(style));
+    if (copied) co_await reload();
 }
 
 void SiteDetailPageState::linkCatalog() {
@@ -886,22 +922,23 @@ void SiteDetailPageState::linkCatalog() {
 }
 
 QCoro::Task<> SiteDetailPageState::runLinkCatalog() {
-    const Ticket ticket = beginAction();
-    const std::optional<NamedEntity> chosen = co_await m_services.pickCatalogSite();
-    if (!ticket || !chosen) co_return;
+    QCoro::Task<std::optional<NamedEntity>> picking = m_services.pickCatalogSite();
+    const std::optional<std::optional<NamedEntity>> picked = co_await whileOpen(std::move(picking));
+    if (!picked || !*picked) co_return;
+    const NamedEntity chosen = **picked;
     const QString from = m_detail ? m_detail->name : m_opening.label;
-    const bool sure = co_await m_services.confirmLink(from, chosen->name);
-    if (!ticket || !sure) co_return;
+    QCoro::Task<bool> confirming = m_services.confirmLink(from, chosen.name);
+    const std::optional<bool> sure = co_await whileOpen(std::move(confirming));
+    if (!sure || !*sure) co_return;
     const Session session = m_services.session();
     if (!session.accessToken) co_return;
     const QString ownId = siteId();
     HttpPelarvindeApi *api = m_services.api;
-    try {
-        const NamedEntity linked = co_await api->linkSiteToCatalog(*session.accessToken, ownId, chosen->id);
-        if (!ticket) co_return;
+    QCoro::Task<NamedEntity> linking = api->linkSiteToCatalog(*session.accessToken, ownId, chosen.id);
+    std::function<void(NamedEntity)> take = [this, api, ownId, chosen](NamedEntity linked) {
         // Both pages now count the linked dives differently.
         detailCacheFor(*api).invalidateSite(ownId);
-        detailCacheFor(*api).invalidateSite(chosen->id);
+        detailCacheFor(*api).invalidateSite(chosen.id);
         if (linked.id != ownId) {
             m_detail.reset();
             m_dives.clear();
@@ -911,12 +948,10 @@ QCoro::Task<> SiteDetailPageState::runLinkCatalog() {
         }
         m_currentSiteId = linked.id;
         refreshRows();
-    } catch (...) {
-        if (!ticket) co_return;
-        if (m_services.snack) m_services.snack(describeFailure(std::current_exception(), "errCatalogLink"));
-        co_return;
-    }
-    co_await reload();
+    };
+    RunStyle style = inSnack("errCatalogLink");
+    const bool linked = co_await act(std::move(linking), std::move(take), std::move(style));
+    if (linked) co_await reload();
 }
 
 void SiteDetailPageState::suggestChange() {
@@ -925,12 +960,12 @@ void SiteDetailPageState::suggestChange() {
 }
 
 QCoro::Task<> SiteDetailPageState::runSuggest() {
-    const Ticket ticket = beginAction();
     m_suggesting = true;
-    const bool sent = co_await m_services.suggestChange(*m_detail);
-    if (!ticket) co_return;
-    m_suggesting = false;
+    QCoro::Task<bool> suggesting = m_services.suggestChange(*m_detail);
+    const std::optional<bool> sent = co_await whileOpen(std::move(suggesting));
     if (!sent) co_return;
+    m_suggesting = false;
+    if (!*sent) co_return;
     if (m_services.snack) m_services.snack(l10n::t("siteSuggestSent"));
     detailCacheFor(*m_services.api).sites.invalidate(siteId());
     co_await reload();
@@ -941,35 +976,42 @@ void SiteDetailPageState::toggleHorizon() {
     runDetached(runHorizon(), "site horizon");
 }
 
+// The board's entry for the site after the change; none once it is off the board.
+QCoro::Task<std::optional<QString>> SiteDetailPageState::changeHorizon(HttpPelarvindeApi *api, QString token,
+                                                                       QString siteId,
+                                                                       std::optional<QString> entry) {
+    if (entry) {
+        (void)co_await api->deleteHorizonSite(token, *entry);
+        co_return std::nullopt;
+    }
+    const HorizonBoard board = co_await api->addHorizonSite(token, siteId);
+    for (const HorizonSiteView &view : board.sites)
+        if (view.siteId == siteId) co_return view.id;
+    co_return std::nullopt;
+}
+
 QCoro::Task<> SiteDetailPageState::runHorizon() {
     const QString token = *m_services.session().accessToken;
-    const QString id = siteId();
-    const std::optional<QString> entry = m_horizonEntryId;
-    const Ticket ticket = beginAction();
     m_horizonBusy = true;
     Q_EMIT changed();
-    try {
-        if (entry) {
-            (void)co_await m_services.api->deleteHorizonSite(token, *entry);
-            if (!ticket) co_return;
-            m_horizonEntryId.reset();
-        } else {
-            const HorizonBoard board = co_await m_services.api->addHorizonSite(token, id);
-            if (!ticket) co_return;
-            m_horizonEntryId.reset();
-            for (const HorizonSiteView &view : board.sites)
-                if (view.siteId == id) {
-                    m_horizonEntryId = view.id;
-                    break;
-                }
-        }
-    } catch (...) {
-        if (!ticket) co_return;
+    QCoro::Task<std::optional<QString>> changing =
+        changeHorizon(m_services.api, token, siteId(), m_horizonEntryId);
+    RunStyle style = inSnack("errorLoginFailed");
+    style.afterFailure = [this] {
         m_horizonBusy = false;
         Q_EMIT changed();
-        if (m_services.snack) m_services.snack(describeFailure(std::current_exception(), "errorLoginFailed"));
-        co_return;
-    }
-    m_horizonBusy = false;
-    Q_EMIT changed();
+    };
+    std::function<void(std::optional<QString>)> take = [this](std::optional<QString> entry) {
+        m_horizonEntryId = std::move(entry);
+        m_horizonBusy = false;
+        Q_EMIT changed();
+    };
+    (void)co_await act(std::move(changing), std::move(take), std::move(style));
+}
+
+ScreenState::RunStyle SiteDetailPageState::inSnack(const char *failureKey) {
+    // Beside the page: the page's own controls show that the change runs.
+    return RunStyle{false, failureKey, [this](const QString &text) {
+                        if (m_services.snack) m_services.snack(text);
+                    }};
 }

@@ -277,12 +277,26 @@ protected:
     void retranslate() override;
 
 private:
+    struct SitePageParts {
+        std::optional<SiteDetail> site;
+        std::optional<QList<DiveListItem>> dives;
+        QList<BuddyFiche> buddies;
+        std::optional<QString> horizonEntry;
+    };
+    [[nodiscard]] static QCoro::Task<SitePageParts> fetchSitePageParts(HttpPelarvindeApi *api, QString token,
+                                                                       QString id);
     [[nodiscard]] QCoro::Task<> loadLife(QString token, QString siteId);
     [[nodiscard]] QCoro::Task<> loadSeason(QString token, QString siteId);
     [[nodiscard]] QCoro::Task<> loadBoard(QString token, QString siteId);
     // The pictures of the buddies the dive rows show, after the rows.
     [[nodiscard]] QCoro::Task<> fillDiveAvatars(QString token);
     QVariantList divePeople(const DiveListItem &dive) const;
+    [[nodiscard]] static QCoro::Task<SiteCopyResult>
+    copySite(HttpPelarvindeApi *api, QString token, QString from, bool move,
+             std::function<void(SiteCopyResult, bool)> copied);
+    [[nodiscard]] static QCoro::Task<std::optional<QString>>
+    changeHorizon(HttpPelarvindeApi *api, QString token, QString siteId, std::optional<QString> entry);
+    RunStyle inSnack(const char *failureKey);
     [[nodiscard]] QCoro::Task<> runCopy();
     [[nodiscard]] QCoro::Task<> runLinkCatalog();
     [[nodiscard]] QCoro::Task<> runSuggest();

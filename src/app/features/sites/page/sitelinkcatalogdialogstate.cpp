@@ -34,28 +34,30 @@ void SiteLinkCatalogDialogState::search(const QString &text) {
     runDetached(runSearch(text), "catalogue site search");
 }
 
+QCoro::Task<QList<NamedEntity>> SiteLinkCatalogDialogState::searchCatalog(HttpPelarvindeApi *api,
+                                                                          QString token, QString text) {
+    QList<NamedEntity> catalog;
+    if (!api || token.isEmpty()) co_return catalog;
+    for (const NamedEntity &h : co_await api->searchSites(token, text))
+        if (h.source == QLatin1String("catalog")) catalog << h;
+    co_return catalog;
+}
+
 QCoro::Task<> SiteLinkCatalogDialogState::runSearch(QString text) {
-    const Ticket ticket = beginLoad(m_lane);
     m_searching = true;
     Q_EMIT changed();
-    QList<NamedEntity> found;
-    bool ok = true;
-    try {
-        if (m_api && !m_token.isEmpty()) found = co_await m_api->searchSites(m_token, text);
-    } catch (...) {
-        // Not reported: the hits shown stay for another try.
-        ok = false;
-    }
-    if (!ticket) co_return;
-    m_searching = false;
-    if (!ok) {
+    QCoro::Task<QList<NamedEntity>> searching = searchCatalog(m_api, m_token, std::move(text));
+    // Not reported: the hits shown stay for another try.
+    RunStyle quiet{false, nullptr, {}};
+    quiet.afterFailure = [this] {
+        m_searching = false;
         Q_EMIT changed();
-        co_return;
-    }
-    QList<NamedEntity> catalog;
-    for (const NamedEntity &h : std::as_const(found))
-        if (h.source == QLatin1String("catalog")) catalog << h;
-    setHits(std::move(catalog));
+    };
+    std::function<void(QList<NamedEntity>)> take = [this](QList<NamedEntity> catalog) {
+        m_searching = false;
+        setHits(std::move(catalog));
+    };
+    (void)co_await load(m_lane, std::move(searching), std::move(take), std::move(quiet));
 }
 
 void SiteLinkCatalogDialogState::setHits(QList<NamedEntity> hits) {

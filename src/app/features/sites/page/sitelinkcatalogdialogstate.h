@@ -33,6 +33,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    [[nodiscard]] static QCoro::Task<QList<NamedEntity>> searchCatalog(HttpPelarvindeApi *api, QString token,
+                                                                       QString text);
     [[nodiscard]] QCoro::Task<> runSearch(QString text);
     void setHits(QList<NamedEntity> hits);
 

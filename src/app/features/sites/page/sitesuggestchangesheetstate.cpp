@@ -59,7 +59,6 @@ void SiteSuggestChangeSheetState::pickOnMap() {
 }
 
 QCoro::Task<> SiteSuggestChangeSheetState::runPick() {
-    const Ticket ticket = beginAction();
     double lat = 0, lon = 0;
     int zoom = 15;
     bool hasPin = true;
@@ -67,9 +66,11 @@ QCoro::Task<> SiteSuggestChangeSheetState::runPick() {
         lat = pin->first;
         lon = pin->second;
     } else {
-        const std::optional<GeoHit> hit =
-            co_await findSiteRegionCenter(m_api, m_country.trimmed().toUpper(), m_region, m_token);
-        if (!ticket) co_return;
+        QCoro::Task<std::optional<GeoHit>> finding =
+            findSiteRegionCenter(m_api, m_country.trimmed().toUpper(), m_region, m_token);
+        const std::optional<std::optional<GeoHit>> found = co_await whileOpen(std::move(finding));
+        if (!found) co_return;
+        const std::optional<GeoHit> &hit = *found;
         if (!hit) {
             m_picking = false;
             m_message = l10n::t("sitePinNoRegion");
@@ -82,10 +83,11 @@ QCoro::Task<> SiteSuggestChangeSheetState::runPick() {
         hasPin = false;
     }
     const QString title = m_name.trimmed().isEmpty() ? l10n::t("siteSuggestChange") : m_name.trimmed();
-    const auto picked = co_await m_pickPin(hasPin, title, zoom, lat, lon);
-    if (!ticket) co_return;
+    QCoro::Task<std::optional<std::pair<double, double>>> picking = m_pickPin(hasPin, title, zoom, lat, lon);
+    const auto picked = co_await whileOpen(std::move(picking));
+    if (!picked) co_return;
     m_picking = false;
-    if (picked) setPin(picked->first, picked->second);
+    if (*picked) setPin((*picked)->first, (*picked)->second);
 }
 
 void SiteSuggestChangeSheetState::send() {
@@ -123,11 +125,13 @@ QCoro::Task<> SiteSuggestChangeSheetState::runSend() {
     correction.longitude = set.longitude;
     const QString note = m_note.trimmed();
     if (!note.isEmpty()) correction.note = note;
-    const bool done = co_await act(m_api->suggestSiteChange(m_token, m_site.id, correction), {},
-                                   RunStyle{true, "errSiteSuggestChange", [this](const QString &text) {
-                                                m_sending = false;
-                                                m_message = text;
-                                                Q_EMIT changed();
-                                            }});
-    if (done) Q_EMIT sent();
+    QCoro::Task<> sending = m_api->suggestSiteChange(m_token, m_site.id, correction);
+    std::function<void()> done;
+    RunStyle onSheet{true, "errSiteSuggestChange", [this](const QString &text) {
+                         m_sending = false;
+                         m_message = text;
+                         Q_EMIT changed();
+                     }};
+    const bool sentOk = co_await act(std::move(sending), std::move(done), std::move(onSheet));
+    if (sentOk) Q_EMIT sent();
 }
