@@ -129,9 +129,15 @@ protected:
                                         RunStyle style);
     // A load on a lane of its own. Quiet by default, and then a failure only ends it
     // (apply is not called) unless the style has a hook.
+    // The quiet style is made here, not as a default argument the caller would build inside
+    // its own co_await expression, where g++ 12's coroutines have been seen to corrupt such
+    // temporaries.
     template <typename T>
     [[nodiscard]] QCoro::Task<bool> load(LoadLane &lane, QCoro::Task<T> task,
-                                         typename detail::LoadApply<T>::type apply, RunStyle style = {false, nullptr, {}});
+                                         typename detail::LoadApply<T>::type apply);
+    template <typename T>
+    [[nodiscard]] QCoro::Task<bool> load(LoadLane &lane, QCoro::Task<T> task,
+                                         typename detail::LoadApply<T>::type apply, RunStyle style);
 
     // One wait inside a longer flow of the state (a sheet, a question, another flow of its
     // own): its value once it ended, or none when the state closed or went meanwhile and the
@@ -178,6 +184,11 @@ QCoro::Task<bool> ScreenState::load(QCoro::Task<T> task, typename detail::LoadAp
 template <typename T>
 QCoro::Task<bool> ScreenState::load(QCoro::Task<T> task, typename detail::LoadApply<T>::type apply, RunStyle style) {
     return run<T>(beginLoad(), std::move(task), std::move(apply), std::move(style));
+}
+
+template <typename T>
+QCoro::Task<bool> ScreenState::load(LoadLane &lane, QCoro::Task<T> task, typename detail::LoadApply<T>::type apply) {
+    return run<T>(beginLoad(lane), std::move(task), std::move(apply), RunStyle{false, nullptr, {}});
 }
 
 template <typename T>
