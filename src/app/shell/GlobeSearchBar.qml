@@ -239,12 +239,19 @@ FocusScope {
                     // A new answer hands the rows' delegates on rather than making them again.
                     reuseItems: true
                     model: bar.state.rows
+                    Connections {
+                        target: bar.state.rows
+                        // Rows that share none with the ones before are read from the top.
+                        function onStartedOver() { if (!results.atYBeginning) results.positionViewAtBeginning() }
+                        // The keyboard's entry stays in view as the arrows move it, also to a
+                        // row the list has not made yet.
+                        function onActiveRowChanged() {
+                            if (bar.state.rows.activeRow >= 0) results.positionViewAtIndex(bar.state.rows.activeRow, ListView.Contain)
+                        }
+                    }
                     delegate: GlobeSearchRow {
-                        required property int index
                         width: ListView.view.width
                         onChosen: entry => bar.state.chooseEntry(entry)
-                        // The keyboard's entry stays in view as the arrows move it.
-                        onActiveChanged: if (active && ListView.view) ListView.view.positionViewAtIndex(index, ListView.Contain)
                     }
                 }
             }
