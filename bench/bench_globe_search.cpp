@@ -28,6 +28,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -158,7 +159,17 @@ Timing keyToFrame(QQuickWindow *window, const std::function<void()> &press) {
     t.handledMs = double(clock.nsecsElapsed()) / 1e6;
     handled = true;
     window->update();
-    if (!QTest::qWaitFor([&] { return swappedNs >= 0; }, 5'000)) std::printf("no frame came after the key\n");
+    // The loop waits for events and is woken every millisecond: a wait that sleeps between
+    // its looks (QTest::qWaitFor sleeps 10 ms) would hold the frame back by as much.
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    tick.start();
+    QElapsedTimer limit;
+    limit.start();
+    while (swappedNs < 0 && limit.elapsed() < 5'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (swappedNs < 0) std::printf("no frame came after the key\n");
     QObject::disconnect(sync);
     QObject::disconnect(swap);
     t.frameMs = swappedNs < 0 ? -1 : double(swappedNs) / 1e6;
