@@ -157,6 +157,7 @@ FocusScope {
                     width: parent.width
                     spacing: AppTheme.spaceS
                     Rectangle {
+                        id: notice
                         objectName: "globe-sites-auto-on"
                         visible: bar.state.layerNotice
                         width: parent.width - closeButton.width - parent.spacing
@@ -177,8 +178,11 @@ FocusScope {
                             }
                             PelarText {
                                 id: noticeText
+                                // A narrow palette wraps the note rather than run it under the close button.
+                                width: notice.width - AppTheme.iconSmall - 3 * AppTheme.spaceS
                                 text: Copy.t("globeSitesAutoOn")
                                 font: AppTheme.labelMedium
+                                wrapMode: Text.WordWrap
                             }
                         }
                     }

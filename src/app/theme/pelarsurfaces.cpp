@@ -20,7 +20,7 @@ PelarSurfaces PelarSurfaces::light() {
         .textMuted = surfaceArgb(0xFF3A4E60),
         .accent = surfaceArgb(0xFF0B7C72),
         .sheetFill = surfaceArgb(0xB8EEF4FA),
-        .floatFill = surfaceArgb(0xF5F1F6FB),
+        .floatFill = surfaceArgb(0xFAF1F6FB),
     };
 }
 
@@ -33,7 +33,7 @@ PelarSurfaces PelarSurfaces::dark() {
         .textMuted = surfaceArgb(0xFF9BB0C3),
         .accent = surfaceArgb(0xFF14B8A6),
         .sheetFill = surfaceArgb(0x24101E2C),
-        .floatFill = surfaceArgb(0xF5101E2C),
+        .floatFill = surfaceArgb(0xFA101E2C),
     };
 }
 
