@@ -247,6 +247,9 @@ FocusScope {
                     clip: true
                     // A new answer hands the rows' delegates on rather than making them again.
                     reuseItems: true
+                    // Only the rows on screen are made: every row kept beyond them is worded
+                    // and laid out again on each keystroke that changes the list.
+                    cacheBuffer: 0
                     model: bar.state.rows
                     Connections {
                         target: bar.state.rows
