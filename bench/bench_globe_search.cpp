@@ -7,8 +7,8 @@
 // The yardstick is a plain loop that filters the same hits by their label into rows of two
 // texts, shown by the same row view in the same window, timed the same way.
 // Targets: at most twice the plain loop, and under 16 ms (one frame). A frame of the same
-// window with nothing changed is timed too: no keystroke's frame comes sooner. Run it under
-// Xvfb for a real renderer:
+// window with nothing changed is timed too, and one of the window emptied (the renderer's
+// own floor): no keystroke's frame comes sooner. Run it under Xvfb for a real renderer:
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/test/bench/bench_globe_search
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
@@ -28,6 +28,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -158,7 +159,17 @@ Timing keyToFrame(QQuickWindow *window, const std::function<void()> &press) {
     t.handledMs = double(clock.nsecsElapsed()) / 1e6;
     handled = true;
     window->update();
-    if (!QTest::qWaitFor([&] { return swappedNs >= 0; }, 5'000)) std::printf("no frame came after the key\n");
+    // The loop waits for events and is woken every millisecond: a wait that sleeps between
+    // its looks (QTest::qWaitFor sleeps 10 ms) would hold the frame back by as much.
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    tick.start();
+    QElapsedTimer limit;
+    limit.start();
+    while (swappedNs < 0 && limit.elapsed() < 5'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (swappedNs < 0) std::printf("no frame came after the key\n");
     QObject::disconnect(sync);
     QObject::disconnect(swap);
     t.frameMs = swappedNs < 0 ? -1 : double(swappedNs) / 1e6;
@@ -325,6 +336,18 @@ Item {
         harness.settle();
         unchanged.push_back(keyToFrame(window, [] {}).frameMs);
     }
+    // The renderer's own floor: the same window with nothing in it, its frame asked for the
+    // same way. No keystroke's frame can come sooner than this.
+    const QList<QQuickItem *> shown = window->contentItem()->childItems();
+    for (QQuickItem *item : shown)
+        item->setVisible(false);
+    std::vector<double> empty;
+    for (int round = 0; round < kRounds; ++round) {
+        harness.settle();
+        empty.push_back(keyToFrame(window, [] {}).frameMs);
+    }
+    for (QQuickItem *item : shown)
+        item->setVisible(true);
     const double ep = bench::median(emptyPalette), eb = bench::median(emptyPlain);
     const double lp = bench::median(letterPalette), lb = bench::median(letterPlain);
     std::printf("globe search, %d hits, one keystroke to its frame (median of %d rounds)\n", kHits, kRounds);
@@ -334,6 +357,7 @@ Item {
     std::printf("  a letter while the answer is shown: %7.2f ms (handled in %6.2f ms), plain loop %7.2f ms "
                 "(handled in %6.2f ms), ratio %.2f\n",
                 lp, bench::median(letterHandled), lb, bench::median(letterPlainHandled), lp / lb);
-    std::printf("  an unchanged frame of the same window: %7.2f ms\n", bench::median(unchanged));
+    std::printf("  an unchanged frame of the same window: %7.2f ms; the window emptied: %7.2f ms\n",
+                bench::median(unchanged), bench::median(empty));
     return 0;
 }

@@ -5,8 +5,11 @@
 #include "features/globe/search/globesearchstate.h"
 #include "globefixture.h"
 #include "l10n/uicopy.h"
+#include "qmlharness.h"
+#include "shell/globeselection.h"
 #include "testregistry.h"
 
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -199,6 +202,82 @@ private Q_SLOTS:
         f.pass(240);
         QTRY_VERIFY(!f.bar().isBusy());
         QCOMPARE(searchKeys(rows, "rowKey"), before);
+    }
+
+    // The rows of one list are handed on to the next rather than made again: what the palette
+    // shows is still the new list's, from its top, and back again with a letter.
+    void emptyingTheFieldShowsTheDiscoveryRowsFromTheirTop() {
+        SearchFixture f;
+        const auto answer = [](const char *label, const char *extra, int n) {
+            QStringList items;
+            for (int i = 0; i < n; ++i)
+                items << QStringLiteral(R"({"kind":"site","site_id":"%1-%2","label":"%1 %2","lat":51.7,"lon":3.8%3})")
+                             .arg(QLatin1String(label))
+                             .arg(i)
+                             .arg(QLatin1String(extra));
+            return (QStringLiteral(R"({"items":[)") + items.join(QLatin1Char(',')) + QStringLiteral("]}")).toUtf8();
+        };
+        const QByteArray discovery = answer("Nearby", R"(,"layer":"external","section":"nearby")", 40);
+        const QByteArray found = answer("Reef", R"(,"layer":"own")", 40);
+        f.fake.route("GET", "/globe/search", [=](const FakeRequest &r) {
+            return FakeReply::json(200, r.query.queryItemValue(QStringLiteral("q")).isEmpty() ? discovery : found);
+        });
+        GlobeSearchController opener;
+        QmlHarness harness(QSize(1000, 700));
+        QVERIFY2(harness.loadData(R"(import QtQuick
+import Pelarvinde
+Item {
+    id: root
+    required property GlobeSearchState searchState
+    required property GlobeSearchController searchOpener
+    GlobeSearchBar { x: 20; y: 20; width: 720; state: root.searchState; opener: root.searchOpener }
+})",
+                                  {{QStringLiteral("searchState"), QVariant::fromValue(&f.bar())},
+                                   {QStringLiteral("searchOpener"), QVariant::fromValue(&opener)}}),
+                 qPrintable(harness.error()));
+        const QString nearYou = QStringLiteral("search-header-") + l10n::t("nearYou");
+        const QString ownLogbook = QStringLiteral("search-header-") + l10n::t("ownLogbook");
+        // The rows the list shows, top to bottom, as it lays them out.
+        const auto inView = [&] {
+            QStringList out;
+            QQuickItem *list = harness.find(QStringLiteral("search-results-list"));
+            if (!list || !list->isVisible()) return out;
+            const qreal top = list->property("contentY").toReal();
+            for (qreal y = 1; y < list->height(); y += 8) {
+                QQuickItem *row = nullptr;
+                QMetaObject::invokeMethod(list, "itemAt", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(qreal, 10),
+                                          Q_ARG(qreal, top + y));
+                if (row && (out.isEmpty() || out.last() != row->objectName())) out << row->objectName();
+            }
+            return out;
+        };
+        const auto showsFirst = [&](const QString &key) {
+            return harness.waitFor([&] { return inView().value(0) == key; });
+        };
+        opener.open();
+        QVERIFY2(showsFirst(nearYou), qPrintable(inView().join(QStringLiteral(", "))));
+
+        QVERIFY(harness.type(QStringLiteral("search-field"), QStringLiteral("r")));
+        f.pass(240);
+        QVERIFY2(showsFirst(ownLogbook), qPrintable(inView().join(QStringLiteral(", "))));
+        // Up wraps to the last entry, and the list follows it to its end.
+        harness.press(Qt::Key_Up);
+        QVERIFY2(harness.waitFor([&] { return inView().value(inView().size() - 1) == QLatin1String("search-hit-site-Reef 39"); }),
+                 qPrintable(inView().join(QStringLiteral(", "))));
+        QVERIFY(!inView().contains(ownLogbook));
+
+        harness.press(Qt::Key_Backspace);
+        QVERIFY2(showsFirst(nearYou), qPrintable(inView().join(QStringLiteral(", "))));
+        QStringList shown = inView();
+        QCOMPARE(shown.value(1), QStringLiteral("search-hit-site-Nearby 0"));
+        QVERIFY2(shown.filter(QStringLiteral("Reef")).isEmpty(), qPrintable(shown.join(QStringLiteral(", "))));
+
+        QVERIFY(harness.type(QStringLiteral("search-field"), QStringLiteral("r")));
+        f.pass(240);
+        QVERIFY2(showsFirst(ownLogbook), qPrintable(inView().join(QStringLiteral(", "))));
+        shown = inView();
+        QCOMPARE(shown.value(1), QStringLiteral("search-hit-site-Reef 0"));
+        QVERIFY2(shown.filter(QStringLiteral("Nearby")).isEmpty(), qPrintable(shown.join(QStringLiteral(", "))));
     }
 
     void recentSearchesDedupeCapAndBelongToTheirAccount() {

@@ -4,6 +4,9 @@
 #include "theme/themecolors.h"
 #include "theme/themecontroller.h"
 
+#include <cmath>
+#include <utility>
+
 using Mode = ThemeController::Mode;
 
 class ThemeControllerTest : public QObject {
@@ -119,6 +122,48 @@ private Q_SLOTS:
         QCOMPARE(half.chipFill, QColor(0x88, 0x8F, 0x96, 0x3D));
         QCOMPARE(light.panelFill, QColor::fromRgba(0xC9F1F6FB));
         QCOMPARE(dark.accent, QColor::fromRgba(0xFF14B8A6));
+    }
+
+    // Over the globe the floating glass is all that lies between a text and the polar ice
+    // or the night side: in both appearances every text role reads (4.5 : 1) over the ice,
+    // and the body texts over the night side too.
+    void textOnFloatingGlassReadsOverTheWholeGlobe_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QColor>("behind");
+        const QColor ice(0xFF, 0xFF, 0xFF), night(0, 0, 0);
+        for (const bool dark : {false, true}) {
+            const char *mode = dark ? "dark" : "light";
+            for (const char *role : {"strong", "muted"})
+                for (const auto &[name, behind] : {std::pair{"ice", ice}, std::pair{"night", night}})
+                    QTest::addRow("%s %s over %s", mode, role, name) << dark << QString::fromLatin1(role) << behind;
+            // The accent's small lines show on the cards, over the brightest globe too.
+            QTest::addRow("%s accent over ice", mode) << dark << QStringLiteral("accent") << ice;
+        }
+        QTest::addRow("dark accent over night") << true << QStringLiteral("accent") << night;
+    }
+    void textOnFloatingGlassReadsOverTheWholeGlobe() {
+        QFETCH(bool, dark);
+        QFETCH(QString, role);
+        QFETCH(QColor, behind);
+        const PelarSurfaces s = dark ? PelarSurfaces::dark() : PelarSurfaces::light();
+        const QColor ink = role == QLatin1String("strong") ? s.textStrong
+                         : role == QLatin1String("muted")  ? s.textMuted
+                                                           : s.accent;
+        const double a = s.floatFill.alphaF();
+        const auto over = [&](double glass, double under) { return a * glass + (1 - a) * under; };
+        const QColor seen = QColor::fromRgbF(float(over(s.floatFill.redF(), behind.redF())),
+                                             float(over(s.floatFill.greenF(), behind.greenF())),
+                                             float(over(s.floatFill.blueF(), behind.blueF())));
+        const auto luminance = [](const QColor &c) {
+            const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const double lighter = std::max(luminance(ink), luminance(seen));
+        const double darker = std::min(luminance(ink), luminance(seen));
+        const double ratio = (lighter + 0.05) / (darker + 0.05);
+        QVERIFY2(ratio >= 4.5, qPrintable(ink.name() + QLatin1Char(' ') + seen.name() + QLatin1Char(' ') +
+                                          QString::number(ratio, 'f', 2)));
     }
 
     void bothAppearancesCarryTheirSurfaces() {

@@ -124,12 +124,17 @@ FocusScope {
             anchors.fill: parent
             onClicked: bar.closePalette()
         }
+        // The palette lies over the globe, whose ice and night side a thin glass lets through
+        // sharply: the floating fill keeps every text readable, and a blur of the backdrop
+        // beneath it would never show.
         GlassPanel {
             x: palette.x
             y: palette.y
             width: palette.width
             height: palette.height
             borderRadius: AppTheme.largeRadius
+            color: AppTheme.surfaces.floatFill
+            blur: 0
         }
         Item {
             id: palette
@@ -152,6 +157,7 @@ FocusScope {
                     width: parent.width
                     spacing: AppTheme.spaceS
                     Rectangle {
+                        id: notice
                         objectName: "globe-sites-auto-on"
                         visible: bar.state.layerNotice
                         width: parent.width - closeButton.width - parent.spacing
@@ -172,8 +178,11 @@ FocusScope {
                             }
                             PelarText {
                                 id: noticeText
+                                // A narrow palette wraps the note rather than run it under the close button.
+                                width: notice.width - AppTheme.iconSmall - 3 * AppTheme.spaceS
                                 text: Copy.t("globeSitesAutoOn")
                                 font: AppTheme.labelMedium
+                                wrapMode: Text.WordWrap
                             }
                         }
                     }
@@ -238,13 +247,23 @@ FocusScope {
                     clip: true
                     // A new answer hands the rows' delegates on rather than making them again.
                     reuseItems: true
+                    // Only the rows on screen are made: every row kept beyond them is worded
+                    // and laid out again on each keystroke that changes the list.
+                    cacheBuffer: 0
                     model: bar.state.rows
+                    Connections {
+                        target: bar.state.rows
+                        // Rows that share none with the ones before are read from the top.
+                        function onStartedOver() { if (!results.atYBeginning) results.positionViewAtBeginning() }
+                        // The keyboard's entry stays in view as the arrows move it, also to a
+                        // row the list has not made yet.
+                        function onActiveRowChanged() {
+                            if (bar.state.rows.activeRow >= 0) results.positionViewAtIndex(bar.state.rows.activeRow, ListView.Contain)
+                        }
+                    }
                     delegate: GlobeSearchRow {
-                        required property int index
                         width: ListView.view.width
                         onChosen: entry => bar.state.chooseEntry(entry)
-                        // The keyboard's entry stays in view as the arrows move it.
-                        onActiveChanged: if (active && ListView.view) ListView.view.positionViewAtIndex(index, ListView.Contain)
                     }
                 }
             }

@@ -20,6 +20,7 @@ PelarSurfaces PelarSurfaces::light() {
         .textMuted = surfaceArgb(0xFF3A4E60),
         .accent = surfaceArgb(0xFF0B7C72),
         .sheetFill = surfaceArgb(0xB8EEF4FA),
+        .floatFill = surfaceArgb(0xFAF1F6FB),
     };
 }
 
@@ -32,6 +33,7 @@ PelarSurfaces PelarSurfaces::dark() {
         .textMuted = surfaceArgb(0xFF9BB0C3),
         .accent = surfaceArgb(0xFF14B8A6),
         .sheetFill = surfaceArgb(0x24101E2C),
+        .floatFill = surfaceArgb(0xFA101E2C),
     };
 }
 
@@ -50,6 +52,7 @@ PelarSurfaces PelarSurfaces::lerp(const PelarSurfaces &other, double t) const {
         .textMuted = lerpColor(textMuted, other.textMuted, t),
         .accent = lerpColor(accent, other.accent, t),
         .sheetFill = lerpColor(sheetFill, other.sheetFill, t),
+        .floatFill = lerpColor(floatFill, other.floatFill, t),
     };
 }
 

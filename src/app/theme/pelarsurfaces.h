@@ -15,6 +15,7 @@ struct PelarSurfaces {
     Q_PROPERTY(QColor textMuted MEMBER textMuted)
     Q_PROPERTY(QColor accent MEMBER accent)
     Q_PROPERTY(QColor sheetFill MEMBER sheetFill)
+    Q_PROPERTY(QColor floatFill MEMBER floatFill)
 
 public:
     QColor chipFill;    // chips, badges and small tiles
@@ -24,6 +25,9 @@ public:
     QColor textMuted;   // secondary text
     QColor accent;      // accent marks and highlights
     QColor sheetFill;   // sheets and the shell's main bezel
+    // Glass that floats over the globe: dense enough that every text role on it reads over
+    // the polar ice as over the night side.
+    QColor floatFill;
 
     static PelarSurfaces light();
     static PelarSurfaces dark();

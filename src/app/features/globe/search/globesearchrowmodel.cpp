@@ -26,6 +26,32 @@ bool GlobeSearchRowModel::sameRow(const Shown &a, const Shown &b) {
     return a.entry == b.entry && globesearch::sameEntry(*a.hit, *b.hit);
 }
 
+bool GlobeSearchRowModel::differs(const Shown &was, const Shown &now) {
+    if (!was.hit || !now.hit) return bool(was.hit) != bool(now.hit) || was.header != now.header;
+    return was.entry != now.entry || was.active != now.active || !searchRowSameShown(*was.hit, *now.hit);
+}
+
+void GlobeSearchRowModel::replaceRows(std::vector<Shown> &next, size_t from, size_t count) {
+    // The views are told of runs of rows that show something else; a row that shows the
+    // same keeps its texts.
+    size_t changedFrom = count;
+    for (size_t k = 0; k <= count; ++k) {
+        bool changed = false;
+        if (k < count) {
+            Shown &old = m_rows[from + k];
+            Shown &fresh = next[from + k];
+            changed = differs(old, fresh);
+            if (!changed) fresh.texts = std::move(old.texts);
+            old = std::move(fresh);
+        }
+        if (changed && changedFrom == count) changedFrom = k;
+        if (!changed && changedFrom < count) {
+            Q_EMIT dataChanged(index(int(from + changedFrom)), index(int(from + k - 1)));
+            changedFrom = count;
+        }
+    }
+}
+
 void GlobeSearchRowModel::setRows(QList<GlobeSearchHit> hits, const std::vector<Row> &rows,
                                   const std::optional<GlobeSearchHit> &active) {
     // The rows shown until the new ones are in point into the hits they came from.
@@ -44,45 +70,27 @@ void GlobeSearchRowModel::setRows(QList<GlobeSearchHit> hits, const std::vector<
         ++head;
     while (tail < was - head && tail < now - head && sameRow(m_rows[was - 1 - tail], next[now - 1 - tail]))
         ++tail;
-    if (head == 0 && tail == 0) {
-        if (was == 0 && now == 0) return;
-        beginResetModel();
-        m_rows = std::move(next);
-        endResetModel();
-    } else {
-        // A kept row takes its new hit; it is told when it shows something else.
-        const auto keep = [&](size_t from, size_t to, size_t count) {
-            size_t changedFrom = count;
-            for (size_t k = 0; k <= count; ++k) {
-                bool changed = false;
-                if (k < count) {
-                    Shown &old = m_rows[to + k];
-                    Shown &fresh = next[from + k];
-                    changed = old.active != fresh.active || (old.hit && !searchRowSameShown(*old.hit, *fresh.hit));
-                    old = std::move(fresh);
-                }
-                if (changed && changedFrom == count) changedFrom = k;
-                if (!changed && changedFrom < count) {
-                    Q_EMIT dataChanged(index(int(to + changedFrom)), index(int(to + k - 1)));
-                    changedFrom = count;
-                }
-            }
-        };
-        keep(0, 0, head);
-        if (was - head - tail > 0) {
-            beginRemoveRows(QModelIndex(), int(head), int(was - tail - 1));
-            m_rows.erase(m_rows.begin() + qsizetype(head), m_rows.begin() + qsizetype(was - tail));
-            endRemoveRows();
-        }
-        if (now - head - tail > 0) {
-            beginInsertRows(QModelIndex(), int(head), int(now - tail - 1));
-            m_rows.insert(m_rows.begin() + qsizetype(head), std::make_move_iterator(next.begin() + qsizetype(head)),
-                          std::make_move_iterator(next.begin() + qsizetype(now - tail)));
-            endInsertRows();
-        }
-        keep(now - tail, now - tail, tail);
+    // The rows between take the new ones in place, and only the remainder is inserted or
+    // removed: a reset would drop every row view and make them all again in this keystroke.
+    const size_t rebound = std::min(was - head - tail, now - head - tail);
+    replaceRows(next, 0, head);
+    replaceRows(next, head, rebound);
+    const size_t at = head + rebound;
+    if (was - tail > at) {
+        beginRemoveRows(QModelIndex(), int(at), int(was - tail - 1));
+        m_rows.erase(m_rows.begin() + qsizetype(at), m_rows.begin() + qsizetype(was - tail));
+        endRemoveRows();
     }
+    if (now - tail > at) {
+        beginInsertRows(QModelIndex(), int(at), int(now - tail - 1));
+        m_rows.insert(m_rows.begin() + qsizetype(at), std::make_move_iterator(next.begin() + qsizetype(at)),
+                      std::make_move_iterator(next.begin() + qsizetype(now - tail)));
+        endInsertRows();
+    }
+    replaceRows(next, now - tail, tail);
     if (was != now) Q_EMIT countChanged();
+    if (head == 0 && tail == 0 && was > 0 && now > 0) Q_EMIT startedOver();
+    findActiveRow();
     // Letting go of an answer of thousands of hits takes longer than a frame: it is done
     // beside the window's thread.
     if (before.size() > 256) QThreadPool::globalInstance()->start([gone = std::move(before)]() mutable { gone = {}; });
@@ -104,6 +112,16 @@ void GlobeSearchRowModel::setActive(const std::optional<GlobeSearchHit> &active)
             first = m_rows.size();
         }
     }
+    findActiveRow();
+}
+
+void GlobeSearchRowModel::findActiveRow() {
+    int found = -1;
+    for (size_t i = 0; i < m_rows.size() && found < 0; ++i)
+        if (m_rows[i].active) found = int(i);
+    if (found == m_activeRow) return;
+    m_activeRow = found;
+    Q_EMIT activeRowChanged();
 }
 
 void GlobeSearchRowModel::retranslate() {

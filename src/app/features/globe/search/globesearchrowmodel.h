@@ -14,12 +14,15 @@
 // thousands of hits costs the grouping, and only the rows on screen are worded.
 // A new list keeps the rows it shares with the old one at its start and its end (the same
 // header, or the same hit as the same entry), so the list keeps its place while an answer
-// fills in; a list that shares none starts the view over.
+// fills in. The rows between are replaced in place, so the row views are handed on rather
+// than made again; a list that shares none tells the view to start over at its top.
 class GlobeSearchRowModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the globe search")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // The first row the keyboard's entry marks, -1 for none: the list keeps it in view.
+    Q_PROPERTY(int activeRow READ activeRow NOTIFY activeRowChanged)
 public:
     enum Role {
         RowKeyRole = Qt::UserRole,
@@ -47,6 +50,7 @@ public:
     ~GlobeSearchRowModel() override;
 
     int count() const { return int(m_rows.size()); }
+    int activeRow() const { return m_activeRow; }
     // The hits the rows point into, and the rows. The rows whose hit is `active` (the same
     // kind, label and site id) are marked.
     void setRows(QList<GlobeSearchHit> hits, const std::vector<Row> &rows, const std::optional<GlobeSearchHit> &active);
@@ -61,6 +65,9 @@ public:
 
 Q_SIGNALS:
     void countChanged();
+    // The new rows share none with the old ones: the view goes back to its first row.
+    void startedOver();
+    void activeRowChanged();
 
 private:
     struct Texts {
@@ -79,9 +86,15 @@ private:
         mutable std::unique_ptr<Texts> texts; // once a view asked
     };
     static bool sameRow(const Shown &a, const Shown &b);
+    // A row in the same place shows something else.
+    static bool differs(const Shown &was, const Shown &now);
+    // Rows [from, from + count) take the ones of `next` at the same places.
+    void replaceRows(std::vector<Shown> &next, size_t from, size_t count);
     const Texts &textsOf(const Shown &row) const;
+    void findActiveRow();
 
     // Never changed in place: the rows point into it.
     QList<GlobeSearchHit> m_hits;
     std::vector<Shown> m_rows;
+    int m_activeRow = -1;
 };
