@@ -172,13 +172,18 @@ int main(int argc, char **argv) {
                 " (target <= 2)\n", window.width(), window.height(), f, b, f / b);
     std::printf("  of which: until the page's state holds the answer %.1f ms (empty %.1f ms), then to the frame's swap\n",
                 fullReady[fullReady.size() / 2], bareReady[bareReady.size() / 2]);
-    // What of it is reading the answer's text into the page's record.
+    // What of it is reading the answer's text into the page's record, against reading it
+    // through a whole tree.
     const double readMs = bench::medianMs(5, [&] {
+        bench::sink = bench::sink + double(LogbookStatsView::fromJsonText(answer).gasSeries.size());
+    });
+    const double treeMs = bench::medianMs(5, [&] {
         Json body;
         parseJsonText(answer, body);
         bench::sink = bench::sink + double(LogbookStatsView::fromJson(body).gasSeries.size());
     });
-    std::printf("  of which: reading the answer (%lld bytes) %.1f ms\n", static_cast<long long>(answer.size()), readMs);
+    std::printf("  of which: reading the answer (%lld bytes) %.1f ms (through a whole tree %.1f ms)\n",
+                static_cast<long long>(answer.size()), readMs, treeMs);
     AppNavigator::setCurrent(nullptr);
     return 0;
 }
