@@ -2,7 +2,8 @@
 // figure, as JSON text) against one bare SQLite scan of the same rows and columns in the
 // same run (target: within 3 times the scan and under 150 ms). Then the statistics page
 // from the service's answer (held until the page waits for it) to its first complete
-// frame, against the page of an empty answer (target: within 2 times).
+// frame, against the page of an empty answer (target: within 2 times), and the floor under
+// it: a frame of the page with all of it made, against the same empty page.
 // Usage: bench_stats [--dives N] [--page-only] [--narrow] (a 900 x 700 window, where more
 // of the page lies below its edge, instead of 1600 x 1000)
 #include "accounts.h"
@@ -41,9 +42,11 @@ QByteArray statsAnswer(localservice::Service &svc, const QString &userId) {
 }
 
 // The page opens on its spinner and asks; from the moment the service's held answer goes
-// to the first frame that shows it.
+// to the first frame that shows it. With `againMs`, also the frame after its sections are
+// all made: the list moved by one pixel, so that all of it is drawn anew.
 double pageFrameMs(testing::QmlHarness &harness, testing::FakeService &fake, HttpPelarvindeApi &api,
-                   const Session &session, const QByteArray &answer, double *readyMs = nullptr) {
+                   const Session &session, const QByteArray &answer, double *readyMs = nullptr,
+                   double *againMs = nullptr) {
     const auto gate = std::make_shared<testing::ReplyGate>();
     testing::FakeReply reply = testing::FakeReply::json(200, answer);
     reply.gate = gate;
@@ -60,6 +63,12 @@ double pageFrameMs(testing::QmlHarness &harness, testing::FakeService &fake, Htt
     const double ms = watch.measure([&] { gate->open(); }, [&] { return state->body() != QLatin1String("loading"); });
     if (ms < 0) std::fprintf(stderr, "no frame after the answer\n");
     if (readyMs) *readyMs = watch.readyMs();
+    if (againMs) {
+        QQuickItem *list = harness.find(QStringLiteral("stats-scroll"));
+        harness.settle();
+        *againMs = !list ? -1 : watch.measure([&] { list->setProperty("contentY", list->property("contentY").toDouble() + 1); },
+                                              [] { return true; });
+    }
     AppNavigator::current()->closeAll();
     QTest::qWait(50);
     return ms;
@@ -155,30 +164,41 @@ int main(int argc, char **argv) {
     testing::QmlHarness harness(window);
     harness.hostNavigator(&navigator);
     const QByteArray empty = R"({"years_available":[],"summary":{"dive_count":0}})";
-    QList<double> full, bare, fullReady, bareReady;
+    QList<double> full, bare, fullReady, bareReady, again;
     // The first opening loads the page's types.
     pageFrameMs(harness, fake, api, session, answer);
     for (int round = 0; round < 15; ++round) {
         double ready = -1;
         bare << pageFrameMs(harness, fake, api, session, empty, &ready);
         bareReady << ready;
-        full << pageFrameMs(harness, fake, api, session, answer, &ready);
+        double moved = -1;
+        full << pageFrameMs(harness, fake, api, session, answer, &ready, &moved);
         fullReady << ready;
+        again << moved;
     }
-    for (QList<double> *list : {&full, &bare, &fullReady, &bareReady})
+    for (QList<double> *list : {&full, &bare, &fullReady, &bareReady, &again})
         std::sort(list->begin(), list->end());
     const double f = full[full.size() / 2], b = bare[bare.size() / 2];
     std::printf("statistics page at %d x %d, answer to first complete frame: %.1f ms, empty page %.1f ms, ratio %.2f"
                 " (target <= 2)\n", window.width(), window.height(), f, b, f / b);
     std::printf("  of which: until the page's state holds the answer %.1f ms (empty %.1f ms), then to the frame's swap\n",
                 fullReady[fullReady.size() / 2], bareReady[bareReady.size() / 2]);
-    // What of it is reading the answer's text into the page's record.
+    // The floor: a frame of the whole page with nothing left to make or read.
+    const double floorMs = again[again.size() / 2];
+    std::printf("  the page's frame once made (moved by a pixel): %.1f ms, ratio to the empty page %.2f\n", floorMs,
+                floorMs / b);
+    // What of it is reading the answer's text into the page's record, against reading it
+    // through a whole tree.
     const double readMs = bench::medianMs(5, [&] {
+        bench::sink = bench::sink + double(LogbookStatsView::fromJsonText(answer).gasSeries.size());
+    });
+    const double treeMs = bench::medianMs(5, [&] {
         Json body;
         parseJsonText(answer, body);
         bench::sink = bench::sink + double(LogbookStatsView::fromJson(body).gasSeries.size());
     });
-    std::printf("  of which: reading the answer (%lld bytes) %.1f ms\n", static_cast<long long>(answer.size()), readMs);
+    std::printf("  of which: reading the answer (%lld bytes) %.1f ms (through a whole tree %.1f ms)\n",
+                static_cast<long long>(answer.size()), readMs, treeMs);
     AppNavigator::setCurrent(nullptr);
     return 0;
 }

@@ -18,6 +18,62 @@ std::string nested(int depth, char open, char close, const std::string &inner = 
     return text;
 }
 
+// Writes the events it receives back as compact JSON text.
+class EventText final : public JsonEvents {
+public:
+    std::string written;
+    // Refuses the text at the first value of this key.
+    std::string refuseAt;
+
+    bool null() override { return value("null"); }
+    bool boolean(bool v) override { return value(v ? "true" : "false"); }
+    bool integer(qint64 v) override { return value(std::to_string(v)); }
+    bool unsignedInteger(quint64 v) override { return value(std::to_string(v) + "u"); }
+    bool real(double v) override { return value(Json(v).dump()); }
+    bool text(std::string_view v) override { return value(Json(std::string(v)).dump()); }
+    bool startObject() override { return open("{"); }
+    bool key(std::string_view name) override {
+        if (!m_first.back()) written += ',';
+        m_first.back() = false;
+        written += Json(std::string(name)).dump() + ":";
+        m_afterKey = true;
+        return name != refuseAt;
+    }
+    bool endObject() override { return close("}"); }
+    bool startArray() override { return open("["); }
+    bool endArray() override { return close("]"); }
+
+private:
+    bool value(const std::string &v) {
+        separate();
+        written += v;
+        return true;
+    }
+    bool open(const char *bracket) {
+        separate();
+        written += bracket;
+        m_first.push_back(true);
+        return true;
+    }
+    bool close(const char *bracket) {
+        written += bracket;
+        m_first.pop_back();
+        if (m_first.size() == 1) written += ' ';
+        return true;
+    }
+    void separate() {
+        if (m_afterKey) {
+            m_afterKey = false;
+            return;
+        }
+        // Lists at the top stand apart, one for each time the key came.
+        if (m_first.size() > 1 && !m_first.back()) written += ',';
+        m_first.back() = false;
+    }
+    std::vector<bool> m_first{true};
+    bool m_afterKey = false;
+};
+
 } // namespace
 
 class JsonParseTest : public QObject {
@@ -181,6 +237,56 @@ private Q_SLOTS:
                 QVERIFY2(problem.isEmpty(),
                          qPrintable(QString::fromLatin1(text.left(length).toPercentEncoding()) + QStringLiteral(": ") + problem));
             }
+        }
+    }
+
+    // One member of the top-level object read by events instead of the tree: only an array
+    // under that key at the top, each time the key comes, its levels counted in the cap.
+    void divertsOneTopLevelList_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("tree");
+        QTest::addColumn<QByteArray>("events"); // "-" for a text refused
+        QTest::newRow("the list, its place kept")
+            << QByteArray(R"({"a":1,"s":[{"t":"x","v":2.5,"w":[null,true]},3,18446744073709551615],"b":[4]})")
+            << QByteArray(R"({"a":1,"s":[],"b":[4]})")
+            << QByteArray(R"([{"t":"x","v":2.5,"w":[null,true]},3u,18446744073709551615u] )");
+        QTest::newRow("not a list stays in the tree")
+            << QByteArray(R"({"s":{"x":[1]},"t":"s"})") << QByteArray(R"({"s":{"x":[1]},"t":"s"})") << QByteArray("");
+        QTest::newRow("the key deeper down stays in the tree")
+            << QByteArray(R"({"o":{"s":[1]},"l":[{"s":[2]}]})") << QByteArray(R"({"o":{"s":[1]},"l":[{"s":[2]}]})")
+            << QByteArray("");
+        QTest::newRow("a key written twice sends both lists")
+            << QByteArray(R"({"s":[1],"x":0,"s":[2,-3]})") << QByteArray(R"({"s":[],"x":0})") << QByteArray("[1u] [2u,-3] ");
+        QTest::newRow("a list, then a text: the text is kept")
+            << QByteArray(R"({"s":[1],"s":"z"})") << QByteArray(R"({"s":"z"})") << QByteArray("[1u] ");
+        QTest::newRow("a key spelt with an escape") << QByteArray(R"({"\u0073":[-1]})") << QByteArray(R"({"s":[]})")
+                                                     << QByteArray("[-1] ");
+        QTest::newRow("not an object at the top") << QByteArray(R"([{"s":[1]}])") << QByteArray(R"([{"s":[1]}])")
+                                                   << QByteArray("");
+        QTest::newRow("malformed after the list") << QByteArray(R"({"s":[1],)") << QByteArray("null") << QByteArray("-");
+        QTest::newRow("an event refuses") << QByteArray(R"({"s":[{"ok":1,"stop":2}]})") << QByteArray("null")
+                                          << QByteArray("-");
+        const QByteArray atCap = QByteArray(R"({"s":)") + QByteArray::fromStdString(nested(kJsonMaxDepth - 1, '[', ']', "null")) + "}";
+        const QByteArray beyond = QByteArray(R"({"s":)") + QByteArray::fromStdString(nested(kJsonMaxDepth, '[', ']', "null")) + "}";
+        QTest::newRow("nested to the cap") << atCap << QByteArray(R"({"s":[]})") << QByteArray("*");
+        QTest::newRow("nested beyond the cap") << beyond << QByteArray("null") << QByteArray("-");
+    }
+    void divertsOneTopLevelList() {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, tree);
+        QFETCH(QByteArray, events);
+        EventText diverted;
+        diverted.refuseAt = "stop";
+        Json out;
+        const bool read = parseJsonText(std::string_view(text.constData(), std::size_t(text.size())), out, kJsonMaxDepth,
+                                        "s", diverted);
+        QCOMPARE(read, events != "-");
+        QCOMPARE(QByteArray::fromStdString(out.dump()), tree);
+        if (events == "*") {
+            // The whole nested list, level for level.
+            QCOMPARE(QByteArray::fromStdString(diverted.written), text.mid(5, text.size() - 6) + ' ');
+        } else if (read) {
+            QCOMPARE(QByteArray::fromStdString(diverted.written), events);
         }
     }
 

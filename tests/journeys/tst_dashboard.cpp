@@ -177,6 +177,13 @@ private Q_SLOTS:
         j.window()->resize(QSize(900, 700));
         j.wait(400);
         j.shoot(QStringLiteral("stats-demo-narrow"));
+        // Tab on to the year chart: the list brings it into view, drawn at the narrow width.
+        for (int i = 0; i < 40 && !j.focusedKey().startsWith(QStringLiteral("stats-year-chart")); ++i)
+            j.key(Qt::Key_Tab);
+        QVERIFY2(j.focusedKey().startsWith(QStringLiteral("stats-year-chart")), qPrintable(j.focusedKey()));
+        QVERIFY2(j.waitShown(QStringLiteral("stats-season-chart")), j.why());
+        j.wait(200);
+        j.shoot(QStringLiteral("stats-demo-narrow-charts"));
         // A year of the list: only that year's dives.
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("stats-page")), j.why());

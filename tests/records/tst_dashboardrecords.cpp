@@ -8,6 +8,31 @@
 #include "l10n/uicopy.h"
 #include "testregistry.h"
 
+#include <functional>
+
+namespace {
+
+// What a reading of the statistics gave: its failure, or its gas points and a figure of
+// the rest.
+QString outcomeOf(const std::function<LogbookStatsView()> &read) {
+    try {
+        const LogbookStatsView v = read();
+        QStringList points;
+        for (const StatsGasPointView &p : v.gasSeries)
+            points << QStringLiteral("%1%2 %3 %4")
+                          .arg(p.startedAt.micros())
+                          .arg(p.startedAt.isUtc() ? QStringLiteral("Z") : QString())
+                          .arg(p.sacLMin ? QString::number(*p.sacLMin, 'g', 17) : QStringLiteral("-"))
+                          .arg(p.airLMin ? QString::number(*p.airLMin, 'g', 17) : QStringLiteral("-"));
+        return QStringLiteral("dives %1 sites %2 | ").arg(v.summary.diveCount).arg(v.topSites.size()) +
+               points.join(QStringLiteral("; "));
+    } catch (const JsonReadError &e) {
+        return QStringLiteral("refused: ") + QString::fromUtf8(e.what());
+    }
+}
+
+} // namespace
+
 class DashboardRecordsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -146,6 +171,65 @@ private Q_SLOTS:
         QFETCH(QByteArray, object);
         QVERIFY_THROWS_EXCEPTION(JsonReadError,
                                  LogbookStatsView::fromJson(Json::parse(object.toStdString())));
+    }
+
+    // The statistics read from their text (the gas points without a tree) as from the tree,
+    // for answers that hold every odd thing a point can: absent keys, nulls, other types,
+    // escapes, repeated keys, failures in the other parts or the text itself.
+    void statisticsFromTheTextAsFromTheTree_data() {
+        QTest::addColumn<QByteArray>("series");
+        QTest::addColumn<QByteArray>("after"); // what follows the series in the answer
+        QTest::addColumn<bool>("refused");
+        const auto row = [](const char *name, const char *series, bool refused, const char *after = "") {
+            QTest::newRow(name) << QByteArray(series) << QByteArray(after) << refused;
+        };
+        row("whole points", R"([{"started_at":"2024-02-01T09:00:00.000Z","sac_l_min":14.5,"air_l_min":20},
+            {"started_at":"2024-02-02T10:30:00+02:00","sac_l_min":18446744073709551615,"dive_id":"d"}])", false);
+        row("absent and null values", R"([{"started_at":"2024-02-01T09:00:00Z"},
+            {"started_at":"2024-02-01","sac_l_min":null,"air_l_min":-3,"dive_id":null}])", false);
+        row("elements that are not points are skipped", R"([1,"x",null,[{"sac_l_min":"no"}],{"started_at":"2024-02-01"}])",
+            false);
+        row("escapes and letters beyond ASCII", R"([{"st\u0061rted_at":"\u0032024-02-01T09:00:00Z","sac_l_min":1,
+            "dive_id":"d\u00e9\ud83d\ude00","ort":"Zeel\u00e4nd \u2013 br\u00fcg"}])", false);
+        row("a key written twice keeps its last value",
+            R"([{"started_at":5,"sac_l_min":"x","started_at":"2024-02-01","sac_l_min":2,"air_l_min":1,"air_l_min":null}])",
+            false);
+        row("other keys of any shape", R"([{"extra":{"a":[1,{"b":[]}]},"started_at":"2024-02-01","more":[[]]}])", false);
+        row("the list twice: the last counts", R"([{"started_at":"2024-01-01"}],"gas_series":[{"started_at":"2025-01-01"}])",
+            false);
+        row("null series", "null", false);
+        row("empty series", "[]", false);
+        row("no start", R"([{"sac_l_min":3}])", true);
+        row("start null", R"([{"started_at":null}])", true);
+        row("start a number", R"([{"started_at":20240201}])", true);
+        row("start an object", R"([{"started_at":{"y":2024}}])", true);
+        row("start a list", R"([{"started_at":["2024-02-01"]}])", true);
+        row("start not a date", R"([{"started_at":"yesterday"}])", true);
+        row("a value as text", R"([{"started_at":"2024-02-01","sac_l_min":"14.5"}])", true);
+        row("a value as a flag", R"([{"started_at":"2024-02-01","air_l_min":true}])", true);
+        row("a value as a list", R"([{"started_at":"2024-02-01","air_l_min":[1]}])", true);
+        row("a dive id as a number", R"([{"started_at":"2024-02-01","dive_id":7}])", true);
+        row("the first failing point counts",
+            R"([{"started_at":"2024-02-01"},{"started_at":"2024-02-01","sac_l_min":{}},{"started_at":1}])", true);
+        row("series as an object", R"({"started_at":"2024-02-01"})", true);
+        row("series as text", R"("[]")", true);
+        row("a list, then a text", R"([{"started_at":"2024-02-01"}],"gas_series":"none")", true);
+        row("a failure before the series is read first", R"([{"started_at":1}])", true, R"(,"summary":{"dive_count":"3"})");
+        row("a failure after the series is read later", R"([{"started_at":"2024-02-01"}])", true, R"(,"period":3)");
+        row("a text that is not JSON past a failing point", R"([{"started_at":1}])", true, R"(,"period":)");
+    }
+    void statisticsFromTheTextAsFromTheTree() {
+        QFETCH(QByteArray, series);
+        QFETCH(QByteArray, after);
+        QFETCH(bool, refused);
+        // A summary of the row's own, after the series, or one of two dives.
+        const QByteArray text = QByteArray(R"({"years_available":[2024],"top_sites":[{"name":"Pier","dives":1}],)"
+                                           R"("gas_series":)") + series + after +
+                                (after.contains("summary") ? "}" : R"(,"summary":{"dive_count":2}})");
+        const QString fromText = outcomeOf([&] { return LogbookStatsView::fromJsonText(text); });
+        const QString fromTree = outcomeOf([&] { return LogbookStatsView::fromJson(json::parse(text)); });
+        QCOMPARE(fromText, fromTree);
+        QCOMPARE(fromText.startsWith(QStringLiteral("refused")), refused);
     }
 
     void milestoneShelf() {

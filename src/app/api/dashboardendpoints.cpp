@@ -29,8 +29,7 @@ QCoro::Task<DashboardView> HttpPelarvindeApi::getDashboard(QString accessToken) 
 QCoro::Task<LogbookStatsView> HttpPelarvindeApi::getStats(QString accessToken, QString period) {
     const QueryItems query{{QStringLiteral("period"), period}};
     const HttpResponse r = co_await authedGet(QStringLiteral("/me/stats"), std::move(accessToken), query);
-    co_return LogbookStatsView::fromJson(
-        decodeJson(r, QStringLiteral("Statistieken konden niet worden geladen")));
+    co_return LogbookStatsView::fromJsonText(jsonText(r, QStringLiteral("Statistieken konden niet worden geladen")));
 }
 
 QCoro::Task<QList<TimelineFeedCard>> HttpPelarvindeApi::listTimelineFeed(QString accessToken) {

@@ -125,8 +125,12 @@ QCoro::Task<HttpResponse> HttpPelarvindeApi::authedPost(QString path, QString to
 }
 
 Json HttpPelarvindeApi::decodeJson(const HttpResponse &response, const QString &message) const {
+    return json::parse(jsonText(response, message));
+}
+
+QByteArray HttpPelarvindeApi::jsonText(const HttpResponse &response, const QString &message) const {
     if (response.status < 200 || response.status > 299) throw ApiException(message);
-    return json::parse(response.jsonBytes());
+    return response.jsonBytes();
 }
 
 QString HttpPelarvindeApi::liveToken(const QString &token) const {

@@ -802,6 +802,8 @@ private:
                                                        HttpHeaders extra = {});
     // The decoded body of a 2xx answer; any other status throws ApiException(message).
     Json decodeJson(const HttpResponse &response, const QString &message) const;
+    // The same answer's JSON text, for a record that reads the text itself.
+    QByteArray jsonText(const HttpResponse &response, const QString &message) const;
 
     QString liveToken(const QString &token) const;
 

@@ -112,6 +112,93 @@ private:
     std::vector<Json> m_items;
 };
 
+// The tree builder's events, but for one member of the top-level object whose value is
+// an array: that array goes to the receiver's events and the tree gets an empty one.
+class DivertingBuilder {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+
+    DivertingBuilder(Json &root, int maxDepth, std::string_view key, JsonEvents &events)
+        : m_tree(root, maxDepth)
+        , m_maxDepth(maxDepth)
+        , m_key(key)
+        , m_events(events) {}
+
+    bool null() { return m_diverted ? m_events.null() : tree().null(); }
+    bool boolean(bool value) { return m_diverted ? m_events.boolean(value) : tree().boolean(value); }
+    bool number_integer(number_integer_t value) {
+        return m_diverted ? m_events.integer(value) : tree().number_integer(value);
+    }
+    bool number_unsigned(number_unsigned_t value) {
+        return m_diverted ? m_events.unsignedInteger(value) : tree().number_unsigned(value);
+    }
+    bool number_float(number_float_t value, const string_t &text) {
+        return m_diverted ? m_events.real(value) : tree().number_float(value, text);
+    }
+    bool string(string_t &value) { return m_diverted ? m_events.text(value) : tree().string(value); }
+
+    bool start_object(std::size_t size) {
+        if (m_depth >= m_maxDepth) return false;
+        ++m_depth;
+        if (m_diverted) {
+            ++m_diverted;
+            return m_events.startObject();
+        }
+        return tree().start_object(size);
+    }
+    bool key(string_t &name) {
+        if (m_diverted) return m_events.key(name);
+        m_atKey = m_depth == 1 && name == m_key;
+        return m_tree.key(name);
+    }
+    bool end_object() {
+        --m_depth;
+        if (m_diverted) {
+            --m_diverted;
+            return m_events.endObject();
+        }
+        return m_tree.end_object();
+    }
+    bool start_array(std::size_t size) {
+        if (m_depth >= m_maxDepth) return false;
+        ++m_depth;
+        if (m_diverted || m_atKey) {
+            m_atKey = false;
+            ++m_diverted;
+            return m_events.startArray();
+        }
+        return m_tree.start_array(size);
+    }
+    bool end_array() {
+        --m_depth;
+        if (!m_diverted) return m_tree.end_array();
+        if (!m_events.endArray()) return false;
+        // The member stays in the tree, so that its place and type read as before.
+        return --m_diverted > 0 || (m_tree.start_array(0) && m_tree.end_array());
+    }
+    template <class Exception> bool parse_error(std::size_t, const std::string &, const Exception &) {
+        return false;
+    }
+
+private:
+    // A value that goes to the tree: the key, if it was the diverted one, was not an array.
+    TreeBuilder &tree() {
+        m_atKey = false;
+        return m_tree;
+    }
+
+    TreeBuilder m_tree;
+    int m_maxDepth;
+    std::string_view m_key;
+    JsonEvents &m_events;
+    int m_depth = 0;     // containers open, in the tree or diverted
+    int m_diverted = 0;  // of those, the ones inside the diverted array (itself included)
+    bool m_atKey = false; // the value about to start is the diverted key's
+};
+
 // Reads one JSON text into parse events, as nlohmann's parser would send them for the
 // same text (the same grammar, UTF-8 checks, number types and refusals), several times
 // faster: a whole service answer passes here before the screen waiting for it can draw.
@@ -432,6 +519,15 @@ bool parseJsonText(std::string_view text, Json &out, int maxDepth) {
     TreeBuilder builder(out, maxDepth);
     if (Reader<TreeBuilder>(text, builder).read()) return true;
     // What was built up to the failure is no value of the text.
+    out = Json();
+    return false;
+}
+
+bool parseJsonText(std::string_view text, Json &out, int maxDepth, std::string_view key, JsonEvents &events) {
+    parses.fetch_add(1, std::memory_order_relaxed);
+    out = Json();
+    DivertingBuilder builder(out, maxDepth, key, events);
+    if (Reader<DivertingBuilder>(text, builder).read()) return true;
     out = Json();
     return false;
 }

@@ -436,6 +436,13 @@ Json parse(const QByteArray &body) {
     return parsed;
 }
 
+Json parse(const QByteArray &body, std::string_view key, JsonEvents &events) {
+    Json parsed;
+    if (!parseJsonText(std::string_view(body.constData(), std::size_t(body.size())), parsed, kJsonMaxDepth, key, events))
+        throw JsonReadError("the answer is not JSON");
+    return parsed;
+}
+
 Json parseOrNull(const QByteArray &body) {
     Json parsed;
     parseJsonText(body, parsed);

@@ -13,8 +13,11 @@
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
 #include <utility>
+
+class JsonEvents;
 
 // The one failure of a record read: a required key is missing or a value has the wrong
 // JSON type. A reader never returns a partly filled record.
@@ -178,6 +181,9 @@ std::optional<QString> blankToNull(const Json *value);
 // Parses a whole body (see parseJsonText); fails with JsonReadError when it is not JSON
 // or nests too deep.
 Json parse(const QByteArray &body);
+// The same, with the array under `key` in the top-level object read by `events` instead
+// of the tree (see parseJsonText).
+Json parse(const QByteArray &body, std::string_view key, JsonEvents &events);
 // A body read only for what it may hold: anything that does not parse is JSON null.
 Json parseOrNull(const QByteArray &body);
 QByteArray dump(const Json &value);

@@ -2,6 +2,10 @@
 
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
+#include "data/jsonparse.h"
+
+#include <array>
+#include <string>
 
 StatsSummaryView StatsSummaryView::fromJson(const Json &json) {
     JsonFields f(json, "StatsSummaryView");
@@ -65,7 +69,179 @@ StatsGasPointView StatsGasPointView::fromJson(const Json &json) {
     return p;
 }
 
+namespace {
+
+// The gas points straight from the answer's text: ten thousand dives would otherwise make
+// a tree of ten thousand objects only to read four keys of each. A point whose keys
+// are all of the expected types is read here; any other point is built as the four keys
+// it holds and read by StatsGasPointView::fromJson, so every point reads, or fails, as it
+// does from the tree.
+class GasSeriesReader final : public JsonEvents {
+public:
+    QList<StatsGasPointView> points;
+    // The first failing point's failure; no point after it is kept.
+    std::optional<std::string> failure;
+
+    bool null() override { return put({Kind::null}); }
+    bool boolean(bool value) override { return put({value ? Kind::yes : Kind::no}); }
+    bool integer(qint64 value) override { return put({Kind::integer, double(value), value}); }
+    bool unsignedInteger(quint64 value) override { return put({Kind::unsignedInteger, double(value), 0, value}); }
+    bool real(double value) override { return put({Kind::real, value}); }
+    bool text(std::string_view value) override {
+        if (m_key == Key::startedAt && inPoint()) m_startedAt.assign(value);
+        if (m_key == Key::diveId && inPoint()) m_diveId.assign(value);
+        return put({Kind::text});
+    }
+    bool startObject() override {
+        if (m_depth == 1) {
+            m_pointOpen = true;
+            m_fields.fill(Field());
+            m_key = Key::other;
+        } else {
+            put({Kind::object});
+        }
+        ++m_depth;
+        return true;
+    }
+    bool key(std::string_view name) override {
+        if (inPoint()) m_key = keyOf(name);
+        return true;
+    }
+    bool endObject() override {
+        if (--m_depth == 1) {
+            m_pointOpen = false;
+            finishPoint();
+        }
+        return true;
+    }
+    bool startArray() override {
+        if (m_depth == 0) {
+            // The key once more: its last list is the one that counts.
+            points.clear();
+            failure.reset();
+        } else {
+            put({Kind::array});
+        }
+        ++m_depth;
+        return true;
+    }
+    bool endArray() override {
+        --m_depth;
+        return true;
+    }
+
+private:
+    enum class Key { startedAt, sac, air, diveId, other };
+    enum class Kind { absent, null, yes, no, integer, unsignedInteger, real, text, object, array };
+    struct Field {
+        Kind kind = Kind::absent;
+        double number = 0;
+        qint64 integer = 0;
+        quint64 unsignedInteger = 0;
+    };
+    static constexpr Key kRead[] = {Key::startedAt, Key::sac, Key::air, Key::diveId};
+
+    static Key keyOf(std::string_view name) {
+        if (name == "started_at") return Key::startedAt;
+        if (name == "sac_l_min") return Key::sac;
+        if (name == "air_l_min") return Key::air;
+        if (name == "dive_id") return Key::diveId;
+        return Key::other;
+    }
+    static const char *nameOf(Key key) {
+        switch (key) {
+        case Key::startedAt: return "started_at";
+        case Key::sac: return "sac_l_min";
+        case Key::air: return "air_l_min";
+        case Key::diveId: return "dive_id";
+        case Key::other: break;
+        }
+        return "";
+    }
+    static bool isNumber(Kind kind) {
+        return kind == Kind::integer || kind == Kind::unsignedInteger || kind == Kind::real;
+    }
+    static bool isNone(Kind kind) { return kind == Kind::absent || kind == Kind::null; }
+
+    // Directly inside a point, not in a list or object within it.
+    bool inPoint() const { return m_depth == 2 && m_pointOpen; }
+    // A value of a point's key; a key written twice keeps its last value.
+    bool put(Field field) {
+        if (inPoint() && m_key != Key::other) m_fields[std::size_t(m_key)] = field;
+        return true;
+    }
+    const Field &field(Key key) const { return m_fields[std::size_t(key)]; }
+
+    void finishPoint() {
+        if (failure) return;
+        const Field &sac = field(Key::sac), &air = field(Key::air);
+        const Kind dive = field(Key::diveId).kind;
+        if (field(Key::startedAt).kind == Kind::text && (isNone(sac.kind) || isNumber(sac.kind)) &&
+            (isNone(air.kind) || isNumber(air.kind)) && (isNone(dive) || dive == Kind::text)) {
+            if (const std::optional<Instant> at = Instant::parseIso(m_startedAt)) {
+                StatsGasPointView p;
+                p.startedAt = *at;
+                if (isNumber(sac.kind)) p.sacLMin = sac.number;
+                if (isNumber(air.kind)) p.airLMin = air.number;
+                points.push_back(p);
+                return;
+            }
+        }
+        try {
+            points.push_back(StatsGasPointView::fromJson(pointJson()));
+        } catch (const JsonReadError &e) {
+            failure = e.what();
+        }
+    }
+
+    // The point as its reader sees it: the keys it reads, a list or object among them empty.
+    Json pointJson() const {
+        Json point = Json::object();
+        for (const Key key : kRead) {
+            const Field &f = field(key);
+            Json value;
+            switch (f.kind) {
+            case Kind::absent: continue;
+            case Kind::null: break;
+            case Kind::yes: value = true; break;
+            case Kind::no: value = false; break;
+            case Kind::integer: value = f.integer; break;
+            case Kind::unsignedInteger: value = f.unsignedInteger; break;
+            case Kind::real: value = f.number; break;
+            case Kind::text: value = key == Key::startedAt ? m_startedAt : m_diveId; break;
+            case Kind::object: value = Json::object(); break;
+            case Kind::array: value = Json::array(); break;
+            }
+            point[nameOf(key)] = std::move(value);
+        }
+        return point;
+    }
+
+    int m_depth = 0; // levels open in the list: 1 is the list itself, 2 a point
+    bool m_pointOpen = false;
+    Key m_key = Key::other;
+    std::array<Field, 4> m_fields;
+    std::string m_startedAt, m_diveId;
+};
+
+// The answer as a tree, its gas points read from the text when `series` holds them.
+LogbookStatsView readStats(const Json &json, GasSeriesReader *series);
+
+} // namespace
+
 LogbookStatsView LogbookStatsView::fromJson(const Json &json) {
+    return readStats(json, nullptr);
+}
+
+LogbookStatsView LogbookStatsView::fromJsonText(const QByteArray &text) {
+    GasSeriesReader series;
+    const Json body = json::parse(text, "gas_series", series);
+    return readStats(body, &series);
+}
+
+namespace {
+
+LogbookStatsView readStats(const Json &json, GasSeriesReader *series) {
     JsonFields f(json, "LogbookStatsView");
     LogbookStatsView v;
     v.yearsAvailable = f.wholeNumbers("years_available");
@@ -84,7 +260,15 @@ LogbookStatsView LogbookStatsView::fromJson(const Json &json) {
     v.gas = f.record<StatsGasView>("gas").value_or(StatsGasView());
     v.topSites = f.records<StatsSiteRankView>("top_sites");
     v.topCountries = f.records<StatsCountryRankView>("top_countries");
-    v.gasSeries = f.records<StatsGasPointView>("gas_series");
+    // A list under the key was read from the text; anything else is in the tree.
+    if (series && f.array("gas_series")) {
+        if (series->failure) throw JsonReadError(*series->failure);
+        v.gasSeries = std::move(series->points);
+    } else {
+        v.gasSeries = f.records<StatsGasPointView>("gas_series");
+    }
     f.checkText("period");
     return v;
 }
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "api/json/json.h"
 #include "data/instant.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -120,4 +121,7 @@ struct LogbookStatsView {
     QList<StatsGasPointView> gasSeries;
 
     static LogbookStatsView fromJson(const Json &json);
+    // From the answer's text, as fromJson reads its tree: the same figures and the same
+    // failures (JsonReadError), without a tree of the gas points.
+    static LogbookStatsView fromJsonText(const QByteArray &text);
 };

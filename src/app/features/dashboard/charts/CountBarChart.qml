@@ -23,6 +23,8 @@ FocusScope {
     readonly property real labelRow: labelMetrics.height + AppTheme.spaceXs
     readonly property real barArea: height - labelRow
     readonly property var axisTexts: layout.axis
+    // The scrolling area while there is one.
+    property Flickable scrollArea: null
 
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
@@ -37,13 +39,6 @@ FocusScope {
     TapHandler { onTapped: chart.numbersShown = !chart.numbersShown }
 
     FontMetrics { id: labelMetrics; font: AppTheme.bodySmall }
-    // One for every bar that rises through the teals.
-    Gradient {
-        id: rising
-        GradientStop { position: 0; color: DashboardLook.tealLight }
-        GradientStop { position: 0.5; color: DashboardLook.teal }
-        GradientStop { position: 1; color: DashboardLook.tealDeep }
-    }
     CountBarLayout {
         id: layout
         values: chart.values
@@ -89,69 +84,48 @@ FocusScope {
         }
     }
 
-    PelarFlickable {
-        id: scroll
-        objectName: chart.axisKey !== "" ? chart.axisKey.replace("-axis", "-scroll") : ""
+    // A scrolling area only for bars wider than the chart (a Repeater: Qt 6.4's Loader
+    // refuses a bound component).
+    Item {
+        id: scroller
         x: axis.visible ? axis.width + AppTheme.spaceXs : 0
         width: chart.width - x
         height: chart.height
-        contentWidth: layout.contentWidth
-        contentHeight: height
-        flickableDirection: Flickable.HorizontalFlick
-
-        // The numbers over the bars, made only while they show.
         Repeater {
-            model: chart.numbersShown ? chart.values.length : 0
-            PelarText {
-                id: number
-                required property int index
-                x: number.index * (layout.barWidth + layout.spacing)
-                width: layout.barWidth
-                y: chart.barArea - (layout.heights[number.index] ?? 0) - number.height - AppTheme.hairline
-                role: "captionStrong"
-                color: AppTheme.surfaces.textStrong
-                horizontalAlignment: Text.AlignHCenter
-                maximumLineCount: 1
-                clip: true
-                text: layout.valueTexts[number.index] ?? ""
+            model: layout.scrolls ? 1 : 0
+            PelarFlickable {
+                id: area
+                objectName: chart.axisKey !== "" ? chart.axisKey.replace("-axis", "-scroll") : ""
+                width: scroller.width
+                height: scroller.height
+                contentWidth: layout.contentWidth
+                contentHeight: height
+                flickableDirection: Flickable.HorizontalFlick
+                Component.onCompleted: chart.scrollArea = area
             }
         }
-        Row {
-            id: bars
-            width: layout.contentWidth
-            height: scroll.height
-            spacing: layout.spacing
-            Repeater {
-                // By count, so a new width or a toggle of the numbers changes the bars in place.
-                model: chart.values.length
-                Item {
-                    id: column
-                    required property int index
-                    readonly property bool empty: (chart.values[column.index] ?? 0) === 0
-                    width: layout.barWidth
-                    height: column.parent ? column.parent.height : 0
-                    Rectangle {
-                        id: bar
-                        objectName: chart.barKeys.length > column.index ? chart.barKeys[column.index] : ""
-                        width: column.width
-                        height: layout.heights[column.index] ?? 0
-                        y: chart.barArea - bar.height
-                        radius: AppTheme.smallRadius
-                        color: column.empty ? AppTheme.surfaces.textMuted : chart.color
-                        opacity: column.empty ? DashboardLook.emptyBarOpacity : 1
-                        gradient: chart.graded && !column.empty ? rising : null
-                    }
-                    PelarText {
-                        width: column.width
-                        y: chart.barArea + AppTheme.spaceXs
-                        role: "caption"
-                        horizontalAlignment: Text.AlignHCenter
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        text: chart.labels[column.index] ?? ""
-                    }
-                }
-            }
-        }
+    }
+
+    CountBarPlot {
+        id: plot
+        parent: chart.scrollArea ? chart.scrollArea.contentItem : chart
+        x: chart.scrollArea ? 0 : scroller.x
+        width: layout.contentWidth
+        height: chart.height
+        layout: layout
+        labels: chart.labels
+        barKeys: chart.barKeys
+        barArea: chart.barArea
+        labelGap: AppTheme.spaceXs
+        radius: AppTheme.smallRadius
+        color: chart.color
+        gradeColors: chart.graded ? [DashboardLook.tealLight, DashboardLook.teal, DashboardLook.tealDeep] : []
+        mutedColor: AppTheme.surfaces.textMuted
+        emptyOpacity: DashboardLook.emptyBarOpacity
+        labelFont: AppTheme.bodySmall
+        numbersShown: chart.numbersShown
+        numberColor: AppTheme.surfaces.textStrong
+        numberFont: AppTheme.captionStrongFont
+        numberGap: AppTheme.hairline
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Pelarvinde
@@ -17,12 +19,16 @@ FocusScope {
     visible: values.length > 0
     readonly property var axisTexts: layout.axis
     readonly property var shownLabels: layout.shownLabels
+    // The scrolling area while there is one.
+    property Flickable scrollArea: null
 
-    function labelCells(texts, width) {
+    // The labels the thinning keeps, each with its value's column; made again only when the
+    // labels change, never when the width does.
+    function labelCells(texts) {
         let cells = []
         for (let i = 0; i < texts.length; ++i) {
             if (texts[i] !== "")
-                cells.push({ text: texts[i], x: i * width, width: width })
+                cells.push({ text: texts[i], column: i })
         }
         return cells
     }
@@ -80,18 +86,25 @@ FocusScope {
         }
     }
 
-    PelarFlickable {
+    // A scrolling area only for a plot wider than the chart (a Repeater: Qt 6.4's Loader
+    // refuses a bound component).
+    Item {
         id: scroll
-        objectName: chart.axisKey !== "" ? chart.axisKey.replace("-axis", "-scroll") : ""
         x: axis.width
         width: chart.width - x
         height: chart.plotHeight
-        contentWidth: layout.plotWidth
-        contentHeight: height
-        flickableDirection: Flickable.HorizontalFlick
-        Item {
-            width: layout.plotWidth
-            height: scroll.height
+        Repeater {
+            model: layout.scrolls ? 1 : 0
+            PelarFlickable {
+                id: area
+                objectName: chart.axisKey !== "" ? chart.axisKey.replace("-axis", "-scroll") : ""
+                width: scroll.width
+                height: scroll.height
+                contentWidth: layout.plotWidth
+                contentHeight: height
+                flickableDirection: Flickable.HorizontalFlick
+                Component.onCompleted: chart.scrollArea = area
+            }
         }
     }
     // Over the scrolling area, painting only what shows of the whole plot.
@@ -100,7 +113,7 @@ FocusScope {
         width: scroll.width
         height: scroll.height
         plotWidth: layout.plotWidth
-        offset: scroll.contentX
+        offset: chart.scrollArea ? chart.scrollArea.contentX : 0
         values: chart.values
         color: chart.color
         gridColor: AppTheme.surfaces.textMuted
@@ -116,12 +129,12 @@ FocusScope {
         height: labelMetrics.height
         Repeater {
             // Only the labels the thinning keeps get an item, each in its value's column.
-            model: chart.labelCells(chart.shownLabels, layout.labelWidth)
+            model: chart.labelCells(chart.shownLabels)
             PelarText {
                 id: trendLabel
                 required property var modelData
-                x: trendLabel.modelData.x
-                width: trendLabel.modelData.width
+                x: trendLabel.modelData.column * layout.labelWidth
+                width: layout.labelWidth
                 role: "caption"
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight

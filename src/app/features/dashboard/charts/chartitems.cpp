@@ -3,7 +3,13 @@
 #include "data/numberformat.h"
 
 #include <QPainter>
+#include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QPainterPath>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -84,12 +90,14 @@ void TrendLayout::setValues(const QList<double> &values) {
     if (values == m_values) return;
     m_values = values;
     Q_EMIT changed();
+    Q_EMIT shownLabelsChanged();
 }
 
 void TrendLayout::setLabels(const QStringList &labels) {
     if (labels == m_labels) return;
     m_labels = labels;
     Q_EMIT changed();
+    Q_EMIT shownLabelsChanged();
 }
 
 void TrendLayout::setAvailableWidth(double width) {
@@ -111,6 +119,110 @@ QStringList TrendLayout::axis() const {
     const chartgeometry::TrendBounds b = chartgeometry::trendBounds(m_values);
     const auto one = [](double v) { return formatDecimal(v, 1, true, 1); };
     return {one(b.top()), one((b.top() + b.lower) / 2), one(b.lower)};
+}
+
+CountBarPlot::CountBarPlot(QQuickItem *parent)
+    : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+    connect(this, &CountBarPlot::changed, this, [this] {
+        placeKeyedBars();
+        update();
+    });
+}
+
+void CountBarPlot::setLayout(CountBarLayout *layout) {
+    if (layout == m_layout) return;
+    if (m_layout) disconnect(m_layout, nullptr, this, nullptr);
+    m_layout = layout;
+    if (m_layout) connect(m_layout, &CountBarLayout::changed, this, &CountBarPlot::changed);
+    Q_EMIT changed();
+}
+
+void CountBarPlot::setLabels(const QStringList &labels) {
+    if (labels == m_labels) return;
+    m_labels = labels;
+    Q_EMIT changed();
+}
+
+void CountBarPlot::setBarKeys(const QStringList &keys) {
+    if (keys == m_barKeys) return;
+    m_barKeys = keys;
+    Q_EMIT changed();
+}
+
+void CountBarPlot::setBarArea(double area) {
+    if (area == m_barArea) return;
+    m_barArea = area;
+    Q_EMIT changed();
+}
+
+QRectF CountBarPlot::barRect(qsizetype i) const {
+    if (!m_layout) return {};
+    const double h = chartgeometry::barHeights(m_layout->values(), m_layout->maxBarHeight()).value(i);
+    return {double(i) * (m_layout->barWidth() + m_layout->spacing()), m_barArea - h, m_layout->barWidth(), h};
+}
+
+void CountBarPlot::placeKeyedBars() {
+    const qsizetype n = m_layout ? std::min(m_barKeys.size(), m_layout->values().size()) : 0;
+    while (m_keyed.size() > n)
+        delete m_keyed.takeLast();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i == m_keyed.size()) m_keyed << new QQuickItem(this);
+        QQuickItem *bar = m_keyed[i];
+        bar->setObjectName(m_barKeys[i]);
+        const QRectF r = barRect(i);
+        bar->setPosition(r.topLeft());
+        bar->setSize(r.size());
+    }
+}
+
+void CountBarPlot::paint(QPainter *p) {
+    if (!m_layout) return;
+    const QList<int> values = m_layout->values();
+    const QList<double> heights = chartgeometry::barHeights(values, m_layout->maxBarHeight());
+    const double w = m_layout->barWidth(), step = w + m_layout->spacing();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setRenderHint(QPainter::TextAntialiasing);
+    const QFontMetricsF labelMetrics(m_labelFont), numberMetrics(m_numberFont);
+    // Bars on whole device pixels, crisp as the scene's own rectangles.
+    const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const auto pixel = [ratio](double v) { return std::round(v * ratio) / ratio; };
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const double x = double(i) * step, h = heights[i];
+        const QRectF bar(QPointF(pixel(x), pixel(m_barArea - h)), QPointF(pixel(x + w), pixel(m_barArea)));
+        const bool empty = values[i] == 0;
+        p->setPen(Qt::NoPen);
+        if (empty) {
+            p->setOpacity(m_emptyOpacity);
+            p->setBrush(m_muted);
+        } else if (m_grades.size() == 3) {
+            QLinearGradient grade(bar.topLeft(), bar.bottomLeft());
+            grade.setColorAt(0, m_grades[0]);
+            grade.setColorAt(0.5, m_grades[1]);
+            grade.setColorAt(1, m_grades[2]);
+            p->setBrush(grade);
+        } else {
+            p->setBrush(m_color);
+        }
+        const double r = std::min({m_radius, bar.width() / 2, bar.height() / 2});
+        p->drawRoundedRect(bar, r, r);
+        p->setOpacity(1);
+        // Under the bar: its label, cut with an ellipsis.
+        p->setFont(m_labelFont);
+        p->setPen(m_muted);
+        const QRectF label(x, m_barArea + m_labelGap, w, labelMetrics.height());
+        p->drawText(label, Qt::AlignHCenter | Qt::AlignTop,
+                    labelMetrics.elidedText(m_labels.value(i), Qt::ElideRight, w));
+        if (!m_numbersShown) continue;
+        // Over the bar: its value, cut at the column's edges.
+        const QRectF number(x, bar.top() - m_numberGap - numberMetrics.height(), w, numberMetrics.height());
+        p->save();
+        p->setClipRect(number);
+        p->setFont(m_numberFont);
+        p->setPen(m_numberColor);
+        p->drawText(number, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, QString::number(values[i]));
+        p->restore();
+    }
 }
 
 TrendPlot::TrendPlot(QQuickItem *parent)

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QFont>
 #include <QQuickPaintedItem>
 #include <QStringList>
 #include <QVariantList>
@@ -59,6 +61,61 @@ private:
     double m_spacing = 0;
 };
 
+// The bars of a bar chart with their labels, and the numbers over them while shown, all
+// drawn by one item: a chart of a dozen bars would otherwise make three items and a text
+// layout for each. A bar with a key gets an empty item of its own at its place, so that
+// it can be found by that key.
+class CountBarPlot : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(CountBarLayout *layout READ layout WRITE setLayout NOTIFY changed)
+    Q_PROPERTY(QStringList labels READ labels WRITE setLabels NOTIFY changed)
+    Q_PROPERTY(QStringList barKeys READ barKeys WRITE setBarKeys NOTIFY changed)
+    // The height the bars stand in; the labels start `labelGap` below it.
+    Q_PROPERTY(double barArea READ barArea WRITE setBarArea NOTIFY changed)
+    Q_PROPERTY(double labelGap MEMBER m_labelGap NOTIFY changed)
+    Q_PROPERTY(double radius MEMBER m_radius NOTIFY changed)
+    // The bars' fill; with three `gradeColors` (top, middle, foot) they rise through those.
+    Q_PROPERTY(QColor color MEMBER m_color NOTIFY changed)
+    Q_PROPERTY(QList<QColor> gradeColors MEMBER m_grades NOTIFY changed)
+    // Empty bars and the labels; empty bars at `emptyOpacity`.
+    Q_PROPERTY(QColor mutedColor MEMBER m_muted NOTIFY changed)
+    Q_PROPERTY(double emptyOpacity MEMBER m_emptyOpacity NOTIFY changed)
+    Q_PROPERTY(QFont labelFont MEMBER m_labelFont NOTIFY changed)
+    Q_PROPERTY(bool numbersShown MEMBER m_numbersShown NOTIFY changed)
+    Q_PROPERTY(QColor numberColor MEMBER m_numberColor NOTIFY changed)
+    Q_PROPERTY(QFont numberFont MEMBER m_numberFont NOTIFY changed)
+    Q_PROPERTY(double numberGap MEMBER m_numberGap NOTIFY changed)
+public:
+    explicit CountBarPlot(QQuickItem *parent = nullptr);
+    void paint(QPainter *painter) override;
+    CountBarLayout *layout() const { return m_layout; }
+    void setLayout(CountBarLayout *layout);
+    QStringList labels() const { return m_labels; }
+    void setLabels(const QStringList &labels);
+    QStringList barKeys() const { return m_barKeys; }
+    void setBarKeys(const QStringList &keys);
+    double barArea() const { return m_barArea; }
+    void setBarArea(double area);
+    // Bar i's box in the item.
+    QRectF barRect(qsizetype i) const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void placeKeyedBars();
+
+    QPointer<CountBarLayout> m_layout;
+    QStringList m_labels, m_barKeys;
+    QList<QQuickItem *> m_keyed;
+    double m_barArea = 0, m_labelGap = 0, m_radius = 0, m_emptyOpacity = 1, m_numberGap = 0;
+    QColor m_color, m_muted, m_numberColor;
+    QList<QColor> m_grades;
+    QFont m_labelFont, m_numberFont;
+    bool m_numbersShown = false;
+};
+
 // The measures of a trend chart: bounds, the shown labels, the axis texts and the plot's width.
 class TrendLayout : public QObject {
     Q_OBJECT
@@ -69,7 +126,8 @@ class TrendLayout : public QObject {
     Q_PROPERTY(double lower READ lower NOTIFY changed)
     Q_PROPERTY(double span READ span NOTIFY changed)
     Q_PROPERTY(bool dots READ dots NOTIFY changed)
-    Q_PROPERTY(QStringList shownLabels READ shownLabels NOTIFY changed)
+    // Of its own signal, so that a new width leaves the label items as they are.
+    Q_PROPERTY(QStringList shownLabels READ shownLabels NOTIFY shownLabelsChanged)
     Q_PROPERTY(QStringList axis READ axis NOTIFY changed)
     Q_PROPERTY(bool scrolls READ scrolls NOTIFY changed)
     Q_PROPERTY(double plotWidth READ plotWidth NOTIFY changed)
@@ -96,6 +154,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void shownLabelsChanged();
 
 private:
     QList<double> m_values;
