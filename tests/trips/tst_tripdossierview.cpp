@@ -343,6 +343,39 @@ private Q_SLOTS:
         QVERIFY(!cache.dives.get(moved));
     }
 
+    // After a write the dossier stays busy until its reload answers: no second write starts
+    // on the rows of before.
+    void aWriteStaysBusyUntilTheJournalShowsIt_data() {
+        QTest::addColumn<bool>("assign");
+        QTest::newRow("assign") << true;
+        QTest::newRow("detach") << false;
+    }
+    void aWriteStaysBusyUntilTheJournalShowsIt() {
+        QFETCH(bool, assign);
+        m_fake->route("POST", "/trips/{t}/dives/detach", FakeReply::json(200, R"({"updated":1})"));
+        open({tripDossierDive("d1", "t1"), tripDossierDive("d2", nullptr)});
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-moment-d1")));
+        auto gate = std::make_shared<testing::ReplyGate>();
+        FakeReply reload = FakeReply::json(200, tripDossierMoments(2));
+        reload.gate = gate;
+        m_fake->route("GET", "/trips/{t}/moments", reload);
+        if (assign) {
+            QVERIFY(m_harness->click(QStringLiteral("trip-dossier-assign")));
+            QVERIFY(m_harness->waitForShown(QStringLiteral("trip-assign-dialog")));
+            QVERIFY(m_harness->click(QStringLiteral("trip-assign-dive-d2")));
+            QVERIFY(m_harness->click(QStringLiteral("trip-assign-confirm")));
+        } else {
+            QVERIFY(m_harness->click(QStringLiteral("trip-dossier-detach-d1")));
+        }
+        QVERIFY(m_harness->waitFor([&] { return m_fake->count("GET", "/trips/t1/moments") == 2; }));
+        QTest::qWait(100);
+        QVERIFY(!m_harness->find(QStringLiteral("trip-dossier-assign"))->isEnabled());
+        QVERIFY(!m_harness->find(QStringLiteral("trip-dossier-detach-d1"))->isEnabled());
+        gate->open();
+        QVERIFY(m_harness->waitFor([&] { return m_harness->find(QStringLiteral("trip-dossier-assign"))->isEnabled(); }));
+        QVERIFY(m_harness->find(QStringLiteral("trip-dossier-detach-d1"))->isEnabled());
+    }
+
     // The dives to assign cannot be listed: the snack bar says so, no picker opens and the
     // button is ready again.
     void divesThatCannotBeListedSaySoInTheSnackBar() {

@@ -422,11 +422,10 @@ QCoro::Task<> TripDossierPageState::runAssign() {
     const std::optional<std::optional<QStringList>> picked = co_await whileOpen(std::move(picking));
     if (!picked || !*picked || (*picked)->isEmpty()) co_return;
     const QStringList ids = **picked;
-    QCoro::Task<> assigning = tripWriteDiveLinks(m_services.api, *t, m_trip.id, ids, true, m_services.diveTripLinksChanged);
+    QCoro::Task<> assigning = writeDiveLinks(*t, ids, true);
     std::function<void()> keep;
     RunStyle style = snackStyle(true, "errTripAssign");
-    if (!co_await act(std::move(assigning), std::move(keep), std::move(style))) co_return;
-    co_await load();
+    (void)co_await act(std::move(assigning), std::move(keep), std::move(style));
 }
 
 void TripDossierPageState::detach(const QString &diveId) {
@@ -438,10 +437,19 @@ QCoro::Task<> TripDossierPageState::runDetach(QString diveId) {
     const auto t = token();
     if (!t) co_return;
     const QStringList ids{diveId};
-    QCoro::Task<> detaching = tripWriteDiveLinks(m_services.api, *t, m_trip.id, ids, false, m_services.diveTripLinksChanged);
+    QCoro::Task<> detaching = writeDiveLinks(*t, ids, false);
     std::function<void()> keep;
     RunStyle style = snackStyle(true, "errTripAssign");
-    if (!co_await act(std::move(detaching), std::move(keep), std::move(style))) co_return;
+    (void)co_await act(std::move(detaching), std::move(keep), std::move(style));
+}
+
+// The reload runs inside the write's action, so the dossier stays busy until its journal
+// shows the change and a second write cannot start on the old rows.
+QCoro::Task<> TripDossierPageState::writeDiveLinks(QString token, QStringList ids, bool assign) {
+    const Ticket ticket = beginAction();
+    co_await tripWriteDiveLinks(m_services.api, token, m_trip.id, std::move(ids), assign,
+                                m_services.diveTripLinksChanged);
+    if (!ticket) co_return;
     co_await load();
 }
 

@@ -150,6 +150,7 @@ private:
     [[nodiscard]] QCoro::Task<> runOpenMoment(TripMoment moment);
     [[nodiscard]] QCoro::Task<> runAssign();
     [[nodiscard]] QCoro::Task<> runDetach(QString diveId);
+    [[nodiscard]] QCoro::Task<> writeDiveLinks(QString token, QStringList ids, bool assign);
     [[nodiscard]] QCoro::Task<> runAddSurface(TripSurfaceOpening opening);
     [[nodiscard]] QCoro::Task<> runEdit();
     // A failure of an action goes to the snack bar, not the page's error text.
