@@ -117,13 +117,22 @@ private Q_SLOTS:
                  QStringLiteral("2023"));
     }
 
-    // A long gas series is shown as one mean a local month, as bucketGasTrend gives it.
+    // A long gas series is shown as one mean a local month, as bucketGasTrend gives it,
+    // whether or not the series comes in time order.
+    void aLongGasSeriesIsMonthlyMeans_data() {
+        QTest::addColumn<bool>("shuffled");
+        QTest::newRow("in time order") << false;
+        QTest::newRow("out of order") << true;
+    }
     void aLongGasSeriesIsMonthlyMeans() {
+        QFETCH(bool, shuffled);
         FiguresFixture f;
         QJsonArray series;
         QList<statstexts::TrendSample> local;
         const qint64 start = QDateTime(QDate(2022, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
-        for (int i = 0; i < 120; ++i) {
+        for (int n = 0; n < 120; ++n) {
+            // 120 and 7 share no factor: every dive once, the months interleaved.
+            const int i = shuffled ? (n * 7) % 120 : n;
             constexpr qint64 hourMs = 3600 * 1000;
             const qint64 ms = start + qint64(i) * 5 * 24 * hourMs + qint64(i % 24) * hourMs;
             const double value = 10 + i % 7;
