@@ -343,26 +343,16 @@ QVariantMap StatsPageState::trend(bool sac) const {
     const LocalOffsets offsets(points.isEmpty() ? 0 : std::min_element(points.begin(), points.end())->first,
                                points.isEmpty() ? 0 : std::max_element(points.begin(), points.end())->first);
     if (points.size() >= 49 && offsets.usable) {
-        // One mean a local month, read from the wall clock the offsets give. The series
-        // comes in time order, so the months mostly need no sorting; a stable order keeps
-        // each month's sum in the series' order.
-        QList<std::pair<int, double>> monthly; // local month, value
-        monthly.reserve(points.size());
-        for (const auto &[ms, value] : points)
-            monthly.append({utcMonthIndexOf(ms + qint64(offsets.at(ms)) * 1000), value});
-        const auto byMonth = [](const std::pair<int, double> &a, const std::pair<int, double> &b) {
-            return a.first < b.first;
-        };
-        if (!std::is_sorted(monthly.begin(), monthly.end(), byMonth))
-            std::stable_sort(monthly.begin(), monthly.end(), byMonth);
-        for (qsizetype i = 0; i < monthly.size();) {
-            const int month = monthly.at(i).first;
-            double total = 0;
-            qsizetype n = 0;
-            for (; i < monthly.size() && monthly.at(i).first == month; ++i, ++n)
-                total += monthly.at(i).second;
-            samples.append({QDateTime(QDate(month / 12, month % 12 + 1, 1), QTime(0, 0)), total / double(n)});
+        // One mean a local month, read from the wall clock the offsets give.
+        QMap<int, std::pair<double, int>> months;
+        for (const auto &[ms, value] : points) {
+            auto &sum = months[utcMonthIndexOf(ms + qint64(offsets.at(ms)) * 1000)];
+            sum.first += value;
+            ++sum.second;
         }
+        for (auto it = months.begin(); it != months.end(); ++it)
+            samples.append({QDateTime(QDate(it.key() / 12, it.key() % 12 + 1, 1), QTime(0, 0)),
+                            it.value().first / it.value().second});
     } else {
         for (const StatsGasPointView &p : m_stats.gasSeries) {
             const std::optional<double> v = sac ? p.sacLMin : p.airLMin;
