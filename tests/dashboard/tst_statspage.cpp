@@ -62,12 +62,21 @@ private Q_SLOTS:
         QVERIFY(bars);
         QCOMPARE(bars->values(), (QList<int>{2, 1}));
         QVERIFY(bars->barWidth() > 0);
+        // The bars are painted, so a screen reader hears their labels and numbers from the chart.
+        QCOMPARE(descriptionAScreenReaderHears(depthAxis->parentItem()), QStringLiteral("0\u201310: 2, 40 m+: 1"));
         // The rows below the window's edge follow the first frame.
         QVERIFY(f.harness.waitForShown(QStringLiteral("stats-gas")));
         QVERIFY(f.harness.isShown(QStringLiteral("stats-sac-chart")));
         QVERIFY(!f.harness.isShown(QStringLiteral("stats-air-chart")));
         QVERIFY(f.harness.isShown(QStringLiteral("stats-year-chart")));
         QVERIFY(f.harness.isShown(QStringLiteral("stats-season-chart")));
+        const auto chartHeard = [&](const char *axisKey) {
+            QQuickItem *axis = f.harness.find(QString::fromLatin1(axisKey));
+            return axis ? descriptionAScreenReaderHears(axis->parentItem()) : QStringLiteral("no chart");
+        };
+        QCOMPARE(chartHeard("stats-year-chart-axis"), QStringLiteral("2023: 1, 2024: 2"));
+        QCOMPARE(chartHeard("stats-season-chart-axis"),
+                 t("statsMonthsShort").split(QLatin1Char(',')).at(4).trimmed() + QStringLiteral(": 1"));
         QVERIFY(f.harness.isShown(QStringLiteral("stats-top-countries")));
         QCOMPARE(f.harness.text(QStringLiteral("stats-aggregate-0")), QStringLiteral("SAC"));
         StatsPageState *state = openedState(f);
@@ -85,6 +94,7 @@ private Q_SLOTS:
         f.harness.settle();
         QCOMPARE(f.harness.text(QStringLiteral("stats-record-deepest-value")), QStringLiteral("103.3 ft"));
         QCOMPARE(state->depthChart().value(QStringLiteral("labels")).toStringList().last(), QStringLiteral("131 ft+"));
+        QCOMPARE(chartHeard("stats-depth-chart-axis"), QStringLiteral("0\u201333: 2, 131 ft+: 1"));
         QCOMPARE(f.fake.count("GET", "/me/stats"), asked);
 
         // This year: a period without dives keeps the year picker.
@@ -107,13 +117,22 @@ private Q_SLOTS:
                  QStringLiteral("2023"));
     }
 
-    // A long gas series is shown as one mean a local month, as bucketGasTrend gives it.
+    // A long gas series is shown as one mean a local month, as bucketGasTrend gives it,
+    // whether or not the series comes in time order.
+    void aLongGasSeriesIsMonthlyMeans_data() {
+        QTest::addColumn<bool>("shuffled");
+        QTest::newRow("in time order") << false;
+        QTest::newRow("out of order") << true;
+    }
     void aLongGasSeriesIsMonthlyMeans() {
+        QFETCH(bool, shuffled);
         FiguresFixture f;
         QJsonArray series;
         QList<statstexts::TrendSample> local;
         const qint64 start = QDateTime(QDate(2022, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
-        for (int i = 0; i < 120; ++i) {
+        for (int n = 0; n < 120; ++n) {
+            // 120 and 7 share no factor: every dive once, the months interleaved.
+            const int i = shuffled ? (n * 7) % 120 : n;
             constexpr qint64 hourMs = 3600 * 1000;
             const qint64 ms = start + qint64(i) * 5 * 24 * hourMs + qint64(i % 24) * hourMs;
             const double value = 10 + i % 7;

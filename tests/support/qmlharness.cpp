@@ -65,6 +65,11 @@ QString nameAScreenReaderHears(QQuickItem *item) {
     return item->property("text").toString();
 }
 
+QString descriptionAScreenReaderHears(QQuickItem *item) {
+    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return face ? face->text(QAccessible::Description) : QString();
+}
+
 bool looksLikeKey(const QString &name) {
     static const QRegularExpression kebab(QStringLiteral("^[a-z][a-z0-9]*(-[a-z0-9]+)+$"));
     static const QRegularExpression camel(QStringLiteral("^[a-z]+([A-Z][a-z0-9]*)+$"));

@@ -25,6 +25,8 @@ QQuickItem *findKeyedItem(QQuickItem *item, const QString &key);
 // The name a screen reader hears for the item: its Accessible.name, else a button's text
 // (which Qt hands over once accessibility is on).
 QString nameAScreenReaderHears(QQuickItem *item);
+// What a screen reader reads out after the name: the item's Accessible.description.
+QString descriptionAScreenReaderHears(QQuickItem *item);
 // Whether a name looks like a key rather than a text a person hears ("app-shell", "pickMemberId").
 bool looksLikeKey(const QString &name);
 // Every shown, enabled item at or under `root` that takes the keyboard focus (by Tab, or a

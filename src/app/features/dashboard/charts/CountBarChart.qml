@@ -29,6 +29,7 @@ FocusScope {
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: numbersShown ? Copy.t("chartHideCounts") : Copy.t("chartShowCounts")
+    Accessible.description: plot.description
     Accessible.onPressAction: numbersShown = !numbersShown
     Keys.onReturnPressed: numbersShown = !numbersShown
     Keys.onEnterPressed: numbersShown = !numbersShown

@@ -144,6 +144,15 @@ void CountBarPlot::setLabels(const QStringList &labels) {
     Q_EMIT changed();
 }
 
+QString CountBarPlot::description() const {
+    if (!m_layout) return {};
+    const QStringList values = m_layout->valueTexts();
+    QStringList bars;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        bars << m_labels.value(i) + QStringLiteral(": ") + values.at(i);
+    return bars.join(QStringLiteral(", "));
+}
+
 void CountBarPlot::setBarKeys(const QStringList &keys) {
     if (keys == m_barKeys) return;
     m_barKeys = keys;

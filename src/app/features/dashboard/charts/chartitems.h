@@ -86,6 +86,9 @@ class CountBarPlot : public QQuickPaintedItem {
     Q_PROPERTY(QColor numberColor MEMBER m_numberColor NOTIFY changed)
     Q_PROPERTY(QFont numberFont MEMBER m_numberFont NOTIFY changed)
     Q_PROPERTY(double numberGap MEMBER m_numberGap NOTIFY changed)
+    // Each bar's label and number ("2019: 12, 2020: 30"), for a screen reader, which
+    // reaches nothing of what is painted.
+    Q_PROPERTY(QString description READ description NOTIFY changed)
 public:
     explicit CountBarPlot(QQuickItem *parent = nullptr);
     void paint(QPainter *painter) override;
@@ -97,6 +100,7 @@ public:
     void setBarKeys(const QStringList &keys);
     double barArea() const { return m_barArea; }
     void setBarArea(double area);
+    QString description() const;
     // Bar i's box in the item.
     QRectF barRect(qsizetype i) const;
 
