@@ -325,14 +325,8 @@ private Q_SLOTS:
         m_links = std::make_shared<QStringList>();
         open({tripDossierDive("d1", "t1"), tripDossierDive("d2", nullptr)});
         QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-moment-d1")));
-        if (assign) {
-            QVERIFY(m_harness->click(QStringLiteral("trip-dossier-assign")));
-            QVERIFY(m_harness->waitForShown(QStringLiteral("trip-assign-dialog")));
-            QVERIFY(m_harness->click(QStringLiteral("trip-assign-dive-d2")));
-            QVERIFY(m_harness->click(QStringLiteral("trip-assign-confirm")));
-        } else {
-            QVERIFY(m_harness->click(QStringLiteral("trip-dossier-detach-d1")));
-        }
+        writeDiveLinks(assign);
+        if (QTest::currentTestFailed()) return;
         const QString sent = QString(path).replace(QStringLiteral("{t}"), QStringLiteral("t1"));
         QVERIFY(m_harness->waitFor([&] { return m_fake->count("POST", sent) == 1; }));
         m_harness->press(Qt::Key_Escape);
@@ -359,14 +353,8 @@ private Q_SLOTS:
         FakeReply reload = FakeReply::json(200, tripDossierMoments(2));
         reload.gate = gate;
         m_fake->route("GET", "/trips/{t}/moments", reload);
-        if (assign) {
-            QVERIFY(m_harness->click(QStringLiteral("trip-dossier-assign")));
-            QVERIFY(m_harness->waitForShown(QStringLiteral("trip-assign-dialog")));
-            QVERIFY(m_harness->click(QStringLiteral("trip-assign-dive-d2")));
-            QVERIFY(m_harness->click(QStringLiteral("trip-assign-confirm")));
-        } else {
-            QVERIFY(m_harness->click(QStringLiteral("trip-dossier-detach-d1")));
-        }
+        writeDiveLinks(assign);
+        if (QTest::currentTestFailed()) return;
         QVERIFY(m_harness->waitFor([&] { return m_fake->count("GET", "/trips/t1/moments") == 2; }));
         QTest::qWait(100);
         QVERIFY(!m_harness->find(QStringLiteral("trip-dossier-assign"))->isEnabled());
@@ -436,6 +424,17 @@ private Q_SLOTS:
     }
 
 private:
+    // Assigns d2 through the picker, or detaches d1 by its row's button.
+    void writeDiveLinks(bool assign) {
+        if (assign) {
+            QVERIFY(m_harness->click(QStringLiteral("trip-dossier-assign")));
+            QVERIFY(m_harness->waitForShown(QStringLiteral("trip-assign-dialog")));
+            QVERIFY(m_harness->click(QStringLiteral("trip-assign-dive-d2")));
+            QVERIFY(m_harness->click(QStringLiteral("trip-assign-confirm")));
+        } else {
+            QVERIFY(m_harness->click(QStringLiteral("trip-dossier-detach-d1")));
+        }
+    }
     void scrollToEnd() {
         QQuickItem *scroll = m_harness->find(QStringLiteral("trip-dossier-scroll"));
         QVERIFY(scroll);
