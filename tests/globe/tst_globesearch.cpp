@@ -74,14 +74,12 @@ private Q_SLOTS:
     void typingThenDeletingWithinTheDebounceSendsNothing() {
         SearchFixture f;
         f.bar().open();
-        const int generation = f.bar().generation();
         f.bar().setQuery(QStringLiteral("d"));
         f.pass(100);
         f.bar().setQuery(QString());
         f.pass(400);
         QTest::qWait(50);
         QCOMPARE(f.searches(), 0);
-        QVERIFY(f.bar().generation() > generation);
         // A query left alone is sent once, after the wait.
         f.bar().setQuery(QStringLiteral("osse"));
         f.pass(200);
@@ -93,7 +91,13 @@ private Q_SLOTS:
                  (QStringList{l10n::t("ownLogbook"), l10n::t("catalog"), l10n::t("areas")}));
     }
 
+    void anAnswerForAnOlderQueryIsNotShown_data() {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("a newer query") << QStringLiteral("new");
+        QTest::newRow("the field emptied") << QString();
+    }
     void anAnswerForAnOlderQueryIsNotShown() {
+        QFETCH(QString, then);
         SearchFixture f;
         f.fake.route("GET", "/globe/search", [](const FakeRequest &r) {
             const QString q = r.query.queryItemValue(QStringLiteral("q"));
@@ -106,10 +110,12 @@ private Q_SLOTS:
         f.bar().setQuery(QStringLiteral("old"));
         f.pass(240);
         QTRY_COMPARE(f.searches(), 1);
-        f.bar().setQuery(QStringLiteral("new"));
+        f.bar().setQuery(then);
         f.pass(240);
-        QTRY_COMPARE(f.searches(), 2);
-        QTRY_VERIFY(searchKeys(f.bar().rows()).contains(QStringLiteral("search-hit-site-New")));
+        if (!then.isEmpty()) {
+            QTRY_COMPARE(f.searches(), 2);
+            QTRY_VERIFY(searchKeys(f.bar().rows()).contains(QStringLiteral("search-hit-site-New")));
+        }
         QTest::qWait(700);
         QVERIFY(!searchKeys(f.bar().rows()).contains(QStringLiteral("search-hit-site-Old")));
     }

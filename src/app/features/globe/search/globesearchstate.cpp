@@ -160,7 +160,7 @@ void GlobeSearchState::setQuery(const QString &text, bool typed) {
         rebuild();
         return;
     }
-    ++m_generationCounter;
+    (void)beginLoad(m_searchLane);
     m_results.clear();
     m_searching = false;
     rebuild();
@@ -168,7 +168,7 @@ void GlobeSearchState::setQuery(const QString &text, bool typed) {
 }
 
 QCoro::Task<> GlobeSearchState::searchRemote(QString query) {
-    const int generation = ++m_generationCounter;
+    const Ticket ticket = beginLoad(m_searchLane);
     const Session session = m_services.session ? m_services.session() : Session();
     if (!session.accessToken || !m_services.api) {
         m_searching = false;
@@ -185,7 +185,6 @@ QCoro::Task<> GlobeSearchState::searchRemote(QString query) {
     }
     const QStringList layers = layersToAsk();
     const std::optional<GeoPosition> at = m_controller ? m_controller->userPosition : std::nullopt;
-    const Ticket ticket = beginAction();
     QCoro::Task<GlobeSearchResult> globe =
         m_services.api->searchGlobe(*session.accessToken, query, layers, std::nullopt, std::nullopt, searchLimit);
     QCoro::Task<DirectoryListResult> schools = m_services.api->directorySearch(
@@ -202,7 +201,7 @@ QCoro::Task<> GlobeSearchState::searchRemote(QString query) {
     } catch (...) {
         // A failed school search is an empty one; the globe's hits still show.
     }
-    if (!ticket || generation != m_generationCounter) co_return;
+    if (!ticket) co_return;
     if (!found) {
         m_results.clear();
         m_searching = false;

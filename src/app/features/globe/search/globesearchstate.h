@@ -66,7 +66,6 @@ public:
     const QList<GlobeSearchHit> &recent() const { return m_recent; }
     // The keyboard's entries are the strip's cards, then every row with a hit.
     const GlobeSearchHit &entryAt(int entry) const;
-    int generation() const { return m_generationCounter; }
 
     // The account changed: its recent searches are read.
     Q_INVOKABLE void reloadRecent();
@@ -116,7 +115,8 @@ private:
     QList<GlobeSearchHit> m_discoveryHits;
     bool m_discoveryLoading = false;
     bool m_searching = false;
-    int m_generationCounter = 0;
+    // The service's searches: a newer one, or emptying the field, drops an older answer.
+    LoadLane m_searchLane;
     int m_active = 0;
     bool m_layerNotice = false;
     // What the rows were made of; the same hits again need no new rows.
