@@ -618,6 +618,9 @@ public:
     // Media reading. The bytes of a variant go through the client's media bytes cache.
     [[nodiscard]] QCoro::Task<std::optional<QByteArray>>
     getMediaBytes(QString accessToken, QString mediaId, QString variant = QStringLiteral("card"));
+    // The same for a picture that may be left out: none for any failure.
+    [[nodiscard]] QCoro::Task<std::optional<QByteArray>>
+    getMediaBytesOrNone(QString accessToken, QString mediaId, QString variant);
     MediaBytesCache &mediaBytesCache() { return *m_mediaBytes; }
     // The address of a variant's file ("original" plays a video); none when the service
     // gives none.

@@ -18,6 +18,15 @@ QCoro::Task<std::optional<QByteArray>> HttpPelarvindeApi::getMediaBytes(QString 
     co_return co_await mediaBytes(std::move(accessToken), std::move(mediaId), std::move(variant));
 }
 
+QCoro::Task<std::optional<QByteArray>>
+HttpPelarvindeApi::getMediaBytesOrNone(QString accessToken, QString mediaId, QString variant) {
+    try {
+        co_return co_await getMediaBytes(std::move(accessToken), std::move(mediaId), std::move(variant));
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 QCoro::Task<std::optional<QString>> HttpPelarvindeApi::getMediaUrl(QString accessToken, QString mediaId,
                                                                    QString variant) {
     co_return co_await mediaUrl(std::move(accessToken), std::move(mediaId), std::move(variant));
@@ -26,11 +35,7 @@ QCoro::Task<std::optional<QString>> HttpPelarvindeApi::getMediaUrl(QString acces
 QCoro::Task<std::optional<QByteArray>> HttpPelarvindeApi::thumbBytes(QString token,
                                                                      std::optional<QString> mediaId) {
     if (!mediaId || mediaId->isEmpty()) co_return std::nullopt;
-    try {
-        co_return co_await getMediaBytes(std::move(token), *mediaId, QStringLiteral("thumb"));
-    } catch (...) {
-    }
-    co_return std::nullopt;
+    co_return co_await getMediaBytesOrNone(std::move(token), *mediaId, QStringLiteral("thumb"));
 }
 
 QCoro::Task<std::optional<QByteArray>> HttpPelarvindeApi::loadThumb(QString token, QString mediaId,

@@ -265,11 +265,7 @@ QCoro::Task<> CertificationEditorState::pickLibraryNow(QString side) {
 QCoro::Task<std::optional<QByteArray>> CertificationEditorState::cardBytes(QString mediaId) {
     const auto token = m_services.token();
     if (!token) co_return std::nullopt;
-    try {
-        co_return co_await m_services.api->getMediaBytes(*token, mediaId, QStringLiteral("card"));
-    } catch (...) {
-    }
-    co_return std::nullopt;
+    co_return co_await m_services.api->getMediaBytesOrNone(*token, mediaId, QStringLiteral("card"));
 }
 
 void CertificationEditorState::adjust(const QString &side) {

@@ -126,15 +126,6 @@ Json storyDepthJson(const QList<StoryDepthPoint> &points) {
     return out;
 }
 
-// A thumbnail that does not come leaves the tile with its placeholder.
-QCoro::Task<std::optional<QByteArray>> storyThumbOrNone(HttpPelarvindeApi *api, QString accessToken, QString mediaId) {
-    try {
-        co_return co_await api->getMediaBytes(accessToken, mediaId, QStringLiteral("thumb"));
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
-
 // A picker that fails picked nothing.
 QCoro::Task<QList<PickedImageFile>> storyPickedOrNone(std::function<QCoro::Task<QList<PickedImageFile>>()> pick,
                                                       QPointer<QObject> context) {
@@ -357,7 +348,9 @@ QCoro::Task<> StoryCardPageState::fetchThumbs() {
     const QString accessToken = token();
     for (const DiveMediaItem &item : media) {
         if ((item.previewBytes && !item.previewBytes->isEmpty()) || accessToken.isEmpty()) continue;
-        QCoro::Task<std::optional<QByteArray>> fetching = storyThumbOrNone(m_deps.api, accessToken, item.id);
+        // A thumbnail that does not come leaves the tile with its placeholder.
+        QCoro::Task<std::optional<QByteArray>> fetching =
+            m_deps.api->getMediaBytesOrNone(accessToken, item.id, QStringLiteral("thumb"));
         const std::optional<std::optional<QByteArray>> bytes = co_await whileOpen(std::move(fetching));
         if (!bytes) co_return;
         if (*bytes && !(*bytes)->isEmpty()) {

@@ -174,22 +174,14 @@ QCoro::Task<GroupHomePageState::ListsAnswer> groupPageLists(HttpPelarvindeApi *a
     co_return out;
 }
 
-// A picture that does not come is left out; the card shows its plain fill.
-QCoro::Task<std::optional<QByteArray>> groupCardPicture(HttpPelarvindeApi *api, QString accessToken, QString mediaId) {
-    try {
-        co_return co_await api->getMediaBytes(accessToken, mediaId, QStringLiteral("card"));
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
-
 // The pictures start at once (the media cache keeps to its own limit of fetches); those that
-// came, once all have answered.
+// came, once all have answered. A picture that does not come is left out; the card shows its
+// plain fill.
 QCoro::Task<QHash<QString, QByteArray>> groupCardPictures(HttpPelarvindeApi *api, QString accessToken,
                                                           QStringList ids) {
     std::vector<QCoro::Task<std::optional<QByteArray>>> fetches;
     for (const QString &id : std::as_const(ids))
-        fetches.push_back(groupCardPicture(api, accessToken, id));
+        fetches.push_back(api->getMediaBytesOrNone(accessToken, id, QStringLiteral("card")));
     QHash<QString, QByteArray> came;
     for (qsizetype i = 0; i < ids.size(); ++i) {
         const std::optional<QByteArray> bytes = co_await std::move(fetches[size_t(i)]);
@@ -761,7 +753,8 @@ QCoro::Task<> GroupHomePageState::hydrateGroupCover(QString accessToken, QString
     // On its way for a card already: it shows here too when it comes.
     if (m_picturesAsked.contains(mediaId)) co_return;
     m_picturesAsked.insert(mediaId);
-    QCoro::Task<std::optional<QByteArray>> fetching = groupCardPicture(m_api, accessToken, mediaId);
+    QCoro::Task<std::optional<QByteArray>> fetching =
+        m_api->getMediaBytesOrNone(accessToken, mediaId, QStringLiteral("card"));
     const std::optional<std::optional<QByteArray>> bytes = co_await whileOpen(std::move(fetching));
     if (!bytes) co_return;
     m_picturesAsked.remove(mediaId);
