@@ -21,6 +21,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -201,8 +202,13 @@ private Q_SLOTS:
         QVERIFY(ui.click(QStringLiteral("nav-new-dive")));
         QVERIFY(ui.waitShown(QStringLiteral("dive-site")));
         QVERIFY2(
-            ui.waitFor([&] { return ui.texts(QStringLiteral("dive-number")).contains(QLatin1Char('2')); },
-                       10'000),
+            // The line's first figure is the number; the date after it may hold a 2 as well.
+            ui.waitFor(
+                [&] {
+                    static const QRegularExpression numberTwo(QStringLiteral("^\\D*2(\\D|$)"));
+                    return numberTwo.match(ui.texts(QStringLiteral("dive-number"))).hasMatch();
+                },
+                10'000),
             qPrintable(ui.texts(QStringLiteral("dive-number")) + QStringLiteral(" cached %1 link %2")
                                                                      .arg(state.engine().cachedDives().size())
                                                                      .arg(int(state.engine().link()))));
