@@ -137,7 +137,10 @@ QSGTexture *CompactPinTextures::texture(const CompactPinLook &look, int side) {
     if (QSGTexture *t = m_textures.value(key)) return t;
     const QImage image = drawCompactPin(look, side);
     if (image.isNull()) return nullptr;
-    QSGTexture *t = m_window->createTextureFromImage(image, QQuickWindow::TextureHasAlphaChannel);
+    // In the shared atlas the looks compare equal, so a map's pins merge into one draw whatever
+    // their order.
+    QSGTexture *t = m_window->createTextureFromImage(
+        image, QQuickWindow::CreateTextureOptions(QQuickWindow::TextureHasAlphaChannel | QQuickWindow::TextureCanUseAtlas));
     m_textures.insert(key, t);
     return t;
 }
