@@ -159,24 +159,18 @@ Timing keyToFrame(QQuickWindow *window, const std::function<void()> &press) {
             }
         },
         Qt::DirectConnection);
-    const auto syncEnd = QObject::connect(
-        window, &QQuickWindow::afterSynchronizing, window,
-        [&] {
-            if (synced && syncedNs < 0) syncedNs = clock.nsecsElapsed();
-        },
-        Qt::DirectConnection);
-    const auto render = QObject::connect(
-        window, &QQuickWindow::afterRendering, window,
-        [&] {
-            if (synced && renderedNs < 0) renderedNs = clock.nsecsElapsed();
-        },
-        Qt::DirectConnection);
-    const auto swap = QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [&] {
-            if (synced && swappedNs < 0) swappedNs = clock.nsecsElapsed();
-        },
-        Qt::DirectConnection);
+    // The first time each later step of that frame is reached.
+    const auto stamp = [&](void (QQuickWindow::*step)(), std::atomic<qint64> &at) {
+        return QObject::connect(
+            window, step, window,
+            [&] {
+                if (synced && at < 0) at = clock.nsecsElapsed();
+            },
+            Qt::DirectConnection);
+    };
+    const auto syncEnd = stamp(&QQuickWindow::afterSynchronizing, syncedNs);
+    const auto render = stamp(&QQuickWindow::afterRendering, renderedNs);
+    const auto swap = stamp(&QQuickWindow::frameSwapped, swappedNs);
     clock.start();
     press();
     Timing t;
