@@ -137,22 +137,40 @@ void plainFilter(const QList<GlobeSearchHit> &hits, const QString &query, PlainR
 struct Timing {
     double handledMs = -1; // the key's own handling
     double frameMs = -1;   // to the frame that shows what it changed
+    // Where that frame's time went, each from the key press: the window's thread done
+    // (handling, then polishing: the views make their rows there), the scene taken over,
+    // its drawing recorded, and the swap, in which this renderer rasterizes.
+    double syncStartMs = -1;
+    double syncedMs = -1;
+    double renderedMs = -1;
 };
 
 // Presses the key and waits for the first frame whose state was taken after its handling.
 Timing keyToFrame(QQuickWindow *window, const std::function<void()> &press) {
     std::atomic<bool> handled = false, synced = false;
-    std::atomic<qint64> swappedNs = -1;
+    std::atomic<qint64> swappedNs = -1, syncStartNs = -1, syncedNs = -1, renderedNs = -1;
     QElapsedTimer clock;
     const auto sync = QObject::connect(
-        window, &QQuickWindow::beforeSynchronizing, window, [&] { synced = synced || handled; },
-        Qt::DirectConnection);
-    const auto swap = QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
+        window, &QQuickWindow::beforeSynchronizing, window,
         [&] {
-            if (synced && swappedNs < 0) swappedNs = clock.nsecsElapsed();
+            if (!synced && handled) {
+                syncStartNs = clock.nsecsElapsed();
+                synced = true;
+            }
         },
         Qt::DirectConnection);
+    // The first time each later step of that frame is reached.
+    const auto stamp = [&](void (QQuickWindow::*step)(), std::atomic<qint64> &at) {
+        return QObject::connect(
+            window, step, window,
+            [&] {
+                if (synced && at < 0) at = clock.nsecsElapsed();
+            },
+            Qt::DirectConnection);
+    };
+    const auto syncEnd = stamp(&QQuickWindow::afterSynchronizing, syncedNs);
+    const auto render = stamp(&QQuickWindow::afterRendering, renderedNs);
+    const auto swap = stamp(&QQuickWindow::frameSwapped, swappedNs);
     clock.start();
     press();
     Timing t;
@@ -170,9 +188,13 @@ Timing keyToFrame(QQuickWindow *window, const std::function<void()> &press) {
     while (swappedNs < 0 && limit.elapsed() < 5'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (swappedNs < 0) std::printf("no frame came after the key\n");
-    QObject::disconnect(sync);
-    QObject::disconnect(swap);
-    t.frameMs = swappedNs < 0 ? -1 : double(swappedNs) / 1e6;
+    for (const auto &connection : {sync, syncEnd, render, swap})
+        QObject::disconnect(connection);
+    const auto ms = [](qint64 ns) { return ns < 0 ? -1 : double(ns) / 1e6; };
+    t.frameMs = ms(swappedNs);
+    t.syncStartMs = ms(syncStartNs);
+    t.syncedMs = ms(syncedNs);
+    t.renderedMs = ms(renderedNs);
     return t;
 }
 
@@ -284,8 +306,7 @@ Item {
             platform, [&] { return !search.isBusy() && search.query() == text && search.entryCount() > 0; });
     };
 
-    std::vector<double> emptyPalette, emptyPlain, letterPalette, letterPlain, emptyHandled, letterHandled,
-        emptyPlainHandled, letterPlainHandled;
+    std::vector<Timing> emptyPalette, emptyPlain, letterPalette, letterPlain;
     for (int round = 0; round < kRounds + 1; ++round) {
         // The palette: "r" and its answer, then "e" typed, then the field emptied.
         field->forceActiveFocus();
@@ -320,44 +341,60 @@ Item {
             keyToFrame(window, [&] { plainKey(window, Qt::Key_Backspace, plainEdited); });
         harness.settle();
         if (round == 0) continue; // warming up
-        letterPalette.push_back(letter.frameMs);
-        letterHandled.push_back(letter.handledMs);
-        emptyPalette.push_back(emptied.frameMs);
-        emptyHandled.push_back(emptied.handledMs);
-        letterPlain.push_back(plainLetter.frameMs);
-        letterPlainHandled.push_back(plainLetter.handledMs);
-        emptyPlain.push_back(plainEmptied.frameMs);
-        emptyPlainHandled.push_back(plainEmptied.handledMs);
+        letterPalette.push_back(letter);
+        emptyPalette.push_back(emptied);
+        letterPlain.push_back(plainLetter);
+        emptyPlain.push_back(plainEmptied);
     }
     // The floor under both: a frame of the same window with nothing changed, asked for the
     // same way.
-    std::vector<double> unchanged;
+    std::vector<Timing> unchanged;
     for (int round = 0; round < kRounds; ++round) {
         harness.settle();
-        unchanged.push_back(keyToFrame(window, [] {}).frameMs);
+        unchanged.push_back(keyToFrame(window, [] {}));
     }
     // The renderer's own floor: the same window with nothing in it, its frame asked for the
     // same way. No keystroke's frame can come sooner than this.
     const QList<QQuickItem *> shown = window->contentItem()->childItems();
     for (QQuickItem *item : shown)
         item->setVisible(false);
-    std::vector<double> empty;
+    std::vector<Timing> empty;
     for (int round = 0; round < kRounds; ++round) {
         harness.settle();
-        empty.push_back(keyToFrame(window, [] {}).frameMs);
+        empty.push_back(keyToFrame(window, [] {}));
     }
     for (QQuickItem *item : shown)
         item->setVisible(true);
-    const double ep = bench::median(emptyPalette), eb = bench::median(emptyPlain);
-    const double lp = bench::median(letterPalette), lb = bench::median(letterPlain);
+    const auto median = [](const std::vector<Timing> &timings, double Timing::*field) {
+        std::vector<double> values;
+        for (const Timing &t : timings)
+            values.push_back(t.*field);
+        return bench::median(values);
+    };
+    const double ep = median(emptyPalette, &Timing::frameMs), eb = median(emptyPlain, &Timing::frameMs);
+    const double lp = median(letterPalette, &Timing::frameMs), lb = median(letterPlain, &Timing::frameMs);
     std::printf("globe search, %d hits, one keystroke to its frame (median of %d rounds)\n", kHits, kRounds);
     std::printf("  emptying the field, discovery rows: %7.2f ms (handled in %6.2f ms), plain loop %7.2f ms "
                 "(handled in %6.2f ms), ratio %.2f (target <= 2.00, < 16 ms)\n",
-                ep, bench::median(emptyHandled), eb, bench::median(emptyPlainHandled), ep / eb);
+                ep, median(emptyPalette, &Timing::handledMs), eb, median(emptyPlain, &Timing::handledMs), ep / eb);
     std::printf("  a letter while the answer is shown: %7.2f ms (handled in %6.2f ms), plain loop %7.2f ms "
                 "(handled in %6.2f ms), ratio %.2f\n",
-                lp, bench::median(letterHandled), lb, bench::median(letterPlainHandled), lp / lb);
+                lp, median(letterPalette, &Timing::handledMs), lb, median(letterPlain, &Timing::handledMs),
+                lp / lb);
     std::printf("  an unchanged frame of the same window: %7.2f ms; the window emptied: %7.2f ms\n",
-                bench::median(unchanged), bench::median(empty));
+                median(unchanged, &Timing::frameMs), median(empty, &Timing::frameMs));
+    // Where each frame's time goes, from the key: the window's thread handed the scene over
+    // (handling and polishing), it was taken over, its drawing recorded, and swapped (on this
+    // renderer the rasterizing happens in the swap).
+    std::printf("  from the key (medians): handed over / taken over / recorded / swapped\n");
+    for (const auto &[name, timings] : {std::pair{"emptying, palette", &emptyPalette},
+                                        std::pair{"emptying, plain", &emptyPlain},
+                                        std::pair{"a letter, palette", &letterPalette},
+                                        std::pair{"a letter, plain", &letterPlain},
+                                        std::pair{"unchanged frame", &unchanged},
+                                        std::pair{"window emptied", &empty}})
+        std::printf("    %-18s %7.2f %7.2f %7.2f %7.2f ms\n", name, median(*timings, &Timing::syncStartMs),
+                    median(*timings, &Timing::syncedMs), median(*timings, &Timing::renderedMs),
+                    median(*timings, &Timing::frameMs));
     return 0;
 }

@@ -124,9 +124,10 @@ private Q_SLOTS:
         QCOMPARE(dark.accent, QColor::fromRgba(0xFF14B8A6));
     }
 
-    // Over the globe the floating glass is all that lies between a text and the polar ice
-    // or the night side: in both appearances every text role reads (4.5 : 1) over the ice,
-    // and the body texts over the night side too.
+    // Over the globe the floating glass (the search palette, the layer chips, the zoom
+    // controls) is all that lies between a text and the polar ice or the night side: in both
+    // appearances every text role reads (4.5 : 1) over the ice, and the body texts over the
+    // night side too. The chips' labels are in the plain text colour.
     void textOnFloatingGlassReadsOverTheWholeGlobe_data() {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QString>("role");
@@ -134,7 +135,7 @@ private Q_SLOTS:
         const QColor ice(0xFF, 0xFF, 0xFF), night(0, 0, 0);
         for (const bool dark : {false, true}) {
             const char *mode = dark ? "dark" : "light";
-            for (const char *role : {"strong", "muted"})
+            for (const char *role : {"strong", "muted", "plain"})
                 for (const auto &[name, behind] : {std::pair{"ice", ice}, std::pair{"night", night}})
                     QTest::addRow("%s %s over %s", mode, role, name) << dark << QString::fromLatin1(role) << behind;
             // The accent's small lines show on the cards, over the brightest globe too.
@@ -149,7 +150,9 @@ private Q_SLOTS:
         const PelarSurfaces s = dark ? PelarSurfaces::dark() : PelarSurfaces::light();
         const QColor ink = role == QLatin1String("strong") ? s.textStrong
                          : role == QLatin1String("muted")  ? s.textMuted
-                                                           : s.accent;
+                         : role == QLatin1String("plain")
+                             ? (dark ? ThemeColors::forDark() : ThemeColors::forLight()).text
+                             : s.accent;
         const double a = s.floatFill.alphaF();
         const auto over = [&](double glass, double under) { return a * glass + (1 - a) * under; };
         const QColor seen = QColor::fromRgbF(float(over(s.floatFill.redF(), behind.redF())),

@@ -2,6 +2,7 @@
 #include "rootview.h"
 #include "testregistry.h"
 #include "theme/apptheme.h"
+#include "theme/pelarsurfaces.h"
 #include "theme/themecontroller.h"
 
 #include <QQmlComponent>
@@ -103,8 +104,16 @@ private Q_SLOTS:
         testing::FakePlatform fake;
         View view("AtmosphereBackdrop { anchors.fill: parent }\n"
                   "GlassPanel { objectName: 'flat'; width: 200; height: 100; blur: 0 }\n"
-                  "GlassPanel { objectName: 'sheet'; y: 150; width: 200; height: 100; topCornersOnly: true }");
+                  "GlassPanel { objectName: 'sheet'; y: 150; width: 200; height: 100; topCornersOnly: true }\n"
+                  "GlassPanel { objectName: 'floating'; x: 250; width: 200; height: 100; floating: true }\n"
+                  "GlassPanel { objectName: 'glass'; x: 250; y: 150; width: 200; height: 100 }");
         QVERIFY(view.window);
+        // What floats over the globe takes the dense tint and no blur; other glass is thin.
+        auto *floating = view.find("floating");
+        QVERIFY(!floating->property("blurs").toBool());
+        QCOMPARE(floating->property("color").value<QColor>(), PelarSurfaces::light().floatFill);
+        QCOMPARE(view.find("glass")->property("color").value<QColor>(), PelarSurfaces::light().panelFill);
+        QVERIFY(view.find("glass")->property("blur").toReal() > 0);
         auto *flat = view.find("flat");
         QCOMPARE(flat->property("borderRadius").toReal(), 28.0);
         QVERIFY(!flat->property("blurs").toBool());

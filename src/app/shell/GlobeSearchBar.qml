@@ -124,17 +124,13 @@ FocusScope {
             anchors.fill: parent
             onClicked: bar.closePalette()
         }
-        // The palette lies over the globe, whose ice and night side a thin glass lets through
-        // sharply: the floating fill keeps every text readable, and a blur of the backdrop
-        // beneath it would never show.
         GlassPanel {
             x: palette.x
             y: palette.y
             width: palette.width
             height: palette.height
             borderRadius: AppTheme.largeRadius
-            color: AppTheme.surfaces.floatFill
-            blur: 0
+            floating: true
         }
         Item {
             id: palette

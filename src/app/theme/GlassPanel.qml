@@ -10,9 +10,13 @@ Item {
     // Sheets round their top corners only.
     property bool topCornersOnly: false
     property real inset: 0
-    property color color: AppTheme.surfaces.panelFill
+    // Over the globe: the blur shows only the backdrop picture, never the globe beneath, whose
+    // ice and night side would show through a thin glass sharply; a dense tint keeps every
+    // text and icon on it readable.
+    property bool floating: false
+    property color color: floating ? AppTheme.surfaces.floatFill : AppTheme.surfaces.panelFill
     // Gaussian strength of the backdrop blur; 0 or less draws no blur and clips nothing.
-    property real blur: AppTheme.panelBlur
+    property real blur: floating ? 0 : AppTheme.panelBlur
     // What the blur shows; the backdrop when none is given.
     property Item behind: AppTheme.backdrop
 

@@ -38,7 +38,7 @@ GlassPanel {
 
     width: 44 + 164 * t
     borderRadius: 22 - 6 * t
-    blur: 12
+    floating: true
     implicitHeight: body.implicitHeight + 2 * (14 - 4 * t)
 
     ToolTip.visible: t < 0.08 && header.hovered

@@ -8,7 +8,7 @@ GlassPanel {
     required property GlobePageState state
     objectName: "globe-zoom-controls"
     borderRadius: 16
-    blur: 12
+    floating: true
     implicitWidth: column.implicitWidth + 8
     implicitHeight: column.implicitHeight + 8
 
