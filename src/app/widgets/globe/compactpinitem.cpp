@@ -128,7 +128,7 @@ void CompactPinItem::fetchRemote() {
         if (reply != m_reply) return;
         m_reply = nullptr;
         // A photo that does not come leaves the fallback.
-        if (reply->error() != QNetworkReply::NoError) return;
+        if (reply->error() != QNetworkReply::NoError || !reply->isReadable()) return;
         m_remoteBytes = reply->readAll();
         decodePhoto();
     });
