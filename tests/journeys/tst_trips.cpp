@@ -237,6 +237,11 @@ private Q_SLOTS:
         QCOMPARE(media.size(), 1);
         // On the map the new moment shows its photo; the dive's pin stays as it was.
         QVERIFY2(j.waitShown(QStringLiteral("trip-map-pin-photo:51.6237,3.9027")), j.why());
+        QVERIFY2(j.waitFor([&] {
+            QQuickItem *pin = j.find(QStringLiteral("trip-map-pin-photo:51.6237,3.9027"));
+            return pin && pin->property("photoShown").toBool();
+        }),
+                 "the photo's thumbnail did not show in its pin");
         QCOMPARE(drawnPins(), QStringList{QStringLiteral("trip-map-pin-fallback:51.5,3.6")});
         j.shoot(QStringLiteral("trips-journal"));
         j.key(Qt::Key_Escape);

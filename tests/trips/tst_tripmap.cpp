@@ -1,6 +1,6 @@
 // The trip map on the screen: the suggested zoom and its limits, a zoom the diver chose that
 // survives new pins while a new focus still recentres, pins drawn only where the map shows,
-// and which pins show a photo and draw which picture. Pins without a photo are drawn together
+// and which pins show a photo and draw which picture, the photo a disc within its ring. Pins without a photo are drawn together
 // by one item, which names each pin it draws and where.
 #include "features/trips/tripmapcanvas.h"
 #include "fakeplatform.h"
@@ -8,6 +8,7 @@
 #include "testregistry.h"
 #include "widgets/globe/compactpinbatch.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QQuickItem>
@@ -194,6 +195,58 @@ private Q_SLOTS:
                                             int(std::round((centre.y() - size / 2 - 1.2) * ratio)));
         QVERIFY2(photo ? edge.red() > 200 && edge.blue() > 200 : edge.red() < 120 && edge.blue() > 200,
                  qPrintable(edge.name(QColor::HexArgb)));
+    }
+
+    // The photo fills the disc inside the ring and no more: where the corners of its square would
+    // be, the map shows. A wide photo covers the disc, cut at both sides.
+    void aPinsPhotoIsADiscWithinItsRing_data() {
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("bareMap");
+        QTest::newRow("plain") << false << true;
+        // The glow's ring lies over the corners.
+        QTest::newRow("selected") << true << false;
+    }
+    void aPinsPhotoIsADiscWithinItsRing() {
+        QFETCH(bool, selected);
+        QFETCH(bool, bareMap);
+        QImage photo(60, 30, QImage::Format_RGB32);
+        photo.fill(QColor(255, 0, 255));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(photo.save(&buffer, "PNG"));
+        const QString cover = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+        const QString key = QStringLiteral("trip-map-pin-photo:27.2,33.8");
+        setPins({tripMapPin(27.2, 33.8, selected, cover)});
+        QVERIFY(m_harness->waitForShown(key));
+        QQuickItem *view = m_harness->find(key);
+        QVERIFY(m_harness->waitFor([&] { return view->property("photoShown").toBool(); }));
+        m_harness->settle();
+
+        const double size = selected ? 32 : 28;
+        const QPointF centre = view->mapRectToScene(QRectF(0, 0, view->width(), view->height())).center();
+        const QImage shot = m_harness->grab();
+        const double ratio = shot.devicePixelRatio();
+        const auto at = [&](double dx, double dy) {
+            return shot.pixelColor(int(std::floor((centre.x() + dx) * ratio)), int(std::floor((centre.y() + dy) * ratio)));
+        };
+        const auto isPhoto = [](const QColor &c) { return c.red() > 200 && c.blue() > 200 && c.green() < 60; };
+        // Out past the pin's glow, the bare map.
+        const QColor map = at(-size, -size / 2);
+        QVERIFY2(!isPhoto(map), qPrintable(map.name()));
+        for (const QPointF &inside : {QPointF(0, 0), QPointF(0, -size / 2 + 2), QPointF(size / 2 - 2, 0)})
+            QVERIFY2(isPhoto(at(inside.x(), inside.y())), qPrintable(at(inside.x(), inside.y()).name()));
+        // The top corners of the photo's square, beyond the ring and its light halo; the shadow
+        // falls below.
+        const double corner = size / 2 - 1;
+        for (const double dx : {-corner, corner}) {
+            const QColor c = at(dx, -corner);
+            QVERIFY2(!isPhoto(c), qPrintable(c.name()));
+            if (!bareMap) continue;
+            const int apart = std::abs(c.red() - map.red()) + std::abs(c.green() - map.green()) +
+                              std::abs(c.blue() - map.blue());
+            QVERIFY2(apart < 60, qPrintable(c.name() + QStringLiteral(" against the map's ") + map.name()));
+        }
     }
 
     void thePinPicturesFollowTheirKind_data() {

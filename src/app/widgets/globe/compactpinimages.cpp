@@ -1,6 +1,8 @@
 #include "widgets/globe/compactpinimages.h"
 
+#include <QBuffer>
 #include <QColor>
+#include <QImageReader>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QQuickWindow>
@@ -102,6 +104,40 @@ QImage drawCompactPin(const CompactPinLook &look, int side) {
     const double icon = 0.55 * s;
     renderer.render(&p, QRectF(centre.x() - icon / 2, centre.y() - icon / 2, icon, icon));
     return image;
+}
+
+QImage drawCompactPinPhoto(const QByteArray &bytes, int side) {
+    if (bytes.isEmpty() || side < 1 || side > 1024) return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    // Decoded near the size it shows at: a camera's photo need not be read whole for a pin.
+    QSize full = reader.size();
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) full.transpose();
+    if (full.width() > 2 * side && full.height() > 2 * side) {
+        const double shrink = 2.0 * side / std::min(full.width(), full.height());
+        QSize scaled(int(std::ceil(full.width() * shrink)), int(std::ceil(full.height() * shrink)));
+        if (reader.transformation() & QImageIOHandler::TransformationRotate90) scaled.transpose();
+        reader.setScaledSize(scaled);
+    }
+    const QImage photo = reader.read();
+    if (photo.isNull() || photo.width() < 1 || photo.height() < 1) return {};
+
+    QImage disc(side, side, QImage::Format_ARGB32_Premultiplied);
+    disc.fill(Qt::transparent);
+    QPainter p(&disc);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Covering: the shorter side fills the disc, the longer one is cut evenly at both ends.
+    const double scale = double(side) / std::min(photo.width(), photo.height());
+    QBrush brush(photo);
+    brush.setTransform(QTransform::fromTranslate((side - photo.width() * scale) / 2, (side - photo.height() * scale) / 2)
+                           .scale(scale, scale));
+    p.setPen(Qt::NoPen);
+    p.setBrush(brush);
+    p.drawEllipse(QRectF(0, 0, side, side));
+    return disc;
 }
 
 CompactPinTextures *CompactPinTextures::find(QQuickWindow *window) {

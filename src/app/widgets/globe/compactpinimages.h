@@ -31,6 +31,10 @@ struct CompactPinLook {
 // The pin drawn `side` pixels wide; null when the look has no icon of that name or no size.
 QImage drawCompactPin(const CompactPinLook &look, int side);
 
+// The photo in `bytes` scaled to cover a disc `side` pixels wide and cut to it, with soft
+// edges; null when the bytes decode to no picture.
+QImage drawCompactPinPhoto(const QByteArray &bytes, int side);
+
 // One window's pin pictures, one texture per look and side. Made on the window's thread or
 // the render thread while the window's thread waits, emptied with the scene graph.
 class CompactPinTextures : public QObject {

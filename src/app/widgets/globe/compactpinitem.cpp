@@ -3,8 +3,11 @@
 #include "api/media/mediaurls.h"
 #include "widgets/globe/compactpinimages.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
@@ -16,7 +19,9 @@ CompactPinItem::CompactPinItem(QQuickItem *parent)
     QQuickItem::setSize(QSizeF(m_size + glowRoomPx, m_size + glowRoomPx));
 }
 
-CompactPinItem::~CompactPinItem() = default;
+CompactPinItem::~CompactPinItem() {
+    if (m_reply) m_reply->abort();
+}
 
 void CompactPinItem::setPhotoUrl(const QString &url) {
     if (url == m_photoUrl) return;
@@ -28,23 +33,26 @@ void CompactPinItem::setMediaId(const QString &id) {
     if (id == m_mediaId) return;
     m_mediaId = id;
     // The bytes were the thumbnail's of the media that went.
-    if (m_mediaId.isEmpty()) m_bytesLoaded = false;
+    if (m_mediaId.isEmpty()) m_photoBytes.clear();
     photoInputsChanged();
 }
 
-void CompactPinItem::setBytesLoaded(bool loaded) {
-    if (loaded == m_bytesLoaded) return;
-    m_bytesLoaded = loaded;
+void CompactPinItem::setPhotoBytes(const QByteArray &bytes) {
+    if (bytes == m_photoBytes) return;
+    m_photoBytes = bytes;
     Q_EMIT photoChanged();
     updatePicture();
+    decodePhoto();
 }
 
 void CompactPinItem::photoInputsChanged() {
     const QString trimmed = m_photoUrl.trimmed();
+    const QString before = m_remoteUrl;
     m_remoteUrl = m_mediaId.isEmpty() && !trimmed.isEmpty() ? resolveRemoteUrl(trimmed).value_or(QString()) : QString();
     Q_EMIT photoChanged();
     updatePicture();
     updatePhotoView();
+    if (m_remoteUrl != before) fetchRemote();
 }
 
 void CompactPinItem::setSelected(bool on) {
@@ -60,6 +68,7 @@ void CompactPinItem::setSize(double size) {
     QQuickItem::setSize(QSizeF(size + glowRoomPx, size + glowRoomPx));
     Q_EMIT lookChanged();
     updatePicture();
+    decodePhoto();
 }
 
 void CompactPinItem::setIconColour(const QColor &colour) {
@@ -83,17 +92,59 @@ void CompactPinItem::setThumbPhoto(QQmlComponent *component) {
     updatePhotoView();
 }
 
-void CompactPinItem::setRemotePhoto(QQmlComponent *component) {
-    if (component == m_remotePhoto) return;
-    m_remotePhoto = component;
-    Q_EMIT photoViewsChanged();
-    updatePhotoView();
-}
-
 void CompactPinItem::itemChange(ItemChange change, const ItemChangeData &value) {
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange && value.window) CompactPinTextures::of(value.window);
-    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) updatePicture();
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) {
+        updatePicture();
+        if (photoSide() != m_photo.width()) decodePhoto();
+    }
+}
+
+int CompactPinItem::photoSide() const {
+    return std::max(1, int(std::ceil(m_size * (window() ? window()->effectiveDevicePixelRatio() : 1))));
+}
+
+void CompactPinItem::fetchRemote() {
+    if (!isComponentComplete()) return;
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+        m_reply = nullptr;
+    }
+    m_remoteBytes.clear();
+    if (m_photoBytes.isEmpty()) decodePhoto();
+    QQmlEngine *engine = qmlEngine(this);
+    QNetworkAccessManager *network = engine ? engine->networkAccessManager() : nullptr;
+    if (m_remoteUrl.isEmpty() || !network) return;
+    // The engine's own access, as an image view of the address would load it.
+    QNetworkRequest request{QUrl(m_remoteUrl)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *reply = network->get(request);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (reply != m_reply) return;
+        m_reply = nullptr;
+        // A photo that does not come leaves the fallback.
+        if (reply->error() != QNetworkReply::NoError || !reply->isReadable()) return;
+        m_remoteBytes = reply->readAll();
+        decodePhoto();
+    });
+}
+
+void CompactPinItem::decodePhoto() {
+    if (!isComponentComplete()) return;
+    const QByteArray &bytes = !m_photoBytes.isEmpty() ? m_photoBytes : m_remoteBytes;
+    const bool wasShown = photoShown();
+    // New bytes that do not decode leave the picture there was.
+    QImage photo = drawCompactPinPhoto(bytes, photoSide());
+    if (photo.isNull() && !bytes.isEmpty() && !m_photo.isNull()) return;
+    m_photo = std::move(photo);
+    m_photoDirty = true;
+    update();
+    if (wasShown != photoShown()) Q_EMIT photoShownChanged();
 }
 
 void CompactPinItem::updatePicture() {
@@ -109,12 +160,15 @@ void CompactPinItem::updatePicture() {
     update();
 }
 
+// The look's picture, and the photo's disc as a node of its own above it, inset by the glow's
+// room and the ring.
 QSGNode *CompactPinItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     auto *node = static_cast<QSGImageNode *>(old);
     CompactPinTextures *textures = CompactPinTextures::find(window());
     QSGTexture *texture = textures && m_side > 0 ? textures->texture(m_look, m_side) : nullptr;
     if (!texture) {
         delete node;
+        m_photoDirty = true;
         return nullptr;
     }
     if (!node) {
@@ -123,6 +177,24 @@ QSGNode *CompactPinItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     }
     if (node->texture() != texture) node->setTexture(texture);
     node->setRect(boundingRect());
+
+    auto *photo = static_cast<QSGImageNode *>(node->firstChild());
+    if (m_photoDirty || m_photo.isNull()) {
+        delete photo;
+        photo = nullptr;
+    }
+    m_photoDirty = false;
+    if (!m_photo.isNull() && !photo) {
+        // Whole before it joins the tree: the software renderer reads a node as it comes in.
+        photo = window()->createImageNode();
+        photo->setFiltering(QSGTexture::Linear);
+        photo->setTexture(window()->createTextureFromImage(m_photo, QQuickWindow::TextureHasAlphaChannel));
+        photo->setOwnsTexture(true);
+        photo->setRect(QRectF(glowRoomPx / 2, glowRoomPx / 2, m_size, m_size));
+        node->appendChildNode(photo);
+    } else if (photo) {
+        photo->setRect(QRectF(glowRoomPx / 2, glowRoomPx / 2, m_size, m_size));
+    }
     return node;
 }
 
@@ -130,23 +202,21 @@ void CompactPinItem::componentComplete() {
     QQuickItem::componentComplete();
     updatePicture();
     updatePhotoView();
+    fetchRemote();
+    decodePhoto();
 }
 
+// The thumbnail's fetcher lives while the pin shows a service media; it follows a new media id.
 void CompactPinItem::updatePhotoView() {
     if (!isComponentComplete()) return;
-    const PhotoView wanted = !m_mediaId.isEmpty()   ? PhotoView::Thumb
-                             : !m_remoteUrl.isEmpty() ? PhotoView::Remote
-                                                      : PhotoView::None;
-    if (wanted == m_photoView && (wanted == PhotoView::None || m_photoItem)) return;
+    const bool wanted = !m_mediaId.isEmpty();
+    if (wanted == bool(m_photoItem)) return;
     if (m_photoItem) {
         m_photoItem->setParentItem(nullptr);
         m_photoItem->deleteLater();
         m_photoItem = nullptr;
     }
-    m_photoView = wanted;
-    QQmlComponent *component = wanted == PhotoView::Thumb    ? m_thumbPhoto.data()
-                               : wanted == PhotoView::Remote ? m_remotePhoto.data()
-                                                             : nullptr;
+    QQmlComponent *component = wanted ? m_thumbPhoto.data() : nullptr;
     if (!component) return;
     QQmlContext *context = component->creationContext() ? component->creationContext() : qmlContext(this);
     QObject *made = component->beginCreate(context);

@@ -14,6 +14,8 @@ Item {
     property real thumbWidth: NaN
     property real thumbHeight: NaN
     property real radius: 8
+    // False for an owner that draws the bytes itself: the thumbnail only fetches them.
+    property bool drawn: true
 
     readonly property LibraryThumbState thumbState: MediaViews.newLibraryThumb(thumb)
     property Flickable list: null
@@ -81,7 +83,8 @@ Item {
     BytesThumb {
         objectName: "library-media-thumb-" + thumb.mediaId
         anchors.fill: parent
-        bytes: thumb.thumbState.bytes
+        visible: thumb.drawn
+        bytes: thumb.drawn ? thumb.thumbState.bytes : undefined
         isVideo: thumb.thumbState.isVideo
         size: thumb.size
         thumbWidth: thumb.width
