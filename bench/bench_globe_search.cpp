@@ -8,7 +8,9 @@
 // texts, shown by the same row view in the same window, timed the same way.
 // Targets: at most twice the plain loop, and under 16 ms (one frame). A frame of the same
 // window with nothing changed is timed too, and one of the window emptied (the renderer's
-// own floor): no keystroke's frame comes sooner. Run it under Xvfb for a real renderer:
+// own floor): no keystroke's frame comes sooner. Frames are asked for as the application
+// asks for them; QT_QPA_UPDATE_IDLE_TIME=5 in the environment gives the platform's default
+// wait for the same figures. Run it under Xvfb for a real renderer:
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/test/bench/bench_globe_search
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
@@ -19,6 +21,7 @@
 #include "features/globe/globeselectioncontroller.h"
 #include "features/globe/search/globesearchstate.h"
 #include "l10n/uicopy.h"
+#include "platform/framepacing.h"
 #include "qmlharness.h"
 #include "shell/globeselection.h"
 
@@ -244,6 +247,9 @@ void release(QQuickWindow *window, int key) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Frames asked for as the application asks for them (QT_QPA_UPDATE_IDLE_TIME=5 in the
+    // environment times them as the platform's default does).
+    platform::drawFramesWithoutIdleWait();
     QGuiApplication app(argc, argv);
     testing::FakePlatform platform;
     UiCopy::bind(QStringLiteral("en"));
