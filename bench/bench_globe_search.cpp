@@ -8,7 +8,9 @@
 // texts, shown by the same row view in the same window, timed the same way.
 // Targets: at most twice the plain loop, and under 16 ms (one frame). A frame of the same
 // window with nothing changed is timed too, and one of the window emptied (the renderer's
-// own floor): no keystroke's frame comes sooner. Run it under Xvfb for a real renderer:
+// own floor): no keystroke's frame comes sooner. Frames are asked for as the application
+// asks for them; QT_QPA_UPDATE_IDLE_TIME=5 in the environment gives the platform's default
+// wait for the same figures. Run it under Xvfb for a real renderer:
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/test/bench/bench_globe_search
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
@@ -19,6 +21,7 @@
 #include "features/globe/globeselectioncontroller.h"
 #include "features/globe/search/globesearchstate.h"
 #include "l10n/uicopy.h"
+#include "platform/framepacing.h"
 #include "qmlharness.h"
 #include "shell/globeselection.h"
 
@@ -143,6 +146,12 @@ struct Timing {
     double syncStartMs = -1;
     double syncedMs = -1;
     double renderedMs = -1;
+    // Frames swapped after the key whose scene was taken before its handling ended (none,
+    // when the key's whole work runs in its press), and those that follow the shown one
+    // within a quarter of a second (pictures read off the window's thread, a second
+    // layout pass): each is a frame the user waits for too.
+    double framesBefore = 0;
+    double framesAfter = 0;
 };
 
 // Presses the key and waits for the first frame whose state was taken after its handling.
@@ -171,9 +180,17 @@ Timing keyToFrame(QQuickWindow *window, const std::function<void()> &press) {
     const auto syncEnd = stamp(&QQuickWindow::afterSynchronizing, syncedNs);
     const auto render = stamp(&QQuickWindow::afterRendering, renderedNs);
     const auto swap = stamp(&QQuickWindow::frameSwapped, swappedNs);
+    std::atomic<int> before = 0, after = 0;
+    const auto count = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [&] {
+            if (!synced) ++before;
+            else if (swappedNs >= 0 && clock.nsecsElapsed() > swappedNs) ++after;
+        },
+        Qt::DirectConnection);
+    Timing t;
     clock.start();
     press();
-    Timing t;
     t.handledMs = double(clock.nsecsElapsed()) / 1e6;
     handled = true;
     window->update();
@@ -188,8 +205,13 @@ Timing keyToFrame(QQuickWindow *window, const std::function<void()> &press) {
     while (swappedNs < 0 && limit.elapsed() < 5'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (swappedNs < 0) std::printf("no frame came after the key\n");
-    for (const auto &connection : {sync, syncEnd, render, swap})
+    const qint64 shownNs = swappedNs;
+    while (clock.nsecsElapsed() - shownNs < 250'000'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    for (const auto &connection : {sync, syncEnd, render, swap, count})
         QObject::disconnect(connection);
+    t.framesBefore = before;
+    t.framesAfter = after;
     const auto ms = [](qint64 ns) { return ns < 0 ? -1 : double(ns) / 1e6; };
     t.frameMs = ms(swappedNs);
     t.syncStartMs = ms(syncStartNs);
@@ -198,18 +220,36 @@ Timing keyToFrame(QQuickWindow *window, const std::function<void()> &press) {
     return t;
 }
 
+// A key's press alone, handled as the window's events are, with nothing else run before
+// its frame: QTest's key click runs the event loop between the press and the release, in
+// which a frame for the press may start and hold back the one the timing waits for. A
+// user's release comes long after the frame.
+void press(QQuickWindow *window, int key) {
+    const char ascii = QTest::keyToAscii(Qt::Key(key));
+    qt_handleKeyEvent(window, QEvent::KeyPress, key, Qt::NoModifier,
+                      ascii ? QString(QChar::fromLatin1(ascii)) : QString());
+}
+void release(QQuickWindow *window, int key) {
+    const char ascii = QTest::keyToAscii(Qt::Key(key));
+    qt_handleKeyEvent(window, QEvent::KeyRelease, key, Qt::NoModifier,
+                      ascii ? QString(QChar::fromLatin1(ascii)) : QString());
+}
+
 // The keys, named so that a profiler can tell the two apart.
 [[gnu::noinline]] void paletteKey(QQuickWindow *window, int key) {
-    QTest::keyClick(window, Qt::Key(key));
+    press(window, key);
 }
 [[gnu::noinline]] void plainKey(QQuickWindow *window, int key, const std::function<void()> &edited) {
-    QTest::keyClick(window, Qt::Key(key));
+    press(window, key);
     edited();
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    // Frames asked for as the application asks for them (QT_QPA_UPDATE_IDLE_TIME=5 in the
+    // environment times them as the platform's default does).
+    platform::drawFramesWithoutIdleWait();
     QGuiApplication app(argc, argv);
     testing::FakePlatform platform;
     UiCopy::bind(QStringLiteral("en"));
@@ -317,10 +357,14 @@ Item {
         }
         harness.settle();
         const Timing letter = keyToFrame(window, [&] { paletteKey(window, Qt::Key_E); });
+        release(window, Qt::Key_E);
+        if (search.query() != QStringLiteral("re")) std::printf("the letter was not handled in its press\n");
         QTest::keyClick(window, Qt::Key_Backspace);
         typed(QStringLiteral("r"));
         harness.settle();
         const Timing emptied = keyToFrame(window, [&] { paletteKey(window, Qt::Key_Backspace); });
+        release(window, Qt::Key_Backspace);
+        if (!search.query().isEmpty()) std::printf("the emptying key was not handled in its press\n");
         // The suggestions' late answer lands outside the timing.
         bench::settleUntil(platform, [&] { return !search.isBusy(); });
         QTest::qWait(1'700);
@@ -331,6 +375,7 @@ Item {
         plainEdited();
         harness.settle();
         const Timing plainLetter = keyToFrame(window, [&] { plainKey(window, Qt::Key_E, plainEdited); });
+        release(window, Qt::Key_E);
         QTest::keyClick(window, Qt::Key_Backspace);
         QTest::keyClick(window, Qt::Key_Backspace);
         plainEdited();
@@ -339,6 +384,7 @@ Item {
         harness.settle();
         const Timing plainEmptied =
             keyToFrame(window, [&] { plainKey(window, Qt::Key_Backspace, plainEdited); });
+        release(window, Qt::Key_Backspace);
         harness.settle();
         if (round == 0) continue; // warming up
         letterPalette.push_back(letter);
@@ -386,15 +432,16 @@ Item {
     // Where each frame's time goes, from the key: the window's thread handed the scene over
     // (handling and polishing), it was taken over, its drawing recorded, and swapped (on this
     // renderer the rasterizing happens in the swap).
-    std::printf("  from the key (medians): handed over / taken over / recorded / swapped\n");
+    std::printf("  from the key (medians): handed over / taken over / recorded / swapped; frames before, after\n");
     for (const auto &[name, timings] : {std::pair{"emptying, palette", &emptyPalette},
                                         std::pair{"emptying, plain", &emptyPlain},
                                         std::pair{"a letter, palette", &letterPalette},
                                         std::pair{"a letter, plain", &letterPlain},
                                         std::pair{"unchanged frame", &unchanged},
                                         std::pair{"window emptied", &empty}})
-        std::printf("    %-18s %7.2f %7.2f %7.2f %7.2f ms\n", name, median(*timings, &Timing::syncStartMs),
+        std::printf("    %-18s %7.2f %7.2f %7.2f %7.2f ms; %3.0f %3.0f\n", name, median(*timings, &Timing::syncStartMs),
                     median(*timings, &Timing::syncedMs), median(*timings, &Timing::renderedMs),
-                    median(*timings, &Timing::frameMs));
+                    median(*timings, &Timing::frameMs), median(*timings, &Timing::framesBefore),
+                    median(*timings, &Timing::framesAfter));
     return 0;
 }

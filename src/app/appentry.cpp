@@ -5,6 +5,7 @@
 #include "data/systemlocale.h"
 #include "media/mediacaches.h"
 #include "offline/mediauploadboard.h"
+#include "platform/framepacing.h"
 #include "platform/platformservices.h"
 #include "rootview.h"
 #include "shell/appexit.h"
@@ -75,6 +76,7 @@ extern "C" int pelarvinde_app_run(const platform::Services *services) {
     if (const char *missing = platform::firstMissing(*services))
         std::fprintf(stderr, "Pelarvinde: the host registered no %s service; it is unavailable\n", missing);
     platform::install(*services);
+    platform::drawFramesWithoutIdleWait();
     AppRun run;
     if (!run.loaded()) {
         std::fprintf(stderr, "Pelarvinde: the root view could not be loaded\n");
