@@ -163,6 +163,47 @@ private Q_SLOTS:
         QVERIFY(m_harness->find(QStringLiteral("trip-dossier-detach-d1")));
     }
 
+    // A trip of many days: the frame that first shows the day strips makes only the days they
+    // show; the days just past their ends follow right after, ready for a scroll of the strip.
+    void theDayStripsMakeTheirShownDaysFirstAndTheNextOnesRightAfter() {
+        auto gate = std::make_shared<testing::ReplyGate>();
+        FakeReply held = FakeReply::json(200, tripDossierDives(20, false));
+        held.gate = gate;
+        m_fake->route("GET", "/trips/{t}/moments", held);
+        open({tripDossierDive("d1", "t1")});
+        QVERIFY(m_harness->waitFor([&] { return m_fake->count("GET", "/trips/t1/moments") == 1; }));
+        QQuickItem *strip = m_harness->find(QStringLiteral("trip-journal-tiles"));
+        QVERIFY(strip);
+        // The days' cards that exist, split by whether they lie in the strip's view.
+        const auto cards = [&](QStringList *inView, QStringList *beyond) {
+            const QRectF view(0, 0, strip->width(), strip->height());
+            for (int i = 0; i < 20; ++i) {
+                const QString key = QStringLiteral("trip-journal-card-%1").arg(i);
+                QQuickItem *card = m_harness->find(key);
+                if (!card) continue;
+                (card->mapRectToItem(strip, card->boundingRect()).intersects(view) ? inView : beyond)->append(key);
+            }
+        };
+        QStringList firstInView, firstBeyond;
+        bool seen = false;
+        const auto connection = connect(m_harness->window(), &QQuickWindow::frameSwapped, this, [&] {
+            if (seen || !m_harness->find(QStringLiteral("trip-journal-card-0"))) return;
+            seen = true;
+            cards(&firstInView, &firstBeyond);
+        });
+        gate->open();
+        QVERIFY(m_harness->waitFor([&] { return seen; }));
+        disconnect(connection);
+        QVERIFY(firstInView.contains(QStringLiteral("trip-journal-card-0")));
+        QVERIFY2(firstBeyond.isEmpty(), qPrintable(firstBeyond.join(QLatin1Char(','))));
+        QVERIFY(m_harness->waitFor([&] {
+            QStringList inView, beyond;
+            cards(&inView, &beyond);
+            return inView == firstInView && !beyond.isEmpty();
+        }));
+        QVERIFY(!m_harness->find(QStringLiteral("trip-journal-card-19")));
+    }
+
     void divesAreAssignedInTheOrderTheyWereTicked() {
         open({tripDossierDive("d1", "t1"), tripDossierDive("d2", nullptr), tripDossierDive("d3", "t9")});
         QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-moment-d1")));
