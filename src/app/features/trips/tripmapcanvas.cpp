@@ -68,21 +68,11 @@ void drawTripRoute(QPainter *painter, const QList<QPointF> &points, const QColor
         for (const QPointF &p : points)
             on.drawImage(p - half, disc);
     }
-    // Only the part the line covers goes on: a day's route mostly covers a sliver of the map,
-    // and laying the whole layer costs as much as drawing it.
-    const double reach = std::ceil(width * dpr) + 4;
-    const QRect part = painter->deviceTransform()
-                           .map(QPolygonF(points))
-                           .boundingRect()
-                           .adjusted(-reach, -reach, reach, reach)
-                           .toAlignedRect()
-                           .intersected(layer.rect());
     painter->save();
     painter->resetTransform();
     painter->setViewTransformEnabled(false);
     painter->setOpacity(painter->opacity() * colour.alphaF());
-    if (!part.isEmpty())
-        painter->drawImage(QPointF(part.topLeft()) / dpr, layer.copy(part));
+    painter->drawImage(QPointF(0, 0), layer);
     painter->restore();
 }
 
