@@ -127,12 +127,8 @@ private Q_SLOTS:
     // A day of many moments: the frame that first shows the journal has every row it shows
     // complete, and the rows below it follow right after, so Tab and their buttons reach them.
     void aLongDayShowsItsRowsInViewAtOnceAndTheRestRightAfter() {
-        auto gate = std::make_shared<testing::ReplyGate>();
-        FakeReply held = FakeReply::json(200, tripDossierDives(20, true));
-        held.gate = gate;
-        m_fake->route("GET", "/trips/{t}/moments", held);
-        open({tripDossierDive("d1", "t1")});
-        QVERIFY(m_harness->waitFor([&] { return m_fake->count("GET", "/trips/t1/moments") == 1; }));
+        const auto gate = openWithJournalHeld(tripDossierDives(20, true));
+        QVERIFY(gate);
         // What the first frame with the rows drew: which rows showed and which were complete.
         QStringList shownBare, complete;
         bool seen = false;
@@ -161,6 +157,43 @@ private Q_SLOTS:
         QVERIFY(m_harness->waitFor([&] { return m_harness->find(QStringLiteral("trip-dossier-detach-d20")); }));
         QVERIFY(m_harness->find(QStringLiteral("trip-journal-icon-d20")));
         QVERIFY(m_harness->find(QStringLiteral("trip-dossier-detach-d1")));
+    }
+
+    // A trip of many days: the frame that first shows the day strips makes only the days they
+    // show; the days just past their ends follow right after, ready for a scroll of the strip.
+    void theDayStripsMakeTheirShownDaysFirstAndTheNextOnesRightAfter() {
+        const auto gate = openWithJournalHeld(tripDossierDives(20, false));
+        QVERIFY(gate);
+        QQuickItem *strip = m_harness->find(QStringLiteral("trip-journal-tiles"));
+        QVERIFY(strip);
+        // The days' cards that exist, split by whether they lie in the strip's view.
+        const auto cards = [&](QStringList *inView, QStringList *beyond) {
+            const QRectF view(0, 0, strip->width(), strip->height());
+            for (int i = 0; i < 20; ++i) {
+                const QString key = QStringLiteral("trip-journal-card-%1").arg(i);
+                QQuickItem *card = m_harness->find(key);
+                if (!card) continue;
+                (card->mapRectToItem(strip, card->boundingRect()).intersects(view) ? inView : beyond)->append(key);
+            }
+        };
+        QStringList firstInView, firstBeyond;
+        bool seen = false;
+        const auto connection = connect(m_harness->window(), &QQuickWindow::frameSwapped, this, [&] {
+            if (seen || !m_harness->find(QStringLiteral("trip-journal-card-0"))) return;
+            seen = true;
+            cards(&firstInView, &firstBeyond);
+        });
+        gate->open();
+        QVERIFY(m_harness->waitFor([&] { return seen; }));
+        disconnect(connection);
+        QVERIFY(firstInView.contains(QStringLiteral("trip-journal-card-0")));
+        QVERIFY2(firstBeyond.isEmpty(), qPrintable(firstBeyond.join(QLatin1Char(','))));
+        QVERIFY(m_harness->waitFor([&] {
+            QStringList inView, beyond;
+            cards(&inView, &beyond);
+            return inView == firstInView && !beyond.isEmpty();
+        }));
+        QVERIFY(!m_harness->find(QStringLiteral("trip-journal-card-19")));
     }
 
     void divesAreAssignedInTheOrderTheyWereTicked() {
@@ -447,6 +480,17 @@ private:
         QTest::qWait(100);
     }
 
+    // The dossier open, its journal asked for and held until the gate opens; none when the ask
+    // never came.
+    std::shared_ptr<testing::ReplyGate> openWithJournalHeld(const QByteArray &journal) {
+        auto gate = std::make_shared<testing::ReplyGate>();
+        FakeReply held = FakeReply::json(200, journal);
+        held.gate = gate;
+        m_fake->route("GET", "/trips/{t}/moments", held);
+        open({tripDossierDive("d1", "t1")});
+        if (!m_harness->waitFor([&] { return m_fake->count("GET", "/trips/t1/moments") == 1; })) return nullptr;
+        return gate;
+    }
     void open(QList<DiveListItem> dives) {
         m_harness = std::make_unique<QmlHarness>(QSize(1280, 900));
         m_navigator = std::make_unique<AppNavigator>();

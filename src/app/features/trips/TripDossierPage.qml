@@ -250,6 +250,9 @@ FocusScope {
                         id: journal
                         objectName: "trip-journal"
                         property bool rowsDrawn: false
+                        // The days beyond the strips' ends likewise come after the first frame
+                        // that shows the days, and then stay.
+                        property bool stripsCached: false
                         visible: !page.state.showSpinner && page.state.dayCount > 0
                         Layout.fillWidth: true
                         spacing: AppTheme.spaceM
@@ -261,7 +264,7 @@ FocusScope {
                             Layout.preferredHeight: TripLook.chipStripHeight
                             orientation: ListView.Horizontal
                             spacing: TripLook.chipGap
-                            cacheBuffer: TripLook.stripCache
+                            cacheBuffer: journal.stripsCached ? TripLook.stripCache : 0
                             clip: true
                             model: page.state.days
                             currentIndex: page.state.selectedDay
@@ -288,7 +291,7 @@ FocusScope {
                             Layout.preferredHeight: TripLook.tileStripHeight
                             orientation: ListView.Horizontal
                             spacing: TripLook.tileGap
-                            cacheBuffer: TripLook.stripCache
+                            cacheBuffer: journal.stripsCached ? TripLook.stripCache : 0
                             clip: true
                             model: page.state.days
                             delegate: Rectangle {
@@ -406,7 +409,10 @@ FocusScope {
                         Timer {
                             id: restOfRows
                             interval: 0
-                            onTriggered: journal.rowsDrawn = true
+                            onTriggered: {
+                                journal.rowsDrawn = true
+                                if (page.state.dayCount > 0) journal.stripsCached = true
+                            }
                         }
 
                         Repeater {

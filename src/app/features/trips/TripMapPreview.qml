@@ -9,7 +9,9 @@ import Pelarvinde
 // to zoom.
 Item {
     id: preview
-    property var pins: []
+    // Straight into the canvas: a trip's hundreds of pins are not turned into script objects
+    // and back.
+    property alias pins: canvas.pins
     property real mapHeight: TripLook.mapHeight
     property bool hasFocus: false
     property real focusLatitude: 0
@@ -21,7 +23,7 @@ Item {
 
     Rectangle {
         objectName: "trip-map-empty"
-        visible: preview.pins.length === 0
+        visible: canvas.pinCount === 0
         anchors.fill: parent
         radius: TripLook.mapRadius
         color: AppTheme.surfaces.chipFill
@@ -36,9 +38,8 @@ Item {
     TripMapCanvas {
         id: canvas
         objectName: preview.key
-        visible: preview.pins.length > 0
+        visible: pinCount > 0
         anchors.fill: parent
-        pins: preview.pins
         hasFocus: preview.hasFocus
         focusLatitude: preview.focusLatitude
         focusLongitude: preview.focusLongitude

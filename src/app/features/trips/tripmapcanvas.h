@@ -33,6 +33,7 @@ class TripMapCanvas : public QQuickPaintedItem {
     Q_PROPERTY(bool hasFocus READ hasFocusPosition WRITE setHasFocusPosition NOTIFY focusChanged)
     Q_PROPERTY(double focusLatitude MEMBER m_focusLatitude WRITE setFocusLatitude NOTIFY focusChanged)
     Q_PROPERTY(double focusLongitude MEMBER m_focusLongitude WRITE setFocusLongitude NOTIFY focusChanged)
+    Q_PROPERTY(int pinCount READ pinCount NOTIFY pinsChanged)
     Q_PROPERTY(int zoom READ zoom NOTIFY viewChanged)
     Q_PROPERTY(int suggestedZoom READ suggestedZoom NOTIFY pinsChanged)
     Q_PROPERTY(bool dragging READ dragging NOTIFY viewChanged)
@@ -56,6 +57,7 @@ public:
 
     QVariantList pins() const { return m_pins; }
     void setPins(const QVariantList &pins);
+    int pinCount() const { return int(m_pinData.size()); }
     bool hasFocusPosition() const { return m_hasFocus; }
     void setHasFocusPosition(bool on);
     void setFocusLatitude(double value);
