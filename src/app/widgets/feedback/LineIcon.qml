@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import QtQuick.Window
 import Pelarvinde
 
 // The application's line icons, drawn on a 24 grid in one colour. Navigation: "globe",
@@ -33,11 +34,12 @@ Item {
     Accessible.ignored: true
 
     // The software renderer draws a Shape past its clipping parents (a scrolled list's edge),
-    // so there the icon is drawn into a layer, which is clipped like any picture.
+    // so there the icon is drawn into a layer, which is clipped like any picture. Above a scale
+    // of 1 that renderer leaves such a layer empty, so there the Shape is drawn as it is.
     Item {
         width: icon.size
         height: icon.size
-        layer.enabled: GraphicsInfo.api === GraphicsInfo.Software
+        layer.enabled: GraphicsInfo.api === GraphicsInfo.Software && Screen.devicePixelRatio === 1
         layer.smooth: true
         Shape {
             width: 24
