@@ -10,33 +10,25 @@ using namespace testing;
 
 namespace {
 
-// How many pixels of the item's box differ clearly from the colour at its corner.
-int markedPixels(QmlHarness &harness, const QQuickItem *item) {
-    const QImage shot = harness.grab();
-    const QRect box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
-    const QColor ground = shot.pixelColor(box.topLeft() + QPoint(-2, -2));
-    int marked = 0;
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
-                    std::abs(c.blue() - ground.blue()) > 90)
-                ++marked;
-        }
-    return marked;
-}
-
-// How many pixels of a window rectangle differ clearly from the given colour.
-int pixelsOtherThan(const QImage &shot, const QRect &area, const QColor &ground) {
+// How many pixels of a window rectangle differ from the given colour by more than the
+// threshold (the sum of the three channels' differences).
+int pixelsOtherThan(const QImage &shot, const QRect &area, const QColor &ground, int threshold = 60) {
     int other = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor c = shot.pixelColor(x, y);
             if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
-                    std::abs(c.blue() - ground.blue()) > 60)
+                    std::abs(c.blue() - ground.blue()) > threshold)
                 ++other;
         }
     return other;
+}
+
+// How many pixels of the item's box differ clearly from the colour at its corner.
+int markedPixels(QmlHarness &harness, const QQuickItem *item) {
+    const QImage shot = harness.grab();
+    const QRect box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+    return pixelsOtherThan(shot, box, shot.pixelColor(box.topLeft() + QPoint(-2, -2)), 90);
 }
 
 } // namespace
