@@ -10,20 +10,25 @@ using namespace testing;
 
 namespace {
 
+// How many pixels of a window rectangle differ from the given colour by more than the
+// threshold (the sum of the three channels' differences).
+int pixelsOtherThan(const QImage &shot, const QRect &area, const QColor &ground, int threshold = 60) {
+    int other = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                    std::abs(c.blue() - ground.blue()) > threshold)
+                ++other;
+        }
+    return other;
+}
+
 // How many pixels of the item's box differ clearly from the colour at its corner.
 int markedPixels(QmlHarness &harness, const QQuickItem *item) {
     const QImage shot = harness.grab();
     const QRect box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
-    const QColor ground = shot.pixelColor(box.topLeft() + QPoint(-2, -2));
-    int marked = 0;
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
-                    std::abs(c.blue() - ground.blue()) > 90)
-                ++marked;
-        }
-    return marked;
+    return pixelsOtherThan(shot, box, shot.pixelColor(box.topLeft() + QPoint(-2, -2)), 90);
 }
 
 } // namespace
@@ -121,6 +126,58 @@ private Q_SLOTS:
         QVERIFY(!(line->isVisible() && glyph->isVisible()));
         const int drawn = markedPixels(harness, shown);
         QVERIFY2(drawn > 6, qPrintable(QString::number(drawn)));
+    }
+
+    // Line icons in a scrolled list must stay inside it, as its texts do: an icon drawn past
+    // the list's edge lands on whatever lies below (a toolbar, the next panel).
+    void aScrolledListHidesTheIconsPastItsEdge_data() {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("flickable light") << "flickable" << false;
+        QTest::newRow("flickable dark") << "flickable" << true;
+        QTest::newRow("list view") << "list" << false;
+    }
+    void aScrolledListHidesTheIconsPastItsEdge() {
+        QFETCH(QString, view);
+        QFETCH(bool, dark);
+        FakePlatform platform;
+        QmlHarness harness(QSize(300, 300), dark);
+        // Rows 40 high with an icon at their right; the list is 100 high from y 100.
+        const QByteArray row = "Item { width: 200; height: 40\n"
+                               " LineIcon { x: 160; y: 9; name: 'edit'; size: 22; color: ink } }";
+        const QByteArray list = view == QStringLiteral("list")
+                                    ? "ListView { id: list; objectName: 'list'; x: 20; y: 100; width: 200;"
+                                      " height: 100; clip: true; model: 20; delegate: " + row + " }"
+                                    : "PelarFlickable { id: list; objectName: 'list'; x: 20; y: 100; width: 200;"
+                                      " height: 100; contentHeight: rows.height\n"
+                                      " Column { id: rows; Repeater { model: 20; " + row + " } } }";
+        QVERIFY(harness.loadData("import QtQuick\nimport Pelarvinde\n"
+                                 "Rectangle { property color ink: AppTheme.surfaces.textStrong\n"
+                                 " color: AppTheme.colors.background\n" + list + "\n}",
+                                 {}));
+        harness.settle();
+        QQuickItem *scrolled = harness.find(QStringLiteral("list"));
+        QVERIFY(scrolled);
+        const QColor ground = harness.grab().pixelColor(5, 5);
+        const QRect above(180, 70, 22, 30);
+        const QRect below(180, 200, 22, 30);
+        const QRect inside(180, 100, 22, 100);
+        // Scrolled by steps, so that rows cross both edges in turn and are drawn anew each time.
+        for (const double y : {15.0, 35.0, 90.0, 130.0, 0.0, 170.0}) {
+            scrolled->setProperty("contentY", y);
+            harness.settle();
+            const QImage shot = harness.grab();
+            QVERIFY2(pixelsOtherThan(shot, inside, ground) > 20, qPrintable(QString::number(y)));
+            QVERIFY2(pixelsOtherThan(shot, above, ground) == 0 && pixelsOtherThan(shot, below, ground) == 0,
+                     qPrintable(QStringLiteral("drawn past the edge at %1").arg(y)));
+        }
+        // Recoloured (a theme switch, a hover), the icons show the new colour at once.
+        for (const QColor ink : {QColor(Qt::red), QColor(Qt::blue), QColor(Qt::red)}) {
+            harness.root()->setProperty("ink", ink);
+            harness.settle();
+            const int inked = inside.width() * inside.height() - pixelsOtherThan(harness.grab(), inside, ink);
+            QVERIFY2(inked > 20, qPrintable(ink.name() + QLatin1Char(' ') + QString::number(inked)));
+        }
     }
 
     void aChipWithoutADrawableIconKeepsNoGap() {

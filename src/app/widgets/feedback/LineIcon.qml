@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import QtQuick.Window
 import Pelarvinde
 
 // The application's line icons, drawn on a 24 grid in one colour. Navigation: "globe",
@@ -32,30 +33,39 @@ Item {
     implicitHeight: size
     Accessible.ignored: true
 
-    Shape {
-        width: 24
-        height: 24
-        scale: icon.size / 24
-        transformOrigin: Item.TopLeft
-        antialiasing: true
+    // The software renderer draws a Shape past its clipping parents (a scrolled list's edge),
+    // so there the icon is drawn into a layer, which is clipped like any picture. Above a scale
+    // of 1 that renderer leaves such a layer empty, so there the Shape is drawn as it is.
+    Item {
+        width: icon.size
+        height: icon.size
+        layer.enabled: GraphicsInfo.api === GraphicsInfo.Software && Screen.devicePixelRatio === 1
+        layer.smooth: true
+        Shape {
+            width: 24
+            height: 24
+            scale: icon.size / 24
+            transformOrigin: Item.TopLeft
+            antialiasing: true
 
-        ShapePath {
-            strokeWidth: 0
-            strokeColor: "transparent"
-            fillColor: icon.filledDisc || icon.filledShape ? icon.color : "transparent"
-            PathSvg {
-                path: icon.filledDisc ? "M12 1.5a10.5 10.5 0 1 0 0.01 0z"
-                    : icon.filledShape ? icon.strokes[icon.name] : ""
+            ShapePath {
+                strokeWidth: 0
+                strokeColor: "transparent"
+                fillColor: icon.filledDisc || icon.filledShape ? icon.color : "transparent"
+                PathSvg {
+                    path: icon.filledDisc ? "M12 1.5a10.5 10.5 0 1 0 0.01 0z"
+                        : icon.filledShape ? icon.strokes[icon.name] : ""
+                }
             }
-        }
-        ShapePath {
-            strokeWidth: 1.8
-            strokeColor: icon.filledDisc ? icon.onFill : icon.color
-            fillColor: "transparent"
-            capStyle: ShapePath.RoundCap
-            joinStyle: ShapePath.RoundJoin
-            PathSvg {
-                path: icon.strokes[icon.name] !== undefined ? icon.strokes[icon.name] : ""
+            ShapePath {
+                strokeWidth: 1.8
+                strokeColor: icon.filledDisc ? icon.onFill : icon.color
+                fillColor: "transparent"
+                capStyle: ShapePath.RoundCap
+                joinStyle: ShapePath.RoundJoin
+                PathSvg {
+                    path: icon.strokes[icon.name] !== undefined ? icon.strokes[icon.name] : ""
+                }
             }
         }
     }
