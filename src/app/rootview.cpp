@@ -1,6 +1,7 @@
 #include "rootview.h"
 
 #include "theme/backdropimages.h"
+#include "widgets/globe/globecellphotos.h"
 #include "widgets/globe/globeringimages.h"
 
 #include <QQmlApplicationEngine>
@@ -11,6 +12,7 @@ void prepareEngine(QQmlEngine &engine) {
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QLatin1String(BackdropImageProvider::providerId), new BackdropImageProvider);
     engine.addImageProvider(QLatin1String(GlobeRingImageProvider::providerId), new GlobeRingImageProvider);
+    engine.addImageProvider(QLatin1String(GlobeCellPhotoProvider::providerId), new GlobeCellPhotoProvider);
 }
 
 bool loadRootView(QQmlApplicationEngine &engine) {

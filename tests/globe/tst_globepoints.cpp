@@ -11,7 +11,9 @@
 #include <QRandomGenerator>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 
@@ -183,6 +185,51 @@ private Q_SLOTS:
             if (views.pixelColor(x, 300) != QColor(0x0b, 0x3d, 0x5c)) ++ringPixels;
         QVERIFY2(ringPixels > 200, qPrintable(QString::number(ringPixels)));
         QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(differing).arg(worst)));
+    }
+
+    // A site's photo fills the disc inside its ring; the corners of the photo's square, outside
+    // the ring, show the sea behind, not the photo. A photo that does not load leaves the ring as it is.
+    void aSitesPhotoIsCutToTheDiscInsideItsRing() {
+        QFETCH(QString, photoName);
+        QFETCH(bool, shown);
+        QTemporaryDir dir;
+        QImage magenta(300, 200, QImage::Format_RGB32);
+        magenta.fill(QColor(0xff, 0x00, 0xff));
+        QVERIFY(magenta.save(dir.filePath(QStringLiteral("wide photo.png"))));
+        GlobeController globe;
+        globe.viewBuilt(400, 400);
+        globe.setBaseRadius(150);
+        GlobePoint site = point(QStringLiteral("s1"));
+        site.photoUrl = QUrl::fromLocalFile(dir.filePath(photoName)).toString();
+        globe.replacePoints({site});
+        testing::QmlHarness harness(QSize(400, 400));
+        QQuickItem *root = harness.loadData(crowdScene, {{QStringLiteral("controller"), QVariant::fromValue(&globe)},
+                                                         {QStringLiteral("layered"), false}});
+        QVERIFY2(root, qPrintable(harness.error()));
+        const QString key = QStringLiteral("site-cell-ring");
+        QVERIFY(harness.find(key));
+        QVERIFY(harness.waitFor([&] { return harness.property(key, "status").toInt() != 2; })); // not loading
+        QCOMPARE(harness.property(key, "status").toInt() == 1, shown); // ready
+        harness.settle();
+        QQuickItem *photo = harness.find(key);
+        const QPointF centre = photo->mapToScene(QPointF(photo->width() / 2, photo->height() / 2));
+        const double half = photo->width() / 2;
+        const QImage drawn = harness.grab();
+        const auto at = [&](double dx, double dy) {
+            return drawn.pixelColor(int(std::lround(centre.x() + dx)), int(std::lround(centre.y() + dy)));
+        };
+        QCOMPARE(at(0, 0) == QColor(0xff, 0x00, 0xff), shown);
+        QCOMPARE(at(half - 4, 0) == QColor(0xff, 0x00, 0xff), shown);
+        for (const auto &corner : {QPointF(-1, -1), QPointF(1, -1), QPointF(-1, 1), QPointF(1, 1)})
+            // The sea, perhaps under the ring's shadow: nothing of the photo.
+            QVERIFY2(at(corner.x() * (half - 2), corner.y() * (half - 2)).red() < 0x40,
+                     qPrintable(at(corner.x() * (half - 2), corner.y() * (half - 2)).name()));
+    }
+    void aSitesPhotoIsCutToTheDiscInsideItsRing_data() {
+        QTest::addColumn<QString>("photoName");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("a wide photo") << QStringLiteral("wide photo.png") << true;
+        QTest::newRow("no photo there") << QStringLiteral("missing.png") << false;
     }
 
     // While the globe spins, the views of plain cells stay where they were and take no

@@ -266,6 +266,8 @@ Item {
         QVERIFY(harness.type(QStringLiteral("search-field"), QStringLiteral("r")));
         f.pass(240);
         QVERIFY2(showsFirst(ownLogbook), qPrintable(inView().join(QStringLiteral(", "))));
+        // The diver's own sites show before the service answers; the rows to wrap to are its.
+        QVERIFY(harness.waitFor([&] { return !f.bar().isBusy(); }));
         // Up wraps to the last entry, and the list follows it to its end.
         harness.press(Qt::Key_Up);
         QVERIFY2(harness.waitFor([&] { return inView().value(inView().size() - 1) == QLatin1String("search-hit-site-Reef 39"); }),

@@ -35,7 +35,9 @@ Item {
     readonly property bool isSite: pointKind === "site"
     readonly property string siteId: pointKey.split("|")[0]
     readonly property bool hovered: hoverEmphasis && hover.hovered
-    readonly property real diameter: pointSelected || hovered ? 64 : 56
+    // A photo is drawn once, at the largest size, so that growing on a hover does not load it again.
+    readonly property real largestDiameter: 64
+    readonly property real diameter: pointSelected || hovered ? largestDiameter : 56
     readonly property bool growing: hovered || ringGrowth.running
     readonly property bool drawsItself: !layered || !pointPlain || growing
     readonly property bool horizonStyle: pointHorizon
@@ -128,13 +130,17 @@ Item {
             enabled: !cell.reduceMotion
             NumberAnimation { id: ringGrowth; duration: 220; easing.type: Easing.OutCubic }
         }
+        // The photo comes cut to the disc inside the ring (see GlobeCellPhotoProvider).
         Image {
             objectName: "site-cell-ring"
             anchors.fill: parent
             anchors.margins: cell.ring
+            readonly property int drawnPhotoSide: Math.ceil(cell.largestDiameter * Screen.devicePixelRatio)
             visible: cell.pointPhoto.length > 0 && status === Image.Ready
-            source: cell.pointPhoto
-            fillMode: Image.PreserveAspectCrop
+            source: cell.pointPhoto.length === 0 ? ""
+                  : "image://globephoto/%1/%2".arg(drawnPhotoSide).arg(encodeURIComponent(cell.pointPhoto))
+            sourceSize.width: drawnPhotoSide
+            sourceSize.height: drawnPhotoSide
             asynchronous: true
         }
     }
