@@ -4,12 +4,15 @@
 // tab shows what a buddy shares there; the schools nearby are adopted; a place found by
 // name shows its card with the season of its area; a cluster on the globe opens its card
 // with its members, one of which is chosen; the timeline chip shows the strip with a
-// buddy's dive to heart.
+// buddy's dive to heart. A notice that a suggested site was approved shows the site on
+// the globe.
 #include "journey.h"
+#include "../localservice/storeddata.h"
 
 #include "testregistry.h"
 #include "widgets/map/tileservices.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QQuickItem>
 #include <QTest>
@@ -249,6 +252,49 @@ private Q_SLOTS:
         }
         j.wait(400);
         j.shoot(QStringLiteral("globe-timeline") + sized);
+    }
+
+    // The catalogue took a site the diver suggested: the notice's button flies the globe
+    // there and the selection panel shows the site.
+    void anApprovedSuggestionShowsItsSiteOnTheGlobe() {
+        Journey j;
+        QVERIFY2(j.service.start(0, {QStringLiteral("--seed-demo")}), j.why());
+        QFile account(j.service.dataDir() + QStringLiteral("/demo-account.txt"));
+        QVERIFY(account.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(account.readAll()).split(QLatin1Char('\n'));
+        // Only the service's moderators raise it: written while the service is stopped.
+        j.service.stop();
+        {
+            testing::StoredData stored(j.service.dataDir());
+            const QVariantList user = stored.column(QStringLiteral("SELECT id FROM users WHERE email = ?"), {lines.value(0)});
+            QCOMPARE(user.size(), 1);
+            QVERIFY(stored.exec(QStringLiteral("INSERT INTO notifications (id, user_id, kind, title, body, payload, created_at)"
+                                               " VALUES ('approved-1', ?, 'site_suggestion_approved', 'Suggestion approved',"
+                                               " 'Shark and Yolanda Reef is in the catalogue now', ?, ?)"),
+                                {user.first(),
+                                 QStringLiteral(R"({"catalog_site_id":"cat-005","name":"Shark and Yolanda Reef",)"
+                                                R"("latitude":27.733,"longitude":34.258})"),
+                                 QDateTime::currentMSecsSinceEpoch() + 60'000}));
+        }
+        QVERIFY2(j.service.start(0, {QStringLiteral("--seed-demo")}), j.why());
+        tileservices::setServiceBases(j.service.baseUrl(), j.service.baseUrl());
+        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        QVERIFY2(j.signIn(lines.value(0), lines.value(1)), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("globe-home")), j.why());
+        // The newest notice comes first on the banner.
+        QVERIFY2(j.waitShown(QStringLiteral("notice-open-site")), j.why());
+        QCOMPARE(j.text(QStringLiteral("notice-title")), QStringLiteral("Suggestion approved"));
+        QVERIFY2(j.press(QStringLiteral("notice-open-site")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("selection-panel")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("selection-title")) == QStringLiteral("Shark and Yolanda Reef"); }),
+                 qPrintable(j.text(QStringLiteral("selection-title"))));
+        QVERIFY2(j.waitGone(QStringLiteral("notice-open-site")), j.why());
+        const QVariantList read = [&] {
+            j.service.stop();
+            testing::StoredData stored(j.service.dataDir());
+            return stored.column(QStringLiteral("SELECT read_at IS NOT NULL FROM notifications WHERE id = 'approved-1'"));
+        }();
+        QCOMPARE(read, QVariantList{1});
     }
 };
 

@@ -1,6 +1,7 @@
 #include "l10n/applocalizations.h"
 #include "l10n/uicopy.h"
 #include "shell/globeselection.h"
+#include "shell/noticeopening.h"
 #include "shell/shellnav.h"
 #include "testregistry.h"
 
@@ -112,6 +113,45 @@ private Q_SLOTS:
             QVERIFY(primary[0].destination == ShellDestination::globe);
             QVERIFY(primary[1].destination == ShellDestination::log);
         }
+    }
+
+    // An approved suggestion's site takes what the globe's marker of it shows; without one,
+    // the notice's name and position on the catalogue's layer, and the site's own photo.
+    void anApprovedSitesSelectionPrefersTheGlobesMarker() {
+        GlobeMarker marker;
+        marker.siteId = QStringLiteral("cat-5");
+        marker.layer = QStringLiteral("own");
+        marker.position = {27.7, 34.2};
+        marker.label = QStringLiteral("Yolanda");
+        marker.diveCount = 3;
+        marker.photoUrl = QStringLiteral("https://x/m.jpg");
+        const GeoPosition noticed{27.733, 34.258};
+        const QString hero = QStringLiteral("https://x/hero.jpg");
+
+        const GlobeSiteSelection known = siteSelectionForApprovedSuggestion(QStringLiteral("cat-5"), QStringLiteral("Notice name"),
+                                                                           noticed, {marker}, hero);
+        QCOMPARE(known.label, QStringLiteral("Yolanda"));
+        QCOMPARE(known.layer, QStringLiteral("own"));
+        QCOMPARE(known.position, marker.position);
+        QCOMPARE(known.diveCount, 3);
+        QCOMPARE(known.heroUrl, marker.photoUrl);
+
+        GlobeMarker bare = marker;
+        bare.label.clear();
+        bare.photoUrl = QStringLiteral("  ");
+        const GlobeSiteSelection unnamed = siteSelectionForApprovedSuggestion(QStringLiteral("cat-5"), QStringLiteral("Notice name"),
+                                                                             noticed, {bare}, hero);
+        QCOMPARE(unnamed.label, QStringLiteral("Notice name"));
+        QCOMPARE(unnamed.heroUrl, std::optional<QString>(hero));
+
+        const GlobeSiteSelection unseen = siteSelectionForApprovedSuggestion(QStringLiteral("cat-9"), QStringLiteral("Notice name"),
+                                                                            noticed, {marker}, QStringLiteral(" "));
+        QCOMPARE(unseen.siteId, QStringLiteral("cat-9"));
+        QCOMPARE(unseen.layer, QStringLiteral("external"));
+        QCOMPARE(unseen.position, noticed);
+        QCOMPARE(unseen.label, QStringLiteral("Notice name"));
+        QCOMPARE(unseen.diveCount, 0);
+        QVERIFY(!unseen.heroUrl);
     }
 
     void enteringLogModeDropsTheGlobeSelection() {

@@ -7,6 +7,7 @@
 #include "features/groups/home/grouphomepagestate.h"
 #include "features/dive_edit/signing/confirmvalidationstate.h"
 #include "features/dive_edit/signing/pastevalidationstate.h"
+#include "features/globe/globecamera.h"
 #include "features/notices/noticehoststate.h"
 #include "features/notices/openinboxstate.h"
 #include "root/pelarvindeappstate.h"
@@ -71,7 +72,54 @@ Session sessionOf(const QPointer<PelarvindeAppState> &owner) {
                                 std::move(hooks));
 }
 
+bool blank(const std::optional<QString> &text) {
+    return !text || text->trimmed().isEmpty();
+}
+
+// Flies the globe to the site and selects it; the site's photo is asked for when no marker
+// had one, and a failed ask leaves the selection without it.
+[[nodiscard]] QCoro::Task<> showApprovedSite(QPointer<PelarvindeAppState> owner,
+                                             QPointer<GlobeSelectionController> globe, NoticeSiteTarget target) {
+    if (!owner || !globe) co_return;
+    const GeoPosition at{target.latitude, target.longitude};
+    const GlobeSiteSelection shown = siteSelectionForApprovedSuggestion(target.siteId, target.name, at,
+                                                                        globe->worldMarkers());
+    globe->highlightSite(shown.siteId);
+    globe->select(shown);
+    globe->requestCamera(globecamera::cameraForSearchHit(QString(), shown.position, QStringLiteral("site")));
+    const QString token = owner->session().accessToken.value_or(QString());
+    if (!blank(shown.heroUrl) || token.isEmpty()) co_return;
+    std::optional<QString> hero;
+    try {
+        const SiteDetail site = co_await owner->api().getSite(token, target.siteId);
+        hero = site.heroUrl;
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (!owner || !globe || blank(hero)) co_return;
+    globe->select(siteSelectionForApprovedSuggestion(target.siteId, target.name, at, globe->worldMarkers(), hero));
+}
+
 } // namespace
+
+GlobeSiteSelection siteSelectionForApprovedSuggestion(const QString &siteId, const QString &name, GeoPosition position,
+                                                      const QList<GlobeMarker> &markers,
+                                                      const std::optional<QString> &heroUrl) {
+    const GlobeMarker *marker = nullptr;
+    for (const GlobeMarker &m : markers)
+        if (m.siteId == siteId) {
+            marker = &m;
+            break;
+        }
+    GlobeSiteSelection site;
+    if (marker) site = GlobeSiteSelection::fromMarker(*marker);
+    else site.layer = QStringLiteral("external");
+    site.siteId = siteId;
+    if (!marker) site.position = position;
+    if (!marker || marker->label.isEmpty()) site.label = name;
+    site.heroUrl = !marker || blank(marker->photoUrl) ? (blank(heroUrl) ? std::nullopt : heroUrl) : marker->photoUrl;
+    return site;
+}
 
 NoticeHostState *makeNoticeHost(QPointer<PelarvindeAppState> owner, QPointer<LogbookPageState> logbook,
                                 QPointer<GlobeSelectionController> selection, QObject *parent) {
@@ -92,6 +140,7 @@ NoticeHostState *makeNoticeHost(QPointer<PelarvindeAppState> owner, QPointer<Log
     screens.trip = [owner, selection](CatalogGroup trip, std::optional<QString> momentId) {
         return openTripFromShell(owner, selection, std::move(trip), std::move(momentId));
     };
+    screens.site = [owner, selection](NoticeSiteTarget site) { return showApprovedSite(owner, selection, std::move(site)); };
     screens.buddies = [api, owner](int tab) { return showBuddiesSheet(api, sessionOf(owner), tab); };
     screens.group = [api, owner](QString groupId, std::optional<NoticeChatTarget> chat) {
         std::optional<GroupChatTarget> target;

@@ -222,11 +222,18 @@ FocusScope {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         PelarText {
+                            id: areaTitle
                             objectName: "selection-area-title"
-                            width: Math.min(implicitWidth, body.width - AppTheme.spaceXl)
+                            // Measured apart: a wrapping text's own implicit width follows its width.
+                            width: Math.min(Math.ceil(areaTitleWidth.advanceWidth), body.width - AppTheme.spaceXl)
                             text: panel.state.title
                             font: AppTheme.titleMedium
                             wrapMode: Text.Wrap
+                            TextMetrics {
+                                id: areaTitleWidth
+                                font: areaTitle.font
+                                text: areaTitle.text
+                            }
                         }
                     }
                     PelarText {
