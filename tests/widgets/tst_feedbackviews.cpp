@@ -72,6 +72,42 @@ private Q_SLOTS:
         QVERIFY(!ring->isVisible());
     }
 
+    // The plus of a filled disc icon on an accent button is drawn in the accent; in the
+    // page's surface colour it vanished on the button's white disc.
+    void aButtonsPlusShowsItsFill_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void aButtonsPlusShowsItsFill() {
+        QFETCH(bool, dark);
+        FakePlatform platform;
+        QmlHarness harness(QSize(400, 200), dark);
+        QVERIFY(harness.loadData("import QtQuick\nimport Pelarvinde\n"
+                                 "Rectangle { color: AppTheme.colors.background\n"
+                                 " PelarButton { objectName: 'log'; x: 40; y: 40; text: 'Log a dive here';"
+                                 " lineIcon: 'addCircle' }\n}",
+                                 {}));
+        harness.settle();
+        QQuickItem *button = harness.find(QStringLiteral("log"));
+        QVERIFY(button);
+        const QImage shot = harness.grab();
+        const QPointF origin = button->mapToScene(QPointF(button->property("leftPadding").toDouble(), button->height() / 2));
+        const QPoint centre = (origin + QPointF(9, 0)).toPoint();
+        const QColor fill = shot.pixelColor(button->mapToScene(QPointF(4, button->height() / 2)).toPoint());
+        const QColor disc = shot.pixelColor(centre + QPoint(4, 4));
+        const auto distance = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        QVERIFY2(distance(disc, fill) > 120, qPrintable(disc.name() + QLatin1Char(' ') + fill.name()));
+        // Along the plus's arms the fill shows through the disc.
+        int cut = 0;
+        for (int d = -3; d <= 3; ++d)
+            if (distance(shot.pixelColor(centre + QPoint(d, 0)), fill) < distance(shot.pixelColor(centre + QPoint(d, 0)), disc))
+                ++cut;
+        QVERIFY2(cut >= 4, qPrintable(QString::number(cut)));
+    }
+
     void theCheckBoxShowsItsTickAndTakesTheKeyboard_data() {
         QTest::addColumn<bool>("dark");
         QTest::newRow("light") << false;

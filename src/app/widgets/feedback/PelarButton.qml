@@ -72,6 +72,9 @@ Button {
                     name: button.lineIcon
                     size: AppTheme.iconMedium
                     color: button.foreground
+                    // On the accent the plus of a filled mark is the accent; on the others' light
+                    // fills the page's surface colour reads.
+                    onFill: button.variant === "filled" && button.enabled ? button.accent : AppTheme.colors.surface
                     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                 }
             }
