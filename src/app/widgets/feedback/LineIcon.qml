@@ -19,7 +19,7 @@ Item {
     property real size: 22
     property color color: AppTheme.surfaces.textStrong
     // The colour of marks drawn on a filled shape (the plus of "addCircle").
-    property color onFill: AppTheme.colors.surface
+    property color markColour: AppTheme.colors.surface
 
     // The paths of every name, built once for all icons.
     readonly property var strokes: LineIconPaths.strokes
@@ -59,7 +59,7 @@ Item {
             }
             ShapePath {
                 strokeWidth: 1.8
-                strokeColor: icon.filledDisc ? icon.onFill : icon.color
+                strokeColor: icon.filledDisc ? icon.markColour : icon.color
                 fillColor: "transparent"
                 capStyle: ShapePath.RoundCap
                 joinStyle: ShapePath.RoundJoin

@@ -74,7 +74,7 @@ Button {
                     color: button.foreground
                     // On the accent the plus of a filled mark is the accent; on the others' light
                     // fills the page's surface colour reads.
-                    onFill: button.variant === "filled" && button.enabled ? button.accent : AppTheme.colors.surface
+                    markColour: button.variant === "filled" && button.enabled ? button.accent : AppTheme.colors.surface
                     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                 }
             }
