@@ -254,6 +254,42 @@ private Q_SLOTS:
         j.shoot(QStringLiteral("globe-timeline") + sized);
     }
 
+    // The service hands its own pictures over only with the session: the timeline's cards
+    // fetch them through the client.
+    void theTimelinesCardsShowTheServicesPhotos() {
+        Journey j;
+        QVERIFY2(j.service.start(0, {QStringLiteral("--seed-demo")}), j.why());
+        tileservices::setServiceBases(j.service.baseUrl(), j.service.baseUrl());
+        QFile account(j.service.dataDir() + QStringLiteral("/demo-account.txt"));
+        QVERIFY(account.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(account.readAll()).split(QLatin1Char('\n'));
+        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        QVERIFY2(j.signIn(lines.value(0), lines.value(1)), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("globe-home")), j.why());
+        if (j.isShown(QStringLiteral("notice-dismiss"))) QVERIFY2(j.press(QStringLiteral("notice-dismiss")), j.why());
+        // The timeline's cards of the diver's dives show their photos.
+        if (!j.isShown(QStringLiteral("layer-timeline")) && j.isShown(QStringLiteral("globe-layer-more")))
+            QVERIFY2(j.press(QStringLiteral("globe-layer-more")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("layer-timeline")), j.why());
+        QVERIFY2(j.press(QStringLiteral("layer-timeline")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("globe-timeline")), j.why());
+        QStringList pictured;
+        QVERIFY2(j.waitFor([&] {
+                     pictured.clear();
+                     for (const QString &key : j.shownKeys(QStringLiteral("timeline-item-")))
+                         if (QQuickItem *card = j.shown(key);
+                             card && card->property("imageUrl").toString().contains(QLatin1String("/media/")))
+                             pictured << key;
+                     return !pictured.isEmpty();
+                 }),
+                 qPrintable(j.shownKeys(QStringLiteral("timeline-item-")).join(QLatin1Char(' '))));
+        QVERIFY2(j.waitFor([&] {
+                     QQuickItem *photo = j.findIn(pictured.first(), QStringLiteral("timeline-photo"));
+                     return photo && photo->property("hasPhoto").toBool();
+                 }),
+                 qPrintable(pictured.first()));
+    }
+
     // The catalogue took a site the diver suggested: the notice's button flies the globe
     // there and the selection panel shows the site.
     void anApprovedSuggestionShowsItsSiteOnTheGlobe() {

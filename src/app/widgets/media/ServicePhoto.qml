@@ -10,6 +10,8 @@ Item {
     property string variant: "thumb"
     property int fillMode: Image.PreserveAspectCrop
     property bool smooth: true
+    // Another address's picture is first decoded at this width when set.
+    property int cacheWidth: 0
     readonly property PhotoFrameState cover: MediaViews.newPhotoFrame(photo)
     readonly property bool hasPhoto: cover.hasPhoto
 
@@ -30,5 +32,6 @@ Item {
         visible: photo.cover.useUrl
         url: photo.cover.useUrl ? photo.url.trim() : ""
         fillMode: photo.fillMode
+        cacheWidth: photo.cacheWidth
     }
 }

@@ -106,10 +106,13 @@ FocusScope {
                                 size: AppTheme.iconXLarge + AppTheme.spaceM
                                 color: AppTheme.surfaces.accent
                             }
-                            RemotePhoto {
+                            // The service's own pictures need the session.
+                            ServicePhoto {
+                                objectName: "selection-photo"
                                 anchors.fill: parent
                                 visible: panel.state.photoUrl !== ""
                                 url: panel.state.photoUrl
+                                variant: "card"
                             }
                         }
                         Column {

@@ -40,10 +40,13 @@ Rectangle {
     Accessible.name: title
     Accessible.onPressAction: if (tappable) selected(eventId)
 
-    RemotePhoto {
+    // The service's own pictures need the session; others load as they stand.
+    ServicePhoto {
+        objectName: "timeline-photo"
         anchors.fill: parent
         visible: card.imageUrl !== ""
         url: card.imageUrl
+        variant: "card"
         cacheWidth: AppTheme.dialogWidth + AppTheme.controlHeight
     }
     Rectangle {
