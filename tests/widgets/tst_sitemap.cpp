@@ -12,9 +12,11 @@
 #include "widgets/map/webmercator.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPointingDevice>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -156,6 +158,21 @@ private Q_SLOTS:
         QTRY_VERIFY(fresh.pendingCount() == 0);
         QCOMPARE(offline.shownTiles(), offline.tileKeys().size());
         QCOMPARE(m_service->requests().size(), asked);
+    }
+
+    // Closing the window right after a map showed: the tile writes under way end before the
+    // process does, so nothing is torn down under them and no half-written file is left.
+    void writesUnderWayWhenTheAppQuitsEndFirst() {
+        QTemporaryDir folder;
+        QProcess quitting;
+        quitting.start(QStringLiteral(MAP_TILE_EXIT), {folder.path()});
+        QVERIFY(quitting.waitForFinished(60'000));
+        const QByteArray errors = quitting.readAllStandardError();
+        QCOMPARE(quitting.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(quitting.exitCode() == 0, errors.constData());
+        QCOMPARE(quitting.readAllStandardOutput().trimmed(), QByteArray("shown 40"));
+        QVERIFY2(!errors.contains("destroying locked mutex"), errors.constData());
+        QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
     }
 
     void pinchAndDragZoomAroundTheFingers_data() {

@@ -2,6 +2,7 @@
 
 #include "widgets/map/tileservices.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -24,10 +25,21 @@ namespace {
 // Decoded 256 × 256 tiles: about 260 KB each, a few full windows' worth.
 constexpr int memoryTiles = 320;
 
+QThreadPool &diskWorkers();
+
+// The writers must be gone before the process's statics (the tally's lock among them): as
+// the application object goes, the queue is dropped, since a tile not written is only fetched
+// again, and the write under way is let finish, so no half-written file is left.
+void stopDiskWorkers() {
+    diskWorkers().clear();
+    diskWorkers().waitForDone();
+}
+
 QThreadPool &diskWorkers() {
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;
         p->setMaxThreadCount(2);
+        qAddPostRoutine(&stopDiskWorkers);
         return p;
     }();
     return *pool;
