@@ -130,10 +130,15 @@ private Q_SLOTS:
         QNetworkReply *reply = plain.get(QNetworkRequest(QUrl(j.shown(pictured)->property("pointPhoto").toString())));
         QVERIFY(j.waitFor([&] { return reply->isFinished(); }));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-        const int side = photo->property("sourceSize").toSize().width();
-        const QImage disc = drawCompactPinPhoto(reply->readAll(), side);
+        const QByteArray sent = reply->readAll();
         reply->deleteLater();
+        const int side = photo->property("sourceSize").toSize().width();
+        const QImage disc = drawCompactPinPhoto(sent, side);
         QVERIFY(!disc.isNull());
+        // The photo as a square would show it, for its corners.
+        const QImage square = QImage::fromData(sent)
+                                  .scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_RGB32);
         j.wait(300);
         const QImage drawn = j.window()->grabWindow();
         const double ratio = drawn.devicePixelRatio();
@@ -142,13 +147,13 @@ private Q_SLOTS:
         const QColor shownPhoto = meanColour(drawn, middle, radius * 0.6);
         const QColor sentPhoto = meanColour(disc, QPointF(side / 2.0, side / 2.0), side / 2.0 * 0.6);
         QVERIFY2(apart(shownPhoto, sentPhoto) < 40, qPrintable(shownPhoto.name() + QLatin1Char(' ') + sentPhoto.name()));
-        // Where the corners of the photo's square would be, past the ring: what lies behind
-        // the cell, as just beyond it.
+        // Where the corners of the photo's square would be, past the ring: not the photo.
         for (const QPointF &corner : {QPointF(-1, -1), QPointF(1, -1), QPointF(-1, 1), QPointF(1, 1)}) {
-            const QPointF at = middle + corner * (radius - 2 * ratio);
-            const QPointF beyond = middle + corner * (radius + 14 * ratio);
-            const QColor there = drawn.pixelColor(at.toPoint()), behind = drawn.pixelColor(beyond.toPoint());
-            QVERIFY2(apart(there, behind) < 90, qPrintable(there.name() + QLatin1Char(' ') + behind.name()));
+            const QColor there = drawn.pixelColor((middle + corner * (radius - 2 * ratio)).toPoint());
+            const int off = square.width() * 3 / 100 + 1;
+            const QColor photoCorner = square.pixelColor(corner.x() < 0 ? off : square.width() - 1 - off,
+                                                         corner.y() < 0 ? off : square.height() - 1 - off);
+            QVERIFY2(apart(there, photoCorner) > 60, qPrintable(there.name() + QLatin1Char(' ') + photoCorner.name()));
         }
 
         // A pin: the first tap selects it, the second lets it go.
