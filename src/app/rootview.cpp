@@ -12,7 +12,7 @@ void prepareEngine(QQmlEngine &engine) {
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QLatin1String(BackdropImageProvider::providerId), new BackdropImageProvider);
     engine.addImageProvider(QLatin1String(GlobeRingImageProvider::providerId), new GlobeRingImageProvider);
-    engine.addImageProvider(QLatin1String(GlobeCellPhotoProvider::providerId), new GlobeCellPhotoProvider);
+    engine.addImageProvider(QLatin1String(GlobeCellPhotoProvider::providerId), new GlobeCellPhotoProvider(engine.networkAccessManagerFactory()));
 }
 
 bool loadRootView(QQmlApplicationEngine &engine) {

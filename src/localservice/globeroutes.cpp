@@ -3,6 +3,7 @@
 // the members of one cluster; temperature cells from the dives and a simple model of
 // latitude and season; and the account's globe settings.
 #include "fields.h"
+#include "media.h"
 #include "router.h"
 #include "service.h"
 #include "store.h"
@@ -75,6 +76,8 @@ struct Site {
     QString region;
     QString buddyName;
     QString source;
+    // The site's own photo, as a picture view can load it.
+    QString photoUrl;
 };
 
 Site makeSite(QString id, QString layer, double lat, double lon, QString name, qint64 dives = 0) {
@@ -89,12 +92,15 @@ Site makeSite(QString id, QString layer, double lat, double lon, QString name, q
 }
 
 
-QList<Site> ownSites(Service &s, const QString &userId, const Box &box) {
+QList<Site> ownSites(Service &s, const Request &request, const QString &userId, const Box &box) {
     QList<Site> out;
     for (const Row &r : s.store().rows(
              QStringLiteral("SELECT s.id, s.name, s.latitude, s.longitude, s.country_code, s.region,"
                             " (SELECT COUNT(*) FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id),"
-                            " (SELECT MAX(started_at) FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id)"
+                            " (SELECT MAX(started_at) FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id),"
+                            " (SELECT l.media_id FROM media_links l JOIN media m ON m.id = l.media_id"
+                            " WHERE l.entity_type = 'site' AND l.entity_id = s.id AND m.user_id = s.user_id"
+                            " AND m.state = 'stored' AND m.content_type LIKE 'image/%' ORDER BY l.sort_order LIMIT 1)"
                             " FROM sites s WHERE s.user_id = ? AND s.latitude IS NOT NULL AND s.longitude IS NOT NULL"
                             " AND s.latitude BETWEEN ? AND ? AND s.longitude BETWEEN ? AND ?"),
              {userId, box.south, box.north, box.west, box.east})) {
@@ -103,6 +109,7 @@ QList<Site> ownSites(Service &s, const QString &userId, const Box &box) {
         if (!r[7].isNull()) site.lastDiveAt = r[7].toLongLong();
         site.country = r[4].toString();
         site.region = r[5].toString();
+        if (!r[8].isNull()) site.photoUrl = signedPhotoUrl(s, request, r[8].toString());
         out << site;
     }
     return out;
@@ -162,6 +169,7 @@ Json siteJson(const Site &s) {
     if (!s.region.isEmpty()) j["region"] = s.region.toStdString();
     if (!s.buddyName.isEmpty()) j["buddy_name"] = s.buddyName.toStdString();
     if (!s.source.isEmpty()) j["source"] = s.source.toStdString();
+    if (!s.photoUrl.isEmpty()) j["photo_url"] = s.photoUrl.toStdString();
     return j;
 }
 
@@ -287,7 +295,7 @@ Reply markers(Call &c) {
             if (!skipped.contains(layer)) skipped << layer;
             continue;
         }
-        QList<Site> sites = layer == QLatin1String("own")        ? ownSites(c.service, c.userId, box)
+        QList<Site> sites = layer == QLatin1String("own")        ? ownSites(c.service, c.request, c.userId, box)
                             : layer == QLatin1String("external") ? catalogueSites(c.service, box, density)
                                                                  : buddySites(c.service, c.userId, box);
         if (members) {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMessageAuthenticationCode>
 #include <QSaveFile>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -140,6 +141,43 @@ void linkMedia(Service &service, const QString &userId, const QString &mediaId, 
     requireOwnEntity(service, userId, entityType, entityId);
     service.store().exec(QStringLiteral("INSERT OR REPLACE INTO media_links VALUES (?, ?, ?, ?, ?, ?)"),
                          {mediaId, entityType, entityId, role, sortOrder, Service::now()});
+}
+
+namespace {
+
+// Made once for the service's data and kept with it, so signed addresses outlive a restart.
+QByteArray photoSigningKey(Service &service) {
+    Store &db = service.store();
+    const QString name = QStringLiteral("photo_signing_key");
+    const QString select = QStringLiteral("SELECT value FROM service_state WHERE key = ?");
+    QVariant key = db.value(select, {name});
+    if (key.isNull() || !key.isValid()) {
+        db.exec(QStringLiteral("INSERT OR IGNORE INTO service_state (key, value) VALUES (?, ?)"), {name, randomToken(32)});
+        key = db.value(select, {name});
+    }
+    return key.toString().toLatin1();
+}
+
+} // namespace
+
+QByteArray photoSignature(Service &service, const QString &mediaId) {
+    return QMessageAuthenticationCode::hash(QByteArrayLiteral("photo|") + mediaId.toUtf8(), photoSigningKey(service),
+                                            QCryptographicHash::Sha256)
+        .toHex()
+        .left(32);
+}
+
+bool signatureMatches(const QByteArray &wanted, const QByteArray &given) {
+    if (wanted.size() != given.size()) return false;
+    // Every byte compared, so the time taken tells nothing of where they differ.
+    unsigned char differ = 0;
+    for (qsizetype i = 0; i < wanted.size(); ++i) differ |= static_cast<unsigned char>(wanted[i] ^ given[i]);
+    return differ == 0;
+}
+
+QString signedPhotoUrl(Service &service, const Request &request, const QString &mediaId) {
+    return Service::baseUrl(request) + QStringLiteral("/media/") + mediaId + QStringLiteral("/photo?sig=") +
+           QString::fromLatin1(photoSignature(service, mediaId));
 }
 
 Json mediaJson(Service &service, const QString &userId, const QString &mediaId, const Request &request) {

@@ -48,6 +48,12 @@ void linkMedia(Service &service, const QString &userId, const QString &mediaId, 
 void requireOwnEntity(Service &service, const QString &userId, const QString &entityType,
                       const QString &entityId);
 
+// The address of a photo's thumbnail that a picture view loads without the account's token:
+// signed with the service's own key, for that medium alone.
+QString signedPhotoUrl(Service &service, const Request &request, const QString &mediaId);
+QByteArray photoSignature(Service &service, const QString &mediaId);
+bool signatureMatches(const QByteArray &wanted, const QByteArray &given);
+
 // A medium as the client reads it, by id of the account's; 404 otherwise.
 Json mediaJson(Service &service, const QString &userId, const QString &mediaId, const Request &request);
 

@@ -291,18 +291,14 @@ Reply url(Call &c) {
                                              .toStdString()}});
 }
 
-Reply content(Call &c) {
-    const QString id = c.param("media");
-    const auto r = readableMedia(c, id);
-    if (!r) notFound();
-    const QString type = (*r)[0].toString();
-    const QString v = variantOf(c);
-    QFile original(mediaPath(c.service, id));
+// The medium's bytes in a variant: the original as stored, or a JPEG preview made once, on
+// first demand.
+Reply variantBytes(Service &service, const QString &id, const QString &type, const QString &v) {
+    QFile original(mediaPath(service, id));
     if (!original.open(QIODevice::ReadOnly)) notFound();
     if (v == QLatin1String("original") || !type.startsWith(QLatin1String("image/")))
         return Reply::bytes(original.readAll(), type.toLatin1());
-    // Previews are made once, on first demand.
-    const QString path = mediaPath(c.service, id, v);
+    const QString path = mediaPath(service, id, v);
     QFile cached(path);
     if (cached.open(QIODevice::ReadOnly)) return Reply::bytes(cached.readAll(), "image/jpeg");
     const QImage image = QImage::fromData(original.readAll());
@@ -317,6 +313,26 @@ Reply content(Call &c) {
     scaled.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 85);
     writeWhole(path, bytes);
     return Reply::bytes(bytes, "image/jpeg");
+}
+
+Reply content(Call &c) {
+    const QString id = c.param("media");
+    const auto r = readableMedia(c, id);
+    if (!r) notFound();
+    return variantBytes(c.service, id, (*r)[0].toString(), variantOf(c));
+}
+
+// A photo's thumbnail by a signed address, which a picture view loads without the account's
+// token; the signature names the medium, so no other can be read with it.
+Reply signedPhoto(Call &c) {
+    const QString id = c.param("media");
+    const QByteArray given = c.request.queryValue(QStringLiteral("sig")).toLatin1();
+    if (given.isEmpty() || !signatureMatches(photoSignature(c.service, id), given)) notFound();
+    const auto r = c.service.store().row(
+        QStringLiteral("SELECT content_type FROM media WHERE id = ? AND state = 'stored' AND content_type LIKE 'image/%'"),
+        {id});
+    if (!r) notFound();
+    return variantBytes(c.service, id, (*r)[0].toString(), QStringLiteral("thumb"));
 }
 
 Reply entityList(Call &c) {
@@ -375,6 +391,7 @@ void addMediaRoutes(Router &r) {
     r.add("DELETE", QStringLiteral("/media/{media}"), remove);
     r.add("GET", QStringLiteral("/media/{media}/url"), url);
     r.add("GET", QStringLiteral("/media/{media}/content"), content);
+    r.add("GET", QStringLiteral("/media/{media}/photo"), signedPhoto, {false});
     r.add("GET", QStringLiteral("/media"), entityList);
     r.add("GET", QStringLiteral("/me/media"), library);
 }

@@ -232,6 +232,69 @@ private Q_SLOTS:
         QTest::newRow("no photo there") << QStringLiteral("missing.png") << false;
     }
 
+    // A globe full of sites with photos fetches them all and shows each in its own cell; the
+    // one whose address fails keeps its bare ring while the others show.
+    void manyCellsEachShowTheirOwnPhoto() {
+        QTemporaryDir dir;
+        GlobeController globe;
+        globe.viewBuilt(800, 600);
+        globe.setBaseRadius(260);
+        QList<GlobePoint> points;
+        QHash<QString, QColor> colours;
+        for (int i = 0; i < 24; ++i) {
+            const QString id = QStringLiteral("s%1").arg(i);
+            GlobePoint site = point(id, 0, false, (i / 6) * 15.0 - 22.5, (i % 6) * 15.0 - 37.5);
+            const QString name = QStringLiteral("%1.png").arg(id);
+            if (i != 7) {
+                const QColor colour = QColor::fromHsv(i * 15, 255, 255);
+                QImage photo(120, 90, QImage::Format_RGB32);
+                photo.fill(colour);
+                QVERIFY(photo.save(dir.filePath(name)));
+                colours.insert(id, colour);
+            }
+            site.photoUrl = QUrl::fromLocalFile(dir.filePath(name)).toString();
+            points << site;
+        }
+        globe.replacePoints(points);
+        testing::QmlHarness harness(QSize(800, 600));
+        QQuickItem *root = harness.loadData(crowdScene, {{QStringLiteral("controller"), QVariant::fromValue(&globe)},
+                                                         {QStringLiteral("layered"), false}});
+        QVERIFY2(root, qPrintable(harness.error()));
+        const auto photos = [&] {
+            QList<QQuickItem *> found, open{root};
+            while (!open.isEmpty()) {
+                QQuickItem *item = open.takeLast();
+                if (item->objectName() == QLatin1String("site-cell-ring")) found << item;
+                open << item->childItems();
+            }
+            return found;
+        };
+        QVERIFY(harness.waitFor([&] {
+            const QList<QQuickItem *> all = photos();
+            return all.size() == 24 && std::all_of(all.begin(), all.end(), [](QQuickItem *p) { return p->property("status").toInt() != 2; });
+        }));
+        harness.settle();
+        const QImage drawn = harness.grab();
+        int shown = 0;
+        for (QQuickItem *photo : photos()) {
+            // The cell's key names its site and its photo's address.
+            QQuickItem *cell = photo->parentItem()->parentItem();
+            const QString id = cell->objectName().section(QLatin1Char('-'), 2, 2);
+            const QPointF centre = photo->mapToScene(QPointF(photo->width() / 2, photo->height() / 2));
+            const QColor seen = drawn.pixelColor(int(centre.x()), int(centre.y()));
+            const bool ready = photo->property("status").toInt() == 1;
+            QVERIFY2(ready == colours.contains(id), qPrintable(id));
+            QVERIFY2(photo->isVisible() == ready, qPrintable(id));
+            if (!ready) continue;
+            ++shown;
+            const QColor wanted = colours.value(id);
+            const int apart = std::abs(seen.red() - wanted.red()) + std::abs(seen.green() - wanted.green()) +
+                              std::abs(seen.blue() - wanted.blue());
+            QVERIFY2(apart <= 6, qPrintable(id + QLatin1Char(' ') + seen.name() + QLatin1Char(' ') + wanted.name()));
+        }
+        QCOMPARE(shown, 23);
+    }
+
     // While the globe spins, the views of plain cells stay where they were and take no
     // input; the cell under the pointer follows the globe, and so does every cell that draws
     // itself. At rest every view stands where its point is again.

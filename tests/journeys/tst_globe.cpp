@@ -6,12 +6,15 @@
 
 #include "root/pelarvindeappstate.h"
 #include "testregistry.h"
+#include "widgets/globe/compactpinimages.h"
 #include "widgets/globe/globecontroller.h"
 #include "widgets/map/tileservices.h"
 
 #include <QAccessible>
 #include <QFile>
 #include <QLineF>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -58,6 +61,27 @@ bool glowing(const Journey &j, const QString &cell) {
     return glow && glow->isVisible();
 }
 
+// The mean colour of the picture's pixels within `radius` of `centre`, skipping clear ones.
+QColor meanColour(const QImage &image, QPointF centre, double radius) {
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    for (int y = int(centre.y() - radius); y <= int(centre.y() + radius); ++y)
+        for (int x = int(centre.x() - radius); x <= int(centre.x() + radius); ++x) {
+            if (QLineF(centre, QPointF(x + 0.5, y + 0.5)).length() > radius || !image.rect().contains(x, y)) continue;
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() < 255) continue;
+            r += c.red();
+            g += c.green();
+            b += c.blue();
+            ++n;
+        }
+    return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
+}
+
+int apart(const QColor &a, const QColor &b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
 } // namespace
 
 class GlobeJourney : public QObject {
@@ -85,6 +109,52 @@ private Q_SLOTS:
         QVERIFY(j.isShown(QStringLiteral("globe-show-sites")));
         QVERIFY(!j.find(QStringLiteral("globe-back"))->isEnabled());
         j.shoot(QStringLiteral("globe-home"));
+
+        // A site with a photo of its own shows it in its ring, cut to the disc: loaded from the
+        // address the service gives, as any picture view would, without the account's token.
+        QString pictured;
+        QQuickItem *photo = nullptr;
+        QVERIFY2(j.waitFor([&] {
+                     for (const QString &key : cells(j, false)) {
+                         if (key.endsWith(QLatin1String("-none"))) continue;
+                         photo = j.findIn(key, QStringLiteral("site-cell-ring"));
+                         if (photo && photo->isVisible() && photo->property("status").toInt() == 1) {
+                             pictured = key;
+                             return true;
+                         }
+                     }
+                     return false;
+                 }),
+                 qPrintable(j.shownKeys(QStringLiteral("site-cell-")).join(QLatin1Char(' '))));
+        QNetworkAccessManager plain;
+        QNetworkReply *reply = plain.get(QNetworkRequest(QUrl(j.shown(pictured)->property("pointPhoto").toString())));
+        QVERIFY(j.waitFor([&] { return reply->isFinished(); }));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        const QByteArray sent = reply->readAll();
+        reply->deleteLater();
+        const int side = photo->property("sourceSize").toSize().width();
+        const QImage disc = drawCompactPinPhoto(sent, side);
+        QVERIFY(!disc.isNull());
+        // The photo as a square would show it, for its corners.
+        const QImage square = QImage::fromData(sent)
+                                  .scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_RGB32);
+        j.wait(300);
+        const QImage drawn = j.window()->grabWindow();
+        const double ratio = drawn.devicePixelRatio();
+        const QPointF middle = photo->mapToScene(QPointF(photo->width() / 2, photo->height() / 2)) * ratio;
+        const double radius = photo->width() / 2 * ratio;
+        const QColor shownPhoto = meanColour(drawn, middle, radius * 0.6);
+        const QColor sentPhoto = meanColour(disc, QPointF(side / 2.0, side / 2.0), side / 2.0 * 0.6);
+        QVERIFY2(apart(shownPhoto, sentPhoto) < 40, qPrintable(shownPhoto.name() + QLatin1Char(' ') + sentPhoto.name()));
+        // Where the corners of the photo's square would be, past the ring: not the photo.
+        for (const QPointF &corner : {QPointF(-1, -1), QPointF(1, -1), QPointF(-1, 1), QPointF(1, 1)}) {
+            const QColor there = drawn.pixelColor((middle + corner * (radius - 2 * ratio)).toPoint());
+            const int off = square.width() * 3 / 100 + 1;
+            const QColor photoCorner = square.pixelColor(corner.x() < 0 ? off : square.width() - 1 - off,
+                                                         corner.y() < 0 ? off : square.height() - 1 - off);
+            QVERIFY2(apart(there, photoCorner) > 60, qPrintable(there.name() + QLatin1Char(' ') + photoCorner.name()));
+        }
 
         // A pin: the first tap selects it, the second lets it go.
         const QString single = cells(j, false).first();

@@ -5,9 +5,12 @@
 #include "api/httppelarvindeapi.h"
 #include "servicerunner.h"
 #include "taskwait.h"
+#include "testpictures.h"
 #include "testregistry.h"
 
+#include <QImage>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace testing;
 
@@ -52,6 +55,59 @@ private Q_SLOTS:
         const GlobePageResult r = await(m_api->markers(m_token, q));
         QVERIFY(r.items.isEmpty());
         QCOMPARE(r.skippedLayers, QStringList{QStringLiteral("nonsense")});
+    }
+
+    // An own site with a photo carries its address, which a picture view loads without the
+    // token; the address opens that photo alone, and a site without one carries none.
+    void aSitesPhotoComesWithAnAddressThatNeedsNoToken() {
+        NewSite pictured;
+        pictured.name = QStringLiteral("Photo Reef");
+        pictured.latitude = -12.1;
+        pictured.longitude = 96.8;
+        const QString siteId = await(m_api->createSite(m_token, pictured)).id;
+        NewSite bare = pictured;
+        bare.name = QStringLiteral("Bare Reef");
+        bare.longitude = 96.9;
+        const QString bareId = await(m_api->createSite(m_token, bare)).id;
+        const QString photo = await(m_api->uploadLibraryMedia(m_token, pngBytes(600, 400, Qt::magenta),
+                                                              QStringLiteral("image/png"), QStringLiteral("reef.png")))
+                                  .id;
+        const QString other = await(m_api->uploadLibraryMedia(m_token, pngBytes(20, 20, Qt::green),
+                                                              QStringLiteral("image/png"), QStringLiteral("other.png")))
+                                  .id;
+        await(m_api->attachMedia(m_token, siteId, QStringLiteral("site"), photo));
+
+        GlobeMarkerQuery q;
+        q.bbox = QStringLiteral("96,-13,97,-11");
+        q.layers = {QStringLiteral("own")};
+        q.cluster = false;
+        const GlobePageResult r = await(m_api->markers(m_token, q));
+        QHash<QString, QString> photos;
+        for (const GlobeMarker &m : r.items) photos.insert(m.siteId, m.photoUrl.value_or(QString()));
+        QCOMPARE(photos.size(), 2);
+        QCOMPARE(photos.value(bareId), QString());
+        const QUrl address(photos.value(siteId));
+        QVERIFY2(address.toString().startsWith(m_svc.baseUrl()), qPrintable(address.toString()));
+
+        const RawAnswer loaded = rawRequest("GET", address);
+        QCOMPARE(loaded.status, 200);
+        const QImage image = QImage::fromData(loaded.body);
+        QCOMPARE(image.width(), 256); // the thumbnail
+        const QColor middle = image.pixelColor(128, 85);
+        QVERIFY2(middle.red() > 200 && middle.green() < 60 && middle.blue() > 200, qPrintable(middle.name()));
+
+        const QString sig = QUrlQuery(address).queryItemValue(QStringLiteral("sig"));
+        const auto at = [&](const QString &media, const QString &signature) {
+            return rawRequest("GET", QUrl(m_svc.baseUrl() + QStringLiteral("/media/") + media +
+                                          QStringLiteral("/photo?sig=") + signature))
+                .status;
+        };
+        QCOMPARE(at(other, sig), 404);
+        QString altered = sig;
+        altered[0] = sig.startsWith(QLatin1Char('0')) ? QLatin1Char('1') : QLatin1Char('0');
+        QCOMPARE(at(photo, altered), 404);
+        QCOMPARE(at(photo, QString()), 404);
+        QCOMPARE(at(photo, sig), 200);
     }
 
     void badBoxesAreRefused_data() {

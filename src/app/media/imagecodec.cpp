@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTransform>
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -134,10 +135,30 @@ DecodedPhoto decodePhoto(const QByteArray &bytes, const QString &contentType, in
 }
 
 QImage decodeUprightImage(const QByteArray &bytes) {
+    return decodeUprightCovering(bytes, 0);
+}
+
+QImage decodeUprightCovering(const QByteArray &bytes, int coverSide) {
     const auto sniffed = sniffMedia(bytes);
     const QString type = sniffed ? sniffed->contentType : QString();
     const int orientation = isHeif(type) ? 1 : readImageMetadata(bytes).orientation;
-    return decodePhoto(bytes, type, orientation, 0).image;
+    // The longer side that gives the shorter one `coverSide`, from the stored size alone.
+    int maxSide = 0;
+    if (coverSide > 0 && !isHeif(type)) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setDecideFormatFromContent(true);
+        const QSize stored = reader.size();
+        const int shorter = qMin(stored.width(), stored.height());
+        if (stored.isValid() && shorter > coverSide)
+            maxSide = int(std::ceil(double(coverSide) * qMax(stored.width(), stored.height()) / shorter));
+    }
+    QImage image = decodePhoto(bytes, type, orientation, maxSide).image;
+    if (coverSide > 0 && !image.isNull() && qMin(image.width(), image.height()) > coverSide)
+        image = image.scaled(coverSide, coverSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return image;
 }
 
 bool hasTransparency(const QImage &image) {

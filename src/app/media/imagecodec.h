@@ -38,6 +38,9 @@ struct DecodedPhoto {
 DecodedPhoto decodePhoto(const QByteArray &bytes, const QString &contentType, int orientation, int maxSide);
 // The first picture of the bytes, upright; null when it cannot be decoded.
 QImage decodeUprightImage(const QByteArray &bytes);
+// The same, made no larger than needed for its shorter side to cover `coverSide` pixels
+// (0: full size); a JPEG is read at that size rather than decoded whole.
+QImage decodeUprightCovering(const QByteArray &bytes, int coverSide);
 
 // True when some pixel is not fully opaque.
 bool hasTransparency(const QImage &image);

@@ -1,8 +1,8 @@
 #include "widgets/globe/compactpinimages.h"
 
-#include <QBuffer>
+#include "media/imagecodec.h"
+
 #include <QColor>
-#include <QImageReader>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QQuickWindow>
@@ -108,20 +108,9 @@ QImage drawCompactPin(const CompactPinLook &look, int side) {
 
 QImage drawCompactPinPhoto(const QByteArray &bytes, int side) {
     if (bytes.isEmpty() || side < 1 || side > 1024) return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    // Decoded near the size it shows at: a camera's photo need not be read whole for a pin.
-    QSize full = reader.size();
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90) full.transpose();
-    if (full.width() > 2 * side && full.height() > 2 * side) {
-        const double shrink = 2.0 * side / std::min(full.width(), full.height());
-        QSize scaled(int(std::ceil(full.width() * shrink)), int(std::ceil(full.height() * shrink)));
-        if (reader.transformation() & QImageIOHandler::TransformationRotate90) scaled.transpose();
-        reader.setScaledSize(scaled);
-    }
-    const QImage photo = reader.read();
+    // Read near the size it shows at, turned upright as everywhere else, HEIF included: a
+    // camera's photo need not be decoded whole for a pin.
+    const QImage photo = decodeUprightCovering(bytes, 2 * side);
     if (photo.isNull() || photo.width() < 1 || photo.height() < 1) return {};
 
     QImage disc(side, side, QImage::Format_ARGB32_Premultiplied);

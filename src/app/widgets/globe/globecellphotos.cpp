@@ -5,24 +5,49 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QQmlNetworkAccessManagerFactory>
+#include <QThreadStorage>
 #include <QUrl>
 
 namespace {
 
+// One access for each thread that asks (the engine's image reader has its own), made there,
+// as the engine's own access cannot be used off its thread; deleted when that thread ends,
+// before its event loop goes, and with it any reply still open.
+QNetworkAccessManager *threadNetwork(QQmlNetworkAccessManagerFactory *factory) {
+    static QThreadStorage<QNetworkAccessManager *> networks;
+    if (!networks.hasLocalData())
+        networks.setLocalData(factory ? factory->create(nullptr) : new QNetworkAccessManager);
+    return networks.localData();
+}
+
 class CellPhotoResponse : public QQuickImageResponse {
 public:
-    CellPhotoResponse(const QUrl &address, int side)
+    CellPhotoResponse(const QUrl &address, int side, QQmlNetworkAccessManagerFactory *factory)
         : m_side(side) {
         if (!address.isValid() || address.isRelative() || side < 1) {
             fail(QStringLiteral("not a photo address"));
             return;
         }
-        // Made in the thread that asks, whose event loop then carries the reply.
-        m_network = new QNetworkAccessManager(this);
+        QNetworkAccessManager *network = threadNetwork(factory);
+        if (!network) {
+            fail(QStringLiteral("no network access"));
+            return;
+        }
         QNetworkRequest request(address);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-        m_reply = m_network->get(request);
+        m_reply = network->get(request);
         connect(m_reply, &QNetworkReply::finished, this, &CellPhotoResponse::arrived);
+    }
+    ~CellPhotoResponse() override {
+        // The reply belongs to the thread's access, which outlives a response let go early.
+        if (QNetworkReply *reply = m_reply.data()) {
+            reply->disconnect(this);
+            QMetaObject::invokeMethod(reply, [reply] {
+                reply->abort();
+                reply->deleteLater();
+            });
+        }
     }
 
     QQuickTextureFactory *textureFactory() const override {
@@ -52,13 +77,15 @@ private:
     }
 
     int m_side;
-    QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
     QImage m_image;
     QString m_error;
 };
 
 } // namespace
+
+GlobeCellPhotoProvider::GlobeCellPhotoProvider(QQmlNetworkAccessManagerFactory *networkFactory)
+    : m_networkFactory(networkFactory) {}
 
 QQuickImageResponse *GlobeCellPhotoProvider::requestImageResponse(const QString &id, const QSize &requestedSize) {
     const qsizetype slash = id.indexOf(QLatin1Char('/'));
@@ -69,5 +96,5 @@ QQuickImageResponse *GlobeCellPhotoProvider::requestImageResponse(const QString 
     if (requestedSize.width() > 0) side = requestedSize.width();
     side = std::min(side, 1024);
     const QUrl address = slash > 0 ? QUrl(QUrl::fromPercentEncoding(id.mid(slash + 1).toUtf8())) : QUrl();
-    return new CellPhotoResponse(address, side);
+    return new CellPhotoResponse(address, side, m_networkFactory);
 }

@@ -2,11 +2,19 @@
 
 #include <QQuickAsyncImageProvider>
 
+class QQmlNetworkAccessManagerFactory;
+
 // A site cell's photo cut to the disc inside its ring: "image://globephoto/<side>/<address>",
 // the side in pixels and the photo's address percent-encoded. The disc is drawn once, at the
 // size it shows, so a cell needs neither a clip nor a layer of its own.
 class GlobeCellPhotoProvider : public QQuickAsyncImageProvider {
 public:
     static constexpr const char *providerId = "globephoto";
+    // Photos are fetched as the engine fetches its pictures: through the access the
+    // engine's factory makes, when it has one.
+    explicit GlobeCellPhotoProvider(QQmlNetworkAccessManagerFactory *networkFactory = nullptr);
     QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
+
+private:
+    QQmlNetworkAccessManagerFactory *m_networkFactory;
 };
