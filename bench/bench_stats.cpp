@@ -42,11 +42,14 @@ QByteArray statsAnswer(localservice::Service &svc, const QString &userId) {
 }
 
 // The page opens on its spinner and asks; from the moment the service's held answer goes
-// to the first frame that shows it. With `againMs`, also the frame after its sections are
-// all made: the list moved by one pixel, so that all of it is drawn anew.
+// to the first frame that shows it. `heldMs`: until the state holds the answer's figures
+// (the bytes arrive within about a millisecond, then reading and working out);
+// `madeMs`: until the rows it shows are made too, which happens inside the state's notice
+// of its new rows. With `againMs`, also the frame after its sections are all made: the
+// list moved by one pixel, so that all of it is drawn anew.
 double pageFrameMs(testing::QmlHarness &harness, testing::FakeService &fake, HttpPelarvindeApi &api,
-                   const Session &session, const QByteArray &answer, double *readyMs = nullptr,
-                   double *againMs = nullptr) {
+                   const Session &session, const QByteArray &answer, double *heldMs = nullptr,
+                   double *madeMs = nullptr, double *againMs = nullptr) {
     const auto gate = std::make_shared<testing::ReplyGate>();
     testing::FakeReply reply = testing::FakeReply::json(200, answer);
     reply.gate = gate;
@@ -59,10 +62,20 @@ double pageFrameMs(testing::QmlHarness &harness, testing::FakeService &fake, Htt
         return -1;
     auto *state = page->property("state").value<StatsPageState *>();
     harness.settle();
+    QElapsedTimer sinceOpened;
+    double held = -1;
+    QObject context;
+    QObject::connect(state, &StatsPageState::viewChanged, &context, [&] {
+        if (held < 0 && state->body() != QLatin1String("loading")) held = double(sinceOpened.nsecsElapsed()) / 1e6;
+    });
     bench::FrameWatch watch(harness.window());
-    const double ms = watch.measure([&] { gate->open(); }, [&] { return state->body() != QLatin1String("loading"); });
+    const double ms = watch.measure([&] {
+        sinceOpened.start();
+        gate->open();
+    }, [&] { return state->body() != QLatin1String("loading"); });
     if (ms < 0) std::fprintf(stderr, "no frame after the answer\n");
-    if (readyMs) *readyMs = watch.readyMs();
+    if (heldMs) *heldMs = held;
+    if (madeMs) *madeMs = watch.readyMs();
     if (againMs) {
         QQuickItem *list = harness.find(QStringLiteral("stats-scroll"));
         harness.settle();
@@ -164,25 +177,29 @@ int main(int argc, char **argv) {
     testing::QmlHarness harness(window);
     harness.hostNavigator(&navigator);
     const QByteArray empty = R"({"years_available":[],"summary":{"dive_count":0}})";
-    QList<double> full, bare, fullReady, bareReady, again;
+    QList<double> full, bare, fullHeld, bareHeld, fullMade, bareMade, again;
     // The first opening loads the page's types.
     pageFrameMs(harness, fake, api, session, answer);
     for (int round = 0; round < 15; ++round) {
-        double ready = -1;
-        bare << pageFrameMs(harness, fake, api, session, empty, &ready);
-        bareReady << ready;
+        double held = -1, made = -1;
+        bare << pageFrameMs(harness, fake, api, session, empty, &held, &made);
+        bareHeld << held;
+        bareMade << made;
         double moved = -1;
-        full << pageFrameMs(harness, fake, api, session, answer, &ready, &moved);
-        fullReady << ready;
+        full << pageFrameMs(harness, fake, api, session, answer, &held, &made, &moved);
+        fullHeld << held;
+        fullMade << made;
         again << moved;
     }
-    for (QList<double> *list : {&full, &bare, &fullReady, &bareReady, &again})
+    for (QList<double> *list : {&full, &bare, &fullHeld, &bareHeld, &fullMade, &bareMade, &again})
         std::sort(list->begin(), list->end());
     const double f = full[full.size() / 2], b = bare[bare.size() / 2];
     std::printf("statistics page at %d x %d, answer to first complete frame: %.1f ms, empty page %.1f ms, ratio %.2f"
                 " (target <= 2)\n", window.width(), window.height(), f, b, f / b);
-    std::printf("  of which: until the page's state holds the answer %.1f ms (empty %.1f ms), then to the frame's swap\n",
-                fullReady[fullReady.size() / 2], bareReady[bareReady.size() / 2]);
+    const auto mid = [](const QList<double> &list) { return list[list.size() / 2]; };
+    std::printf("  of which: until the page's state holds the answer's figures %.1f ms (empty %.1f ms), until the rows"
+                " it shows are made %.1f ms (empty %.1f ms), then to the frame's swap\n",
+                mid(fullHeld), mid(bareHeld), mid(fullMade), mid(bareMade));
     // The floor: a frame of the whole page with nothing left to make or read.
     const double floorMs = again[again.size() / 2];
     std::printf("  the page's frame once made (moved by a pixel): %.1f ms, ratio to the empty page %.2f\n", floorMs,

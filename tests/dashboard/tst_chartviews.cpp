@@ -4,8 +4,10 @@
 #include "testregistry.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <cmath>
 
 using namespace testing;
 
@@ -120,6 +122,44 @@ private Q_SLOTS:
             for (int x = int(tall.left()); x < int(tall.right()); ++x)
                 ink += shown.pixelColor((origin + QPointF(x, y)).toPoint()) != QColor(Qt::white);
         QVERIFY2(ink > 10, qPrintable(QString::number(ink)));
+    }
+
+    // A long trend paints only the slice it shows; that slice must look exactly like the same
+    // part of the whole plot painted at once, line, area and dots, at either end and between.
+    void aScrolledTrendShowsItsPartOfTheWholePlot_data() {
+        QTest::addColumn<double>("offset");
+        QTest::newRow("the start") << 0.0;
+        QTest::newRow("between two points") << 1013.0;
+        QTest::newRow("on a point") << 1120.0;
+        QTest::newRow("the end") << 3080.0 - 300.0;
+    }
+    void aScrolledTrendShowsItsPartOfTheWholePlot() {
+        QFETCH(double, offset);
+        QList<double> values;
+        for (int i = 0; i < 111; ++i)
+            values << 12 + 6 * std::sin(i * 0.7) + (i % 5 == 0 ? 9 : 0);
+        const auto painted = [&](double width, double plotWidth, double at) {
+            TrendPlot plot;
+            plot.setWidth(width);
+            plot.setHeight(120);
+            plot.setProperty("plotWidth", plotWidth);
+            plot.setProperty("offset", at);
+            plot.setValues(values);
+            plot.setColor(Qt::red);
+            plot.setGridColor(Qt::black);
+            plot.setLower(10);
+            plot.setSpan(18);
+            plot.setDots(true);
+            QImage image(int(width), 120, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            plot.paint(&painter);
+            painter.end();
+            return image;
+        };
+        const QImage whole = painted(3080, 0, 0);
+        const QImage slice = painted(300, 3080, offset);
+        QCOMPARE(slice, whole.copy(int(offset), 0, 300, 120));
     }
 
     void labelsOutliveANewWidth() {

@@ -288,8 +288,16 @@ void TrendPlot::paint(QPainter *p) {
         p->drawLine(QPointF(m_offset, f * h), QPointF(m_offset + width(), f * h));
     const chartgeometry::TrendBounds bounds{m_lower, m_span > 0 ? m_span : 1};
     const qsizetype n = m_values.size();
+    // Only the points from two before the slice shown to two after it: a long plot stroked
+    // and filled as a whole cost its first frame milliseconds for what lies outside the item.
+    // Past the second point out, nothing of a join, cap or dot reaches the slice.
+    qsizetype from = 0, to = n - 1;
+    while (from + 2 < n && chartgeometry::trendX(from + 2, n, w) < m_offset)
+        ++from;
+    while (to - 2 >= 0 && chartgeometry::trendX(to - 2, n, w) > m_offset + width())
+        --to;
     QList<QPointF> points;
-    for (qsizetype i = 0; i < n; ++i)
+    for (qsizetype i = from; i <= to; ++i)
         points << QPointF(chartgeometry::trendX(i, n, w), chartgeometry::trendY(m_values[i], bounds, h));
     QPainterPath area(QPointF(points.first().x(), h));
     for (const QPointF &pt : points)
@@ -300,7 +308,7 @@ void TrendPlot::paint(QPainter *p) {
     fill.setAlphaF(0.16f);
     p->fillPath(area, fill);
     QPainterPath line(points.first());
-    for (qsizetype i = 1; i < n; ++i)
+    for (qsizetype i = 1; i < points.size(); ++i)
         line.lineTo(points[i]);
     p->setPen(QPen(m_color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p->drawPath(line);
