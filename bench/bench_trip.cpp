@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -114,11 +115,31 @@ struct TripBenchService {
     }
 };
 
+// Stamped on the render thread as it swaps the first frame synchronised once the screen has
+// taken the answer in. Waiting for the swap on the main thread instead would also count a
+// frame still on its way from before the answer (the loading ring turns), and whatever the
+// screen does after its first frame in the same pass of events (the dossier's rows out of
+// view), which is not in that frame.
 TripTimes tripDrawn(testing::QmlHarness &harness, const TripClock &timer) {
-    QSignalSpy drawn(harness.window(), &QQuickWindow::frameSwapped);
-    harness.window()->update();
-    drawn.wait(1000);
-    return {double(timer.wall.nsecsElapsed()) / 1e6, TripClock::cpuMs() - timer.cpuStart};
+    QQuickWindow *window = harness.window();
+    std::atomic<bool> synced = false;
+    std::atomic<double> wallMs = -1;
+    std::atomic<double> cpuMs = -1;
+    const QMetaObject::Connection sync = QObject::connect(
+        window, &QQuickWindow::afterSynchronizing, window, [&] { synced = true; }, Qt::DirectConnection);
+    const QMetaObject::Connection swap = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [&] {
+            if (!synced || wallMs >= 0) return;
+            cpuMs = TripClock::cpuMs() - timer.cpuStart;
+            wallMs = double(timer.wall.nsecsElapsed()) / 1e6;
+        },
+        Qt::DirectConnection);
+    window->update();
+    tripWaitUntil([&] { return wallMs >= 0; }, 1000);
+    QObject::disconnect(sync);
+    QObject::disconnect(swap);
+    return {wallMs, cpuMs};
 }
 
 // Once the screen has made all it makes after its first frame, every item is drawn again (a
