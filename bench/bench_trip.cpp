@@ -12,6 +12,7 @@
 #include "features/trips/tripdossierpagestate.h"
 #include "l10n/uicopy.h"
 #include "offline/offlineengine.h"
+#include "platform/framepacing.h"
 #include "qmlharness.h"
 #include "widgets/navigator/appnavigator.h"
 
@@ -22,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -105,20 +107,52 @@ struct TripBenchService {
     }
     // Once the screen asked for the journal and has drawn itself, the clock starts and the
     // answer goes.
-    void answer(testing::QmlHarness &harness, TripClock &timer) {
+    void asked(testing::QmlHarness &harness) {
         tripWaitUntil([&] { return fake.count("GET", "/trips/t1/moments") == 1; });
         QTest::qWait(100);
         harness.settle();
+    }
+    void answer(TripClock &timer) {
         timer.start();
         gate->open();
     }
 };
 
-TripTimes tripDrawn(testing::QmlHarness &harness, const TripClock &timer) {
-    QSignalSpy drawn(harness.window(), &QQuickWindow::frameSwapped);
+// Stamped on the render thread as it swaps the first frame synchronised once the screen has
+// taken the answer in (`taken`, set on the main thread, which the synchronising blocks).
+// Waiting for a swap on the main thread instead would count a frame of the turning loading
+// ring still on its way, or miss the screen's own frame and count the next one, and would
+// add whatever the screen does after its first frame in the same pass of events (the
+// dossier's rows out of view), which is not in that frame.
+struct TripFrameStamp {
+    std::atomic<bool> taken = false;
+    std::atomic<bool> synced = false;
+    std::atomic<double> wallMs = -1;
+    std::atomic<double> cpuMs = -1;
+    QMetaObject::Connection sync, swap;
+    TripFrameStamp(QQuickWindow *window, const TripClock &timer) {
+        sync = QObject::connect(
+            window, &QQuickWindow::afterSynchronizing, window, [this] { synced = synced || taken; },
+            Qt::DirectConnection);
+        swap = QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [this, &timer] {
+                if (!synced || wallMs >= 0) return;
+                cpuMs = TripClock::cpuMs() - timer.cpuStart;
+                wallMs = double(timer.wall.nsecsElapsed()) / 1e6;
+            },
+            Qt::DirectConnection);
+    }
+    ~TripFrameStamp() {
+        QObject::disconnect(sync);
+        QObject::disconnect(swap);
+    }
+};
+
+TripTimes tripDrawn(testing::QmlHarness &harness, TripFrameStamp &stamp) {
     harness.window()->update();
-    drawn.wait(1000);
-    return {double(timer.wall.nsecsElapsed()) / 1e6, TripClock::cpuMs() - timer.cpuStart};
+    tripWaitUntil([&] { return stamp.wallMs >= 0; }, 1000);
+    return {stamp.wallMs, stamp.cpuMs};
 }
 
 // Once the screen has made all it makes after its first frame, every item is drawn again (a
@@ -152,20 +186,22 @@ TripTimes openDossierOnce(const QByteArray &moments, int count) {
     trip.kind = QStringLiteral("trip");
     trip.name = QStringLiteral("Red Sea");
     QCoro::Task<> shown = showTripDossierPage(services, trip);
+    service.asked(harness);
+    QQuickItem *page = harness.find(QStringLiteral("trip-dossier-page"));
+    auto *state = page ? qobject_cast<TripDossierPageState *>(page->property("state").value<QObject *>()) : nullptr;
+    const auto loaded = [&] { return state && !state->loading() && state->momentList().size() == count; };
     TripClock timer;
-    service.answer(harness, timer);
-    tripWaitUntil([&] {
-        QQuickItem *page = harness.find(QStringLiteral("trip-dossier-page"));
-        auto *state = page ? qobject_cast<TripDossierPageState *>(page->property("state").value<QObject *>()) : nullptr;
-        return state && !state->loading() && state->momentList().size() == count;
-    });
-    TripTimes times = tripDrawn(harness, timer);
+    TripFrameStamp stamp(harness.window(), timer);
+    if (state) QObject::connect(state, &TripDossierPageState::changed, state, [&] { stamp.taken = loaded(); });
+    service.answer(timer);
+    tripWaitUntil(loaded);
+    TripTimes times = tripDrawn(harness, stamp);
     times.redrawMs = tripRedrawn(harness);
     navigator.closeAll();
     return times;
 }
 
-QCoro::Task<> tripPlainLoad(HttpPelarvindeApi *api, QQuickItem *view, bool *flag) {
+QCoro::Task<> tripPlainLoad(HttpPelarvindeApi *api, QQuickItem *view, std::atomic<bool> *flag) {
     const TripMomentList got = co_await api->listTripMoments(QStringLiteral("tok"), QStringLiteral("t1"));
     QStringList rows;
     for (const TripMoment &m : got.items)
@@ -189,12 +225,13 @@ ListView {
     delegate: PelarText { required property string modelData; text: modelData }
 })");
     harness.settle();
-    bool done = false;
-    QCoro::Task<> loading = tripPlainLoad(service.api.get(), list, &done);
     TripClock timer;
-    service.answer(harness, timer);
-    tripWaitUntil([&] { return done; });
-    TripTimes times = tripDrawn(harness, timer);
+    TripFrameStamp stamp(harness.window(), timer);
+    QCoro::Task<> loading = tripPlainLoad(service.api.get(), list, &stamp.taken);
+    service.asked(harness);
+    service.answer(timer);
+    tripWaitUntil([&] { return bool(stamp.taken); });
+    TripTimes times = tripDrawn(harness, stamp);
     times.redrawMs = tripRedrawn(harness);
     return times;
 }
@@ -243,6 +280,9 @@ TripFigures tripMeasure(int surface, int runs) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Frames asked for as the application asks for them (QT_QPA_UPDATE_IDLE_TIME=5 in the
+    // environment times them as the platform's default does).
+    platform::drawFramesWithoutIdleWait();
     QGuiApplication app(argc, argv);
     UiCopy::bind(QStringLiteral("en"));
     const TripFigures trip = tripMeasure(200, kTripRuns);

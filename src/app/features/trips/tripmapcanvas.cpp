@@ -283,8 +283,10 @@ QList<QPointF> TripMapCanvas::vertices(bool highlightedOnly) const {
     return out;
 }
 
+// The chosen day's pins are among all of them, so two pins make a route: no need to place
+// them all (twice) on every change of the view.
 bool TripMapCanvas::hasRoutes() const {
-    return vertices(false).size() >= 2 || vertices(true).size() >= 2;
+    return m_pinData.size() >= 2;
 }
 
 void TripMapCanvas::placePins() {

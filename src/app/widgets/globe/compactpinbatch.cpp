@@ -2,6 +2,7 @@
 
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QVarLengthArray>
 #include <algorithm>
 
 namespace {
@@ -59,8 +60,14 @@ QSGNode *CompactPinBatch::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     QSGNode *root = old ? old : new QSGNode;
     const double ratio = window()->effectiveDevicePixelRatio();
     QSGNode *child = root->firstChild();
+    // Hundreds of pins share a few looks: each look's texture is looked up by its name once a
+    // pass, not once a pin, while the main thread waits for this.
+    QVarLengthArray<std::pair<const CompactPinLook *, QSGTexture *>, 8> looks;
     for (const Pin &pin : m_pins) {
-        QSGTexture *texture = textures->texture(pin.look, pin.look.side(ratio));
+        const auto seen = std::find_if(looks.begin(), looks.end(),
+                                       [&pin](const auto &look) { return *look.first == pin.look; });
+        QSGTexture *texture = seen != looks.end() ? seen->second : textures->texture(pin.look, pin.look.side(ratio));
+        if (seen == looks.end() && looks.size() < 8) looks.append({&pin.look, texture});
         if (!texture) continue;
         if (auto *node = static_cast<QSGImageNode *>(child)) {
             child = child->nextSibling();

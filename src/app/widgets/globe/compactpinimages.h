@@ -26,6 +26,8 @@ struct CompactPinLook {
     int side(double devicePixelRatio) const;
     // Names the look and the side it is drawn at.
     QString key(int side) const;
+
+    bool operator==(const CompactPinLook &) const = default;
 };
 
 // The pin drawn `side` pixels wide; null when the look has no icon of that name or no size.
