@@ -54,6 +54,7 @@ Rectangle {
                 anchors.fill: parent
                 radius: HorizonLook.bannerRadius
                 Row {
+                    id: photoRow
                     anchors.fill: parent
                     Repeater {
                         model: envelope.trip.photos
@@ -61,8 +62,8 @@ Rectangle {
                             id: photoCell
                             required property string modelData
                             required property int index
-                            width: parent.width / envelope.trip.photos.length
-                            height: parent.height
+                            width: photoRow.width / envelope.trip.photos.length
+                            height: photoRow.height
                             color: HorizonLook.darkBase
                             ServicePhoto {
                                 objectName: "horizon-trip-photo-" + envelope.trip.id + "-" + photoCell.index

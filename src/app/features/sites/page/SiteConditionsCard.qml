@@ -180,7 +180,8 @@ ColumnLayout {
                                 height: width
                                 radius: width / 2
                                 color: modelData
-                                anchors.verticalCenter: parent.verticalCenter
+                                // A repeated dot has no parent yet while it is made.
+                                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                             }
                         }
                     }
