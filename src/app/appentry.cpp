@@ -11,6 +11,7 @@
 #include "shell/appexit.h"
 #include "theme/apptheme.h"
 #include "theme/bundledfonts.h"
+#include "widgets/globe/globecellphotos.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -51,6 +52,10 @@ void reportFirstFrame(QQuickWindow *window, PelarvindeAppState &appState) {
 AppRun::AppRun(PelarvindeAppState::Options options)
     : m_state(preparedForRun(std::move(options))) {
     installUploadConnectivity();
+    // The globe's cell photos are fetched off the window's thread, which cannot ask the state.
+    QObject::connect(&m_state, &PelarvindeAppState::sessionChanged, &m_state, [this] {
+        GlobeCellPhotoProvider::setAccessToken(m_state.session().accessToken.value_or(QString()));
+    });
     m_state.start();
     AppTheme::useThemeController(m_engine, m_state.theme());
     m_loaded = loadRootView(m_engine);

@@ -8,6 +8,7 @@
 // the globe.
 #include "journey.h"
 #include "../localservice/storeddata.h"
+#include "qmlharness.h"
 
 #include "testregistry.h"
 #include "widgets/map/tileservices.h"
@@ -255,7 +256,7 @@ private Q_SLOTS:
     }
 
     // The service hands its own pictures over only with the session: the timeline's cards
-    // fetch them through the client.
+    // fetch them through the client, and a wish-list site's cell shows its photo.
     void theTimelinesCardsShowTheServicesPhotos() {
         Journey j;
         QVERIFY2(j.service.start(0, {QStringLiteral("--seed-demo")}), j.why());
@@ -267,6 +268,17 @@ private Q_SLOTS:
         QVERIFY2(j.signIn(lines.value(0), lines.value(1)), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("globe-home")), j.why());
         if (j.isShown(QStringLiteral("notice-dismiss"))) QVERIFY2(j.press(QStringLiteral("notice-dismiss")), j.why());
+        QVERIFY2(j.waitFor([&] {
+                     for (const QString &key : j.shownKeys(QStringLiteral("site-cell-"))) {
+                         QQuickItem *cell = j.shown(key);
+                         if (!cell || !cell->property("pointPhoto").toString().contains(QLatin1String("/content")))
+                             continue;
+                         QQuickItem *ring = testing::findKeyedItem(cell, QStringLiteral("site-cell-ring"));
+                         if (ring && ring->property("status").toInt() == 1) return true;
+                     }
+                     return false;
+                 }),
+                 qPrintable(j.shownKeys(QStringLiteral("site-cell-")).join(QLatin1Char(' '))));
         // The timeline's cards of the diver's dives show their photos.
         if (!j.isShown(QStringLiteral("layer-timeline")) && j.isShown(QStringLiteral("globe-layer-more")))
             QVERIFY2(j.press(QStringLiteral("globe-layer-more")), j.why());

@@ -1,7 +1,11 @@
 #include "widgets/globe/globecellphotos.h"
 
+#include "api/apibase.h"
+#include "api/media/mediaurls.h"
 #include "widgets/globe/compactpinimages.h"
 
+#include <QMutex>
+#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -10,6 +14,17 @@
 #include <QUrl>
 
 namespace {
+
+QMutex tokenLock;
+QString &sharedToken() {
+    static QString token;
+    return token;
+}
+
+QString accessToken() {
+    const QMutexLocker locked(&tokenLock);
+    return sharedToken();
+}
 
 // One access for each thread that asks (the engine's image reader has its own), made there,
 // as the engine's own access cannot be used off its thread; deleted when that thread ends,
@@ -36,6 +51,8 @@ public:
         }
         QNetworkRequest request(address);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        if (const QString token = accessToken(); !token.isEmpty() && mediaUrlNeedsAuth(address.toString(), apiBaseInUse()))
+            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
         m_reply = network->get(request);
         connect(m_reply, &QNetworkReply::finished, this, &CellPhotoResponse::arrived);
     }
@@ -83,6 +100,11 @@ private:
 };
 
 } // namespace
+
+void GlobeCellPhotoProvider::setAccessToken(const QString &token) {
+    const QMutexLocker locked(&tokenLock);
+    sharedToken() = token;
+}
 
 GlobeCellPhotoProvider::GlobeCellPhotoProvider(QQmlNetworkAccessManagerFactory *networkFactory)
     : m_networkFactory(networkFactory) {}

@@ -14,6 +14,9 @@ public:
     // engine's factory makes, when it has one.
     explicit GlobeCellPhotoProvider(QQmlNetworkAccessManagerFactory *networkFactory = nullptr);
     QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
+    // The signed-in account's token, sent only with the service's own picture addresses,
+    // which answer nobody without it; empty when signed out. Any thread may ask for it.
+    static void setAccessToken(const QString &token);
 
 private:
     QQmlNetworkAccessManagerFactory *m_networkFactory;
