@@ -7,9 +7,11 @@
 #include "root/pelarvindeappstate.h"
 #include "taskwait.h"
 #include "theme/themecontroller.h"
+#include "widgets/map/tileservices.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QElapsedTimer>
 #include <QQuickItem>
@@ -78,6 +80,18 @@ bool Journey::startService(const QStringList &options) {
     if (service.start(0, options)) return true;
     m_problem = QStringLiteral("the local service did not start: ") + service.output();
     return false;
+}
+
+QStringList Journey::startDemoService() {
+    if (!startService({QStringLiteral("--seed-demo")})) return {};
+    tileservices::setServiceBases(service.baseUrl(), service.baseUrl());
+    QFile account(service.dataDir() + QStringLiteral("/demo-account.txt"));
+    const QStringList lines = account.open(QIODevice::ReadOnly)
+                                  ? QString::fromUtf8(account.readAll()).split(QLatin1Char('\n'))
+                                  : QStringList();
+    if (lines.size() >= 2 && !lines[0].isEmpty()) return lines.mid(0, 2);
+    m_problem = QStringLiteral("the demo account was not written");
+    return {};
 }
 
 void Journey::stopService() {

@@ -37,6 +37,9 @@ public:
     // Starts the service; false (with its output in `problem()`) when it does not answer.
     // With the service program's options, when any ("--terms-version", "2").
     bool startService(const QStringList &options = {});
+    // Starts the service with its demo account, the maps drawn from it; the account's
+    // address and password, or nothing (with the reason in `problem()`).
+    QStringList startDemoService();
     // Stops the service as a lost network would, and starts it again on the same port
     // with the same data.
     void stopService();

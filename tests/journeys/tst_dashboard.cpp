@@ -118,10 +118,8 @@ private Q_SLOTS:
 
     void theDemoAccountsFiguresAgreeWithItsLogbook() {
         Journey j;
-        QVERIFY2(j.service.start(0, {QStringLiteral("--seed-demo")}), j.why());
-        QFile account(j.service.dataDir() + QStringLiteral("/demo-account.txt"));
-        QVERIFY(account.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(account.readAll()).split(QLatin1Char('\n'));
+        const QStringList lines = j.startDemoService();
+        QVERIFY2(!lines.isEmpty(), j.why());
         QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
         QVERIFY2(j.signIn(lines.value(0), lines.value(1)), j.why());
 

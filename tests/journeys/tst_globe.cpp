@@ -89,11 +89,8 @@ class GlobeJourney : public QObject {
 private Q_SLOTS:
     void theDemoDiverExploresTheirSites() {
         Journey j;
-        QVERIFY2(j.service.start(0, {QStringLiteral("--seed-demo")}), j.why());
-        tileservices::setServiceBases(j.service.baseUrl(), j.service.baseUrl());
-        QFile account(j.service.dataDir() + QStringLiteral("/demo-account.txt"));
-        QVERIFY(account.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(account.readAll()).split(QLatin1Char('\n'));
+        const QStringList lines = j.startDemoService();
+        QVERIFY2(!lines.isEmpty(), j.why());
         // Screenshots may ask for another window size ("900x700").
         QSize size(1600, 1000);
         if (const QStringList wh = qEnvironmentVariable("PELARVINDE_SHOT_SIZE").split(QLatin1Char('x')); wh.size() == 2)

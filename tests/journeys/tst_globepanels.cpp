@@ -81,11 +81,8 @@ private Q_SLOTS:
         QFETCH(QSize, windowSize);
         const QString sized = windowSize.width() < 1200 ? QStringLiteral("-small") : QString();
         Journey j;
-        QVERIFY2(j.service.start(0, {QStringLiteral("--seed-demo")}), j.why());
-        tileservices::setServiceBases(j.service.baseUrl(), j.service.baseUrl());
-        QFile account(j.service.dataDir() + QStringLiteral("/demo-account.txt"));
-        QVERIFY(account.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(account.readAll()).split(QLatin1Char('\n'));
+        const QStringList lines = j.startDemoService();
+        QVERIFY2(!lines.isEmpty(), j.why());
         QSize size = windowSize;
         if (const QStringList wh = qEnvironmentVariable("PELARVINDE_SHOT_SIZE").split(QLatin1Char('x')); wh.size() == 2)
             size = QSize(wh[0].toInt(), wh[1].toInt());
@@ -259,11 +256,8 @@ private Q_SLOTS:
     // fetch them through the client, and a wish-list site's cell shows its photo.
     void theTimelinesCardsShowTheServicesPhotos() {
         Journey j;
-        QVERIFY2(j.service.start(0, {QStringLiteral("--seed-demo")}), j.why());
-        tileservices::setServiceBases(j.service.baseUrl(), j.service.baseUrl());
-        QFile account(j.service.dataDir() + QStringLiteral("/demo-account.txt"));
-        QVERIFY(account.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(account.readAll()).split(QLatin1Char('\n'));
+        const QStringList lines = j.startDemoService();
+        QVERIFY2(!lines.isEmpty(), j.why());
         QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
         QVERIFY2(j.signIn(lines.value(0), lines.value(1)), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("globe-home")), j.why());
@@ -306,10 +300,8 @@ private Q_SLOTS:
     // there and the selection panel shows the site.
     void anApprovedSuggestionShowsItsSiteOnTheGlobe() {
         Journey j;
-        QVERIFY2(j.service.start(0, {QStringLiteral("--seed-demo")}), j.why());
-        QFile account(j.service.dataDir() + QStringLiteral("/demo-account.txt"));
-        QVERIFY(account.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(account.readAll()).split(QLatin1Char('\n'));
+        const QStringList lines = j.startDemoService();
+        QVERIFY2(!lines.isEmpty(), j.why());
         // Only the service's moderators raise it: written while the service is stopped.
         j.service.stop();
         {

@@ -33,11 +33,8 @@ class StoryCardJourney : public QObject {
 private Q_SLOTS:
     void aStoryCardOfADemoDive() {
         Journey j;
-        QVERIFY2(j.service.start(0, {QStringLiteral("--seed-demo")}), j.why());
-        tileservices::setServiceBases(j.service.baseUrl(), j.service.baseUrl());
-        QFile account(j.service.dataDir() + QStringLiteral("/demo-account.txt"));
-        QVERIFY(account.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(account.readAll()).split(QLatin1Char('\n'));
+        const QStringList lines = j.startDemoService();
+        QVERIFY2(!lines.isEmpty(), j.why());
         QSize size(1600, 1000);
         if (const QStringList wh = qEnvironmentVariable("PELARVINDE_SHOT_SIZE").split(QLatin1Char('x')); wh.size() == 2)
             size = QSize(wh[0].toInt(), wh[1].toInt());
