@@ -40,11 +40,14 @@ Item {
                 size: AppTheme.iconXLarge
                 color: AppTheme.surfaces.accent
             }
-            RemotePhoto {
+            // The service's own pictures need the session.
+            ServicePhoto {
+                objectName: "search-card-photo"
                 anchors.fill: parent
                 anchors.margins: AppTheme.focusRing
                 visible: card.photo !== ""
                 url: card.photo
+                variant: "thumb"
             }
         }
         PelarText {
