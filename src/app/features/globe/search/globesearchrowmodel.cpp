@@ -1,7 +1,6 @@
 #include "features/globe/search/globesearchrowmodel.h"
 #include "features/globe/search/globesearchrows.h"
 
-#include <QThreadPool>
 #include <utility>
 
 namespace {
@@ -91,9 +90,7 @@ void GlobeSearchRowModel::setRows(QList<GlobeSearchHit> hits, const std::vector<
     if (was != now) Q_EMIT countChanged();
     if (head == 0 && tail == 0 && was > 0 && now > 0) Q_EMIT startedOver();
     findActiveRow();
-    // Letting go of an answer of thousands of hits takes longer than a frame: it is done
-    // beside the window's thread.
-    if (before.size() > 256) QThreadPool::globalInstance()->start([gone = std::move(before)]() mutable { gone = {}; });
+    globesearch::releaseAside(std::move(before));
 }
 
 void GlobeSearchRowModel::setActive(const std::optional<GlobeSearchHit> &active) {
