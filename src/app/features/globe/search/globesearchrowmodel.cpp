@@ -32,14 +32,15 @@ bool GlobeSearchRowModel::differs(const Shown &was, const Shown &now) {
 
 void GlobeSearchRowModel::replaceRows(std::vector<Shown> &next, size_t from, size_t count) {
     // The views are told of runs of rows that show something else; a row that shows the
-    // same keeps its texts.
+    // same keeps its texts. A row no view has worded is told of unseen: comparing the
+    // thousands of rows off screen would touch every hit of both lists.
     size_t changedFrom = count;
     for (size_t k = 0; k <= count; ++k) {
         bool changed = false;
         if (k < count) {
             Shown &old = m_rows[from + k];
             Shown &fresh = next[from + k];
-            changed = differs(old, fresh);
+            changed = !old.texts || differs(old, fresh);
             if (!changed) fresh.texts = std::move(old.texts);
             old = std::move(fresh);
         }
