@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -139,6 +140,7 @@ void plainFilter(const QList<GlobeSearchHit> &hits, const QString &query, PlainR
 
 struct Timing {
     double handledMs = -1; // the key's own handling
+    double handledCpuMs = -1; // the window thread's processor time in it, steadier on a busy host
     double frameMs = -1;   // to the frame that shows what it changed
     // Where that frame's time went, each from the key press: the window's thread done
     // (handling, then polishing: the views make their rows there), the scene taken over,
@@ -190,8 +192,15 @@ Timing keyToFrame(QQuickWindow *window, const std::function<void()> &press) {
         Qt::DirectConnection);
     Timing t;
     clock.start();
+    const auto threadCpuNs = [] {
+        timespec at{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &at);
+        return qint64(at.tv_sec) * 1'000'000'000 + at.tv_nsec;
+    };
+    const qint64 cpuFrom = threadCpuNs();
     press();
     t.handledMs = double(clock.nsecsElapsed()) / 1e6;
+    t.handledCpuMs = double(threadCpuNs() - cpuFrom) / 1e6;
     handled = true;
     window->update();
     // The loop waits for events and is woken every millisecond: a wait that sleeps between
@@ -427,6 +436,9 @@ Item {
                 "(handled in %6.2f ms), ratio %.2f\n",
                 lp, median(letterPalette, &Timing::handledMs), lb, median(letterPlain, &Timing::handledMs),
                 lp / lb);
+    std::printf("  processor time of the handling: emptying %6.2f ms (plain loop %6.2f), a letter %6.2f ms (plain loop %6.2f)\n",
+                median(emptyPalette, &Timing::handledCpuMs), median(emptyPlain, &Timing::handledCpuMs),
+                median(letterPalette, &Timing::handledCpuMs), median(letterPlain, &Timing::handledCpuMs));
     std::printf("  an unchanged frame of the same window: %7.2f ms; the window emptied: %7.2f ms\n",
                 median(unchanged, &Timing::frameMs), median(empty, &Timing::frameMs));
     // Where each frame's time goes, from the key: the window's thread handed the scene over

@@ -288,6 +288,47 @@ Item {
         QVERIFY2(shown.filter(QStringLiteral("Nearby")).isEmpty(), qPrintable(shown.join(QStringLiteral(", "))));
     }
 
+    // The discovery rows come back after every query without being grouped again, and
+    // still follow a new recent search and the language.
+    void theDiscoveryRowsFollowARecentSearchAndTheLanguage() {
+        SearchFixture f;
+        const QByteArray discovery = R"({"items":[
+ {"kind":"site","site_id":"n-1","layer":"external","label":"Nearby Wreck","lat":51.7,"lon":3.8,"section":"nearby"}]})";
+        f.fake.route("GET", "/globe/search", [=](const FakeRequest &r) {
+            return FakeReply::json(200, r.query.queryItemValue(QStringLiteral("q")).isEmpty() ? discovery
+                                                                                             : searchAnswer);
+        });
+        const auto headers = [&] {
+            return searchKeys(f.bar().rows(), "header").filter(QRegularExpression(QStringLiteral(".+")));
+        };
+        const auto queryAndBack = [&] {
+            f.bar().setQuery(QStringLiteral("osse"));
+            f.pass(240);
+            QTRY_VERIFY(!f.bar().isBusy());
+            QCOMPARE(headers().first(), l10n::t("ownLogbook"));
+            f.bar().setQuery(QString());
+        };
+        f.bar().open();
+        QTRY_COMPARE(headers(), QStringList{l10n::t("nearYou")});
+        queryAndBack();
+        QCOMPARE(headers(), QStringList{l10n::t("nearYou")});
+        QCOMPARE(searchKeys(f.bar().rows()).value(1), QStringLiteral("search-hit-site-Nearby Wreck"));
+
+        f.bar().setQuery(QStringLiteral("osse"));
+        f.pass(240);
+        QTRY_VERIFY(!f.bar().isBusy());
+        f.bar().chooseEntry(0);
+        f.bar().open();
+        QCOMPARE(headers(), (QStringList{l10n::t("recentSearches"), l10n::t("nearYou")}));
+        QCOMPARE(searchKeys(f.bar().rows()).value(1), QStringLiteral("search-hit-site-Den Osse"));
+
+        queryAndBack();
+        UiCopy::bind(QStringLiteral("nl"));
+        queryAndBack();
+        QCOMPARE(headers(), (QStringList{l10n::t("recentSearches"), l10n::t("nearYou")}));
+        QVERIFY(l10n::t("nearYou") != UiCopy::translate(QStringLiteral("en"), QStringLiteral("nearYou")));
+    }
+
     void recentSearchesDedupeCapAndBelongToTheirAccount() {
         SearchFixture f;
         for (int i = 0; i < 7; ++i) f.bar().choose(searchHit(QStringLiteral("Place %1").arg(i), "place"));

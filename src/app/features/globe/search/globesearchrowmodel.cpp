@@ -1,7 +1,6 @@
 #include "features/globe/search/globesearchrowmodel.h"
 #include "features/globe/search/globesearchrows.h"
 
-#include <QThreadPool>
 #include <utility>
 
 namespace {
@@ -26,21 +25,29 @@ bool GlobeSearchRowModel::sameRow(const Shown &a, const Shown &b) {
     return a.entry == b.entry && globesearch::sameEntry(*a.hit, *b.hit);
 }
 
-bool GlobeSearchRowModel::differs(const Shown &was, const Shown &now) {
-    if (!was.hit || !now.hit) return bool(was.hit) != bool(now.hit) || was.header != now.header;
-    return was.entry != now.entry || was.active != now.active || !searchRowSameShown(*was.hit, *now.hit);
+bool GlobeSearchRowModel::marked(const Shown &row, const std::optional<GlobeSearchHit> &active) {
+    return active && row.hit && globesearch::sameEntry(*row.hit, *active);
 }
 
-void GlobeSearchRowModel::replaceRows(std::vector<Shown> &next, size_t from, size_t count) {
+bool GlobeSearchRowModel::differs(const Shown &was, const Shown &now, const std::optional<GlobeSearchHit> &wasActive,
+                                  const std::optional<GlobeSearchHit> &nowActive) {
+    if (!was.hit || !now.hit) return bool(was.hit) != bool(now.hit) || was.header != now.header;
+    return was.entry != now.entry || marked(was, wasActive) != marked(now, nowActive) ||
+           !searchRowSameShown(*was.hit, *now.hit);
+}
+
+void GlobeSearchRowModel::replaceRows(std::vector<Shown> &next, size_t from, size_t count,
+                                      const std::optional<GlobeSearchHit> &wasActive) {
     // The views are told of runs of rows that show something else; a row that shows the
-    // same keeps its texts.
+    // same keeps its texts. A row no view has worded is told of unseen: comparing the
+    // thousands of rows off screen would touch every hit of both lists.
     size_t changedFrom = count;
     for (size_t k = 0; k <= count; ++k) {
         bool changed = false;
         if (k < count) {
             Shown &old = m_rows[from + k];
             Shown &fresh = next[from + k];
-            changed = differs(old, fresh);
+            changed = !old.texts || differs(old, fresh, wasActive, m_active);
             if (!changed) fresh.texts = std::move(old.texts);
             old = std::move(fresh);
         }
@@ -62,8 +69,8 @@ void GlobeSearchRowModel::setRows(QList<GlobeSearchHit> hits, const std::vector<
         row.hit = rows[i].hit >= 0 ? &m_hits.at(rows[i].hit) : nullptr;
         row.header = rows[i].header;
         row.entry = rows[i].entry;
-        row.active = active && row.hit && globesearch::sameEntry(*row.hit, *active);
     }
+    const std::optional<GlobeSearchHit> wasActive = std::exchange(m_active, active);
     const size_t was = m_rows.size(), now = next.size();
     size_t head = 0, tail = 0;
     while (head < was && head < now && sameRow(m_rows[head], next[head]))
@@ -73,8 +80,8 @@ void GlobeSearchRowModel::setRows(QList<GlobeSearchHit> hits, const std::vector<
     // The rows between take the new ones in place, and only the remainder is inserted or
     // removed: a reset would drop every row view and make them all again in this keystroke.
     const size_t rebound = std::min(was - head - tail, now - head - tail);
-    replaceRows(next, 0, head);
-    replaceRows(next, head, rebound);
+    replaceRows(next, 0, head, wasActive);
+    replaceRows(next, head, rebound, wasActive);
     const size_t at = head + rebound;
     if (was - tail > at) {
         beginRemoveRows(QModelIndex(), int(at), int(was - tail - 1));
@@ -87,25 +94,20 @@ void GlobeSearchRowModel::setRows(QList<GlobeSearchHit> hits, const std::vector<
                       std::make_move_iterator(next.begin() + qsizetype(now - tail)));
         endInsertRows();
     }
-    replaceRows(next, now - tail, tail);
+    replaceRows(next, now - tail, tail, wasActive);
     if (was != now) Q_EMIT countChanged();
     if (head == 0 && tail == 0 && was > 0 && now > 0) Q_EMIT startedOver();
     findActiveRow();
-    // Letting go of an answer of thousands of hits takes longer than a frame: it is done
-    // beside the window's thread.
-    if (before.size() > 256) QThreadPool::globalInstance()->start([gone = std::move(before)]() mutable { gone = {}; });
+    globesearch::releaseAside(std::move(before));
 }
 
 void GlobeSearchRowModel::setActive(const std::optional<GlobeSearchHit> &active) {
+    // The same entry marks the same rows.
+    if (bool(active) == bool(m_active) && (!active || globesearch::sameEntry(*active, *m_active))) return;
+    const std::optional<GlobeSearchHit> was = std::exchange(m_active, active);
     size_t first = m_rows.size();
     for (size_t i = 0; i <= m_rows.size(); ++i) {
-        bool changed = false;
-        if (i < m_rows.size()) {
-            Shown &row = m_rows[i];
-            const bool marked = active && row.hit && globesearch::sameEntry(*row.hit, *active);
-            changed = marked != row.active;
-            row.active = marked;
-        }
+        const bool changed = i < m_rows.size() && marked(m_rows[i], was) != marked(m_rows[i], m_active);
         if (changed && first == m_rows.size()) first = i;
         if (!changed && first < m_rows.size()) {
             Q_EMIT dataChanged(index(int(first)), index(int(i - 1)), {ActiveRole});
@@ -118,7 +120,7 @@ void GlobeSearchRowModel::setActive(const std::optional<GlobeSearchHit> &active)
 void GlobeSearchRowModel::findActiveRow() {
     int found = -1;
     for (size_t i = 0; i < m_rows.size() && found < 0; ++i)
-        if (m_rows[i].active) found = int(i);
+        if (marked(m_rows[i], m_active)) found = int(i);
     if (found == m_activeRow) return;
     m_activeRow = found;
     Q_EMIT activeRowChanged();
@@ -161,7 +163,7 @@ QVariant GlobeSearchRowModel::data(const QModelIndex &index, int role) const {
     case RowKeyRole: return textsOf(row).rowKey;
     case HeaderRole: return row.header;
     case EntryRole: return row.entry;
-    case ActiveRole: return row.active;
+    case ActiveRole: return marked(row, m_active);
     default: break;
     }
     if (!row.hit) return QString();

@@ -82,19 +82,24 @@ private:
         const GlobeSearchHit *hit = nullptr; // none for a header
         QString header;
         int entry = -1;
-        bool active = false;
         mutable std::unique_ptr<Texts> texts; // once a view asked
     };
     static bool sameRow(const Shown &a, const Shown &b);
+    static bool marked(const Shown &row, const std::optional<GlobeSearchHit> &active);
     // A row in the same place shows something else.
-    static bool differs(const Shown &was, const Shown &now);
+    static bool differs(const Shown &was, const Shown &now, const std::optional<GlobeSearchHit> &wasActive,
+                        const std::optional<GlobeSearchHit> &nowActive);
     // Rows [from, from + count) take the ones of `next` at the same places.
-    void replaceRows(std::vector<Shown> &next, size_t from, size_t count);
+    void replaceRows(std::vector<Shown> &next, size_t from, size_t count,
+                     const std::optional<GlobeSearchHit> &wasActive);
     const Texts &textsOf(const Shown &row) const;
     void findActiveRow();
 
     // Never changed in place: the rows point into it.
     QList<GlobeSearchHit> m_hits;
     std::vector<Shown> m_rows;
+    // A row is marked when asked, not as the rows are made: marking every row would touch
+    // each of thousands of hits.
+    std::optional<GlobeSearchHit> m_active;
     int m_activeRow = -1;
 };

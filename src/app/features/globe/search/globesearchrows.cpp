@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QHash>
 #include <QSet>
+#include <QThreadPool>
 #include <QVariantMap>
 
 namespace globesearch {
@@ -145,6 +146,11 @@ QList<QPair<int, QString>> rowIndicesFor(const QList<GlobeSearchHit> &hits, bool
     searchAddGroup(rows, hits, "logbookSchools", [](const auto &h) { return h.kind == QLatin1String("operator"); }, 3);
     searchAddGroup(rows, hits, "buddy", [](const auto &h) { return searchLayerIs(h, "other"); }, 0);
     return rows;
+}
+
+void releaseAside(QList<GlobeSearchHit> hits) {
+    if (hits.size() > 256)
+        QThreadPool::globalInstance()->start([gone = std::move(hits)]() mutable { gone = {}; });
 }
 
 QList<GlobeSearchHit> suggestionHits(const QList<GlobeSearchHit> &hits) {

@@ -27,6 +27,9 @@ bool sameEntry(const GlobeSearchHit &a, const GlobeSearchHit &b);
 QList<GlobeSearchRow> rowsFor(const QList<GlobeSearchHit> &hits, bool emptyQuery);
 // The same rows, each naming its hit by its place in `hits` (-1 for a header).
 QList<QPair<int, QString>> rowIndicesFor(const QList<GlobeSearchHit> &hits, bool emptyQuery);
+// Lets go of hits, beside the window's thread when there are thousands of them, which
+// would take longer than a frame.
+void releaseAside(QList<GlobeSearchHit> hits);
 // At most 8 hits for the picture strip, each once.
 QList<GlobeSearchHit> suggestionHits(const QList<GlobeSearchHit> &hits);
 

@@ -9,6 +9,7 @@
 #include "platform/preferences.h"
 
 #include <QVariantMap>
+#include <utility>
 
 namespace {
 
@@ -69,6 +70,25 @@ std::optional<GlobeSearchHit> GlobeSearchState::activeRowHit() const {
     return active;
 }
 
+const GlobeSearchState::Grouping &GlobeSearchState::groupingFor(const QList<GlobeSearchHit> &hits, bool discovery) {
+    Grouping &grouping = m_groupings[discovery ? 1 : 0];
+    if (hits.isSharedWith(grouping.hits)) return grouping;
+    const QList<QPair<int, QString>> grouped = globesearch::rowIndicesFor(hits, discovery);
+    globesearch::releaseAside(std::exchange(grouping.hits, hits));
+    grouping.cards = globesearch::suggestionHits(hits);
+    grouping.entryHits.clear();
+    grouping.entryHits.reserve(grouped.size());
+    grouping.rows.assign(size_t(grouped.size()), {});
+    int entry = int(grouping.cards.size());
+    for (size_t i = 0; i < grouping.rows.size(); ++i) {
+        const auto &[hit, header] = grouped[qsizetype(i)];
+        if (hit >= 0) grouping.entryHits << hit;
+        grouping.rows[i] =
+            hit < 0 ? GlobeSearchRowModel::Row{-1, header, -1} : GlobeSearchRowModel::Row{hit, {}, entry++};
+    }
+    return grouping;
+}
+
 void GlobeSearchState::rebuild() {
     const QList<GlobeSearchHit> hits = shownHits();
     const bool discovery = trimmedQuery().isEmpty();
@@ -79,24 +99,14 @@ void GlobeSearchState::rebuild() {
         showActive();
         return;
     }
-    const QList<QPair<int, QString>> grouped = globesearch::rowIndicesFor(hits, discovery);
+    const Grouping &grouping = groupingFor(hits, discovery);
     m_rowHits = hits;
     m_rowsDiscovery = discovery;
-    m_cards = globesearch::suggestionHits(hits);
-    m_entryHits.clear();
-    m_entryHits.reserve(grouped.size());
-    for (const auto &[hit, header] : grouped)
-        if (hit >= 0) m_entryHits << hit;
+    m_cards = grouping.cards;
+    m_entryHits = grouping.entryHits;
     if (m_active >= entryCount()) m_active = 0;
-
-    std::vector<GlobeSearchRowModel::Row> rows(size_t(grouped.size()));
-    int entry = int(m_cards.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const auto &[hit, header] = grouped[qsizetype(i)];
-        rows[i] = hit < 0 ? GlobeSearchRowModel::Row{-1, header, -1} : GlobeSearchRowModel::Row{hit, {}, entry++};
-    }
     applyCards();
-    m_rowModel->setRows(hits, rows, activeRowHit());
+    m_rowModel->setRows(hits, grouping.rows, activeRowHit());
     Q_EMIT changed();
 }
 
@@ -128,6 +138,9 @@ void GlobeSearchState::applyCards() {
 }
 
 void GlobeSearchState::retranslate() {
+    // The headers are worded in the grouping.
+    for (Grouping &grouping : m_groupings)
+        grouping = {};
     m_rowHits = {};
     rebuild();
     m_rowModel->retranslate();

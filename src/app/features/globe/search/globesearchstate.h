@@ -119,6 +119,18 @@ private:
     LoadLane m_searchLane;
     int m_active = 0;
     bool m_layerNotice = false;
+    // The rows, cards and entries of one list of hits, grouped once: an empty field shows
+    // the same discovery hits again after every query, and grouping thousands of them would
+    // hold up the keystroke's frame.
+    struct Grouping {
+        QList<GlobeSearchHit> hits;
+        std::vector<GlobeSearchRowModel::Row> rows;
+        QList<GlobeSearchHit> cards;
+        QList<int> entryHits; // in hits
+    };
+    const Grouping &groupingFor(const QList<GlobeSearchHit> &hits, bool discovery);
+    // The last grouping of the query's results and of the discovery hits.
+    Grouping m_groupings[2];
     // What the rows were made of; the same hits again need no new rows.
     QList<GlobeSearchHit> m_rowHits;
     bool m_rowsDiscovery = false;
