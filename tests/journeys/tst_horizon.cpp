@@ -146,7 +146,13 @@ private Q_SLOTS:
                  t("nSitesPlain", {{QStringLiteral("count"), QStringLiteral("1")}}));
         QVERIFY2(j.press(QStringLiteral("horizon-trip-") + trip), j.why());
         QVERIFY2(j.waitShown(card), j.why());
+        // The trip's strip ends with its own add button, which searches for a site of this trip.
+        QVERIFY2(j.waitShown(QStringLiteral("horizon-trip-add-") + trip), j.why());
         j.shoot(QStringLiteral("horizon-trip"));
+        QVERIFY2(j.press(QStringLiteral("horizon-trip-add-") + trip), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("horizon-search-field")), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("horizon-search-dialog")), j.why());
 
         // Taken off the horizon, after the question.
         QVERIFY2(j.press(QStringLiteral("horizon-site-menu-") + entry), j.why());

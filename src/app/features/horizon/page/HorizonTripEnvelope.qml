@@ -135,35 +135,46 @@ Rectangle {
             }
         }
 
-        ListView {
+        // A trip holds a few sites: all of them and the add button in one row. A list view's
+        // footer is not made in Qt 6.4 while the page's repeater makes this envelope.
+        Flickable {
             objectName: "horizon-trip-strip-" + envelope.trip.id
             visible: envelope.trip.open
             Layout.fillWidth: true
             Layout.preferredHeight: HorizonLook.stripHeight
-            orientation: ListView.Horizontal
+            contentWidth: stripRow.width
+            contentHeight: height
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
             clip: true
-            model: envelope.trip.sites
-            delegate: Item {
-                id: slot
-                required property var modelData
-                width: HorizonLook.stripSlot
-                height: ListView.view.height
-                HorizonSiteCard {
-                    site: slot.modelData
-                    width: HorizonLook.stripSlot - AppTheme.spaceS
-                    height: parent.height
-                    onOpened: envelope.opened(slot.modelData.id)
-                    onActions: envelope.actions(slot.modelData.id)
+            Row {
+                id: stripRow
+                height: parent.height
+                Repeater {
+                    model: envelope.trip.sites
+                    delegate: Item {
+                        id: slot
+                        required property var modelData
+                        width: HorizonLook.stripSlot
+                        height: stripRow.height
+                        HorizonSiteCard {
+                            site: slot.modelData
+                            width: HorizonLook.stripSlot - AppTheme.spaceS
+                            height: parent.height
+                            onOpened: envelope.opened(slot.modelData.id)
+                            onActions: envelope.actions(slot.modelData.id)
+                        }
+                    }
                 }
-            }
-            footer: PelarButton {
-                objectName: "horizon-trip-add-" + envelope.trip.id
-                variant: "text"
-                iconName: "add"
-                ink: HorizonLook.gold
-                text: Copy.t("site")
-                height: HorizonLook.stripHeight
-                onClicked: envelope.addSite()
+                PelarButton {
+                    objectName: "horizon-trip-add-" + envelope.trip.id
+                    variant: "text"
+                    iconName: "add"
+                    ink: HorizonLook.gold
+                    text: Copy.t("site")
+                    height: HorizonLook.stripHeight
+                    onClicked: envelope.addSite()
+                }
             }
         }
 
