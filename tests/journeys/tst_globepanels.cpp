@@ -303,7 +303,7 @@ private Q_SLOTS:
         const QStringList lines = j.startDemoService();
         QVERIFY2(!lines.isEmpty(), j.why());
         // Only the service's moderators raise it: written while the service is stopped.
-        j.service.stop();
+        j.stopService();
         {
             testing::StoredData stored(j.service.dataDir());
             const QVariantList user = stored.column(QStringLiteral("SELECT id FROM users WHERE email = ?"), {lines.value(0)});
@@ -316,8 +316,7 @@ private Q_SLOTS:
                                                 R"("latitude":27.733,"longitude":34.258})"),
                                  QDateTime::currentMSecsSinceEpoch() + 60'000}));
         }
-        QVERIFY2(j.service.start(0, {QStringLiteral("--seed-demo")}), j.why());
-        tileservices::setServiceBases(j.service.baseUrl(), j.service.baseUrl());
+        QVERIFY2(j.restartService(), j.why());
         QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
         QVERIFY2(j.signIn(lines.value(0), lines.value(1)), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("globe-home")), j.why());
@@ -330,7 +329,7 @@ private Q_SLOTS:
                  qPrintable(j.text(QStringLiteral("selection-title"))));
         QVERIFY2(j.waitGone(QStringLiteral("notice-open-site")), j.why());
         const QVariantList read = [&] {
-            j.service.stop();
+            j.stopService();
             testing::StoredData stored(j.service.dataDir());
             return stored.column(QStringLiteral("SELECT read_at IS NOT NULL FROM notifications WHERE id = 'approved-1'"));
         }();
