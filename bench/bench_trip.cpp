@@ -5,6 +5,9 @@
 // Targets: at most 2× the plain rows and under 150 ms. A larger trip (300 dives and 500 surface
 // moments) is timed beside it the same way, with no target of its own. Each screen, once all
 // built, is also drawn again in full: what no first frame can go below.
+// Each kind of screen opens again and again in one window of its own, as the application opens
+// its screens in its one window: a new window per opening would also compile the renderer's
+// shaders and draw the glyphs of a new context, which the application does once a run.
 #include "api/httppelarvindeapi.h"
 #include "api/records/session.h"
 #include "fakeplatform.h"
@@ -94,9 +97,7 @@ struct TripBenchService {
     std::shared_ptr<testing::ReplyGate> gate = std::make_shared<testing::ReplyGate>();
     explicit TripBenchService(const QByteArray &moments) {
         fake.start();
-        FakeReply journal = FakeReply::json(200, moments);
-        journal.gate = gate;
-        fake.route("GET", "/trips/{t}/moments", journal);
+        armJournal(moments);
         fake.route("GET", "/categories", FakeReply::json(200, R"({"items":[]})"));
         fake.route("GET", "/trips", FakeReply::json(200, R"({"items":[]})"));
         fake.route("GET", "/trips/{t}/journal-link", FakeReply::json(200, R"({"active":false})"));
@@ -104,6 +105,14 @@ struct TripBenchService {
         HttpPelarvindeApi::Options options;
         options.baseUrl = fake.baseUrl().toString();
         api = std::make_unique<HttpPelarvindeApi>(QStringLiteral("macos"), &outbox, options);
+    }
+    // The journal's answer for the next opening, held until `answer`.
+    void armJournal(const QByteArray &moments) {
+        gate = std::make_shared<testing::ReplyGate>();
+        FakeReply journal = FakeReply::json(200, moments);
+        journal.gate = gate;
+        fake.route("GET", "/trips/{t}/moments", journal);
+        fake.clearLog();
     }
     // Once the screen asked for the journal and has drawn itself, the clock starts and the
     // answer goes.
@@ -169,13 +178,23 @@ double tripRedrawn(testing::QmlHarness &harness) {
     return double(wall.nsecsElapsed()) / 1e6;
 }
 
-TripTimes openDossierOnce(const QByteArray &moments, int count) {
+// One window, its service and navigator, for every opening of the dossier.
+struct DossierWindow {
     testing::FakePlatform platform;
-    TripBenchService service(moments);
-    testing::QmlHarness harness(QSize(1280, 800));
+    TripBenchService service;
+    testing::QmlHarness harness{QSize(1280, 800)};
     AppNavigator navigator;
-    harness.hostNavigator(&navigator);
-    harness.settle();
+    explicit DossierWindow(const QByteArray &moments) : service(moments) {
+        harness.hostNavigator(&navigator);
+        harness.settle();
+    }
+};
+
+TripTimes openDossierOnce(DossierWindow &w, const QByteArray &moments, int count) {
+    TripBenchService &service = w.service;
+    testing::QmlHarness &harness = w.harness;
+    AppNavigator &navigator = w.navigator;
+    service.armJournal(moments);
     TripServices services;
     services.api = service.api.get();
     Session session;
@@ -198,6 +217,7 @@ TripTimes openDossierOnce(const QByteArray &moments, int count) {
     TripTimes times = tripDrawn(harness, stamp);
     times.redrawMs = tripRedrawn(harness);
     navigator.closeAll();
+    QTest::qWait(50);
     return times;
 }
 
@@ -211,11 +231,13 @@ QCoro::Task<> tripPlainLoad(HttpPelarvindeApi *api, QQuickItem *view, std::atomi
 }
 
 // The same rows through the same client, drawn as one line of text each.
-TripTimes openPlainOnce(const QByteArray &moments) {
+struct PlainWindow {
     testing::FakePlatform platform;
-    TripBenchService service(moments);
-    testing::QmlHarness harness(QSize(1280, 800));
-    QQuickItem *list = harness.loadData(R"(
+    TripBenchService service;
+    testing::QmlHarness harness{QSize(1280, 800)};
+    QQuickItem *list = nullptr;
+    explicit PlainWindow(const QByteArray &moments) : service(moments) {
+        list = harness.loadData(R"(
 import QtQuick
 import Pelarvinde
 ListView {
@@ -224,9 +246,19 @@ ListView {
     model: rows
     delegate: PelarText { required property string modelData; text: modelData }
 })");
+    }
+};
+
+TripTimes openPlainOnce(PlainWindow &w, const QByteArray &moments) {
+    TripBenchService &service = w.service;
+    testing::QmlHarness &harness = w.harness;
+    QQuickItem *list = w.list;
+    service.armJournal(moments);
     harness.settle();
     TripClock timer;
     TripFrameStamp stamp(harness.window(), timer);
+    list->setProperty("rows", QStringList());
+    harness.settle();
     QCoro::Task<> loading = tripPlainLoad(service.api.get(), list, &stamp.taken);
     service.asked(harness);
     service.answer(timer);
@@ -249,18 +281,20 @@ struct TripFigures {
 TripFigures tripMeasure(int surface, int runs) {
     const QByteArray moments = tripBenchMoments(surface);
     const int count = kTripDives + surface;
-    openDossierOnce(moments, count); // the first opening also loads the QML types
-    openPlainOnce(moments);
+    DossierWindow dw(moments);
+    PlainWindow pw(moments);
+    openDossierOnce(dw, moments, count); // the first opening also loads the QML types
+    openPlainOnce(pw, moments);
     std::vector<double> dossier, plain, ratios, dossierCpu, plainCpu, cpuRatios, dossierRedraw, plainRedraw,
         redrawRatios;
     for (int run = 0; run < runs; ++run) {
         TripTimes d, p;
         if (run % 2 == 0) {
-            d = openDossierOnce(moments, count);
-            p = openPlainOnce(moments);
+            d = openDossierOnce(dw, moments, count);
+            p = openPlainOnce(pw, moments);
         } else {
-            p = openPlainOnce(moments);
-            d = openDossierOnce(moments, count);
+            p = openPlainOnce(pw, moments);
+            d = openDossierOnce(dw, moments, count);
         }
         dossier.push_back(d.wallMs);
         plain.push_back(p.wallMs);
