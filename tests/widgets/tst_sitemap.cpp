@@ -19,6 +19,8 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -135,6 +137,17 @@ private Q_SLOTS:
         QVERIFY(canvas.tileUrls().first().contains(QStringLiteral("World_Imagery")));
         QTRY_VERIFY(m_cache->pendingCount() == 0);
         QCOMPARE(QColor(painted(canvas).pixel(150, 98)), QColor(0x1A, 0x2A, 0x1A));
+    }
+
+    // A tile that does not come in time is a failure like any other, and says nothing more.
+    void aTileThatTimesOutFailsQuietly() {
+        m_service->route("GET", QStringLiteral("/slow/*"), FakeReply::silent());
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("device not open")));
+        QSignalSpy failed(m_cache.get(), &MapTileCache::tileFailed);
+        m_cache->transferTimeoutMs = 100;
+        m_cache->request(m_service->baseUrl().toString() + QStringLiteral("/slow/3/2/1"));
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(m_cache->pendingCount(), 0);
     }
 
     // A second map of the same place needs no request: memory first, then the disk.

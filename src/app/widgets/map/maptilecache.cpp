@@ -152,12 +152,13 @@ void MapTileCache::request(const QString &url) {
 void MapTileCache::fetch(const QString &url) {
     QNetworkRequest request{QUrl(url)};
     request.setRawHeader("User-Agent", tileservices::userAgent());
-    request.setTransferTimeout(20000);
+    request.setTransferTimeout(transferTimeoutMs);
     QNetworkReply *reply = m_network->get(request);
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray bytes = reply->readAll();
+        // A reply that never connected is not open; reading it only warns.
+        const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
         if (reply->error() != QNetworkReply::NoError || status != 200 || bytes.isEmpty()) {
             m_pending.remove(url);
             Q_EMIT tileFailed(url);

@@ -23,6 +23,8 @@ public:
 
     static QString defaultFolder();
     static constexpr qint64 defaultMaxBytes = 200LL * 1024 * 1024;
+    // How long a tile may take to come before it counts as failed.
+    int transferTimeoutMs = 20000;
 
     // The decoded tile when it is in memory.
     const QImage *image(const QString &url) const;
