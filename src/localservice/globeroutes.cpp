@@ -98,11 +98,9 @@ QList<Site> ownSites(Service &s, const Request &request, const QString &userId, 
              QStringLiteral("SELECT s.id, s.name, s.latitude, s.longitude, s.country_code, s.region,"
                             " (SELECT COUNT(*) FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id),"
                             " (SELECT MAX(started_at) FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id),"
-                            " (SELECT l.media_id FROM media_links l JOIN media m ON m.id = l.media_id"
-                            " WHERE l.entity_type = 'site' AND l.entity_id = s.id AND m.user_id = s.user_id"
-                            " AND m.state = 'stored' AND m.content_type LIKE 'image/%' ORDER BY l.sort_order LIMIT 1)"
-                            " FROM sites s WHERE s.user_id = ? AND s.latitude IS NOT NULL AND s.longitude IS NOT NULL"
-                            " AND s.latitude BETWEEN ? AND ? AND s.longitude BETWEEN ? AND ?"),
+                            " %1 FROM sites s WHERE s.user_id = ? AND s.latitude IS NOT NULL AND s.longitude IS NOT NULL"
+                            " AND s.latitude BETWEEN ? AND ? AND s.longitude BETWEEN ? AND ?")
+                 .arg(siteFirstPhotoColumn),
              {userId, box.south, box.north, box.west, box.east})) {
         Site site = makeSite(r[0].toString(), QStringLiteral("own"), r[2].toDouble(), r[3].toDouble(), r[1].toString(),
                   r[6].toLongLong());

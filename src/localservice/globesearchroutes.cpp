@@ -4,6 +4,7 @@
 // account's own hearts; and the news sources a diver proposes for the timeline.
 #include "accounts.h"
 #include "fields.h"
+#include "media.h"
 #include "router.h"
 #include "service.h"
 #include "store.h"
@@ -61,13 +62,21 @@ Json siteHit(const Row &r, const QString &layer) {
     if (!r[4].toString().isEmpty()) j["country_code"] = r[4].toString().toStdString();
     if (!r[5].toString().isEmpty()) j["region"] = r[5].toString().toStdString();
     if (r.size() > 7 && !r[7].toString().isEmpty()) j["external_source"] = r[7].toString().toStdString();
-    if (r.size() > 8 && !r[8].toString().isEmpty()) j["buddy_name"] = r[8].toString().toStdString();
+    if (layer == QLatin1String("other") && r.size() > 8 && !r[8].toString().isEmpty())
+        j["buddy_name"] = r[8].toString().toStdString();
     return j;
 }
 
 const QString ownSiteColumns = QStringLiteral(
     "s.id, s.name, s.latitude, s.longitude, COALESCE(s.country_code, ''), COALESCE(s.region, ''),"
-    " (SELECT COUNT(*) FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id), ''");
+    " (SELECT COUNT(*) FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id), '', ") + siteFirstPhotoColumn;
+// An own site's hit, with its photo at the address a picture view loads without the token.
+Json ownSiteHit(Call &c, const Row &r) {
+    Json j = siteHit(r, QStringLiteral("own"));
+    if (!r[8].isNull()) j["photo_url"] = signedPhotoUrl(c.service, c.request, r[8].toString()).toStdString();
+    return j;
+}
+
 const QString catalogColumns = QStringLiteral(
     "id, name, latitude, longitude, COALESCE(country_code, ''), COALESCE(region, ''), 0, COALESCE(source, '')");
 
@@ -165,7 +174,7 @@ Reply search(Call &c) {
         const QString pattern = searchPattern(q);
         if (layers.contains(QStringLiteral("own")))
             for (const Row &r : ownSitesLike(db, c.userId, pattern, limit))
-                add(siteHit(r, QStringLiteral("own")));
+                add(ownSiteHit(c, r));
         if (layers.contains(QStringLiteral("external")))
             for (const Row &r : catalogLike(db, pattern, limit))
                 add(siteHit(r, QStringLiteral("external")));
@@ -186,7 +195,7 @@ Reply search(Call &c) {
                                                 " AND s.longitude IS NOT NULL ORDER BY d.started_at DESC LIMIT 1")
                                      .arg(ownSiteColumns),
                                  {c.userId})) {
-        Json hit = siteHit(*last, QStringLiteral("own"));
+        Json hit = ownSiteHit(c, *last);
         hit["section"] = "last";
         add(std::move(hit));
     }

@@ -175,6 +175,11 @@ bool signatureMatches(const QByteArray &wanted, const QByteArray &given) {
     return differ == 0;
 }
 
+const QString siteFirstPhotoColumn = QStringLiteral(
+    "(SELECT l.media_id FROM media_links l JOIN media m ON m.id = l.media_id"
+    " WHERE l.entity_type = 'site' AND l.entity_id = s.id AND m.user_id = s.user_id"
+    " AND m.state = 'stored' AND m.content_type LIKE 'image/%' ORDER BY l.sort_order LIMIT 1)");
+
 QString signedPhotoUrl(Service &service, const Request &request, const QString &mediaId) {
     return Service::baseUrl(request) + QStringLiteral("/media/") + mediaId + QStringLiteral("/photo?sig=") +
            QString::fromLatin1(photoSignature(service, mediaId));

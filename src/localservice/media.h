@@ -52,6 +52,8 @@ void requireOwnEntity(Service &service, const QString &userId, const QString &en
 // signed with the service's own key, for that medium alone.
 QString signedPhotoUrl(Service &service, const Request &request, const QString &mediaId);
 QByteArray photoSignature(Service &service, const QString &mediaId);
+// A column of a query over `sites s`: the media id of the site's first stored photo, or NULL.
+extern const QString siteFirstPhotoColumn;
 bool signatureMatches(const QByteArray &wanted, const QByteArray &given);
 
 // A medium as the client reads it, by id of the account's; 404 otherwise.

@@ -7,8 +7,10 @@
 #include "api/sitewrites.h"
 #include "servicerunner.h"
 #include "taskwait.h"
+#include "testpictures.h"
 #include "testregistry.h"
 
+#include <QImage>
 #include <QTest>
 #include <nlohmann/json.hpp>
 
@@ -55,6 +57,34 @@ private Q_SLOTS:
         const GlobeSearchResult none = await(m_api->searchGlobe(m_token, QStringLiteral("0%Z"),
                                                                 {QStringLiteral("own")}, std::nullopt, std::nullopt, 30));
         QVERIFY(none.items.isEmpty());
+    }
+
+    // An own site's hit shows the site's photo, at an address a picture view loads without the token.
+    void anOwnSitesHitCarriesItsPhoto() {
+        NewSite pictured;
+        pictured.name = QStringLiteral("Lantern Wall");
+        pictured.latitude = 28.2;
+        pictured.longitude = 33.6;
+        const QString siteId = await(m_api->createSite(m_token, pictured)).id;
+        NewSite bare = pictured;
+        bare.name = QStringLiteral("Lantern Cove");
+        bare.longitude = 33.7;
+        (void)await(m_api->createSite(m_token, bare));
+        const QString photo = await(m_api->uploadLibraryMedia(m_token, pngBytes(600, 400, Qt::magenta),
+                                                              QStringLiteral("image/png"), QStringLiteral("wall.png")))
+                                  .id;
+        await(m_api->attachMedia(m_token, siteId, QStringLiteral("site"), photo));
+
+        const GlobeSearchResult found = await(m_api->searchGlobe(m_token, QStringLiteral("Lantern"),
+                                                                 {QStringLiteral("own")}, std::nullopt, std::nullopt, 30));
+        QHash<QString, QString> photos;
+        for (const GlobeSearchHit &h : found.items) photos.insert(h.label, h.photoUrl.value_or(QString()));
+        QCOMPARE(photos.size(), 2);
+        QCOMPARE(photos.value(QStringLiteral("Lantern Cove")), QString());
+        const RawAnswer loaded = rawRequest("GET", QUrl(photos.value(QStringLiteral("Lantern Wall"))));
+        QCOMPARE(loaded.status, 200);
+        const QColor middle = QImage::fromData(loaded.body).pixelColor(128, 85);
+        QVERIFY2(middle.red() > 200 && middle.green() < 60 && middle.blue() > 200, qPrintable(middle.name()));
     }
 
     void anEmptyQueryGivesTheDiscoveryRows() {
