@@ -173,6 +173,40 @@ private Q_SLOTS:
         QCOMPARE(m_service->requests().size(), asked);
     }
 
+    // The folder stays within its bound, the tiles found there from an earlier run counted too:
+    // the oldest go first and every tile just written stays.
+    void theFolderKeepsToItsBoundOldestOutFirst() {
+        const QByteArray tile = pngOf(Qt::darkCyan);
+        m_service->route("GET", QStringLiteral("/tiles/*"), FakeReply::text(200, tile, "image/png"));
+        QStringList earlier;
+        for (int i = 0; i < 8; ++i) {
+            QFile file(m_folder->path() + QStringLiteral("/earlier%1.tile").arg(i));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(tile);
+            file.setFileTime(QDateTime(QDate(2020, 1, 1 + i), QTime(12, 0)), QFileDevice::FileModificationTime);
+            earlier << QFileInfo(file).fileName();
+        }
+        MapTileCache bounded(m_folder->path(), 10 * tile.size());
+        for (int i = 0; i < 6; ++i) {
+            bounded.request(m_service->baseUrl().toString() + QStringLiteral("/tiles/%1").arg(i));
+            QTRY_VERIFY(bounded.pendingCount() == 0);
+            bounded.waitForDisk();
+        }
+        const QFileInfoList left = QDir(m_folder->path()).entryInfoList({QStringLiteral("*.tile")}, QDir::Files);
+        qint64 total = 0;
+        QStringList kept;
+        for (const QFileInfo &info : left) {
+            total += info.size();
+            kept << info.fileName();
+        }
+        QVERIFY2(total <= 10 * tile.size(), qPrintable(QString::number(total)));
+        QCOMPARE(left.size() - int(std::count_if(kept.begin(), kept.end(),
+                                                 [](const QString &n) { return n.startsWith(QLatin1String("earlier")); })),
+                 6);
+        QVERIFY(!kept.contains(earlier.first()));
+        QVERIFY(kept.contains(earlier.last()));
+    }
+
     // Closing the window right after a map showed: the tile writes under way end before the
     // process does, so nothing is torn down under them and no half-written file is left.
     void writesUnderWayWhenTheAppQuitsEndFirst() {

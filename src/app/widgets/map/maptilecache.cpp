@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -65,15 +66,16 @@ QImage readTile(const QString &path) {
     return decodeTile(file.readAll());
 }
 
-// Writes the tile, then drops the oldest files while the folder holds more than the bound.
-void writeTile(const QString &folder, const QString &path, const QByteArray &bytes, qint64 maxBytes) {
-    QMutexLocker locker(&diskLock());
-    QDir().mkpath(folder);
-    QFile file(path + QStringLiteral(".part"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return;
-    file.close();
-    QFile::remove(path);
-    if (!QFile::rename(file.fileName(), path)) return;
+// The folder's bytes as this process last knew them, under the disk lock: a write adds to it,
+// and only a write that takes it past the bound lists the folder again.
+QHash<QString, qint64> &folderTallies() {
+    static QHash<QString, qint64> tallies;
+    return tallies;
+}
+
+// Drops the oldest tiles while the folder holds more than the bound, down to nine tenths of
+// it; the bytes left.
+qint64 sweepFolder(const QString &folder, qint64 maxBytes) {
     struct Entry {
         QString path;
         qint64 size;
@@ -88,12 +90,33 @@ void writeTile(const QString &folder, const QString &path, const QByteArray &byt
         entries.push_back({info.filePath(), info.size(), info.lastModified()});
         total += info.size();
     }
-    if (total <= maxBytes) return;
+    if (total <= maxBytes) return total;
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.at < b.at; });
     for (const Entry &e : entries) {
         if (total <= maxBytes * 9 / 10) break;
         if (QFile::remove(e.path)) total -= e.size;
     }
+    return total;
+}
+
+// Writes the tile, then keeps the folder within its bound.
+void writeTile(const QString &folder, const QString &path, const QByteArray &bytes, qint64 maxBytes) {
+    QMutexLocker locker(&diskLock());
+    QDir().mkpath(folder);
+    const qint64 replaced = QFileInfo(path).size();
+    QFile file(path + QStringLiteral(".part"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return;
+    file.close();
+    QFile::remove(path);
+    if (!QFile::rename(file.fileName(), path)) return;
+    QHash<QString, qint64> &tallies = folderTallies();
+    const auto known = tallies.find(folder);
+    if (known == tallies.end()) {
+        tallies.insert(folder, sweepFolder(folder, maxBytes));
+        return;
+    }
+    *known += bytes.size() - replaced;
+    if (*known > maxBytes) *known = sweepFolder(folder, maxBytes);
 }
 
 } // namespace
