@@ -183,6 +183,7 @@ private Q_SLOTS:
             QFile file(m_folder->path() + QStringLiteral("/earlier%1.tile").arg(i));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(tile);
+            file.flush(); // else closing writes the bytes, and the time, after the time set here
             file.setFileTime(QDateTime(QDate(2020, 1, 1 + i), QTime(12, 0)), QFileDevice::FileModificationTime);
             earlier << QFileInfo(file).fileName();
         }
