@@ -163,6 +163,12 @@ private Q_SLOTS:
         // The demo's dives span several years and months: both charts show.
         QVERIFY2(j.waitShown(QStringLiteral("stats-year-chart")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("stats-season-chart")), j.why());
+        // Signed in, the page's glass blurs the shell's backdrop: the sign-in page's, gone with
+        // it, is not the last word.
+        QQuickItem *glass = j.find(QStringLiteral("stats-glass"));
+        QVERIFY(glass);
+        QCOMPARE(glass->property("behind").value<QObject *>(), j.find(QStringLiteral("atmosphere-backdrop")));
+        QVERIFY(glass->property("behind").value<QObject *>());
         j.wait(500);
         j.shoot(QStringLiteral("stats-demo"));
         // Tab from the period chips reaches a chart; Enter shows its numbers.

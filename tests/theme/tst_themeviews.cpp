@@ -100,6 +100,25 @@ private Q_SLOTS:
         QCOMPARE(view.find("under")->property("clicks").toInt(), 1);
     }
 
+    // A page that brings its own backdrop (the sign-in page over the shell's) lends it to the
+    // glass while it is there; once it goes, the glass blurs the shell's backdrop again.
+    void theGlassBlursTheNewestBackdropStillThere() {
+        testing::FakePlatform fake;
+        View view("AtmosphereBackdrop { objectName: 'shell-backdrop'; anchors.fill: parent }\n"
+                  "Loader { objectName: 'page'; anchors.fill: parent; property bool shown: false; active: shown\n"
+                  "  sourceComponent: AtmosphereBackdrop { objectName: 'page-backdrop' } }\n"
+                  "GlassPanel { objectName: 'glass'; width: 200; height: 100 }");
+        QVERIFY(view.window);
+        auto *glass = view.find("glass");
+        auto *page = view.find("page");
+        const auto behind = [glass] { return glass->property("behind").value<QObject *>(); };
+        QCOMPARE(behind(), view.find<QObject>("shell-backdrop"));
+        page->setProperty("shown", true);
+        QTRY_COMPARE(behind(), view.find<QObject>("page-backdrop"));
+        page->setProperty("shown", false);
+        QTRY_COMPARE(behind(), view.find<QObject>("shell-backdrop"));
+    }
+
     void glassPanelWithoutBlurNeitherBlursNorClips() {
         testing::FakePlatform fake;
         View view("AtmosphereBackdrop { anchors.fill: parent }\n"

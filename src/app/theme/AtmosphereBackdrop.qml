@@ -38,6 +38,6 @@ Item {
         }
     }
 
-    Component.onCompleted: AppTheme.backdrop = root
-    Component.onDestruction: if (AppTheme.backdrop === root) AppTheme.backdrop = null
+    Component.onCompleted: AppTheme.holdBackdrop(root)
+    Component.onDestruction: AppTheme.releaseBackdrop(root)
 }

@@ -60,10 +60,26 @@ void AppTheme::toggle() {
     if (m_controller) m_controller->toggle();
 }
 
-void AppTheme::setBackdrop(QObject *item) {
-    if (item == m_backdrop) return;
-    m_backdrop = item;
-    Q_EMIT backdropChanged();
+QObject *AppTheme::backdrop() const {
+    for (auto it = m_backdrops.crbegin(); it != m_backdrops.crend(); ++it)
+        if (*it) return *it;
+    return nullptr;
+}
+
+void AppTheme::holdBackdrop(QObject *item) {
+    if (!item) return;
+    QObject *before = backdrop();
+    m_backdrops.removeAll(item);
+    m_backdrops.append(item);
+    // A backdrop that goes without letting go takes its place with it.
+    connect(item, &QObject::destroyed, this, &AppTheme::releaseBackdrop, Qt::UniqueConnection);
+    if (backdrop() != before) Q_EMIT backdropChanged();
+}
+
+void AppTheme::releaseBackdrop(QObject *item) {
+    QObject *before = backdrop();
+    m_backdrops.removeIf([item](const QPointer<QObject> &held) { return !held || held == item; });
+    if (backdrop() != before) Q_EMIT backdropChanged();
 }
 
 QString AppTheme::fontFamily() const {

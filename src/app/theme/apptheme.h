@@ -4,6 +4,7 @@
 #include "themecontroller.h"
 
 #include <QFont>
+#include <QList>
 #include <QPointer>
 #include <QUrl>
 
@@ -24,8 +25,9 @@ class AppTheme : public QObject {
     Q_PROPERTY(QString mode READ modeName WRITE setModeName NOTIFY modeChanged)
     Q_PROPERTY(ThemeColors colors READ colors NOTIFY colorsChanged)
     Q_PROPERTY(PelarSurfaces surfaces READ surfaces NOTIFY colorsChanged)
-    // The item glass panels blur when they are given none; the backdrop registers itself.
-    Q_PROPERTY(QObject *backdrop READ backdrop WRITE setBackdrop NOTIFY backdropChanged)
+    // The item glass panels blur when they are given none: the newest backdrop still shown.
+    // Each backdrop holds itself while it lives, so the shell's comes back when a page's goes.
+    Q_PROPERTY(QObject *backdrop READ backdrop NOTIFY backdropChanged)
 
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(QFont displayLarge READ displayLarge CONSTANT)
@@ -126,8 +128,9 @@ public:
     void setModeName(const QString &name);
     const ThemeColors &colors() const { return m_shown; }
     const PelarSurfaces &surfaces() const { return m_shown.surfaces; }
-    QObject *backdrop() const { return m_backdrop; }
-    void setBackdrop(QObject *item);
+    QObject *backdrop() const;
+    Q_INVOKABLE void holdBackdrop(QObject *item);
+    Q_INVOKABLE void releaseBackdrop(QObject *item);
 
     QString fontFamily() const;
     QFont displayLarge() const { return font(57, QFont::Normal); }
@@ -237,5 +240,5 @@ private:
     ThemeColors m_target;
     ThemeColors m_shown;
     QVariantAnimation *m_animation = nullptr;
-    QPointer<QObject> m_backdrop;
+    QList<QPointer<QObject>> m_backdrops;
 };
