@@ -165,15 +165,20 @@ TripTimes tripDrawn(testing::QmlHarness &harness, TripFrameStamp &stamp) {
 }
 
 // Once the screen has made all it makes after its first frame, every item is drawn again (a
-// change of the whole window's opacity) and nothing is made.
+// change of the whole window's opacity) and nothing is made. The frame timed is the one back
+// at full opacity, as every first frame is drawn: left at 0.999, the next opening's first frame
+// would be drawn with no opaque node at all.
 double tripRedrawn(testing::QmlHarness &harness) {
     QTest::qWait(300);
     harness.settle();
     QQuickItem *root = harness.window()->contentItem();
     QSignalSpy drawn(harness.window(), &QQuickWindow::frameSwapped);
+    root->setOpacity(0.999);
+    drawn.wait(1000);
+    drawn.clear();
     QElapsedTimer wall;
     wall.start();
-    root->setOpacity(root->opacity() < 1 ? 1 : 0.999);
+    root->setOpacity(1);
     drawn.wait(1000);
     return double(wall.nsecsElapsed()) / 1e6;
 }
