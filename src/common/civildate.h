@@ -36,3 +36,15 @@ constexpr CivilDate civilFromDays(std::int64_t days) {
 static_assert(civilFromDays(0).year == 1970 && civilFromDays(0).month == 1 && civilFromDays(0).day == 1);
 static_assert(civilFromDays(11'016).year == 2000 && civilFromDays(11'016).month == 2 && civilFromDays(11'016).day == 29);
 static_assert(civilFromDays(-1).year == 1969 && civilFromDays(-1).month == 12 && civilFromDays(-1).day == 31);
+
+// The day count of a date of the years 1 to 9999, the inverse of civilFromDays.
+constexpr std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
+    const std::int64_t y = year - (month <= 2 ? 1 : 0);
+    const std::int64_t era = y / 400;
+    const std::int64_t yearOfEra = y - era * 400;
+    const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    return era * 146'097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719'468;
+}
+
+static_assert(daysFromCivil(1970, 1, 1) == 0 && daysFromCivil(2000, 2, 29) == 11'016 && daysFromCivil(1969, 12, 31) == -1);
+static_assert(daysFromCivil(1, 1, 1) == -719'162 && daysFromCivil(9999, 12, 31) == 2'932'896);

@@ -1,35 +1,20 @@
 #pragma once
 
 #include "api/records/divelistitem.h"
+#include "zonescope.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
-#include <ctime>
 
 namespace smarttest {
 
 // Local time in a zone with summer time for the length of a test.
-class ZoneScope {
+class ZoneScope : public testing::ZoneScope {
 public:
     explicit ZoneScope(const char *zone = "Europe/Amsterdam")
-        : m_old(qgetenv("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneScope() {
-        if (m_old.isEmpty())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", m_old);
-        tzset();
-    }
-    ZoneScope(const ZoneScope &) = delete;
-    ZoneScope &operator=(const ZoneScope &) = delete;
-
-private:
-    QByteArray m_old;
+        : testing::ZoneScope(zone) {}
 };
 
 // Local wall-clock time, as the logbook hands the dialogs the dives' starts.

@@ -3,6 +3,7 @@
 #include "figuresfixture.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"
+#include "zonescope.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +11,7 @@
 #include <QQuickItem>
 #include <QTimeZone>
 #include <cmath>
+#include <optional>
 
 using namespace testing;
 using l10n::t;
@@ -118,30 +120,49 @@ private Q_SLOTS:
     }
 
     // A long gas series is shown as one mean a local month, as bucketGasTrend gives it,
-    // whether or not the series comes in time order.
+    // whether or not the series comes in time order, in a zone with summer time too: dives
+    // just past a local midnight that opens a month count in that month.
     void aLongGasSeriesIsMonthlyMeans_data() {
         QTest::addColumn<bool>("shuffled");
-        QTest::newRow("in time order") << false;
-        QTest::newRow("out of order") << true;
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("in time order") << false << QByteArray();
+        QTest::newRow("out of order") << true << QByteArray();
+        QTest::newRow("summer time, in time order") << false << QByteArray("Europe/Amsterdam");
+        QTest::newRow("summer time, out of order") << true << QByteArray("Europe/Amsterdam");
     }
     void aLongGasSeriesIsMonthlyMeans() {
         QFETCH(bool, shuffled);
+        QFETCH(QByteArray, zone);
+        const ZoneScope inZone(zone);
         FiguresFixture f;
         QJsonArray series;
-        QList<statstexts::TrendSample> local;
+        QList<statstexts::TrendSample> sacLocal, airLocal;
+        const auto add = [&](qint64 ms, double sac, std::optional<double> air) {
+            const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+            QJsonObject point{{QStringLiteral("started_at"), at.toString(Qt::ISODate)},
+                              {QStringLiteral("sac_l_min"), sac}};
+            sacLocal.append({at.toLocalTime(), sac});
+            if (air) {
+                point[QStringLiteral("air_l_min")] = *air;
+                airLocal.append({at.toLocalTime(), *air});
+            }
+            series.append(point);
+        };
         const qint64 start = QDateTime(QDate(2022, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
         for (int n = 0; n < 120; ++n) {
             // 120 and 7 share no factor: every dive once, the months interleaved.
             const int i = shuffled ? (n * 7) % 120 : n;
             constexpr qint64 hourMs = 3600 * 1000;
             const qint64 ms = start + qint64(i) * 5 * 24 * hourMs + qint64(i % 24) * hourMs;
-            const double value = 10 + i % 7;
-            const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
-            series.append(QJsonObject{{QStringLiteral("started_at"), at.toString(Qt::ISODate)},
-                                      {QStringLiteral("sac_l_min"), value}});
-            local.append({at.toLocalTime(), value});
+            // Fewer months of air than of SAC: the two trends' months differ.
+            add(ms, 10 + i % 7, i < 70 ? std::optional<double>(30 + i % 5) : std::nullopt);
         }
-        QJsonObject answer = QJsonDocument::fromJson(statsOf(120)).object();
+        // Half an hour past the local midnight of a month's first day in Amsterdam, in
+        // summer and in winter time, and the day the clocks go back.
+        for (const char *iso : {"2022-03-31T22:30:00Z", "2022-04-30T22:30:00Z", "2022-10-30T00:30:00Z",
+                                "2022-10-31T23:30:00Z"})
+            add(QDateTime::fromString(QLatin1String(iso), Qt::ISODate).toMSecsSinceEpoch(), 90, 90);
+        QJsonObject answer = QJsonDocument::fromJson(statsOf(124)).object();
         answer[QStringLiteral("gas_series")] = series;
         const QByteArray body = QJsonDocument(answer).toJson(QJsonDocument::Compact);
         f.fake.route("GET", "/me/stats", FakeReply::json(200, body));
@@ -149,12 +170,14 @@ private Q_SLOTS:
         QVERIFY(f.harness.waitForShown(QStringLiteral("stats-sac-chart")));
         StatsPageState *state = openedState(f);
         QVERIFY(state);
-        const QList<statstexts::TrendSample> months = statstexts::bucketGasTrend(local);
-        const QVariantList values = state->sacTrend().value(QStringLiteral("values")).toList();
-        QCOMPARE(values.size(), months.size());
-        for (int i = 0; i < months.size(); ++i)
-            QVERIFY(std::abs(values[i].toDouble() - months[i].value) < 1e-9);
-        QCOMPARE(state->sacTrend().value(QStringLiteral("labels")).toStringList(), statstexts::trendLabels(months));
+        for (const auto &[trend, local] : {std::pair(state->sacTrend(), sacLocal), std::pair(state->airTrend(), airLocal)}) {
+            const QList<statstexts::TrendSample> months = statstexts::bucketGasTrend(local);
+            const QVariantList values = trend.value(QStringLiteral("values")).toList();
+            QCOMPARE(values.size(), months.size());
+            for (int i = 0; i < months.size(); ++i)
+                QVERIFY2(std::abs(values[i].toDouble() - months[i].value) < 1e-9, qPrintable(QString::number(i)));
+            QCOMPARE(trend.value(QStringLiteral("labels")).toStringList(), statstexts::trendLabels(months));
+        }
     }
 
     void theNewestChoiceWins() {

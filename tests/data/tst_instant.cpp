@@ -97,6 +97,35 @@ private Q_SLOTS:
             QCOMPARE(parsed->micros(), std::numeric_limits<qint64>::max());
     }
 
+    // The service's own form is read at its fixed places; it gives every moment the whole
+    // grammar gives the same moment written with a blank, and refuses what that refuses:
+    // each day of months 0 to 13 over leap, common and century years, and the clock's edges.
+    void theServicesFormReadsAsTheWholeGrammar() {
+        QStringList texts;
+        for (const int year : {1, 1900, 1970, 2000, 2023, 2024, 9999})
+            for (int month = 0; month <= 13; ++month)
+                for (int day = 0; day <= 32; ++day)
+                    texts << QString::asprintf("%04d-%02d-%02dT13:07:45.250Z", year, month, day);
+        texts << QStringLiteral("0000-01-01T00:00:00Z") << QStringLiteral("1969-12-31T23:59:59Z")
+              << QStringLiteral("2024-05-01T00:00:00.000Z") << QStringLiteral("2024-05-01T23:59:59.999Z")
+              << QStringLiteral("2024-05-01T24:00:00Z") << QStringLiteral("2024-05-01T23:60:00Z")
+              << QStringLiteral("2024-05-01T23:59:60.000Z") << QStringLiteral("2024-05-01T08:30:00.12Z")
+              << QStringLiteral("2024-05-01T08:30:0a.000Z") << QStringLiteral("2024-05-01T08:30:00.000z");
+        for (const QString &text : texts) {
+            QString blank = text;
+            blank[10] = QLatin1Char(' ');
+            const std::optional<Instant> whole = Instant::parseIso(blank);
+            const QByteArray utf8 = text.toUtf8();
+            for (const std::optional<Instant> &read :
+                 {Instant::parseIso(text), Instant::parseIso(std::string_view(utf8.constData(), std::size_t(utf8.size())))}) {
+                QVERIFY2(read.has_value() == whole.has_value(), qPrintable(text));
+                if (!read) continue;
+                QVERIFY2(read->micros() == whole->micros() && read->isUtc(), qPrintable(text));
+                QCOMPARE(read->msecs(), QDateTime::fromString(text, Qt::ISODateWithMs).toMSecsSinceEpoch());
+            }
+        }
+    }
+
     void beforeEpochMicros() {
         const auto parsed = Instant::parseIso(u"1969-12-31T23:59:59.999999Z");
         QVERIFY(parsed);

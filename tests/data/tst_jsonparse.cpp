@@ -212,6 +212,17 @@ private Q_SLOTS:
             "{\"\":{\"\":[]}}", "{\"a\":1 \"b\":2}", "{\"a\":[1,{\"b\":null}]}x", "[1,2,3"};
         for (const QByteArray &text : texts)
             QTest::newRow(text.toPercentEncoding().constData()) << text;
+        // Plain characters are passed over several at a time: a byte that ends the run,
+        // at every place within and past such a stretch, and before the closing quote.
+        for (const QByteArray &odd : {QByteArray("\\n"), QByteArray("\x01"), QByteArray("\x1f"), QByteArray("\x7f"),
+                                      QByteArray("\xC3\xA9"), QByteArray("\x80"), QByteArray("\xF0\x9F\x98\x80"),
+                                      QByteArray("\"")})
+            for (int at = 0; at <= 17; ++at) {
+                const QByteArray text = '"' + QByteArray(at, 'a') + odd + QByteArray(17 - at, 'b') + '"';
+                QTest::newRow(("run " + odd.toPercentEncoding() + " at " + QByteArray::number(at)).constData()) << text;
+                QTest::newRow(("run " + odd.toPercentEncoding() + " ending at " + QByteArray::number(at)).constData())
+                    << '"' + QByteArray(at, 'a') + odd + '"';
+            }
         QTest::newRow("a NUL in a string") << QByteArray("\"a\0b\"", 5);
         QTest::newRow("a NUL after the value") << QByteArray("[1]\0", 4);
         QTest::newRow("a NUL, then more") << QByteArray("[1] \0[2]", 8);

@@ -24,6 +24,7 @@ public:
         , m_size(size) {}
 
     std::optional<Instant> parse() {
+        if (std::optional<Instant> quick = servicesForm()) return quick;
         qsizetype pos = 0;
         bool negative = false;
         if (pos < m_size && (at(pos) == '+' || at(pos) == '-')) {
@@ -43,6 +44,33 @@ public:
     }
 
 private:
+    // The form the service writes, "YYYY-MM-DDThh:mm:ss[.fff]Z", read at its fixed places
+    // with the calendar by arithmetic; none for any other text or a date or time out of
+    // range, which the whole grammar then reads or refuses.
+    std::optional<Instant> servicesForm() const {
+        if (m_size != 20 && m_size != 24) return std::nullopt;
+        if (!is(4, '-') || !is(7, '-') || !is(10, 'T') || !is(13, ':') || !is(16, ':') || !is(m_size - 1, 'Z') ||
+            (m_size == 24 && !is(19, '.')))
+            return std::nullopt;
+        for (const qsizetype i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+            if (!isDigit(i)) return std::nullopt;
+        qint64 millis = 0;
+        if (m_size == 24) {
+            if (!isDigit(20) || !isDigit(21) || !isDigit(22)) return std::nullopt;
+            millis = number(20, 3);
+        }
+        const int year = int(number(0, 4)), month = int(number(5, 2)), day = int(number(8, 2));
+        const int hour = int(number(11, 2)), minute = int(number(14, 2)), second = int(number(17, 2));
+        if (year < 1 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+            return std::nullopt;
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
+        const qint64 ms = daysFromCivil(year, month, day) * kMsPerDay +
+                          (qint64(hour) * 3600 + minute * 60 + second) * 1000 + millis;
+        return Instant::fromMicros(ms * 1000, true);
+    }
+
     struct Fields {
         int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
         qint64 fractionUs = 0;

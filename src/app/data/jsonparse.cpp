@@ -6,7 +6,9 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <iterator>
 #include <vector>
@@ -238,9 +240,11 @@ private:
         case '[':
             return array();
         case '"': {
-            std::string text;
-            if (!string(text)) return false;
-            return m_events.string(text);
+            // One buffer for every text: a value the tree keeps is moved out of it, and
+            // the texts of a diverted list reuse its room.
+            m_text.clear();
+            if (!string(m_text)) return false;
+            return m_events.string(m_text);
         }
         case 't':
             return literal("true") && m_events.boolean(true);
@@ -355,11 +359,25 @@ private:
         }
     }
 
+    // Whether none of the eight bytes at `p` ends a run of plain characters: no quote,
+    // backslash, control character or byte of a multi-byte sequence.
+    static bool plainWord(const char *p) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+        // A byte below n sets its high bit in (x - n) & ~x, for n up to 0x80.
+        const auto below = [](std::uint64_t x, std::uint64_t n) { return (x - ones * n) & ~x & highs; };
+        const std::uint64_t quote = word ^ (ones * '"'), backslash = word ^ (ones * '\\');
+        return ((word & highs) | below(word, 0x20) | below(quote, 1) | below(backslash, 1)) == 0;
+    }
+
     // From the opening quote to past the closing one.
     bool string(std::string &out) {
         ++m_at;
         for (;;) {
             const char *run = m_at;
+            while (m_end - m_at >= 8 && plainWord(m_at))
+                m_at += 8;
             while (m_at != m_end && uchar(*m_at) >= 0x20 && uchar(*m_at) < 0x80 && *m_at != '"' && *m_at != '\\') ++m_at;
             out.append(run, std::size_t(m_at - run));
             if (m_at == m_end) return false;
@@ -509,6 +527,7 @@ private:
     const char *m_at;
     const char *m_end;
     Events &m_events;
+    std::string m_text;
 };
 
 } // namespace

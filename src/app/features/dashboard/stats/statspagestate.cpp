@@ -1,5 +1,6 @@
 #include "features/dashboard/stats/statspagestate.h"
 
+#include "../../../../common/civildate.h"
 #include "api/httppelarvindeapi.h"
 #include "data/countries.h"
 #include "data/dateformat.h"
@@ -11,11 +12,13 @@
 #include "platform/detached.h"
 #include "widgets/navigator/appnavigator.h"
 
+#include <QHash>
 #include <QMap>
 #include <QTimeZone>
 #include <algorithm>
 #include <iterator>
 #include <cmath>
+#include <limits>
 
 using l10n::t;
 
@@ -181,8 +184,7 @@ void StatsPageState::buildViews() {
     v.summary = makeSummary();
     v.yearChart = makeYearChart();
     v.seasonChart = makeSeasonChart();
-    v.sacTrend = trend(true);
-    v.airTrend = trend(false);
+    buildTrends();
     v.gasSlices = makeGasSlices();
     v.gasCounts = makeGasCounts();
     v.gasColors = makeGasColors();
@@ -323,47 +325,121 @@ struct LocalOffsets {
         }
         usable = true;
     }
-    // The changes come in time order: the last one at or before the instant holds.
-    int at(qint64 ms) const {
+    // The changes come in time order: the last one at or before the instant holds. A
+    // series comes mostly in time order, so the span of the last answer is tried first.
+    int at(qint64 ms) {
+        if (ms >= m_spanFrom && ms < m_spanUntil) return m_spanOffset;
         const auto after = std::upper_bound(changes.begin(), changes.end(), ms,
                                             [](qint64 t, const std::pair<qint64, int> &c) { return t < c.first; });
-        return after == changes.begin() ? first : std::prev(after)->second;
+        m_spanFrom = after == changes.begin() ? std::numeric_limits<qint64>::min() : std::prev(after)->first;
+        m_spanUntil = after == changes.end() ? std::numeric_limits<qint64>::max() : after->first;
+        m_spanOffset = after == changes.begin() ? first : std::prev(after)->second;
+        return m_spanOffset;
     }
+
+private:
+    qint64 m_spanFrom = 0, m_spanUntil = 0;
+    int m_spanOffset = 0;
 };
+
+// Sums of one trend by local month, in the series' order.
+class MonthSums {
+public:
+    void add(int month, double value) {
+        if (!m_last || month != m_lastMonth) {
+            m_last = &m_months[month];
+            m_lastMonth = month;
+        }
+        m_last->first += value;
+        ++m_last->second;
+    }
+    // At the first of each month, local time: made once a month for both trends, as each
+    // costs a look at the system's zone.
+    QList<TrendSample> means(QHash<int, QDateTime> &firsts) const {
+        QList<TrendSample> out;
+        out.reserve(m_months.size());
+        for (auto it = m_months.begin(); it != m_months.end(); ++it) {
+            auto first = firsts.find(it.key());
+            if (first == firsts.end())
+                first = firsts.insert(it.key(), QDateTime(QDate(it.key() / 12, it.key() % 12 + 1, 1), QTime(0, 0)));
+            out.append({*first, it.value().first / it.value().second});
+        }
+        return out;
+    }
+
+private:
+    QMap<int, std::pair<double, int>> m_months;
+    std::pair<double, int> *m_last = nullptr;
+    int m_lastMonth = 0;
+};
+
+QVariantMap trendView(const QList<TrendSample> &samples, const QStringList &labels) {
+    QVariantList values;
+    values.reserve(samples.size());
+    for (const TrendSample &s : samples)
+        values << s.value;
+    return {{QStringLiteral("values"), values}, {QStringLiteral("labels"), labels}};
+}
+
+bool sameDates(const QList<TrendSample> &a, const QList<TrendSample> &b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TrendSample &x, const TrendSample &y) {
+        return x.at.date() == y.at.date() && x.at.time() == y.at.time();
+    });
+}
 
 } // namespace
 
-QVariantMap StatsPageState::trend(bool sac) const {
-    QList<std::pair<qint64, double>> points; // start (ms), value
-    for (const StatsGasPointView &p : m_stats.gasSeries) {
-        const std::optional<double> v = sac ? p.sacLMin : p.airLMin;
-        if (v) points.append({p.startedAt.msecs(), *v});
+void StatsPageState::buildTrends() {
+    const QList<StatsGasPointView> &series = m_stats.gasSeries;
+    qsizetype sacCount = 0, airCount = 0;
+    qint64 fromMs = std::numeric_limits<qint64>::max(), untilMs = std::numeric_limits<qint64>::min();
+    for (const StatsGasPointView &p : series) {
+        if (!p.sacLMin && !p.airLMin) continue;
+        sacCount += p.sacLMin ? 1 : 0;
+        airCount += p.airLMin ? 1 : 0;
+        const qint64 ms = p.startedAt.msecs();
+        fromMs = std::min(fromMs, ms);
+        untilMs = std::max(untilMs, ms);
     }
-    QList<TrendSample> samples;
-    const LocalOffsets offsets(points.isEmpty() ? 0 : std::min_element(points.begin(), points.end())->first,
-                               points.isEmpty() ? 0 : std::max_element(points.begin(), points.end())->first);
-    if (points.size() >= 49 && offsets.usable) {
-        // One mean a local month, read from the wall clock the offsets give.
-        QMap<int, std::pair<double, int>> months;
-        for (const auto &[ms, value] : points) {
-            auto &sum = months[utcMonthIndexOf(ms + qint64(offsets.at(ms)) * 1000)];
-            sum.first += value;
-            ++sum.second;
+    LocalOffsets offsets(sacCount + airCount > 0 ? fromMs : 0, sacCount + airCount > 0 ? untilMs : 0);
+    const bool sacMonthly = sacCount >= 49 && offsets.usable, airMonthly = airCount >= 49 && offsets.usable;
+    // One walk for both trends: a point's local month is read from the wall clock the
+    // offsets give, once per local day.
+    MonthSums sacMonths, airMonths;
+    if (sacMonthly || airMonthly) {
+        qint64 lastDay = 0;
+        int month = 0;
+        bool any = false;
+        for (const StatsGasPointView &p : series) {
+            const bool sac = sacMonthly && p.sacLMin, air = airMonthly && p.airLMin;
+            if (!sac && !air) continue;
+            const qint64 ms = p.startedAt.msecs();
+            const qint64 wall = ms + qint64(offsets.at(ms)) * 1000;
+            const qint64 day = dayOfInstant(wall);
+            if (!any || day != lastDay) {
+                any = true;
+                lastDay = day;
+                month = utcMonthIndexOf(wall);
+            }
+            if (sac) sacMonths.add(month, *p.sacLMin);
+            if (air) airMonths.add(month, *p.airLMin);
         }
-        for (auto it = months.begin(); it != months.end(); ++it)
-            samples.append({QDateTime(QDate(it.key() / 12, it.key() % 12 + 1, 1), QTime(0, 0)),
-                            it.value().first / it.value().second});
-    } else {
-        for (const StatsGasPointView &p : m_stats.gasSeries) {
+    }
+    QHash<int, QDateTime> firsts;
+    const auto samplesOf = [&](bool sac) {
+        if (sac ? sacMonthly : airMonthly) return (sac ? sacMonths : airMonths).means(firsts);
+        QList<TrendSample> samples;
+        for (const StatsGasPointView &p : series) {
             const std::optional<double> v = sac ? p.sacLMin : p.airLMin;
             if (v) samples.append({p.startedAt.toLocal().toDateTime(), *v});
         }
-        samples = bucketGasTrend(samples);
-    }
-    QVariantList values;
-    for (const TrendSample &s : samples)
-        values << s.value;
-    return {{QStringLiteral("values"), values}, {QStringLiteral("labels"), trendLabels(samples)}};
+        return bucketGasTrend(samples);
+    };
+    const QList<TrendSample> sac = samplesOf(true), air = samplesOf(false);
+    const QStringList sacLabels = trendLabels(sac);
+    // Both trends mostly share their months, and so their labels.
+    m_views.sacTrend = trendView(sac, sacLabels);
+    m_views.airTrend = trendView(air, sameDates(sac, air) ? sacLabels : trendLabels(air));
 }
 
 QVariantList StatsPageState::makeGasSlices() const {

@@ -116,7 +116,7 @@ Q_SIGNALS:
 private:
     void retranslate() override;
     [[nodiscard]] QCoro::Task<> openRecordFlow(QString key);
-    QVariantMap trend(bool sac) const;
+    void buildTrends();
     const std::optional<StatsRecordView> *recordOf(const QString &key) const;
     // What the sections show, worked out once for the answer held (the unit texts once for
     // the units), never per binding that reads them.
