@@ -125,7 +125,8 @@ private Q_SLOTS:
                   "GlassPanel { objectName: 'flat'; width: 200; height: 100; blur: 0 }\n"
                   "GlassPanel { objectName: 'sheet'; y: 150; width: 200; height: 100; topCornersOnly: true }\n"
                   "GlassPanel { objectName: 'floating'; x: 250; width: 200; height: 100; floating: true }\n"
-                  "GlassPanel { objectName: 'glass'; x: 250; y: 150; width: 200; height: 100 }");
+                  "GlassPanel { objectName: 'glass'; x: 250; y: 150; width: 200; height: 100 }\n"
+                  "GlassPanel { objectName: 'opaque'; y: 150; width: 200; height: 100; color: '#102030' }");
         QVERIFY(view.window);
         // What floats over the globe takes the dense tint and no blur; other glass is thin.
         auto *floating = view.find("floating");
@@ -133,6 +134,8 @@ private Q_SLOTS:
         QCOMPARE(floating->property("color").value<QColor>(), PelarSurfaces::light().floatFill);
         QCOMPARE(view.find("glass")->property("color").value<QColor>(), PelarSurfaces::light().panelFill);
         QVERIFY(view.find("glass")->property("blur").toReal() > 0);
+        // An opaque fill would only hide a blur under it.
+        QVERIFY(!view.find("opaque")->property("blurs").toBool());
         auto *flat = view.find("flat");
         QCOMPARE(flat->property("borderRadius").toReal(), 28.0);
         QVERIFY(!flat->property("blurs").toBool());

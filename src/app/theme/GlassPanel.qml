@@ -20,7 +20,8 @@ Item {
     // What the blur shows; the backdrop when none is given.
     property Item behind: AppTheme.backdrop
 
-    readonly property bool blurs: blur > 0 && behind !== null
+    // An opaque fill hides any blur under it: none is drawn.
+    readonly property bool blurs: blur > 0 && behind !== null && color.a < 1
                                   && GraphicsInfo.api !== GraphicsInfo.Software
 
     implicitWidth: inner.childrenRect.width + 2 * inset
