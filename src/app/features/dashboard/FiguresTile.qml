@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Pelarvinde
 
 // One key figure: its icon in the accent, the value large and the label small.
@@ -10,7 +9,7 @@ FiguresPanel {
     property string label: ""
     accessibleName: label + ": " + value
 
-    ColumnLayout {
+    Column {
         id: column
         width: parent.width
         // Centred in the tile's height, which its grid gives it.
@@ -19,7 +18,7 @@ FiguresPanel {
         LineIcon { name: tile.icon; color: tile.accent }
         PelarText {
             objectName: tile.objectName + "-value"
-            Layout.fillWidth: true
+            width: column.width
             role: "display"
             font: DashboardLook.weighted(AppTheme.headlineSmall, Font.ExtraBold)
             elide: Text.ElideRight
@@ -28,7 +27,7 @@ FiguresPanel {
             text: tile.value
         }
         PelarText {
-            Layout.fillWidth: true
+            width: column.width
             role: "caption"
             elide: Text.ElideRight
             text: tile.label

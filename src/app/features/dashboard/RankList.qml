@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Pelarvinde
 
 // A ranked list of names with their dive counts and a bar scaled to the largest count.
@@ -10,31 +9,36 @@ FiguresPanel {
     visible: rows.length > 0
     accessibleName: title
 
-    ColumnLayout {
+    Column {
         width: parent.width
         spacing: AppTheme.spaceS
         PelarText { role: "strong"; text: list.title }
         Repeater {
             model: list.rows.map(row => Object.assign({ accent: list.accent }, row))
-            ColumnLayout {
+            Item {
                 id: rankRow
                 required property var modelData
-                Layout.fillWidth: true
-                spacing: AppTheme.spaceXs
-                RowLayout {
-                    Layout.fillWidth: true
-                    PelarText {
-                        Layout.fillWidth: true
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        text: rankRow.modelData.name
-                    }
-                    PelarText { role: "strong"; text: rankRow.modelData.dives }
+                width: parent.width
+                height: track.y + track.height
+                PelarText {
+                    width: rankRow.width - dives.width - DashboardLook.stackGap
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    text: rankRow.modelData.name
+                }
+                PelarText {
+                    id: dives
+                    // Whole pixels, as the row's name leaves them.
+                    x: rankRow.width - width
+                    width: Math.ceil(implicitWidth)
+                    role: "strong"
+                    text: rankRow.modelData.dives
                 }
                 Rectangle {
                     id: track
-                    Layout.fillWidth: true
-                    implicitHeight: AppTheme.spaceXs
+                    y: dives.height + AppTheme.spaceXs
+                    width: rankRow.width
+                    height: AppTheme.spaceXs
                     radius: height / 2
                     color: Qt.alpha(AppTheme.surfaces.textMuted, 0.2)
                     Rectangle {

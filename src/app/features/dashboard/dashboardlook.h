@@ -46,6 +46,7 @@ class DashboardLook : public QObject {
     Q_PROPERTY(double pageMaxWidth MEMBER pageMaxWidth CONSTANT)
     Q_PROPERTY(double glowReach MEMBER glowReach CONSTANT)
     Q_PROPERTY(double equalShare MEMBER equalShare CONSTANT)
+    Q_PROPERTY(double stackGap MEMBER stackGap CONSTANT)
     Q_PROPERTY(double statsTileRatio MEMBER statsTileRatio CONSTANT)
     Q_PROPERTY(double statsTileRatioWide MEMBER statsTileRatioWide CONSTANT)
     Q_PROPERTY(double dashTileRatio MEMBER dashTileRatio CONSTANT)
@@ -104,6 +105,7 @@ public:
     double pageMaxWidth = 1100;
     double glowReach = 32; // the glow's blur and spread
     double equalShare = 1; // the preferred width of cells that share a row equally
+    double stackGap = 5; // between a panel's title and its chart, and a ranked name and its count
     double bodyLineHeight = 1.35;
     // An empty month or year is shown faintly.
     double emptyBarOpacity = 0.28;

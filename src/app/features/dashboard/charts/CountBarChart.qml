@@ -49,8 +49,10 @@ FocusScope {
         availableWidth: chart.width - (axis.visible ? axis.width + AppTheme.spaceXs : 0)
     }
 
+    // The focus ring, drawn only while focused.
     Rectangle {
         anchors.fill: parent
+        visible: chart.activeFocus
         radius: AppTheme.smallRadius
         color: "transparent"
         border.width: chart.activeFocus ? AppTheme.focusRing : 0
@@ -61,9 +63,8 @@ FocusScope {
         id: axis
         objectName: chart.axisKey
         visible: chart.numbersShown
-        width: axisMetrics.advanceWidth(layout.axis[0] ?? "0") + AppTheme.spaceXs
+        width: labelMetrics.advanceWidth(layout.axis[0] ?? "0") + AppTheme.spaceXs
         height: chart.barArea
-        FontMetrics { id: axisMetrics; font: AppTheme.bodySmall }
         Repeater {
             // The largest at the top of the tallest bar, 0 at the bars' foot, the half between.
             model: !chart.numbersShown ? [] : chart.axisTexts.map((text, i) => ({

@@ -53,8 +53,10 @@ FocusScope {
         availableWidth: scroll.width
     }
 
+    // The focus ring, drawn only while focused.
     Rectangle {
         anchors.fill: parent
+        visible: chart.activeFocus
         radius: AppTheme.smallRadius
         color: "transparent"
         border.width: chart.activeFocus ? AppTheme.focusRing : 0
@@ -65,9 +67,8 @@ FocusScope {
         id: axis
         objectName: chart.axisKey
         visible: chart.numbersShown
-        width: visible ? axisMetrics.advanceWidth(layout.axis[0] ?? "0") + AppTheme.spaceS : 0
+        width: visible ? labelMetrics.advanceWidth(layout.axis[0] ?? "0") + AppTheme.spaceS : 0
         height: chart.plotHeight
-        FontMetrics { id: axisMetrics; font: AppTheme.bodySmall }
         Repeater {
             // Level with the three grid lines.
             model: !chart.numbersShown ? [] : chart.axisTexts.map((text, i) => ({ text: text, level: i * chart.plotHeight / 2,

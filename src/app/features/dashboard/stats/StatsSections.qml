@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Layouts
 import Pelarvinde
 
 // One row of the statistics' sections, by its kind; pairs stand side by side when wide.
@@ -12,14 +11,24 @@ Item {
     required property StatsPageState state
     required property bool wide
 
-    // Four cells a row: the label, least, mean and most.
-    function aggregateCells(rows) {
-        let cells = []
-        for (let i = 0; i < rows.length; ++i) {
-            for (let column = 0; column < 4; ++column)
-                cells.push({ row: rows[i], rowIndex: i, column: column })
+    // One figure of every aggregate under its heading, as wide as its widest text.
+    component AggregateColumn: Column {
+        id: aggregateColumn
+        required property string head
+        required property string field
+        readonly property real headHeight: heading.height
+        width: Math.ceil(aggregateColumn.implicitWidth)
+        spacing: AppTheme.spaceXs
+        PelarText { id: heading; role: "caption"; text: Copy.t(aggregateColumn.head) }
+        Repeater {
+            model: sections.state.aggregates
+            PelarText {
+                id: figure
+                required property var modelData
+                role: "strong"
+                text: figure.modelData[aggregateColumn.field]
+            }
         }
-        return cells
     }
 
     // The row's sections, made once: a kind never changes for a row. Made here rather than
@@ -45,25 +54,56 @@ Item {
         return null
     }
 
+    // Two sections side by side when wide and both shown, else the shown ones one above the
+    // other; placed as a grid layout would, on whole pixels.
+    component Pair: Item {
+        id: pair
+        required property Item first
+        required property Item second
+        property real gap: AppTheme.spaceL
+        readonly property bool side: sections.wide && pair.first.visible && pair.second.visible
+        readonly property real share: pair.side ? (pair.width - pair.gap) / 2 : pair.width
+        readonly property real secondX: pair.side ? Math.round(pair.share + pair.gap) : 0
+        readonly property real secondY: pair.side || !pair.first.visible ? 0 : Math.ceil(pair.first.implicitHeight) + pair.gap
+        implicitHeight: pair.side ? Math.max(Math.ceil(pair.first.implicitHeight), Math.ceil(pair.second.implicitHeight))
+                      : (pair.second.visible ? pair.secondY + Math.ceil(pair.second.implicitHeight)
+                                             : pair.first.visible ? Math.ceil(pair.first.implicitHeight) : 0)
+    }
+
+    // A framed chart under its title.
+    component ChartPanel: FiguresPanel {
+        id: chartPanel
+        required property string title
+        readonly property real headBottom: head.height + DashboardLook.stackGap
+        // Where the chart goes, under the title.
+        property real chartY: chartPanel.headBottom
+        accessibleName: Copy.t(chartPanel.title)
+        PelarText { id: head; role: "strong"; text: Copy.t(chartPanel.title) }
+    }
+
     Component {
         id: summaryRow
-        GridLayout {
+        Item {
             id: summary
             objectName: "stats-summary"
-            columns: sections.wide ? 4 : 2
-            columnSpacing: AppTheme.spaceS
-            rowSpacing: AppTheme.spaceS
+            readonly property int columns: sections.wide ? 4 : 2
+            readonly property real share: (summary.width + AppTheme.spaceS) / summary.columns - AppTheme.spaceS
+            // The column's width over the tiles' ratio.
+            readonly property real tileHeight: summary.share / (sections.wide ? DashboardLook.statsTileRatioWide : DashboardLook.statsTileRatio)
+            readonly property int rows: Math.ceil(tiles.count / summary.columns)
+            implicitHeight: summary.rows > 0 ? summary.rows * (Math.ceil(summary.tileHeight) + AppTheme.spaceS) - AppTheme.spaceS : 0
             Repeater {
+                id: tiles
                 model: sections.state.summary
                 FiguresTile {
                     id: statTile
                     required property var modelData
+                    required property int index
                     objectName: statTile.modelData.key
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: DashboardLook.equalShare
-                    // The column's width over the tiles' ratio.
-                    Layout.preferredHeight: ((summary.width + summary.columnSpacing) / summary.columns - summary.columnSpacing)
-                                            / (sections.wide ? DashboardLook.statsTileRatioWide : DashboardLook.statsTileRatio)
+                    x: Math.round((statTile.index % summary.columns) * (summary.share + AppTheme.spaceS))
+                    y: Math.floor(statTile.index / summary.columns) * (Math.ceil(summary.tileHeight) + AppTheme.spaceS)
+                    width: summary.share
+                    height: summary.tileHeight
                     accent: DashboardLook[statTile.modelData.accent]
                     icon: statTile.modelData.icon
                     value: statTile.modelData.value
@@ -75,26 +115,30 @@ Item {
 
     Component {
         id: recordsRow
-        GridLayout {
-            columns: sections.wide ? Math.max(1, sections.state.records.length) : 1
-            columnSpacing: AppTheme.spaceM
-            rowSpacing: AppTheme.spaceM
+        Item {
+            id: records
+            readonly property int columns: sections.wide ? Math.max(1, cards.count) : 1
+            readonly property real share: (records.width + AppTheme.spaceM) / records.columns - AppTheme.spaceM
+            implicitHeight: records.childrenRect.height
             Repeater {
+                id: cards
                 model: sections.state.records
                 onItemAdded: (index, item) => item.picked.connect(key => sections.state.openRecord(key))
                 FiguresPanel {
                     id: card
                     required property var modelData
+                    required property int index
                     signal picked(string key)
                     objectName: card.modelData.key
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: DashboardLook.equalShare
-                    Layout.alignment: Qt.AlignTop
+                    x: Math.round((card.index % records.columns) * (records.share + AppTheme.spaceM))
+                    // Every card has the same three lines, so the same height.
+                    y: Math.floor(card.index / records.columns) * (Math.ceil(card.implicitHeight) + AppTheme.spaceM)
+                    width: records.share
                     accent: DashboardLook[card.modelData.accent]
                     tappable: true
                     accessibleName: Copy.t(card.modelData.title_key) + ": " + card.modelData.value
                     onTapped: card.picked(card.modelData.key)
-                    ColumnLayout {
+                    Column {
                         width: parent.width
                         spacing: AppTheme.spaceXs
                         PelarText { role: "caption"; text: Copy.t(card.modelData.title_key) }
@@ -105,7 +149,7 @@ Item {
                             text: card.modelData.value
                         }
                         PelarText {
-                            Layout.fillWidth: true
+                            width: parent.width
                             role: "caption"
                             elide: Text.ElideRight
                             maximumLineCount: 1
@@ -119,160 +163,153 @@ Item {
 
     Component {
         id: totalsRow
-        GridLayout {
-            columns: sections.wide && sections.state.aggregates.length > 0
-                     && sections.state.depthChart.values.length > 0 ? 2 : 1
-            columnSpacing: AppTheme.spaceL
-            rowSpacing: AppTheme.spaceL
+        Pair {
+            id: totals
+            first: aggregates
+            second: depth
             FiguresPanel {
                 id: aggregates
                 objectName: "stats-aggregates"
                 visible: sections.state.aggregates.length > 0
-                Layout.fillWidth: true
-                Layout.preferredWidth: DashboardLook.equalShare
-                Layout.alignment: Qt.AlignTop
+                width: totals.share
                 accessibleName: Copy.t("totalsAndAverages")
-                GridLayout {
+                PelarText { id: aggregatesTitle; role: "strong"; text: Copy.t("totalsAndAverages") }
+                Row {
+                    id: aggregateTable
+                    y: aggregatesTitle.height + AppTheme.spaceXs
                     width: parent.width
-                    columns: 4
-                    columnSpacing: AppTheme.spaceM
-                    rowSpacing: AppTheme.spaceXs
-                    PelarText { Layout.columnSpan: 4; role: "strong"; text: Copy.t("totalsAndAverages") }
-                    Item { Layout.fillWidth: true; implicitHeight: AppTheme.hairline }
-                    PelarText { role: "caption"; text: Copy.t("min") }
-                    PelarText { role: "caption"; text: Copy.t("avg") }
-                    PelarText { role: "caption"; text: Copy.t("max") }
-                    Repeater {
-                        model: sections.aggregateCells(sections.state.aggregates)
-                        PelarText {
-                            id: cellText
-                            required property var modelData
-                            readonly property var row: cellText.modelData.row
-                            readonly property int column: cellText.modelData.column
-                            objectName: cellText.column === 0 ? "stats-aggregate-" + cellText.modelData.rowIndex : ""
-                            Layout.fillWidth: cellText.column === 0
-                            role: cellText.column === 0 ? "body" : "strong"
-                            text: cellText.column === 0 ? cellText.row.label : cellText.column === 1 ? cellText.row.min
-                                : cellText.column === 2 ? cellText.row.avg : cellText.row.max
+                    spacing: AppTheme.spaceM
+                    Column {
+                        // The names take what the figures leave.
+                        width: aggregateTable.width - 3 * aggregateTable.spacing - mins.width - means.width - maxes.width
+                        spacing: AppTheme.spaceXs
+                        Item { width: parent.width; height: mins.headHeight }
+                        Repeater {
+                            model: sections.state.aggregates
+                            PelarText {
+                                id: aggregateName
+                                required property var modelData
+                                required property int index
+                                objectName: "stats-aggregate-" + aggregateName.index
+                                width: parent.width
+                                text: aggregateName.modelData.label
+                            }
                         }
                     }
+                    AggregateColumn { id: mins; head: "min"; field: "min" }
+                    AggregateColumn { id: means; head: "avg"; field: "avg" }
+                    AggregateColumn { id: maxes; head: "max"; field: "max" }
                 }
             }
-            FiguresPanel {
+            ChartPanel {
                 id: depth
                 objectName: "stats-depth-chart"
                 visible: sections.state.depthChart.values.length > 0
-                Layout.fillWidth: true
-                Layout.preferredWidth: DashboardLook.equalShare
-                Layout.alignment: Qt.AlignTop
+                x: totals.secondX
+                y: totals.secondY
+                width: totals.share
                 accent: DashboardLook.cyan
-                accessibleName: Copy.t("statsDepthDistribution")
-                ColumnLayout {
+                title: "statsDepthDistribution"
+                CountBarChart {
+                    y: depth.chartY
                     width: parent.width
-                    PelarText { role: "strong"; text: Copy.t("statsDepthDistribution") }
-                    CountBarChart {
-                        Layout.fillWidth: true
-                        implicitHeight: DashboardLook.statsBarChart
-                        color: DashboardLook.teal
-                        values: sections.state.depthChart.values
-                        labels: sections.state.depthChart.labels
-                        axisKey: "stats-depth-chart-axis"
-                    }
+                    implicitHeight: DashboardLook.statsBarChart
+                    color: DashboardLook.teal
+                    values: sections.state.depthChart.values
+                    labels: sections.state.depthChart.labels
+                    axisKey: "stats-depth-chart-axis"
                 }
             }
         }
     }
 
+    component TrendPanel: ChartPanel {
+        id: trendPanel
+        required property var trend
+        required property color lineColor
+        visible: trendPanel.trend.values.length > 0
+        accent: trendPanel.lineColor
+        chartY: unit.y + unit.height + DashboardLook.stackGap
+        PelarText { id: unit; y: trendPanel.headBottom; role: "caption"; text: Copy.t("lPerMin") }
+        ValueTrendChart {
+            y: trendPanel.chartY
+            width: parent.width
+            implicitHeight: DashboardLook.trendChart
+            color: trendPanel.lineColor
+            values: trendPanel.trend.values
+            labels: trendPanel.trend.labels
+            axisKey: trendPanel.objectName + "-axis"
+        }
+    }
+
     Component {
         id: trendsRow
-        GridLayout {
-            columns: sections.wide && sections.state.sacTrend.values.length > 0
-                     && sections.state.airTrend.values.length > 0 ? 2 : 1
-            columnSpacing: AppTheme.spaceL
-            rowSpacing: AppTheme.spaceL
-            Repeater {
-                model: [
-                    {key: "stats-sac-chart", title: "sacOverTime", trend: sections.state.sacTrend, color: DashboardLook.sacLine},
-                    {key: "stats-air-chart", title: "airUsageOverTime", trend: sections.state.airTrend, color: DashboardLook.airLine}
-                ]
-                FiguresPanel {
-                    id: trendPanel
-                    required property var modelData
-                    objectName: trendPanel.modelData.key
-                    visible: trendPanel.modelData.trend.values.length > 0
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: DashboardLook.equalShare
-                    Layout.alignment: Qt.AlignTop
-                    accent: trendPanel.modelData.color
-                    accessibleName: Copy.t(trendPanel.modelData.title)
-                    ColumnLayout {
-                        width: parent.width
-                        PelarText { role: "strong"; text: Copy.t(trendPanel.modelData.title) }
-                        PelarText { role: "caption"; text: Copy.t("lPerMin") }
-                        ValueTrendChart {
-                            Layout.fillWidth: true
-                            implicitHeight: DashboardLook.trendChart
-                            color: trendPanel.modelData.color
-                            values: trendPanel.modelData.trend.values
-                            labels: trendPanel.modelData.trend.labels
-                            axisKey: trendPanel.modelData.key + "-axis"
-                        }
-                    }
-                }
+        Pair {
+            id: trends
+            first: sac
+            second: air
+            TrendPanel {
+                id: sac
+                objectName: "stats-sac-chart"
+                width: trends.share
+                title: "sacOverTime"
+                trend: sections.state.sacTrend
+                lineColor: DashboardLook.sacLine
+            }
+            TrendPanel {
+                id: air
+                objectName: "stats-air-chart"
+                x: trends.secondX
+                y: trends.secondY
+                width: trends.share
+                title: "airUsageOverTime"
+                trend: sections.state.airTrend
+                lineColor: DashboardLook.airLine
             }
         }
     }
 
     Component {
         id: yearsRow
-        GridLayout {
-            columns: sections.wide && sections.state.yearChart.values.length > 0
-                     && sections.state.seasonChart.values.length > 0 ? 2 : 1
-            columnSpacing: AppTheme.spaceL
-            rowSpacing: AppTheme.spaceL
-            FiguresPanel {
+        Pair {
+            id: yearsPair
+            first: years
+            second: season
+            ChartPanel {
                 id: years
                 objectName: "stats-year-chart"
                 visible: sections.state.yearChart.values.length > 0
-                Layout.fillWidth: true
-                Layout.preferredWidth: DashboardLook.equalShare
-                Layout.alignment: Qt.AlignTop
+                width: yearsPair.share
                 accent: DashboardLook.violet
-                accessibleName: Copy.t("divesPerYear")
-                ColumnLayout {
+                title: "divesPerYear"
+                CountBarChart {
+                    y: years.chartY
                     width: parent.width
-                    PelarText { role: "strong"; text: Copy.t("divesPerYear") }
-                    CountBarChart {
-                        Layout.fillWidth: true
-                        implicitHeight: DashboardLook.statsBarChart
-                        color: DashboardLook.violet
-                        scrollable: true
-                        values: sections.state.yearChart.values
-                        labels: sections.state.yearChart.labels
-                        axisKey: "stats-year-chart-axis"
-                    }
+                    implicitHeight: DashboardLook.statsBarChart
+                    color: DashboardLook.violet
+                    scrollable: true
+                    values: sections.state.yearChart.values
+                    labels: sections.state.yearChart.labels
+                    axisKey: "stats-year-chart-axis"
                 }
             }
-            FiguresPanel {
+            ChartPanel {
                 id: season
                 objectName: "stats-season-chart"
                 visible: sections.state.seasonChart.values.length > 0
-                Layout.fillWidth: true
-                Layout.preferredWidth: DashboardLook.equalShare
-                Layout.alignment: Qt.AlignTop
+                x: yearsPair.secondX
+                y: yearsPair.secondY
+                width: yearsPair.share
                 accent: DashboardLook.blue
-                accessibleName: Copy.t("statsSeason")
-                ColumnLayout {
+                title: "statsSeason"
+                CountBarChart {
+                    y: season.chartY
                     width: parent.width
-                    PelarText { role: "strong"; text: Copy.t("statsSeason") }
-                    CountBarChart {
-                        Layout.fillWidth: true
-                        implicitHeight: DashboardLook.statsBarChart
-                        color: DashboardLook.blue
-                        values: sections.state.seasonChart.values
-                        labels: sections.state.seasonChart.labels
-                        axisKey: "stats-season-chart-axis"
-                    }
+                    implicitHeight: DashboardLook.statsBarChart
+                    color: DashboardLook.blue
+                    values: sections.state.seasonChart.values
+                    labels: sections.state.seasonChart.labels
+                    axisKey: "stats-season-chart-axis"
                 }
             }
         }
@@ -280,48 +317,57 @@ Item {
 
     Component {
         id: gasRow
-        GridLayout {
-            columns: sections.wide && sections.state.gasSlices.length > 0
-                     && sections.state.topSites.length > 0 ? 2 : 1
-            columnSpacing: AppTheme.spaceL
-            rowSpacing: AppTheme.spaceL
-            FiguresPanel {
+        Pair {
+            id: gasPair
+            first: gas
+            second: sites
+            ChartPanel {
                 id: gas
                 objectName: "stats-gas"
                 visible: sections.state.gasSlices.length > 0
-                Layout.fillWidth: true
-                Layout.preferredWidth: DashboardLook.equalShare
-                Layout.alignment: Qt.AlignTop
-                accessibleName: Copy.t("gas")
-                ColumnLayout {
-                    width: parent.width
-                    PelarText { role: "strong"; text: Copy.t("gas") }
-                    RowLayout {
-                        spacing: AppTheme.spaceL
-                        DonutRing {
-                            objectName: "stats-gas-ring"
-                            implicitWidth: DashboardLook.donut
-                            implicitHeight: DashboardLook.donut
-                            counts: sections.state.gasCounts
-                            colors: sections.state.gasColors
-                            fallbackColor: AppTheme.surfaces.textMuted
-                        }
-                        ColumnLayout {
-                            spacing: AppTheme.spaceXs
-                            Repeater {
-                                model: sections.state.gasSlices
-                                RowLayout {
-                                    id: legendRow
-                                    required property var modelData
-                                    spacing: AppTheme.spaceS
-                                    Rectangle {
-                                        implicitWidth: AppTheme.spaceS
-                                        implicitHeight: AppTheme.spaceS
-                                        radius: AppTheme.hairline
-                                        color: legendRow.modelData.color !== "" ? legendRow.modelData.color : AppTheme.surfaces.textMuted
-                                    }
-                                    PelarText { text: legendRow.modelData.label }
-                                    PelarText { role: "strong"; text: legendRow.modelData.amount }
+                width: gasPair.share
+                title: "gas"
+                Row {
+                    y: gas.chartY
+                    spacing: AppTheme.spaceL
+                    DonutRing {
+                        id: ring
+                        objectName: "stats-gas-ring"
+                        width: DashboardLook.donut
+                        height: DashboardLook.donut
+                        counts: sections.state.gasCounts
+                        colors: sections.state.gasColors
+                        fallbackColor: AppTheme.surfaces.textMuted
+                    }
+                    Column {
+                        // Centred beside the ring.
+                        y: Math.round((ring.height - height) / 2)
+                        spacing: AppTheme.spaceXs
+                        Repeater {
+                            model: sections.state.gasSlices
+                            Item {
+                                id: legendRow
+                                required property var modelData
+                                width: amount.x + amount.width
+                                height: Math.max(name.height, amount.height)
+                                Rectangle {
+                                    y: Math.round((legendRow.height - height) / 2)
+                                    width: AppTheme.spaceS
+                                    height: AppTheme.spaceS
+                                    radius: AppTheme.hairline
+                                    color: legendRow.modelData.color !== "" ? legendRow.modelData.color : AppTheme.surfaces.textMuted
+                                }
+                                PelarText {
+                                    id: name
+                                    x: 2 * AppTheme.spaceS
+                                    width: Math.ceil(implicitWidth)
+                                    text: legendRow.modelData.label
+                                }
+                                PelarText {
+                                    id: amount
+                                    x: name.x + name.width + AppTheme.spaceS
+                                    role: "strong"
+                                    text: legendRow.modelData.amount
                                 }
                             }
                         }
@@ -331,9 +377,9 @@ Item {
             RankList {
                 id: sites
                 objectName: "stats-top-sites"
-                Layout.fillWidth: true
-                Layout.preferredWidth: DashboardLook.equalShare
-                Layout.alignment: Qt.AlignTop
+                x: gasPair.secondX
+                y: gasPair.secondY
+                width: gasPair.share
                 title: Copy.t("topSites")
                 rows: sections.state.topSites
             }
