@@ -63,6 +63,30 @@ private Q_SLOTS:
         }
     }
 
+    // The night the clocks change: a moment before it and one after, each on its own local day.
+    void momentsAroundAClockChangeFallOnTheirLocalDays_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QDate>("firstDay");
+        QTest::addColumn<QDate>("secondDay");
+        // 00:30 on 31 March in winter time (UTC+1), then 00:30 on 1 April in summer time (UTC+2).
+        QTest::newRow("spring") << "2024-03-30T23:30:00Z" << "2024-03-31T22:30:00Z" << QDate(2024, 3, 31)
+                                << QDate(2024, 4, 1);
+        // 23:30 on 26 October in summer time, then 23:30 on 27 October in winter time.
+        QTest::newRow("autumn") << "2024-10-26T21:30:00Z" << "2024-10-27T22:30:00Z" << QDate(2024, 10, 26)
+                                << QDate(2024, 10, 27);
+    }
+    void momentsAroundAClockChangeFallOnTheirLocalDays() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QDate, firstDay);
+        QFETCH(QDate, secondDay);
+        TripZoneScope zone("Europe/Amsterdam");
+        const QList<TripMoment> moments{tripMomentAt(QStringLiteral("a"), qPrintable(before)),
+                                        tripMomentAt(QStringLiteral("b"), qPrintable(after))};
+        QCOMPARE(tripMomentDays(moments), (QList<QDate>{firstDay, secondDay}));
+    }
+
     void aSpanAcrossTheClockChangeCountsCalendarDays_data() {
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("moment");

@@ -90,7 +90,9 @@ FocusScope {
                     easing.type: Easing.OutCubic
                 }
 
-                ColumnLayout {
+                // Columns, not layouts: nothing here stretches, and a column places the
+                // journal's growing rows without working out the page's whole grid again.
+                Column {
                     id: body
                     x: AppTheme.spaceL
                     y: AppTheme.spaceL
@@ -100,7 +102,7 @@ FocusScope {
                     PelarText {
                         objectName: "trip-dossier-error"
                         visible: page.state.errorText !== ""
-                        Layout.fillWidth: true
+                        width: parent.width
                         text: page.state.errorText
                         role: "muted"
                         wrapMode: Text.Wrap
@@ -108,7 +110,7 @@ FocusScope {
 
                     GlassPanel {
                         objectName: "trip-dossier-hero"
-                        Layout.fillWidth: true
+                        width: parent.width
                         blur: 0
                         implicitHeight: hero.implicitHeight + 2 * AppTheme.spaceL
                         ColumnLayout {
@@ -182,7 +184,7 @@ FocusScope {
                     }
 
                     TripMapPreview {
-                        Layout.fillWidth: true
+                        width: parent.width
                         mapHeight: TripLook.mapHeight
                         pins: page.state.mapPins
                         hasFocus: page.state.hasFocus
@@ -190,13 +192,13 @@ FocusScope {
                         focusLongitude: page.state.focusLongitude
                     }
 
-                    ColumnLayout {
+                    Column {
                         objectName: "trip-journal-actions"
                         visible: !page.state.readOnly
-                        Layout.fillWidth: true
+                        width: parent.width
                         spacing: AppTheme.spaceS
                         Flow {
-                            Layout.fillWidth: true
+                            width: parent.width
                             spacing: AppTheme.spaceS
                             SatelliteChip {
                                 objectName: "trip-talk"
@@ -225,7 +227,7 @@ FocusScope {
                         PelarText {
                             objectName: "trip-dossier-empty"
                             visible: !page.state.hasMembers
-                            Layout.fillWidth: true
+                            width: parent.width
                             text: Copy.t("tripEmptyAssign")
                             role: "caption"
                             wrapMode: Text.Wrap
@@ -233,7 +235,7 @@ FocusScope {
                         PelarText {
                             objectName: "trip-journal-empty-surface"
                             visible: !page.state.hasSurface
-                            Layout.fillWidth: true
+                            width: parent.width
                             text: Copy.t("tripEmptySurface")
                             role: "caption"
                             wrapMode: Text.Wrap
@@ -243,10 +245,10 @@ FocusScope {
                     BusyRing {
                         objectName: "trip-dossier-body-loading"
                         visible: page.state.showSpinner
-                        Layout.alignment: Qt.AlignHCenter
+                        x: Math.round((parent.width - width) / 2)
                     }
 
-                    ColumnLayout {
+                    Column {
                         id: journal
                         objectName: "trip-journal"
                         property bool rowsDrawn: false
@@ -254,14 +256,14 @@ FocusScope {
                         // that shows the days, and then stay.
                         property bool stripsCached: false
                         visible: !page.state.showSpinner && page.state.dayCount > 0
-                        Layout.fillWidth: true
+                        width: parent.width
                         spacing: AppTheme.spaceM
 
                         ListView {
                             id: chips
                             objectName: "trip-journal-scrubber"
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: TripLook.chipStripHeight
+                            width: parent.width
+                            height: TripLook.chipStripHeight
                             orientation: ListView.Horizontal
                             spacing: TripLook.chipGap
                             cacheBuffer: journal.stripsCached ? TripLook.stripCache : 0
@@ -287,8 +289,8 @@ FocusScope {
                         ListView {
                             id: tiles
                             objectName: "trip-journal-tiles"
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: TripLook.tileStripHeight
+                            width: parent.width
+                            height: TripLook.tileStripHeight
                             orientation: ListView.Horizontal
                             spacing: TripLook.tileGap
                             cacheBuffer: journal.stripsCached ? TripLook.stripCache : 0
@@ -353,30 +355,33 @@ FocusScope {
                                         GradientStop { position: 1; color: TripLook.cardShadeBottom }
                                     }
                                 }
-                                ColumnLayout {
-                                    anchors.fill: parent
-                                    anchors.margins: AppTheme.spaceM
-                                    spacing: 0
-                                    PelarText {
-                                        Layout.fillWidth: true
-                                        text: card.label
-                                        role: "strong"
-                                        elide: Text.ElideRight
-                                        color: card.pictured ? AppTheme.onMedia : AppTheme.surfaces.textStrong
-                                    }
-                                    PelarText {
-                                        Layout.fillWidth: true
-                                        text: card.date
-                                        role: "caption"
-                                        color: card.pictured ? AppTheme.onMedia : AppTheme.surfaces.textMuted
-                                    }
-                                    Item { Layout.fillHeight: true }
-                                    PelarText {
-                                        Layout.fillWidth: true
-                                        text: card.photos
-                                        role: "caption"
-                                        color: card.pictured ? AppTheme.onMedia : AppTheme.surfaces.textMuted
-                                    }
+                                // Anchored, not a layout: the widths are known as the texts
+                                // are made, so each is laid out once.
+                                PelarText {
+                                    id: cardLabel
+                                    x: AppTheme.spaceM
+                                    y: AppTheme.spaceM
+                                    width: card.width - 2 * AppTheme.spaceM
+                                    text: card.label
+                                    role: "strong"
+                                    elide: Text.ElideRight
+                                    color: card.pictured ? AppTheme.onMedia : AppTheme.surfaces.textStrong
+                                }
+                                PelarText {
+                                    x: AppTheme.spaceM
+                                    y: cardLabel.y + cardLabel.height
+                                    width: cardLabel.width
+                                    text: card.date
+                                    role: "caption"
+                                    color: card.pictured ? AppTheme.onMedia : AppTheme.surfaces.textMuted
+                                }
+                                PelarText {
+                                    x: AppTheme.spaceM
+                                    y: card.height - AppTheme.spaceM - height
+                                    width: cardLabel.width
+                                    text: card.photos
+                                    role: "caption"
+                                    color: card.pictured ? AppTheme.onMedia : AppTheme.surfaces.textMuted
                                 }
                                 MouseArea {
                                     anchors.fill: parent
@@ -389,7 +394,7 @@ FocusScope {
                         PelarText {
                             objectName: "trip-journal-empty-day"
                             visible: page.state.selectedDayEmpty
-                            Layout.fillWidth: true
+                            width: parent.width
                             text: Copy.t("tripJournalEmptyDay")
                             role: "muted"
                         }
@@ -437,7 +442,7 @@ FocusScope {
                                 onDueChanged: if (due) made = true
                                 Component.onCompleted: made = due
                                 objectName: "trip-journal-moment-" + momentId
-                                Layout.fillWidth: true
+                                width: journal.width
                                 implicitHeight: mediaId !== "" ? TripLook.photoRowHeight : AppTheme.rowHeight + AppTheme.spaceS
                                 activeFocusOnTab: true
                                 Accessible.role: Accessible.Button
@@ -537,7 +542,7 @@ FocusScope {
 
                     TripShareSection {
                         visible: !page.state.readOnly
-                        Layout.fillWidth: true
+                        width: parent.width
                         state: page.state
                     }
                 }

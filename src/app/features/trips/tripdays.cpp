@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimeZone>
 #include <algorithm>
 
 QDate tripLocalDate(const Instant &instant) {
@@ -49,8 +50,12 @@ std::optional<TripMoment> tripMomentById(const QList<TripMoment> &moments, const
 QList<QDate> tripMomentDays(const QList<TripMoment> &moments) {
     QList<QDate> days;
     days.reserve(moments.size());
+    // The zone's rules read once for the whole journal: the C library's local time looks for
+    // a changed zone file again at every moment, a call to the file system each.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
     for (const TripMoment &m : moments)
-        days << tripLocalDate(m.occurredAt);
+        days << (zone.isValid() ? QDateTime::fromMSecsSinceEpoch(m.occurredAt.msecs(), zone).date()
+                                : tripLocalDate(m.occurredAt));
     return days;
 }
 
