@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <cmath>
 #include <optional>
@@ -44,6 +45,9 @@ StatsPageState *openedState(FiguresFixture &f) {
 class StatsPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A section that reads what it is not yet given breaks silently but for this warning.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError"))); }
+
     void periodsAndSections() {
         FiguresFixture f;
         f.fake.route("GET", "/me/stats", FakeReply::json(200, statsOf(3)));

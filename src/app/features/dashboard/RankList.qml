@@ -10,6 +10,7 @@ FiguresPanel {
     accessibleName: title
 
     Column {
+        id: column
         width: parent.width
         spacing: AppTheme.spaceS
         PelarText { role: "strong"; text: list.title }
@@ -18,7 +19,8 @@ FiguresPanel {
             Item {
                 id: rankRow
                 required property var modelData
-                width: parent.width
+                // Not the parent's: a repeater makes its rows before it places them.
+                width: column.width
                 height: track.y + track.height
                 PelarText {
                     width: rankRow.width - dives.width - DashboardLook.stackGap

@@ -180,6 +180,7 @@ Item {
                     width: parent.width
                     spacing: AppTheme.spaceM
                     Column {
+                        id: aggregateNames
                         // The names take what the figures leave.
                         width: aggregateTable.width - 3 * aggregateTable.spacing - mins.width - means.width - maxes.width
                         spacing: AppTheme.spaceXs
@@ -191,7 +192,7 @@ Item {
                                 required property var modelData
                                 required property int index
                                 objectName: "stats-aggregate-" + aggregateName.index
-                                width: parent.width
+                                width: aggregateNames.width
                                 text: aggregateName.modelData.label
                             }
                         }
