@@ -1,14 +1,21 @@
 // The trip map on the screen: the suggested zoom and its limits, a zoom the diver chose that
 // survives new pins while a new focus still recentres, pins drawn only where the map shows,
+// a map drawn in steps (a tile arriving, a zoom, another day) as it is drawn afresh,
 // and which pins show a photo and draw which picture, the photo a disc within its ring. Pins without a photo are drawn together
 // by one item, which names each pin it draws and where.
 #include "features/trips/tripmapcanvas.h"
 #include "fakeplatform.h"
+#include "fakeservice.h"
 #include "qmlharness.h"
+#include "testpictures.h"
 #include "testregistry.h"
 #include "widgets/globe/compactpinbatch.h"
+#include "widgets/map/maptilecache.h"
+#include "widgets/map/tileservices.h"
 
 #include <QBuffer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QPainter>
 #include <QQuickItem>
@@ -16,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+
+using testing::FakeReply;
 
 namespace {
 
@@ -101,6 +110,84 @@ private Q_SLOTS:
             }
         QVERIFY2(marked > 2000, qPrintable(QString::number(marked)));
         QVERIFY2(apart * 200 < marked, qPrintable(QStringLiteral("%1 of %2").arg(apart).arg(marked)));
+    }
+
+    // The routes are kept between paints and an arrived tile paints only its square: whatever
+    // came before, the map must look as the same map drawn at once.
+    void aMapDrawnInStepsLooksAsOneDrawnAtOnce_data() {
+        QTest::addColumn<int>("zoomSteps");
+        QTest::addColumn<bool>("otherDay");
+        QTest::newRow("a tile arrives") << 0 << false;
+        QTest::newRow("zoomed in, then a tile arrives") << 1 << false;
+        QTest::newRow("another day chosen, then a tile arrives") << 0 << true;
+    }
+    void aMapDrawnInStepsLooksAsOneDrawnAtOnce() {
+        QFETCH(int, zoomSteps);
+        QFETCH(bool, otherDay);
+        const auto pins = [](bool secondDay) {
+            QVariantList out;
+            for (int i = 0; i < 12; ++i)
+                out << tripMapPin(27.0 + (i % 4) * 0.01, 34.0 + (i % 3) * 0.012, (i < 6) != secondDay);
+            return out;
+        };
+        testing::FakeService service;
+        QVERIFY(service.start());
+        const QString imageryWas = tileservices::imageryBase(), streetWas = tileservices::streetTileBase();
+        tileservices::setServiceBases(service.baseUrl().toString(), service.baseUrl().toString());
+        const QColor ground(200, 60, 40);
+        FakeReply tileReply = FakeReply::text(200, testing::pngBytes(256, 256, ground), "image/png");
+        tileReply.gate = std::make_shared<testing::ReplyGate>();
+        service.route("GET", QStringLiteral("/ArcGIS/rest/services/World_Imagery/MapServer/tile/*"), tileReply);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        MapTileCache stepwise(folder.path(), MapTileCache::defaultMaxBytes);
+        canvas()->setTileCache(&stepwise);
+        setPins(pins(false));
+        m_harness->grab();
+        for (int i = 0; i < zoomSteps; ++i) canvas()->nudge(1);
+        if (otherDay) setPins(pins(true));
+        m_harness->grab();
+        // The tiles come one by one, each painting its own square.
+        tileReply.gate->open();
+        QTRY_COMPARE(stepwise.pendingCount(), 0);
+        m_harness->settle();
+        const QStringList urls = canvas()->tileUrls();
+        for (const QString &url : urls) QVERIFY2(stepwise.image(url), qPrintable(url));
+        const QRectF box = canvas()->mapRectToScene(QRectF(0, 0, canvas()->width(), canvas()->height()));
+        const QImage steps = m_harness->grab();
+        canvas()->setTileCache(nullptr);
+
+        // The same map with its tiles already at hand.
+        m_harness = std::make_unique<testing::QmlHarness>(QSize(600, 400));
+        m_preview = m_harness->load(QStringLiteral("TripMapPreview"));
+        QVERIFY2(m_preview, qPrintable(m_harness->error()));
+        m_preview->setWidth(600);
+        QTemporaryDir otherFolder;
+        MapTileCache atOnce(otherFolder.path(), MapTileCache::defaultMaxBytes);
+        for (const QString &url : urls) atOnce.keep(url, *stepwise.image(url));
+        canvas()->setTileCache(&atOnce);
+        setPins(pins(otherDay));
+        for (int i = 0; i < zoomSteps; ++i) canvas()->nudge(1);
+        m_harness->settle();
+        QCOMPARE(canvas()->tileUrls(), urls);
+        const QImage whole = m_harness->grab();
+        QTRY_COMPARE(atOnce.pendingCount(), 0);
+        canvas()->setTileCache(nullptr);
+        tileservices::setServiceBases(streetWas, imageryWas);
+
+        const double ratio = whole.devicePixelRatio();
+        const QRect area(QPointF(box.topLeft() * ratio).toPoint(), QPointF(box.bottomRight() * ratio).toPoint());
+        const QImage a = steps.copy(area), b = whole.copy(area);
+        int tilePixels = 0, apart = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                if (a.pixel(x, y) != b.pixel(x, y)) ++apart;
+                if (b.pixel(x, y) == ground.rgb()) ++tilePixels;
+            }
+        // Mostly tile, with the routes over it.
+        QVERIFY2(tilePixels * 2 > a.width() * a.height(), qPrintable(QString::number(tilePixels)));
+        QVERIFY2(tilePixels < a.width() * a.height() - 500, qPrintable(QString::number(tilePixels)));
+        QCOMPARE(apart, 0);
     }
 
     void onePinSuggestsZoom12AndTheButtonsStopAtTheLimits() {

@@ -24,26 +24,42 @@ QString tripPinNumber(double value) {
 
 } // namespace
 
-void drawTripRoute(QPainter *painter, const QList<QPointF> &points, const QColor &colour, double width) {
-    if (points.size() < 2) return;
+TripRouteLayer tripRouteLayer(const QPainter *painter, const QList<QPointF> &points, const QColor &colour,
+                              double width) {
+    TripRouteLayer out;
+    out.opacity = colour.alphaF();
+    if (points.size() < 2) return out;
     // One stroke through hundreds of long segments overflows the rasterizer's cells, which then
     // draws it again band by band. Straight segments and a disc at every point make the same
     // round-joined line; drawn opaque on a layer of their own they do not darken where they
     // cross, and the layer goes on at the line's opacity.
-    QPaintDevice *device = painter->device();
+    const QPaintDevice *device = painter->device();
     const double dpr = device->devicePixelRatioF();
-    QImage layer(device->width(), device->height(), QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(dpr);
+    const QTransform toDevice = painter->deviceTransform();
+    // The layer covers only the line: a day's route is a small part of the map, and a full
+    // layer would be filled and laid on for nothing. Moved by whole pixels, it draws the same.
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (const QPointF &p : points) {
+        const QPointF d = toDevice.map(p);
+        left = std::min(left, d.x());
+        top = std::min(top, d.y());
+        right = std::max(right, d.x());
+        bottom = std::max(bottom, d.y());
+    }
+    const double room = (width * dpr + 6) * std::max(1.0, std::sqrt(std::abs(toDevice.determinant())) / dpr);
+    if (!std::isfinite(left + top + right + bottom)) return out;
+    const QRect area = QRectF(QPointF(left - room, top - room), QPointF(right + room, bottom + room)).toAlignedRect() &
+                       QRect(0, 0, device->width(), device->height());
+    if (area.isEmpty()) return out;
+    out.at = area.topLeft();
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     QColor solid = colour;
     solid.setAlpha(255);
     {
         QPainter on(&layer);
         on.setRenderHint(QPainter::Antialiasing, true);
-        on.setWindow(painter->window());
-        on.setViewport(painter->viewport());
-        on.setViewTransformEnabled(painter->viewTransformEnabled());
-        on.setWorldTransform(painter->worldTransform());
+        on.setWorldTransform(toDevice * QTransform::fromTranslate(-area.left(), -area.top()));
         on.setPen(QPen(solid, width, Qt::SolidLine, Qt::FlatCap));
         QList<QLineF> lines;
         lines.reserve(points.size() - 1);
@@ -68,12 +84,24 @@ void drawTripRoute(QPainter *painter, const QList<QPointF> &points, const QColor
         for (const QPointF &p : points)
             on.drawImage(p - half, disc);
     }
+    layer.setDevicePixelRatio(dpr);
+    out.image = std::move(layer);
+    return out;
+}
+
+void drawTripRouteLayer(QPainter *painter, const TripRouteLayer &layer) {
+    if (layer.image.isNull()) return;
     painter->save();
     painter->resetTransform();
     painter->setViewTransformEnabled(false);
-    painter->setOpacity(painter->opacity() * colour.alphaF());
-    painter->drawImage(QPointF(0, 0), layer);
+    painter->setOpacity(painter->opacity() * layer.opacity);
+    const double dpr = layer.image.devicePixelRatio();
+    painter->drawImage(QPointF(layer.at.x() / dpr, layer.at.y() / dpr), layer.image);
     painter->restore();
+}
+
+void drawTripRoute(QPainter *painter, const QList<QPointF> &points, const QColor &colour, double width) {
+    drawTripRouteLayer(painter, tripRouteLayer(painter, points, colour, width));
 }
 
 int tripMapSuggestedZoom(double span) {
@@ -108,8 +136,8 @@ void TripMapCanvas::setTileCache(MapTileCache *cache) {
     if (m_cache) disconnect(m_cache, nullptr, this, nullptr);
     m_cache = cache;
     if (m_cache) {
-        connect(m_cache, &MapTileCache::tileReady, this, [this] { update(); });
-        connect(m_cache, &MapTileCache::tileFailed, this, [this] { update(); });
+        connect(m_cache, &MapTileCache::tileReady, this, &TripMapCanvas::tileArrived);
+        // A failed tile leaves its square as it is drawn: nothing to paint again.
     }
     polish();
     update();
@@ -176,6 +204,7 @@ void TripMapCanvas::setPins(const QVariantList &pins) {
     if (pins == m_pins) return;
     const bool first = m_pins.isEmpty() && m_lastWanted == GeoPosition{};
     m_pins = pins;
+    ++m_pinsVersion;
     m_pinData.clear();
     m_pinData.reserve(pins.size());
     for (const QVariant &v : pins) {
@@ -330,10 +359,9 @@ void TripMapCanvas::requestTiles() {
         if (!m_cache->image(url)) m_cache->request(url);
 }
 
-QStringList TripMapCanvas::tileUrls() const {
-    QStringList urls;
+template <typename Each> void TripMapCanvas::forEachTile(Each each) const {
     const double w = width(), h = height();
-    if (!(w > 0) || !std::isfinite(w)) return urls;
+    if (!(w > 0) || !std::isfinite(w)) return;
     const int z = std::clamp(m_zoom, minZoom, maxZoom);
     const int n = 1 << z;
     const QPointF c = webmercator::mercatorProject(z, m_centre.latitude, m_centre.longitude);
@@ -346,43 +374,58 @@ QStringList TripMapCanvas::tileUrls() const {
     for (int r = firstRow; r < firstRow + rows; ++r) {
         if (r < 0 || r >= n) continue;
         for (int col = firstCol; col < firstCol + cols; ++col)
-            urls << tileservices::imageryTileUrl(((col % n) + n) % n, r, z);
+            each(tileservices::imageryTileUrl(((col % n) + n) % n, r, z), QRectF(col * 256 - ox, r * 256 - oy, 256, 256));
     }
+}
+
+QStringList TripMapCanvas::tileUrls() const {
+    QStringList urls;
+    forEachTile([&urls](const QString &url, const QRectF &) { urls << url; });
     return urls;
 }
 
+// Only the arrived tile's square is painted again; the routes and the other tiles stay as drawn.
+void TripMapCanvas::tileArrived(const QString &url) {
+    QRectF changed;
+    forEachTile([&](const QString &at, const QRectF &target) {
+        if (at == url) changed |= target;
+    });
+    changed &= boundingRect();
+    if (!changed.isEmpty()) update(changed.toAlignedRect());
+}
+
 void TripMapCanvas::paint(QPainter *painter) {
-    const double w = width(), h = height();
+    const double w = width();
     if (!(w > 0) || !std::isfinite(w)) return;
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->fillRect(boundingRect(), QColor::fromRgba(tripMapMissingTile));
-    const int z = std::clamp(m_zoom, minZoom, maxZoom);
-    const int n = 1 << z;
-    const QPointF c = webmercator::mercatorProject(z, m_centre.latitude, m_centre.longitude);
-    const double ox = c.x() - w / 2 - m_pan.x();
-    const double oy = c.y() - h / 2 - m_pan.y();
-    const int firstCol = int(std::floor(ox / 256)) - 1;
-    const int cols = int(std::ceil(w / 256)) + 3;
-    const int firstRow = int(std::floor(oy / 256)) - 1;
-    const int rows = int(std::ceil(h / 256)) + 3;
-    for (int r = firstRow; r < firstRow + rows; ++r) {
-        if (r < 0 || r >= n) continue;
-        for (int col = firstCol; col < firstCol + cols; ++col) {
-            const QString url = tileservices::imageryTileUrl(((col % n) + n) % n, r, z);
-            const QRectF target(col * 256 - ox, r * 256 - oy, 256, 256);
-            const QImage *image = m_cache ? m_cache->image(url) : nullptr;
-            if (image) painter->drawImage(target, *image);
+    forEachTile([&](const QString &url, const QRectF &target) {
+        const QImage *image = m_cache ? m_cache->image(url) : nullptr;
+        if (image) painter->drawImage(target, *image);
+    });
+    const QPaintDevice *device = painter->device();
+    const RouteView view{m_pinsVersion,
+                         m_zoom,
+                         m_centre,
+                         m_pan,
+                         QSize(device->width(), device->height()),
+                         device->devicePixelRatioF(),
+                         painter->deviceTransform()};
+    if (!(view == m_routeView)) {
+        m_routeView = view;
+        m_routeLayers.clear();
+        const QList<QPointF> all = vertices(false);
+        const QList<QPointF> lit = vertices(true);
+        if (all.size() >= 2) m_routeLayers << tripRouteLayer(painter, all, QColor(255, 255, 255, 71), 2);
+        if (lit.size() >= 2) {
+            QColor halo = QColor::fromRgba(tripMapTeal);
+            halo.setAlphaF(0.45f);
+            m_routeLayers << tripRouteLayer(painter, lit, halo, 7);
+            m_routeLayers << tripRouteLayer(painter, lit, QColor::fromRgba(tripMapTeal), 3);
         }
     }
-    const QList<QPointF> all = vertices(false);
-    const QList<QPointF> lit = vertices(true);
-    if (all.size() >= 2) drawTripRoute(painter, all, QColor(255, 255, 255, 71), 2);
-    if (lit.size() >= 2) {
-        QColor halo = QColor::fromRgba(tripMapTeal);
-        halo.setAlphaF(0.45f);
-        drawTripRoute(painter, lit, halo, 7);
-        drawTripRoute(painter, lit, QColor::fromRgba(tripMapTeal), 3);
-    }
+    for (const TripRouteLayer &layer : std::as_const(m_routeLayers))
+        drawTripRouteLayer(painter, layer);
     // The rounded corners are cut out last: a rounded clip would mask every tile and line.
     QPainterPath corners;
     corners.addRect(boundingRect());

@@ -5,6 +5,8 @@
 #include "widgets/globe/compactpinbatch.h"
 
 #include <QColor>
+#include <QImage>
+#include <QTransform>
 #include <QPointF>
 #include <QPointer>
 #include <QQuickPaintedItem>
@@ -21,6 +23,17 @@ int tripMapSuggestedZoom(double spanDegrees);
 // The line through `points` as a pen of `width` with round caps and joins would draw it, with
 // no darker spots where it crosses itself.
 void drawTripRoute(QPainter *painter, const QList<QPointF> &points, const QColor &colour, double width);
+
+// A route drawn opaque on `painter`'s device, to lay on at `opacity`: kept, it draws again as a
+// blit. `at` is where the image goes, in the device's pixels.
+struct TripRouteLayer {
+    QImage image;
+    QPoint at;
+    double opacity = 1;
+};
+TripRouteLayer tripRouteLayer(const QPainter *painter, const QList<QPointF> &points, const QColor &colour,
+                              double width);
+void drawTripRouteLayer(QPainter *painter, const TripRouteLayer &layer);
 
 // The trip's satellite map: imagery tiles around a centre, the route through the
 // moments in their order, the chosen day's route emphasised, and where each pin sits.
@@ -111,7 +124,21 @@ private:
         bool photo = false;
     };
 
+    // The view the routes were drawn for: while it stays, a paint lays them on again.
+    struct RouteView {
+        quint64 pins = 0;
+        int zoom = 0;
+        GeoPosition centre;
+        QPointF pan;
+        QSize device;
+        double dpr = 0;
+        QTransform transform;
+        bool operator==(const RouteView &) const = default;
+    };
+
     GeoPosition wantedCentre() const;
+    // Calls `each` with every tile address the view shows and where it goes.
+    template <typename Each> void forEachTile(Each each) const;
     void recentre();
     void commitPan();
     QList<QPointF> vertices(bool highlightedOnly) const;
@@ -119,6 +146,7 @@ private:
     // frame, however many times the view changed before it.
     void placePins();
     void requestTiles();
+    void tileArrived(const QString &url);
 
     QVariantList m_pins;
     QList<Pin> m_pinData;
@@ -139,4 +167,7 @@ private:
     QPointF m_pan;
     QPointF m_lastPointer;
     QPointer<MapTileCache> m_cache;
+    quint64 m_pinsVersion = 0;
+    RouteView m_routeView;
+    QList<TripRouteLayer> m_routeLayers;
 };
