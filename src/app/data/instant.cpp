@@ -61,11 +61,8 @@ private:
         }
         const int year = int(number(0, 4)), month = int(number(5, 2)), day = int(number(8, 2));
         const int hour = int(number(11, 2)), minute = int(number(14, 2)), second = int(number(17, 2));
-        if (year < 1 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+        if (year < 1 || !QDate::isValid(year, month, day) || hour > 23 || minute > 59 || second > 59)
             return std::nullopt;
-        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-        static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
         const qint64 ms = daysFromCivil(year, month, day) * kMsPerDay +
                           (qint64(hour) * 3600 + minute * 60 + second) * 1000 + millis;
         return Instant::fromMicros(ms * 1000, true);
