@@ -180,6 +180,53 @@ private Q_SLOTS:
         QVERIFY_ACCESSIBLE_NAMES(harness.root());
     }
 
+    // A filled form still says what each value is: the label moves onto the frame, which
+    // stops either side of it, once the field holds text, or at once beside a hint of the
+    // field's own; a field labelled beside it, or told not to, keeps the frame whole.
+    void aFieldKeepsItsLabelOnItsFrame_data() {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<bool>("whileEmpty");
+        QTest::addColumn<bool>("whenFilled");
+        QTest::newRow("the placeholder is the label") << QByteArray("label: 'Tank size'; placeholderText: label")
+                                                      << false << true;
+        QTest::newRow("a hint of its own") << QByteArray("label: 'Purchase date'; placeholderText: 'YYYY-MM-DD'")
+                                           << true << true;
+        QTest::newRow("labelled beside it") << QByteArray("label: 'Region'") << false << false;
+        QTest::newRow("told not to") << QByteArray("label: 'Position'; placeholderText: '27.2, 33.8'; floatingLabel: false")
+                                     << false << false;
+    }
+    void aFieldKeepsItsLabelOnItsFrame() {
+        QFETCH(QByteArray, field);
+        QFETCH(bool, whileEmpty);
+        QFETCH(bool, whenFilled);
+        FakePlatform platform;
+        QmlHarness harness(QSize(400, 200), false);
+        QVERIFY2(harness.loadData("import QtQuick\nimport Pelarvinde\nRectangle {\n color: AppTheme.colors.surface\n"
+                                  " readonly property color line: AppTheme.colors.outline\n"
+                                  " PelarTextField { objectName: 'gear'; x: 20; y: 40; width: 300; " + field + " }\n"
+                                  " PelarTextField { objectName: 'other'; x: 20; y: 120; width: 300; label: 'Depth' }\n}"),
+                 qPrintable(harness.error()));
+        const QString label = QStringLiteral("gear-floating-label");
+        const auto lineAt = [&](qreal fieldX) {
+            const QImage shot = harness.grab();
+            const QColor pixel = shot.pixelColor(QPoint(int(20 + fieldX), 40));
+            const QColor line = harness.root()->property("line").value<QColor>();
+            return qAbs(pixel.lightness() - line.lightness()) < 40;
+        };
+        QCOMPARE(harness.isShown(label), whileEmpty);
+        QVERIFY(harness.type(QStringLiteral("gear"), QStringLiteral("12")));
+        harness.press(Qt::Key_Tab);
+        QCOMPARE(harness.focusedKey(), QStringLiteral("other"));
+        QCOMPARE(harness.isShown(label), whenFilled);
+        // The far end of the top line is drawn either way; just after the rounded corner,
+        // where the label's gap begins, only while the label is on the frame.
+        QVERIFY(lineAt(260));
+        QCOMPARE(!lineAt(14), whenFilled);
+        if (whenFilled)
+            QCOMPARE(harness.text(label), harness.property(QStringLiteral("gear"), "label").toString());
+        QVERIFY_ACCESSIBLE_NAMES(harness.root());
+    }
+
     void theComboBoxCarriesThePaletteAndItsLabel() {
         FakePlatform platform;
         QmlHarness harness(QSize(400, 300), true);

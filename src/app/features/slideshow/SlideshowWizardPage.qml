@@ -185,6 +185,7 @@ Rectangle {
                         visible: page.state.pickMode
                         Layout.fillWidth: true
                         label: Copy.t("filterSelection")
+                        placeholderText: label
                         text: page.state.query
                         onTextEdited: page.state.query = text
                     }

@@ -312,6 +312,8 @@ FocusScope {
                 objectName: "trip-surface-coords-field"
                 Layout.fillWidth: true
                 label: Copy.t("tripMomentEnterCoords")
+                // The dialog's title names it.
+                floatingLabel: false
                 placeholderText: "27.25812, 33.84012"
                 error: coords.error !== ""
                 onAccepted: coords.submit()

@@ -142,6 +142,8 @@ DialogFrame {
         objectName: dialog.prefix + "-date"
         Layout.fillWidth: true
         label: dialog.state.title
+        // The dialog's title names it.
+        floatingLabel: false
         placeholderText: Copy.t("equipDateFormatHint")
         text: dialog.state.dateText
         error: dialog.state.dateError !== ""

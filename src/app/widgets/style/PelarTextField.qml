@@ -4,7 +4,10 @@ import Pelarvinde
 
 // The application's one-line text field: the theme's ink and selection, a hairline frame
 // that turns into the accent's focus ring, the error colour while `error` holds. `label`
-// is what a screen reader hears (the visible label sits beside the field, ignored).
+// is what a screen reader hears. A field whose placeholder stands for its label keeps the
+// label on its frame once it holds text, and a field with a hint of its own shows the
+// label there throughout, so a filled form still says what each value is; a field whose
+// label sits beside it sets `floatingLabel` to false.
 // Surfaces: "clear" (over a sheet), "filled" (a chip's fill), "page" (the page colour).
 TextField {
     id: field
@@ -14,6 +17,9 @@ TextField {
     property string surface: "clear"
     // The frame's least height; 0 lets the text and padding decide.
     property int frameHeight: dense ? AppTheme.denseFieldHeight : AppTheme.fieldHeight
+    property bool floatingLabel: label !== "" && placeholderText !== ""
+    readonly property bool labelFloats: floatingLabel
+                                        && (text !== "" || preeditText !== "" || placeholderText !== label)
 
     readonly property color frameColor: error ? AppTheme.colors.error
                                       : activeFocus ? AppTheme.surfaces.accent
@@ -30,14 +36,34 @@ TextField {
     passwordCharacter: "•"
     Accessible.name: label !== "" ? label : placeholderText
 
-    background: Rectangle {
+    readonly property int ring: activeFocus || error ? AppTheme.focusRing : AppTheme.hairline
+
+    background: Item {
         implicitHeight: field.frameHeight
-        radius: AppTheme.controlRadius
-        color: field.surface === "filled" ? AppTheme.surfaces.chipFill
-             : field.surface === "page" ? AppTheme.colors.background
-             : "transparent"
-        border.width: field.activeFocus || field.error ? AppTheme.focusRing : AppTheme.hairline
-        border.color: field.frameColor
         opacity: field.enabled ? 1 : AppTheme.disabledOpacity
+        Rectangle {
+            anchors.fill: parent
+            radius: AppTheme.controlRadius
+            color: field.surface === "filled" ? AppTheme.surfaces.chipFill
+                 : field.surface === "page" ? AppTheme.colors.background
+                 : "transparent"
+        }
+        Rectangle {
+            visible: !field.labelFloats
+            anchors.fill: parent
+            radius: AppTheme.controlRadius
+            color: "transparent"
+            border.width: field.ring
+            border.color: field.frameColor
+        }
+    }
+    // Made the first time the label floats, most fields of a screen never do; over the
+    // background's fill, under the text.
+    Loader {
+        id: notch
+        z: -0.5
+        active: field.labelFloats
+        visible: field.labelFloats
+        Component.onCompleted: notch.setSource("PelarFieldNotch.qml", { field: field })
     }
 }

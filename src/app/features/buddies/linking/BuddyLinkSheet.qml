@@ -64,6 +64,7 @@ Rectangle {
             Layout.fillWidth: true
             focus: true
             label: Copy.t("accountEmail")
+            placeholderText: label
             Accessible.name: Copy.t("accountEmail")
             inputMethodHints: Qt.ImhEmailCharactersOnly
             text: sheet.state.email

@@ -53,6 +53,7 @@ DialogFrame {
         Layout.fillWidth: true
         focus: true
         label: Copy.t("buddyMergeKeepName")
+        placeholderText: label
         Accessible.name: Copy.t("buddyMergeKeepName")
         text: dialog.state.keptName
         onTextEdited: dialog.state.keptName = text

@@ -44,6 +44,7 @@ FocusScope {
                 Layout.fillWidth: true
                 dense: true
                 label: Copy.t("search")
+                placeholderText: label
                 Accessible.name: label
                 maximumLength: 100
                 text: sheet.state.query

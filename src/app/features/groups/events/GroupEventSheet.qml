@@ -49,6 +49,7 @@ FocusScope {
                     objectName: "group-event-title"
                     Layout.fillWidth: true
                     label: Copy.t("groupName")
+                    placeholderText: label
                     Accessible.name: label
                     maximumLength: 200
                     text: sheet.state.title
@@ -76,6 +77,7 @@ FocusScope {
                     objectName: "group-event-place"
                     Layout.fillWidth: true
                     label: Copy.t("groupPlace")
+                    placeholderText: label
                     Accessible.name: label
                     maximumLength: 200
                     text: sheet.state.place
@@ -140,6 +142,7 @@ FocusScope {
                         Layout.fillWidth: true
                         dense: true
                         label: Copy.t("groupLat")
+                        placeholderText: label
                         Accessible.name: label
                         text: sheet.state.latText
                         onTextEdited: sheet.state.editLat(text)
@@ -150,6 +153,7 @@ FocusScope {
                         Layout.fillWidth: true
                         dense: true
                         label: Copy.t("groupLon")
+                        placeholderText: label
                         Accessible.name: label
                         text: sheet.state.lonText
                         onTextEdited: sheet.state.editLon(text)

@@ -132,6 +132,7 @@ FocusScope {
                         objectName: "group-comment-field"
                         Layout.fillWidth: true
                         label: Copy.t("chat")
+                        placeholderText: label
                         Accessible.name: label
                         maximumLength: 4000
                         text: sheet.state.draft
