@@ -137,7 +137,14 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("site-editor-photo-pick")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("site-editor-photo-pending-0")), j.why());
         QCOMPARE(j.text(QStringLiteral("site-editor-photo-pick")), QStringLiteral("1"));
+        // The water types read in the language of the screen; the Dutch name older sites
+        // stored still picks its chip.
+        QCOMPARE(j.shownText(QStringLiteral("site-editor-water-cave")), QStringLiteral("Cave"));
+        QCOMPARE(j.shownText(QStringLiteral("site-editor-water-salt")), QStringLiteral("Salt water"));
+        QVERIFY2(j.type(QStringLiteral("site-editor-water"), QStringLiteral("Groeve")), j.why());
+        QVERIFY(j.find(QStringLiteral("site-editor-water-cave"))->property("selected").toBool());
         QVERIFY2(j.press(QStringLiteral("site-editor-water-cave")), j.why());
+        QCOMPARE(j.text(QStringLiteral("site-editor-water")), QStringLiteral("cave"));
         QVERIFY2(j.type(QStringLiteral("site-editor-region"), QStringLiteral("Zeeland")), j.why());
         // One letter offers no country; two or more offer the matching ones.
         QVERIFY2(j.type(QStringLiteral("site-editor-country"), QStringLiteral("N")), j.why());

@@ -18,7 +18,7 @@ FocusScope {
     readonly property real formMaxWidth: AppTheme.spaceXl * 30
     readonly property real mapHeight: AppTheme.spaceXl * 7.5
     readonly property var waterTypes: ["sea", "lake", "cave", "river", "fresh", "salt"]
-    // The water types' own labels, the same in every language.
+    // The Dutch names older sites stored, which still select their water type.
     readonly property var waterLabels: ({ sea: "Zee", lake: "Meer", cave: "Groeve", river: "Rivier",
                                           fresh: "Zoet", salt: "Zout" })
     readonly property var altitudeClasses: ["0..850", "850..1650", "1650..2650", "2650..4000", ">4000"]
@@ -330,7 +330,7 @@ FocusScope {
                                 id: waterChip
                                 required property string modelData
                                 objectName: "site-editor-water-" + waterChip.modelData
-                                label: root.waterLabels[waterChip.modelData]
+                                label: Copy.t(waterChip.modelData)
                                 selected: root.state.waterType === waterChip.modelData
                                           || root.state.waterType === root.waterLabels[waterChip.modelData]
                                 onTapped: root.state.waterType = waterChip.modelData
