@@ -5,6 +5,7 @@
 #include "l10n/uicopy.h"
 #include "testregistry.h"
 
+#include <QQuickItem>
 #include <QTest>
 
 using journeys::Journey;
@@ -72,6 +73,13 @@ private Q_SLOTS:
                  qPrintable(j.text(QStringLiteral("paste-validation-error"))));
         QCOMPARE(j.text(QStringLiteral("confirm-validation-fact-duration")), QStringLiteral("45 min"));
         QVERIFY2(j.type(QStringLiteral("validation-remark"), QStringLiteral("Great dive")), j.why());
+        // The owner's avatar sits beside the title, not over the facts under it.
+        {
+            QQuickItem *avatar = j.find(QStringLiteral("confirm-validation-owner-avatar"));
+            QQuickItem *firstFact = j.find(QStringLiteral("confirm-validation-fact-date"));
+            QVERIFY(avatar && firstFact);
+            QVERIFY(avatar->mapToScene(QPointF(0, avatar->height())).y() <= firstFact->mapToScene(QPointF(0, 0)).y());
+        }
         j.shoot(QStringLiteral("signing-confirm"));
         QVERIFY2(j.press(QStringLiteral("validation-confirm")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("confirm-validation-sheet")),

@@ -49,7 +49,9 @@ Rectangle {
                 spacing: AppTheme.spaceM
                 MediaPersonAvatar {
                     objectName: "confirm-validation-owner-avatar"
-                    Layout.alignment: Qt.AlignVCenter
+                    // At the row's top: centred, it kept the place a first, narrower pass
+                    // gave it while the title still wrapped, and sat over the facts below.
+                    Layout.alignment: Qt.AlignTop
                     radius: 20
                     name: confirmState.ownerName
                     mediaId: confirmState.ownerAvatarMediaId
