@@ -391,7 +391,9 @@ void TripMapCanvas::tileArrived(const QString &url) {
         if (at == url) changed |= target;
     });
     changed &= boundingRect();
-    if (!changed.isEmpty()) update(changed.toAlignedRect());
+    // A pixel round, so a tile's edge column, which the painter may give to either of two
+    // tiles, is painted again with both.
+    if (!changed.isEmpty()) update(changed.toAlignedRect().adjusted(-1, -1, 1, 1) & boundingRect().toAlignedRect());
 }
 
 void TripMapCanvas::paint(QPainter *painter) {
