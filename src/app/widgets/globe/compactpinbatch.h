@@ -2,6 +2,7 @@
 
 #include "widgets/globe/compactpinimages.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QQuickItem>
@@ -44,4 +45,6 @@ protected:
 
 private:
     QList<Pin> m_pins;
+    // Render thread only: the part of each look's picture, in its texels, that draws anything.
+    QHash<QString, QRectF> m_drawnParts;
 };
