@@ -1,5 +1,6 @@
 #include "widgets/globe/compactpinbatch.h"
 
+#include <QMutex>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGRendererInterface>
@@ -17,8 +18,7 @@ QRectF compactPinBox(const CompactPinBatch::Pin &pin) {
 // sampler (a texel colours points within one texel of its centre) and a little for rounding.
 // A point outside reads only clear texels, which blend to nothing: drawing the pin over just
 // this part leaves the same pixels, with about a sixth fewer blended a pin.
-QRectF compactPinDrawnPart(const QImage &picture) {
-    const QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+QRectF drawnPartOf(const QImage &image) {
     int left = image.width(), right = -1, top = image.height(), bottom = -1;
     for (int y = 0; y < image.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
@@ -36,6 +36,20 @@ QRectF compactPinDrawnPart(const QImage &picture) {
 }
 
 } // namespace
+
+// Read once a run for each look and side: every dossier opened makes a new batch, and its
+// first frame should not draw the pictures again.
+QRectF compactPinDrawnPart(const CompactPinLook &look, int side) {
+    static QMutex guard;
+    static QHash<QString, QRectF> parts;
+    const QString key = look.key(side);
+    const QMutexLocker locked(&guard);
+    auto part = parts.find(key);
+    if (part == parts.end())
+        part = parts.insert(key, drawnPartOf(drawCompactPin(look, side).convertToFormat(
+                                     QImage::Format_ARGB32_Premultiplied)));
+    return *part;
+}
 
 CompactPinBatch::CompactPinBatch(QQuickItem *parent)
     : QQuickItem(parent) {
@@ -102,13 +116,7 @@ QSGNode *CompactPinBatch::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         if (seen == looks.end()) {
             look.texture = textures->texture(pin.look, look.side);
             look.part = QRectF(0, 0, look.side, look.side);
-            if (look.texture && trimmed) {
-                const QString key = pin.look.key(look.side);
-                auto part = m_drawnParts.find(key);
-                if (part == m_drawnParts.end())
-                    part = m_drawnParts.insert(key, compactPinDrawnPart(drawCompactPin(pin.look, look.side)));
-                look.part = *part;
-            }
+            if (look.texture && trimmed) look.part = compactPinDrawnPart(pin.look, look.side);
             if (looks.size() < 8) looks.append(look);
         }
         if (!look.texture || look.part.isEmpty()) continue;

@@ -2,13 +2,16 @@
 
 #include "widgets/globe/compactpinimages.h"
 
-#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QQuickItem>
 #include <QRectF>
 #include <QStringList>
 #include <QtQml/qqml.h>
+
+// The part of a look's picture `side` texels wide, in its texels, that a pin draws: every
+// texel outside it that the linear sampler can reach is clear. Empty for a clear picture.
+QRectF compactPinDrawnPart(const CompactPinLook &look, int side);
 
 // Compact pins without a photo, all drawn by one item: a map of hundreds of moments would
 // otherwise make an item, its bindings and its node for each. The pins draw in their order,
@@ -45,6 +48,4 @@ protected:
 
 private:
     QList<Pin> m_pins;
-    // Render thread only: the part of each look's picture, in its texels, that draws anything.
-    QHash<QString, QRectF> m_drawnParts;
 };
