@@ -336,6 +336,42 @@ private Q_SLOTS:
         }
     }
 
+    // A batched pin is drawn over only a part of its picture: every texel the linear sampler
+    // reaches from a point outside that part must be clear, or the pin would lose a rim of its
+    // shadow or glow. Without a glow the part is smaller than the box.
+    void aBatchedPinDrawsAllOfItsPictureThatShows_data() {
+        QTest::addColumn<double>("size");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("dive") << 28.0 << false << "diver" << 1.0;
+        QTest::newRow("surface, at twice the ratio") << 28.0 << false << "sun" << 2.0;
+        QTest::newRow("at a fractional ratio") << 28.0 << false << "diver" << 1.25;
+        QTest::newRow("selected") << 32.0 << true << "diver" << 1.0;
+        QTest::newRow("selected, at twice the ratio") << 32.0 << true << "sun" << 2.0;
+    }
+    void aBatchedPinDrawsAllOfItsPictureThatShows() {
+        QFETCH(double, size);
+        QFETCH(bool, selected);
+        QFETCH(QString, icon);
+        QFETCH(double, ratio);
+        const CompactPinLook look{size, selected, false, icon, QColor(0x14, 0xb8, 0xa6)};
+        const int side = look.side(ratio);
+        const QImage image = drawCompactPin(look, side);
+        const QRectF part = compactPinDrawnPart(look, side);
+        QVERIFY(QRectF(0, 0, side, side).contains(part));
+        int shown = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                if (qAlpha(image.pixel(x, y)) == 0) continue;
+                ++shown;
+                const QRectF reach = QRectF(x - 0.5, y - 0.5, 2, 2) & QRectF(0, 0, side, side);
+                QVERIFY2(part.contains(reach), qPrintable(QStringLiteral("texel %1,%2").arg(x).arg(y)));
+            }
+        QVERIFY(shown > 0);
+        if (!selected) QVERIFY(part.width() * part.height() < 0.9 * side * side);
+    }
+
     void thePinPicturesFollowTheirKind_data() {
         QTest::addColumn<double>("size");
         QTest::addColumn<bool>("selected");

@@ -144,6 +144,49 @@ private Q_SLOTS:
         QVERIFY(!testing::await(navigator.show(routeSpec)).isValid());
     }
 
+    // Under the part of a page it paints opaquely the barrier is left out, and only there: a
+    // barrier strip too many or too few, or one a pixel off, shows against a base with detail.
+    // While the frame is not fully opaque the barrier shows through the page and stays whole.
+    void theBarrierIsLeftOutOnlyUnderWhatThePageCovers() {
+        testing::QmlHarness harness(QSize(400, 300));
+        AppNavigator navigator;
+        QVERIFY(harness.hostNavigator(
+            &navigator, "Rectangle { anchors.fill: parent; gradient: Gradient { orientation: Gradient.Horizontal;"
+                        " GradientStop { position: 0; color: 'gold' } GradientStop { position: 1; color: 'teal' } } }"));
+        const QImage bare = harness.grab();
+        RouteSpec routeSpec;
+        routeSpec.typeName = QStringLiteral("PelarText");
+        routeSpec.look.kind = NavigatorRoute::Overlay;
+        routeSpec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
+        NavigatorRoute *route = navigator.push(routeSpec);
+        QVERIFY(route);
+        QQuickItem *frame = harness.find(QStringLiteral("route-frame"));
+        QVERIFY(frame);
+        QVERIFY(harness.waitFor([&] { return frame->opacity() == 1; }));
+        harness.settle();
+        const QImage whole = harness.grab();
+        QVERIFY(whole != bare);
+
+        // In whole pixels inside the area: 61–259 across, 41–189 down.
+        route->setOpaqueArea(QRectF(60.5, 40.25, 200.3, 150.6));
+        harness.settle();
+        const QImage holed = harness.grab();
+        const QRect hole(61, 41, 199, 149);
+        int wrong = 0;
+        for (int y = 0; y < holed.height(); ++y)
+            for (int x = 0; x < holed.width(); ++x)
+                if (holed.pixel(x, y) != (hole.contains(x, y) ? bare : whole).pixel(x, y)) ++wrong;
+        QCOMPARE(wrong, 0);
+
+        frame->setOpacity(0.5);
+        harness.settle();
+        const QImage fading = harness.grab();
+        route->setOpaqueArea(QRectF());
+        harness.settle();
+        QCOMPARE(fading, harness.grab());
+        route->close();
+    }
+
     void snackBarsShowInTurnForTheirTime() {
         testing::FakePlatform platform;
         testing::QmlHarness harness;

@@ -49,6 +49,14 @@ FocusScope {
         }
     }
 
+    // The barrier under the opaque column would be covered whole: the frame leaves it out.
+    Binding {
+        target: page.route
+        property: "opaqueArea"
+        value: glass.opaqueArea
+        when: page.route !== null
+    }
+
     OverlayGlass {
         id: glass
         anchors.fill: parent

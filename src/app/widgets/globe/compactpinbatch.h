@@ -9,6 +9,10 @@
 #include <QStringList>
 #include <QtQml/qqml.h>
 
+// The part of a look's picture `side` texels wide, in its texels, that a pin draws: every
+// texel outside it that the linear sampler can reach is clear. Empty for a clear picture.
+QRectF compactPinDrawnPart(const CompactPinLook &look, int side);
+
 // Compact pins without a photo, all drawn by one item: a map of hundreds of moments would
 // otherwise make an item, its bindings and its node for each. The pins draw in their order,
 // each from its look's shared picture; they take no input of their own.

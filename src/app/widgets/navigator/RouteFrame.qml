@@ -27,11 +27,60 @@ FocusScope {
         event.accepted = true
     }
 
+    // Where a page that fills the frame paints opaquely, in whole pixels of the frame: the
+    // barrier goes round it, as drawing it there would change no pixel. Only at full opacity:
+    // while the frame fades in, the barrier shows through the page.
+    readonly property rect barrierHole: {
+        const r = frame.route
+        const v = frame.view
+        if (!r || !v || !frame.fills || v !== r.item || frame.opacity < 1 || v.opacity < 1 || !v.visible)
+            return Qt.rect(0, 0, 0, 0)
+        const a = r.opaqueArea
+        const left = Math.ceil(slot.x + v.x + a.x)
+        const top = Math.ceil(slot.y + v.y + a.y)
+        const right = Math.floor(slot.x + v.x + a.x + a.width)
+        const bottom = Math.floor(slot.y + v.y + a.y + a.height)
+        return right > left && bottom > top ? Qt.rect(left, top, right - left, bottom - top) : Qt.rect(0, 0, 0, 0)
+    }
+    readonly property bool barrierHasHole: barrierHole.width > 0
+
     Rectangle {
+        id: barrier
         objectName: "route-barrier"
         anchors.fill: parent
-        color: frame.route ? frame.route.barrierColor : "transparent"
+        readonly property color shade: frame.route ? frame.route.barrierColor : "transparent"
+        color: frame.barrierHasHole ? "transparent" : shade
         visible: frame.route !== null && (frame.route.modal || frame.route.barrierColor.a > 0)
+
+        // The barrier round the hole: above, below, left and right of it.
+        Rectangle {
+            visible: frame.barrierHasHole
+            width: barrier.width
+            height: frame.barrierHole.y
+            color: barrier.shade
+        }
+        Rectangle {
+            visible: frame.barrierHasHole
+            y: frame.barrierHole.y + frame.barrierHole.height
+            width: barrier.width
+            height: barrier.height - y
+            color: barrier.shade
+        }
+        Rectangle {
+            visible: frame.barrierHasHole
+            y: frame.barrierHole.y
+            width: frame.barrierHole.x
+            height: frame.barrierHole.height
+            color: barrier.shade
+        }
+        Rectangle {
+            visible: frame.barrierHasHole
+            x: frame.barrierHole.x + frame.barrierHole.width
+            y: frame.barrierHole.y
+            width: barrier.width - x
+            height: frame.barrierHole.height
+            color: barrier.shade
+        }
 
         MouseArea {
             anchors.fill: parent

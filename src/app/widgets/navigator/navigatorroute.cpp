@@ -33,6 +33,12 @@ void NavigatorRoute::setDismissible(bool dismissible) {
     emit dismissibleChanged();
 }
 
+void NavigatorRoute::setOpaqueArea(const QRectF &area) {
+    if (m_opaqueArea == area) return;
+    m_opaqueArea = area;
+    emit opaqueAreaChanged();
+}
+
 bool NavigatorRoute::isCurrent() const {
     return m_active && m_navigator && m_navigator->top() == this;
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -27,6 +28,9 @@ class NavigatorRoute : public QObject {
     Q_PROPERTY(double maxWidth READ maxWidth CONSTANT)
     // A view that must not be left (an editor while it saves) turns this off.
     Q_PROPERTY(bool dismissible READ dismissible WRITE setDismissible NOTIFY dismissibleChanged)
+    // Where the view paints opaquely, in its own coordinates: the frame leaves its barrier out
+    // there, wholly covered as it would be. Empty for none.
+    Q_PROPERTY(QRectF opaqueArea READ opaqueArea WRITE setOpaqueArea NOTIFY opaqueAreaChanged)
     Q_PROPERTY(bool active READ isActive NOTIFY activeChanged)
     Q_PROPERTY(bool current READ isCurrent NOTIFY currentChanged)
 public:
@@ -54,6 +58,8 @@ public:
     double maxWidth() const { return m_look.maxWidth; }
     bool dismissible() const { return m_dismissible; }
     void setDismissible(bool dismissible);
+    QRectF opaqueArea() const { return m_opaqueArea; }
+    void setOpaqueArea(const QRectF &area);
     // Still on its navigator's stack (not yet closed).
     bool isActive() const { return m_active; }
     // The top-most route of its navigator.
@@ -70,6 +76,7 @@ Q_SIGNALS:
     void finished(const QVariant &result);
     void itemChanged();
     void dismissibleChanged();
+    void opaqueAreaChanged();
     void activeChanged();
     void currentChanged();
 
@@ -83,6 +90,7 @@ private:
     QPointer<QQuickItem> m_outer;
     QPointer<QQuickItem> m_frame;
     QPointer<QQuickItem> m_focusBefore;
+    QRectF m_opaqueArea;
     bool m_dismissible = true;
     bool m_active = true;
     bool m_finished = false;

@@ -13,6 +13,11 @@ Item {
     default property alias content: panel.content
 
     readonly property rect area: SheetLayout.overlayGlassRect(width, height, compactInset)
+    // The part of the column that an opaque fill covers whole, in this item: clear of the
+    // rounded corners and the hairline by the corner's radius. Empty for a translucent fill.
+    readonly property rect opaqueArea: color.a < 1 || opacity < 1 || !visible ? Qt.rect(0, 0, 0, 0)
+        : Qt.rect(area.x + panel.borderRadius, area.y + panel.borderRadius,
+                  Math.max(0, area.width - 2 * panel.borderRadius), Math.max(0, area.height - 2 * panel.borderRadius))
 
     GlassPanel {
         id: panel
