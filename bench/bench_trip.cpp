@@ -324,16 +324,21 @@ int main(int argc, char **argv) {
     platform::drawFramesWithoutIdleWait();
     QGuiApplication app(argc, argv);
     UiCopy::bind(QStringLiteral("en"));
-    const TripFigures trip = tripMeasure(200, kTripRuns);
+    // "--runs N" for a profiler's slower runs: N openings of each, and no larger trip.
+    const QStringList args = app.arguments();
+    const qsizetype runsAt = args.indexOf(QStringLiteral("--runs"));
+    const int runs = runsAt > 0 && runsAt + 1 < args.size() ? std::max(1, args[runsAt + 1].toInt()) : kTripRuns;
+    const TripFigures trip = tripMeasure(200, runs);
     std::printf("answer to first frame, dossier of 300 dives and 200 moments over 30 days: %.1f ms; "
                 "500 plain rows: %.1f ms; ratio %.2f (%d runs)\n",
-                trip.dossier, trip.plain, trip.ratio, kTripRuns);
+                trip.dossier, trip.plain, trip.ratio, runs);
     std::printf("processor time of the same: dossier %.1f ms; plain rows %.1f ms; ratio %.2f\n", trip.dossierCpu,
                 trip.plainCpu, trip.cpuRatio);
     std::printf("the built screens drawn again in full: dossier %.1f ms; plain rows %.1f ms; ratio %.2f\n",
                 trip.dossierRedraw, trip.plainRedraw, trip.redrawRatio);
     std::printf("targets: ratio <= 2.00 and under 150 ms: %s\n",
                 trip.ratio <= 2.0 && trip.dossier < 150 ? "met" : "missed");
+    if (runs != kTripRuns) return 0;
     const TripFigures larger = tripMeasure(500, 5);
     std::printf("the same for 300 dives and 500 moments: dossier %.1f ms; 800 plain rows: %.1f ms; ratio %.2f "
                 "(processor %.1f ms against %.1f ms, %.2f; 5 runs)\n",

@@ -120,6 +120,7 @@ private Q_SLOTS:
         QTest::newRow("a tile arrives") << 0 << false;
         QTest::newRow("zoomed in, then a tile arrives") << 1 << false;
         QTest::newRow("another day chosen, then a tile arrives") << 0 << true;
+        QTest::newRow("zoomed in on another day, then a tile arrives") << 1 << true;
     }
     void aMapDrawnInStepsLooksAsOneDrawnAtOnce() {
         QFETCH(int, zoomSteps);
@@ -249,6 +250,21 @@ private Q_SLOTS:
         QVERIFY(drawnPins().contains(QStringLiteral("trip-map-pin-fallback:28,34")));
         QVERIFY(!drawnPins().contains(QStringLiteral("trip-map-pin-fallback:27.001,34.001")));
         QVERIFY(!m_harness->find(QStringLiteral("trip-map-pin-photo:27,34")));
+    }
+
+    // Pins handed over again keep what they had worked out only while it still holds: a pin
+    // that moved takes its new place, one that gained a cover shows it, and one that lost it
+    // falls back.
+    void pinsHandedOverAgainShowTheirNewPlacesAndCovers() {
+        const QString cover = QStringLiteral("https://example.org/reef.jpg");
+        setPins({tripMapPin(27.0, 34.0), tripMapPin(27.001, 34.001), tripMapPin(27.002, 34.002, false, cover)});
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-map-pin-photo:27.002,34.002")));
+        QVERIFY(waitForPin(QStringLiteral("trip-map-pin-fallback:27,34")));
+        setPins({tripMapPin(27.0005, 34.0), tripMapPin(27.001, 34.001, true, cover), tripMapPin(27.002, 34.002, true)});
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-map-pin-photo:27.001,34.001")));
+        QVERIFY(!m_harness->find(QStringLiteral("trip-map-pin-photo:27.002,34.002")));
+        QCOMPARE(drawnPins(), (QStringList{QStringLiteral("trip-map-pin-fallback:27.0005,34"),
+                                           QStringLiteral("trip-map-pin-fallback:27.002,34.002")}));
     }
 
     // A cover that is only blanks is no photo; a remote one is, and shows the photo key.

@@ -194,7 +194,7 @@ FocusScope {
                     TripMapPreview {
                         width: parent.width
                         mapHeight: TripLook.mapHeight
-                        pins: page.state.mapPins
+                        pinList: page.state.mapPins
                         hasFocus: page.state.hasFocus
                         focusLatitude: page.state.focusLatitude
                         focusLongitude: page.state.focusLongitude

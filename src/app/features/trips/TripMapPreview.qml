@@ -12,6 +12,7 @@ Item {
     // Straight into the canvas: a trip's hundreds of pins are not turned into script objects
     // and back.
     property alias pins: canvas.pins
+    property alias pinList: canvas.pinList
     property real mapHeight: TripLook.mapHeight
     property bool hasFocus: false
     property real focusLatitude: 0

@@ -187,17 +187,17 @@ double TripDossierPageState::focusLongitude() const {
     return m ? *m->longitude : 0;
 }
 
-QVariantList TripDossierPageState::buildMapPins(const QDate &selected) const {
-    QVariantList pins;
+TripMapPins TripDossierPageState::buildMapPins(const QDate &selected) const {
+    TripMapPins pins;
+    pins.reserve(m_moments.size());
     for (qsizetype i = 0; i < m_moments.size(); ++i) {
         const TripMoment &m = m_moments[i];
         if (!m.latitude || !m.longitude) continue;
-        pins << QVariantMap{{QStringLiteral("latitude"), *m.latitude},
-                            {QStringLiteral("longitude"), *m.longitude},
-                            {QStringLiteral("kind"), m.kind},
-                            {QStringLiteral("highlighted"), selected.isValid() && m_momentDays[i] == selected},
-                            {QStringLiteral("coverUrl"), m.coverUrl.value_or(QString())},
-                            {QStringLiteral("mediaId"), tripCoverMediaId(m.coverUrl).value_or(QString())}};
+        pins << TripMapPin{{*m.latitude, *m.longitude},
+                           m.kind,
+                           selected.isValid() && m_momentDays[i] == selected,
+                           m.coverUrl.value_or(QString()),
+                           tripCoverMediaId(m.coverUrl).value_or(QString())};
     }
     return pins;
 }
@@ -261,7 +261,10 @@ void TripDossierPageState::rebuild() {
     for (const TripViewer &v : m_viewers)
         viewers << QVariantMap{{QStringLiteral("userId"), v.userId}, {QStringLiteral("name"), v.name}};
     m_viewerModel->setRows(viewers);
-    m_mapPins = buildMapPins(m_days.isEmpty() ? QDate() : m_days.value(std::clamp(m_selectedDay, 0, int(m_days.size()) - 1)));
+    // Unchanged pins stay the same list, which the map takes without reading them again.
+    TripMapPins pins =
+        buildMapPins(m_days.isEmpty() ? QDate() : m_days.value(std::clamp(m_selectedDay, 0, int(m_days.size()) - 1)));
+    if (pins != m_mapPins) m_mapPins = std::move(pins);
     Q_EMIT changed();
 }
 

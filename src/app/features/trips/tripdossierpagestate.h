@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/trips/tripmapcanvas.h"
 #include "features/trips/tripservices.h"
 #include "root/screenstate.h"
 
@@ -37,8 +38,8 @@ class TripDossierPageState : public ScreenState {
     Q_PROPERTY(KeyedListModel *days READ days CONSTANT)
     // Moment rows of the selected day: momentId, kind, title, subtitle, icon, mediaId, canDetach, detachId.
     Q_PROPERTY(KeyedListModel *moments READ moments CONSTANT)
-    // Map pins: latitude, longitude, kind, highlighted, coverUrl, mediaId.
-    Q_PROPERTY(QVariantList mapPins READ mapPins NOTIFY changed)
+    // Map pins, a TripMapPins for the map's `pinList`: the same list while they stay the same.
+    Q_PROPERTY(QVariant mapPins READ mapPinList NOTIFY changed)
     Q_PROPERTY(bool hasFocus READ hasFocus NOTIFY changed)
     Q_PROPERTY(double focusLatitude READ focusLatitude NOTIFY changed)
     Q_PROPERTY(double focusLongitude READ focusLongitude NOTIFY changed)
@@ -77,7 +78,8 @@ public:
     bool selectedDayEmpty() const;
     KeyedListModel *days() const { return m_dayModel; }
     KeyedListModel *moments() const { return m_momentModel; }
-    QVariantList mapPins() const { return m_mapPins; }
+    const TripMapPins &mapPins() const { return m_mapPins; }
+    QVariant mapPinList() const { return QVariant::fromValue(m_mapPins); }
     bool hasFocus() const { return focusMoment().has_value(); }
     double focusLatitude() const;
     double focusLongitude() const;
@@ -139,7 +141,7 @@ private:
     void takeMoments(QList<TripMoment> moments);
     void takeDives(QList<DiveListItem> dives);
     void rebuild();
-    QVariantList buildMapPins(const QDate &selected) const;
+    TripMapPins buildMapPins(const QDate &selected) const;
     std::optional<TripMoment> focusMoment() const;
     void snack(const QString &text) const;
 
@@ -177,7 +179,7 @@ private:
     QList<QDate> m_days;
     // The moments of the chosen day, as the last rebuild found them.
     QList<TripMoment> m_selectedMoments;
-    QVariantList m_mapPins;
+    TripMapPins m_mapPins;
     int m_selectedDay = 0;
     bool m_loading = true;
     std::optional<TripJournalLink> m_link;

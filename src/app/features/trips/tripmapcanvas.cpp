@@ -9,6 +9,9 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QThreadPool>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -26,6 +29,13 @@ QString tripPinNumber(double value) {
 
 TripRouteLayer tripRouteLayer(const QPainter *painter, const QList<QPointF> &points, const QColor &colour,
                               double width) {
+    const QPaintDevice *device = painter->device();
+    return tripRouteLayer(QSize(device->width(), device->height()), device->devicePixelRatioF(),
+                          painter->deviceTransform(), points, colour, width);
+}
+
+TripRouteLayer tripRouteLayer(QSize device, double dpr, const QTransform &toDevice, const QList<QPointF> &points,
+                              const QColor &colour, double width) {
     TripRouteLayer out;
     out.opacity = colour.alphaF();
     if (points.size() < 2) return out;
@@ -33,9 +43,6 @@ TripRouteLayer tripRouteLayer(const QPainter *painter, const QList<QPointF> &poi
     // draws it again band by band. Straight segments and a disc at every point make the same
     // round-joined line; drawn opaque on a layer of their own they do not darken where they
     // cross, and the layer goes on at the line's opacity.
-    const QPaintDevice *device = painter->device();
-    const double dpr = device->devicePixelRatioF();
-    const QTransform toDevice = painter->deviceTransform();
     // The layer covers only the line: a day's route is a small part of the map, and a full
     // layer would be filled and laid on for nothing. Moved by whole pixels, it draws the same.
     double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
@@ -49,7 +56,7 @@ TripRouteLayer tripRouteLayer(const QPainter *painter, const QList<QPointF> &poi
     const double room = (width * dpr + 6) * std::max(1.0, std::sqrt(std::abs(toDevice.determinant())) / dpr);
     if (!std::isfinite(left + top + right + bottom)) return out;
     const QRect area = QRectF(QPointF(left - room, top - room), QPointF(right + room, bottom + room)).toAlignedRect() &
-                       QRect(0, 0, device->width(), device->height());
+                       QRect(QPoint(0, 0), device);
     if (area.isEmpty()) return out;
     out.at = area.topLeft();
     QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
@@ -160,6 +167,7 @@ void TripMapCanvas::setSurfaceColour(const QColor &colour) {
 void TripMapCanvas::updatePolish() {
     placePins();
     requestTiles();
+    prepareRoutes();
 }
 
 int TripMapCanvas::suggestedZoom() const {
@@ -198,28 +206,77 @@ void TripMapCanvas::recentre() {
     }
     Q_EMIT viewChanged();
     update();
+    // New pins or a new focus come with the rest of the screen's changes: the routes are drawn
+    // meanwhile, once those changes are through, before the frame's layout and sync.
+    if (!m_routesQueued) {
+        m_routesQueued = true;
+        QMetaObject::invokeMethod(this, &TripMapCanvas::prepareRoutes, Qt::QueuedConnection);
+    }
+}
+
+QVariantList TripMapCanvas::pins() const {
+    QVariantList out;
+    out.reserve(m_pinList.size());
+    for (const TripMapPin &p : m_pinList)
+        out << QVariantMap{{QStringLiteral("latitude"), p.at.latitude},
+                           {QStringLiteral("longitude"), p.at.longitude},
+                           {QStringLiteral("kind"), p.kind},
+                           {QStringLiteral("highlighted"), p.highlighted},
+                           {QStringLiteral("coverUrl"), p.coverUrl},
+                           {QStringLiteral("mediaId"), p.mediaId}};
+    return out;
 }
 
 void TripMapCanvas::setPins(const QVariantList &pins) {
-    if (pins == m_pins) return;
-    const bool first = m_pins.isEmpty() && m_lastWanted == GeoPosition{};
-    m_pins = pins;
-    ++m_pinsVersion;
-    m_pinData.clear();
-    m_pinData.reserve(pins.size());
+    TripMapPins read;
+    read.reserve(pins.size());
     for (const QVariant &v : pins) {
         const QVariantMap p = v.toMap();
+        read << TripMapPin{{p.value(QStringLiteral("latitude")).toDouble(), p.value(QStringLiteral("longitude")).toDouble()},
+                           p.value(QStringLiteral("kind")).toString(),
+                           p.value(QStringLiteral("highlighted")).toBool(),
+                           p.value(QStringLiteral("coverUrl")).toString(),
+                           p.value(QStringLiteral("mediaId")).toString()};
+    }
+    setPinData(read);
+}
+
+void TripMapCanvas::setPinList(const QVariant &pins) {
+    setPinData(pins.value<TripMapPins>());
+}
+
+void TripMapCanvas::setPinData(const TripMapPins &pins) {
+    // The same list handed over again compares at once.
+    if (pins == m_pinList) return;
+    const bool first = m_pinList.isEmpty() && m_lastWanted == GeoPosition{};
+    const QList<Pin> before = std::exchange(m_pinData, {});
+    bool moved = pins.size() != before.size();
+    bool relit = moved;
+    m_pinList = pins;
+    m_pinData.reserve(pins.size());
+    for (qsizetype i = 0; i < pins.size(); ++i) {
         Pin pin;
-        pin.at = {p.value(QStringLiteral("latitude")).toDouble(), p.value(QStringLiteral("longitude")).toDouble()};
-        pin.kind = p.value(QStringLiteral("kind")).toString();
-        pin.highlighted = p.value(QStringLiteral("highlighted")).toBool();
-        pin.coverUrl = p.value(QStringLiteral("coverUrl")).toString();
-        pin.mediaId = p.value(QStringLiteral("mediaId")).toString();
-        const QString cover = pin.coverUrl.trimmed();
-        pin.photo = !pin.mediaId.isEmpty() || (!cover.isEmpty() && resolveRemoteUrl(cover).has_value());
-        pin.suffix = QLatin1Char(':') + tripPinNumber(pin.at.latitude) + QLatin1Char(',') + tripPinNumber(pin.at.longitude);
+        static_cast<TripMapPin &>(pin) = pins[i];
+        // Another day chosen changes only which pins are lit: the rest is kept as worked out.
+        const Pin *was = i < before.size() ? &before[i] : nullptr;
+        if (was && was->at == pin.at) {
+            pin.suffix = was->suffix;
+        } else {
+            moved = true;
+            pin.suffix = QLatin1Char(':') + tripPinNumber(pin.at.latitude) + QLatin1Char(',') +
+                         tripPinNumber(pin.at.longitude);
+        }
+        if (was && was->coverUrl == pin.coverUrl && was->mediaId == pin.mediaId) {
+            pin.photo = was->photo;
+        } else {
+            const QString cover = pin.coverUrl.trimmed();
+            pin.photo = !pin.mediaId.isEmpty() || (!cover.isEmpty() && resolveRemoteUrl(cover).has_value());
+        }
+        relit = relit || !was || was->highlighted != pin.highlighted;
         m_pinData << pin;
     }
+    if (moved) ++m_pinsVersion;
+    if (relit) ++m_litVersion;
     if (first) {
         m_zoom = std::clamp(suggestedZoom(), minZoom, maxZoom);
         m_lastSuggested = m_zoom;
@@ -396,6 +453,64 @@ void TripMapCanvas::tileArrived(const QString &url) {
     if (!changed.isEmpty()) update(changed.toAlignedRect().adjusted(-1, -1, 1, 1) & boundingRect().toAlignedRect());
 }
 
+struct TripMapCanvas::RouteJob {
+    enum State : int { Waiting, Drawing, Done, Dropped };
+    RouteView view;
+    quint64 lit = 0;
+    bool withAll = true;
+    std::atomic<int> state = Waiting;
+    RouteLayers layers;
+};
+
+TripMapCanvas::RouteLayers TripMapCanvas::drawRouteLayers(const RouteView &view, const QList<QPointF> &all,
+                                                          const QList<QPointF> &lit, bool withAll) {
+    RouteLayers out;
+    if (withAll && all.size() >= 2)
+        out.all = tripRouteLayer(view.device, view.dpr, view.transform, all, QColor(255, 255, 255, 71), 2);
+    if (lit.size() >= 2) {
+        QColor halo = QColor::fromRgba(tripMapTeal);
+        halo.setAlphaF(0.45f);
+        out.lit << tripRouteLayer(view.device, view.dpr, view.transform, lit, halo, 7);
+        out.lit << tripRouteLayer(view.device, view.dpr, view.transform, lit, QColor::fromRgba(tripMapTeal), 3);
+    }
+    return out;
+}
+
+// As the scene graph sets up its painter for this item: the window's pixels, unscaled contents.
+std::optional<TripMapCanvas::RouteView> TripMapCanvas::expectedRouteView() const {
+    const QQuickWindow *shown = window();
+    if (!shown || !isVisible() || !(width() > 0) || !(height() > 0)) return std::nullopt;
+    const double dpr = shown->effectiveDevicePixelRatio();
+    const QSize device = (QSizeF(width(), height()) * dpr).toSize();
+    if (device.isEmpty()) return std::nullopt;
+    return RouteView{m_pinsVersion, m_zoom, m_centre, m_pan, size(), device, 1.0, QTransform::fromScale(dpr, dpr)};
+}
+
+void TripMapCanvas::prepareRoutes() {
+    m_routesQueued = false;
+    const std::optional<RouteView> view = expectedRouteView();
+    if (!view || (*view == m_routeView && m_litVersion == m_routeLit)) return;
+    if (m_routeJob) {
+        if (m_routeJob->view == *view && m_routeJob->lit == m_litVersion) return;
+        int waiting = RouteJob::Waiting;
+        m_routeJob->state.compare_exchange_strong(waiting, RouteJob::Dropped);
+        m_routeJob.reset();
+    }
+    if (m_pinData.size() < 2) return;
+    auto job = std::make_shared<RouteJob>();
+    job->view = *view;
+    job->lit = m_litVersion;
+    job->withAll = !(*view == m_routeView);
+    m_routeJob = job;
+    QThreadPool::globalInstance()->start([job, all = vertices(false), lit = vertices(true)] {
+        int waiting = RouteJob::Waiting;
+        if (!job->state.compare_exchange_strong(waiting, RouteJob::Drawing)) return;
+        job->layers = drawRouteLayers(job->view, all, lit, job->withAll);
+        job->state.store(RouteJob::Done);
+        job->state.notify_all();
+    });
+}
+
 void TripMapCanvas::paint(QPainter *painter) {
     const double w = width();
     if (!(w > 0) || !std::isfinite(w)) return;
@@ -410,23 +525,31 @@ void TripMapCanvas::paint(QPainter *painter) {
                          m_zoom,
                          m_centre,
                          m_pan,
+                         size(),
                          QSize(device->width(), device->height()),
                          device->devicePixelRatioF(),
                          painter->deviceTransform()};
-    if (!(view == m_routeView)) {
-        m_routeView = view;
-        m_routeLayers.clear();
-        const QList<QPointF> all = vertices(false);
-        const QList<QPointF> lit = vertices(true);
-        if (all.size() >= 2) m_routeLayers << tripRouteLayer(painter, all, QColor(255, 255, 255, 71), 2);
-        if (lit.size() >= 2) {
-            QColor halo = QColor::fromRgba(tripMapTeal);
-            halo.setAlphaF(0.45f);
-            m_routeLayers << tripRouteLayer(painter, lit, halo, 7);
-            m_routeLayers << tripRouteLayer(painter, lit, QColor::fromRgba(tripMapTeal), 3);
+    if (!(view == m_routeView && m_litVersion == m_routeLit)) {
+        const bool keepAll = view == m_routeView;
+        std::optional<RouteLayers> drawn;
+        if (const std::shared_ptr<RouteJob> job = std::exchange(m_routeJob, {})) {
+            int waiting = RouteJob::Waiting;
+            const bool fits = job->view == view && job->lit == m_litVersion && (keepAll || job->withAll);
+            // A job not yet begun is cheaper drawn here than waited for.
+            if (!job->state.compare_exchange_strong(waiting, RouteJob::Dropped) && fits) {
+                for (int at = job->state.load(); at == RouteJob::Drawing; at = job->state.load())
+                    job->state.wait(RouteJob::Drawing);
+                drawn = std::move(job->layers);
+            }
         }
+        if (!drawn) drawn = drawRouteLayers(view, vertices(false), vertices(true), !keepAll);
+        if (!keepAll) m_routeLayers.all = std::move(drawn->all);
+        m_routeLayers.lit = std::move(drawn->lit);
+        m_routeView = view;
+        m_routeLit = m_litVersion;
     }
-    for (const TripRouteLayer &layer : std::as_const(m_routeLayers))
+    drawTripRouteLayer(painter, m_routeLayers.all);
+    for (const TripRouteLayer &layer : std::as_const(m_routeLayers.lit))
         drawTripRouteLayer(painter, layer);
     // The rounded corners are cut out last: a rounded clip would mask every tile and line.
     QPainterPath corners;

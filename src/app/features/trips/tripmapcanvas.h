@@ -12,6 +12,8 @@
 #include <QQuickPaintedItem>
 #include <QVariantList>
 #include <QtQml/qqml.h>
+#include <memory>
+#include <optional>
 
 class MapTileCache;
 class QPainter;
@@ -33,7 +35,23 @@ struct TripRouteLayer {
 };
 TripRouteLayer tripRouteLayer(const QPainter *painter, const QList<QPointF> &points, const QColor &colour,
                               double width);
+// The same for a device of `device` pixels at `dpr`, painted through `toDevice`: any thread.
+TripRouteLayer tripRouteLayer(QSize device, double dpr, const QTransform &toDevice, const QList<QPointF> &points,
+                              const QColor &colour, double width);
 void drawTripRouteLayer(QPainter *painter, const TripRouteLayer &layer);
+
+// A pin of the trip map: where, a dive's or a surface moment's ("kind"), on the chosen day or
+// not, and its cover.
+struct TripMapPin {
+    GeoPosition at;
+    QString kind;
+    bool highlighted = false;
+    QString coverUrl;
+    QString mediaId;
+    bool operator==(const TripMapPin &) const = default;
+};
+using TripMapPins = QList<TripMapPin>;
+Q_DECLARE_METATYPE(TripMapPins)
 
 // The trip's satellite map: imagery tiles around a centre, the route through the
 // moments in their order, the chosen day's route emphasised, and where each pin sits.
@@ -43,6 +61,8 @@ class TripMapCanvas : public QQuickPaintedItem {
     QML_ELEMENT
     // Pins: latitude, longitude, kind, highlighted, coverUrl, mediaId.
     Q_PROPERTY(QVariantList pins READ pins WRITE setPins NOTIFY pinsChanged)
+    // The same pins as a TripMapPins, handed over as they are.
+    Q_PROPERTY(QVariant pinList READ pinList WRITE setPinList NOTIFY pinsChanged)
     Q_PROPERTY(bool hasFocus READ hasFocusPosition WRITE setHasFocusPosition NOTIFY focusChanged)
     Q_PROPERTY(double focusLatitude MEMBER m_focusLatitude WRITE setFocusLatitude NOTIFY focusChanged)
     Q_PROPERTY(double focusLongitude MEMBER m_focusLongitude WRITE setFocusLongitude NOTIFY focusChanged)
@@ -68,8 +88,11 @@ public:
     static constexpr int minZoom = 2;
     static constexpr int maxZoom = 16;
 
-    QVariantList pins() const { return m_pins; }
+    QVariantList pins() const;
     void setPins(const QVariantList &pins);
+    QVariant pinList() const { return QVariant::fromValue(m_pinList); }
+    void setPinList(const QVariant &pins);
+    void setPinData(const TripMapPins &pins);
     int pinCount() const { return int(m_pinData.size()); }
     bool hasFocusPosition() const { return m_hasFocus; }
     void setHasFocusPosition(bool on);
@@ -112,29 +135,38 @@ protected:
     void updatePolish() override;
 
 private:
-    // A pin as read once from its map.
-    struct Pin {
-        GeoPosition at;
-        QString kind;
-        bool highlighted = false;
-        QString coverUrl;
-        QString mediaId;
+    // A pin with what its drawing needs, worked out once.
+    struct Pin : TripMapPin {
         QString suffix;
         // A photo to show (a service media or an outside address), which needs views of its own.
         bool photo = false;
     };
 
-    // The view the routes were drawn for: while it stays, a paint lays them on again.
+    // The view the routes were drawn for: while it stays, a paint lays them on again. The
+    // whole route stays while only the chosen day changes.
     struct RouteView {
         quint64 pins = 0;
         int zoom = 0;
         GeoPosition centre;
         QPointF pan;
+        QSizeF size;
         QSize device;
         double dpr = 0;
         QTransform transform;
         bool operator==(const RouteView &) const = default;
     };
+    struct RouteLayers {
+        TripRouteLayer all;
+        QList<TripRouteLayer> lit;
+    };
+    struct RouteJob;
+
+    // The routes of the view the next paint is expected to show, drawn on a worker thread so
+    // that the paint, which holds up the main thread, only lays them on.
+    void prepareRoutes();
+    std::optional<RouteView> expectedRouteView() const;
+    static RouteLayers drawRouteLayers(const RouteView &view, const QList<QPointF> &all, const QList<QPointF> &lit,
+                                       bool withAll);
 
     GeoPosition wantedCentre() const;
     // Calls `each` with every tile address the view shows and where it goes.
@@ -148,7 +180,7 @@ private:
     void requestTiles();
     void tileArrived(const QString &url);
 
-    QVariantList m_pins;
+    TripMapPins m_pinList;
     QList<Pin> m_pinData;
 
     KeyedListModel *m_pinPoints;
@@ -167,7 +199,12 @@ private:
     QPointF m_pan;
     QPointF m_lastPointer;
     QPointer<MapTileCache> m_cache;
+    // Bumped when a pin moves, and when the chosen day's pins change.
     quint64 m_pinsVersion = 0;
+    quint64 m_litVersion = 0;
     RouteView m_routeView;
-    QList<TripRouteLayer> m_routeLayers;
+    quint64 m_routeLit = 0;
+    RouteLayers m_routeLayers;
+    std::shared_ptr<RouteJob> m_routeJob;
+    bool m_routesQueued = false;
 };
