@@ -45,8 +45,12 @@ StatsPageState *openedState(FiguresFixture &f) {
 class StatsPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // A section that reads what it is not yet given breaks silently but for this warning.
-    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError"))); }
+    // A section that reads what it is not yet given breaks silently but for these warnings,
+    // and so does a size that feeds itself.
+    void init() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
+    }
 
     void periodsAndSections() {
         FiguresFixture f;
@@ -232,6 +236,20 @@ private Q_SLOTS:
         QVERIFY(f.harness.waitForShown(QStringLiteral("stats-depth-chart-axis")));
         f.harness.press(Qt::Key_Return);
         QVERIFY(f.harness.waitFor([&] { return !f.harness.isShown(QStringLiteral("stats-depth-chart-axis")); }));
+        // On to the SAC trend: Enter shows its three levels.
+        for (int i = 0; i < 10 && focused != QStringLiteral("stats-sac-chart-axis"); ++i) {
+            f.harness.press(Qt::Key_Tab);
+            QQuickItem *item = f.harness.window()->activeFocusItem();
+            focused = item && item->property("axisKey").isValid() ? item->property("axisKey").toString() : QString();
+        }
+        QCOMPARE(focused, QStringLiteral("stats-sac-chart-axis"));
+        f.harness.press(Qt::Key_Return);
+        QVERIFY(f.harness.waitForShown(QStringLiteral("stats-sac-chart-axis")));
+        f.harness.settle();
+        QStringList levels;
+        for (QQuickItem *label : f.harness.find(QStringLiteral("stats-sac-chart-axis"))->childItems())
+            if (!label->property("text").toString().isEmpty()) levels << label->property("text").toString();
+        QCOMPARE(levels.size(), 3);
         f.harness.press(Qt::Key_Escape);
         QVERIFY(f.harness.waitFor([&] { return !f.harness.find(QStringLiteral("stats-page")); }));
     }

@@ -16,6 +16,8 @@ FocusScope {
 
     readonly property real labelRow: labelMetrics.height + AppTheme.spaceXs
     readonly property real plotHeight: height - labelRow
+    // What the shown axis takes from the plot's width.
+    readonly property real axisSpace: axis.visible ? axis.width : 0
 
     visible: values.length > 0
     readonly property var axisTexts: layout.axis
@@ -68,7 +70,9 @@ FocusScope {
         id: axis
         objectName: chart.axisKey
         visible: chart.numbersShown
-        width: visible ? labelMetrics.advanceWidth(layout.axis[0] ?? "0") + AppTheme.spaceS : 0
+        // As wide while hidden: a width that followed the toggle would feed the plot's width,
+        // which the axis texts are read with, back into itself.
+        width: labelMetrics.advanceWidth(layout.axis[0] ?? "0") + AppTheme.spaceS
         height: chart.plotHeight
         Repeater {
             // Level with the three grid lines.
@@ -92,7 +96,7 @@ FocusScope {
     // refuses a bound component).
     Item {
         id: scroll
-        x: axis.width
+        x: chart.axisSpace
         width: chart.width - x
         height: chart.plotHeight
         Repeater {
@@ -130,7 +134,7 @@ FocusScope {
     }
 
     Item {
-        x: axis.width
+        x: chart.axisSpace
         y: chart.plotHeight + AppTheme.spaceXs
         width: scroll.width
         height: labelMetrics.height
