@@ -188,6 +188,34 @@ private Q_SLOTS:
         }
     }
 
+    // The answer's year list makes the header taller; the list makes its rows with the answer
+    // already in the height it is drawn with, so that it makes none for the strip the header
+    // takes, only to drop it again.
+    void theRowsAreMadeForTheListsHeightWithTheAnswer() {
+        FiguresFixture f;
+        auto gate = std::make_shared<ReplyGate>();
+        FakeReply reply = FakeReply::json(200, statsOf(3));
+        reply.gate = gate;
+        f.fake.route("GET", "/me/stats", reply);
+        runDetached(showStatsPage(f.api.get(), f.session, FiguresHooks{}), "stats");
+        QVERIFY(f.fake.waitForRequests(1));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("stats-loading")));
+        f.harness.settle();
+        QVERIFY(!f.harness.isShown(QStringLiteral("stats-period-year-pick")));
+        StatsPageState *state = openedState(f);
+        QQuickItem *list = f.harness.find(QStringLiteral("stats-scroll"));
+        QVERIFY(state && list);
+        std::optional<double> heightWhenMade;
+        QObject context;
+        connect(state, &StatsPageState::sectionRowsChanged, &context, [&] { heightWhenMade = list->height(); });
+        gate->open();
+        QVERIFY(f.harness.waitForShown(QStringLiteral("stats-summary")));
+        f.harness.settle();
+        QVERIFY(f.harness.isShown(QStringLiteral("stats-period-year-pick")));
+        QVERIFY(heightWhenMade);
+        QCOMPARE(*heightWhenMade, list->height());
+    }
+
     void theNewestChoiceWins() {
         FiguresFixture f;
         auto gate = std::make_shared<ReplyGate>();
