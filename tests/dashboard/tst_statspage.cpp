@@ -45,8 +45,12 @@ StatsPageState *openedState(FiguresFixture &f) {
 class StatsPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // A section that reads what it is not yet given breaks silently but for this warning.
-    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError"))); }
+    // A section that reads what it is not yet given breaks silently but for these warnings,
+    // and so does a size that feeds itself.
+    void init() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
+    }
 
     void periodsAndSections() {
         FiguresFixture f;
@@ -184,6 +188,34 @@ private Q_SLOTS:
         }
     }
 
+    // The answer's year list makes the header taller; the list makes its rows with the answer
+    // already in the height it is drawn with, so that it makes none for the strip the header
+    // takes, only to drop it again.
+    void theRowsAreMadeForTheListsHeightWithTheAnswer() {
+        FiguresFixture f;
+        auto gate = std::make_shared<ReplyGate>();
+        FakeReply reply = FakeReply::json(200, statsOf(3));
+        reply.gate = gate;
+        f.fake.route("GET", "/me/stats", reply);
+        runDetached(showStatsPage(f.api.get(), f.session, FiguresHooks{}), "stats");
+        QVERIFY(f.fake.waitForRequests(1));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("stats-loading")));
+        f.harness.settle();
+        QVERIFY(!f.harness.isShown(QStringLiteral("stats-period-year-pick")));
+        StatsPageState *state = openedState(f);
+        QQuickItem *list = f.harness.find(QStringLiteral("stats-scroll"));
+        QVERIFY(state && list);
+        std::optional<double> heightWhenMade;
+        QObject context;
+        connect(state, &StatsPageState::sectionRowsChanged, &context, [&] { heightWhenMade = list->height(); });
+        gate->open();
+        QVERIFY(f.harness.waitForShown(QStringLiteral("stats-summary")));
+        f.harness.settle();
+        QVERIFY(f.harness.isShown(QStringLiteral("stats-period-year-pick")));
+        QVERIFY(heightWhenMade);
+        QCOMPARE(*heightWhenMade, list->height());
+    }
+
     void theNewestChoiceWins() {
         FiguresFixture f;
         auto gate = std::make_shared<ReplyGate>();
@@ -232,6 +264,20 @@ private Q_SLOTS:
         QVERIFY(f.harness.waitForShown(QStringLiteral("stats-depth-chart-axis")));
         f.harness.press(Qt::Key_Return);
         QVERIFY(f.harness.waitFor([&] { return !f.harness.isShown(QStringLiteral("stats-depth-chart-axis")); }));
+        // On to the SAC trend: Enter shows its three levels.
+        for (int i = 0; i < 10 && focused != QStringLiteral("stats-sac-chart-axis"); ++i) {
+            f.harness.press(Qt::Key_Tab);
+            QQuickItem *item = f.harness.window()->activeFocusItem();
+            focused = item && item->property("axisKey").isValid() ? item->property("axisKey").toString() : QString();
+        }
+        QCOMPARE(focused, QStringLiteral("stats-sac-chart-axis"));
+        f.harness.press(Qt::Key_Return);
+        QVERIFY(f.harness.waitForShown(QStringLiteral("stats-sac-chart-axis")));
+        f.harness.settle();
+        QStringList levels;
+        for (QQuickItem *label : f.harness.find(QStringLiteral("stats-sac-chart-axis"))->childItems())
+            if (!label->property("text").toString().isEmpty()) levels << label->property("text").toString();
+        QCOMPARE(levels.size(), 3);
         f.harness.press(Qt::Key_Escape);
         QVERIFY(f.harness.waitFor([&] { return !f.harness.find(QStringLiteral("stats-page")); }));
     }

@@ -16,11 +16,11 @@ Text {
     property real letterSpacing: 0
     property int pixelSize: 0
     property bool underline: false
-    readonly property bool mutedRole: role === "muted" || role === "caption"
-    readonly property bool restyled: label.bold || label.weight !== 0 || label.italic || label.letterSpacing !== 0
-                                     || label.pixelSize !== 0 || label.underline
 
-    font: label.restyled
+    // Conditions inline, not in properties of their own: each would be one more binding for
+    // every text made.
+    font: label.bold || label.weight !== 0 || label.italic || label.letterSpacing !== 0 || label.pixelSize !== 0
+          || label.underline
           ? Qt.font({ family: label.roleFont.family,
                       pixelSize: label.pixelSize !== 0 ? label.pixelSize : label.roleFont.pixelSize,
                       weight: label.weight !== 0 ? label.weight : label.bold ? Font.Bold : label.roleFont.weight,
@@ -42,7 +42,7 @@ Text {
         default: return AppTheme.bodyMedium
         }
     }
-    color: mutedRole ? AppTheme.surfaces.textMuted
+    color: label.role === "muted" || label.role === "caption" ? AppTheme.surfaces.textMuted
          : role === "fieldLabel" ? AppTheme.colors.inputLabel
          : AppTheme.colors.text
     Accessible.name: text

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Pelarvinde
 
 // A bar chart of whole counts with a label under each bar; a tap or Enter shows the
@@ -95,14 +96,19 @@ FocusScope {
         height: chart.height
         Repeater {
             model: layout.scrolls ? 1 : 0
-            PelarFlickable {
+            // Scrolled sideways only, so with no vertical bar to make; else as a PelarFlickable.
+            Flickable {
                 id: area
                 objectName: chart.axisKey !== "" ? chart.axisKey.replace("-axis", "-scroll") : ""
                 width: scroller.width
                 height: scroller.height
                 contentWidth: layout.contentWidth
                 contentHeight: height
+                interactive: area.contentWidth > area.width + 0.5
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
                 flickableDirection: Flickable.HorizontalFlick
+                T.ScrollBar.horizontal: PelarScrollBar { objectName: "scroll-bar-horizontal" }
                 Component.onCompleted: chart.scrollArea = area
             }
         }

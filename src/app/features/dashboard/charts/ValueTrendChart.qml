@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Pelarvinde
 
 // A line chart of real values over labelled samples; a tap or Enter shows the value axis.
@@ -15,6 +16,8 @@ FocusScope {
 
     readonly property real labelRow: labelMetrics.height + AppTheme.spaceXs
     readonly property real plotHeight: height - labelRow
+    // What the shown axis takes from the plot's width.
+    readonly property real axisSpace: axis.visible ? axis.width : 0
 
     visible: values.length > 0
     readonly property var axisTexts: layout.axis
@@ -67,7 +70,9 @@ FocusScope {
         id: axis
         objectName: chart.axisKey
         visible: chart.numbersShown
-        width: visible ? labelMetrics.advanceWidth(layout.axis[0] ?? "0") + AppTheme.spaceS : 0
+        // As wide while hidden: a width that followed the toggle would feed the plot's width,
+        // which the axis texts are read with, back into itself.
+        width: labelMetrics.advanceWidth(layout.axis[0] ?? "0") + AppTheme.spaceS
         height: chart.plotHeight
         Repeater {
             // Level with the three grid lines.
@@ -91,19 +96,24 @@ FocusScope {
     // refuses a bound component).
     Item {
         id: scroll
-        x: axis.width
+        x: chart.axisSpace
         width: chart.width - x
         height: chart.plotHeight
         Repeater {
             model: layout.scrolls ? 1 : 0
-            PelarFlickable {
+            // Scrolled sideways only, so with no vertical bar to make; else as a PelarFlickable.
+            Flickable {
                 id: area
                 objectName: chart.axisKey !== "" ? chart.axisKey.replace("-axis", "-scroll") : ""
                 width: scroll.width
                 height: scroll.height
                 contentWidth: layout.plotWidth
                 contentHeight: height
+                interactive: area.contentWidth > area.width + 0.5
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
                 flickableDirection: Flickable.HorizontalFlick
+                T.ScrollBar.horizontal: PelarScrollBar { objectName: "scroll-bar-horizontal" }
                 Component.onCompleted: chart.scrollArea = area
             }
         }
@@ -124,7 +134,7 @@ FocusScope {
     }
 
     Item {
-        x: axis.width
+        x: chart.axisSpace
         y: chart.plotHeight + AppTheme.spaceXs
         width: scroll.width
         height: labelMetrics.height

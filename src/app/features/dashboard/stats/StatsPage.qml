@@ -28,6 +28,7 @@ FocusScope {
         color: AppTheme.dark ? DashboardLook.darkGlass : AppTheme.surfaces.panelFill
 
         ColumnLayout {
+            id: column
             x: AppTheme.spaceL
             y: AppTheme.spaceM
             width: glass.area.width - 2 * AppTheme.spaceL
@@ -58,6 +59,7 @@ FocusScope {
             }
 
             Flow {
+                id: periods
                 Layout.fillWidth: true
                 spacing: AppTheme.spaceS
                 SatelliteChip {
@@ -140,11 +142,19 @@ FocusScope {
                     currentIndex: -1
                     keyNavigationEnabled: false
                     model: scroll.rows
-                    property var rows: page.state.sectionRows
+                    // Handed over only once the buffer is dropped: a binding would hand the new rows over
+                    // first, with the buffer of the frames before still set, and rows below the edge
+                    // would be made for the first frame too.
+                    property var rows: []
                     property bool shown: false
+                    Component.onCompleted: scroll.rows = page.state.sectionRows
                     Connections {
                         target: page.state
                         function onSectionRowsChanged() {
+                            // The answer's subtitle and year list change the header's height: placed
+                            // now, the list makes only the rows that show under it.
+                            periods.ensurePolished()
+                            column.ensurePolished()
                             scroll.shown = false
                             scroll.rows = page.state.sectionRows
                         }
