@@ -23,8 +23,8 @@ QString personName(Service &service, const QString &userId) {
 
 namespace {
 
-const QStringList languages{QStringLiteral("nl"), QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("fr"),
-                            QStringLiteral("es")};
+const QStringList languages{QStringLiteral("nl"), QStringLiteral("en"), QStringLiteral("de"),
+                            QStringLiteral("fr"), QStringLiteral("es")};
 
 // One row per NoticeWords, in its order; the columns follow `languages`. The dive adopt's
 // ending and the chat's opening are what the client strips to find the sender's name.
@@ -35,22 +35,23 @@ const char *const wordings[][5] = {
      "A %1 le gusta tu inmersión"},
     {"%1 wil je buddy worden", "%1 wants to be your buddy", "%1 möchte dein Buddy werden",
      "%1 veut devenir votre binôme", "%1 quiere ser tu compañero de buceo"},
-    {"Koppel jullie logboeken.", "Link your logbooks.", "Verknüpft eure Logbücher.", "Reliez vos carnets de plongée.",
-     "Vincula vuestros cuadernos de buceo."},
+    {"Koppel jullie logboeken.", "Link your logbooks.", "Verknüpft eure Logbücher.",
+     "Reliez vos carnets de plongée.", "Vincula vuestros cuadernos de buceo."},
     {"%1 deelt een duik met je", "%1 shares a dive with you", "%1 teilt einen Tauchgang mit dir",
      "%1 partage une plongée avec vous", "%1 comparte una inmersión contigo"},
     {"%1 deelt %2 duiken met je", "%1 shares %2 dives with you", "%1 teilt %2 Tauchgänge mit dir",
      "%1 partage %2 plongées avec vous", "%1 comparte %2 inmersiones contigo"},
     {"%1 deelt een duik", "%1 is sharing a dive", "%1 teilt einen Tauchgang", "%1 partage une plongée",
      "%1 comparte una inmersión"},
-    {"%1 nam je duik over", "%1 adopted your dive", "%1 hat deinen Tauchgang übernommen", "%1 a adopté votre plongée",
-     "%1 adoptó tu inmersión"},
-    {"%1 sloeg je duik af", "%1 declined your dive", "%1 hat deinen Tauchgang abgelehnt", "%1 a refusé votre plongée",
-     "%1 rechazó tu inmersión"},
-    {"%1 vraagt je een duik te tekenen", "%1 asks you to sign a dive", "%1 bittet dich, einen Tauchgang zu unterschreiben",
-     "%1 vous demande de signer une plongée", "%1 te pide que firmes una inmersión"},
-    {"%1 tekende je duik", "%1 signed your dive", "%1 hat deinen Tauchgang unterschrieben", "%1 a signé votre plongée",
-     "%1 firmó tu inmersión"},
+    {"%1 nam je duik over", "%1 adopted your dive", "%1 hat deinen Tauchgang übernommen",
+     "%1 a adopté votre plongée", "%1 adoptó tu inmersión"},
+    {"%1 sloeg je duik af", "%1 declined your dive", "%1 hat deinen Tauchgang abgelehnt",
+     "%1 a refusé votre plongée", "%1 rechazó tu inmersión"},
+    {"%1 vraagt je een duik te tekenen", "%1 asks you to sign a dive",
+     "%1 bittet dich, einen Tauchgang zu unterschreiben", "%1 vous demande de signer une plongée",
+     "%1 te pide que firmes una inmersión"},
+    {"%1 tekende je duik", "%1 signed your dive", "%1 hat deinen Tauchgang unterschrieben",
+     "%1 a signé votre plongée", "%1 firmó tu inmersión"},
     {"%1 tekende je duik niet", "%1 did not sign your dive", "%1 hat deinen Tauchgang nicht unterschrieben",
      "%1 n'a pas signé votre plongée", "%1 no firmó tu inmersión"},
     {"%1 deelt medische gegevens met je", "%1 shares medical details with you",
@@ -77,8 +78,9 @@ QString noticeWords(const QString &language, NoticeWords words, const QString &n
     const qsizetype column = std::max<qsizetype>(languages.indexOf(language), 0);
     const QString text = QString::fromUtf8(wordings[std::size_t(words)][column]);
     // One pass, so a name holding "%2" stays as written.
-    return text.contains(QLatin1String("%2")) ? text.arg(name, QString::number(count))
-                                             : text.contains(QLatin1String("%1")) ? text.arg(name) : text;
+    return text.contains(QLatin1String("%2"))   ? text.arg(name, QString::number(count))
+           : text.contains(QLatin1String("%1")) ? text.arg(name)
+                                                : text;
 }
 
 QString noticeWordsFor(Service &service, const QString &userId, NoticeWords words, const QString &name,

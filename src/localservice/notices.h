@@ -40,8 +40,8 @@ QString noticeLanguage(Service &service, const QString &userId);
 QString noticeWords(const QString &language, NoticeWords words, const QString &name = QString(),
                     qsizetype count = 0);
 // `words` as `userId` reads them.
-QString noticeWordsFor(Service &service, const QString &userId, NoticeWords words, const QString &name = QString(),
-                       qsizetype count = 0);
+QString noticeWordsFor(Service &service, const QString &userId, NoticeWords words,
+                       const QString &name = QString(), qsizetype count = 0);
 
 // A notice for `userId`, raised by another account's action. Unread until its addressee
 // reads it or answers what it asks.

@@ -51,7 +51,8 @@ struct Diver {
         const QList<AppNotification> all = await(api->listNotifications(token()));
         for (auto it = all.crbegin(); it != all.crend(); ++it) {
             out[it->kind] << it->title;
-            if (it->kind == QLatin1String("buddy_invite")) out[QStringLiteral("buddy_invite body")] << it->body;
+            if (it->kind == QLatin1String("buddy_invite"))
+                out[QStringLiteral("buddy_invite body")] << it->body;
         }
         return out;
     }
@@ -90,8 +91,8 @@ class NoticeWordsTest : public QObject {
     Q_OBJECT
 
     // A signing request of `dive` by `owner`, answered by `signer`.
-    static void signingAnswered(Diver &owner, Diver &signer, const QString &dive, const QString &card, qint64 at,
-                                bool sign) {
+    static void signingAnswered(Diver &owner, Diver &signer, const QString &dive, const QString &card,
+                                qint64 at, bool sign) {
         await(owner.api->requestDiveValidation(owner.token(), card, {QStringLiteral("in_app")}, dive,
                                                QStringLiteral("buddy"), Instant::fromMsecs(at)));
         const QList<DiveValidation> open =
@@ -117,8 +118,8 @@ private Q_SLOTS:
                      {"chat", s("Nieuw bericht van Ana Lind")},
                      {"dive_share", {"Ana Lind deelt een duik met je", "Ana Lind deelt 2 duiken met je"}},
                      {"dive_adopt_request", {"Ana Lind deelt een duik", "Ana Lind deelt een duik"}},
-                     {"dive_validation_request", {"Ana Lind vraagt je een duik te tekenen",
-                                                  "Ana Lind vraagt je een duik te tekenen"}},
+                     {"dive_validation_request",
+                      {"Ana Lind vraagt je een duik te tekenen", "Ana Lind vraagt je een duik te tekenen"}},
                      {"certification_shared", s("Ana Lind deelt brevetten met je")},
                      {"medical_shared", s("Ana Lind deelt medische gegevens met je")}}
             << Texts{{"dive_adopt_accepted", s("Ben Roos nam je duik over")},
@@ -134,7 +135,8 @@ private Q_SLOTS:
                      {"chat", s("New message from Ana Lind")},
                      {"dive_share", {"Ana Lind shares a dive with you", "Ana Lind shares 2 dives with you"}},
                      {"dive_adopt_request", {"Ana Lind is sharing a dive", "Ana Lind is sharing a dive"}},
-                     {"dive_validation_request", {"Ana Lind asks you to sign a dive", "Ana Lind asks you to sign a dive"}},
+                     {"dive_validation_request",
+                      {"Ana Lind asks you to sign a dive", "Ana Lind asks you to sign a dive"}},
                      {"certification_shared", s("Ana Lind shares certifications with you")},
                      {"medical_shared", s("Ana Lind shares medical details with you")}}
             << Texts{{"dive_adopt_accepted", s("Ben Roos adopted your dive")},
@@ -148,10 +150,13 @@ private Q_SLOTS:
             << Texts{{"buddy_invite", s("Ana Lind möchte dein Buddy werden")},
                      {"buddy_invite body", s("Verknüpft eure Logbücher.")},
                      {"chat", s("Neue Nachricht von Ana Lind")},
-                     {"dive_share", {"Ana Lind teilt einen Tauchgang mit dir", "Ana Lind teilt 2 Tauchgänge mit dir"}},
-                     {"dive_adopt_request", {"Ana Lind teilt einen Tauchgang", "Ana Lind teilt einen Tauchgang"}},
-                     {"dive_validation_request", {"Ana Lind bittet dich, einen Tauchgang zu unterschreiben",
-                                                  "Ana Lind bittet dich, einen Tauchgang zu unterschreiben"}},
+                     {"dive_share",
+                      {"Ana Lind teilt einen Tauchgang mit dir", "Ana Lind teilt 2 Tauchgänge mit dir"}},
+                     {"dive_adopt_request",
+                      {"Ana Lind teilt einen Tauchgang", "Ana Lind teilt einen Tauchgang"}},
+                     {"dive_validation_request",
+                      {"Ana Lind bittet dich, einen Tauchgang zu unterschreiben",
+                       "Ana Lind bittet dich, einen Tauchgang zu unterschreiben"}},
                      {"certification_shared", s("Ana Lind teilt Brevets mit dir")},
                      {"medical_shared", s("Ana Lind teilt medizinische Angaben mit dir")}}
             << Texts{{"dive_adopt_accepted", s("Ben Roos hat deinen Tauchgang übernommen")},
@@ -169,16 +174,17 @@ private Q_SLOTS:
         QFETCH(Texts, toBen);
         QFETCH(Texts, toAna);
         const QString tag = QString::fromLatin1(QTest::currentDataTag()).left(2);
-        Diver ana(m_svc, QStringLiteral("ana-%1@example.org").arg(tag), QStringLiteral("Ana"), QStringLiteral("Lind"),
-                  language);
-        Diver ben(m_svc, QStringLiteral("ben-%1@example.org").arg(tag), QStringLiteral("Ben"), QStringLiteral("Roos"),
-                  language);
+        Diver ana(m_svc, QStringLiteral("ana-%1@example.org").arg(tag), QStringLiteral("Ana"),
+                  QStringLiteral("Lind"), language);
+        Diver ben(m_svc, QStringLiteral("ben-%1@example.org").arg(tag), QStringLiteral("Ben"),
+                  QStringLiteral("Roos"), language);
         QVERIFY(ana.ok && ben.ok);
         const auto [card, benId] = link(ana, ben, QStringLiteral("Ben"));
         QVERIFY(!benId.isEmpty());
 
         const QString link = await(ana.api->listChats(ana.token())).first().linkId;
-        await(ana.api->sendChatMessage(ana.token(), QStringLiteral("Tomorrow at the jetty?"), QString(), link));
+        await(
+            ana.api->sendChatMessage(ana.token(), QStringLiteral("Tomorrow at the jetty?"), QString(), link));
 
         const QString first = diveWith(ana, july9, card);
         const QString second = diveWith(ana, july9 + 86'400'000, card);
@@ -200,8 +206,8 @@ private Q_SLOTS:
         signingAnswered(ana, ben, first, card, july9, true);
         signingAnswered(ana, ben, second, card, july9 + 86'400'000, false);
 
-        const CertificationItem cert =
-            await(ana.api->createCertification(ana.token(), QStringLiteral("PADI"), QStringLiteral("Open Water"), {}));
+        const CertificationItem cert = await(ana.api->createCertification(ana.token(), QStringLiteral("PADI"),
+                                                                          QStringLiteral("Open Water"), {}));
         await(ana.api->createDisclosure(ana.token(), QStringLiteral("divemaster"), 7, ben.email, {cert.id},
                                         QStringLiteral("certification")));
         await(ana.api->createDisclosure(ana.token(), QStringLiteral("divemaster"), 7, ben.email, {},
@@ -223,7 +229,8 @@ private Q_SLOTS:
         // The chat notice's title opens with the words the client takes off to find the sender.
         const QString clientLanguage = language.isEmpty() ? QStringLiteral("nl") : language;
         QCOMPARE(ben.notices().value(QStringLiteral("chat")).value(0),
-                 UiCopy::translate(clientLanguage, QStringLiteral("newMessageFrom")) + QStringLiteral("Ana Lind"));
+                 UiCopy::translate(clientLanguage, QStringLiteral("newMessageFrom")) +
+                     QStringLiteral("Ana Lind"));
     }
 
     // Without "from_name" the banner reads the sender's name off the adopt title's ending,
@@ -237,7 +244,8 @@ private Q_SLOTS:
         std::vector<std::unique_ptr<Diver>> readers;
         qint64 day = july9;
         for (const QString &language : UiCopy::languages()) {
-            readers.push_back(std::make_unique<Diver>(svc, QStringLiteral("adopt-%1@example.org").arg(language),
+            readers.push_back(std::make_unique<Diver>(svc,
+                                                      QStringLiteral("adopt-%1@example.org").arg(language),
                                                       QStringLiteral("Reader"), language, language));
             Diver &reader = *readers.back();
             QVERIFY(reader.ok);
@@ -249,23 +257,29 @@ private Q_SLOTS:
         svc.stop();
         {
             StoredData stored(svc.dataDir());
-            QVERIFY(stored.exec(QStringLiteral("UPDATE notifications SET payload = json_remove(payload, '$.from_name')"
-                                               " WHERE kind = 'dive_adopt_request'"),
-                                {}));
+            QVERIFY(stored.exec(
+                QStringLiteral("UPDATE notifications SET payload = json_remove(payload, '$.from_name')"
+                               " WHERE kind = 'dive_adopt_request'"),
+                {}));
         }
         QVERIFY(svc.start());
-        const QMap<QString, QString> endings{{"nl", " deelt een duik"},         {"en", " is sharing a dive"},
-                                             {"de", " teilt einen Tauchgang"},   {"fr", " partage une plongée"},
+        const QMap<QString, QString> endings{{"nl", " deelt een duik"},
+                                             {"en", " is sharing a dive"},
+                                             {"de", " teilt einen Tauchgang"},
+                                             {"fr", " partage une plongée"},
                                              {"es", " comparte una inmersión"}};
         for (const auto &reader : readers) {
             reader->connect(svc);
             reader->signIn();
             const QString title = reader->notices().value(QStringLiteral("dive_adopt_request")).value(0);
-            QCOMPARE(title, QStringLiteral("Ana Lind") + endings.value(reader->email.section(u'@', 0, 0).mid(6)));
-            NoticeHostState host(reader->api.get(), [&] { return reader->session; }, NoticeScreens{});
+            QCOMPARE(title,
+                     QStringLiteral("Ana Lind") + endings.value(reader->email.section(u'@', 0, 0).mid(6)));
+            NoticeHostState host(
+                reader->api.get(), [&] { return reader->session; }, NoticeScreens{});
             host.start();
             QVERIFY(QTest::qWaitFor([&] { return host.bannerShown(); }, 10'000));
-            QCOMPARE(host.bannerTitle(), UiCopy::t("sharesADive", {{QStringLiteral("name"), QStringLiteral("Ana Lind")}}));
+            QCOMPARE(host.bannerTitle(),
+                     UiCopy::t("sharesADive", {{QStringLiteral("name"), QStringLiteral("Ana Lind")}}));
             QVERIFY2(host.bannerTitle() != title, qPrintable(title));
         }
         svc.stop();
@@ -277,7 +291,8 @@ private Q_SLOTS:
         LocalService demo;
         const auto titles = [&](const QString &language) -> Texts {
             if (!demo.start(0, {QStringLiteral("--seed-demo")})) return {};
-            const auto m = QRegularExpression(QStringLiteral("demo account: (\\S+) password: (\\S+)")).match(demo.output());
+            const auto m = QRegularExpression(QStringLiteral("demo account: (\\S+) password: (\\S+)"))
+                               .match(demo.output());
             if (!m.hasMatch()) return {};
             HttpPelarvindeApi::Options options;
             options.baseUrl = demo.baseUrl();
@@ -285,7 +300,8 @@ private Q_SLOTS:
             const QString token = *await(api.login(m.captured(1), m.captured(2))).accessToken;
             Texts out;
             for (const AppNotification &n : await(api.listNotifications(token, true)))
-                if (n.kind == QLatin1String("chat") || n.kind == QLatin1String("dive_heart")) out[n.kind] << n.title;
+                if (n.kind == QLatin1String("chat") || n.kind == QLatin1String("dive_heart"))
+                    out[n.kind] << n.title;
             if (!language.isEmpty()) {
                 ProfileChanges changes;
                 changes.locale = language;
@@ -294,10 +310,10 @@ private Q_SLOTS:
             demo.stop();
             return out;
         };
-        QCOMPARE(titles(QStringLiteral("fr")),
-                 (Texts{{"chat", {"Nieuw bericht van Lotte Bakker"}}, {"dive_heart", {"Lotte Bakker vindt je duik mooi"}}}));
-        QCOMPARE(titles(QString()),
-                 (Texts{{"chat", {"Nouveau message de Lotte Bakker"}}, {"dive_heart", {"Lotte Bakker aime votre plongée"}}}));
+        QCOMPARE(titles(QStringLiteral("fr")), (Texts{{"chat", {"Nieuw bericht van Lotte Bakker"}},
+                                                      {"dive_heart", {"Lotte Bakker vindt je duik mooi"}}}));
+        QCOMPARE(titles(QString()), (Texts{{"chat", {"Nouveau message de Lotte Bakker"}},
+                                           {"dive_heart", {"Lotte Bakker aime votre plongée"}}}));
     }
 
 private:
