@@ -238,8 +238,10 @@ Reply invite(Call &c) {
              orNullVariant(buddy), Service::now()});
     if (!peer.isNull()) {
         const QString name = personName(c.service, c.userId);
+        const QString language = noticeLanguage(c.service, peer.toString());
         raiseNotice(c.service, peer.toString(), QStringLiteral("buddy_invite"),
-                    name + QStringLiteral(" wil je buddy worden"), QStringLiteral("Koppel jullie logboeken."),
+                    noticeWords(language, NoticeWords::BuddyInvite, name),
+                    noticeWords(language, NoticeWords::BuddyInviteBody),
                     Json{{"link_id", id.toStdString()}, {"peer_name", name.toStdString()},
                          {"peer_user_id", c.userId.toStdString()}});
     }

@@ -184,7 +184,7 @@ Reply sendMessage(Call &c) {
         // One unread notice per chat: a later message freshens it. A message written in a
         // group both belong to opens that group's page with the chat.
         const QString name = personName(c.service, c.userId);
-        const QString title = QStringLiteral("Nieuw bericht van ") + name;
+        const QString title = noticeWordsFor(c.service, peer, NoticeWords::ChatFrom, name);
         const QString preview = text.size() > 140 ? text.left(139) + QChar(0x2026) : text;
         const QString inGroup = group && sharedGroup(c.service, *group, c.userId, peer) ? *group : QString();
         Json payload{{"link_id", linkId.toStdString()}, {"peer_name", name.toStdString()},

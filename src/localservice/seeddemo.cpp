@@ -165,12 +165,29 @@ void ensureDemoBuddy(Service &s, const QString &password) {
 
 // A short chat between the two demo accounts and a few unread notices from Lotte; made
 // once, also for a data folder seeded before chats existed.
+// Lotte's seeded notices still waiting are worded again in the demo account's language,
+// which its owner may have changed since they were made.
+void rewordDemoNotices(Service &s, const QVariant &demoId, const QVariant &lotte) {
+    const QString language = noticeLanguage(s, demoId.toString());
+    const QString name = QStringLiteral("Lotte Bakker");
+    Store &db = s.store();
+    db.exec(QStringLiteral("UPDATE notifications SET title = ? WHERE user_id = ? AND kind = 'chat' AND read_at IS NULL"
+                           " AND json_extract(payload, '$.peer_user_id') = ?"),
+            {noticeWords(language, NoticeWords::ChatFrom, name), demoId, lotte});
+    db.exec(QStringLiteral("UPDATE notifications SET title = ? WHERE user_id = ? AND kind = 'dive_heart'"
+                           " AND read_at IS NULL AND json_extract(payload, '$.peer_name') = ?"),
+            {noticeWords(language, NoticeWords::DiveHeart, name), demoId, name});
+}
+
 void ensureDemoChat(Service &s) {
     Store &db = s.store();
-    if (db.row(QStringLiteral("SELECT 1 FROM service_state WHERE key = 'demo_chat'"))) return;
     const QVariant demoId = db.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {demoEmail});
     const QVariant lotte = db.value(QStringLiteral("SELECT id FROM users WHERE email = ?"), {demoBuddyEmail});
     if (demoId.toString().isEmpty() || lotte.toString().isEmpty()) return;
+    if (db.row(QStringLiteral("SELECT 1 FROM service_state WHERE key = 'demo_chat'"))) {
+        rewordDemoNotices(s, demoId, lotte);
+        return;
+    }
     const QVariant link = db.value(QStringLiteral("SELECT id FROM buddy_links WHERE status = 'accepted' AND"
                                                   " ((from_user = ? AND to_user = ?) OR (from_user = ? AND to_user = ?))"),
                                    {demoId, lotte, lotte, demoId});
@@ -201,8 +218,10 @@ void ensureDemoChat(Service &s) {
         const Json peer = {{"link_id", link.toString().toStdString()},
                            {"peer_name", "Lotte Bakker"},
                            {"peer_user_id", lotte.toString().toStdString()}};
-        raiseNotice(s, demoId.toString(), QStringLiteral("chat"), QStringLiteral("Nieuw bericht van Lotte Bakker"),
-                    lastBody, peer);
+        const QString language = noticeLanguage(s, demoId.toString());
+        const QString lotteName = QStringLiteral("Lotte Bakker");
+        raiseNotice(s, demoId.toString(), QStringLiteral("chat"),
+                    noticeWords(language, NoticeWords::ChatFrom, lotteName), lastBody, peer);
         const QVariant dive = db.value(QStringLiteral("SELECT id FROM dives WHERE user_id = ? ORDER BY started_at DESC"
                                                       " LIMIT 1"),
                                        {demoId});
@@ -210,7 +229,7 @@ void ensureDemoChat(Service &s) {
             db.exec(QStringLiteral("INSERT OR IGNORE INTO dive_hearts (dive_id, user_id, created_at) VALUES (?, ?, ?)"),
                     {dive, lotte, now});
             raiseNotice(s, demoId.toString(), QStringLiteral("dive_heart"),
-                        QStringLiteral("Lotte Bakker vindt je duik mooi"), QString(),
+                        noticeWords(language, NoticeWords::DiveHeart, lotteName), QString(),
                         Json{{"dive_id", dive.toString().toStdString()}, {"peer_name", "Lotte Bakker"}});
         }
         db.exec(QStringLiteral("INSERT INTO service_state (key, value) VALUES ('demo_chat', '1')"));

@@ -116,8 +116,9 @@ Reply createShares(Call &c) {
                 Json payload = {{"peer_name", owner.toStdString()}, {"peer_user_id", c.userId.toStdString()}};
                 if (newDives.size() == 1) payload["dive_id"] = newDives.first().toStdString();
                 raiseNotice(c.service, grantee, QStringLiteral("dive_share"),
-                            newDives.size() == 1 ? owner + QStringLiteral(" deelt een duik met je")
-                                                 : owner + QStringLiteral(" deelt %1 duiken met je").arg(newDives.size()),
+                            noticeWordsFor(c.service, grantee,
+                                           newDives.size() == 1 ? NoticeWords::DiveShared : NoticeWords::DivesShared,
+                                           owner, newDives.size()),
                             QString(), payload);
             }
             for (const QString &site : sites)

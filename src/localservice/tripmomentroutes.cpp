@@ -278,9 +278,10 @@ Json tripSocialJson(Call &c, const QString &kind, const QString &moment) {
 }
 
 // The owner hears of what a viewer said or felt about a moment.
-void tellTripOwner(Call &c, const TripAccess &access, const char *kind, const QString &moment, const QString &title) {
+void tellTripOwner(Call &c, const TripAccess &access, const char *kind, const QString &moment, NoticeWords words) {
     if (access.owner) return;
-    raiseNotice(c.service, access.ownerId, QString::fromLatin1(kind), title, QString(),
+    raiseNotice(c.service, access.ownerId, QString::fromLatin1(kind),
+                noticeWordsFor(c.service, access.ownerId, words, personName(c.service, c.userId)), QString(),
                 Json{{"trip_id", c.param("trip").toStdString()},
                      {"trip_name", access.name.toStdString()},
                      {"moment_id", moment.toStdString()}});
@@ -303,8 +304,7 @@ Reply addComment(Call &c) {
         QStringLiteral("INSERT INTO trip_moment_comments (id, trip_id, moment_kind, moment_id, body, author_id,"
                        " created_at) VALUES (?, ?, ?, ?, ?, ?, ?)"),
         {id, c.param("trip"), kind, moment, text, c.userId, Service::now()});
-    tellTripOwner(c, access, "trip_moment_comment", moment,
-                  QStringLiteral("%1 commented on your trip").arg(personName(c.service, c.userId)));
+    tellTripOwner(c, access, "trip_moment_comment", moment, NoticeWords::TripComment);
     const auto r = c.service.store().row(
         QStringLiteral("SELECT id, trip_id, moment_kind, moment_id, body, author_id, created_at"
                        " FROM trip_moment_comments WHERE id = ?"),
@@ -345,8 +345,7 @@ Reply putReaction(Call &c) {
                     {c.param("trip"), kind, moment, c.userId, *reaction, Service::now()});
     });
     if (reaction)
-        tellTripOwner(c, access, "trip_moment_reaction", moment,
-                      QStringLiteral("%1 reacted to your trip").arg(personName(c.service, c.userId)));
+        tellTripOwner(c, access, "trip_moment_reaction", moment, NoticeWords::TripReaction);
     return Reply::json(200, tripSocialJson(c, kind, moment));
 }
 
