@@ -45,6 +45,15 @@ private Q_SLOTS:
         j.key(Qt::Key_Down);
         j.key(Qt::Key_Return);
         QVERIFY2(j.waitShown(QStringLiteral("personal-equipment-cyl-size")), j.why());
+        // The service interval's fields hint at a value and keep their label on the frame.
+        const struct {
+            const char *field, *hint, *label;
+        } intervalHints[] = {{"equipment-service-months", "12", "gearServiceEveryMonths"},
+                             {"equipment-service-dives", "100", "gearServiceEveryDives"}};
+        for (const auto &[field, hint, label] : intervalHints) {
+            QCOMPARE(j.find(QLatin1String(field))->property("placeholderText").toString(), QLatin1String(hint));
+            QCOMPARE(j.shownText(QLatin1String(field) + QStringLiteral("-floating-label")), l10n::t(label));
+        }
         QVERIFY2(j.type(QStringLiteral("personal-equipment-cyl-size"), QStringLiteral("12")), j.why());
         QVERIFY2(j.type(QStringLiteral("personal-equipment-cyl-work"), QStringLiteral("232")), j.why());
         QVERIFY2(j.type(QStringLiteral("personal-equipment-cyl-o2"), QStringLiteral("32")), j.why());
