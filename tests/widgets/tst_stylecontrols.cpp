@@ -203,6 +203,8 @@ private Q_SLOTS:
         // a group post's and a dive school's do.
         QTest::newRow("a text of several lines") << QByteArray("PelarTextArea") << QByteArray("label: 'Allergies'")
                                                  << false << true;
+        QTest::newRow("a text of several lines labelled beside it")
+            << QByteArray("PelarTextArea") << QByteArray("label: 'Notes'; floatingLabel: false") << false << false;
     }
     void aFieldKeepsItsLabelOnItsFrame() {
         QFETCH(QByteArray, control);

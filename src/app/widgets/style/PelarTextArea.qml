@@ -4,14 +4,17 @@ import QtQuick.Layouts
 import Pelarvinde
 
 // A text of a few lines in the style of the one-line fields: its label is the placeholder
-// and, once it holds text, sits on the frame, so a filled form still says what it is. Tab
+// and, once it holds text, sits on the frame, so a filled form still says what it is;
+// a text labelled beside it sets `floatingLabel` to false. Tab
 // leaves it, so the form stays reachable by keyboard alone.
 TextArea {
     id: area
     property string label: ""
     property bool error: false
     signal edited(string text)
-    readonly property bool labelFloats: label !== "" && (text !== "" || preeditText !== "")
+    // False where the label stands beside the text already.
+    property bool floatingLabel: label !== ""
+    readonly property bool labelFloats: floatingLabel && (text !== "" || preeditText !== "")
     readonly property int ring: activeFocus || error ? AppTheme.focusRing : AppTheme.hairline
     readonly property color frameColor: error ? AppTheme.colors.error
                                       : activeFocus ? AppTheme.surfaces.accent
