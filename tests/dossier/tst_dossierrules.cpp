@@ -79,9 +79,12 @@ private Q_SLOTS:
         QVERIFY(certificationSides(bare).isEmpty());
         const auto numbered = from<CertificationItem>(R"({"id":"c3","agency":"SSI","number":"42"})");
         QCOMPARE(certificationSubtitle(numbered), QStringLiteral("42"));
+        // The role reads in Dutch in every language; a role other than instructor is a divemaster.
         QCOMPARE(
             credentialTitle(from<ProfessionalCredential>(R"({"role":"course_director","agency":"PADI"})")),
-            l10n::t("validationDm") + QStringLiteral(" · PADI"));
+            QStringLiteral("Divemaster · PADI"));
+        QCOMPARE(credentialTitle(from<ProfessionalCredential>(R"({"role":"instructor","agency":"SSI"})")),
+                 QStringLiteral("Instructeur · SSI"));
     }
 
     void shareSubtitles() {

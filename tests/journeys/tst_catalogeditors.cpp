@@ -225,6 +225,8 @@ private Q_SLOTS:
         j.shoot(QStringLiteral("catalog-operator-small"));
         QVERIFY2(j.type(QStringLiteral("operator-editor-notes"), QStringLiteral("Nitrox on site")), j.why());
         QVERIFY2(j.waitFor([&] { return onScreen(QStringLiteral("operator-editor-notes")); }), j.why());
+        // Filled in, the notes still say what they are.
+        QCOMPARE(j.shownText(QStringLiteral("operator-editor-notes-floating-label")), l10n::t("notes"));
         QVERIFY(onScreen(QStringLiteral("operator-editor-save")));
         j.shoot(QStringLiteral("catalog-operator-small-notes"));
         QVERIFY2(j.press(QStringLiteral("operator-editor-save")), j.why());

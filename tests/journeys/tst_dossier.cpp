@@ -72,7 +72,9 @@ private Q_SLOTS:
         QVERIFY2(j.type(QStringLiteral("personal-country"), QStringLiteral("Nederland")), j.why());
         j.key(Qt::Key_Escape);
         QVERIFY2(j.type(QStringLiteral("personal-phone"), QStringLiteral("+31 (6) 1234 5678")), j.why());
+        QVERIFY2(j.type(QStringLiteral("personal-mobile"), QStringLiteral("+31 6 2222 3333")), j.why());
         QVERIFY2(j.type(QStringLiteral("personal-height"), QStringLiteral("182")), j.why());
+        QVERIFY2(j.type(QStringLiteral("personal-remarks"), QStringLiteral("Wears a hood")), j.why());
         QVERIFY2(j.press(QStringLiteral("personal-save")), j.why());
         const auto personal = [&] { return testing::await(j.api().getPersonal(token)); };
         QVERIFY2(j.waitFor([&] { return personal().address == QStringLiteral("Dijkstraat 4"); }),
@@ -92,6 +94,16 @@ private Q_SLOTS:
         QVERIFY2(j.waitFor([&] { return medical().allergies == QStringLiteral("Penicillin"); }),
                  "the medical details were not saved");
         QCOMPARE(medical().bloodType, std::optional<QString>(QStringLiteral("A")));
+        // Filled in, each field still says what it holds, the mobile number in Dutch in every
+        // language, the texts of several lines as the one-line fields.
+        const QList<std::pair<QString, QString>> filledLabels{
+            {QStringLiteral("personal-address"), QStringLiteral("Address")},
+            {QStringLiteral("personal-mobile"), QStringLiteral("Mobiel")},
+            {QStringLiteral("personal-remarks"), QStringLiteral("Remarks")},
+            {QStringLiteral("personal-allergies"), QStringLiteral("Allergies")}};
+        for (const auto &[field, label] : filledLabels)
+            QCOMPARE(j.shownText(field + QStringLiteral("-floating-label")), label);
+        j.shoot(QStringLiteral("personal-filled"));
 
         // The medical details shared with a doctor, after the address was confirmed.
         QVERIFY2(j.press(QStringLiteral("personal-medical-share")), j.why());
@@ -124,6 +136,11 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("personal-insurance-add")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("personal-insurance-dialog-company")), j.why());
         QCOMPARE(j.text(QStringLiteral("personal-insurance-dialog-company")), QStringLiteral("DAN"));
+        // The insurance's title and company read in Dutch in every language.
+        QVERIFY2(j.shownText(QStringLiteral("personal-insurance-dialog-panel")).startsWith(QStringLiteral("Verzekering\n")),
+                 qPrintable(j.shownText(QStringLiteral("personal-insurance-dialog-panel"))));
+        QCOMPARE(j.shownText(QStringLiteral("personal-insurance-dialog-company-floating-label")),
+                 QStringLiteral("Maatschappij"));
         QVERIFY2(j.type(QStringLiteral("personal-insurance-dialog-number"), QStringLiteral("P-77")), j.why());
         j.shoot(QStringLiteral("personal-insurance-dialog"));
         QVERIFY2(j.press(QStringLiteral("personal-insurance-dialog-save")), j.why());
@@ -148,6 +165,8 @@ private Q_SLOTS:
         QCOMPARE(credentials().first().role, QStringLiteral("instructor"));
         QCOMPARE(credentials().first().memberId, QStringLiteral("PADI-991"));
         QVERIFY2(j.waitShown(QStringLiteral("personal-credential-") + credentials().first().id), j.why());
+        QVERIFY(j.shownText(QStringLiteral("personal-credential-") + credentials().first().id)
+                    .startsWith(QStringLiteral("Instructeur · PADI\nPADI-991")));
 
         // A certification with a photo of its front, picked from disk and adjusted.
         QTemporaryDir dir;

@@ -45,6 +45,26 @@ private Q_SLOTS:
         j.key(Qt::Key_Down);
         j.key(Qt::Key_Return);
         QVERIFY2(j.waitShown(QStringLiteral("personal-equipment-cyl-size")), j.why());
+        // The service interval's fields hint at a value and keep their label on the frame.
+        const struct {
+            const char *field, *hint, *label;
+        } intervalHints[] = {{"equipment-service-months", "12", "gearServiceEveryMonths"},
+                             {"equipment-service-dives", "100", "gearServiceEveryDives"}};
+        for (const auto &[field, hint, label] : intervalHints) {
+            QCOMPARE(j.find(QLatin1String(field))->property("placeholderText").toString(), QLatin1String(hint));
+            QCOMPARE(j.shownText(QLatin1String(field) + QStringLiteral("-floating-label")), l10n::t(label));
+        }
+        // The cylinder's drop-downs say what they choose; only the category's empty entry
+        // reads "no category", the material's is a dash.
+        const struct {
+            const char *choice, *label, *shown;
+        } choices[] = {{"personal-equipment-category", "equipCategory", "equipCatCylinder"},
+                       {"personal-equipment-cyl-material", "equipMaterial", nullptr}};
+        for (const auto &[choice, label, shown] : choices) {
+            QCOMPARE(j.shownText(QLatin1String(choice) + QStringLiteral("-label")), l10n::t(label));
+            QCOMPARE(j.find(QLatin1String(choice))->property("displayText").toString(),
+                     shown ? l10n::t(shown) : QStringLiteral("—"));
+        }
         QVERIFY2(j.type(QStringLiteral("personal-equipment-cyl-size"), QStringLiteral("12")), j.why());
         QVERIFY2(j.type(QStringLiteral("personal-equipment-cyl-work"), QStringLiteral("232")), j.why());
         QVERIFY2(j.type(QStringLiteral("personal-equipment-cyl-o2"), QStringLiteral("32")), j.why());

@@ -216,6 +216,8 @@ private Q_SLOTS:
         QCOMPARE(j.focusedKey(), QStringLiteral("group-post-title"));
         j.typeText(QStringLiteral("Night dive?"));
         QVERIFY2(j.type(QStringLiteral("group-post-body"), QStringLiteral("Who joins on Friday?")), j.why());
+        // Labelled above, the text does not say so a second time on its frame.
+        QVERIFY(!j.isShown(QStringLiteral("group-post-body-floating-label")));
         j.shoot(QStringLiteral("groups-post-sheet"));
         QVERIFY2(j.press(QStringLiteral("group-post-save")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("group-post-sheet")), j.why());
@@ -274,7 +276,15 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("group-event-sheet")), j.why());
         QCOMPARE(j.focusedKey(), QStringLiteral("group-event-title"));
         j.typeText(QStringLiteral("Reef dive"));
+        QVERIFY2(j.type(QStringLiteral("group-event-body"), QStringLiteral("Shore entry at the lighthouse")), j.why());
         QVERIFY2(j.type(QStringLiteral("group-event-place"), QStringLiteral("Dahab")), j.why());
+        // Filled in, each field still says what it holds.
+        const struct {
+            const char *field, *label;
+        } filled[] = {{"group-event-title", "groupName"}, {"group-event-body", "groupAbout"},
+                      {"group-event-place", "groupPlace"}};
+        for (const auto &[field, label] : filled)
+            QCOMPARE(j.shownText(QLatin1String(field) + QStringLiteral("-floating-label")), l10n::t(label));
         QVERIFY2(j.waitShown(QStringLiteral("group-event-geo-0")), j.why());
         QVERIFY2(j.press(QStringLiteral("group-event-geo-0")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("group-event-coords")), j.why());

@@ -226,6 +226,29 @@ private Q_SLOTS:
         harness.settle();
         QCOMPARE(harness.find(QStringLiteral("named"))->width(), harness.find(QStringLiteral("plain"))->width());
     }
+
+    // A dialog's body scrolls within a clip; the label on the frame of its first field,
+    // which stands across the field's top line, lies wholly inside that clip.
+    void aDialogsFirstFieldShowsItsWholeLabel() {
+        FakePlatform platform;
+        QmlHarness harness(QSize(600, 400), false);
+        QVERIFY2(harness.loadData("import QtQuick\nimport QtQuick.Layouts\nimport Pelarvinde\n"
+                                  "DialogFrame { title: 'Insurance'\n"
+                                  " PelarTextField { objectName: 'company'; Layout.fillWidth: true; label: 'Company';"
+                                  " placeholderText: label; text: 'DAN' } }"),
+                 qPrintable(harness.error()));
+        QVERIFY(harness.waitForShown(QStringLiteral("company-floating-label")));
+        const QQuickItem *label = harness.find(QStringLiteral("company-floating-label"));
+        int clips = 0;
+        for (const QQuickItem *up = label->parentItem(); up; up = up->parentItem()) {
+            if (!up->clip()) continue;
+            ++clips;
+            const QRectF box = label->mapRectToItem(up, QRectF(0, 0, label->width(), label->height()));
+            QVERIFY2(box.top() >= 0 && box.bottom() <= up->height(),
+                     qPrintable(QStringLiteral("the label's top is at %1 in its clip").arg(box.top())));
+        }
+        QVERIFY(clips > 0);
+    }
 };
 
 PELARVINDE_TEST(FeedbackViewsTest)

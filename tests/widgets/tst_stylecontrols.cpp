@@ -184,18 +184,30 @@ private Q_SLOTS:
     // stops either side of it, once the field holds text, or at once beside a hint of the
     // field's own; a field labelled beside it, or told not to, keeps the frame whole.
     void aFieldKeepsItsLabelOnItsFrame_data() {
+        QTest::addColumn<QByteArray>("control");
         QTest::addColumn<QByteArray>("field");
         QTest::addColumn<bool>("whileEmpty");
         QTest::addColumn<bool>("whenFilled");
-        QTest::newRow("the placeholder is the label") << QByteArray("label: 'Tank size'; placeholderText: label")
+        QTest::newRow("the placeholder is the label") << QByteArray("PelarTextField")
+                                                      << QByteArray("label: 'Tank size'; placeholderText: label")
                                                       << false << true;
-        QTest::newRow("a hint of its own") << QByteArray("label: 'Purchase date'; placeholderText: 'YYYY-MM-DD'")
+        QTest::newRow("a hint of its own") << QByteArray("PelarTextField")
+                                           << QByteArray("label: 'Purchase date'; placeholderText: 'YYYY-MM-DD'")
                                            << true << true;
-        QTest::newRow("labelled beside it") << QByteArray("label: 'Region'") << false << false;
-        QTest::newRow("told not to") << QByteArray("label: 'Position'; placeholderText: '27.2, 33.8'; floatingLabel: false")
+        QTest::newRow("labelled beside it") << QByteArray("PelarTextField") << QByteArray("label: 'Region'")
+                                            << false << false;
+        QTest::newRow("told not to") << QByteArray("PelarTextField")
+                                     << QByteArray("label: 'Position'; placeholderText: '27.2, 33.8'; floatingLabel: false")
                                      << false << false;
+        // The texts of several lines label themselves by their placeholder, as the dossier's,
+        // a group post's and a dive school's do.
+        QTest::newRow("a text of several lines") << QByteArray("PelarTextArea") << QByteArray("label: 'Allergies'")
+                                                 << false << true;
+        QTest::newRow("a text of several lines labelled beside it")
+            << QByteArray("PelarTextArea") << QByteArray("label: 'Notes'; floatingLabel: false") << false << false;
     }
     void aFieldKeepsItsLabelOnItsFrame() {
+        QFETCH(QByteArray, control);
         QFETCH(QByteArray, field);
         QFETCH(bool, whileEmpty);
         QFETCH(bool, whenFilled);
@@ -203,7 +215,8 @@ private Q_SLOTS:
         QmlHarness harness(QSize(400, 200), false);
         QVERIFY2(harness.loadData("import QtQuick\nimport Pelarvinde\nRectangle {\n color: AppTheme.colors.surface\n"
                                   " readonly property color line: AppTheme.colors.outline\n"
-                                  " PelarTextField { objectName: 'gear'; x: 20; y: 40; width: 300; " + field + " }\n"
+                                  " readonly property color errorInk: AppTheme.colors.error\n " + control +
+                                      " { objectName: 'gear'; x: 20; y: 40; width: 300; " + field + " }\n"
                                   " PelarTextField { objectName: 'other'; x: 20; y: 120; width: 300; label: 'Depth' }\n}"),
                  qPrintable(harness.error()));
         const QString label = QStringLiteral("gear-floating-label");
@@ -222,8 +235,15 @@ private Q_SLOTS:
         // where the label's gap begins, only while the label is on the frame.
         QVERIFY(lineAt(260));
         QCOMPARE(!lineAt(14), whenFilled);
-        if (whenFilled)
+        if (whenFilled) {
             QCOMPARE(harness.text(label), harness.property(QStringLiteral("gear"), "label").toString());
+            // The label follows the field after it came: a new text and an error reach it.
+            harness.find(QStringLiteral("gear"))->setProperty("label", QStringLiteral("Cylinder"));
+            harness.find(QStringLiteral("gear"))->setProperty("error", true);
+            QCOMPARE(harness.text(label), QStringLiteral("Cylinder"));
+            QCOMPARE(harness.property(label, "color").value<QColor>(),
+                     harness.root()->property("errorInk").value<QColor>());
+        }
         QVERIFY_ACCESSIBLE_NAMES(harness.root());
     }
 

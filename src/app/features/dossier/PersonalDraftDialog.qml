@@ -40,6 +40,7 @@ Popup {
     }
 
     contentItem: DialogFrame {
+        objectName: dialog.objectName + "-panel"
         title: dialog.title
         contentWidth: dialog.width - 2 * AppTheme.spaceXl
         focus: true

@@ -155,7 +155,7 @@ Rectangle {
                         objectName: "personal-mobile"
                         Layout.fillWidth: true
                         Layout.preferredWidth: AppTheme.fieldMinWidth
-                        label: Copy.t("mobilePhone")
+                        label: "Mobiel"
                         placeholderText: label
                         inputMethodHints: Qt.ImhDialableCharactersOnly
                         text: sheet.state.mobile
@@ -496,9 +496,9 @@ Rectangle {
     PersonalDraftDialog {
         id: insuranceDialog
         objectName: "personal-insurance-dialog"
-        title: Copy.t("insuranceTitle")
+        title: "Verzekering"
         fields: [
-            {key: "company", label: Copy.t("insuranceCompany"), initial: "DAN", hints: Qt.ImhNone},
+            {key: "company", label: "Maatschappij", initial: "DAN", hints: Qt.ImhNone},
             {key: "number", label: Copy.t("policyNumber"), initial: "", hints: Qt.ImhNone},
             {key: "phone", label: Copy.t("phone"), initial: "", hints: Qt.ImhDialableCharactersOnly}
         ]

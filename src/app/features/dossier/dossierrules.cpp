@@ -72,8 +72,8 @@ QList<CertificationMedia> certificationSides(const CertificationItem &cert) {
 }
 
 QString credentialTitle(const ProfessionalCredential &credential) {
-    const QString role =
-        credential.role == QLatin1String("instructor") ? t("validationInstructor") : t("validationDm");
+    const QString role = credential.role == QLatin1String("instructor") ? QStringLiteral("Instructeur")
+                                                                        : QStringLiteral("Divemaster");
     return role + dot + credential.agency;
 }
 

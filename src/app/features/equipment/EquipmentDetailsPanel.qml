@@ -18,29 +18,47 @@ ColumnLayout {
 
     spacing: AppTheme.spaceS
 
-    // A choice among `values` shown through their copy keys, with an empty first entry.
-    component Choice: PelarComboBox {
+    // A choice among `values` shown through their copy keys, its label above it and an
+    // empty first entry: "—" unless `noneText` says otherwise.
+    component Choice: ColumnLayout {
         id: choice
+        property alias key: box.objectName
+        property string label: ""
+        property string noneText: "—"
         property var values: []
         property var names: []
         property string value: ""
         signal picked(string value)
-        // The choices after the "none" entry.
+        // The choices after the empty entry.
         function withNone(names: list<string>): list<string> {
-            const out = [Copy.t("equipCatNone")]
+            const out = [choice.noneText]
             for (let i = 0; i < names.length; ++i) out.push(names[i])
             return out
         }
         Layout.fillWidth: true
-        model: choice.withNone(choice.names)
-        currentIndex: choice.values.indexOf(choice.value) + 1
-        Accessible.name: choice.label
-        onActivated: index => choice.picked(index <= 0 ? "" : choice.values[index - 1])
+        spacing: AppTheme.spaceXs
+        PelarText {
+            objectName: box.objectName + "-label"
+            Layout.fillWidth: true
+            role: "fieldLabel"
+            text: choice.label
+            elide: Text.ElideRight
+            Accessible.ignored: true
+        }
+        PelarComboBox {
+            id: box
+            Layout.fillWidth: true
+            label: choice.label
+            model: choice.withNone(choice.names)
+            currentIndex: choice.values.indexOf(choice.value) + 1
+            onActivated: index => choice.picked(index <= 0 ? "" : choice.values[index - 1])
+        }
     }
 
     Choice {
-        objectName: "personal-equipment-category"
+        key: "personal-equipment-category"
         label: Copy.t("equipCategory")
+        noneText: Copy.t("equipCatNone")
         values: panel.details.categories
         names: panel.texts(panel.details.categoryKeys)
         value: panel.details.category
@@ -74,7 +92,7 @@ ColumnLayout {
             onTextEdited: panel.details.workPressure = text
         }
         Choice {
-            objectName: "personal-equipment-cyl-material"
+            key: "personal-equipment-cyl-material"
             label: Copy.t("equipMaterial")
             values: panel.details.materials
             names: [Copy.t("matSteel"), Copy.t("matAluminium"), Copy.t("matCarbon"), Copy.t("matOther")]
@@ -98,7 +116,7 @@ ColumnLayout {
         visible: panel.details.category === "suit"
         spacing: AppTheme.spaceM
         Choice {
-            objectName: "personal-equipment-suit-type"
+            key: "personal-equipment-suit-type"
             label: Copy.t("equipSuitType")
             values: panel.details.suitTypes
             names: [Copy.t("suitWet"), Copy.t("suitDry"), Copy.t("suitShorty"), Copy.t("suitSemidry")]
@@ -106,7 +124,7 @@ ColumnLayout {
             onPicked: value => panel.details.suitType = value
         }
         Choice {
-            objectName: "personal-equipment-suit-thickness"
+            key: "personal-equipment-suit-thickness"
             label: Copy.t("thickness")
             values: panel.details.thicknesses
             names: panel.details.thicknesses

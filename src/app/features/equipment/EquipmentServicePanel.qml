@@ -29,7 +29,7 @@ ColumnLayout {
             Layout.fillWidth: true
             enabled: !panel.service.reminderOff
             label: Copy.t("gearServiceEveryMonths")
-            placeholderText: label
+            placeholderText: "12"
             text: panel.service.everyMonths
             inputMethodHints: Qt.ImhDigitsOnly
             Accessible.name: label
@@ -40,7 +40,7 @@ ColumnLayout {
             Layout.fillWidth: true
             enabled: !panel.service.reminderOff
             label: Copy.t("gearServiceEveryDives")
-            placeholderText: label
+            placeholderText: "100"
             text: panel.service.everyDives
             inputMethodHints: Qt.ImhDigitsOnly
             Accessible.name: label

@@ -38,14 +38,18 @@ FocusScope {
             color: AppTheme.surfaces.textStrong
             wrapMode: Text.Wrap
         }
+        // The clip starts a little above the body, into the gap under the title, so that the
+        // label on the frame of a first field is not cut; the body stands where it did.
         PelarFlickable {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.preferredHeight: bodyColumn.implicitHeight
-            contentHeight: bodyColumn.implicitHeight
+            Layout.topMargin: -AppTheme.spaceS
+            Layout.preferredHeight: bodyColumn.implicitHeight + AppTheme.spaceS
+            contentHeight: bodyColumn.implicitHeight + AppTheme.spaceS
             clip: true
             ColumnLayout {
                 id: bodyColumn
+                y: AppTheme.spaceS
                 width: parent.width
                 spacing: AppTheme.spaceS
             }

@@ -3,11 +3,15 @@ import Pelarvinde
 
 // A text field's frame with its label across the top line: below that line the frame is
 // whole; along it, it stops either side of the label, which starts after the rounded corner.
+// `field` gives the frame's size and the label's key; the one-line field and the text of a
+// few lines hand over their own ring, ink, label and error.
 Item {
     id: gap
-    required property PelarTextField field
-    readonly property int ring: gap.field.ring
-    readonly property color ink: gap.field.frameColor
+    required property Item field
+    required property int ring
+    required property color ink
+    required property string label
+    required property bool error
     readonly property int line: AppTheme.focusRing + AppTheme.hairline
     readonly property int start: AppTheme.controlRadius
     readonly property int end: Math.min(gap.field.width - AppTheme.controlRadius,
@@ -62,9 +66,9 @@ Item {
         x: gap.start + AppTheme.spaceXs
         y: Math.round((AppTheme.focusRing - height) / 2)
         width: Math.min(implicitWidth, Math.max(0, gap.field.width - x - 2 * AppTheme.controlRadius))
-        text: gap.field.label
+        text: gap.label
         font: AppTheme.bodySmall
-        color: gap.field.error ? AppTheme.colors.error : AppTheme.colors.inputFloatingLabel
+        color: gap.error ? AppTheme.colors.error : AppTheme.colors.inputFloatingLabel
         elide: Text.ElideRight
         Accessible.ignored: true
     }

@@ -10,7 +10,7 @@ import Pelarvinde
 // label sits beside it sets `floatingLabel` to false.
 // Surfaces: "clear" (over a sheet), "filled" (a chip's fill), "page" (the page colour).
 TextField {
-    id: field
+    id: input
     property string label: ""
     property bool error: false
     property bool dense: false
@@ -39,22 +39,22 @@ TextField {
     readonly property int ring: activeFocus || error ? AppTheme.focusRing : AppTheme.hairline
 
     background: Item {
-        implicitHeight: field.frameHeight
-        opacity: field.enabled ? 1 : AppTheme.disabledOpacity
+        implicitHeight: input.frameHeight
+        opacity: input.enabled ? 1 : AppTheme.disabledOpacity
         Rectangle {
             anchors.fill: parent
             radius: AppTheme.controlRadius
-            color: field.surface === "filled" ? AppTheme.surfaces.chipFill
-                 : field.surface === "page" ? AppTheme.colors.background
+            color: input.surface === "filled" ? AppTheme.surfaces.chipFill
+                 : input.surface === "page" ? AppTheme.colors.background
                  : "transparent"
         }
         Rectangle {
-            visible: !field.labelFloats
+            visible: !input.labelFloats
             anchors.fill: parent
             radius: AppTheme.controlRadius
             color: "transparent"
-            border.width: field.ring
-            border.color: field.frameColor
+            border.width: input.ring
+            border.color: input.frameColor
         }
     }
     // Made the first time the label floats, most fields of a screen never do; over the
@@ -62,8 +62,14 @@ TextField {
     Loader {
         id: notch
         z: -0.5
-        active: field.labelFloats
-        visible: field.labelFloats
-        Component.onCompleted: notch.setSource("PelarFieldNotch.qml", { field: field })
+        active: input.labelFloats
+        visible: input.labelFloats
+        Component.onCompleted: notch.setSource("PelarFieldNotch.qml", {
+            field: input,
+            ring: Qt.binding(() => input.ring),
+            ink: Qt.binding(() => input.frameColor),
+            label: Qt.binding(() => input.label),
+            error: Qt.binding(() => input.error)
+        })
     }
 }

@@ -56,6 +56,7 @@ FocusScope {
                     Layout.fillWidth: true
                     Layout.preferredHeight: AppTheme.fieldHeight * 3
                     label: Copy.t("groupAbout")
+                    floatingLabel: false
                     text: sheet.state.body
                     onEdited: text => sheet.state.body = text
                 }
