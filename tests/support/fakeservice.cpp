@@ -131,13 +131,13 @@ void FakeService::clearRoutes() {
 void FakeService::setReachable(bool reachable) {
     if (reachable == m_reachable) return;
     m_reachable = reachable;
+    // The port stays ours while unreachable: closed, it could be taken meanwhile by
+    // another test's socket, and listening again would then fail and leave the service
+    // gone for good. A connection is turned away as it comes instead.
     if (!reachable) {
-        m_server->close();
         const auto sockets = m_connections.keys();
         for (auto *socket : sockets)
             socket->abort();
-    } else {
-        m_server->listen(QHostAddress::LocalHost, m_port);
     }
 }
 
@@ -161,6 +161,11 @@ bool FakeService::waitForRequests(int n, int timeoutMs) const {
 
 void FakeService::onNewConnection() {
     while (auto *socket = m_server->nextPendingConnection()) {
+        if (!m_reachable) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         m_connections.insert(socket, std::make_shared<Connection>());
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
