@@ -281,6 +281,8 @@ private Q_SLOTS:
             QCOMPARE(host.bannerTitle(),
                      UiCopy::t("sharesADive", {{QStringLiteral("name"), QStringLiteral("Ana Lind")}}));
             QVERIFY2(host.bannerTitle() != title, qPrintable(title));
+            // No look left under way when the host goes with its client.
+            QVERIFY(QTest::qWaitFor([&] { return !host.refreshing(); }, 10'000));
         }
         svc.stop();
     }
