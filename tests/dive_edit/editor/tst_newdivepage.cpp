@@ -123,6 +123,50 @@ private slots:
         QCOMPARE(f.fake.count("POST", "/dives"), 0);
     }
 
+    // The tip to mark the dive repetitive follows a dive that ended an hour before; it is
+    // for a dive being logged, and applying it fills the surface interval.
+    void repetitiveTipOnlyForANewDive_data() {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("new dive") << false;
+        QTest::newRow("stored dive") << true;
+    }
+    void repetitiveTipOnlyForANewDive() {
+        QFETCH(bool, stored);
+        SheetFixture f;
+        f.fake.route("GET", "/dives/preview", [](const testing::FakeRequest &request) {
+            const auto at = Instant::parseIso(
+                request.query.queryItemValue(QStringLiteral("started_at"), QUrl::FullyDecoded));
+            const QString ended = at ? at->addMicros(-3600LL * 1000000).toIsoUtc() : QString();
+            return FakeReply::json(200, QStringLiteral("{\"number\":4,\"day_index\":2,\"day_total\":2,"
+                                                       "\"previous_ended_at\":\"%1\"}")
+                                            .arg(ended)
+                                            .toUtf8());
+        });
+        f.fake.route("GET", "/dives/d1",
+                     FakeReply::json(200, "{\"id\":\"d1\",\"started_at\":\"2025-12-31T09:00:00Z\",\"number\":3,"
+                                          "\"log_level\":\"basic\",\"visibility\":\"private\"}"));
+        NewDivePageOptions options;
+        if (stored) options.existingDiveId = QStringLiteral("d1");
+        NewDivePageState state(pageServices(f), options);
+        QmlHarness harness(QSize(900, 1400));
+        QVERIFY2(harness.load(QStringLiteral("NewDivePage"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(harness.error()));
+        state.scheduleHydration();
+        QTRY_VERIFY(!state.loading() && state.previewLoaded());
+        QTRY_VERIFY(harness.property(QStringLiteral("dive-repetitive"), "enabled").toBool());
+        harness.settle();
+        if (stored) {
+            QVERIFY(!harness.isShown(QStringLiteral("dive-repetitive-tip")));
+            QVERIFY(!harness.property(QStringLiteral("dive-repetitive"), "checked").toBool());
+            return;
+        }
+        QVERIFY(harness.isShown(QStringLiteral("dive-repetitive-tip")));
+        QVERIFY(harness.click(QStringLiteral("dive-repetitive-tip-apply")));
+        QTRY_VERIFY(!harness.isShown(QStringLiteral("dive-repetitive-tip")));
+        QVERIFY(harness.property(QStringLiteral("dive-repetitive"), "checked").toBool());
+        QCOMPARE(harness.text(QStringLiteral("dive-si")), QStringLiteral("60"));
+    }
+
     // With PELARVINDE_SHOTS set to a folder, the whole editor at level "advanced" is saved
     // there, light and dark, in a large and a small window, to be looked at.
     void screenshots() {
