@@ -68,7 +68,10 @@ DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner,
     if (services.navigator) services.snackBars = services.navigator->snackBars();
     services.readContactCard = readContactCard;
     services.openEquipment = [owner](QString openNew) {
-        return openEquipmentFromShell(owner, std::optional<QString>(std::move(openNew)));
+        // No new item or set: the page opens on the diver's list.
+        std::optional<QString> onNew;
+        if (!openNew.isEmpty()) onNew = std::move(openNew);
+        return openEquipmentFromShell(owner, std::move(onNew));
     };
     services.showJoinCode = [owner](QString diveId, QString buddyId, QString role) {
         return showSigningJoinCode(owner, std::move(diveId), std::move(buddyId), std::move(role));

@@ -62,8 +62,8 @@ struct DiveEditorServices {
     // Reads a contact card for a new buddy: none when cancelled or unreadable (the reader
     // says why). Unset where the editor offers no contact cards.
     std::function<QCoro::Task<std::optional<ContactCardPerson>>()> readContactCard;
-    // The equipment page, opened on a new item ("item") or kit set ("set"); installed by
-    // the shell, empty where there is none.
+    // The equipment page, opened on a new item ("item") or kit set ("set"), or on the list
+    // (""); installed by the shell, empty where there is none.
     std::function<QCoro::Task<>(QString openNew)> openEquipment;
     // The join-code sheet for a person asked to sign who has no account yet; installed by
     // the shell, empty where there is none.
