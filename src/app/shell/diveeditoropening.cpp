@@ -5,9 +5,11 @@
 #include "features/buddies/joining/joinqrsheetstate.h"
 #include "features/catalog/editors/catalogeditors.h"
 #include "features/dive_edit/editor/newdivepagestate.h"
+#include "features/life/card/taxoncardstate.h"
 #include "features/logbook/logbookpagestate.h"
 #include "features/story/storycardpagestate.h"
 #include "offline/offlineengine.h"
+#include "platform/detached.h"
 #include "root/pelarvindeappstate.h"
 #include "shell/equipmentopening.h"
 #include "shell/globeselection.h"
@@ -83,6 +85,9 @@ DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner,
         return operatorEditorFromDive(owner, selection, std::move(school));
     };
     services.openStoryCard = [owner](QString diveId) { return showStoryCardFromEditor(owner, std::move(diveId)); };
+    services.openTaxon = [owner](TaxonHit taxon) {
+        if (owner) runDetached(showTaxonCardPage(&owner->api(), owner->session(), std::move(taxon)), "species card");
+    };
     return services;
 }
 

@@ -3,6 +3,7 @@
 #include "api/json/json.h"
 #include "api/records/namedentity.h"
 #include "api/records/diveschool.h"
+#include "api/records/taxonhit.h"
 #include "root/screenstate.h"
 
 #include <QMap>
@@ -75,6 +76,8 @@ struct DiveEditorServices {
     std::function<QCoro::Task<bool>(DiveSchool)> openOperatorEditor;
     // The story card of a stored dive; installed by the shell, empty where there is none.
     std::function<QCoro::Task<>(QString diveId)> openStoryCard;
+    // A species' card; installed by the shell, empty where there is none.
+    std::function<void(TaxonHit)> openTaxon;
 };
 
 // The editor-wide facts a section's rules depend on, as they are at the moment of a call.
