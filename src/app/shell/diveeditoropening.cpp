@@ -3,6 +3,7 @@
 #include "api/httppelarvindeapi.h"
 #include "features/buddies/cards/buddycardfiles.h"
 #include "features/buddies/joining/joinqrsheetstate.h"
+#include "features/buddies/sheet/buddiessheetstate.h"
 #include "features/catalog/editors/catalogeditors.h"
 #include "features/dive_edit/editor/newdivepagestate.h"
 #include "features/life/card/taxoncardstate.h"
@@ -60,6 +61,11 @@ QCoro::Task<> showStoryCardFromEditor(QPointer<PelarvindeAppState> owner, QStrin
     co_await showStoryCardPage(&owner->api(), std::move(diveId), owner->session());
 }
 
+QCoro::Task<> showBuddiesFromEditor(QPointer<PelarvindeAppState> owner) {
+    if (!owner) co_return;
+    co_await showBuddiesSheet(&owner->api(), owner->session());
+}
+
 DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner,
                                       const QPointer<GlobeSelectionController> &selection = {}) {
     DiveEditorServices services;
@@ -85,6 +91,7 @@ DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner,
         return operatorEditorFromDive(owner, selection, std::move(school));
     };
     services.openStoryCard = [owner](QString diveId) { return showStoryCardFromEditor(owner, std::move(diveId)); };
+    services.openBuddies = [owner]() -> QCoro::Task<> { return showBuddiesFromEditor(owner); };
     services.openTaxon = [owner](TaxonHit taxon) {
         if (owner) runDetached(showTaxonCardPage(&owner->api(), owner->session(), std::move(taxon)), "species card");
     };

@@ -1,4 +1,5 @@
 #include "features/dive_edit/editor/newdivepagestate.h"
+#include "l10n/uicopy.h"
 #include "savecheck.h"
 #include "qmlharness.h"
 #include "sheetfixture.h"
@@ -165,6 +166,56 @@ private slots:
         QTRY_VERIFY(!harness.isShown(QStringLiteral("dive-repetitive-tip")));
         QVERIFY(harness.property(QStringLiteral("dive-repetitive"), "checked").toBool());
         QCOMPARE(harness.text(QStringLiteral("dive-si")), QStringLiteral("60"));
+    }
+
+    // "Buddies" without a linked buddy asks first; the dive becomes visible to buddies
+    // whatever the answer, and after the buddies sheet the links are asked for again.
+    void buddiesVisibilityAsksWithoutLinkedBuddies_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("sheets");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("later") << "privacy-buddies-later" << 0 << l10n::t("noLinkHidden");
+        QTest::newRow("open buddies, a link accepted meanwhile")
+            << "privacy-buddies-open" << 1 << l10n::t("visibleLinkedBuddies");
+    }
+    void buddiesVisibilityAsksWithoutLinkedBuddies() {
+        QFETCH(QString, answer);
+        QFETCH(int, sheets);
+        QFETCH(QString, hint);
+        SheetFixture f;
+        f.fake.routeSequence("GET", "/buddy-links",
+                             {FakeReply::json(200, "[]"),
+                              FakeReply::json(200, "[{\"id\":\"l1\",\"status\":\"accepted\","
+                                                   "\"peer_user_id\":\"u2\",\"peer_display_name\":\"Bo\"}]")});
+        DiveEditorServices services = pageServices(f);
+        int opened = 0;
+        services.openBuddies = [&opened]() -> QCoro::Task<> {
+            ++opened;
+            co_return;
+        };
+        NewDivePageState state(services, NewDivePageOptions{});
+        QmlHarness harness(QSize(900, 3000));
+        QVERIFY2(harness.load(QStringLiteral("NewDivePage"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(harness.error()));
+        state.scheduleHydration();
+        QTRY_VERIFY(!state.loading() && !state.listsLoading());
+        QVERIFY(harness.click(QStringLiteral("privacy-buddies")));
+        QVERIFY(harness.waitForShown(QStringLiteral("privacy-buddies-prompt")));
+        QCOMPARE(harness.text(QStringLiteral("privacy-buddies-prompt-body")),
+                 l10n::t("buddyVisAfterLink") + QLatin1Char(' ') + l10n::t("diveHiddenUntilAccept") +
+                     QLatin1Char(' ') + l10n::t("inviteSomeoneNow"));
+        QVERIFY(!harness.property(QStringLiteral("privacy-buddies"), "selected").toBool());
+        QVERIFY(harness.click(answer));
+        QTRY_VERIFY(harness.property(QStringLiteral("privacy-buddies"), "selected").toBool());
+        QVERIFY(!harness.isShown(QStringLiteral("privacy-buddies-prompt")));
+        QTRY_COMPARE(harness.text(QStringLiteral("dive-save-hint")), hint);
+        QCOMPARE(opened, sheets);
+        QCOMPARE(f.fake.count("GET", "/buddy-links"), 1 + sheets);
+
+        // With a linked buddy, or back to another choice, nothing is asked.
+        QVERIFY(harness.click(QStringLiteral("privacy-community")));
+        QTRY_VERIFY(harness.property(QStringLiteral("privacy-community"), "selected").toBool());
+        QVERIFY(!harness.isShown(QStringLiteral("privacy-buddies-prompt")));
     }
 
     // With PELARVINDE_SHOTS set to a folder, the whole editor at level "advanced" is saved

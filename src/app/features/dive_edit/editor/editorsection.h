@@ -76,6 +76,9 @@ struct DiveEditorServices {
     std::function<QCoro::Task<bool>(DiveSchool)> openOperatorEditor;
     // The story card of a stored dive; installed by the shell, empty where there is none.
     std::function<QCoro::Task<>(QString diveId)> openStoryCard;
+    // The buddies sheet; completes when it closed. Installed by the shell, empty where
+    // there is none.
+    std::function<QCoro::Task<>()> openBuddies;
     // A species' card; installed by the shell, empty where there is none.
     std::function<void(TaxonHit)> openTaxon;
 };

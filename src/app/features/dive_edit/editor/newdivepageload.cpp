@@ -273,14 +273,10 @@ QCoro::Task<> NewDivePageState::hydrateCore(QString token, Ticket ticket) {
         const DiveEditorContext before = context();
         if (loadedSettings.value) m_logbookSettings = loadedSettings.value;
         followEntryUnits(before);
-        m_buddyLinks.clear();
-        for (auto link : loadedLinks.value.value_or(QList<BuddyLinkItem>())) {
-            if (link.peerUserId.isEmpty()) continue;
+        QList<BuddyLinkItem> accepted = loadedLinks.value.value_or(QList<BuddyLinkItem>());
+        for (auto &link : accepted)
             link.status = QStringLiteral("accepted"); // asked for accepted links only
-            m_buddyLinks << link;
-        }
-        if (auto *buddy = qobject_cast<DiveBuddySection *>(sectionNamed(QStringLiteral("buddy"))))
-            buddy->setBuddyLinks(m_buddyLinks);
+        applyBuddyLinks(accepted);
     });
     Q_EMIT formChanged();
 

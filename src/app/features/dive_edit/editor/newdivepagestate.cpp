@@ -307,6 +307,10 @@ void NewDivePageState::chooseLogLevel(const QString &level) {
 
 void NewDivePageState::setVisibility(const QString &visibility) {
     if (m_options.readOnly || visibility == m_visibility) return;
+    if (visibility == QLatin1String("buddies") && !hasLinkedBuddies()) {
+        runDetached(askBuddiesVisibility(), "asking about the buddies' visibility");
+        return;
+    }
     m_visibility = visibility;
     Q_EMIT formChanged();
 }
