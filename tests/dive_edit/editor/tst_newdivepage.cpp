@@ -1,4 +1,5 @@
 #include "features/dive_edit/editor/newdivepagestate.h"
+#include "features/dive_edit/sections/catalog/catalogsection.h"
 #include "l10n/uicopy.h"
 #include "savecheck.h"
 #include "qmlharness.h"
@@ -216,6 +217,37 @@ private slots:
         QVERIFY(harness.click(QStringLiteral("privacy-community")));
         QTRY_VERIFY(harness.property(QStringLiteral("privacy-community"), "selected").toBool());
         QVERIFY(!harness.isShown(QStringLiteral("privacy-buddies-prompt")));
+    }
+
+    // At "basic" the operator is picked under the place, and only with the operators
+    // directory; at the other levels it has its own group with the price.
+    void operatorAtBasicOnlyWithTheDirectory_data() {
+        QTest::addColumn<bool>("directory");
+        QTest::newRow("directory") << true;
+        QTest::newRow("no directory") << false;
+    }
+    void operatorAtBasicOnlyWithTheDirectory() {
+        QFETCH(bool, directory);
+        SheetFixture f;
+        f.session.operatorsDirectory = directory;
+        NewDivePageState state(pageServices(f), NewDivePageOptions{});
+        QmlHarness harness(QSize(900, 3000));
+        QVERIFY2(harness.load(QStringLiteral("NewDivePage"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(harness.error()));
+        state.scheduleHydration();
+        QTRY_VERIFY(!state.loading());
+        harness.settle();
+        QCOMPARE(harness.isShown(QStringLiteral("dive-operator")), directory);
+        QCOMPARE(harness.isShown(QStringLiteral("dive-nearby-schools-hint")), directory);
+        QVERIFY(!harness.isShown(QStringLiteral("dive-price")));
+        if (directory) {
+            QVERIFY(harness.type(QStringLiteral("dive-operator"), QStringLiteral("Reef")));
+            QTRY_COMPARE(state.catalog()->operatorQuery(), QStringLiteral("Reef"));
+        }
+        QVERIFY(harness.click(QStringLiteral("dive-level-advanced")));
+        QVERIFY(harness.waitForShown(QStringLiteral("dive-price")));
+        QVERIFY(harness.isShown(QStringLiteral("dive-operator")));
+        QCOMPARE(harness.text(QStringLiteral("dive-operator")), directory ? QStringLiteral("Reef") : QString());
     }
 
     // With PELARVINDE_SHOTS set to a folder, the whole editor at level "advanced" is saved
