@@ -97,6 +97,7 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: panel.section.showExtras
             key: "dive-current"
+            hint: Copy.t("pickCurrent")
             label: Copy.t("current")
             choices: panel.section.currentChoices
             value: panel.section.current
@@ -106,6 +107,7 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: panel.section.showExtras
             key: "dive-sea"
+            hint: Copy.t("divePickSeaState")
             label: Copy.t("diveSeaState")
             choices: panel.section.seaChoices
             value: panel.section.sea
@@ -115,6 +117,7 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: panel.section.showExtras
             key: "dive-weather"
+            hint: Copy.t("divePickWeather")
             label: Copy.t("diveWeather")
             choices: panel.section.weatherChoices
             value: panel.section.weather
