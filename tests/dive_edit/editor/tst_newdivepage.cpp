@@ -250,6 +250,30 @@ private slots:
         QCOMPARE(harness.text(QStringLiteral("dive-operator")), directory ? QStringLiteral("Reef") : QString());
     }
 
+    // The decompression model is Explorer's and closes the equipment, under the tanks.
+    void tissueModelClosesTheEquipment() {
+        SheetFixture f;
+        NewDivePageState state(pageServices(f), NewDivePageOptions{});
+        QmlHarness harness(QSize(900, 3000));
+        QVERIFY2(harness.load(QStringLiteral("NewDivePage"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(harness.error()));
+        state.chooseLogLevel(QStringLiteral("advanced"));
+        harness.settle();
+        QVERIFY(harness.isShown(QStringLiteral("dive-tanks")));
+        QVERIFY(!harness.isShown(QStringLiteral("dive-tissue")));
+        QVERIFY(harness.click(QStringLiteral("dive-level-explorer")));
+        QVERIFY(harness.waitForShown(QStringLiteral("dive-tissue")));
+        QQuickItem *tissue = harness.find(QStringLiteral("dive-tissue"));
+        QQuickItem *group = tissue->parentItem();
+        while (group && group->objectName() != QLatin1String("dive-equipment-group")) group = group->parentItem();
+        QVERIFY(group);
+        const QQuickItem *tanks = harness.find(QStringLiteral("dive-tanks"));
+        QVERIFY(tissue->mapToScene(QPointF()).y() > tanks->mapToScene(QPointF(0, tanks->height())).y());
+        QVERIFY(!harness.find(QStringLiteral("dive-conditions"))->isAncestorOf(tissue));
+        QCOMPARE(harness.property(QStringLiteral("dive-tissue"), "currentText").toString(),
+                 l10n::t("tissueZhL16A"));
+    }
+
     // With PELARVINDE_SHOTS set to a folder, the whole editor at level "advanced" is saved
     // there, light and dark, in a large and a small window, to be looked at.
     void screenshots() {

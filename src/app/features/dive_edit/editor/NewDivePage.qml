@@ -630,6 +630,19 @@ FocusScope {
                                     enabledInput: root.state.formEnabled
                                 }
                             }
+                            // The decompression model closes the equipment, for Explorer.
+                            DiveConditionsChoice {
+                                Layout.fillWidth: true
+                                visible: root.professional
+                                enabled: root.state.formEnabled
+                                key: "dive-tissue"
+                                hint: Copy.t("divePickModel")
+                                label: Copy.t("tissueModel")
+                                allowNone: false
+                                choices: root.state.conditions.tissueChoices
+                                value: root.state.conditions.tissueModel
+                                onChosen: k => root.state.conditions.tissueModel = k
+                            }
                         }
                         Loader {
                             Layout.fillWidth: true

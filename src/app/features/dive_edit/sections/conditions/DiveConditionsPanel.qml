@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Pelarvinde
 
 // The conditions group: temperatures (with the weather service's suggestions), visibility,
-// current, sea state, weather, weight, rating, dive type and, for Explorer, the tissue model.
+// current, sea state, weather, weight, rating and dive type.
 ColumnLayout {
     id: panel
     objectName: "dive-conditions"
@@ -122,16 +122,6 @@ ColumnLayout {
             choices: panel.section.weatherChoices
             value: panel.section.weather
             onChosen: k => panel.section.weather = k
-        }
-        DiveConditionsChoice {
-            Layout.fillWidth: true
-            visible: panel.section.professional
-            key: "dive-tissue"
-            label: Copy.t("tissueModel")
-            allowNone: false
-            choices: panel.section.tissueChoices
-            value: panel.section.tissueModel
-            onChosen: k => panel.section.tissueModel = k
         }
     }
 
