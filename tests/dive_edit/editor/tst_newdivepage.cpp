@@ -1,5 +1,6 @@
 #include "features/dive_edit/editor/newdivepagestate.h"
 #include "features/dive_edit/sections/catalog/catalogsection.h"
+#include "features/dive_edit/sections/place/placesection.h"
 #include "l10n/uicopy.h"
 #include "savecheck.h"
 #include "qmlharness.h"
@@ -217,6 +218,53 @@ private slots:
         QVERIFY(harness.click(QStringLiteral("privacy-community")));
         QTRY_VERIFY(harness.property(QStringLiteral("privacy-community"), "selected").toBool());
         QVERIFY(!harness.isShown(QStringLiteral("privacy-buddies-prompt")));
+    }
+
+    // A catalogue site's notes fill empty notes (at most 800 characters) and are otherwise
+    // offered by a chip that adds them after the diver's own words and a blank line.
+    void catalogueNotesFillOrAreOffered_data() {
+        QTest::addColumn<QString>("own");
+        QTest::addColumn<QString>("catalogue");
+        QTest::newRow("empty notes, long catalogue notes") << QString() << QString(1000, QLatin1Char('x'));
+        QTest::newRow("own words first") << QStringLiteral("  Own words  ") << QStringLiteral("Sandy slope.");
+    }
+    void catalogueNotesFillOrAreOffered() {
+        QFETCH(QString, own);
+        QFETCH(QString, catalogue);
+        SheetFixture f;
+        f.fake.route("GET", "/sites/s1",
+                     FakeReply::json(200, QStringLiteral(R"({"id":"s1","name":"Salt Pier","source":"catalog",
+                         "catalog":{"source":"marlofeen","notes":" %1 "}})")
+                                              .arg(catalogue)
+                                              .toUtf8()));
+        NewDivePageState state(pageServices(f), NewDivePageOptions{});
+        QmlHarness harness(QSize(900, 3000));
+        QVERIFY2(harness.load(QStringLiteral("NewDivePage"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(harness.error()));
+        state.scheduleHydration();
+        QTRY_VERIFY(!state.loading());
+        QVERIFY(harness.click(QStringLiteral("dive-level-advanced")));
+        QVERIFY(harness.waitForShown(QStringLiteral("dive-notes")));
+        if (!own.isEmpty()) QVERIFY(harness.type(QStringLiteral("dive-notes"), own));
+        NamedEntity site;
+        site.id = QStringLiteral("s1");
+        site.name = QStringLiteral("Salt Pier");
+        site.source = QStringLiteral("catalog");
+        state.place()->chooseSite(site);
+        const QString offered = catalogue.left(800);
+        if (own.isEmpty()) {
+            QTRY_COMPARE(harness.text(QStringLiteral("dive-notes")), offered);
+            QVERIFY(!harness.isShown(QStringLiteral("dive-marlofeen-note")));
+            return;
+        }
+        QVERIFY(harness.waitForShown(QStringLiteral("dive-marlofeen-note")));
+        QCOMPARE(harness.text(QStringLiteral("dive-notes")), own);
+        QVERIFY(harness.click(QStringLiteral("dive-marlofeen-note")));
+        QTRY_COMPARE(harness.text(QStringLiteral("dive-notes")), own.trimmed() + QStringLiteral("\n\n") + offered);
+        QVERIFY(!harness.isShown(QStringLiteral("dive-marlofeen-note")));
+        // Cutting into the added notes offers them again.
+        state.setNotes(state.notes().chopped(3));
+        QVERIFY(harness.waitForShown(QStringLiteral("dive-marlofeen-note")));
     }
 
     // At "basic" the operator is picked under the place, and only with the operators

@@ -350,7 +350,8 @@ void NewDivePageState::rememberCatalogNotes(const QString &notes) {
 
 void NewDivePageState::appendCatalogNotes() {
     if (!m_catalogNotes || m_notes.contains(*m_catalogNotes)) return;
-    m_notes = m_notes.isEmpty() ? *m_catalogNotes : m_notes + QStringLiteral("\n\n") + *m_catalogNotes;
+    const QString own = m_notes.trimmed();
+    m_notes = own.isEmpty() ? *m_catalogNotes : own + QStringLiteral("\n\n") + *m_catalogNotes;
     Q_EMIT formChanged();
 }
 
