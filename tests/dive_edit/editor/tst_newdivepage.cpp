@@ -298,6 +298,45 @@ private slots:
         QCOMPARE(harness.text(QStringLiteral("dive-operator")), directory ? QStringLiteral("Reef") : QString());
     }
 
+    // A new dive proposes the previous dive's computer, which is no edit of the diver's; a
+    // level choice never replaces a computer the dive names already.
+    void previousComputerIsProposed_data() {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QStringList>("shown"); // brand, model, serial
+        QTest::newRow("new dive") << false << QStringList{"Shearwater", "Perdix", "P-77"};
+        QTest::newRow("stored dive with its computer") << true << QStringList{"Suunto", "D5", ""};
+    }
+    void previousComputerIsProposed() {
+        QFETCH(bool, stored);
+        QFETCH(QStringList, shown);
+        SheetFixture f;
+        f.fake.route("GET", "/dives/preview",
+                     FakeReply::json(200, "{\"number\":2,\"day_index\":1,\"day_total\":1,"
+                                          "\"last_computer_source\":\"libdivecomputer\",\"last_computer_vendor\":"
+                                          "\"Shearwater\",\"last_computer_model\":\"Perdix\","
+                                          "\"last_computer_serial\":\"P-77\"}"));
+        f.fake.route("GET", "/dives/d1",
+                     FakeReply::json(200, "{\"id\":\"d1\",\"started_at\":\"2025-12-31T09:00:00Z\",\"number\":3,"
+                                          "\"log_level\":\"basic\",\"visibility\":\"private\","
+                                          "\"computers\":[{\"source\":\"manual\",\"vendor\":\"Suunto\","
+                                          "\"model\":\"D5\"}]}"));
+        NewDivePageOptions options;
+        if (stored) options.existingDiveId = QStringLiteral("d1");
+        NewDivePageState state(pageServices(f), options);
+        QmlHarness harness(QSize(900, 3000));
+        QVERIFY2(harness.load(QStringLiteral("NewDivePage"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(harness.error()));
+        state.scheduleHydration();
+        QTRY_VERIFY(!state.loading() && !state.listsLoading());
+        QVERIFY(!state.hasUnsavedEdits());
+        QVERIFY(harness.click(QStringLiteral("dive-level-advanced")));
+        QVERIFY(harness.waitForShown(QStringLiteral("dive-comp-model")));
+        QCOMPARE((QStringList{harness.text(QStringLiteral("dive-comp-brand")),
+                              harness.text(QStringLiteral("dive-comp-model")),
+                              harness.text(QStringLiteral("dive-comp-serial"))}),
+                 shown);
+    }
+
     // The decompression model is Explorer's and closes the equipment, under the tanks.
     void tissueModelClosesTheEquipment() {
         SheetFixture f;

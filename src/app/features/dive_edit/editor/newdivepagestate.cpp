@@ -302,6 +302,8 @@ void NewDivePageState::chooseLogLevel(const QString &level) {
         if (entry.second) entry.second->levelChanged(c);
     Q_EMIT formChanged();
     runDetached(rememberLevel(level), "remembering the log level");
+    if (level != QLatin1String("basic"))
+        if (DiveKitSection *gear = kit()) gear->applyComputerSuggestion(m_preview);
     if (!isEditing()) recalcSurfaceInterval();
 }
 
