@@ -2,6 +2,7 @@
 #include "journey.h"
 #include "testregistry.h"
 
+#include <QQuickItem>
 #include <QTest>
 
 using journeys::Journey;
@@ -54,6 +55,40 @@ private Q_SLOTS:
             qPrintable(j.text(QStringLiteral("logbook-dive-when-") + id)));
         QCOMPARE(j.shownKeys(QStringLiteral("logbook-dive-when-")).size(), 1);
         j.shoot(QStringLiteral("logdive-logbook"));
+    }
+
+    // From the editor a species found by the search opens its card, and sharing with
+    // buddies before any is linked opens the buddies sheet; both come back to the editor.
+    void theEditorOpensTheSpeciesCardAndTheBuddiesSheet() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("seen@example.org");
+        QVERIFY2(!j.createAccount(email).isEmpty(), j.why());
+        QVERIFY2(j.launch(), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QVERIFY2(j.click(QStringLiteral("nav-new-dive")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("new-dive-page")), j.why());
+        QVERIFY2(j.press(QStringLiteral("dive-level-advanced")), j.why());
+
+        QVERIFY2(j.type(QStringLiteral("dive-taxon-search"), QStringLiteral("turtle")), j.why());
+        j.key(Qt::Key_Return);
+        const QString info = QStringLiteral("dive-taxon-info-t-chelonia-mydas");
+        QVERIFY2(j.press(info), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("taxon-card-page")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("taxon-card-name")) == QLatin1String("Soepschildpad"); }),
+                 qPrintable(j.text(QStringLiteral("taxon-card-name"))));
+        QVERIFY2(j.press(QStringLiteral("taxon-card-back")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("taxon-card-page")), j.why());
+        QVERIFY2(j.isShown(QStringLiteral("dive-taxon-hit-t-chelonia-mydas")), "the search results went");
+
+        QVERIFY2(j.press(QStringLiteral("privacy-buddies")), j.why());
+        QVERIFY2(j.press(QStringLiteral("privacy-buddies-open")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("buddies-sheet")), j.why());
+        QVERIFY2(j.press(QStringLiteral("buddies-close")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("buddies-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("privacy-buddies"))->property("selected").toBool(); }),
+                 "the dive is not shared with buddies");
+        QVERIFY2(j.isShown(QStringLiteral("new-dive-page")), "the editor closed");
     }
 };
 

@@ -3,11 +3,14 @@
 #include "api/httppelarvindeapi.h"
 #include "features/buddies/cards/buddycardfiles.h"
 #include "features/buddies/joining/joinqrsheetstate.h"
+#include "features/buddies/sheet/buddiessheetstate.h"
 #include "features/catalog/editors/catalogeditors.h"
 #include "features/dive_edit/editor/newdivepagestate.h"
+#include "features/life/card/taxoncardstate.h"
 #include "features/logbook/logbookpagestate.h"
 #include "features/story/storycardpagestate.h"
 #include "offline/offlineengine.h"
+#include "platform/detached.h"
 #include "root/pelarvindeappstate.h"
 #include "shell/equipmentopening.h"
 #include "shell/globeselection.h"
@@ -58,6 +61,11 @@ QCoro::Task<> showStoryCardFromEditor(QPointer<PelarvindeAppState> owner, QStrin
     co_await showStoryCardPage(&owner->api(), std::move(diveId), owner->session());
 }
 
+QCoro::Task<> showBuddiesFromEditor(QPointer<PelarvindeAppState> owner) {
+    if (!owner) co_return;
+    co_await showBuddiesSheet(&owner->api(), owner->session());
+}
+
 DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner,
                                       const QPointer<GlobeSelectionController> &selection = {}) {
     DiveEditorServices services;
@@ -68,7 +76,10 @@ DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner,
     if (services.navigator) services.snackBars = services.navigator->snackBars();
     services.readContactCard = readContactCard;
     services.openEquipment = [owner](QString openNew) {
-        return openEquipmentFromShell(owner, std::optional<QString>(std::move(openNew)));
+        // No new item or set: the page opens on the diver's list.
+        std::optional<QString> onNew;
+        if (!openNew.isEmpty()) onNew = std::move(openNew);
+        return openEquipmentFromShell(owner, std::move(onNew));
     };
     services.showJoinCode = [owner](QString diveId, QString buddyId, QString role) {
         return showSigningJoinCode(owner, std::move(diveId), std::move(buddyId), std::move(role));
@@ -80,6 +91,10 @@ DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner,
         return operatorEditorFromDive(owner, selection, std::move(school));
     };
     services.openStoryCard = [owner](QString diveId) { return showStoryCardFromEditor(owner, std::move(diveId)); };
+    services.openBuddies = [owner]() -> QCoro::Task<> { return showBuddiesFromEditor(owner); };
+    services.openTaxon = [owner](TaxonHit taxon) {
+        if (owner) runDetached(showTaxonCardPage(&owner->api(), owner->session(), std::move(taxon)), "species card");
+    };
     return services;
 }
 

@@ -1,4 +1,7 @@
 #include "features/dive_edit/editor/newdivepagestate.h"
+#include "features/dive_edit/sections/catalog/catalogsection.h"
+#include "features/dive_edit/sections/place/placesection.h"
+#include "l10n/uicopy.h"
 #include "savecheck.h"
 #include "qmlharness.h"
 #include "sheetfixture.h"
@@ -121,6 +124,241 @@ private slots:
         QTRY_COMPARE(openCheck(state), QString());
         QVERIFY(!state.saving());
         QCOMPARE(f.fake.count("POST", "/dives"), 0);
+    }
+
+    // The tip to mark the dive repetitive follows a dive that ended an hour before; it is
+    // for a dive being logged, and applying it fills the surface interval.
+    void repetitiveTipOnlyForANewDive_data() {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("new dive") << false;
+        QTest::newRow("stored dive") << true;
+    }
+    void repetitiveTipOnlyForANewDive() {
+        QFETCH(bool, stored);
+        SheetFixture f;
+        f.fake.route("GET", "/dives/preview", [](const testing::FakeRequest &request) {
+            const auto at = Instant::parseIso(
+                request.query.queryItemValue(QStringLiteral("started_at"), QUrl::FullyDecoded));
+            const QString ended = at ? at->addMicros(-3600LL * 1000000).toIsoUtc() : QString();
+            return FakeReply::json(200, QStringLiteral("{\"number\":4,\"day_index\":2,\"day_total\":2,"
+                                                       "\"previous_ended_at\":\"%1\"}")
+                                            .arg(ended)
+                                            .toUtf8());
+        });
+        f.fake.route("GET", "/dives/d1",
+                     FakeReply::json(200, "{\"id\":\"d1\",\"started_at\":\"2025-12-31T09:00:00Z\",\"number\":3,"
+                                          "\"log_level\":\"basic\",\"visibility\":\"private\"}"));
+        NewDivePageOptions options;
+        if (stored) options.existingDiveId = QStringLiteral("d1");
+        NewDivePageState state(pageServices(f), options);
+        QmlHarness harness(QSize(900, 1400));
+        QVERIFY2(harness.load(QStringLiteral("NewDivePage"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(harness.error()));
+        state.scheduleHydration();
+        QTRY_VERIFY(!state.loading() && state.previewLoaded());
+        QTRY_VERIFY(harness.property(QStringLiteral("dive-repetitive"), "enabled").toBool());
+        harness.settle();
+        if (stored) {
+            QVERIFY(!harness.isShown(QStringLiteral("dive-repetitive-tip")));
+            QVERIFY(!harness.property(QStringLiteral("dive-repetitive"), "checked").toBool());
+            return;
+        }
+        QVERIFY(harness.isShown(QStringLiteral("dive-repetitive-tip")));
+        QVERIFY(harness.click(QStringLiteral("dive-repetitive-tip-apply")));
+        QTRY_VERIFY(!harness.isShown(QStringLiteral("dive-repetitive-tip")));
+        QVERIFY(harness.property(QStringLiteral("dive-repetitive"), "checked").toBool());
+        QCOMPARE(harness.text(QStringLiteral("dive-si")), QStringLiteral("60"));
+    }
+
+    // "Buddies" without a linked buddy asks first; the dive becomes visible to buddies
+    // whatever the answer, and after the buddies sheet the links are asked for again.
+    void buddiesVisibilityAsksWithoutLinkedBuddies_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("sheets");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("later") << "privacy-buddies-later" << 0 << l10n::t("noLinkHidden");
+        QTest::newRow("open buddies, a link accepted meanwhile")
+            << "privacy-buddies-open" << 1 << l10n::t("visibleLinkedBuddies");
+    }
+    void buddiesVisibilityAsksWithoutLinkedBuddies() {
+        QFETCH(QString, answer);
+        QFETCH(int, sheets);
+        QFETCH(QString, hint);
+        SheetFixture f;
+        f.fake.routeSequence("GET", "/buddy-links",
+                             {FakeReply::json(200, "[]"),
+                              FakeReply::json(200, "[{\"id\":\"l1\",\"status\":\"accepted\","
+                                                   "\"peer_user_id\":\"u2\",\"peer_display_name\":\"Bo\"}]")});
+        DiveEditorServices services = pageServices(f);
+        int opened = 0;
+        services.openBuddies = [&opened]() -> QCoro::Task<> {
+            ++opened;
+            co_return;
+        };
+        NewDivePageState state(services, NewDivePageOptions{});
+        QmlHarness harness(QSize(900, 3000));
+        QVERIFY2(harness.load(QStringLiteral("NewDivePage"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(harness.error()));
+        state.scheduleHydration();
+        QTRY_VERIFY(!state.loading() && !state.listsLoading());
+        QVERIFY(harness.click(QStringLiteral("privacy-buddies")));
+        QVERIFY(harness.waitForShown(QStringLiteral("privacy-buddies-prompt")));
+        QCOMPARE(harness.text(QStringLiteral("privacy-buddies-prompt-body")),
+                 l10n::t("buddyVisAfterLink") + QLatin1Char(' ') + l10n::t("diveHiddenUntilAccept") +
+                     QLatin1Char(' ') + l10n::t("inviteSomeoneNow"));
+        QVERIFY(!harness.property(QStringLiteral("privacy-buddies"), "selected").toBool());
+        QVERIFY(harness.click(answer));
+        QTRY_VERIFY(harness.property(QStringLiteral("privacy-buddies"), "selected").toBool());
+        QVERIFY(!harness.isShown(QStringLiteral("privacy-buddies-prompt")));
+        QTRY_COMPARE(harness.text(QStringLiteral("dive-save-hint")), hint);
+        QCOMPARE(opened, sheets);
+        QCOMPARE(f.fake.count("GET", "/buddy-links"), 1 + sheets);
+
+        // With a linked buddy, or back to another choice, nothing is asked.
+        QVERIFY(harness.click(QStringLiteral("privacy-community")));
+        QTRY_VERIFY(harness.property(QStringLiteral("privacy-community"), "selected").toBool());
+        QVERIFY(!harness.isShown(QStringLiteral("privacy-buddies-prompt")));
+    }
+
+    // A catalogue site's notes fill empty notes (at most 800 characters) and are otherwise
+    // offered by a chip that adds them after the diver's own words and a blank line.
+    void catalogueNotesFillOrAreOffered_data() {
+        QTest::addColumn<QString>("own");
+        QTest::addColumn<QString>("catalogue");
+        QTest::newRow("empty notes, long catalogue notes") << QString() << QString(1000, QLatin1Char('x'));
+        QTest::newRow("own words first") << QStringLiteral("  Own words  ") << QStringLiteral("Sandy slope.");
+    }
+    void catalogueNotesFillOrAreOffered() {
+        QFETCH(QString, own);
+        QFETCH(QString, catalogue);
+        SheetFixture f;
+        f.fake.route("GET", "/sites/s1",
+                     FakeReply::json(200, QStringLiteral(R"({"id":"s1","name":"Salt Pier","source":"catalog",
+                         "catalog":{"source":"marlofeen","notes":" %1 "}})")
+                                              .arg(catalogue)
+                                              .toUtf8()));
+        NewDivePageState state(pageServices(f), NewDivePageOptions{});
+        QmlHarness harness(QSize(900, 3000));
+        QVERIFY2(harness.load(QStringLiteral("NewDivePage"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(harness.error()));
+        state.scheduleHydration();
+        QTRY_VERIFY(!state.loading());
+        QVERIFY(harness.click(QStringLiteral("dive-level-advanced")));
+        QVERIFY(harness.waitForShown(QStringLiteral("dive-notes")));
+        if (!own.isEmpty()) QVERIFY(harness.type(QStringLiteral("dive-notes"), own));
+        NamedEntity site;
+        site.id = QStringLiteral("s1");
+        site.name = QStringLiteral("Salt Pier");
+        site.source = QStringLiteral("catalog");
+        state.place()->chooseSite(site);
+        const QString offered = catalogue.left(800);
+        if (own.isEmpty()) {
+            QTRY_COMPARE(harness.text(QStringLiteral("dive-notes")), offered);
+            QVERIFY(!harness.isShown(QStringLiteral("dive-marlofeen-note")));
+            return;
+        }
+        QVERIFY(harness.waitForShown(QStringLiteral("dive-marlofeen-note")));
+        QCOMPARE(harness.text(QStringLiteral("dive-notes")), own);
+        QVERIFY(harness.click(QStringLiteral("dive-marlofeen-note")));
+        QTRY_COMPARE(harness.text(QStringLiteral("dive-notes")), own.trimmed() + QStringLiteral("\n\n") + offered);
+        QVERIFY(!harness.isShown(QStringLiteral("dive-marlofeen-note")));
+        // Cutting into the added notes offers them again.
+        state.setNotes(state.notes().chopped(3));
+        QVERIFY(harness.waitForShown(QStringLiteral("dive-marlofeen-note")));
+    }
+
+    // At "basic" the operator is picked under the place, and only with the operators
+    // directory; at the other levels it has its own group with the price.
+    void operatorAtBasicOnlyWithTheDirectory_data() {
+        QTest::addColumn<bool>("directory");
+        QTest::newRow("directory") << true;
+        QTest::newRow("no directory") << false;
+    }
+    void operatorAtBasicOnlyWithTheDirectory() {
+        QFETCH(bool, directory);
+        SheetFixture f;
+        f.session.operatorsDirectory = directory;
+        NewDivePageState state(pageServices(f), NewDivePageOptions{});
+        QmlHarness harness(QSize(900, 3000));
+        QVERIFY2(harness.load(QStringLiteral("NewDivePage"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(harness.error()));
+        state.scheduleHydration();
+        QTRY_VERIFY(!state.loading());
+        harness.settle();
+        QCOMPARE(harness.isShown(QStringLiteral("dive-operator")), directory);
+        QCOMPARE(harness.isShown(QStringLiteral("dive-nearby-schools-hint")), directory);
+        QVERIFY(!harness.isShown(QStringLiteral("dive-price")));
+        if (directory) {
+            QVERIFY(harness.type(QStringLiteral("dive-operator"), QStringLiteral("Reef")));
+            QTRY_COMPARE(state.catalog()->operatorQuery(), QStringLiteral("Reef"));
+        }
+        QVERIFY(harness.click(QStringLiteral("dive-level-advanced")));
+        QVERIFY(harness.waitForShown(QStringLiteral("dive-price")));
+        QVERIFY(harness.isShown(QStringLiteral("dive-operator")));
+        QCOMPARE(harness.text(QStringLiteral("dive-operator")), directory ? QStringLiteral("Reef") : QString());
+    }
+
+    // A new dive proposes the previous dive's computer, which is no edit of the diver's; a
+    // level choice never replaces a computer the dive names already.
+    void previousComputerIsProposed_data() {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QStringList>("shown"); // brand, model, serial
+        QTest::newRow("new dive") << false << QStringList{"Shearwater", "Perdix", "P-77"};
+        QTest::newRow("stored dive with its computer") << true << QStringList{"Suunto", "D5", ""};
+    }
+    void previousComputerIsProposed() {
+        QFETCH(bool, stored);
+        QFETCH(QStringList, shown);
+        SheetFixture f;
+        f.fake.route("GET", "/dives/preview",
+                     FakeReply::json(200, "{\"number\":2,\"day_index\":1,\"day_total\":1,"
+                                          "\"last_computer_source\":\"libdivecomputer\",\"last_computer_vendor\":"
+                                          "\"Shearwater\",\"last_computer_model\":\"Perdix\","
+                                          "\"last_computer_serial\":\"P-77\"}"));
+        f.fake.route("GET", "/dives/d1",
+                     FakeReply::json(200, "{\"id\":\"d1\",\"started_at\":\"2025-12-31T09:00:00Z\",\"number\":3,"
+                                          "\"log_level\":\"basic\",\"visibility\":\"private\","
+                                          "\"computers\":[{\"source\":\"manual\",\"vendor\":\"Suunto\","
+                                          "\"model\":\"D5\"}]}"));
+        NewDivePageOptions options;
+        if (stored) options.existingDiveId = QStringLiteral("d1");
+        NewDivePageState state(pageServices(f), options);
+        QmlHarness harness(QSize(900, 3000));
+        QVERIFY2(harness.load(QStringLiteral("NewDivePage"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(harness.error()));
+        state.scheduleHydration();
+        QTRY_VERIFY(!state.loading() && !state.listsLoading());
+        QVERIFY(!state.hasUnsavedEdits());
+        QVERIFY(harness.click(QStringLiteral("dive-level-advanced")));
+        QVERIFY(harness.waitForShown(QStringLiteral("dive-comp-model")));
+        QCOMPARE((QStringList{harness.text(QStringLiteral("dive-comp-brand")),
+                              harness.text(QStringLiteral("dive-comp-model")),
+                              harness.text(QStringLiteral("dive-comp-serial"))}),
+                 shown);
+    }
+
+    // The decompression model is Explorer's and closes the equipment, under the tanks.
+    void tissueModelClosesTheEquipment() {
+        SheetFixture f;
+        NewDivePageState state(pageServices(f), NewDivePageOptions{});
+        QmlHarness harness(QSize(900, 3000));
+        QVERIFY2(harness.load(QStringLiteral("NewDivePage"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(harness.error()));
+        state.chooseLogLevel(QStringLiteral("advanced"));
+        harness.settle();
+        QVERIFY(harness.isShown(QStringLiteral("dive-tanks")));
+        QVERIFY(!harness.isShown(QStringLiteral("dive-tissue")));
+        QVERIFY(harness.click(QStringLiteral("dive-level-explorer")));
+        QVERIFY(harness.waitForShown(QStringLiteral("dive-tissue")));
+        QQuickItem *tissue = harness.find(QStringLiteral("dive-tissue"));
+        QQuickItem *group = tissue->parentItem();
+        while (group && group->objectName() != QLatin1String("dive-equipment-group")) group = group->parentItem();
+        QVERIFY(group);
+        const QQuickItem *tanks = harness.find(QStringLiteral("dive-tanks"));
+        QVERIFY(tissue->mapToScene(QPointF()).y() > tanks->mapToScene(QPointF(0, tanks->height())).y());
+        QVERIFY(!harness.find(QStringLiteral("dive-conditions"))->isAncestorOf(tissue));
+        QCOMPARE(harness.property(QStringLiteral("dive-tissue"), "currentText").toString(),
+                 l10n::t("tissueZhL16A"));
     }
 
     // With PELARVINDE_SHOTS set to a folder, the whole editor at level "advanced" is saved

@@ -1,4 +1,5 @@
 #include "features/dive_edit/sections/conditions/conditionssection.h"
+#include "l10n/uicopy.h"
 #include "qmlharness.h"
 #include "testregistry.h"
 
@@ -86,6 +87,34 @@ private Q_SLOTS:
         QVERIFY(!h.isShown(QStringLiteral("dive-current")));
         QVERIFY(!h.isShown(QStringLiteral("dive-vis-ver")));
         QVERIFY(h.isShown(QStringLiteral("dive-water")));
+    }
+
+    // A choice not made yet shows its hint; once made, the chosen option's label.
+    void emptyChoicesShowTheirHints_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("current") << "dive-current" << "pickCurrent";
+        QTest::newRow("sea state") << "dive-sea" << "divePickSeaState";
+        QTest::newRow("weather") << "dive-weather" << "divePickWeather";
+    }
+    void emptyChoicesShowTheirHints() {
+        QFETCH(QString, key);
+        QFETCH(QString, hint);
+        DiveConditionsSection section({});
+        section.setContext(conditionsViewContext(QStringLiteral("advanced")));
+        QmlHarness h(QSize(900, 1000));
+        QVERIFY(h.loadData(kConditionsViewHost, {{QStringLiteral("section"), QVariant::fromValue(&section)}}));
+        h.settle();
+        QCOMPARE(h.property(key, "displayText").toString(), l10n::t(hint.toLatin1().constData()));
+        QQuickItem *choice = h.find(key);
+        QVERIFY(choice);
+        choice->forceActiveFocus(Qt::TabFocusReason);
+        h.press(Qt::Key_Down);
+        h.press(Qt::Key_Down);
+        h.settle();
+        const QString shown = h.property(key, "displayText").toString();
+        QVERIFY2(shown != l10n::t(hint.toLatin1().constData()) && !shown.isEmpty(), qPrintable(shown));
+        QCOMPARE(shown, h.property(key, "currentText").toString());
     }
 
     void screenshots() {

@@ -139,6 +139,54 @@ private Q_SLOTS:
         QVERIFY(!h.click(QStringLiteral("dive-kit-add-item")));
     }
 
+    // The kit's buttons open the equipment page on a new item, on the diver's list and on
+    // a new set; without any kit the list is not offered, and a list that did not load
+    // leaves the buttons in place but disabled, with the note under them.
+    void kitButtonsOpenTheEquipmentPage_data() {
+        QTest::addColumn<QString>("kit");
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("kit") << "loaded" << QStringList{"item", "", "set"};
+        QTest::newRow("no kit yet") << "empty" << QStringList{"item", "set"};
+        QTest::newRow("kit unavailable") << "failed" << QStringList{};
+    }
+    void kitButtonsOpenTheEquipmentPage() {
+        QFETCH(QString, kit);
+        QFETCH(QStringList, opened);
+        SheetFixture f;
+        if (kit == QLatin1String("loaded")) {
+            routeKit(f);
+        } else if (kit == QLatin1String("empty")) {
+            f.fake.route("GET", "/me/equipment", FakeReply::json(200, "[]"));
+            f.fake.route("GET", "/me/equipment-sets", FakeReply::json(200, "[]"));
+        } else {
+            f.fake.route("GET", "/me/equipment", FakeReply::json(500, "{}"));
+        }
+        DiveEditorServices services;
+        services.api = f.api.get();
+        services.session = [&f] { return f.session; };
+        QStringList asked;
+        services.openEquipment = [&asked](QString openNew) -> QCoro::Task<> {
+            asked << openNew;
+            co_return;
+        };
+        DiveKitSection section(services, nullptr);
+        section.setContext(kitViewContext());
+        testing::await(section.loadKit());
+        QmlHarness h(QSize(900, 1000));
+        QVERIFY(h.loadData(kKitViewHost, {{QStringLiteral("section"), QVariant::fromValue(&section)}}));
+        h.settle();
+        const QStringList buttons{QStringLiteral("dive-kit-add-item"), QStringLiteral("dive-kit-manage"),
+                                  QStringLiteral("dive-kit-add-set")};
+        for (const QString &button : buttons)
+            (void)h.click(button);
+        QTRY_COMPARE(asked, opened);
+        const bool failed = kit == QLatin1String("failed");
+        QCOMPARE(h.isShown(QStringLiteral("dive-kit-offline")), failed);
+        QCOMPARE(h.isShown(QStringLiteral("dive-kit-manage")), kit == QLatin1String("loaded"));
+        QVERIFY(h.isShown(QStringLiteral("dive-kit-add-item")));
+        QCOMPARE(h.property(QStringLiteral("dive-kit-add-set"), "enabled").toBool(), !failed);
+    }
+
     void screenshots() {
         const QString folder = qEnvironmentVariable("PELARVINDE_SHOTS");
         if (folder.isEmpty()) QSKIP("no folder for the pictures");

@@ -326,6 +326,36 @@ private Q_SLOTS:
         }
     }
 
+    // While a search runs its button says so and takes no second start; a result's info
+    // button opens the species' card and adds no sighting.
+    void aSearchShowsItRunsAndAResultOpensItsCard() {
+        SheetFixture f;
+        f.fake.route("GET", "/taxa",
+                     FakeReply::json(200, "{\"items\":[{\"id\":\"t1\",\"scientific_name\":\"Chelonia mydas\"}]}")
+                         .after(300));
+        DiveEditorServices services = servicesOf(f);
+        QStringList cards;
+        services.openTaxon = [&cards](TaxonHit taxon) { cards << taxon.id; };
+        DiveSightingsSection sightings(services);
+        QmlHarness h;
+        QVERIFY2(h.loadData(kSightingView,
+                            {{QStringLiteral("section"), QVariant::fromValue<QObject *>(&sightings)}}),
+                 qPrintable(h.error()));
+        QVERIFY(h.type(QStringLiteral("dive-taxon-search"), QStringLiteral("turtle")));
+        QVERIFY(h.click(QStringLiteral("dive-taxon-search-go")));
+        QVERIFY(h.waitForShown(QStringLiteral("dive-taxon-search-busy")));
+        QVERIFY(!h.isShown(QStringLiteral("dive-taxon-search-go")));
+        (void)h.click(QStringLiteral("dive-taxon-search-busy"));
+        QVERIFY(h.waitForShown(QStringLiteral("dive-taxon-info-t1")));
+        QVERIFY(h.isShown(QStringLiteral("dive-taxon-search-go")));
+        QCOMPARE(f.fake.count("GET", "/taxa"), 1);
+        QVERIFY(h.click(QStringLiteral("dive-taxon-info-t1")));
+        QCOMPARE(cards, QStringList{QStringLiteral("t1")});
+        QVERIFY(!h.isShown(QStringLiteral("dive-sighting-t1")));
+        QVERIFY(h.isShown(QStringLiteral("dive-taxon-hit-t1")));
+        QVERIFY_ACCESSIBLE_NAMES(h.root());
+    }
+
     // An import that stops says why under the import rows while the dive has no profile
     // yet, and may be tried again.
     void anImportThatStopsSaysWhyUnderTheRows_data() {

@@ -415,6 +415,14 @@ FocusScope {
                             }
                             Loader { objectName: "dive-slot-place"; Layout.fillWidth: true
                                 sourceComponent: Component { DivePlacePanel { place: root.state.place } } }
+                            // At "basic" the operator is picked here, under the place, from the
+                            // directory: the operator group moves in.
+                            ColumnLayout {
+                                id: basicOperatorHome
+                                objectName: "dive-slot-operator-basic"
+                                Layout.fillWidth: true
+                                visible: !root.extras && root.state.catalog.showOperatorPicker
+                            }
                             PickerRowTile {
                                 objectName: "dive-when"
                                 Layout.fillWidth: true
@@ -575,14 +583,21 @@ FocusScope {
                             }
                         }
 
-                        Loader {
-                            objectName: "dive-slot-catalog"
+                        ColumnLayout {
+                            id: catalogHome
                             Layout.fillWidth: true
                             visible: root.extras
-                            sourceComponent: DiveCatalogPanel {
-                                section: root.state.catalog
-                                withTripAndCategory: false
-                                enabledInput: root.state.formEnabled
+                            Loader {
+                                objectName: "dive-slot-catalog"
+                                parent: root.extras ? catalogHome : basicOperatorHome
+                                Layout.fillWidth: true
+                                visible: root.extras || root.state.catalog.showOperatorPicker
+                                active: visible
+                                sourceComponent: DiveCatalogPanel {
+                                    section: root.state.catalog
+                                    withTripAndCategory: false
+                                    enabledInput: root.state.formEnabled
+                                }
                             }
                         }
                         Loader {
@@ -614,6 +629,19 @@ FocusScope {
                                     section: root.state.tanks
                                     enabledInput: root.state.formEnabled
                                 }
+                            }
+                            // The decompression model closes the equipment, for Explorer.
+                            DiveConditionsChoice {
+                                Layout.fillWidth: true
+                                visible: root.professional
+                                enabled: root.state.formEnabled
+                                key: "dive-tissue"
+                                hint: Copy.t("divePickModel")
+                                label: Copy.t("tissueModel")
+                                allowNone: false
+                                choices: root.state.conditions.tissueChoices
+                                value: root.state.conditions.tissueModel
+                                onChosen: k => root.state.conditions.tissueModel = k
                             }
                         }
                         Loader {

@@ -3,6 +3,7 @@
 #include "api/json/json.h"
 #include "api/records/namedentity.h"
 #include "api/records/diveschool.h"
+#include "api/records/taxonhit.h"
 #include "root/screenstate.h"
 
 #include <QMap>
@@ -62,8 +63,8 @@ struct DiveEditorServices {
     // Reads a contact card for a new buddy: none when cancelled or unreadable (the reader
     // says why). Unset where the editor offers no contact cards.
     std::function<QCoro::Task<std::optional<ContactCardPerson>>()> readContactCard;
-    // The equipment page, opened on a new item ("item") or kit set ("set"); installed by
-    // the shell, empty where there is none.
+    // The equipment page, opened on a new item ("item") or kit set ("set"), or on the list
+    // (""); installed by the shell, empty where there is none.
     std::function<QCoro::Task<>(QString openNew)> openEquipment;
     // The join-code sheet for a person asked to sign who has no account yet; installed by
     // the shell, empty where there is none.
@@ -75,6 +76,11 @@ struct DiveEditorServices {
     std::function<QCoro::Task<bool>(DiveSchool)> openOperatorEditor;
     // The story card of a stored dive; installed by the shell, empty where there is none.
     std::function<QCoro::Task<>(QString diveId)> openStoryCard;
+    // The buddies sheet; completes when it closed. Installed by the shell, empty where
+    // there is none.
+    std::function<QCoro::Task<>()> openBuddies;
+    // A species' card; installed by the shell, empty where there is none.
+    std::function<void(TaxonHit)> openTaxon;
 };
 
 // The editor-wide facts a section's rules depend on, as they are at the moment of a call.

@@ -1,6 +1,11 @@
 #include "features/dive_edit/editor/newdivepagestate.h"
 
 #include "api/httppelarvindeapi.h"
+#include "features/dive_edit/sections/media/editormediaquestion.h"
+#include "features/dive_edit/sections/people/buddysection.h"
+#include "l10n/uicopy.h"
+
+using l10n::t;
 
 // ---- The log level a new dive starts with ---------------------------------------------
 
@@ -39,4 +44,47 @@ QCoro::Task<> NewDivePageState::rememberLevel(QString level) {
     std::function<void(ProfileMe)> done;
     RunStyle quiet = quietly();
     (void)co_await act(std::move(patch), std::move(done), std::move(quiet));
+}
+
+// ---- Privacy for buddies ------------------------------------------------------------
+
+void NewDivePageState::applyBuddyLinks(const QList<BuddyLinkItem> &links) {
+    m_buddyLinks.clear();
+    for (const BuddyLinkItem &link : links)
+        if (link.status == QLatin1String("accepted") && !link.peerUserId.isEmpty()) m_buddyLinks << link;
+    if (auto *buddy = qobject_cast<DiveBuddySection *>(sectionNamed(QStringLiteral("buddy"))))
+        buddy->setBuddyLinks(m_buddyLinks);
+}
+
+QCoro::Task<> NewDivePageState::askBuddiesVisibility() {
+    if (m_saveCheck->isOpen()) co_return;
+    const Ticket open = beginAction();
+    EditorQuestion::Ask ask;
+    ask.key = QStringLiteral("privacy-buddies-prompt");
+    ask.confirmKey = QStringLiteral("privacy-buddies-open");
+    ask.cancelKey = QStringLiteral("privacy-buddies-later");
+    ask.retext = [](EditorQuestion::Ask &a) {
+        a.title = t("noLinkedBuddies");
+        a.text = t("buddyVisAfterLink") + QLatin1Char(' ') + t("diveHiddenUntilAccept") + QLatin1Char(' ') +
+                 t("inviteSomeoneNow");
+        a.confirmText = t("openBuddies");
+        a.cancelText = t("later");
+    };
+    const std::optional<bool> answer = co_await m_saveCheck->ask(std::move(ask));
+    if (!open) co_return;
+    m_visibility = QStringLiteral("buddies");
+    Q_EMIT formChanged();
+    if (!answer || !*answer || !m_services.openBuddies) co_return;
+    QCoro::Task<> sheet = m_services.openBuddies();
+    if (!co_await whileOpen(std::move(sheet))) co_return;
+    const QString token = accessToken();
+    if (token.isEmpty() || !m_services.api) co_return;
+    // Links accepted meanwhile let the footer say who sees the dive; unreachable, it stays.
+    QCoro::Task<QList<BuddyLinkItem>> listing = m_services.api->listBuddyLinks(token, QStringLiteral("accepted"));
+    std::function<void(QList<BuddyLinkItem>)> apply = [this](QList<BuddyLinkItem> links) {
+        applyBuddyLinks(links);
+        Q_EMIT formChanged();
+    };
+    RunStyle quiet = quietly();
+    (void)co_await act(std::move(listing), std::move(apply), std::move(quiet));
 }

@@ -11,6 +11,7 @@
 #include "features/dive_edit/aftersave/aftersavesection.h"
 #include "features/dive_edit/editor/newdivepagehelpers.h"
 #include "features/dive_edit/sections/conditions/conditionssection.h"
+#include "features/dive_edit/sections/gear/kitsection.h"
 #include "features/dive_edit/sections/media/mediasection.h"
 #include "features/dive_edit/sections/people/buddysection.h"
 #include "features/dive_edit/sections/place/placesection.h"
@@ -198,7 +199,11 @@ QCoro::Task<> NewDivePageState::hydrateLists(Ticket ticket) {
         RunStyle quiet = quietly();
         (void)co_await act(std::move(lists), std::move(done), std::move(quiet));
     }
-    if (live()) setListsLoading(false);
+    if (!live()) co_return;
+    // A new dive proposes the computer of the dive before it.
+    if (!isEditing() && !m_options.readOnly && m_previewLoaded)
+        if (DiveKitSection *gear = kit()) hydrate([&] { gear->applyComputerSuggestion(m_preview); });
+    setListsLoading(false);
 }
 
 QCoro::Task<> NewDivePageState::hydrateCore(QString token, Ticket ticket) {
@@ -273,14 +278,10 @@ QCoro::Task<> NewDivePageState::hydrateCore(QString token, Ticket ticket) {
         const DiveEditorContext before = context();
         if (loadedSettings.value) m_logbookSettings = loadedSettings.value;
         followEntryUnits(before);
-        m_buddyLinks.clear();
-        for (auto link : loadedLinks.value.value_or(QList<BuddyLinkItem>())) {
-            if (link.peerUserId.isEmpty()) continue;
+        QList<BuddyLinkItem> accepted = loadedLinks.value.value_or(QList<BuddyLinkItem>());
+        for (auto &link : accepted)
             link.status = QStringLiteral("accepted"); // asked for accepted links only
-            m_buddyLinks << link;
-        }
-        if (auto *buddy = qobject_cast<DiveBuddySection *>(sectionNamed(QStringLiteral("buddy"))))
-            buddy->setBuddyLinks(m_buddyLinks);
+        applyBuddyLinks(accepted);
     });
     Q_EMIT formChanged();
 

@@ -214,7 +214,9 @@ void NewDivePageState::recalcSurfaceInterval() {
 }
 
 std::optional<qint64> NewDivePageState::repetitiveTipMinutes() const {
-    if (m_options.readOnly || m_repetitive || m_tipDismissed || !m_previewLoaded) return std::nullopt;
+    // A stored dive keeps what its diver logged; the tip is for a dive being logged now.
+    if (isEditing() || m_options.readOnly || m_repetitive || m_tipDismissed || !m_previewLoaded)
+        return std::nullopt;
     return surfaceIntervalMinutes(m_preview.previousEndedAt, Instant::fromDateTime(m_startedAt));
 }
 

@@ -302,11 +302,17 @@ void NewDivePageState::chooseLogLevel(const QString &level) {
         if (entry.second) entry.second->levelChanged(c);
     Q_EMIT formChanged();
     runDetached(rememberLevel(level), "remembering the log level");
+    if (level != QLatin1String("basic"))
+        if (DiveKitSection *gear = kit()) gear->applyComputerSuggestion(m_preview);
     if (!isEditing()) recalcSurfaceInterval();
 }
 
 void NewDivePageState::setVisibility(const QString &visibility) {
     if (m_options.readOnly || visibility == m_visibility) return;
+    if (visibility == QLatin1String("buddies") && !hasLinkedBuddies()) {
+        runDetached(askBuddiesVisibility(), "asking about the buddies' visibility");
+        return;
+    }
     m_visibility = visibility;
     Q_EMIT formChanged();
 }
@@ -346,7 +352,8 @@ void NewDivePageState::rememberCatalogNotes(const QString &notes) {
 
 void NewDivePageState::appendCatalogNotes() {
     if (!m_catalogNotes || m_notes.contains(*m_catalogNotes)) return;
-    m_notes = m_notes.isEmpty() ? *m_catalogNotes : m_notes + QStringLiteral("\n\n") + *m_catalogNotes;
+    const QString own = m_notes.trimmed();
+    m_notes = own.isEmpty() ? *m_catalogNotes : own + QStringLiteral("\n\n") + *m_catalogNotes;
     Q_EMIT formChanged();
 }
 

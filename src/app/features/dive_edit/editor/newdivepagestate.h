@@ -403,6 +403,10 @@ private:
     bool ownDive() const;
     [[nodiscard]] QCoro::Task<> chooseDefaultLogLevel(Ticket ticket);
     [[nodiscard]] QCoro::Task<> rememberLevel(QString level);
+    // "buddies" without a linked buddy: says who sees the dive, offers the buddies sheet,
+    // then takes "buddies" whatever the answer.
+    [[nodiscard]] QCoro::Task<> askBuddiesVisibility();
+    void applyBuddyLinks(const QList<BuddyLinkItem> &links);
     [[nodiscard]] QCoro::Task<> runSave(bool keepOpen);
     [[nodiscard]] QCoro::Task<std::optional<bool>> askDialog(QString key, QString body);
     // Why the save cannot start (read-only, nothing loaded, sharing unverified); none when

@@ -11,6 +11,8 @@ ColumnLayout {
     property var choices: []
     property string value: ""
     property bool allowNone: true
+    // Shown while the value is none of the choices.
+    property string hint: ""
     signal chosen(string key)
 
     readonly property var entries: allowNone ? [{ key: "", label: "—" }].concat(choices) : choices
@@ -35,6 +37,7 @@ ColumnLayout {
             return -1
         }
         label: choice.label
+        displayText: choice.hint !== "" && !choice.choices.some(c => c.key === choice.value) ? choice.hint : currentText
         onActivated: index => choice.chosen(choice.entries[index].key)
     }
 }

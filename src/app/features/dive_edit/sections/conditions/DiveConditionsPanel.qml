@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Pelarvinde
 
 // The conditions group: temperatures (with the weather service's suggestions), visibility,
-// current, sea state, weather, weight, rating, dive type and, for Explorer, the tissue model.
+// current, sea state, weather, weight, rating and dive type.
 ColumnLayout {
     id: panel
     objectName: "dive-conditions"
@@ -97,6 +97,7 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: panel.section.showExtras
             key: "dive-current"
+            hint: Copy.t("pickCurrent")
             label: Copy.t("current")
             choices: panel.section.currentChoices
             value: panel.section.current
@@ -106,6 +107,7 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: panel.section.showExtras
             key: "dive-sea"
+            hint: Copy.t("divePickSeaState")
             label: Copy.t("diveSeaState")
             choices: panel.section.seaChoices
             value: panel.section.sea
@@ -115,20 +117,11 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: panel.section.showExtras
             key: "dive-weather"
+            hint: Copy.t("divePickWeather")
             label: Copy.t("diveWeather")
             choices: panel.section.weatherChoices
             value: panel.section.weather
             onChosen: k => panel.section.weather = k
-        }
-        DiveConditionsChoice {
-            Layout.fillWidth: true
-            visible: panel.section.professional
-            key: "dive-tissue"
-            label: Copy.t("tissueModel")
-            allowNone: false
-            choices: panel.section.tissueChoices
-            value: panel.section.tissueModel
-            onChosen: k => panel.section.tissueModel = k
         }
     }
 

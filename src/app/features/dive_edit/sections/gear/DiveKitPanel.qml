@@ -76,22 +76,33 @@ ColumnLayout {
                 }
             }
         }
-        RowLayout {
+        Flow {
             Layout.fillWidth: true
-            visible: panel.section.canOpenEquipment && panel.section.kitButtonsEnabled
+            visible: panel.section.canOpenEquipment
             spacing: AppTheme.spaceS
             PelarButton {
                 objectName: "dive-kit-add-item"
                 variant: "text"
                 iconName: "add"
                 text: Copy.t("addGear")
+                enabled: panel.section.kitButtonsEnabled
                 onClicked: panel.section.openEquipment("item")
+            }
+            PelarButton {
+                objectName: "dive-kit-manage"
+                visible: !panel.section.kitEmpty
+                variant: "text"
+                lineIcon: "edit"
+                text: Copy.t("diveKitManage")
+                enabled: panel.section.kitButtonsEnabled
+                onClicked: panel.section.openEquipment("")
             }
             PelarButton {
                 objectName: "dive-kit-add-set"
                 variant: "text"
                 iconName: "add"
                 text: Copy.t("kitSetAdd")
+                enabled: panel.section.kitButtonsEnabled
                 onClicked: panel.section.openEquipment("set")
             }
         }

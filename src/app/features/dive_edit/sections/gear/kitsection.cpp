@@ -297,6 +297,17 @@ void DiveKitSection::prefillFromPreview(const DivePreview &preview) {
     Q_EMIT changed();
 }
 
+void DiveKitSection::applyComputerSuggestion(const DivePreview &preview) {
+    if (!m_compModel.trimmed().isEmpty() || !m_compSerial.trimmed().isEmpty()) return;
+    if (preview.lastComputerSource && !preview.lastComputerSource->isEmpty())
+        m_compSource = *preview.lastComputerSource;
+    if (preview.lastComputerVendor && !preview.lastComputerVendor->isEmpty())
+        m_compBrand = *preview.lastComputerVendor;
+    if (preview.lastComputerModel) m_compModel = *preview.lastComputerModel;
+    if (preview.lastComputerSerial) m_compSerial = *preview.lastComputerSerial;
+    Q_EMIT changed();
+}
+
 void DiveKitSection::applyPendingKit() {
     if (context().logLevel == QLatin1String("basic") || m_pendingKit.isEmpty()) return;
     const QList<EquipmentItem> items = std::exchange(m_pendingKit, {});

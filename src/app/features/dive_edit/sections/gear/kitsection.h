@@ -63,6 +63,8 @@ public:
     // Once the first preview arrived: a new dive takes the default set, else the last
     // dive's equipment; its items fill fields once the level is not "basic".
     void prefillFromPreview(const DivePreview &preview);
+    // The computer of the previous dive, unless the diver named one (model or serial).
+    void applyComputerSuggestion(const DivePreview &preview);
     // The level changed: items waiting for a level above "basic" fill their fields now.
     void applyPendingKit();
     void fillFromKitItem(const EquipmentItem &item);

@@ -64,11 +64,24 @@ FocusScope {
             }
             PelarButton {
                 objectName: "dive-taxon-search-go"
+                visible: !section.sightings.searching
                 variant: "tonal"
                 iconName: "search"
                 text: Copy.t("searchLife")
                 enabled: section.sightings.editable
+                ToolTip.visible: hovered
+                ToolTip.text: Copy.t("searchEnter")
                 onClicked: section.sightings.submitSearch()
+            }
+            BusyIndicator {
+                objectName: "dive-taxon-search-busy"
+                visible: section.sightings.searching
+                running: visible
+                implicitWidth: AppTheme.iconXLarge
+                implicitHeight: AppTheme.iconXLarge
+                ToolTip.visible: hoverHandler.hovered
+                ToolTip.text: Copy.t("searching")
+                HoverHandler { id: hoverHandler }
             }
         }
         Label {
@@ -87,13 +100,16 @@ FocusScope {
                 required property string label
                 required property string kingdom
                 required property string thumbnail
+                readonly property bool cardOffered: section.sightings.offersSpeciesCard
+                function add() { section.sightings.addTaxon(taxon) }
+                function openCard() { section.sightings.openSpeciesCard(taxon) }
                 objectName: key
                 Layout.fillWidth: true
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: label
-                Keys.onReturnPressed: section.sightings.addTaxon(taxon)
-                Keys.onEnterPressed: section.sightings.addTaxon(taxon)
-                onClicked: section.sightings.addTaxon(taxon)
+                Keys.onReturnPressed: add()
+                Keys.onEnterPressed: add()
+                onClicked: add()
                 contentItem: RowLayout {
                     spacing: AppTheme.spaceS
                     TaxonThumb { source: hit.thumbnail; size: 36 }
@@ -102,6 +118,17 @@ FocusScope {
                         spacing: 0
                         Label { text: hit.label; color: AppTheme.surfaces.textStrong; font: AppTheme.bodyMedium; elide: Text.ElideRight; Layout.fillWidth: true }
                         Label { text: hit.kingdom; color: AppTheme.surfaces.textMuted; font: AppTheme.bodySmall }
+                    }
+                    PelarButton {
+                        objectName: "dive-taxon-info-" + hit.taxon
+                        visible: hit.cardOffered
+                        variant: "text"
+                        lineIcon: "info"
+                        text: ""
+                        Accessible.name: Copy.t("speciesCard")
+                        ToolTip.visible: hovered
+                        ToolTip.text: Copy.t("speciesCard")
+                        onClicked: hit.openCard()
                     }
                 }
             }

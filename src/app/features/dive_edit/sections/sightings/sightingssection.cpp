@@ -185,6 +185,12 @@ void DiveSightingsSection::addTaxon(const QString &taxonId) {
         if (t.id == taxonId) return addSighting(t);
 }
 
+void DiveSightingsSection::openSpeciesCard(const QString &taxonId) {
+    if (!m_services.openTaxon) return;
+    for (const TaxonHit &t : std::as_const(m_hits))
+        if (t.id == taxonId) return m_services.openTaxon(t);
+}
+
 void DiveSightingsSection::addSighting(const TaxonHit &taxon) {
     for (const SightingDraft &d : std::as_const(m_drafts))
         if (d.taxon.id == taxon.id) return;

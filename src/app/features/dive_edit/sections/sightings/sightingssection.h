@@ -29,6 +29,7 @@ class DiveSightingsSection : public DiveEditorSection {
     Q_PROPERTY(bool editable READ editable NOTIFY changed)
     Q_PROPERTY(bool nativePicking READ nativePicking NOTIFY changed)
     Q_PROPERTY(bool showSuggestions READ showSuggestions NOTIFY changed)
+    Q_PROPERTY(bool offersSpeciesCard READ offersSpeciesCard CONSTANT)
     // Rows of the species lists: key, taxon, label, kingdom, thumbnail, photo, error.
     Q_PROPERTY(KeyedListModel *hits READ hits CONSTANT)
     Q_PROPERTY(KeyedListModel *suggestions READ suggestions CONSTANT)
@@ -64,6 +65,7 @@ public:
     bool editable() const { return !m_readOnly && !m_saving; }
     bool nativePicking() const { return m_nativePicking; }
     bool showSuggestions() const { return m_lifeShown && !openLifeSuggestions().isEmpty(); }
+    bool offersSpeciesCard() const { return bool(m_services.openTaxon); }
     KeyedListModel *hits() { return &m_hitsModel; }
     KeyedListModel *suggestions() { return &m_suggestionsModel; }
     KeyedListModel *chips() { return &m_chipsModel; }
@@ -71,6 +73,7 @@ public:
     Q_INVOKABLE void submitSearch();
     Q_INVOKABLE void addTaxon(const QString &taxonId); // from the hits or the suggestions
     Q_INVOKABLE void removeSighting(const QString &taxonId);
+    Q_INVOKABLE void openSpeciesCard(const QString &taxonId); // of a search result
     Q_INVOKABLE void pickPhoto(const QString &taxonId);
 
     [[nodiscard]] QCoro::Task<> runTaxonSearch(QString text);
