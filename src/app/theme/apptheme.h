@@ -63,6 +63,7 @@ class AppTheme : public QObject {
     Q_PROPERTY(QColor onAccent READ onAccent CONSTANT)
     Q_PROPERTY(QColor invitedInk READ invitedInk CONSTANT)
     Q_PROPERTY(QColor qrPlate READ qrPlate CONSTANT)
+    Q_PROPERTY(QColor extraFrame READ extraFrame CONSTANT)
 
     Q_PROPERTY(int spaceXs MEMBER spaceXs CONSTANT)
     Q_PROPERTY(int spaceS MEMBER spaceS CONSTANT)
@@ -165,6 +166,8 @@ public:
     QColor invitedInk() const { return QColor(0xF5, 0x7C, 0x00); }
     // What a QR code is drawn on, in either theme, so that every camera reads it.
     QColor qrPlate() const { return QColor(Qt::white); }
+    // The frame of the editor's fields that create a new record on save: amber in either theme.
+    QColor extraFrame() const { return QColor(0xD9, 0x77, 0x06); }
 
     Q_INVOKABLE void toggle();
     Q_INVOKABLE QColor denserPanel(const QColor &color, double lessTransparent = 0.2) const;

@@ -2,6 +2,7 @@
 #include "features/dive_edit/editor/newdivepagestate.h"
 #include "features/dive_edit/sections/catalog/catalogsection.h"
 #include "features/dive_edit/sections/place/placesection.h"
+#include "l10n/uicopy.h"
 #include "qmlharness.h"
 #include "sheetfixture.h"
 #include "testregistry.h"
@@ -79,6 +80,13 @@ private Q_SLOTS:
         h.press(Qt::Key_Return);
         QTRY_VERIFY(section.newOperatorOpen());
         QVERIFY(h.waitForShown(QStringLiteral("extra-operator-fields")));
+        // The school the save will create is framed in amber and badged as new.
+        QCOMPARE(h.find(QStringLiteral("extra-operator-fields"))->property("border").value<QObject *>()
+                     ->property("color").value<QColor>(),
+                 QColor(0xD9, 0x77, 0x06));
+        QCOMPARE(h.text(QStringLiteral("extra-operator-fields-badge")), l10n::t("extraBadge"));
+        QCOMPARE(h.find(QStringLiteral("extra-operator-fields-title"))->property("text").toString(),
+                 l10n::t("newSchoolExtra"));
         QCOMPARE(h.text(QStringLiteral("dive-operator-name")), QStringLiteral("Deep Blue"));
         QVERIFY(h.type(QStringLiteral("dive-price"), QStringLiteral("45")));
         QCOMPARE(section.priceText(), QStringLiteral("45"));

@@ -39,79 +39,59 @@ ColumnLayout {
             role: "subtitle"
         }
 
-        Rectangle {
+        DiveEditorExtraPanel {
             objectName: "extra-operator-fields"
             Layout.fillWidth: true
             visible: panel.section.newOperatorOpen
-            radius: AppTheme.panelRadius
-            color: AppTheme.surfaces.chipFill
-            border.color: AppTheme.surfaces.panelBorder
-            implicitHeight: extra.implicitHeight + 2 * AppTheme.spaceM
-            ColumnLayout {
-                id: extra
-                x: AppTheme.spaceM
-                y: AppTheme.spaceM
-                width: parent.width - 2 * AppTheme.spaceM
-                spacing: AppTheme.spaceS
-                Label {
-                    text: Copy.t("newSchoolExtra")
-                    font: AppTheme.titleSmall
-                    color: AppTheme.colors.text
-                }
-                PelarText {
-                    Layout.fillWidth: true
-                    text: Copy.t("extraBecauseOperator")
-                    wrapMode: Text.WordWrap
-                    role: "caption"
-                }
-                DiveConditionsField {
-                    Layout.fillWidth: true
-                    key: "dive-operator-name"
-                    label: Copy.t("diveSchoolName")
-                    numeric: false
-                    text: panel.section.operatorNameText
-                    onEdited: t => panel.section.operatorNameText = t
-                }
-                DiveConditionsField {
-                    Layout.fillWidth: true
-                    key: "dive-operator-address"
-                    label: Copy.t("address")
-                    numeric: false
-                    text: panel.section.operatorAddressText
-                    onEdited: t => panel.section.operatorAddressText = t
-                }
-                DiveConditionsField {
-                    Layout.fillWidth: true
-                    key: "dive-operator-city"
-                    label: Copy.t("divePlace")
-                    numeric: false
-                    text: panel.section.operatorCityText
-                    onEdited: t => panel.section.operatorCityText = t
-                }
-                DiveConditionsField {
-                    id: country
-                    Layout.fillWidth: true
-                    key: "dive-operator-country"
-                    label: Copy.t("country")
-                    numeric: false
-                    text: panel.section.operatorCountryText
-                    onEdited: t => panel.section.operatorCountryText = t
-                }
-                Flow {
-                    Layout.fillWidth: true
-                    spacing: AppTheme.spaceXs
-                    visible: country.input.activeFocus
-                    Repeater {
-                        model: panel.section.operatorCountryChoices
-                        delegate: PelarButton {
-                            id: countryChoice
-                            required property string key
-                            required property string name
-                            objectName: "dive-operator-country-" + countryChoice.key
-                            text: countryChoice.name
-                            variant: "text"
-                            onClicked: panel.section.chooseOperatorCountry(countryChoice.key, countryChoice.name)
-                        }
+            title: Copy.t("newSchoolExtra")
+            explanation: Copy.t("extraBecauseOperator")
+            DiveConditionsField {
+                Layout.fillWidth: true
+                key: "dive-operator-name"
+                label: Copy.t("diveSchoolName")
+                numeric: false
+                text: panel.section.operatorNameText
+                onEdited: t => panel.section.operatorNameText = t
+            }
+            DiveConditionsField {
+                Layout.fillWidth: true
+                key: "dive-operator-address"
+                label: Copy.t("address")
+                numeric: false
+                text: panel.section.operatorAddressText
+                onEdited: t => panel.section.operatorAddressText = t
+            }
+            DiveConditionsField {
+                Layout.fillWidth: true
+                key: "dive-operator-city"
+                label: Copy.t("divePlace")
+                numeric: false
+                text: panel.section.operatorCityText
+                onEdited: t => panel.section.operatorCityText = t
+            }
+            DiveConditionsField {
+                id: country
+                Layout.fillWidth: true
+                key: "dive-operator-country"
+                label: Copy.t("country")
+                numeric: false
+                text: panel.section.operatorCountryText
+                onEdited: t => panel.section.operatorCountryText = t
+            }
+            Flow {
+                Layout.fillWidth: true
+                spacing: AppTheme.spaceXs
+                visible: country.input.activeFocus
+                Repeater {
+                    model: panel.section.operatorCountryChoices
+                    delegate: PelarButton {
+                        id: countryChoice
+                        required property string key
+                        required property string name
+                        objectName: "dive-operator-country-" + countryChoice.key
+                        text: countryChoice.name
+                        variant: "text"
+                        onClicked: panel.section.chooseOperatorCountry(countryChoice.key, countryChoice.name)
                     }
                 }
             }
