@@ -88,6 +88,26 @@ private Q_SLOTS:
         QVERIFY(!f.harness.isShown(QStringLiteral("dashboard-getting-started")));
     }
 
+    // A board taller than the window scrolls with the bar in a gutter of its own, in the
+    // narrow layout and the wide one.
+    void theScrollBarSitsBesideTheCards_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("narrow") << QSize(800, 600);
+        QTest::newRow("wide") << QSize(1600, 700);
+    }
+    void theScrollBarSitsBesideTheCards() {
+        QFETCH(QSize, window);
+        FiguresFixture f(window);
+        f.fake.route("GET", "/me/dashboard", FakeReply::json(200, fullBoard()));
+        runDetached(showDashboardPage(f.api.get(), f.session, {}), "dashboard");
+        QVERIFY(f.harness.waitForShown(QStringLiteral("dashboard-stats")));
+        f.harness.settle();
+        QQuickItem *scroll = f.harness.find(QStringLiteral("dashboard-scroll"));
+        QVERIFY(scroll && scroll->property("hasSomethingToScroll").toBool());
+        const QStringList under = itemsUnderTheScrollBar(scroll);
+        QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral(", "))));
+    }
+
     void aFailedLoadShowsItsText() {
         FiguresFixture f;
         f.fake.route("GET", "/me/dashboard", FakeReply::json(503, "{}"));
