@@ -4,6 +4,7 @@
 #include "testregistry.h"
 
 #include <QQuickItem>
+#include <QRegularExpression>
 
 using namespace testing;
 using l10n::t;
@@ -97,6 +98,8 @@ private Q_SLOTS:
     }
     void theScrollBarSitsBesideTheCards() {
         QFETCH(QSize, window);
+        // A gutter that came and went with the bar would feed the cards' height back to it.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Polish loop|Binding loop")));
         FiguresFixture f(window);
         f.fake.route("GET", "/me/dashboard", FakeReply::json(200, fullBoard()));
         runDetached(showDashboardPage(f.api.get(), f.session, {}), "dashboard");
