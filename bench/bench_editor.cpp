@@ -21,6 +21,7 @@
 #include <QQuickItem>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -80,6 +81,8 @@ double openMs(HttpPelarvindeApi &api, const Answers *answers) {
     const Session session;
     services.session = [session] { return session; };
     return bench::medianMs(kRuns, [&] {
+        // Declared before the harness, so the page goes before the state it binds.
+        std::optional<NewDivePageState> editor;
         testing::QmlHarness harness(QSize(1600, 1000));
         NewDivePageOptions options;
         if (answers) {
@@ -92,7 +95,7 @@ double openMs(HttpPelarvindeApi &api, const Answers *answers) {
             cache.diveProfiles.put(QStringLiteral("d1"), profiles);
             options.existingDiveId = QStringLiteral("d1");
         }
-        NewDivePageState state(services, options);
+        NewDivePageState &state = editor.emplace(services, options);
         state.scheduleHydration();
         if (answers) {
             auto *media = qobject_cast<DiveMediaSection *>(state.section(QStringLiteral("media")));

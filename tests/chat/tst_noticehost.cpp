@@ -342,6 +342,13 @@ private Q_SLOTS:
         const QQuickItem *tile = h.f.harness.find(QStringLiteral("open-inbox-body-glyphs-n1"));
         QVERIFY(testing::findKeyedItem(const_cast<QQuickItem *>(tile), QStringLiteral("chat-glyph-manta")));
         QVERIFY(!h.f.harness.isShown(QStringLiteral("open-inbox-body-glyphs-n2")));
+        // The words and the glyph take the one line they need, and the time follows under it.
+        h.f.harness.settle();
+        const QQuickItem *time = h.f.harness.find(QStringLiteral("open-inbox-notice-time-n1"));
+        QVERIFY(time);
+        const qreal wordsEnd = tile->mapToScene(QPointF(0, tile->implicitHeight())).y();
+        const qreal gap = time->mapToScene(QPointF(0, 0)).y() - wordsEnd;
+        QVERIFY2(gap <= 4, qPrintable(QStringLiteral("%1 px between the words and the time").arg(gap)));
         h.f.navigator.closeAll();
         QVERIFY(h.f.harness.waitFor([&] { return closed; }));
     }

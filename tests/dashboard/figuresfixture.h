@@ -12,6 +12,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 namespace testing {
@@ -41,5 +42,30 @@ struct FiguresFixture {
     AppNavigator *previous = nullptr;
     QmlHarness harness;
 };
+
+// The shown items of a scrolling page that reach under its vertical scroll bar, by key
+// (or type): a bar belongs in a gutter beside the cards, not over their edge.
+inline QStringList itemsUnderTheScrollBar(QQuickItem *scroll) {
+    QStringList under;
+    if (!scroll) return {QStringLiteral("no scrolling view")};
+    QQuickItem *bar = nullptr;
+    for (QQuickItem *child : scroll->childItems())
+        if (child->objectName() == QLatin1String("scroll-bar-vertical")) bar = child;
+    if (!bar || !bar->isVisible()) return {QStringLiteral("no vertical scroll bar shown")};
+    const qreal edge = bar->x() + 0.5;
+    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        for (QQuickItem *child : item->childItems()) {
+            if (!child->isVisible() || child->width() <= 0 || child->height() <= 0) continue;
+            if (child->mapToItem(scroll, QPointF(child->width(), 0)).x() > edge)
+                under << (child->objectName().isEmpty() ? QString::fromLatin1(child->metaObject()->className())
+                                                        : child->objectName());
+            // What a clipping item holds shows only inside it.
+            else if (!child->clip())
+                walk(child);
+        }
+    };
+    walk(scroll->property("contentItem").value<QQuickItem *>());
+    return under;
+}
 
 } // namespace testing

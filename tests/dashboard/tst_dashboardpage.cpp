@@ -4,6 +4,7 @@
 #include "testregistry.h"
 
 #include <QQuickItem>
+#include <QRegularExpression>
 
 using namespace testing;
 using l10n::t;
@@ -86,6 +87,28 @@ private Q_SLOTS:
         runDetached(showDashboardPage(f.api.get(), f.session, hooks), "dashboard");
         QVERIFY(f.harness.waitForShown(QStringLiteral("dashboard-empty")));
         QVERIFY(!f.harness.isShown(QStringLiteral("dashboard-getting-started")));
+    }
+
+    // A board taller than the window scrolls with the bar in a gutter of its own, in the
+    // narrow layout and the wide one.
+    void theScrollBarSitsBesideTheCards_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("narrow") << QSize(800, 600);
+        QTest::newRow("wide") << QSize(1600, 700);
+    }
+    void theScrollBarSitsBesideTheCards() {
+        QFETCH(QSize, window);
+        // A gutter that came and went with the bar would feed the cards' height back to it.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Polish loop|Binding loop")));
+        FiguresFixture f(window);
+        f.fake.route("GET", "/me/dashboard", FakeReply::json(200, fullBoard()));
+        runDetached(showDashboardPage(f.api.get(), f.session, {}), "dashboard");
+        QVERIFY(f.harness.waitForShown(QStringLiteral("dashboard-stats")));
+        f.harness.settle();
+        QQuickItem *scroll = f.harness.find(QStringLiteral("dashboard-scroll"));
+        QVERIFY(scroll && scroll->property("hasSomethingToScroll").toBool());
+        const QStringList under = itemsUnderTheScrollBar(scroll);
+        QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral(", "))));
     }
 
     void aFailedLoadShowsItsText() {

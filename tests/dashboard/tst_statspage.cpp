@@ -216,6 +216,24 @@ private Q_SLOTS:
         QCOMPARE(*heightWhenMade, list->height());
     }
 
+    // The sections scroll with the bar in a gutter of its own, in the narrow layout and the
+    // wide one.
+    void theScrollBarSitsBesideTheSections_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("narrow") << QSize(800, 600);
+        QTest::newRow("wide") << QSize(1600, 700);
+    }
+    void theScrollBarSitsBesideTheSections() {
+        QFETCH(QSize, window);
+        FiguresFixture f(window);
+        f.fake.route("GET", "/me/stats", FakeReply::json(200, statsOf(3)));
+        runDetached(showStatsPage(f.api.get(), f.session, FiguresHooks{}), "stats");
+        QVERIFY(f.harness.waitForShown(QStringLiteral("stats-summary")));
+        f.harness.settle();
+        const QStringList under = itemsUnderTheScrollBar(f.harness.find(QStringLiteral("stats-scroll")));
+        QVERIFY2(under.isEmpty(), qPrintable(under.join(QStringLiteral(", "))));
+    }
+
     void theNewestChoiceWins() {
         FiguresFixture f;
         auto gate = std::make_shared<ReplyGate>();

@@ -1,42 +1,23 @@
 // The item editor's date fields on screen: a day typed or picked from the calendar by
 // keyboard alone, and the calendar bounded by the other date unless the item is
 // second-hand.
-#include "../widgets/viewtask.h"
 #include "equipmentfixture.h"
 #include "qmlharness.h"
+#include "shownequipmenteditor.h"
 #include "testregistry.h"
 
 #include "features/equipment/equipmenteditorstate.h"
-#include "widgets/navigator/appnavigator.h"
 
 #include <QDate>
 #include <QQuickItem>
 #include <QTest>
 
 using testing::EquipmentFixture;
+using testing::ShownEditor;
 
 namespace {
 
 QString iso(QDate day) { return day.toString(Qt::ISODate); }
-
-// The editor of a new item as its opener shows it, with the pickers it opens over it.
-struct ShownEditor {
-    explicit ShownEditor(EquipmentFixture &f)
-        : harness(QSize(900, 1400)) {
-        if (!harness.hostNavigator(&navigator)) return;
-        shown = testing::startViewTask(showEquipmentEditor(f.services(), std::nullopt));
-        if (!harness.waitForShown(QStringLiteral("personal-equipment-serviced-input"))) return;
-        editor = navigator.top()->item()->property("state").value<EquipmentEditorState *>();
-    }
-    ~ShownEditor() {
-        navigator.closeAll();
-        harness.waitFor([this] { return *shown.done; });
-    }
-    testing::QmlHarness harness;
-    AppNavigator navigator;
-    testing::PendingView<std::optional<EquipmentDraft>> shown;
-    EquipmentEditorState *editor = nullptr;
-};
 
 } // namespace
 

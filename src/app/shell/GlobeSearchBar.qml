@@ -254,7 +254,16 @@ FocusScope {
                         // The keyboard's entry stays in view as the arrows move it, also to a
                         // row the list has not made yet.
                         function onActiveRowChanged() {
-                            if (bar.state.rows.activeRow >= 0) results.positionViewAtIndex(bar.state.rows.activeRow, ListView.Contain)
+                            const row = bar.state.rows.activeRow
+                            if (row < 0) return
+                            // The cards of the same answer move the list down only once the
+                            // palette is laid out: laid out first, the entry stays in view in
+                            // the height the list is drawn with.
+                            content.ensurePolished()
+                            results.positionViewAtIndex(row, ListView.Contain)
+                            // Placing a row not yet made goes by estimated rows; with the rows
+                            // around it made, a second placing is exact.
+                            results.positionViewAtIndex(row, ListView.Contain)
                         }
                     }
                     delegate: GlobeSearchRow {

@@ -9,6 +9,9 @@ ListView {
     readonly property bool hasSomethingToScroll: orientation === ListView.Vertical
                                                  ? contentHeight > height + 0.5
                                                  : contentWidth > width + 0.5
+    // The width rows may take and leave the vertical bar a gutter of its own, shown or not:
+    // a width that followed the bar would change the height that shows or hides it.
+    readonly property real availableWidth: width - AppTheme.scrollBarThickness - AppTheme.spaceXs
     interactive: hasSomethingToScroll
     clip: true
     boundsBehavior: Flickable.StopAtBounds

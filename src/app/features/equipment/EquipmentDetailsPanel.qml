@@ -48,6 +48,8 @@ ColumnLayout {
         PelarComboBox {
             id: box
             Layout.fillWidth: true
+            // Dark, a chip's fill is the sheet's own colour: framed like the fields beside it.
+            surface: AppTheme.dark ? "clear" : "filled"
             label: choice.label
             model: choice.withNone(choice.names)
             currentIndex: choice.values.indexOf(choice.value) + 1

@@ -95,7 +95,9 @@ Rectangle {
                     objectName: "open-inbox-body-glyphs-" + tile.itemId
                     Layout.fillWidth: true
                     visible: tile.pieces.length > 0
-                    maxWidth: parent.width
+                    // The tile's own measure, not the layout's: a first pass of the layout at no
+                    // width would stack the words, and the layout keeps that height.
+                    maxWidth: column.width - (tile.hasAvatar ? AppTheme.denseFieldHeight + AppTheme.spaceS : 0)
                     body: tile.lines.length > 0 ? tile.lines[0] : ""
                     pieces: tile.pieces
                     hasGlyphs: visible

@@ -4,13 +4,16 @@ import Pelarvinde
 
 // The application's combo box: the theme's palette for the button, its list and the
 // highlighted entry. `label` is what a screen reader hears; the chosen entry otherwise.
+// Surfaces: "filled" (a chip's fill), or "clear" (over a sheet, framed as a clear text
+// field is, for a form whose chip fill would not show against the sheet).
 ComboBox {
     id: box
     property string label: ""
+    property string surface: "filled"
 
     focusPolicy: Qt.StrongFocus
     font: AppTheme.bodyMedium
-    palette.button: AppTheme.surfaces.chipFill
+    palette.button: surface === "clear" ? "transparent" : AppTheme.surfaces.chipFill
     palette.buttonText: AppTheme.surfaces.textStrong
     palette.window: AppTheme.colors.surface
     palette.windowText: AppTheme.colors.onSurface
@@ -22,4 +25,13 @@ ComboBox {
     palette.mid: AppTheme.surfaces.panelBorder
     palette.dark: AppTheme.surfaces.textMuted
     Accessible.name: label !== "" ? label : displayText
+
+    Rectangle {
+        visible: box.surface === "clear" && !box.visualFocus
+        anchors.fill: parent
+        radius: AppTheme.controlRadius
+        color: "transparent"
+        border.width: AppTheme.hairline
+        border.color: AppTheme.colors.outline
+    }
 }

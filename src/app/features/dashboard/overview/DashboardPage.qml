@@ -92,7 +92,7 @@ FocusScope {
                     contentHeight: content.implicitHeight + AppTheme.spaceL
                     DashboardContent {
                         id: content
-                        width: scroll.width
+                        width: scroll.availableWidth
                         minHeight: scroll.height
                         state: page.state
                         wide: page.wide

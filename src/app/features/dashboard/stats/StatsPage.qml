@@ -164,7 +164,7 @@ FocusScope {
                         function onFrameSwapped() { scroll.shown = true }
                     }
                     delegate: StatsSections {
-                        width: scroll.width
+                        width: scroll.availableWidth
                         state: page.state
                         wide: page.wide
                     }
