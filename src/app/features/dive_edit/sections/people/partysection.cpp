@@ -57,6 +57,11 @@ PartySlot *DivePartySection::slotAt(int slot) const {
     return m_slots.at(slot);
 }
 
+void DivePartySection::levelChanged(const DiveEditorContext &context) {
+    m_context = context;
+    touch();
+}
+
 void DivePartySection::setContext(const DiveEditorContext &context) {
     m_context = context;
     touch();

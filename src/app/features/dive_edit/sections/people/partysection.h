@@ -45,6 +45,8 @@ public:
     bool shown() const { return currentContext().logLevel != QLatin1String("basic"); }
 
     const QList<PartySlot *> &partySlots() const { return m_slots; }
+    // The slots and their signing rows come and go with the level.
+    void levelChanged(const DiveEditorContext &context) override;
     Q_INVOKABLE void onSlotText(int slot, const QString &text);
     Q_INVOKABLE void chooseSlotHit(int slot, int hitIndex);
     [[nodiscard]] QCoro::Task<> selectPartyHit(int slot, NamedEntity hit);
