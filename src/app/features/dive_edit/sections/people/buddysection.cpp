@@ -389,17 +389,29 @@ QCoro::Task<> DiveBuddySection::importContactCardNow() {
     (void)co_await act(std::move(reading), std::move(keep), std::move(quiet));
     if (!alive) co_return;
     m_picking = false;
-    if (person && !person->name.trimmed().isEmpty()) takeContactCard(*person);
+    if (person) takeContactCard(*person);
     touch();
 }
 
 void DiveBuddySection::takeContactCard(const ContactCardPerson &person) {
-    setBuddyQueryText(person.name);
-    confirmNewBuddy();
-    m_buddyEmail = person.email;
-    m_buddyCity = person.city;
-    m_buddyCert = person.certification;
-    setBuddyCountryText(person.country);
+    // What the card leaves empty keeps what the diver typed.
+    const QString name = person.name.trimmed();
+    if (!name.isEmpty()) {
+        setBuddyQueryText(name);
+        if (!m_creatingBuddy) confirmNewBuddy();
+        m_buddyName = name;
+    }
+    if (!person.email.trimmed().isEmpty()) m_buddyEmail = person.email;
+    if (!person.city.trimmed().isEmpty()) m_buddyCity = person.city;
+    if (const auto country = countryFromCard(person.country)) {
+        m_buddyCountryCode = country->code;
+        m_buddyCountry = country->name;
+        m_countryChoices = countryChoicesFor(country->name);
+    }
+    if (!person.certification.trimmed().isEmpty()) {
+        m_buddyCert = person.certification;
+        m_certChoices = brevetChoicesFor(m_buddyCert);
+    }
     touch();
 }
 
