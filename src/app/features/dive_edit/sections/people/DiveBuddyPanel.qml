@@ -41,7 +41,7 @@ ColumnLayout {
             objectName: "dive-buddy-avatar"
             visible: view.buddy.buddyQuery.trim().length > 0 || view.buddy.photoPicked
             Layout.alignment: Qt.AlignBottom
-            radius: 14
+            radius: AppTheme.chipHeight / 2
             name: view.buddy.buddyQuery.trim().length > 0 ? view.buddy.buddyQuery.trim() : Copy.t("buddy")
             bytes: view.buddy.avatarBytes
         }

@@ -37,8 +37,9 @@ ColumnLayout {
             required property var countryChoices
             required property var certChoices
             required property var agencyChoices
+            required property bool photoEnabled
+            required property bool cardOffered
             readonly property string prefix: "party-" + role
-            readonly property bool photoEnabled: !view.party.saving && !view.party.picking
             Layout.fillWidth: true
             spacing: AppTheme.spaceXs
 
@@ -56,7 +57,7 @@ ColumnLayout {
                     objectName: slotBox.prefix + "-avatar"
                     visible: slotBox.query.trim().length > 0 || slotBox.photoPicked
                     Layout.alignment: Qt.AlignBottom
-                    radius: 14
+                    radius: AppTheme.chipHeight / 2
                     name: slotBox.query.trim().length > 0 ? slotBox.query.trim() : slotBox.label
                     bytes: slotBox.avatar
                 }
@@ -106,10 +107,10 @@ ColumnLayout {
                 }
                 PelarButton {
                     objectName: slotBox.prefix + "-icard-import"
-                    visible: view.party.offersContactCard
+                    visible: slotBox.cardOffered
                     variant: "text"
                     lineIcon: "download"
-                    enabled: !view.party.picking && !view.party.saving
+                    enabled: slotBox.photoEnabled
                     text: Copy.t("icardImport")
                     onClicked: () => view.party.importSlotCard(slotBox.index)
                 }

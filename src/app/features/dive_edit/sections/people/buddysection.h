@@ -138,7 +138,7 @@ private:
     void chooseBuddy(const NamedEntity &resolved);
     void keepAvatar(const QString &id, const QByteArray &bytes);
     // The cards without avatars; callers that ask while a listing runs share it.
-    QCoro::Task<QList<BuddyFiche>> listFiches(const QString &accessToken);
+    [[nodiscard]] QCoro::Task<QList<BuddyFiche>> listFiches(const QString &accessToken);
     NamedEntity keepLinkedCard(NamedEntity created, QList<BuddyFiche> fiches, const NamedEntity &hit,
                                const QString &peer);
     [[nodiscard]] QCoro::Task<> pickPhotoNow();

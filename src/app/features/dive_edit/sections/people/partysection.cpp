@@ -27,7 +27,8 @@ DivePartySection::DivePartySection(DiveEditorServices services, DiveBuddySection
     , m_slots(PartySlot::editorSlots(this))
     , m_slotModel("role", {"role", "label", "newLabel", "query", "chosen", "creating", "hits", "name", "email",
                            "city", "country", "countryChoices", "cert", "certChoices", "agency", "agencyChoices",
-                           "memberId", "professional", "photoPicked", "avatar"}) {
+                           "memberId", "professional", "photoPicked", "avatar", "photoEnabled",
+                           "cardOffered"}) {
     if (buddy) connect(buddy, &DiveBuddySection::buddyDataChanged, this, &DivePartySection::touch);
     touch();
 }
@@ -365,7 +366,7 @@ void DivePartySection::takeSlotCard(int slot, const ContactCardPerson &person) {
 void DivePartySection::setSaving(bool saving) {
     if (saving == m_saving) return;
     m_saving = saving;
-    Q_EMIT changed();
+    touch();
 }
 
 void DivePartySection::takeSlotPhoto(int slot, const QList<PickedImageFile> &picked) {
@@ -429,7 +430,9 @@ QList<QVariantMap> DivePartySection::slotMaps() const {
             {QStringLiteral("memberId"), partySlot->certNumberField},
             {QStringLiteral("professional"), partyRoleIsProfessional(partySlot->role)},
             {QStringLiteral("photoPicked"), partySlot->photoBytes.has_value()},
-            {QStringLiteral("avatar"), slotAvatar(partySlot)}};
+            {QStringLiteral("avatar"), slotAvatar(partySlot)},
+            {QStringLiteral("photoEnabled"), !m_saving && !m_picking},
+            {QStringLiteral("cardOffered"), offersContactCard()}};
     }
     return rows;
 }

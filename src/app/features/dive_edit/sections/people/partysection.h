@@ -26,7 +26,8 @@ class DivePartySection : public DiveEditorSection {
     // Each row: role, label, newLabel, query, chosen, creating, hits (id, name, subtitle),
     // name, email, city, country, countryChoices, cert, certChoices, agency, agencyChoices,
     // memberId, professional (divemaster or instructor), photoPicked, avatar (the picked
-    // photo, else the chosen buddy's avatar).
+    // photo, else the chosen buddy's avatar), photoEnabled (no pick and no save running),
+    // cardOffered (contact cards can be read).
     Q_PROPERTY(KeyedListModel *slotRows READ slotRows CONSTANT)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(bool picking READ picking NOTIFY changed)
