@@ -227,7 +227,8 @@ private Q_SLOTS:
         QCOMPARE(sent.value("city", ""), "Leiden");
         QCOMPARE(sent.value("country", ""), "NL");
         QCOMPARE(sent.value("certification", ""), "Rescue Diver");
-        QCOMPARE(sent["professional_agency"].is_null(), !professional);
+        // A blank organisation travels as null or not at all.
+        QCOMPARE(sent.value("professional_agency", Json()).is_null(), !professional);
     }
 
     // A contact card fills what it has and leaves the rest as typed; a country of two
