@@ -103,9 +103,9 @@ const QSet<QString> &notCopyKeys() {
         "dayIndex", "dayTotal", "stepHost",
         // Row fields and initial properties of the dive editor's place and people views
         // (and the day-position fields of the editor's preview).
-        "agencyChoices", "avatarMediaId", "buddyCountryCode", "buddyId", "buttonKey", "certChoices",
-        "chipKey", "countryChoices", "dayIndex", "dayTotal", "inviteState", "newLabel", "personName",
-        "photoPicked", "requestState", "sentText", "siteCountryCode", "siteId", "siteLat", "siteLon",
+        "agencyChoices", "avatarMediaId", "buddyCountryCode", "buddyId", "buttonKey", "cardOffered",
+        "certChoices", "chipKey", "countryChoices", "dayIndex", "dayTotal", "inviteState", "newLabel",
+        "personName", "photoEnabled", "photoPicked", "requestState", "sentText", "siteCountryCode", "siteId", "siteLat", "siteLon",
         "waitText",
         // Keys of the dive editor's edit snapshot.
         "categoryId", "tripId", "operatorId", "operatorCountryCode",

@@ -32,6 +32,9 @@ struct SigningEditor {
         context.isNew = false;
         context.diveId = QStringLiteral("d1");
         signing.setContext(context);
+        // The party and its rows are there above the basic level.
+        context.logLevel = QStringLiteral("advanced");
+        party.setContext(context);
         signing.setDiveStart(Instant::fromMsecs(1'767'261'600'000)); // 2026-01-01 10:00 UTC
     }
     static DiveEditorServices withSnackBars(DiveEditorServices services, SnackBars *bars) {
@@ -222,12 +225,50 @@ private Q_SLOTS:
         QCOMPARE(harness.text(QStringLiteral("dive-save-error")), UiCopy::t("pickBuddyFirst"));
     }
 
+    // The party's signing rows come and go with the party's fields; the main buddy's row
+    // and the hint stand at every level.
+    void thePartyRowsComeWithThePartyFields() {
+        SheetFixture f;
+        f.session.diveValidation = true;
+        NewDivePageState state(f.editorServices(), NewDivePageOptions{});
+        QmlHarness harness(QSize(1280, 900));
+        QVERIFY2(harness.load(QStringLiteral("NewDivePage"),
+                              {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(harness.error()));
+        QVERIFY(harness.waitForShown(QStringLiteral("party-validate-buddy-none")));
+        QCOMPARE(state.logLevel(), QStringLiteral("basic"));
+        QVERIFY(harness.isShown(QStringLiteral("dive-validation-hint")));
+        QCOMPARE(harness.text(QStringLiteral("dive-validation-hint")), UiCopy::t("tapAskSign"));
+        QVERIFY(!harness.isShown(QStringLiteral("party-divemaster")));
+        QVERIFY(!harness.isShown(QStringLiteral("party-validate-divemaster-none")));
+        QVERIFY(!harness.isShown(QStringLiteral("party-validate-instructor-none")));
+
+        state.chooseLogLevel(QStringLiteral("advanced"));
+        QVERIFY(harness.waitForShown(QStringLiteral("party-validate-divemaster-none")));
+        QVERIFY(harness.isShown(QStringLiteral("party-validate-instructor-none")));
+        QVERIFY(harness.isShown(QStringLiteral("party-divemaster")));
+        QVERIFY(harness.isShown(QStringLiteral("dive-validation-hint")));
+
+        state.chooseLogLevel(QStringLiteral("basic"));
+        QVERIFY(harness.waitFor(
+            [&] { return !harness.isShown(QStringLiteral("party-validate-divemaster-none")); }));
+        QVERIFY(harness.isShown(QStringLiteral("party-validate-buddy-none")));
+    }
+
     void withTheSwitchOffNothingIsShown() {
         SheetFixture f;
         SigningEditor editor(f);
         f.session.diveValidation = false;
         QVERIFY(!editor.signing.shown());
         QVERIFY(editor.signing.rows().isEmpty());
+        QmlHarness harness(QSize(900, 600));
+        QVERIFY2(harness.loadData("import QtQuick\nimport Pelarvinde\nItem { property var s\n"
+                                  "  DiveSigningPanel { width: 800; signing: s } }\n",
+                                  {{QStringLiteral("s"), QVariant::fromValue(&editor.signing)}}),
+                 qPrintable(harness.error()));
+        QVERIFY(harness.find(QStringLiteral("dive-validation-hint")));
+        QVERIFY(!harness.isShown(QStringLiteral("dive-validation-hint")));
+        QVERIFY(!harness.isShown(QStringLiteral("party-validate-buddy-none")));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "sheetfixture.h"
 #include "testpictures.h"
 #include "testregistry.h"
+#include "widgets/feedback/snackbars.h"
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
@@ -129,6 +130,23 @@ private Q_SLOTS:
         QVERIFY2(!f.section->hasNotice(), "a pick without a notice clears the old one");
         QCOMPARE(f.section->pendingMedia().size(), 1);
         QCOMPARE(f.section->pendingMedia().first().name, QStringLiteral("y.png"));
+    }
+
+    // A library that cannot be listed says why in the section and in a snack bar, and adds
+    // nothing.
+    void aFailedLibraryLoadSaysWhy() {
+        SheetFixture f;
+        f.fake.route("GET", "/me/media", FakeReply::json(400, R"({"detail":"nope"})"));
+        SnackBars snackBars;
+        DiveEditorServices services = f.editorServices();
+        services.snackBars = &snackBars;
+        DiveMediaSection section(services);
+        await(section.pickLibraryMediaTask());
+        QVERIFY(!section.libraryPicking());
+        QVERIFY(!section.message().isEmpty());
+        QVERIFY(snackBars.shown());
+        QCOMPARE(snackBars.text(), section.message());
+        QCOMPARE(section.total(), 0);
     }
 
     void libraryChoicesSkipKnownItemsFetchMissingBytesAndFollowTheListOrder() {

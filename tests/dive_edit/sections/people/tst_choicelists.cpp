@@ -49,6 +49,30 @@ private Q_SLOTS:
         QCOMPARE(countryChoicesFor("nederland").first().name, QStringLiteral("Niederlande"));
         UiCopy::bind(QStringLiteral("en"));
     }
+
+    // The country a contact card names, as the new person's country field takes it.
+    void countryOfACard_data() {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("two letters") << " nl " << true << "NL" << "Netherlands";
+        QTest::newRow("two unknown letters") << "zz" << true << "ZZ" << "ZZ";
+        QTest::newRow("one country's name") << "Nederland" << true << "NL" << "Netherlands";
+        QTest::newRow("several countries") << "Guinea" << true << "" << "Guinea";
+        QTest::newRow("blank") << "  " << false << "" << "";
+    }
+    void countryOfACard() {
+        QFETCH(QString, card);
+        QFETCH(bool, taken);
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        const std::optional<CardCountry> country = countryFromCard(card);
+        QCOMPARE(country.has_value(), taken);
+        if (!country) return;
+        QCOMPARE(country->code.value_or(QString()), code);
+        QCOMPARE(country->name, name);
+    }
 };
 
 PELARVINDE_TEST(ChoiceListsTest)

@@ -7,6 +7,7 @@
 #include "l10n/uicopy.h"
 #include "qmlharness.h"
 #include "sheetfixture.h"
+#include "testpictures.h"
 #include "testregistry.h"
 
 #include <QAbstractItemModelTester>
@@ -166,6 +167,228 @@ private Q_SLOTS:
         QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("dive-buddy-hit-b1")); }));
         QCOMPARE(h.find(QStringLiteral("dive-buddy-hit-b2")), dan);
         QCOMPARE(h.text(QStringLiteral("dive-buddy-hit-b3")), QStringLiteral("Dana"));
+    }
+
+    // A typed party person gets the details the save creates the person with, each with
+    // its choices; the professional organisation and member id are for the divemaster and
+    // the instructor only.
+    void aNewPartyPersonIsDetailedWithChoices_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("professional");
+        QTest::newRow("second buddy") << "buddy" << false;
+        QTest::newRow("divemaster") << "divemaster" << true;
+        QTest::newRow("instructor") << "instructor" << true;
+    }
+    void aNewPartyPersonIsDetailedWithChoices() {
+        QFETCH(QString, role);
+        QFETCH(bool, professional);
+        SheetFixture f;
+        f.fake.route("GET", "/buddies", FakeReply::json(200, R"({"items":[{"id":"b1","name":"Bo"}]})"));
+        f.fake.route("POST", "/buddies", FakeReply::json(201, R"({"id":"b7","name":"Eve"})"));
+        DiveBuddySection buddy(f.editorServices());
+        DivePartySection party(f.editorServices(), &buddy);
+        DiveEditorContext context;
+        context.logLevel = QStringLiteral("advanced");
+        party.setContext(context);
+        QmlHarness h(QSize(900, 1600));
+        QVERIFY2(
+            h.loadData(peopleHost("DivePartyPanel", "party"), {{"section", QVariant::fromValue(&party)}}),
+            qPrintable(h.error()));
+        const QString prefix = QStringLiteral("party-") + role;
+        QVERIFY(h.type(prefix, QStringLiteral("Eve")));
+        h.press(Qt::Key_Return);
+        QVERIFY(h.waitForShown(prefix + QStringLiteral("-extras")));
+        QVERIFY(h.isShown(prefix + QStringLiteral("-city")));
+        QCOMPARE(h.isShown(prefix + QStringLiteral("-agency")), professional);
+        QCOMPARE(h.isShown(prefix + QStringLiteral("-cert-number")), professional);
+
+        QVERIFY(h.type(prefix + QStringLiteral("-city"), QStringLiteral("Leiden")));
+        QVERIFY(h.type(prefix + QStringLiteral("-country"), QStringLiteral("Nederl")));
+        QVERIFY(h.waitForShown(prefix + QStringLiteral("-country-NL")));
+        QVERIFY(h.click(prefix + QStringLiteral("-country-NL")));
+        QCOMPARE(h.text(prefix + QStringLiteral("-country")), QStringLiteral("Netherlands"));
+        QVERIFY(!h.isShown(prefix + QStringLiteral("-country-NL")));
+        QVERIFY(h.type(prefix + QStringLiteral("-cert"), QStringLiteral("resc")));
+        QVERIFY(h.waitForShown(prefix + QStringLiteral("-cert-Rescue Diver")));
+        QVERIFY(h.click(prefix + QStringLiteral("-cert-Rescue Diver")));
+        QCOMPARE(h.text(prefix + QStringLiteral("-cert")), QStringLiteral("Rescue Diver"));
+        if (professional) {
+            QVERIFY(h.type(prefix + QStringLiteral("-agency"), QStringLiteral("Scuba Schools")));
+            QVERIFY(h.waitForShown(prefix + QStringLiteral("-agency-SSI")));
+            QVERIFY(h.click(prefix + QStringLiteral("-agency-SSI")));
+            QCOMPARE(h.text(prefix + QStringLiteral("-agency")), QStringLiteral("SSI"));
+        }
+
+        await(party.prepareWrite(context));
+        const QList<FakeRequest> created = f.fake.requests("POST", "/buddies");
+        QCOMPARE(created.size(), 1);
+        const Json sent = Json::parse(created.first().body.toStdString());
+        QCOMPARE(sent.value("name", ""), "Eve");
+        QCOMPARE(sent.value("city", ""), "Leiden");
+        QCOMPARE(sent.value("country", ""), "NL");
+        QCOMPARE(sent.value("certification", ""), "Rescue Diver");
+        // A blank organisation travels as null or not at all.
+        QCOMPARE(sent.value("professional_agency", Json()).is_null(), !professional);
+    }
+
+    // A contact card fills what it has and leaves the rest as typed; a country of two
+    // letters becomes that country.
+    void aContactCardFillsOnlyWhatItHas() {
+        SheetFixture f;
+        DiveEditorServices services = f.editorServices();
+        ContactCardPerson card;
+        services.readContactCard = [&card]() -> QCoro::Task<std::optional<ContactCardPerson>> {
+            co_return card;
+        };
+        DiveBuddySection buddy(services);
+        DivePartySection party(services, &buddy);
+        DiveEditorContext context;
+        context.logLevel = QStringLiteral("advanced");
+        party.setContext(context);
+        QmlHarness h(QSize(900, 1600));
+        const QByteArray qml = "import QtQuick\nimport QtQuick.Layouts\nimport Pelarvinde\nItem {\n"
+                               "  property var b\n  property var p\n"
+                               "  ColumnLayout { x: 16; y: 16; width: parent.width - 32\n"
+                               "    DiveBuddyPanel { Layout.fillWidth: true; buddy: b }\n"
+                               "    DivePartyPanel { Layout.fillWidth: true; party: p }\n  }\n}\n";
+        QVERIFY2(h.loadData(qml, {{"b", QVariant::fromValue(&buddy)}, {"p", QVariant::fromValue(&party)}}),
+                 qPrintable(h.error()));
+        // The card belongs to the new person's details.
+        QVERIFY(!h.isShown(QStringLiteral("dive-buddy-icard-import")));
+        QVERIFY(h.type(QStringLiteral("dive-buddy"), QStringLiteral("Bo")));
+        h.press(Qt::Key_Return);
+        QVERIFY(h.waitForShown(QStringLiteral("dive-buddy-icard-import")));
+        QVERIFY(h.type(QStringLiteral("dive-buddy-email"), QStringLiteral("bo@x.nl")));
+        card =
+            ContactCardPerson{QString(), QString(), QStringLiteral("Delft"), QStringLiteral("nl"), QString()};
+        QVERIFY(h.click(QStringLiteral("dive-buddy-icard-import")));
+        QVERIFY(
+            h.waitFor([&] { return h.text(QStringLiteral("dive-buddy-city")) == QLatin1String("Delft"); }));
+        QCOMPARE(h.text(QStringLiteral("dive-buddy")), QStringLiteral("Bo"));
+        QCOMPARE(h.text(QStringLiteral("dive-buddy-name")), QStringLiteral("Bo"));
+        QCOMPARE(h.text(QStringLiteral("dive-buddy-email")), QStringLiteral("bo@x.nl"));
+        QCOMPARE(h.text(QStringLiteral("dive-buddy-country")), QStringLiteral("Netherlands"));
+
+        QVERIFY(h.type(QStringLiteral("party-instructor"), QStringLiteral("Eve")));
+        h.press(Qt::Key_Return);
+        QVERIFY(h.waitForShown(QStringLiteral("party-instructor-icard-import")));
+        card = ContactCardPerson{QString(), QStringLiteral("eve@x.nl"), QString(), QString(), QString()};
+        QVERIFY(h.click(QStringLiteral("party-instructor-icard-import")));
+        QVERIFY(h.waitFor(
+            [&] { return h.text(QStringLiteral("party-instructor-email")) == QLatin1String("eve@x.nl"); }));
+        QCOMPARE(h.text(QStringLiteral("party-instructor")), QStringLiteral("Eve"));
+        QCOMPARE(h.text(QStringLiteral("party-instructor-name")), QStringLiteral("Eve"));
+        QCOMPARE(h.text(QStringLiteral("party-instructor-country")), QString());
+        card = ContactCardPerson{QStringLiteral(" Eve Prins "), QString(), QString(), QStringLiteral("DE"),
+                                 QString()};
+        QVERIFY(h.click(QStringLiteral("party-instructor-icard-import")));
+        QVERIFY(h.waitFor(
+            [&] { return h.text(QStringLiteral("party-instructor")) == QLatin1String("Eve Prins"); }));
+        QCOMPARE(h.text(QStringLiteral("party-instructor-name")), QStringLiteral("Eve Prins"));
+        QCOMPARE(h.text(QStringLiteral("party-instructor-email")), QStringLiteral("eve@x.nl"));
+        QCOMPARE(h.text(QStringLiteral("party-instructor-country")), QStringLiteral("Germany"));
+    }
+
+    // Beside a blank person field a camera picks a photo; once a name is typed the
+    // person's avatar stands there. While the editor saves no photo can be picked.
+    void thePersonFieldEndsInACameraOrTheAvatar() {
+        SheetFixture f;
+        f.fake.route("GET", "/buddies", FakeReply::json(200, R"({"items":[]})"));
+        DiveBuddySection buddy(f.editorServices());
+        DivePartySection party(f.editorServices(), &buddy);
+        DiveEditorContext context;
+        context.logLevel = QStringLiteral("advanced");
+        party.setContext(context);
+        QmlHarness h(QSize(900, 1200));
+        const QByteArray qml = "import QtQuick\nimport QtQuick.Layouts\nimport Pelarvinde\nItem {\n"
+                               "  property var b\n  property var p\n"
+                               "  ColumnLayout { x: 16; y: 16; width: parent.width - 32\n"
+                               "    DiveBuddyPanel { Layout.fillWidth: true; buddy: b }\n"
+                               "    DivePartyPanel { Layout.fillWidth: true; party: p }\n  }\n}\n";
+        QVERIFY2(h.loadData(qml, {{"b", QVariant::fromValue(&buddy)}, {"p", QVariant::fromValue(&party)}}),
+                 qPrintable(h.error()));
+        for (const QString &prefix : {QStringLiteral("dive-buddy"), QStringLiteral("party-divemaster")}) {
+            QVERIFY2(h.isShown(prefix + QStringLiteral("-photo")), qPrintable(prefix));
+            QVERIFY(!h.isShown(prefix + QStringLiteral("-avatar")));
+            QVERIFY(h.type(prefix, QStringLiteral("Mo")));
+            QVERIFY(h.waitForShown(prefix + QStringLiteral("-avatar")));
+            QVERIFY(!h.isShown(prefix + QStringLiteral("-photo")));
+            QCOMPARE(h.text(prefix + QStringLiteral("-photo-pick")),
+                     UiCopy::t(prefix == QLatin1String("dive-buddy") ? "buddyPhoto" : "partyPhoto"));
+            QVERIFY(h.property(prefix + QStringLiteral("-photo-pick"), "enabled").toBool());
+        }
+        QQuickItem *initial = h.find(QStringLiteral("dive-buddy-avatar"))
+                                  ->findChild<QQuickItem *>(QStringLiteral("person-avatar-initial"));
+        QVERIFY(initial);
+        QCOMPARE(initial->property("text").toString(), QStringLiteral("M"));
+
+        buddy.setSaving(true);
+        party.setSaving(true);
+        h.settle();
+        QVERIFY(!h.property(QStringLiteral("dive-buddy-photo-pick"), "enabled").toBool());
+        QVERIFY(!h.property(QStringLiteral("party-divemaster-photo-pick"), "enabled").toBool());
+        QVERIFY(!h.property(QStringLiteral("party-instructor-photo"), "enabled").toBool());
+    }
+
+    // A chosen person's avatar shows beside the field: the small picture, else the larger
+    // one; a person without an avatar asks for no picture at all.
+    void aChosenPersonShowsTheirAvatar() {
+        SheetFixture f;
+        f.fake.route("GET", "/buddies", FakeReply::json(200, R"({"items":[
+            {"id":"b1","name":"Bo","avatar_media_id":"m1"},
+            {"id":"b2","name":"Dan","avatar_media_id":"m2"},
+            {"id":"b3","name":"Eve"}]})"));
+        f.fake.route("GET", "/media/{id}/content", [](const FakeRequest &request) {
+            const QString variant = request.query.queryItemValue(QStringLiteral("variant"));
+            // The second person's small picture is missing.
+            if (request.path.contains(QLatin1String("/m2/")) && variant == QLatin1String("thumb"))
+                return FakeReply::json(404, "{}");
+            return FakeReply::text(200, pngBytes(16, 16), "image/png");
+        });
+        DiveBuddySection buddy(f.editorServices());
+        DivePartySection party(f.editorServices(), &buddy);
+        DiveEditorContext context;
+        context.logLevel = QStringLiteral("advanced");
+        party.setContext(context);
+        QmlHarness h(QSize(900, 1200));
+        const QByteArray qml = "import QtQuick\nimport QtQuick.Layouts\nimport Pelarvinde\nItem {\n"
+                               "  property var b\n  property var p\n"
+                               "  ColumnLayout { x: 16; y: 16; width: parent.width - 32\n"
+                               "    DiveBuddyPanel { Layout.fillWidth: true; buddy: b }\n"
+                               "    DivePartyPanel { Layout.fillWidth: true; party: p }\n  }\n}\n";
+        QVERIFY2(h.loadData(qml, {{"b", QVariant::fromValue(&buddy)}, {"p", QVariant::fromValue(&party)}}),
+                 qPrintable(h.error()));
+        const auto photoShown = [&](const QString &key) {
+            QQuickItem *avatar = h.find(key);
+            auto *photo =
+                avatar ? avatar->findChild<QQuickItem *>(QStringLiteral("person-avatar-photo")) : nullptr;
+            return photo && photo->isVisible();
+        };
+        QVERIFY(h.type(QStringLiteral("dive-buddy"), QStringLiteral("Bo")));
+        f.platform.clock.advanceMs(220);
+        QVERIFY(h.waitForShown(QStringLiteral("dive-buddy-hit-b1")));
+        QVERIFY(!photoShown(QStringLiteral("dive-buddy-avatar")));
+        QVERIFY(h.click(QStringLiteral("dive-buddy-hit-b1")));
+        QVERIFY(h.waitFor([&] { return photoShown(QStringLiteral("dive-buddy-avatar")); }));
+
+        QVERIFY(h.type(QStringLiteral("party-divemaster"), QStringLiteral("Da")));
+        QVERIFY(h.waitForShown(QStringLiteral("party-divemaster-hit-b2")));
+        QVERIFY(h.click(QStringLiteral("party-divemaster-hit-b2")));
+        QVERIFY(h.waitFor([&] { return photoShown(QStringLiteral("party-divemaster-avatar")); }));
+
+        QVERIFY(h.type(QStringLiteral("party-instructor"), QStringLiteral("Ev")));
+        QVERIFY(h.waitForShown(QStringLiteral("party-instructor-hit-b3")));
+        QVERIFY(h.click(QStringLiteral("party-instructor-hit-b3")));
+        QVERIFY(h.waitFor([&] { return party.partySlots().at(2)->buddyId == QStringLiteral("b3"); }));
+        h.settle();
+        QVERIFY(!photoShown(QStringLiteral("party-instructor-avatar")));
+        // The cards were listed once, by the search; the card without an avatar asked for none.
+        QCOMPARE(f.fake.count("GET", "/buddies"), 1);
+        for (const FakeRequest &request : f.fake.requests())
+            QVERIFY2(!request.path.startsWith(QLatin1String("/media/")) ||
+                         request.path.contains(QLatin1String("/m1/")) ||
+                         request.path.contains(QLatin1String("/m2/")),
+                     qPrintable(request.path));
     }
 
     void screenshots() {

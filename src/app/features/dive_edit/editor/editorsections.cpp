@@ -212,9 +212,11 @@ void NewDivePageState::installSections() {
     signing->setContextSource([this] { return context(); });
     signing->setSaveKeepOpen([this]() { return save(true); });
     // A request is made for the dive's day and waits for a running save.
-    const auto followSigning = [this, signing] {
+    const auto followSigning = [this, signing, buddy, party] {
         signing->setDiveStart(Instant::fromDateTime(startedAt()));
         signing->setSaving(saving());
+        buddy->setSaving(saving());
+        party->setSaving(saving());
     };
     connect(this, &NewDivePageState::formChanged, signing, followSigning);
     connect(this, &NewDivePageState::chromeChanged, signing, followSigning);

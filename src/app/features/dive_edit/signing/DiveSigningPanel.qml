@@ -13,6 +13,15 @@ ColumnLayout {
     spacing: AppTheme.spaceXs
     Layout.fillWidth: true
 
+    Label {
+        objectName: "dive-validation-hint"
+        Layout.fillWidth: true
+        text: Copy.t("tapAskSign")
+        wrapMode: Text.Wrap
+        font: AppTheme.bodySmall
+        color: AppTheme.surfaces.textMuted
+    }
+
     // The rows are rebuilt whenever the section changes, which may come in the middle of a
     // layout pass; a Layout on Qt 6.4 then keeps the deleted rows and crashes. A Column
     // forgets a removed row at once.

@@ -89,7 +89,8 @@ QList<DiveSigningSection::Row> DiveSigningSection::allRows() const {
         rows << Row{0, QStringLiteral("buddy"), m_buddy->buddyId(),
                     typed.isEmpty() ? UiCopy::t(QStringLiteral("buddy")) : typed};
     }
-    if (m_party) {
+    // The party's rows stand with the party's fields, which show above "basic" only.
+    if (m_party && m_party->shown()) {
         int index = 1;
         for (const PartySlot *partySlot : m_party->partySlots()) {
             const QString typed = partySlot->nameField.trimmed();

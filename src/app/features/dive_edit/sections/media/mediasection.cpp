@@ -15,6 +15,7 @@
 #include "offline/mediauploadboard.h"
 #include "offline/revisioncounters.h"
 #include "platform/detached.h"
+#include "widgets/feedback/snackbars.h"
 #include "widgets/media/mediaviews.h"
 
 #include <QPointer>
@@ -549,6 +550,7 @@ QCoro::Task<> DiveMediaSection::pickLibraryMediaTask() {
     };
     RunStyle listStyle{false, nullptr, [this](const QString &text) {
                            m_message = text;
+                           if (m_services.snackBars) m_services.snackBars->show(text);
                            endLibraryPick();
                        }};
     if (!co_await load(m_libraryLane, std::move(listing), std::move(keepListed), std::move(listStyle)))

@@ -12,6 +12,7 @@ ColumnLayout {
     required property DiveBuddySection buddy
     spacing: AppTheme.spaceS
     Layout.fillWidth: true
+    readonly property bool photoEnabled: !view.buddy.picking && !view.buddy.saving
 
     // The who-dived question's "add a buddy": the field takes the keyboard.
     function focusField() { buddyField.focusInput() }
@@ -36,6 +37,27 @@ ColumnLayout {
             onSubmitted: if (!view.buddy.buddyChosen) view.buddy.confirmNewBuddy()
             onFinished: Qt.callLater(() => { if (view && view.buddy && !view.buddy.buddyChosen && !view.buddy.creatingBuddy && text.trim().length > 0 && !view.focusWithin(hitList)) view.buddy.confirmNewBuddy() })
         }
+        PersonAvatar {
+            objectName: "dive-buddy-avatar"
+            visible: view.buddy.buddyQuery.trim().length > 0 || view.buddy.photoPicked
+            Layout.alignment: Qt.AlignBottom
+            radius: AppTheme.chipHeight / 2
+            name: view.buddy.buddyQuery.trim().length > 0 ? view.buddy.buddyQuery.trim() : Copy.t("buddy")
+            bytes: view.buddy.avatarBytes
+        }
+        PelarButton {
+            objectName: "dive-buddy-photo"
+            visible: !view.buddy.buddyQuery.trim().length && !view.buddy.photoPicked
+            Layout.alignment: Qt.AlignBottom
+            variant: "text"
+            lineIcon: "camera"
+            text: ""
+            enabled: view.photoEnabled
+            ToolTip.visible: hovered
+            ToolTip.text: Copy.t("buddyPhoto")
+            Accessible.name: ToolTip.text
+            onClicked: view.buddy.pickPhoto()
+        }
     }
     DivePlaceChoices {
         id: hitList
@@ -49,19 +71,10 @@ ColumnLayout {
         onCreateRequested: view.buddy.confirmNewBuddy()
     }
     PelarButton {
-        objectName: "dive-buddy-icard-import"
-        visible: view.buddy.offersContactCard
-        variant: "text"
-        lineIcon: "download"
-        enabled: !view.buddy.picking
-        text: Copy.t("icardImport")
-        onClicked: view.buddy.importContactCard()
-    }
-    PelarButton {
         objectName: "dive-buddy-photo-pick"
         variant: "text"
         
-        enabled: !view.buddy.picking
+        enabled: view.photoEnabled
         text: view.buddy.photoPicked ? Copy.t("photoChosen") : Copy.t("buddyPhoto")
         onClicked: view.buddy.pickPhoto()
     }
@@ -76,6 +89,15 @@ ColumnLayout {
             wrapMode: Text.Wrap
             font: AppTheme.bodySmall
             color: AppTheme.surfaces.textMuted
+        }
+        PelarButton {
+            objectName: "dive-buddy-icard-import"
+            visible: view.buddy.offersContactCard
+            variant: "text"
+            lineIcon: "download"
+            enabled: view.photoEnabled
+            text: Copy.t("icardImport")
+            onClicked: view.buddy.importContactCard()
         }
         DivePlaceField {
             key: "dive-buddy-name"

@@ -32,6 +32,13 @@ ColumnLayout {
             required property string memberId
             required property bool professional
             required property bool photoPicked
+            required property var avatar
+            required property string city
+            required property var countryChoices
+            required property var certChoices
+            required property var agencyChoices
+            required property bool photoEnabled
+            required property bool cardOffered
             readonly property string prefix: "party-" + role
             Layout.fillWidth: true
             spacing: AppTheme.spaceXs
@@ -46,12 +53,25 @@ ColumnLayout {
                     onEdited: (text) => view.party.onSlotText(slotBox.index, text)
                     onSubmitted: () => { if (!slotBox.chosen) view.party.createSlotPerson(slotBox.index) }
                 }
+                PersonAvatar {
+                    objectName: slotBox.prefix + "-avatar"
+                    visible: slotBox.query.trim().length > 0 || slotBox.photoPicked
+                    Layout.alignment: Qt.AlignBottom
+                    radius: AppTheme.chipHeight / 2
+                    name: slotBox.query.trim().length > 0 ? slotBox.query.trim() : slotBox.label
+                    bytes: slotBox.avatar
+                }
                 PelarButton {
-                    objectName: slotBox.prefix + "-photo-pick"
+                    objectName: slotBox.prefix + "-photo"
+                    visible: slotBox.query.trim().length === 0 && !slotBox.photoPicked
                     Layout.alignment: Qt.AlignBottom
                     variant: "text"
-                    
-                    text: slotBox.photoPicked ? Copy.t("photoChosen") : Copy.t("partyPhoto")
+                    lineIcon: "camera"
+                    text: ""
+                    enabled: slotBox.photoEnabled
+                    ToolTip.visible: hovered
+                    ToolTip.text: Copy.t("partyPhoto")
+                    Accessible.name: ToolTip.text
                     onClicked: () => view.party.pickSlotPhoto(slotBox.index)
                 }
             }
@@ -66,6 +86,13 @@ ColumnLayout {
                 onChosen: (hit) => view.party.chooseSlotHit(slotBox.index, hit)
                 onCreateRequested: () => view.party.createSlotPerson(slotBox.index)
             }
+            PelarButton {
+                objectName: slotBox.prefix + "-photo-pick"
+                variant: "text"
+                enabled: slotBox.photoEnabled
+                text: slotBox.photoPicked ? Copy.t("photoChosen") : Copy.t("partyPhoto")
+                onClicked: () => view.party.pickSlotPhoto(slotBox.index)
+            }
             ColumnLayout {
                 objectName: slotBox.prefix + "-extras"
                 visible: slotBox.creating
@@ -77,6 +104,15 @@ ColumnLayout {
                     wrapMode: Text.Wrap
                     font: AppTheme.bodySmall
                     color: AppTheme.surfaces.textMuted
+                }
+                PelarButton {
+                    objectName: slotBox.prefix + "-icard-import"
+                    visible: slotBox.cardOffered
+                    variant: "text"
+                    lineIcon: "download"
+                    enabled: slotBox.photoEnabled
+                    text: Copy.t("icardImport")
+                    onClicked: () => view.party.importSlotCard(slotBox.index)
                 }
                 DivePlaceField {
                     key: slotBox.prefix + "-name"
@@ -92,23 +128,68 @@ ColumnLayout {
                     onEdited: (text) => view.party.setSlotField(slotBox.index, "email", text)
                 }
                 DivePlaceField {
+                    key: slotBox.prefix + "-city"
+                    label: Copy.t("divePlace")
+                    text: slotBox.city
+                    onEdited: (text) => view.party.setSlotField(slotBox.index, "city", text)
+                }
+                DivePlaceField {
+                    id: countryField
                     key: slotBox.prefix + "-country"
                     label: Copy.t("country")
                     text: slotBox.country
-                    onEdited: (text) => view.party.setSlotField(slotBox.index, "country", text)
+                    onEdited: (text) => {
+                        countryChoiceList.closedByChoice = false
+                        view.party.setSlotField(slotBox.index, "country", text)
+                    }
+                }
+                DivePlaceChoices {
+                    id: countryChoiceList
+                    returnFocus: countryField
+                    visible: (countryField.editing || focusInside) && slotBox.country.length > 0
+                             && !closedByChoice
+                    rows: slotBox.countryChoices
+                    keyPrefix: slotBox.prefix + "-country-"
+                    onChosen: (index) => view.party.chooseSlotChoice(slotBox.index, "country", index)
                 }
                 DivePlaceField {
+                    id: certField
                     key: slotBox.prefix + "-cert"
                     label: Copy.t("certification")
                     text: slotBox.cert
-                    onEdited: (text) => view.party.setSlotField(slotBox.index, "cert", text)
+                    onEdited: (text) => {
+                        certChoiceList.closedByChoice = false
+                        view.party.setSlotField(slotBox.index, "cert", text)
+                    }
+                }
+                DivePlaceChoices {
+                    id: certChoiceList
+                    returnFocus: certField
+                    visible: (certField.editing || focusInside) && slotBox.cert.length > 0
+                             && !closedByChoice
+                    rows: slotBox.certChoices
+                    keyPrefix: slotBox.prefix + "-cert-"
+                    onChosen: (index) => view.party.chooseSlotChoice(slotBox.index, "cert", index)
                 }
                 DivePlaceField {
+                    id: agencyField
                     visible: slotBox.professional
                     key: slotBox.prefix + "-agency"
                     label: Copy.t("proOrg")
                     text: slotBox.agency
-                    onEdited: (text) => view.party.setSlotField(slotBox.index, "agency", text)
+                    onEdited: (text) => {
+                        agencyChoiceList.closedByChoice = false
+                        view.party.setSlotField(slotBox.index, "agency", text)
+                    }
+                }
+                DivePlaceChoices {
+                    id: agencyChoiceList
+                    returnFocus: agencyField
+                    visible: slotBox.professional && (agencyField.editing || focusInside)
+                             && slotBox.agency.length > 0 && !closedByChoice
+                    rows: slotBox.agencyChoices
+                    keyPrefix: slotBox.prefix + "-agency-"
+                    onChosen: (index) => view.party.chooseSlotChoice(slotBox.index, "agency", index)
                 }
                 DivePlaceField {
                     visible: slotBox.professional

@@ -242,6 +242,7 @@ void DiveBuddySection::chooseBuddy(const NamedEntity &resolved) {
     m_creatingBuddy = false;
     clearBuddyExtras();
     touch();
+    runDetached(ensureBuddyAvatar(resolved.id), "buddy avatar");
 }
 
 namespace {
@@ -375,7 +376,7 @@ bool DiveBuddySection::offersContactCard() const { return bool(m_services.readCo
 void DiveBuddySection::importContactCard() { runDetached(importContactCardNow(), "buddy contact card"); }
 
 QCoro::Task<> DiveBuddySection::importContactCardNow() {
-    if (!offersContactCard() || m_picking) co_return;
+    if (!offersContactCard() || m_picking || m_saving) co_return;
     const Ticket alive = beginAction();
     m_picking = true;
     touch();
@@ -389,17 +390,29 @@ QCoro::Task<> DiveBuddySection::importContactCardNow() {
     (void)co_await act(std::move(reading), std::move(keep), std::move(quiet));
     if (!alive) co_return;
     m_picking = false;
-    if (person && !person->name.trimmed().isEmpty()) takeContactCard(*person);
+    if (person) takeContactCard(*person);
     touch();
 }
 
 void DiveBuddySection::takeContactCard(const ContactCardPerson &person) {
-    setBuddyQueryText(person.name);
-    confirmNewBuddy();
-    m_buddyEmail = person.email;
-    m_buddyCity = person.city;
-    m_buddyCert = person.certification;
-    setBuddyCountryText(person.country);
+    // What the card leaves empty keeps what the diver typed.
+    const QString name = person.name.trimmed();
+    if (!name.isEmpty()) {
+        setBuddyQueryText(name);
+        if (!m_creatingBuddy) confirmNewBuddy();
+        m_buddyName = name;
+    }
+    if (!person.email.trimmed().isEmpty()) m_buddyEmail = person.email;
+    if (!person.city.trimmed().isEmpty()) m_buddyCity = person.city;
+    if (const auto country = countryFromCard(person.country)) {
+        m_buddyCountryCode = country->code;
+        m_buddyCountry = country->name;
+        m_countryChoices = countryChoicesFor(country->name);
+    }
+    if (!person.certification.trimmed().isEmpty()) {
+        m_buddyCert = person.certification;
+        m_certChoices = brevetChoicesFor(m_buddyCert);
+    }
     touch();
 }
 
@@ -408,7 +421,7 @@ void DiveBuddySection::pickPhoto() {
 }
 
 QCoro::Task<> DiveBuddySection::pickPhotoNow() {
-    if (m_picking) co_return;
+    if (m_picking || m_saving) co_return;
     m_picking = true;
     touch();
     PickImagesOptions options;
@@ -448,7 +461,7 @@ QCoro::Task<> DiveBuddySection::searchBuddies(QString query) {
         showHits(query);
         co_return;
     }
-    QCoro::Task<QList<BuddyFiche>> fetch = m_services.api->listBuddyFiches(*accessToken, false);
+    QCoro::Task<QList<BuddyFiche>> fetch = listFiches(*accessToken);
     std::function<void(QList<BuddyFiche>)> apply = [this, query](QList<BuddyFiche> fiches) {
         rememberFiches(fiches);
         showHits(query);
@@ -499,6 +512,77 @@ void DiveBuddySection::rememberFiches(const QList<BuddyFiche> &fiches) {
     touch();
 }
 
+QCoro::Task<> DiveBuddySection::ensureBuddyAvatar(QString id) {
+    if (id.isEmpty() || !m_services.api) co_return;
+    const Ticket alive = beginAction();
+    HttpPelarvindeApi *api = m_services.api;
+    std::optional<BuddyFiche> fiche = ficheFor(id);
+    if (!fiche) {
+        const auto accessToken = token();
+        if (!accessToken) co_return;
+        std::optional<QList<BuddyFiche>> listed;
+        try {
+            listed = co_await listFiches(*accessToken);
+        } catch (...) {
+            co_return; // no card, no avatar
+        }
+        if (!alive) co_return;
+        rememberFiches(*listed);
+        fiche = ficheFor(id);
+        if (!fiche) co_return;
+    }
+    if (fiche->avatarBytes && !fiche->avatarBytes->isEmpty()) {
+        touch();
+        co_return;
+    }
+    const QString mediaId = fiche->avatarMediaId.value_or(QString());
+    const auto accessToken = token();
+    if (mediaId.isEmpty() || !accessToken) co_return;
+    std::optional<QByteArray> bytes;
+    const QStringList variants{QStringLiteral("thumb"), QStringLiteral("card")};
+    for (qsizetype i = 0; i < variants.size(); ++i) {
+        const QString variant = variants.at(i);
+        const QString bearer = *accessToken;
+        bytes = co_await api->getMediaBytesOrNone(bearer, mediaId, variant);
+        if (!alive) co_return;
+        if (bytes && !bytes->isEmpty()) break;
+    }
+    if (bytes && !bytes->isEmpty()) keepAvatar(id, *bytes);
+}
+
+namespace {
+
+QCoro::Task<QList<BuddyFiche>> awaitFiches(SharedTask<QList<BuddyFiche>> listing) {
+    co_return co_await listing.wait();
+}
+
+} // namespace
+
+QCoro::Task<QList<BuddyFiche>> DiveBuddySection::listFiches(const QString &accessToken) {
+    if (!m_fichesListing || m_fichesListing->isDone())
+        m_fichesListing =
+            SharedTask<QList<BuddyFiche>>::start(m_services.api->listBuddyFiches(accessToken, false));
+    return awaitFiches(*m_fichesListing);
+}
+
+QCoro::Task<> DiveBuddySection::ensureBuddyAvatars(QStringList ids) {
+    const Ticket alive = beginAction();
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const QString id = ids.at(i);
+        co_await ensureBuddyAvatar(id);
+        if (!alive) co_return;
+    }
+}
+
+void DiveBuddySection::keepAvatar(const QString &id, const QByteArray &bytes) {
+    QList<BuddyFiche> next;
+    for (const BuddyFiche &fiche : std::as_const(m_fiches))
+        next << (fiche.id == id ? fiche.withAvatar(bytes) : fiche);
+    m_fiches = next;
+    Q_EMIT buddyDataChanged();
+    touch();
+}
+
 void DiveBuddySection::setBuddyLinks(const QList<BuddyLinkItem> &links) {
     QList<BuddyLinkItem> accepted;
     for (const BuddyLinkItem &link : links)
@@ -518,6 +602,18 @@ std::optional<BuddyFiche> DiveBuddySection::ficheFor(const std::optional<QString
     for (const BuddyFiche &fiche : m_fiches)
         if (fiche.id == *id) return fiche;
     return std::nullopt;
+}
+
+void DiveBuddySection::setSaving(bool saving) {
+    if (saving == m_saving) return;
+    m_saving = saving;
+    Q_EMIT changed();
+}
+
+QByteArray DiveBuddySection::avatarBytes() const {
+    if (m_photo) return m_photo->bytes;
+    if (const auto fiche = ficheFor(m_buddyId); fiche && fiche->avatarBytes) return *fiche->avatarBytes;
+    return {};
 }
 
 void DiveBuddySection::touch() {

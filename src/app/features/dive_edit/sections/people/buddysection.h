@@ -2,6 +2,7 @@
 
 #include "api/records/buddyrecords.h"
 #include "api/records/namedentity.h"
+#include "api/sharedtask.h"
 #include "features/dive_edit/editor/editorsection.h"
 #include "platform/clock.h"
 #include "root/keyedlistmodel.h"
@@ -46,6 +47,9 @@ class DiveBuddySection : public DiveEditorSection {
     Q_PROPERTY(KeyedListModel *certChoiceRows READ certChoiceRows CONSTANT)
     Q_PROPERTY(bool photoPicked READ photoPicked NOTIFY changed)
     Q_PROPERTY(bool picking READ picking NOTIFY changed)
+    Q_PROPERTY(bool saving READ saving NOTIFY changed)
+    // The picked photo, else the chosen buddy's avatar; empty when neither.
+    Q_PROPERTY(QByteArray avatarBytes READ avatarBytes NOTIFY changed)
     Q_PROPERTY(bool offersContactCard READ offersContactCard CONSTANT)
 public:
     static constexpr int searchDelayMs = 220;
@@ -86,6 +90,11 @@ public:
     [[nodiscard]] QCoro::Task<> searchBuddies(QString query);
     [[nodiscard]] QCoro::Task<> refreshBuddyData();
     void rememberFiches(const QList<BuddyFiche> &fiches);
+    // Gives the card of a chosen person its avatar, the smallest picture first; the cards
+    // are listed first when the person's is not held. Nothing is shown when it fails.
+    [[nodiscard]] QCoro::Task<> ensureBuddyAvatar(QString id);
+    // One after the other, so the cards are listed once at most.
+    [[nodiscard]] QCoro::Task<> ensureBuddyAvatars(QStringList ids);
     void setBuddyLinks(const QList<BuddyLinkItem> &links);
     QList<NamedEntity> hitsFromFiches(const QString &query) const;
     std::optional<BuddyFiche> ficheFor(const std::optional<QString> &id) const;
@@ -109,6 +118,10 @@ public:
     KeyedListModel *certChoiceRows() const { return m_certChoiceRows; }
     bool photoPicked() const { return m_photo.has_value(); }
     bool picking() const { return m_picking; }
+    // While the editor saves, no photo or card is picked.
+    bool saving() const { return m_saving; }
+    void setSaving(bool saving);
+    QByteArray avatarBytes() const;
 
 Q_SIGNALS:
     void message(const QString &text);
@@ -123,6 +136,9 @@ private:
     void scheduleSearch(const QString &text);
     void showHits(const QString &query);
     void chooseBuddy(const NamedEntity &resolved);
+    void keepAvatar(const QString &id, const QByteArray &bytes);
+    // The cards without avatars; callers that ask while a listing runs share it.
+    [[nodiscard]] QCoro::Task<QList<BuddyFiche>> listFiches(const QString &accessToken);
     NamedEntity keepLinkedCard(NamedEntity created, QList<BuddyFiche> fiches, const NamedEntity &hit,
                                const QString &peer);
     [[nodiscard]] QCoro::Task<> pickPhotoNow();
@@ -147,10 +163,12 @@ private:
     QList<NamedEntity> m_certChoices;
     std::optional<PartyPhoto> m_photo;
     bool m_picking = false;
+    bool m_saving = false;
 
     QList<NamedEntity> m_hits;
     QString m_hitsQuery;
     QList<BuddyFiche> m_fiches;
+    std::optional<SharedTask<QList<BuddyFiche>>> m_fichesListing;
     QList<BuddyLinkItem> m_links;
     LoadLane m_searchLane;
     LoadLane m_refreshLane;

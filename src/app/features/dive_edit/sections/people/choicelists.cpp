@@ -43,6 +43,20 @@ QList<NamedEntity> countryChoicesFor(const QString &query) {
     return out;
 }
 
+std::optional<CardCountry> countryFromCard(const QString &text) {
+    const QString country = text.trimmed();
+    if (country.isEmpty()) return std::nullopt;
+    const QList<NamedEntity> choices = countryChoicesFor(country);
+    if (country.size() == 2) {
+        const QString code = country.toUpper();
+        for (const NamedEntity &choice : choices)
+            if (choice.id.toUpper() == code) return CardCountry{code, choice.name};
+        return CardCountry{code, code};
+    }
+    if (choices.size() == 1) return CardCountry{choices.first().id, choices.first().name};
+    return CardCountry{std::nullopt, country};
+}
+
 QList<QVariantMap> choiceRowMaps(const QList<NamedEntity> &entities) {
     QList<QVariantMap> rows;
     rows.reserve(entities.size());

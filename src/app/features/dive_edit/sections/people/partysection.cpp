@@ -27,7 +27,8 @@ DivePartySection::DivePartySection(DiveEditorServices services, DiveBuddySection
     , m_slots(PartySlot::editorSlots(this))
     , m_slotModel("role", {"role", "label", "newLabel", "query", "chosen", "creating", "hits", "name", "email",
                            "city", "country", "countryChoices", "cert", "certChoices", "agency", "agencyChoices",
-                           "memberId", "professional", "photoPicked"}) {
+                           "memberId", "professional", "photoPicked", "avatar", "photoEnabled",
+                           "cardOffered"}) {
     if (buddy) connect(buddy, &DiveBuddySection::buddyDataChanged, this, &DivePartySection::touch);
     touch();
 }
@@ -55,6 +56,11 @@ std::optional<QString> DivePartySection::token() const {
 PartySlot *DivePartySection::slotAt(int slot) const {
     if (slot < 0 || slot >= m_slots.size()) return nullptr;
     return m_slots.at(slot);
+}
+
+void DivePartySection::levelChanged(const DiveEditorContext &context) {
+    m_context = context;
+    touch();
 }
 
 void DivePartySection::setContext(const DiveEditorContext &context) {
@@ -163,6 +169,17 @@ QCoro::Task<> DivePartySection::prepareWrite(DiveEditorContext context) {
     touch();
 }
 
+QCoro::Task<> DivePartySection::loadLists(DiveEditorContext context) {
+    Q_UNUSED(context);
+    if (!m_buddy) co_return;
+    QStringList ids;
+    if (const auto main = m_buddy->buddyId(); main && !main->isEmpty()) ids << *main;
+    for (const PartySlot *partySlot : std::as_const(m_slots))
+        if (partySlot->buddyId && !partySlot->buddyId->isEmpty() && !ids.contains(*partySlot->buddyId))
+            ids << *partySlot->buddyId;
+    if (!ids.isEmpty()) runDetached(m_buddy->ensureBuddyAvatars(ids), "party avatars");
+}
+
 // ---- typing and choosing ----
 
 void DivePartySection::onSlotText(int slot, const QString &text) {
@@ -218,6 +235,7 @@ void DivePartySection::choosePartyBuddy(int slot, const NamedEntity &resolved) {
     partySlot->photoBytes.reset();
     partySlot->hits.clear();
     touch();
+    if (m_buddy) runDetached(m_buddy->ensureBuddyAvatar(resolved.id), "party avatar");
 }
 
 void DivePartySection::createSlotPerson(int slot) {
@@ -285,22 +303,79 @@ void DivePartySection::pickSlotPhoto(int slot) {
 }
 
 QCoro::Task<> DivePartySection::pickSlotPhotoNow(int slot) {
-    if (m_picking) co_return;
+    if (m_picking || m_saving) co_return;
     m_picking = true;
+    touch();
     PickImagesOptions options;
     QCoro::Task<QList<PickedImageFile>> pick = pickImages(QPointer<QObject>(this), options);
     std::function<void(QList<PickedImageFile>)> apply = [this, slot](QList<PickedImageFile> picked) {
         takeSlotPhoto(slot, picked);
     };
     // A dialog that failed to open ends the pick without a photo.
-    RunStyle style{false, nullptr, [this](const QString &) { m_picking = false; }};
+    RunStyle style{false, nullptr, [this](const QString &) {
+                       m_picking = false;
+                       touch();
+                   }};
     co_await act(std::move(pick), std::move(apply), std::move(style));
+}
+
+void DivePartySection::importSlotCard(int slot) {
+    runDetached(importSlotCardNow(slot), "party contact card");
+}
+
+QCoro::Task<> DivePartySection::importSlotCardNow(int slot) {
+    if (!offersContactCard() || m_picking || m_saving) co_return;
+    const Ticket alive = beginAction();
+    m_picking = true;
+    touch();
+    std::optional<ContactCardPerson> person;
+    std::function<void(std::optional<ContactCardPerson>)> keep =
+        [&person](std::optional<ContactCardPerson> read) { person = std::move(read); };
+    // A card that cannot be read takes nothing.
+    RunStyle quiet{false, nullptr, [](const QString &) {}};
+    QCoro::Task<std::optional<ContactCardPerson>> reading = m_services.readContactCard();
+    (void)co_await act(std::move(reading), std::move(keep), std::move(quiet));
+    if (!alive) co_return;
+    m_picking = false;
+    if (person) takeSlotCard(slot, *person);
+    touch();
+}
+
+void DivePartySection::takeSlotCard(int slot, const ContactCardPerson &person) {
+    PartySlot *partySlot = slotAt(slot);
+    if (!partySlot) return;
+    // What the card leaves empty keeps what the diver typed.
+    const QString name = person.name.trimmed();
+    if (!name.isEmpty()) {
+        partySlot->displayNameField = name;
+        partySlot->syncingName = true;
+        partySlot->nameField = name;
+        partySlot->syncingName = false;
+    }
+    if (!person.email.trimmed().isEmpty()) partySlot->emailField = person.email;
+    if (!person.city.trimmed().isEmpty()) partySlot->cityField = person.city;
+    if (const auto country = countryFromCard(person.country)) {
+        partySlot->countryCode = country->code;
+        partySlot->countryField = country->name;
+        partySlot->countryChoices = countryChoicesFor(country->name);
+    }
+    if (!person.certification.trimmed().isEmpty()) partySlot->certificationField = person.certification;
+    touch();
+}
+
+void DivePartySection::setSaving(bool saving) {
+    if (saving == m_saving) return;
+    m_saving = saving;
+    touch();
 }
 
 void DivePartySection::takeSlotPhoto(int slot, const QList<PickedImageFile> &picked) {
     m_picking = false;
     PartySlot *partySlot = slotAt(slot);
-    if (!partySlot || picked.isEmpty()) return;
+    if (!partySlot || picked.isEmpty()) {
+        touch();
+        return;
+    }
     partySlot->photoBytes = picked.first().bytes;
     partySlot->photoName = picked.first().name;
     partySlot->photoMime = picked.first().contentType;
@@ -322,6 +397,14 @@ QCoro::Task<> DivePartySection::reloadParty(QString diveId) {
     // Unreached, the party shown stays.
     RunStyle quiet{false, nullptr, {}};
     co_await load(m_partyLane, std::move(fetch), std::move(apply), std::move(quiet));
+}
+
+QByteArray DivePartySection::slotAvatar(const PartySlot *partySlot) const {
+    if (partySlot->photoBytes) return *partySlot->photoBytes;
+    if (m_buddy)
+        if (const auto fiche = m_buddy->ficheFor(partySlot->buddyId); fiche && fiche->avatarBytes)
+            return *fiche->avatarBytes;
+    return {};
 }
 
 QList<QVariantMap> DivePartySection::slotMaps() const {
@@ -346,7 +429,10 @@ QList<QVariantMap> DivePartySection::slotMaps() const {
             {QStringLiteral("agencyChoices"), choiceRows(agencyChoicesFor(partySlot->agencyField))},
             {QStringLiteral("memberId"), partySlot->certNumberField},
             {QStringLiteral("professional"), partyRoleIsProfessional(partySlot->role)},
-            {QStringLiteral("photoPicked"), partySlot->photoBytes.has_value()}};
+            {QStringLiteral("photoPicked"), partySlot->photoBytes.has_value()},
+            {QStringLiteral("avatar"), slotAvatar(partySlot)},
+            {QStringLiteral("photoEnabled"), !m_saving && !m_picking},
+            {QStringLiteral("cardOffered"), offersContactCard()}};
     }
     return rows;
 }

@@ -25,9 +25,14 @@ class DivePartySection : public DiveEditorSection {
     QML_UNCREATABLE("owned by the dive editor")
     // Each row: role, label, newLabel, query, chosen, creating, hits (id, name, subtitle),
     // name, email, city, country, countryChoices, cert, certChoices, agency, agencyChoices,
-    // memberId, professional (divemaster or instructor), photoPicked.
+    // memberId, professional (divemaster or instructor), photoPicked, avatar (the picked
+    // photo, else the chosen buddy's avatar), photoEnabled (no pick and no save running),
+    // cardOffered (contact cards can be read).
     Q_PROPERTY(KeyedListModel *slotRows READ slotRows CONSTANT)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(bool picking READ picking NOTIFY changed)
+    Q_PROPERTY(bool saving READ saving NOTIFY changed)
+    Q_PROPERTY(bool offersContactCard READ offersContactCard CONSTANT)
 public:
     // Where the editor's facts come from at the moment of a call (the editor itself).
     void setContextSource(std::function<DiveEditorContext()> source) { m_contextSource = std::move(source); }
@@ -38,7 +43,11 @@ public:
     void writeDraft(DiveDraft &draft, const DiveEditorContext &context) const override;
     std::optional<QString> refusal(const DiveEditorContext &context) const override;
     [[nodiscard]] QCoro::Task<> prepareWrite(DiveEditorContext context) override;
+    // The avatars of the people the stored dive names, the main buddy's too.
+    [[nodiscard]] QCoro::Task<> loadLists(DiveEditorContext context) override;
     bool namesCompanion() const override;
+    // The slots and their signing rows come and go with the level.
+    void levelChanged(const DiveEditorContext &context) override;
 
     // The editor's level and whether the dive exists; the slots show above "basic" only.
     void setContext(const DiveEditorContext &context);
@@ -53,6 +62,14 @@ public:
     Q_INVOKABLE void setSlotField(int slot, const QString &field, const QString &text);
     Q_INVOKABLE void chooseSlotChoice(int slot, const QString &field, int index);
     Q_INVOKABLE void pickSlotPhoto(int slot);
+    // A new person's details from a contact card: what the card has, the rest as typed.
+    Q_INVOKABLE void importSlotCard(int slot);
+    void takeSlotCard(int slot, const ContactCardPerson &person);
+    bool offersContactCard() const { return bool(m_services.readContactCard); }
+    bool picking() const { return m_picking; }
+    // While the editor saves, no photo or card is picked.
+    bool saving() const { return m_saving; }
+    void setSaving(bool saving);
 
     // The stored dive's party with its signing states, and who it named before.
     const QList<PartyMember> &partyMembers() const { return m_members; }
@@ -68,11 +85,13 @@ protected:
 private:
     PartySlot *slotAt(int slot) const;
     [[nodiscard]] QCoro::Task<> pickSlotPhotoNow(int slot);
+    [[nodiscard]] QCoro::Task<> importSlotCardNow(int slot);
     [[nodiscard]] QCoro::Task<> fillHitsAfterFetch(int slot, QString query);
     void choosePartyBuddy(int slot, const NamedEntity &resolved);
     void takeSlotPhoto(int slot, const QList<PickedImageFile> &picked);
     std::optional<QString> token() const;
     QList<QVariantMap> slotMaps() const;
+    QByteArray slotAvatar(const PartySlot *partySlot) const;
     void touch();
 
     DiveEditorServices m_services;
@@ -84,6 +103,7 @@ private:
     QList<PartyMember> m_members;
     QSet<QString> m_storedPartyIds;
     bool m_picking = false;
+    bool m_saving = false;
     LoadLane m_hitsLane;
     LoadLane m_partyLane;
     KeyedListModel m_slotModel;

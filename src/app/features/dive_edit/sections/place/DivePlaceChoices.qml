@@ -44,9 +44,11 @@ ColumnLayout {
             variant: "text"
             text: choice.row.subtitle ? choice.row.name + " · " + choice.row.subtitle : choice.row.name
             onClicked: {
-                choices.closedByChoice = true
-                choices.chosen(choice.index)
-                choices.handBack()
+                // A choice may replace the rows, and this one with them.
+                const owner = choices
+                owner.closedByChoice = true
+                owner.chosen(choice.index)
+                owner.handBack()
             }
         }
     }
