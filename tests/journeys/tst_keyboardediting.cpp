@@ -75,7 +75,7 @@ private Q_SLOTS:
         QVERIFY2(j.waitGone(hit), j.why());
         QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("dive-site")) == QStringLiteral("Den Osse"); }),
                  qPrintable(j.text(QStringLiteral("dive-site"))));
-        QVERIFY(!j.isShown(QStringLiteral("dive-site-extras")));
+        QVERIFY(!j.isShown(QStringLiteral("extra-site-fields")));
 
         // ...and once with the keyboard: Tab into the suggestions, Enter; the focus comes
         // back to the field.
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("dive-site-create")), j.why());
         QVERIFY2(tabTo(j, QStringLiteral("dive-site-create"), 3), qPrintable(j.focusedKey()));
         j.key(Qt::Key_Return);
-        QVERIFY2(j.waitShown(QStringLiteral("dive-site-extras")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("extra-site-fields")), j.why());
         QCOMPARE(j.focusedKey(), QStringLiteral("dive-site"));
         QVERIFY2(tabTo(j, QStringLiteral("dive-site-country"), 6), qPrintable(j.focusedKey()));
         QVERIFY2(focusInView(j), "the country field is out of view");

@@ -166,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(h.waitForShown(QStringLiteral("dive-site")));
         QCOMPARE(h.text(QStringLiteral("dive-site")), QStringLiteral("Blue Hole"));
         QVERIFY(f.settled(h));
-        QVERIFY(!h.isShown(QStringLiteral("dive-site-extras")));
+        QVERIFY(!h.isShown(QStringLiteral("extra-site-fields")));
         QVERIFY(h.type(QStringLiteral("dive-depth"), QStringLiteral("18")));
         QVERIFY(h.type(QStringLiteral("dive-duration"), QStringLiteral("40")));
         QVERIFY(saveFromFooter(h, f));

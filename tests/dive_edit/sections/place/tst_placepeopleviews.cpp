@@ -60,6 +60,14 @@ private Q_SLOTS:
         h.press(Qt::Key_Return);
         QTRY_VERIFY(place.creatingSite());
         QVERIFY(h.waitForShown(QStringLiteral("dive-site-lat")));
+        // The details of the site the save will create: framed in amber, badged and explained.
+        QVERIFY(h.isShown(QStringLiteral("extra-site-fields")));
+        QCOMPARE(h.find(QStringLiteral("extra-site-fields"))->property("border").value<QObject *>()
+                     ->property("color").value<QColor>(),
+                 QColor(0xD9, 0x77, 0x06));
+        QCOMPARE(h.text(QStringLiteral("extra-site-fields-badge")), QStringLiteral("New"));
+        QCOMPARE(h.text(QStringLiteral("extra-site-fields-title")), QStringLiteral("New site details"));
+        QCOMPARE(h.find(QStringLiteral("dive-site-name"))->property("label").toString(), QStringLiteral("Site name"));
         // A pasted position fills both fields.
         QGuiApplication::clipboard()->setText(QStringLiteral("52.3, 4.9"));
         QVERIFY(h.type(QStringLiteral("dive-site-lat"), QString()));
@@ -97,7 +105,7 @@ private Q_SLOTS:
         QVERIFY(place.siteChosen());
         QCOMPARE(h.text(QStringLiteral("dive-site")), QStringLiteral("Reef North"));
         QVERIFY(!place.creatingSite());
-        QVERIFY(!h.isShown(QStringLiteral("dive-site-extras")));
+        QVERIFY(!h.isShown(QStringLiteral("extra-site-fields")));
     }
 
     // A narrower answer keeps the rows of the hits it still names: the diver's place in the
@@ -198,6 +206,7 @@ private Q_SLOTS:
         QVERIFY(h.type(prefix, QStringLiteral("Eve")));
         h.press(Qt::Key_Return);
         QVERIFY(h.waitForShown(prefix + QStringLiteral("-extras")));
+        QCOMPARE(h.text(prefix + QStringLiteral("-extras-badge")), QStringLiteral("New"));
         QVERIFY(h.isShown(prefix + QStringLiteral("-city")));
         QCOMPARE(h.isShown(prefix + QStringLiteral("-agency")), professional);
         QCOMPARE(h.isShown(prefix + QStringLiteral("-cert-number")), professional);

@@ -78,18 +78,12 @@ ColumnLayout {
         text: view.buddy.photoPicked ? Copy.t("photoChosen") : Copy.t("buddyPhoto")
         onClicked: view.buddy.pickPhoto()
     }
-    ColumnLayout {
+    DiveEditorExtraPanel {
         objectName: "extra-buddy-fields"
         visible: view.buddy.creatingBuddy
         Layout.fillWidth: true
-        spacing: AppTheme.spaceS
-        Label {
-            Layout.fillWidth: true
-            text: Copy.t("newBuddyExtra") + " — " + Copy.t("extraBecauseBuddy")
-            wrapMode: Text.Wrap
-            font: AppTheme.bodySmall
-            color: AppTheme.surfaces.textMuted
-        }
+        title: Copy.t("newBuddyExtra")
+        explanation: Copy.t("extraBecauseBuddy")
         PelarButton {
             objectName: "dive-buddy-icard-import"
             visible: view.buddy.offersContactCard

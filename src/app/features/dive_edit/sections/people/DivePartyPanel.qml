@@ -93,18 +93,12 @@ ColumnLayout {
                 text: slotBox.photoPicked ? Copy.t("photoChosen") : Copy.t("partyPhoto")
                 onClicked: () => view.party.pickSlotPhoto(slotBox.index)
             }
-            ColumnLayout {
+            DiveEditorExtraPanel {
                 objectName: slotBox.prefix + "-extras"
                 visible: slotBox.creating
                 Layout.fillWidth: true
-                spacing: AppTheme.spaceXs
-                Label {
-                    Layout.fillWidth: true
-                    text: Copy.t("extraForSlot", {label: slotBox.label}) + " — " + Copy.t("extraBecausePerson")
-                    wrapMode: Text.Wrap
-                    font: AppTheme.bodySmall
-                    color: AppTheme.surfaces.textMuted
-                }
+                title: Copy.t("extraForSlot", {label: slotBox.label})
+                explanation: Copy.t("extraBecausePerson")
                 PelarButton {
                     objectName: slotBox.prefix + "-icard-import"
                     visible: slotBox.cardOffered

@@ -82,15 +82,16 @@ ColumnLayout {
     }
 
     // The new site's details.
-    ColumnLayout {
-        objectName: "dive-site-extras"
+    DiveEditorExtraPanel {
+        objectName: "extra-site-fields"
         visible: view.place.creatingSite
         Layout.fillWidth: true
-        spacing: AppTheme.spaceS
+        title: Copy.t("newSiteExtra")
+        explanation: Copy.t("extraBecauseSite")
 
         DivePlaceField {
             key: "dive-site-name"
-            label: Copy.t("diveName")
+            label: Copy.t("diveLocationName")
             text: view.place.siteName
             onEdited: (text) => view.place.onExtraSiteName(text)
         }
