@@ -15,7 +15,8 @@ ColumnLayout {
 
     // The rows are rebuilt whenever the section changes, which may come in the middle of a
     // layout pass; a Layout on Qt 6.4 then keeps the deleted rows and crashes. A Column
-    // forgets a removed row at once.
+    // forgets a removed row at once. The rows take the panel's width, not the Column's: a
+    // positioner skips rows of no width, and a Layout gives a Column of no size none.
     Column {
         Layout.fillWidth: true
         spacing: view.spacing
@@ -24,7 +25,7 @@ ColumnLayout {
             model: view.signing.rows
             delegate: Flow {
                 required property var modelData
-                width: parent ? parent.width : 0
+                width: view.width
                 spacing: AppTheme.spaceS
                 Label {
                     text: modelData.label
