@@ -121,6 +121,11 @@ ColumnLayout {
             text: view.place.siteWater
             onEdited: (text) => view.place.setSiteWater(text)
         }
+        PelarText {
+            objectName: "dive-site-altitude-label"
+            text: Copy.t("altitudeClass")
+            role: "fieldLabel"
+        }
         Flow {
             Layout.fillWidth: true
             spacing: AppTheme.spaceXs
