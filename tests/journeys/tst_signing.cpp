@@ -56,6 +56,7 @@ private Q_SLOTS:
         QVERIFY(j.isShown(QStringLiteral("validate-dive-sheet")));
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("validate-dive-sheet")), j.why());
+        j.shoot(QStringLiteral("signing-asked"));
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("edit-dive-page")), j.why());
         QVERIFY2(j.signOut(), j.why());

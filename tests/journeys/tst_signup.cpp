@@ -24,6 +24,7 @@ private Q_SLOTS:
         QVERIFY2(j.type(QStringLiteral("password-field"), journeys::kPassword), j.why());
         QVERIFY2(j.type(QStringLiteral("password-confirm-field"), journeys::kPassword), j.why());
         QVERIFY2(j.press(QStringLiteral("register-terms-check")), j.why());
+        j.shoot(QStringLiteral("signup-form"));
         QVERIFY2(j.press(QStringLiteral("register-button")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("login-verify-field")),
                  qPrintable(j.text(QStringLiteral("login-error"))));

@@ -68,6 +68,9 @@ private Q_SLOTS:
         QCOMPARE(h.text(QStringLiteral("extra-site-fields-badge")), QStringLiteral("New"));
         QCOMPARE(h.text(QStringLiteral("extra-site-fields-title")), QStringLiteral("New site details"));
         QCOMPARE(h.find(QStringLiteral("dive-site-name"))->property("label").toString(), QStringLiteral("Site name"));
+        // The altitude chips say what they choose.
+        QVERIFY(h.isShown(QStringLiteral("dive-site-altitude-label")));
+        QCOMPARE(h.text(QStringLiteral("dive-site-altitude-label")), UiCopy::t(QStringLiteral("diveAltitude")));
         // A pasted position fills both fields.
         QGuiApplication::clipboard()->setText(QStringLiteral("52.3, 4.9"));
         QVERIFY(h.type(QStringLiteral("dive-site-lat"), QString()));
@@ -135,6 +138,39 @@ private Q_SLOTS:
         QCOMPARE(h.find(QStringLiteral("dive-site-hit-s2")), north);
         QVERIFY(h.text(QStringLiteral("dive-site-hit-s3")).startsWith(QStringLiteral("Reef South")));
         QVERIFY_ACCESSIBLE_NAMES(h.root());
+    }
+
+    // The signing rows take their own room: the buttons stay inside the rows' panel and
+    // what follows the panel starts below them.
+    void signingRowsPushWhatFollowsDown() {
+        SheetFixture f;
+        f.session.diveValidation = true;
+        DiveBuddySection buddy(f.editorServices());
+        DivePartySection party(f.editorServices(), &buddy);
+        DiveSigningSection signing(f.editorServices(), &buddy, &party);
+        buddy.onBuddyText(QStringLiteral("Bo"));
+        buddy.confirmNewBuddy();
+        QVERIFY(!signing.rows().isEmpty());
+        QmlHarness h(QSize(900, 700));
+        const QByteArray qml = "import QtQuick\nimport QtQuick.Layouts\nimport Pelarvinde\nRectangle {\n"
+                               "  property var s\n"
+                               "  ColumnLayout { x: 16; y: 16; width: parent.width - 32\n"
+                               "    DiveSigningPanel { Layout.fillWidth: true; signing: s }\n"
+                               "    Text { objectName: \"after-signing\"; text: \"next\" }\n  }\n}\n";
+        QVERIFY2(h.loadData(qml, {{"s", QVariant::fromValue(&signing)}}), qPrintable(h.error()));
+        h.settle();
+        QVERIFY(h.isShown(QStringLiteral("dive-signing-view")));
+        QQuickItem *view = h.find(QStringLiteral("dive-signing-view"));
+        const QRectF panel = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+        const double next = h.find(QStringLiteral("after-signing"))->mapToScene(QPointF(0, 0)).y();
+        for (const QVariant &row : signing.rows()) {
+            const QString key = row.toMap().value(QStringLiteral("buttonKey")).toString();
+            QVERIFY2(h.isShown(key), qPrintable(key));
+            QQuickItem *button = h.find(key);
+            const QRectF r = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+            QVERIFY2(panel.contains(r), qPrintable(key));
+            QVERIFY2(r.bottom() <= next, qPrintable(key));
+        }
     }
 
     void aBuddyHitIsChosenWithTheKeyboard() {

@@ -24,9 +24,11 @@ ColumnLayout {
 
     // The rows are rebuilt whenever the section changes, which may come in the middle of a
     // layout pass; a Layout on Qt 6.4 then keeps the deleted rows and crashes. A Column
-    // forgets a removed row at once.
+    // forgets a removed row at once. The Column starts as wide as the panel: a positioner
+    // skips rows of no width, and a Layout gives a Column of no size no width.
     Column {
         Layout.fillWidth: true
+        width: view.width
         spacing: view.spacing
 
         Repeater {

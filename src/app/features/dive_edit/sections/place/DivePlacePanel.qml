@@ -122,6 +122,11 @@ ColumnLayout {
             text: view.place.siteWater
             onEdited: (text) => view.place.setSiteWater(text)
         }
+        PelarText {
+            objectName: "dive-site-altitude-label"
+            text: Copy.t("diveAltitude")
+            role: "fieldLabel"
+        }
         Flow {
             Layout.fillWidth: true
             spacing: AppTheme.spaceXs
