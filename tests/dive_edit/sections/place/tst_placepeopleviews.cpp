@@ -243,6 +243,12 @@ private Q_SLOTS:
         h.press(Qt::Key_Return);
         QVERIFY(h.waitForShown(prefix + QStringLiteral("-extras")));
         QCOMPARE(h.text(prefix + QStringLiteral("-extras-badge")), QStringLiteral("New"));
+        // The badge sits on the title's line, however the title was first laid out.
+        const auto middle = [&](const QString &key) {
+            QQuickItem *item = h.find(key);
+            return item->mapToScene(QPointF(0, item->height() / 2)).y();
+        };
+        QVERIFY(qAbs(middle(prefix + QStringLiteral("-extras-badge")) - middle(prefix + QStringLiteral("-extras-title"))) < 4);
         QVERIFY(h.isShown(prefix + QStringLiteral("-city")));
         QCOMPARE(h.isShown(prefix + QStringLiteral("-agency")), professional);
         QCOMPARE(h.isShown(prefix + QStringLiteral("-cert-number")), professional);

@@ -50,7 +50,9 @@ Rectangle {
                 Layout.fillWidth: true
                 text: panel.title
                 role: "strong"
-                wrapMode: Text.Wrap
+                // Elided, not wrapped: a title laid out first at no width, a word a line,
+                // would leave the row as tall as that and the icon and badge centred in it.
+                elide: Text.ElideRight
             }
         }
         PelarText {
