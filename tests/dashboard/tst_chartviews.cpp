@@ -5,9 +5,11 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <cmath>
+#include <memory>
 
 using namespace testing;
 
@@ -160,6 +162,53 @@ private Q_SLOTS:
         const QImage whole = painted(3080, 0, 0);
         const QImage slice = painted(300, 3080, offset);
         QCOMPARE(slice, whole.copy(int(offset), 0, 300, 120));
+    }
+
+    // Into an image a chart paints on a pool thread, into a pixmap (the software renderer's)
+    // where it is asked: both must come out alike, large enough that the raster engine would
+    // split its fills.
+    void anImageComesOutAsAPixmapDoes_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("trend") << QStringLiteral("trend");
+        QTest::newRow("donut") << QStringLiteral("donut");
+    }
+    void anImageComesOutAsAPixmapDoes() {
+        QFETCH(QString, kind);
+        std::unique_ptr<QQuickPaintedItem> item;
+        if (kind == QLatin1String("trend")) {
+            auto plot = std::make_unique<TrendPlot>();
+            QList<double> values;
+            for (int i = 0; i < 200; ++i)
+                values << 12 + 6 * std::sin(i * 0.3);
+            plot->setValues(values);
+            plot->setColor(Qt::red);
+            plot->setGridColor(Qt::black);
+            plot->setLower(5);
+            plot->setSpan(15);
+            plot->setDots(true);
+            plot->setSize(QSizeF(900, 300));
+            item = std::move(plot);
+        } else {
+            auto ring = std::make_unique<DonutRing>();
+            ring->setCounts({5, 3, 9, 1});
+            ring->setColors({Qt::red, Qt::green, Qt::blue});
+            ring->setFallbackColor(Qt::gray);
+            ring->setSize(QSizeF(400, 400));
+            item = std::move(ring);
+        }
+        const QSize size = item->size().toSize();
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter onImage(&image);
+        item->paint(&onImage);
+        onImage.end();
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter onPixmap(&pixmap);
+        item->paint(&onPixmap);
+        onPixmap.end();
+        QVERIFY(image != QImage(size, QImage::Format_ARGB32_Premultiplied));
+        QCOMPARE(image, pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
 
     void labelsOutliveANewWidth() {

@@ -7,11 +7,38 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QQuickWindow>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// Qt's raster engine splits a long run of spans over the global thread pool and waits for
+// it, unless it already runs on one of the pool's threads. For a chart that is a handful of
+// wake-ups per fill, each dearer than its share of the fill on a loaded machine; painted on
+// one pool thread the engine fills in place, to the same pixels. Only into an image, which
+// any thread may paint (the software renderer hands a pixmap); with no thread free it
+// paints here, as before.
+template <typename Paint> void paintOnPoolThread(QPainter *painter, const Paint &paint) {
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (!painter->device() || painter->device()->devType() != QInternal::Image ||
+        pool->contains(QThread::currentThread())) {
+        paint();
+        return;
+    }
+    QSemaphore done;
+    if (!pool->tryStart([&] {
+            paint();
+            done.release();
+        })) {
+        paint();
+        return;
+    }
+    done.acquire();
+}
 
 template <typename T> QList<T> numbersOf(const QVariantList &values) {
     QList<T> out;
@@ -277,46 +304,48 @@ void TrendPlot::setDots(bool d) {
 }
 
 void TrendPlot::paint(QPainter *p) {
-    const double w = m_plotWidth > 0 ? m_plotWidth : width(), h = height();
-    if (m_values.isEmpty() || w <= 0 || h <= 0) return;
-    p->setRenderHint(QPainter::Antialiasing);
-    p->translate(-m_offset, 0);
-    QColor grid = m_grid;
-    grid.setAlphaF(0.18f);
-    p->setPen(QPen(grid, 1));
-    for (double f : {0.0, 0.5, 1.0})
-        p->drawLine(QPointF(m_offset, f * h), QPointF(m_offset + width(), f * h));
-    const chartgeometry::TrendBounds bounds{m_lower, m_span > 0 ? m_span : 1};
-    const qsizetype n = m_values.size();
-    // Only the points from two before the slice shown to two after it: a long plot stroked
-    // and filled as a whole cost its first frame milliseconds for what lies outside the item.
-    // Past the second point out, nothing of a join, cap or dot reaches the slice.
-    qsizetype from = 0, to = n - 1;
-    while (from + 2 < n && chartgeometry::trendX(from + 2, n, w) < m_offset)
-        ++from;
-    while (to - 2 >= 0 && chartgeometry::trendX(to - 2, n, w) > m_offset + width())
-        --to;
-    QList<QPointF> points;
-    for (qsizetype i = from; i <= to; ++i)
-        points << QPointF(chartgeometry::trendX(i, n, w), chartgeometry::trendY(m_values[i], bounds, h));
-    QPainterPath area(QPointF(points.first().x(), h));
-    for (const QPointF &pt : points)
-        area.lineTo(pt);
-    area.lineTo(points.last().x(), h);
-    area.closeSubpath();
-    QColor fill = m_color;
-    fill.setAlphaF(0.16f);
-    p->fillPath(area, fill);
-    QPainterPath line(points.first());
-    for (qsizetype i = 1; i < points.size(); ++i)
-        line.lineTo(points[i]);
-    p->setPen(QPen(m_color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p->drawPath(line);
-    if (!m_dots) return;
-    p->setPen(Qt::NoPen);
-    p->setBrush(m_color);
-    for (const QPointF &pt : points)
-        p->drawEllipse(pt, 2.6, 2.6);
+    paintOnPoolThread(p, [&] {
+        const double w = m_plotWidth > 0 ? m_plotWidth : width(), h = height();
+        if (m_values.isEmpty() || w <= 0 || h <= 0) return;
+        p->setRenderHint(QPainter::Antialiasing);
+        p->translate(-m_offset, 0);
+        QColor grid = m_grid;
+        grid.setAlphaF(0.18f);
+        p->setPen(QPen(grid, 1));
+        for (double f : {0.0, 0.5, 1.0})
+            p->drawLine(QPointF(m_offset, f * h), QPointF(m_offset + width(), f * h));
+        const chartgeometry::TrendBounds bounds{m_lower, m_span > 0 ? m_span : 1};
+        const qsizetype n = m_values.size();
+        // Only the points from two before the slice shown to two after it: a long plot stroked
+        // and filled as a whole cost its first frame milliseconds for what lies outside the item.
+        // Past the second point out, nothing of a join, cap or dot reaches the slice.
+        qsizetype from = 0, to = n - 1;
+        while (from + 2 < n && chartgeometry::trendX(from + 2, n, w) < m_offset)
+            ++from;
+        while (to - 2 >= 0 && chartgeometry::trendX(to - 2, n, w) > m_offset + width())
+            --to;
+        QList<QPointF> points;
+        for (qsizetype i = from; i <= to; ++i)
+            points << QPointF(chartgeometry::trendX(i, n, w), chartgeometry::trendY(m_values[i], bounds, h));
+        QPainterPath area(QPointF(points.first().x(), h));
+        for (const QPointF &pt : points)
+            area.lineTo(pt);
+        area.lineTo(points.last().x(), h);
+        area.closeSubpath();
+        QColor fill = m_color;
+        fill.setAlphaF(0.16f);
+        p->fillPath(area, fill);
+        QPainterPath line(points.first());
+        for (qsizetype i = 1; i < points.size(); ++i)
+            line.lineTo(points[i]);
+        p->setPen(QPen(m_color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p->drawPath(line);
+        if (!m_dots) return;
+        p->setPen(Qt::NoPen);
+        p->setBrush(m_color);
+        for (const QPointF &pt : points)
+            p->drawEllipse(pt, 2.6, 2.6);
+    });
 }
 
 DonutRing::DonutRing(QQuickItem *parent)
@@ -344,16 +373,18 @@ void DonutRing::setFallbackColor(const QColor &c) {
 }
 
 void DonutRing::paint(QPainter *p) {
-    const QList<chartgeometry::Arc> arcs = chartgeometry::donutArcs(m_counts);
-    if (arcs.isEmpty()) return;
-    const double d = std::min(width(), height());
-    const double radius = 0.72 * d / 2;
-    const QRectF ring(width() / 2 - radius, height() / 2 - radius, 2 * radius, 2 * radius);
-    p->setRenderHint(QPainter::Antialiasing);
-    for (qsizetype i = 0; i < arcs.size(); ++i) {
-        const QColor colour = m_colors.value(i);
-        p->setPen(QPen(colour.isValid() ? colour : m_fallback, 0.42 * d / 2, Qt::SolidLine, Qt::FlatCap));
-        // Qt counts angles anticlockwise in sixteenths of a degree.
-        p->drawArc(ring, int(std::lround(-arcs[i].startDegrees * 16)), int(std::lround(-arcs[i].sweepDegrees * 16)));
-    }
+    paintOnPoolThread(p, [&] {
+        const QList<chartgeometry::Arc> arcs = chartgeometry::donutArcs(m_counts);
+        if (arcs.isEmpty()) return;
+        const double d = std::min(width(), height());
+        const double radius = 0.72 * d / 2;
+        const QRectF ring(width() / 2 - radius, height() / 2 - radius, 2 * radius, 2 * radius);
+        p->setRenderHint(QPainter::Antialiasing);
+        for (qsizetype i = 0; i < arcs.size(); ++i) {
+            const QColor colour = m_colors.value(i);
+            p->setPen(QPen(colour.isValid() ? colour : m_fallback, 0.42 * d / 2, Qt::SolidLine, Qt::FlatCap));
+            // Qt counts angles anticlockwise in sixteenths of a degree.
+            p->drawArc(ring, int(std::lround(-arcs[i].startDegrees * 16)), int(std::lround(-arcs[i].sweepDegrees * 16)));
+        }
+    });
 }
