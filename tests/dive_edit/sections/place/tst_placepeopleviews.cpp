@@ -31,6 +31,13 @@ void savePeopleShot(QmlHarness &h, const QString &name) {
     h.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+// The buddy and party panels one under the other, as the editor shows them.
+const QByteArray kBuddyAndPartyHost = "import QtQuick\nimport QtQuick.Layouts\nimport Pelarvinde\nItem {\n"
+                                      "  property var b\n  property var p\n"
+                                      "  ColumnLayout { x: 16; y: 16; width: parent.width - 32\n"
+                                      "    DiveBuddyPanel { Layout.fillWidth: true; buddy: b }\n"
+                                      "    DivePartyPanel { Layout.fillWidth: true; party: p }\n  }\n}\n";
+
 // A view of a section, laid out in a column as wide as the window.
 QByteArray peopleHost(const QByteArray &view, const QByteArray &property) {
     return "import QtQuick\nimport QtQuick.Layouts\nimport Pelarvinde\nRectangle {\n"
@@ -351,12 +358,7 @@ private Q_SLOTS:
         context.logLevel = QStringLiteral("advanced");
         party.setContext(context);
         QmlHarness h(QSize(900, 1200));
-        const QByteArray qml = "import QtQuick\nimport QtQuick.Layouts\nimport Pelarvinde\nItem {\n"
-                               "  property var b\n  property var p\n"
-                               "  ColumnLayout { x: 16; y: 16; width: parent.width - 32\n"
-                               "    DiveBuddyPanel { Layout.fillWidth: true; buddy: b }\n"
-                               "    DivePartyPanel { Layout.fillWidth: true; party: p }\n  }\n}\n";
-        QVERIFY2(h.loadData(qml, {{"b", QVariant::fromValue(&buddy)}, {"p", QVariant::fromValue(&party)}}),
+        QVERIFY2(h.loadData(kBuddyAndPartyHost, {{"b", QVariant::fromValue(&buddy)}, {"p", QVariant::fromValue(&party)}}),
                  qPrintable(h.error()));
         for (const QString &prefix : {QStringLiteral("dive-buddy"), QStringLiteral("party-divemaster")}) {
             QVERIFY2(h.isShown(prefix + QStringLiteral("-photo")), qPrintable(prefix));
@@ -402,12 +404,7 @@ private Q_SLOTS:
         context.logLevel = QStringLiteral("advanced");
         party.setContext(context);
         QmlHarness h(QSize(900, 1200));
-        const QByteArray qml = "import QtQuick\nimport QtQuick.Layouts\nimport Pelarvinde\nItem {\n"
-                               "  property var b\n  property var p\n"
-                               "  ColumnLayout { x: 16; y: 16; width: parent.width - 32\n"
-                               "    DiveBuddyPanel { Layout.fillWidth: true; buddy: b }\n"
-                               "    DivePartyPanel { Layout.fillWidth: true; party: p }\n  }\n}\n";
-        QVERIFY2(h.loadData(qml, {{"b", QVariant::fromValue(&buddy)}, {"p", QVariant::fromValue(&party)}}),
+        QVERIFY2(h.loadData(kBuddyAndPartyHost, {{"b", QVariant::fromValue(&buddy)}, {"p", QVariant::fromValue(&party)}}),
                  qPrintable(h.error()));
         const auto photoShown = [&](const QString &key) {
             QQuickItem *avatar = h.find(key);
