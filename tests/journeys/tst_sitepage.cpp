@@ -79,7 +79,7 @@ private Q_SLOTS:
         QVERIFY(!j.findIn(ownBody, QStringLiteral("site-detail-make-copy")));
         QVERIFY2(j.waitShown(QStringLiteral("site-detail-dive-") + diveId), j.why());
         QVERIFY(j.isShown(QStringLiteral("site-detail-conditions-now")));
-        QVERIFY(j.isShown(QStringLiteral("site-detail-country")));
+        QVERIFY2(j.waitShown(QStringLiteral("site-detail-country")), j.why());
         QVERIFY(j.text(QStringLiteral("site-detail-timezone-label")).startsWith(QStringLiteral("UTC+0")));
         // One dive of the account's in the year: too few for the anonymous totals.
         QVERIFY2(j.waitShown(QStringLiteral("site-detail-board-suppressed")), j.why());
@@ -248,7 +248,17 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("edit-dive-page")), j.why());
         QVERIFY2(j.waitEditorLoaded(), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("dive-site-info")), j.why());
-        QCOMPARE(j.text(QStringLiteral("dive-site-info")), l10n::t("editSite"));
+        // An icon beside the field, named by its tooltip.
+        QCOMPARE(j.text(QStringLiteral("dive-site-info")), QString());
+        QCOMPARE(j.find(QStringLiteral("dive-site-info"))->property("hint").toString(), l10n::t("editSite"));
+        // The schools near the dive's site are looked up, not asked for a site with coordinates.
+        QVERIFY2(j.waitFor([&] {
+            return j.isShown(QStringLiteral("dive-nearby-schools-empty")) ||
+                   j.isShown(QStringLiteral("dive-nearby-schools-chips"));
+        }),
+                 j.why());
+        QVERIFY(!j.isShown(QStringLiteral("dive-nearby-schools-hint")));
+        j.shoot(QStringLiteral("site-own-in-editor"));
         QVERIFY2(j.click(QStringLiteral("dive-site-info")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("edit-site-page")), j.why());
         QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("site-editor-name")) == QStringLiteral("Zeelandbrug"); }),
@@ -271,8 +281,10 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("new-dive-page")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("dive-site-info")), j.why());
         // Once the editor has taken the site over, it names the catalogue's site.
-        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("dive-site-info")) == l10n::t("diveMoreAboutSite"); }),
-                 qPrintable(j.text(QStringLiteral("dive-site-info"))));
+        QVERIFY2(j.waitFor([&] {
+            return j.find(QStringLiteral("dive-site-info"))->property("hint").toString() == l10n::t("diveMoreAboutSite");
+        }),
+                 qPrintable(j.find(QStringLiteral("dive-site-info"))->property("hint").toString()));
         QVERIFY2(j.click(QStringLiteral("dive-site-info")), j.why());
         QVERIFY2(j.waitFor([&] { return j.focusedKey() == QStringLiteral("site-detail-back"); }), qPrintable(j.focusedKey()));
         QVERIFY2(j.waitGone(QStringLiteral("site-detail-busy")), j.why());

@@ -577,7 +577,7 @@ FocusScope {
                                 visible: root.state.catalogNotes !== ""
                                          && root.state.notes.indexOf(root.state.catalogNotes) < 0
                                 variant: "tonal"
-                                iconName: "add"
+                                lineIcon: "book"
                                 text: Copy.t("marlofeenNote")
                                 onClicked: root.state.appendCatalogNotes()
                             }

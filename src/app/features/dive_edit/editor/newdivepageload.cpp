@@ -9,6 +9,8 @@
 #include "data/numberformat.h"
 #include "data/units.h"
 #include "features/dive_edit/aftersave/aftersavesection.h"
+#include "features/dive_edit/sections/catalog/catalogsection.h"
+#include "features/dive_edit/sections/place/placesection.h"
 #include "features/dive_edit/editor/newdivepagehelpers.h"
 #include "features/dive_edit/sections/conditions/conditionssection.h"
 #include "features/dive_edit/sections/gear/kitsection.h"
@@ -200,6 +202,9 @@ QCoro::Task<> NewDivePageState::hydrateLists(Ticket ticket) {
         (void)co_await act(std::move(lists), std::move(done), std::move(quiet));
     }
     if (!live()) co_return;
+    // The schools near the site the dive was loaded with, as near one the diver chooses.
+    if (DivePlaceSection *at = place(); at && catalog())
+        catalog()->setSite(at->siteId(), at->siteLat(), at->siteLon(), at->siteCountryCode(), at->siteCountry());
     // A new dive proposes the computer of the dive before it.
     if (!isEditing() && !m_options.readOnly && m_previewLoaded)
         if (DiveKitSection *gear = kit()) hydrate([&] { gear->applyComputerSuggestion(m_preview); });

@@ -41,7 +41,10 @@ ColumnLayout {
             Layout.alignment: Qt.AlignBottom
             variant: "outlined"
             lineIcon: view.place.siteOpensPage ? "info" : "edit"
-            text: view.place.siteOpensPage ? Copy.t("diveMoreAboutSite") : Copy.t("editSite")
+            readonly property string hint: view.place.siteOpensPage ? Copy.t("diveMoreAboutSite") : Copy.t("editSite")
+            Accessible.name: hint
+            ToolTip.visible: hovered
+            ToolTip.text: hint
             enabled: !view.place.openingSiteInfo
             onClicked: view.place.openSiteInfo()
         }
