@@ -61,6 +61,76 @@ public:
     mutable int asked = 0;
 };
 
+// An outbox that holds the first write it is asked for until the test opens the gate,
+// counting what it is asked after that.
+class HeldWrites final : public OfflineEngine {
+public:
+    QCoro::Task<> rememberBuddies(QList<JsonBox> rows) override {
+        co_await hold();
+        co_await OfflineEngine::rememberBuddies(std::move(rows));
+    }
+    QCoro::Task<DiveListItem> queueCreate(DiveDraft draft) override {
+        co_await hold();
+        co_return co_await OfflineEngine::queueCreate(std::move(draft));
+    }
+    QCoro::Task<> queuePatch(QString diveId, JsonBox body) override {
+        co_await hold();
+        co_await OfflineEngine::queuePatch(std::move(diveId), std::move(body));
+    }
+    QCoro::Task<> queueImport(QByteArray bytes, QString diveId, qint64 index, QString kind) override {
+        co_await hold();
+        co_await OfflineEngine::queueImport(std::move(bytes), std::move(diveId), index, std::move(kind));
+    }
+    QCoro::Task<QString> queueCreateBuddy(JsonBox body) override {
+        co_await hold();
+        co_return co_await OfflineEngine::queueCreateBuddy(std::move(body));
+    }
+
+    void markWaiting() override {
+        ++asked;
+        OfflineEngine::markWaiting();
+    }
+    QCoro::Task<> flush(Sender sender) override {
+        ++asked;
+        co_await OfflineEngine::flush(std::move(sender));
+    }
+    bool isPending(const QString &id) const override {
+        ++asked;
+        return OfflineEngine::isPending(id);
+    }
+    QList<DiveListItem> storedDives() const override {
+        ++asked;
+        return OfflineEngine::storedDives();
+    }
+    QList<JsonBox> pendingBuddyRows() const override {
+        ++asked;
+        return OfflineEngine::pendingBuddyRows();
+    }
+    QList<JsonBox> cachedSiteRows() const override {
+        ++asked;
+        return OfflineEngine::cachedSiteRows();
+    }
+
+    ReplyGate gate;
+    bool held = false;
+    mutable int asked = 0;
+
+private:
+    QCoro::Task<> hold() {
+        if (gate.isOpen()) co_return;
+        held = true;
+        co_await qCoro(&gate, &ReplyGate::opened);
+    }
+};
+
+// Runs the task to its end, whatever it ends with.
+template <typename T> QCoro::Task<> ended(QCoro::Task<T> task) {
+    try {
+        (void)co_await std::move(task);
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 class DiveListsTest : public QObject {
@@ -202,6 +272,51 @@ private Q_SLOTS:
         outbox.gate.open();
         const auto failure = apiFailure(std::move(list));
         QVERIFY(failure);
+        QCOMPARE(outbox.asked, askedBefore);
+    }
+
+    // The outbox finishes a write it had begun after the client has gone (a window
+    // closing); the client's call then ends without asking anything through it.
+    void aClientGoneWhileItsWriteIsStoredTouchesNothingOfIt_data() {
+        QTest::addColumn<QString>("call");
+        for (const char *call : {"buddy list", "new buddy kept here", "new dive", "dive change",
+                                 "dive-computer file"})
+            QTest::newRow(call) << QString::fromLatin1(call);
+    }
+    void aClientGoneWhileItsWriteIsStoredTouchesNothingOfIt() {
+        QFETCH(QString, call);
+        FakePlatform platform;
+        FakeService fake;
+        fake.start();
+        HeldWrites outbox;
+        HttpPelarvindeApi::Options options;
+        options.baseUrl = fake.baseUrl().toString();
+        auto api = std::make_unique<HttpPelarvindeApi>(QStringLiteral("macos"), &outbox, options);
+        const QString token = QStringLiteral("tok");
+        fake.route("GET", "/buddies", FakeReply::json(200, R"({"items":[{"id":"b1","name":"Ann"}]})"));
+        QCoro::Task<> running;
+        if (call == "buddy list") {
+            running = ended(api->listBuddyFiches(token, false));
+        } else if (call == "new buddy kept here") {
+            fake.setReachable(false);
+            BuddyFields fields;
+            fields.name = QStringLiteral("Bo");
+            running = ended(api->createBuddy(token, fields));
+        } else if (call == "new dive") {
+            running = ended(api->createDive(token, diveDraft(QString())));
+        } else if (call == "dive change") {
+            DivePatch patch;
+            patch.categoryId = QStringLiteral("c1");
+            running = ended(api->patchDive(token, QStringLiteral("d1"), patch));
+        } else {
+            running = ended(api->attachDiveImport(token, QStringLiteral("d1"), QByteArray("dump"), 0,
+                                                  QStringLiteral("uddf")));
+        }
+        QTRY_VERIFY(outbox.held);
+        api.reset();
+        const int askedBefore = outbox.asked;
+        outbox.gate.open();
+        await(std::move(running));
         QCOMPARE(outbox.asked, askedBefore);
     }
 

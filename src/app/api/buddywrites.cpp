@@ -8,6 +8,8 @@
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 
+#include <QPointer>
+
 QCoro::Task<NamedEntity> HttpPelarvindeApi::createBuddy(QString accessToken, BuddyFields fields) {
     Json body = buddyBody(fields);
     for (auto it = body.begin(); it != body.end();) {
@@ -45,8 +47,9 @@ QCoro::Task<NamedEntity> HttpPelarvindeApi::createBuddy(QString accessToken, Bud
     }
 
     NamedEntity local;
+    const QPointer<QObject> alive(lifetime());
     local.id = co_await m_engine->queueCreateBuddy(JsonBox(body));
-    m_engine->markWaiting();
+    if (alive) m_engine->markWaiting();
     local.name = fields.name.trimmed();
     local.source = QStringLiteral("buddy");
     co_return local;

@@ -152,10 +152,13 @@ QCoro::Task<QList<BuddyFiche>> HttpPelarvindeApi::listBuddyFiches(QString access
     QList<JsonBox> rows;
     JsonFields(body, "BuddyList").forEachObject("items", [&](const Json &o) { rows << JsonBox(o); });
     if (m_engine) {
+        // The stored write can finish after the client has gone (a window closing).
+        const QPointer<QObject> alive(lifetime());
         try {
             co_await m_engine->rememberBuddies(rows);
         } catch (...) {
         }
+        if (!alive) co_return fiches(rows);
     }
     QList<BuddyFiche> result = fiches(rows);
     if (m_engine) {

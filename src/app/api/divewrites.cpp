@@ -12,6 +12,8 @@
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 
+#include <QPointer>
+
 namespace {
 
 using l10n::t;
@@ -43,15 +45,22 @@ QCoro::Task<DiveListItem> HttpPelarvindeApi::createDive(QString accessToken, Div
         }
     }
 
+    // The dive is on disk once queued; a client gone by then (a window closing) is not
+    // touched again, and the dive goes with the next session's replay.
+    const QPointer<QObject> alive(lifetime());
     DiveListItem kept = co_await m_engine->queueCreate(draft);
+    if (!alive) co_return kept;
     if (const DiveListItem named = withKnownSite(kept); named != kept) {
         kept = named;
         co_await m_engine->upsertDive(kept);
+        if (!alive) co_return kept;
     }
     std::exception_ptr failure;
     try {
         // The dive is kept either way; the diver does not wait long for the service.
-        if (!co_await flushWithin(queuedWritePatienceMs())) {
+        const bool replayed = co_await flushWithin(queuedWritePatienceMs());
+        if (!alive) co_return kept;
+        if (!replayed) {
             if (m_engine->isPending(kept.id)) m_engine->markWaiting();
             co_return kept;
         }
@@ -86,11 +95,16 @@ QCoro::Task<DiveDetail> HttpPelarvindeApi::patchDive(QString accessToken, QStrin
         body["category_id"] = patch.clearCategory ? Json(nullptr) : json::orNull(patch.categoryId);
 
     if (route == WriteRoute::outbox && m_engine) {
-        if (patch.draft)
+        const QPointer<QObject> alive(lifetime());
+        if (patch.draft) {
             co_await m_engine->upsertDive(
                 withKnownSite(m_engine->localFromDraft(patch.draft->withId(diveId), diveId)));
+            if (!alive) throw ApiException(t("errDiveUpdate"));
+        }
         co_await m_engine->queuePatch(diveId, JsonBox(body));
+        if (!alive) throw ApiException(t("errDiveUpdate"));
         const bool replayed = co_await flushWithin(queuedWritePatienceMs());
+        if (!alive) throw ApiException(t("errDiveUpdate"));
         if (replayed && !m_engine->isPending(diveId)) co_return co_await getDive(accessToken, diveId);
         m_engine->markWaiting();
         for (const auto &row : m_engine->storedDives()) {

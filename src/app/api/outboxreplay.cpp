@@ -13,6 +13,8 @@
 #include "l10n/uicopy.h"
 #include "platform/detached.h"
 
+#include <QPointer>
+
 #include <stdexcept>
 
 namespace {
@@ -29,6 +31,13 @@ QString lowerCode(const HttpResponse &r) {
 
 const QString libdivecomputer = QStringLiteral("libdivecomputer");
 
+// The answer for a write the engine hands over once its client has gone: it waits, as
+// it does for an account signed out during the pass.
+QCoro::Task<> clientGone() {
+    throw ApiException(t("errSessionExpired"), 401);
+    co_return;
+}
+
 } // namespace
 
 QCoro::Task<> HttpPelarvindeApi::flushOffline() {
@@ -39,17 +48,20 @@ QCoro::Task<> HttpPelarvindeApi::flushOffline() {
         co_return;
     }
     const quint64 serial = ++m_flushSerial;
-    auto task = SharedTask<bool>::start(runFlushes(), [this, serial] {
-        if (m_offlineFlush && m_offlineFlush->serial == serial) m_offlineFlush.reset();
+    // A replay can end after its client has gone: the store finishes a write it had begun.
+    auto task = SharedTask<bool>::start(runFlushes(), [this, serial, alive = QPointer<QObject>(lifetime())] {
+        if (alive && m_offlineFlush && m_offlineFlush->serial == serial) m_offlineFlush.reset();
     });
     if (!task.isDone()) m_offlineFlush = FlushInFlight{serial, task};
     (void)co_await task.wait();
 }
 
 QCoro::Task<bool> HttpPelarvindeApi::runFlushes() {
+    const QPointer<QObject> alive(lifetime());
     do {
         m_flushAgain = false;
         co_await doFlushOffline();
+        if (!alive) co_return false;
     } while (m_flushAgain);
     co_return true;
 }
@@ -58,17 +70,18 @@ QCoro::Task<> HttpPelarvindeApi::doFlushOffline() {
     const QString token = m_heldAccessToken;
     if (token.isEmpty() || !m_engine) co_return;
     const quint64 epoch = m_epoch;
+    const QPointer<QObject> alive(lifetime());
     m_flushing = true;
     try {
-        const OutboxEngine::Sender sender = [this, token, epoch](OutboxOpRef op) {
-            return sendOutboxOp(token, epoch, std::move(op));
+        const OutboxEngine::Sender sender = [this, token, epoch, alive](OutboxOpRef op) {
+            return alive ? sendOutboxOp(token, epoch, std::move(op)) : clientGone();
         };
         co_await m_engine->flush(sender);
     } catch (...) {
-        m_flushing = false;
+        if (alive) m_flushing = false;
         throw;
     }
-    m_flushing = false;
+    if (alive) m_flushing = false;
 }
 
 QCoro::Task<> HttpPelarvindeApi::sendOutboxOp(QString token, quint64 epoch, OutboxOpRef op) {
@@ -142,7 +155,9 @@ QCoro::Task<> HttpPelarvindeApi::sendPatchDive(QString token, OutboxOpRef op) {
 }
 
 QCoro::Task<> HttpPelarvindeApi::sendUploadMedia(QString token, OutboxOpRef op) {
+    const QPointer<QObject> alive(lifetime());
     const auto bytes = co_await m_engine->readBytes(op);
+    if (!alive) co_await clientGone();
     if (!bytes) throw ApiException(t("errPhotoMissing"));
     const Json &payload = op->payload.get();
     JsonFields f(payload, "uploadMedia");
@@ -161,6 +176,7 @@ QCoro::Task<> HttpPelarvindeApi::sendUploadMedia(QString token, OutboxOpRef op) 
     }
     if (const auto overlap = co_await overlapDiveId(token, op)) {
         co_await m_engine->retargetDive(op->diveId, *overlap);
+        if (!alive) co_await clientGone();
         (void)co_await uploadEntityMedia(token, *bytes, contentType, *overlap, QStringLiteral("dive"),
                                          fileName, options);
         co_return;
@@ -171,7 +187,9 @@ QCoro::Task<> HttpPelarvindeApi::sendUploadMedia(QString token, OutboxOpRef op) 
 }
 
 QCoro::Task<> HttpPelarvindeApi::sendAttachImport(QString token, OutboxOpRef op) {
+    const QPointer<QObject> alive(lifetime());
     const auto bytes = co_await m_engine->readBytes(op);
+    if (!alive) co_await clientGone();
     if (!bytes) throw ApiException(t("errComputerFileMissing"));
     JsonFields f(op->payload.get(), "attachImport");
     const qint64 index = f.truncatedOr("index", 0);
@@ -257,7 +275,9 @@ QCoro::Task<> HttpPelarvindeApi::attachDiveImport(QString accessToken, QString d
         if (r.status != 200) throw ApiException(t("errComputerProfile"), r.status);
         co_return;
     }
+    const QPointer<QObject> alive(lifetime());
     co_await m_engine->queueImport(bytes, diveId, index, kind);
+    if (!alive) co_return;
     co_await flushOffline();
-    if (m_engine->isPending(diveId)) m_engine->markWaiting();
+    if (alive && m_engine->isPending(diveId)) m_engine->markWaiting();
 }
