@@ -43,28 +43,14 @@ DiveListQuery query(qint64 offset = 0, std::optional<QString> siteId = std::null
     return q;
 }
 
-// An outbox whose copy of the first page is written only once the test opens the gate,
-// counting the questions it is asked about its copies.
-class HeldOutbox final : public OfflineEngine {
-public:
-    QCoro::Task<> rememberDives(QList<DiveListItem> rows) override {
-        held = true;
-        if (!gate.isOpen()) co_await qCoro(&gate, &ReplyGate::opened);
-        co_await OfflineEngine::rememberDives(std::move(rows));
-    }
-    QList<DiveListItem> cachedDives() const override {
-        ++asked;
-        return OfflineEngine::cachedDives();
-    }
-    ReplyGate gate;
-    bool held = false;
-    mutable int asked = 0;
-};
-
 // An outbox that holds the first write it is asked for until the test opens the gate,
-// counting what it is asked after that.
+// counting the questions it is asked.
 class HeldWrites final : public OfflineEngine {
 public:
+    QCoro::Task<> rememberDives(QList<DiveListItem> rows) override {
+        co_await hold();
+        co_await OfflineEngine::rememberDives(std::move(rows));
+    }
     QCoro::Task<> rememberBuddies(QList<JsonBox> rows) override {
         co_await hold();
         co_await OfflineEngine::rememberBuddies(std::move(rows));
@@ -105,6 +91,10 @@ public:
     QList<JsonBox> pendingBuddyRows() const override {
         ++asked;
         return OfflineEngine::pendingBuddyRows();
+    }
+    QList<DiveListItem> cachedDives() const override {
+        ++asked;
+        return OfflineEngine::cachedDives();
     }
     QList<JsonBox> cachedSiteRows() const override {
         ++asked;
@@ -260,7 +250,7 @@ private Q_SLOTS:
         FakePlatform platform;
         FakeService fake;
         fake.start();
-        HeldOutbox outbox;
+        HeldWrites outbox;
         HttpPelarvindeApi::Options options;
         options.baseUrl = fake.baseUrl().toString();
         auto api = std::make_unique<HttpPelarvindeApi>(QStringLiteral("macos"), &outbox, options);
