@@ -544,11 +544,9 @@ FocusScope {
                             objectName: "dive-buddy-group"
                             title: Copy.t("buddy")
                             Loader { id: buddySlot; objectName: "dive-slot-buddy"; Layout.fillWidth: true
-                                sourceComponent: Component { DiveBuddyPanel { buddy: root.state.buddy } } }
-                            Loader { objectName: "dive-slot-signing"; Layout.fillWidth: true
-                                sourceComponent: Component { DiveSigningPanel { signing: root.state.signing } } }
+                                sourceComponent: Component { DiveBuddyPanel { buddy: root.state.buddy; signing: root.state.signing } } }
                             Loader { objectName: "dive-slot-party"; Layout.fillWidth: true; visible: root.extras
-                                sourceComponent: Component { DivePartyPanel { party: root.state.party } } }
+                                sourceComponent: Component { DivePartyPanel { party: root.state.party; signing: root.state.signing } } }
                         }
 
                         ColumnLayout {
