@@ -543,10 +543,19 @@ FocusScope {
                         DiveEditorGroup {
                             objectName: "dive-buddy-group"
                             title: Copy.t("buddy")
+                            // Each panel reaches the page's state once: its people and their signing rows.
                             Loader { id: buddySlot; objectName: "dive-slot-buddy"; Layout.fillWidth: true
-                                sourceComponent: Component { DiveBuddyPanel { buddy: root.state.buddy; signing: root.state.signing } } }
+                                sourceComponent: Component { DiveBuddyPanel {
+                                    id: buddyPanel
+                                    readonly property NewDivePageState page: root.state
+                                    buddy: buddyPanel.page.buddy
+                                    signing: buddyPanel.page.signing } } }
                             Loader { objectName: "dive-slot-party"; Layout.fillWidth: true; visible: root.extras
-                                sourceComponent: Component { DivePartyPanel { party: root.state.party; signing: root.state.signing } } }
+                                sourceComponent: Component { DivePartyPanel {
+                                    id: partyPanel
+                                    readonly property NewDivePageState page: root.state
+                                    party: partyPanel.page.party
+                                    signing: partyPanel.page.signing } } }
                         }
 
                         ColumnLayout {

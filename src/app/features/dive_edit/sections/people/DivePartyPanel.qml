@@ -198,7 +198,8 @@ ColumnLayout {
                 onClicked: () => view.party.pickSlotPhoto(slotBox.index)
             }
             DiveSigningRow {
-                signing: view.signing
+                // The delegate's parent is the panel (qmllint cannot follow its id here).
+                signing: (slotBox.parent as DivePartyPanel).signing
                 row: slotBox.index + 1
             }
             PersonFieldAnchor {
