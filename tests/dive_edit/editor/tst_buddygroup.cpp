@@ -9,6 +9,7 @@
 #include "sheetfixture.h"
 #include "testregistry.h"
 
+#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -27,10 +28,10 @@ QQuickItem *formOf(QQuickItem *item) {
 
 // A new dive at level "advanced" with the signing switch on.
 struct GroupEditor {
-    GroupEditor(SheetFixture &f, QSize size) {
+    GroupEditor(SheetFixture &f, QSize size, bool dark = false) {
         f.session.diveValidation = true;
         state = std::make_unique<NewDivePageState>(f.editorServices(), NewDivePageOptions{});
-        harness = std::make_unique<QmlHarness>(size);
+        harness = std::make_unique<QmlHarness>(size, dark);
         loaded = harness->load(QStringLiteral("NewDivePage"),
                                {{QStringLiteral("state"), QVariant::fromValue(state.get())}}) != nullptr;
         state->chooseLogLevel(QStringLiteral("advanced"));
@@ -164,6 +165,39 @@ private Q_SLOTS:
         h.settle();
         QCOMPARE(h.focusedKey(), field);
         QVERIFY2(e.inSight(field), qPrintable(QString::number(e.inForm(field).top())));
+    }
+
+    // With PELARVINDE_SHOTS set to a folder, the group with a new buddy and a new
+    // divemaster open is saved there, light and dark, in a large and a small window.
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("PELARVINDE_SHOTS");
+        if (folder.isEmpty()) QSKIP("no folder for the pictures");
+        QDir().mkpath(folder);
+        for (const bool dark : {false, true}) {
+            for (const QSize size : {QSize(1600, 1000), QSize(900, 700)}) {
+                SheetFixture f;
+                GroupEditor e(f, size, dark);
+                QVERIFY2(e.loaded, qPrintable(e.harness->error()));
+                e.state->buddy()->onBuddyText(QStringLiteral("Bo de Vries"));
+                e.state->buddy()->confirmNewBuddy();
+                e.state->party()->onSlotText(1, QStringLiteral("Eve"));
+                e.state->party()->createSlotPerson(1);
+                QmlHarness &h = *e.harness;
+                QVERIFY(h.waitForShown(QStringLiteral("party-divemaster-extras")));
+                QQuickItem *group = h.find(QStringLiteral("dive-buddy-group"));
+                QQuickItem *form = formOf(group);
+                for (const char *from : {"dive-buddy-group", "party-buddy"}) {
+                    QQuickItem *item = h.find(QString::fromLatin1(from));
+                    form->setProperty("contentY", item->mapToItem(form->property("contentItem").value<QQuickItem *>(),
+                                                                  QPointF(0, 0)).y() - 16);
+                    h.settle();
+                    QVERIFY(h.grab().save(QStringLiteral("%1/buddy-group-%2-%3-%4.png")
+                                              .arg(folder, QString::fromLatin1(from),
+                                                   dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                              .arg(size.width())));
+                }
+            }
+        }
     }
 };
 
