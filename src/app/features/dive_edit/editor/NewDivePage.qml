@@ -543,7 +543,8 @@ FocusScope {
                         DiveEditorGroup {
                             objectName: "dive-buddy-group"
                             title: Copy.t("buddy")
-                            // Each panel reaches the page's state once: its people and their signing rows.
+                            // The page's state is reached once per panel, through `page`: every use of an
+                            // outer id inside a Component is a lint warning of its own.
                             Loader { id: buddySlot; objectName: "dive-slot-buddy"; Layout.fillWidth: true
                                 sourceComponent: Component { DiveBuddyPanel {
                                     id: buddyPanel
