@@ -193,7 +193,7 @@ private Q_SLOTS:
         QVERIFY(openDive(w, diveId));
         const QString ask = QStringLiteral("party-validate-buddy-") + buddyId;
         QVERIFY(w.waitShown(ask));
-        QVERIFY(w.shown(QStringLiteral("dive-signing-view")));
+        QVERIFY(w.shown(QStringLiteral("dive-signing-row-0")));
         QVERIFY(w.press(ask));
         QVERIFY(w.waitShown(QStringLiteral("validation-live-token")));
         const QString code = w.text(QStringLiteral("validation-live-token"));

@@ -262,9 +262,10 @@ private Q_SLOTS:
         QVERIFY(!editor.signing.shown());
         QVERIFY(editor.signing.rows().isEmpty());
         QmlHarness harness(QSize(900, 600));
-        QVERIFY2(harness.loadData("import QtQuick\nimport Pelarvinde\nItem { property var s\n"
-                                  "  DiveSigningPanel { width: 800; signing: s } }\n",
-                                  {{QStringLiteral("s"), QVariant::fromValue(&editor.signing)}}),
+        QVERIFY2(harness.loadData("import QtQuick\nimport Pelarvinde\nItem { property var b\n property var s\n"
+                                  "  DiveBuddyPanel { width: 800; buddy: b; signing: s } }\n",
+                                  {{QStringLiteral("b"), QVariant::fromValue(&editor.buddy)},
+                                   {QStringLiteral("s"), QVariant::fromValue(&editor.signing)}}),
                  qPrintable(harness.error()));
         QVERIFY(harness.find(QStringLiteral("dive-validation-hint")));
         QVERIFY(!harness.isShown(QStringLiteral("dive-validation-hint")));

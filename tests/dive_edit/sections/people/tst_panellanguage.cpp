@@ -2,6 +2,7 @@
 #include "features/dive_edit/sections/people/buddysection.h"
 #include "features/dive_edit/sections/people/partysection.h"
 #include "features/dive_edit/sections/sightings/sightingssection.h"
+#include "features/dive_edit/signing/signingsection.h"
 #include "l10n/uicopy.h"
 #include "qmlharness.h"
 #include "sheetfixture.h"
@@ -18,7 +19,7 @@ QCoro::Task<QList<PickedImageFile>> onePhoto() {
                                       QStringLiteral("image/jpeg")}};
 }
 
-BuddyLinkItem acceptedLink(const QString &peer, const QString &name) {
+BuddyLinkItem acceptedPeerLink(const QString &peer, const QString &name) {
     BuddyLinkItem link;
     link.id = QStringLiteral("l-") + peer;
     link.status = QStringLiteral("accepted");
@@ -32,6 +33,7 @@ struct PanelRig {
     SheetFixture f;
     std::unique_ptr<DiveBuddySection> buddy;
     std::unique_ptr<DivePartySection> party;
+    std::unique_ptr<DiveSigningSection> signing;
     std::unique_ptr<DiveSightingsSection> sightings;
     std::unique_ptr<DiveMediaSection> media;
     std::optional<QCoro::Task<>> asking;
@@ -61,7 +63,7 @@ struct PanelCase {
 const QMap<QString, PanelCase> &panelCases() {
     static const QMap<QString, PanelCase> cases{
         {QStringLiteral("a party slot's create row"),
-         {"DivePartyPanel { width: parent.width; party: section }",
+         {"DivePartyPanel { width: parent.width; party: section; signing: rows }",
           [](PanelRig &rig) -> QObject * {
               rig.buddy = std::make_unique<DiveBuddySection>(rig.f.editorServices());
               rig.party = std::make_unique<DivePartySection>(rig.f.editorServices(), rig.buddy.get());
@@ -70,11 +72,11 @@ const QMap<QString, PanelCase> &panelCases() {
           },
           QStringLiteral("party-buddy-create"), [] { return UiCopy::t(QStringLiteral("diveNewBuddy")); }}},
         {QStringLiteral("a buddy hit naming a linked account"),
-         {"DiveBuddyPanel { width: parent.width; buddy: section }",
+         {"DiveBuddyPanel { width: parent.width; buddy: section; signing: rows }",
           [](PanelRig &rig) -> QObject * {
               rig.f.fake.route("GET", "/buddies", FakeReply::json(200, R"({"items":[]})"));
               rig.buddy = std::make_unique<DiveBuddySection>(rig.f.editorServices());
-              rig.buddy->setBuddyLinks({acceptedLink(QStringLiteral("u9"), QStringLiteral("Mia"))});
+              rig.buddy->setBuddyLinks({acceptedPeerLink(QStringLiteral("u9"), QStringLiteral("Mia"))});
               rig.buddy->onBuddyText(QStringLiteral("mi"));
               await(rig.buddy->searchBuddies(QStringLiteral("mi")));
               return rig.buddy.get();
@@ -139,9 +141,15 @@ private Q_SLOTS:
         UiCopy::bind(QStringLiteral("en"));
         PanelRig rig;
         QObject *state = c.open(rig);
+        // The people panels hold their persons' signing rows.
+        if (rig.buddy)
+            rig.signing = std::make_unique<DiveSigningSection>(rig.f.editorServices(), rig.buddy.get(), rig.party.get());
         QmlHarness h;
-        const QByteArray qml = "import QtQuick\nimport Pelarvinde\nItem { property var section\n " + c.view + " }";
-        QVERIFY2(h.loadData(qml, {{QStringLiteral("section"), QVariant::fromValue(state)}}), qPrintable(h.error()));
+        const QByteArray qml =
+            "import QtQuick\nimport Pelarvinde\nItem { property var section\n property var rows\n " + c.view + " }";
+        QVERIFY2(h.loadData(qml, {{QStringLiteral("section"), QVariant::fromValue(state)},
+                                  {QStringLiteral("rows"), QVariant::fromValue(rig.signing.get())}}),
+                 qPrintable(h.error()));
         QVERIFY(h.waitForShown(c.key));
         const QString english = c.expected();
         QCOMPARE(h.text(c.key), english);

@@ -33,10 +33,35 @@ void savePeopleShot(QmlHarness &h, const QString &name) {
 
 // The buddy and party panels one under the other, as the editor shows them.
 const QByteArray kBuddyAndPartyHost = "import QtQuick\nimport QtQuick.Layouts\nimport Pelarvinde\nItem {\n"
-                                      "  property var b\n  property var p\n"
+                                      "  property var b\n  property var p\n  property var s\n"
                                       "  ColumnLayout { x: 16; y: 16; width: parent.width - 32\n"
-                                      "    DiveBuddyPanel { Layout.fillWidth: true; buddy: b }\n"
-                                      "    DivePartyPanel { Layout.fillWidth: true; party: p }\n  }\n}\n";
+                                      "    DiveBuddyPanel { Layout.fillWidth: true; buddy: b; signing: s }\n"
+                                      "    DivePartyPanel { Layout.fillWidth: true; party: p; signing: s }\n  }\n}\n";
+
+// The people of one editor above the basic level: the main buddy, the party and their
+// signing rows.
+struct People {
+    explicit People(const DiveEditorServices &services)
+        : buddy(services)
+        , party(services, &buddy)
+        , signing(services, &buddy, &party) {
+        DiveEditorContext context;
+        context.logLevel = QStringLiteral("advanced");
+        party.setContext(context);
+    }
+    QVariantMap hosted() {
+        return {{QStringLiteral("b"), QVariant::fromValue(&buddy)},
+                {QStringLiteral("p"), QVariant::fromValue(&party)},
+                {QStringLiteral("s"), QVariant::fromValue(&signing)}};
+    }
+    DiveBuddySection buddy;
+    DivePartySection party;
+    DiveSigningSection signing;
+};
+
+QRectF sceneRect(QQuickItem *item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
 
 // A view of a section, laid out in a column as wide as the window.
 QByteArray peopleHost(const QByteArray &view, const QByteArray &property) {
@@ -147,47 +172,74 @@ private Q_SLOTS:
         QVERIFY_ACCESSIBLE_NAMES(h.root());
     }
 
-    // The signing rows take their own room: the buttons stay inside the rows' panel and
-    // what follows the panel starts below them.
-    void signingRowsPushWhatFollowsDown() {
+    // The people stand one after the other: the hint, then each person with the details of
+    // a new person above the field, the photo button under it and the person's signing row
+    // closing the block, in its own room even where it wraps, before the next person.
+    void eachPersonsSigningRowClosesThatPerson_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("form column") << 640;
+        QTest::newRow("narrow") << 340;
+    }
+    void eachPersonsSigningRowClosesThatPerson() {
+        QFETCH(int, width);
         SheetFixture f;
         f.session.diveValidation = true;
-        DiveBuddySection buddy(f.editorServices());
-        DivePartySection party(f.editorServices(), &buddy);
-        DiveSigningSection signing(f.editorServices(), &buddy, &party);
-        buddy.onBuddyText(QStringLiteral("Bo"));
-        buddy.confirmNewBuddy();
-        QVERIFY(!signing.rows().isEmpty());
-        QmlHarness h(QSize(900, 700));
-        const QByteArray qml = "import QtQuick\nimport QtQuick.Layouts\nimport Pelarvinde\nRectangle {\n"
-                               "  property var s\n"
-                               "  ColumnLayout { x: 16; y: 16; width: parent.width - 32\n"
-                               "    DiveSigningPanel { Layout.fillWidth: true; signing: s }\n"
-                               "    Text { objectName: \"after-signing\"; text: \"next\" }\n  }\n}\n";
-        QVERIFY2(h.loadData(qml, {{"s", QVariant::fromValue(&signing)}}), qPrintable(h.error()));
+        f.fake.route("GET", "/buddies",
+                     FakeReply::json(200, R"({"items":[{"id":"b3","name":"Dan van den Oosterhout"}]})"));
+        People people(f.editorServices());
+        people.buddy.onBuddyText(QStringLiteral("Bo"));
+        people.buddy.confirmNewBuddy();
+        await(people.buddy.searchBuddies(QString()));
+        people.party.onSlotText(1, QStringLiteral("Da"));
+        await(people.party.selectPartyHit(1, people.party.partySlots().at(1)->hits.first()));
+        PartyMember signedBy;
+        signedBy.buddyId = QStringLiteral("b3");
+        signedBy.role = QStringLiteral("divemaster");
+        signedBy.name = QStringLiteral("Dan van den Oosterhout");
+        signedBy.validationStatus = QStringLiteral("confirmed");
+        people.party.setPartyMembers({signedBy});
+        people.party.onSlotText(2, QStringLiteral("Eve"));
+        people.party.createSlotPerson(2);
+        QmlHarness h(QSize(width, 2400));
+        QVERIFY2(h.loadData(kBuddyAndPartyHost, people.hosted()), qPrintable(h.error()));
         h.settle();
-        QVERIFY(h.isShown(QStringLiteral("dive-signing-view")));
-        QQuickItem *view = h.find(QStringLiteral("dive-signing-view"));
-        const QRectF panel = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
-        const double next = h.find(QStringLiteral("after-signing"))->mapToScene(QPointF(0, 0)).y();
-        for (const QVariant &row : signing.rows()) {
-            const QString key = row.toMap().value(QStringLiteral("buttonKey")).toString();
-            QVERIFY2(h.isShown(key), qPrintable(key));
-            QQuickItem *button = h.find(key);
-            const QRectF r = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
-            QVERIFY2(panel.contains(r), qPrintable(key));
-            QVERIFY2(r.bottom() <= next, qPrintable(key));
+        QVERIFY(h.isShown(QStringLiteral("party-validation-chip-divemaster-b3")));
+
+        const auto top = [&](const QString &key) { return sceneRect(h.find(key)).top(); };
+        const auto bottom = [&](const QString &key) { return sceneRect(h.find(key)).bottom(); };
+        QVERIFY(bottom(QStringLiteral("dive-validation-hint")) <= top(QStringLiteral("extra-buddy-fields")));
+        QVERIFY(bottom(QStringLiteral("extra-buddy-fields")) <= top(QStringLiteral("dive-buddy")));
+        QVERIFY(bottom(QStringLiteral("party-instructor-extras")) <= top(QStringLiteral("party-instructor")));
+        const QStringList persons{QStringLiteral("dive-buddy"), QStringLiteral("party-buddy"),
+                                  QStringLiteral("party-divemaster"), QStringLiteral("party-instructor")};
+        const QStringList nextTops{QStringLiteral("party-buddy"), QStringLiteral("party-divemaster"),
+                                   QStringLiteral("party-instructor-extras")};
+        for (int i = 0; i < persons.size(); ++i) {
+            const QString rowKey = QStringLiteral("dive-signing-row-") + QString::number(i);
+            QVERIFY2(h.isShown(rowKey), qPrintable(rowKey));
+            const QRectF row = sceneRect(h.find(rowKey));
+            QVERIFY2(row.top() >= bottom(persons.at(i) + QStringLiteral("-photo-pick")), qPrintable(rowKey));
+            if (i < nextTops.size()) QVERIFY2(row.bottom() <= top(nextTops.at(i)), qPrintable(rowKey));
+            for (QQuickItem *part : h.find(rowKey)->childItems())
+                if (part->isVisible())
+                    QVERIFY2(row.adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneRect(part)), qPrintable(rowKey));
         }
+        // Each row asks its own person.
+        QVERIFY(h.isShown(QStringLiteral("party-validate-divemaster-b3")));
+        QVERIFY(h.find(QStringLiteral("dive-signing-row-2"))
+                    ->isAncestorOf(h.find(QStringLiteral("party-validate-divemaster-b3"))));
+        QVERIFY(h.find(QStringLiteral("dive-signing-row-3"))
+                    ->isAncestorOf(h.find(QStringLiteral("party-validate-instructor-none"))));
     }
 
     void aBuddyHitIsChosenWithTheKeyboard() {
         SheetFixture f;
         f.fake.route("GET", "/buddies",
                      FakeReply::json(200, R"({"items":[{"id":"b1","name":"Bo"},{"id":"b2","name":"Dan"}]})"));
-        DiveBuddySection buddy(f.editorServices());
+        People people(f.editorServices());
+        DiveBuddySection &buddy = people.buddy;
         QmlHarness h(QSize(900, 700));
-        QVERIFY2(h.loadData(peopleHost("DiveBuddyPanel", "buddy"), {{"section", QVariant::fromValue(&buddy)}}),
-                 qPrintable(h.error()));
+        QVERIFY2(h.loadData(kBuddyAndPartyHost, people.hosted()), qPrintable(h.error()));
         QVERIFY(h.type(QStringLiteral("dive-buddy"), QStringLiteral("Da")));
         f.platform.clock.advanceMs(220);
         QVERIFY(h.waitForShown(QStringLiteral("dive-buddy-hit-b2")));
@@ -203,11 +255,11 @@ private Q_SLOTS:
         SheetFixture f;
         f.fake.route("GET", "/buddies", FakeReply::json(200, R"({"items":[{"id":"b1","name":"Dave"},
             {"id":"b2","name":"Dan"},{"id":"b3","name":"Dana"}]})"));
-        DiveBuddySection buddy(f.editorServices());
+        People people(f.editorServices());
+        DiveBuddySection &buddy = people.buddy;
         QAbstractItemModelTester tester(buddy.hitRows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QmlHarness h(QSize(900, 700));
-        QVERIFY2(h.loadData(peopleHost("DiveBuddyPanel", "buddy"), {{"section", QVariant::fromValue(&buddy)}}),
-                 qPrintable(h.error()));
+        QVERIFY2(h.loadData(kBuddyAndPartyHost, people.hosted()), qPrintable(h.error()));
         QVERIFY(h.type(QStringLiteral("dive-buddy"), QStringLiteral("Da")));
         f.platform.clock.advanceMs(220);
         QVERIFY(h.waitForShown(QStringLiteral("dive-buddy-hit-b1")));
@@ -236,15 +288,12 @@ private Q_SLOTS:
         SheetFixture f;
         f.fake.route("GET", "/buddies", FakeReply::json(200, R"({"items":[{"id":"b1","name":"Bo"}]})"));
         f.fake.route("POST", "/buddies", FakeReply::json(201, R"({"id":"b7","name":"Eve"})"));
-        DiveBuddySection buddy(f.editorServices());
-        DivePartySection party(f.editorServices(), &buddy);
+        People people(f.editorServices());
+        DivePartySection &party = people.party;
         DiveEditorContext context;
         context.logLevel = QStringLiteral("advanced");
-        party.setContext(context);
         QmlHarness h(QSize(900, 1600));
-        QVERIFY2(
-            h.loadData(peopleHost("DivePartyPanel", "party"), {{"section", QVariant::fromValue(&party)}}),
-            qPrintable(h.error()));
+        QVERIFY2(h.loadData(kBuddyAndPartyHost, people.hosted()), qPrintable(h.error()));
         const QString prefix = QStringLiteral("party-") + role;
         QVERIFY(h.type(prefix, QStringLiteral("Eve")));
         h.press(Qt::Key_Return);
@@ -298,19 +347,9 @@ private Q_SLOTS:
         services.readContactCard = [&card]() -> QCoro::Task<std::optional<ContactCardPerson>> {
             co_return card;
         };
-        DiveBuddySection buddy(services);
-        DivePartySection party(services, &buddy);
-        DiveEditorContext context;
-        context.logLevel = QStringLiteral("advanced");
-        party.setContext(context);
+        People people(services);
         QmlHarness h(QSize(900, 1600));
-        const QByteArray qml = "import QtQuick\nimport QtQuick.Layouts\nimport Pelarvinde\nItem {\n"
-                               "  property var b\n  property var p\n"
-                               "  ColumnLayout { x: 16; y: 16; width: parent.width - 32\n"
-                               "    DiveBuddyPanel { Layout.fillWidth: true; buddy: b }\n"
-                               "    DivePartyPanel { Layout.fillWidth: true; party: p }\n  }\n}\n";
-        QVERIFY2(h.loadData(qml, {{"b", QVariant::fromValue(&buddy)}, {"p", QVariant::fromValue(&party)}}),
-                 qPrintable(h.error()));
+        QVERIFY2(h.loadData(kBuddyAndPartyHost, people.hosted()), qPrintable(h.error()));
         // The card belongs to the new person's details.
         QVERIFY(!h.isShown(QStringLiteral("dive-buddy-icard-import")));
         QVERIFY(h.type(QStringLiteral("dive-buddy"), QStringLiteral("Bo")));
@@ -352,14 +391,11 @@ private Q_SLOTS:
     void thePersonFieldEndsInACameraOrTheAvatar() {
         SheetFixture f;
         f.fake.route("GET", "/buddies", FakeReply::json(200, R"({"items":[]})"));
-        DiveBuddySection buddy(f.editorServices());
-        DivePartySection party(f.editorServices(), &buddy);
-        DiveEditorContext context;
-        context.logLevel = QStringLiteral("advanced");
-        party.setContext(context);
+        People people(f.editorServices());
+        DiveBuddySection &buddy = people.buddy;
+        DivePartySection &party = people.party;
         QmlHarness h(QSize(900, 1200));
-        QVERIFY2(h.loadData(kBuddyAndPartyHost, {{"b", QVariant::fromValue(&buddy)}, {"p", QVariant::fromValue(&party)}}),
-                 qPrintable(h.error()));
+        QVERIFY2(h.loadData(kBuddyAndPartyHost, people.hosted()), qPrintable(h.error()));
         for (const QString &prefix : {QStringLiteral("dive-buddy"), QStringLiteral("party-divemaster")}) {
             QVERIFY2(h.isShown(prefix + QStringLiteral("-photo")), qPrintable(prefix));
             QVERIFY(!h.isShown(prefix + QStringLiteral("-avatar")));
@@ -398,14 +434,10 @@ private Q_SLOTS:
                 return FakeReply::json(404, "{}");
             return FakeReply::text(200, pngBytes(16, 16), "image/png");
         });
-        DiveBuddySection buddy(f.editorServices());
-        DivePartySection party(f.editorServices(), &buddy);
-        DiveEditorContext context;
-        context.logLevel = QStringLiteral("advanced");
-        party.setContext(context);
+        People people(f.editorServices());
+        DivePartySection &party = people.party;
         QmlHarness h(QSize(900, 1200));
-        QVERIFY2(h.loadData(kBuddyAndPartyHost, {{"b", QVariant::fromValue(&buddy)}, {"p", QVariant::fromValue(&party)}}),
-                 qPrintable(h.error()));
+        QVERIFY2(h.loadData(kBuddyAndPartyHost, people.hosted()), qPrintable(h.error()));
         const auto photoShown = [&](const QString &key) {
             QQuickItem *avatar = h.find(key);
             auto *photo =
@@ -473,16 +505,11 @@ private Q_SLOTS:
                 savePeopleShot(h, QStringLiteral("place-") + variant.suffix);
             }
             {
-                DiveBuddySection buddy(f.editorServices());
-                DivePartySection party(f.editorServices(), &buddy);
-                DiveSigningSection signing(f.editorServices(), &buddy, &party);
-                DiveEditorContext context;
-                context.logLevel = QStringLiteral("advanced");
-                party.setContext(context);
-                buddy.onBuddyText(QStringLiteral("Bo"));
-                buddy.confirmNewBuddy();
-                party.onSlotText(1, QStringLiteral("Eve"));
-                party.createSlotPerson(1);
+                People people(f.editorServices());
+                people.buddy.onBuddyText(QStringLiteral("Bo"));
+                people.buddy.confirmNewBuddy();
+                people.party.onSlotText(1, QStringLiteral("Eve"));
+                people.party.createSlotPerson(1);
                 QmlHarness h(variant.size, variant.dark);
                 const QByteArray qml =
                     "import QtQuick\nimport QtQuick.Layouts\nimport Pelarvinde\nRectangle {\n"
@@ -490,13 +517,9 @@ private Q_SLOTS:
                     "s\n"
                     "  Flickable { anchors.fill: parent; contentHeight: col.implicitHeight + 32\n"
                     "  ColumnLayout { id: col; x: 16; y: 16; width: parent.width - 32\n"
-                    "    DiveBuddyPanel { Layout.fillWidth: true; buddy: b }\n"
-                    "    DiveSigningPanel { Layout.fillWidth: true; signing: s }\n"
-                    "    DivePartyPanel { Layout.fillWidth: true; party: p }\n  } }\n}\n";
-                QVERIFY2(h.loadData(qml, {{"b", QVariant::fromValue(&buddy)},
-                                          {"p", QVariant::fromValue(&party)},
-                                          {"s", QVariant::fromValue(&signing)}}),
-                         qPrintable(h.error()));
+                    "    DiveBuddyPanel { Layout.fillWidth: true; buddy: b; signing: s }\n"
+                    "    DivePartyPanel { Layout.fillWidth: true; party: p; signing: s }\n  } }\n}\n";
+                QVERIFY2(h.loadData(qml, people.hosted()), qPrintable(h.error()));
                 h.settle();
                 savePeopleShot(h, QStringLiteral("people-") + variant.suffix);
             }

@@ -543,12 +543,20 @@ FocusScope {
                         DiveEditorGroup {
                             objectName: "dive-buddy-group"
                             title: Copy.t("buddy")
+                            // The page's state is reached once per panel, through `page`: every use of an
+                            // outer id inside a Component is a lint warning of its own.
                             Loader { id: buddySlot; objectName: "dive-slot-buddy"; Layout.fillWidth: true
-                                sourceComponent: Component { DiveBuddyPanel { buddy: root.state.buddy } } }
-                            Loader { objectName: "dive-slot-signing"; Layout.fillWidth: true
-                                sourceComponent: Component { DiveSigningPanel { signing: root.state.signing } } }
+                                sourceComponent: Component { DiveBuddyPanel {
+                                    id: buddyPanel
+                                    readonly property NewDivePageState page: root.state
+                                    buddy: buddyPanel.page.buddy
+                                    signing: buddyPanel.page.signing } } }
                             Loader { objectName: "dive-slot-party"; Layout.fillWidth: true; visible: root.extras
-                                sourceComponent: Component { DivePartyPanel { party: root.state.party } } }
+                                sourceComponent: Component { DivePartyPanel {
+                                    id: partyPanel
+                                    readonly property NewDivePageState page: root.state
+                                    party: partyPanel.page.party
+                                    signing: partyPanel.page.signing } } }
                         }
 
                         ColumnLayout {

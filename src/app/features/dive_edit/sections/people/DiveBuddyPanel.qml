@@ -5,11 +5,13 @@ import QtQuick.Window
 import Pelarvinde
 
 // The main buddy: a buddy card or a linked account from the suggestions, or a typed new
-// person with optional details and photo, or one read from a contact card.
+// person with optional details and photo, or one read from a contact card. The details of
+// a new buddy stand above the field, the buddy's signing row under the photo button.
 ColumnLayout {
     id: view
     objectName: "dive-buddy-view"
     required property DiveBuddySection buddy
+    required property DiveSigningSection signing
     spacing: AppTheme.spaceS
     Layout.fillWidth: true
     readonly property bool photoEnabled: !view.buddy.picking && !view.buddy.saving
@@ -25,60 +27,17 @@ ColumnLayout {
         return false
     }
 
-    RowLayout {
+    Label {
+        objectName: "dive-validation-hint"
+        visible: view.signing.shown
         Layout.fillWidth: true
-        spacing: AppTheme.spaceS
-        DivePlaceField {
-            id: buddyField
-            key: "dive-buddy"
-            label: Copy.t("buddy")
-            text: view.buddy.buddyQuery
-            onEdited: (text) => view.buddy.onBuddyText(text)
-            onSubmitted: if (!view.buddy.buddyChosen) view.buddy.confirmNewBuddy()
-            onFinished: Qt.callLater(() => { if (view && view.buddy && !view.buddy.buddyChosen && !view.buddy.creatingBuddy && text.trim().length > 0 && !view.focusWithin(hitList)) view.buddy.confirmNewBuddy() })
-        }
-        PersonAvatar {
-            objectName: "dive-buddy-avatar"
-            visible: view.buddy.buddyQuery.trim().length > 0 || view.buddy.photoPicked
-            Layout.alignment: Qt.AlignBottom
-            radius: AppTheme.chipHeight / 2
-            name: view.buddy.buddyQuery.trim().length > 0 ? view.buddy.buddyQuery.trim() : Copy.t("buddy")
-            bytes: view.buddy.avatarBytes
-        }
-        PelarButton {
-            objectName: "dive-buddy-photo"
-            visible: !view.buddy.buddyQuery.trim().length && !view.buddy.photoPicked
-            Layout.alignment: Qt.AlignBottom
-            variant: "text"
-            lineIcon: "camera"
-            text: ""
-            enabled: view.photoEnabled
-            ToolTip.visible: hovered
-            ToolTip.text: Copy.t("buddyPhoto")
-            Accessible.name: ToolTip.text
-            onClicked: view.buddy.pickPhoto()
-        }
-    }
-    DivePlaceChoices {
-        id: hitList
-        visible: !view.buddy.buddyChosen && !view.buddy.creatingBuddy && view.buddy.buddyQuery.trim().length > 0
-        rows: view.buddy.hitRows
-        keyPrefix: "dive-buddy-hit-"
-        createLabel: Copy.t("diveNewBuddy")
-        createKey: "dive-buddy-create"
-        returnFocus: buddyField
-        onChosen: (index) => view.buddy.chooseHit(index)
-        onCreateRequested: view.buddy.confirmNewBuddy()
-    }
-    PelarButton {
-        objectName: "dive-buddy-photo-pick"
-        variant: "text"
-        
-        enabled: view.photoEnabled
-        text: view.buddy.photoPicked ? Copy.t("photoChosen") : Copy.t("buddyPhoto")
-        onClicked: view.buddy.pickPhoto()
+        text: Copy.t("tapAskSign")
+        wrapMode: Text.Wrap
+        font: AppTheme.bodySmall
+        color: AppTheme.surfaces.textMuted
     }
     DiveEditorExtraPanel {
+        id: extraPanel
         objectName: "extra-buddy-fields"
         visible: view.buddy.creatingBuddy
         Layout.fillWidth: true
@@ -142,5 +101,67 @@ ColumnLayout {
             keyPrefix: "dive-buddy-cert-"
             onChosen: (index) => view.buddy.chooseCert(index)
         }
+    }
+    RowLayout {
+        id: fieldRow
+        Layout.fillWidth: true
+        spacing: AppTheme.spaceS
+        DivePlaceField {
+            id: buddyField
+            key: "dive-buddy"
+            label: Copy.t("buddy")
+            text: view.buddy.buddyQuery
+            onEdited: (text) => view.buddy.onBuddyText(text)
+            onSubmitted: if (!view.buddy.buddyChosen) view.buddy.confirmNewBuddy()
+            onFinished: Qt.callLater(() => { if (view && view.buddy && !view.buddy.buddyChosen && !view.buddy.creatingBuddy && text.trim().length > 0 && !view.focusWithin(hitList)) view.buddy.confirmNewBuddy() })
+        }
+        PersonAvatar {
+            objectName: "dive-buddy-avatar"
+            visible: view.buddy.buddyQuery.trim().length > 0 || view.buddy.photoPicked
+            Layout.alignment: Qt.AlignBottom
+            radius: AppTheme.chipHeight / 2
+            name: view.buddy.buddyQuery.trim().length > 0 ? view.buddy.buddyQuery.trim() : Copy.t("buddy")
+            bytes: view.buddy.avatarBytes
+        }
+        PelarButton {
+            objectName: "dive-buddy-photo"
+            visible: !view.buddy.buddyQuery.trim().length && !view.buddy.photoPicked
+            Layout.alignment: Qt.AlignBottom
+            variant: "text"
+            lineIcon: "camera"
+            text: ""
+            enabled: view.photoEnabled
+            ToolTip.visible: hovered
+            ToolTip.text: Copy.t("buddyPhoto")
+            Accessible.name: ToolTip.text
+            onClicked: view.buddy.pickPhoto()
+        }
+    }
+    DivePlaceChoices {
+        id: hitList
+        visible: !view.buddy.buddyChosen && !view.buddy.creatingBuddy && view.buddy.buddyQuery.trim().length > 0
+        rows: view.buddy.hitRows
+        keyPrefix: "dive-buddy-hit-"
+        createLabel: Copy.t("diveNewBuddy")
+        createKey: "dive-buddy-create"
+        returnFocus: buddyField
+        onChosen: (index) => view.buddy.chooseHit(index)
+        onCreateRequested: view.buddy.confirmNewBuddy()
+    }
+    PelarButton {
+        objectName: "dive-buddy-photo-pick"
+        variant: "text"
+        enabled: view.photoEnabled
+        text: view.buddy.photoPicked ? Copy.t("photoChosen") : Copy.t("buddyPhoto")
+        onClicked: view.buddy.pickPhoto()
+    }
+    DiveSigningRow {
+        signing: view.signing
+        row: 0
+    }
+    PersonFieldAnchor {
+        field: fieldRow
+        block: view
+        panel: extraPanel
     }
 }

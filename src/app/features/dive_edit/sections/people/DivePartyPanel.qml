@@ -4,11 +4,13 @@ import QtQuick.Layouts
 import Pelarvinde
 
 // The second buddy, the divemaster and the instructor: each a suggestion field with a
-// create row and, for a new person, the details the save creates the person with.
+// create row and, for a new person, the details the save creates the person with, above
+// the field; the person's signing row closes the person's block.
 ColumnLayout {
     id: view
     objectName: "dive-party-view"
     required property DivePartySection party
+    required property DiveSigningSection signing
     spacing: AppTheme.spaceM
     Layout.fillWidth: true
 
@@ -43,57 +45,8 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: AppTheme.spaceXs
 
-            RowLayout {
-                Layout.fillWidth: true
-                DivePlaceField {
-                    id: slotField
-                    key: slotBox.prefix
-                    label: slotBox.label
-                    text: slotBox.query
-                    onEdited: (text) => view.party.onSlotText(slotBox.index, text)
-                    onSubmitted: () => { if (!slotBox.chosen) view.party.createSlotPerson(slotBox.index) }
-                }
-                PersonAvatar {
-                    objectName: slotBox.prefix + "-avatar"
-                    visible: slotBox.query.trim().length > 0 || slotBox.photoPicked
-                    Layout.alignment: Qt.AlignBottom
-                    radius: AppTheme.chipHeight / 2
-                    name: slotBox.query.trim().length > 0 ? slotBox.query.trim() : slotBox.label
-                    bytes: slotBox.avatar
-                }
-                PelarButton {
-                    objectName: slotBox.prefix + "-photo"
-                    visible: slotBox.query.trim().length === 0 && !slotBox.photoPicked
-                    Layout.alignment: Qt.AlignBottom
-                    variant: "text"
-                    lineIcon: "camera"
-                    text: ""
-                    enabled: slotBox.photoEnabled
-                    ToolTip.visible: hovered
-                    ToolTip.text: Copy.t("partyPhoto")
-                    Accessible.name: ToolTip.text
-                    onClicked: () => view.party.pickSlotPhoto(slotBox.index)
-                }
-            }
-            DivePlaceChoices {
-                visible: !slotBox.chosen && !slotBox.creating
-                         && slotBox.query.trim().length > 0
-                rows: slotBox.hits
-                keyPrefix: slotBox.prefix + "-hit-"
-                createLabel: slotBox.newLabel
-                createKey: slotBox.prefix + "-create"
-                returnFocus: slotField
-                onChosen: (hit) => view.party.chooseSlotHit(slotBox.index, hit)
-                onCreateRequested: () => view.party.createSlotPerson(slotBox.index)
-            }
-            PelarButton {
-                objectName: slotBox.prefix + "-photo-pick"
-                variant: "text"
-                enabled: slotBox.photoEnabled
-                text: slotBox.photoPicked ? Copy.t("photoChosen") : Copy.t("partyPhoto")
-                onClicked: () => view.party.pickSlotPhoto(slotBox.index)
-            }
             DiveEditorExtraPanel {
+                id: slotExtras
                 objectName: slotBox.prefix + "-extras"
                 visible: slotBox.creating
                 Layout.fillWidth: true
@@ -192,6 +145,67 @@ ColumnLayout {
                     text: slotBox.memberId
                     onEdited: (text) => view.party.setSlotField(slotBox.index, "memberId", text)
                 }
+            }
+            RowLayout {
+                id: slotFieldRow
+                Layout.fillWidth: true
+                DivePlaceField {
+                    id: slotField
+                    key: slotBox.prefix
+                    label: slotBox.label
+                    text: slotBox.query
+                    onEdited: (text) => view.party.onSlotText(slotBox.index, text)
+                    onSubmitted: () => { if (!slotBox.chosen) view.party.createSlotPerson(slotBox.index) }
+                }
+                PersonAvatar {
+                    objectName: slotBox.prefix + "-avatar"
+                    visible: slotBox.query.trim().length > 0 || slotBox.photoPicked
+                    Layout.alignment: Qt.AlignBottom
+                    radius: AppTheme.chipHeight / 2
+                    name: slotBox.query.trim().length > 0 ? slotBox.query.trim() : slotBox.label
+                    bytes: slotBox.avatar
+                }
+                PelarButton {
+                    objectName: slotBox.prefix + "-photo"
+                    visible: slotBox.query.trim().length === 0 && !slotBox.photoPicked
+                    Layout.alignment: Qt.AlignBottom
+                    variant: "text"
+                    lineIcon: "camera"
+                    text: ""
+                    enabled: slotBox.photoEnabled
+                    ToolTip.visible: hovered
+                    ToolTip.text: Copy.t("partyPhoto")
+                    Accessible.name: ToolTip.text
+                    onClicked: () => view.party.pickSlotPhoto(slotBox.index)
+                }
+            }
+            DivePlaceChoices {
+                visible: !slotBox.chosen && !slotBox.creating
+                         && slotBox.query.trim().length > 0
+                rows: slotBox.hits
+                keyPrefix: slotBox.prefix + "-hit-"
+                createLabel: slotBox.newLabel
+                createKey: slotBox.prefix + "-create"
+                returnFocus: slotField
+                onChosen: (hit) => view.party.chooseSlotHit(slotBox.index, hit)
+                onCreateRequested: () => view.party.createSlotPerson(slotBox.index)
+            }
+            PelarButton {
+                objectName: slotBox.prefix + "-photo-pick"
+                variant: "text"
+                enabled: slotBox.photoEnabled
+                text: slotBox.photoPicked ? Copy.t("photoChosen") : Copy.t("partyPhoto")
+                onClicked: () => view.party.pickSlotPhoto(slotBox.index)
+            }
+            DiveSigningRow {
+                // The delegate's parent is the panel (qmllint cannot follow its id here).
+                signing: (slotBox.parent as DivePartyPanel).signing
+                row: slotBox.index + 1
+            }
+            PersonFieldAnchor {
+                field: slotFieldRow
+                block: slotBox
+                panel: slotExtras
             }
         }
     }
