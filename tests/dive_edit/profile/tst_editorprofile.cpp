@@ -235,7 +235,7 @@ private Q_SLOTS:
         QVERIFY(!f.section->pendingDump());
     }
 
-    // The editor's footer says why (see the footer's tests); the section takes nothing.
+    // The editor's footer says why; the section takes nothing.
     void aFileThatIsNoProfileTakesNothing() {
         ProfileFixture f;
         f.section->pickDumpFile = [] { return fileNamed(QStringLiteral("x.json"), "{\"hello\":1}"); };

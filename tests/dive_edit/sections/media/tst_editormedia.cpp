@@ -132,8 +132,8 @@ private Q_SLOTS:
         QCOMPARE(f.section->pendingMedia().first().name, QStringLiteral("y.png"));
     }
 
-    // A library that cannot be listed says why in a snack bar (and in the editor's footer,
-    // see the footer's tests), and adds nothing.
+    // A library that cannot be listed says why in a snack bar (and in the editor's footer),
+    // and adds nothing.
     void aFailedLibraryLoadSaysWhy() {
         SheetFixture f;
         f.fake.route("GET", "/me/media", FakeReply::json(400, R"({"detail":"nope"})"));

@@ -204,7 +204,7 @@ void NewDivePageState::installSections() {
         connect(media, &DiveMediaSection::message, this, &NewDivePageState::setMessage);
     if (auto *profile = qobject_cast<DiveProfileSection *>(section(QStringLiteral("profile")))) {
         connect(profile, &DiveProfileSection::message, this, &NewDivePageState::setMessage);
-        // Another message that came since stays.
+        // Only its own text goes: a message that came since stays.
         connect(profile, &DiveProfileSection::messageWithdrawn, this, [this](const QString &text) {
             if (m_message == text) setMessage(QString());
         });
