@@ -124,8 +124,8 @@ private Q_SLOTS:
                  qPrintable(j.shownText(QStringLiteral("snack-bar-text"))));
         QVERIFY(j.dives(token).isEmpty());
 
-        // A profile file that holds none, in a new dive at the explorer level: said under the
-        // import rows; a table profile after it shows, and the old words go.
+        // A profile file that holds none, in a new dive at the explorer level: said in the
+        // editor's footer; a table profile after it shows, and the old words go.
         QVERIFY2(j.click(QStringLiteral("nav-new-dive")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("new-dive-page")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("dive-level-explorer")), j.why());
@@ -134,12 +134,12 @@ private Q_SLOTS:
         j.platform.fileDialogs.nextOpen
             << QStringList{writtenFile(dir, QStringLiteral("notes.json"), QByteArray("{\"hello\":1}"))};
         QVERIFY2(j.press(QStringLiteral("dive-profile-file")), j.why());
-        QVERIFY2(j.waitShown(QStringLiteral("dive-import-message")), j.why());
-        QCOMPARE(j.text(QStringLiteral("dive-import-message")), UiCopy::t("errProfileFile"));
+        QVERIFY2(j.waitShown(QStringLiteral("dive-save-error")), j.why());
+        QCOMPARE(j.text(QStringLiteral("dive-save-error")), UiCopy::t("errProfileFile"));
         j.shoot(QStringLiteral("import-no-profile"));
         // The same in a small window.
         j.window()->resize(QSize(900, 700));
-        QVERIFY2(j.waitSteady(QStringLiteral("dive-import-message")), j.why());
+        QVERIFY2(j.waitSteady(QStringLiteral("dive-save-error")), j.why());
         j.shoot(QStringLiteral("import-no-profile-small"));
         j.platform.fileDialogs.nextOpen << QStringList{writtenFile(
             dir, QStringLiteral("dive.htm"),
@@ -147,8 +147,7 @@ private Q_SLOTS:
                        "<tr><td>0</td><td>0</td></tr><tr><td>60</td><td>12,5</td></tr></table></html>"))};
         QVERIFY2(j.press(QStringLiteral("dive-profile-file")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("dive-profile-chart")), j.why());
-        QVERIFY2(j.waitGone(QStringLiteral("dive-import-message")), j.why());
-        QVERIFY(!j.isShown(QStringLiteral("dive-profile-message")));
+        QVERIFY2(j.waitGone(QStringLiteral("dive-save-error")), j.why());
     }
 };
 

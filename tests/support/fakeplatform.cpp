@@ -1,9 +1,11 @@
 #include "fakeplatform.h"
 
+#include "fakeservice.h"
 #include "api/records/session.h"
 #include "data/numberformat.h"
 #include "l10n/uicopy.h"
 
+#include <qcoro/qcorosignal.h>
 #include <stdexcept>
 #include <utility>
 
@@ -46,6 +48,7 @@ QCoro::Task<platform::SecureStorage::Result> MemorySecureStorage::remove(QString
 QCoro::Task<QStringList> ScriptedFileDialogs::openFiles(OpenOptions options) {
     openAsked << options;
     if (std::exchange(failOpen, false)) throw std::runtime_error("the file dialog could not be shown");
+    if (QPointer<ReplyGate> gate = holdOpen; gate && !gate->isOpen()) co_await qCoro(gate.data(), &ReplyGate::opened);
     co_return nextOpen.isEmpty() ? QStringList{} : nextOpen.takeFirst();
 }
 

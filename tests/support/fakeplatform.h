@@ -11,6 +11,8 @@
 
 namespace testing {
 
+class ReplyGate;
+
 class MemorySecureStorage final : public platform::SecureStorage {
 public:
     QCoro::Task<Result> read(QString key) override;
@@ -82,6 +84,7 @@ public:
     QList<QStringList> nextOpen;
     QStringList nextSave;
     bool failOpen = false; // the next open fails, as a dialog that cannot be shown
+    ReplyGate *holdOpen = nullptr; // while set and shut, an open dialog stays open
     QList<OpenOptions> openAsked;
     QList<SaveOptions> saveAsked;
 };

@@ -235,12 +235,14 @@ private Q_SLOTS:
         QVERIFY(!f.section->pendingDump());
     }
 
-    void aFileThatIsNoProfileSaysSo() {
+    // The editor's footer says why; the section takes nothing.
+    void aFileThatIsNoProfileTakesNothing() {
         ProfileFixture f;
         f.section->pickDumpFile = [] { return fileNamed(QStringLiteral("x.json"), "{\"hello\":1}"); };
         await(f.section->importProfileFileTask());
-        QCOMPARE(f.section->message(), UiCopy::t(QStringLiteral("errProfileFile")));
         QVERIFY(!f.section->hasProfile());
+        QVERIFY(!f.section->pendingDump());
+        QVERIFY(f.section->profiles().isEmpty());
     }
 
     void editedSamplesRewriteOnlyThePendingDive() {

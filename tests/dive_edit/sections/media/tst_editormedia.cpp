@@ -132,8 +132,8 @@ private Q_SLOTS:
         QCOMPARE(f.section->pendingMedia().first().name, QStringLiteral("y.png"));
     }
 
-    // A library that cannot be listed says why in the section and in a snack bar, and adds
-    // nothing.
+    // A library that cannot be listed says why in a snack bar (and in the editor's footer),
+    // and adds nothing.
     void aFailedLibraryLoadSaysWhy() {
         SheetFixture f;
         f.fake.route("GET", "/me/media", FakeReply::json(400, R"({"detail":"nope"})"));
@@ -143,9 +143,8 @@ private Q_SLOTS:
         DiveMediaSection section(services);
         await(section.pickLibraryMediaTask());
         QVERIFY(!section.libraryPicking());
-        QVERIFY(!section.message().isEmpty());
         QVERIFY(snackBars.shown());
-        QCOMPARE(snackBars.text(), section.message());
+        QCOMPARE(snackBars.text(), UiCopy::t(QStringLiteral("errMediaLoad")));
         QCOMPARE(section.total(), 0);
     }
 

@@ -1,3 +1,4 @@
+#include "features/dive_edit/editor/newdivepagestate.h"
 #include "features/dive_edit/profile/profilesection.h"
 #include "features/dive_edit/sections/media/mediasection.h"
 #include "features/dive_edit/sections/sightings/sightingssection.h"
@@ -356,9 +357,8 @@ private Q_SLOTS:
         QVERIFY_ACCESSIBLE_NAMES(h.root());
     }
 
-    // An import that stops says why under the import rows while the dive has no profile
-    // yet, and may be tried again.
-    void anImportThatStopsSaysWhyUnderTheRows_data() {
+    // An import that stops says why in the editor's footer, and may be tried again.
+    void anImportThatStopsSaysWhyInTheFooter_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("fails");
         QTest::addColumn<QString>("shown");
@@ -368,36 +368,34 @@ private Q_SLOTS:
         QTest::newRow("a file that is no profile")
             << "dive-profile-file" << false << l10n::t("errProfileFile");
     }
-    void anImportThatStopsSaysWhyUnderTheRows() {
+    void anImportThatStopsSaysWhyInTheFooter() {
         QFETCH(QString, button);
         QFETCH(bool, fails);
         QFETCH(QString, shown);
         SheetFixture f;
-        DiveProfileSection profile(servicesOf(f));
-        DiveEditorContext context;
-        context.logLevel = QStringLiteral("professional");
-        profile.setContext(context);
+        NewDivePageState editor(f.editorServices(), NewDivePageOptions{});
+        editor.chooseLogLevel(QStringLiteral("professional"));
+        DiveProfileSection &profile = *editor.profile();
         profile.openComputerImport = [] { return importSheetThatFails(); };
         if (fails)
             profile.pickDumpFile = [] { return fileDialogThatFails(); };
         else
             profile.pickDumpFile = [] { return notAProfile(); };
-        QmlHarness h;
-        QVERIFY2(
-            h.loadData(kProfileView, {{QStringLiteral("section"), QVariant::fromValue<QObject *>(&profile)}}),
-            qPrintable(h.error()));
-        QVERIFY(!h.isShown(QStringLiteral("dive-import-message")));
+        QmlHarness h(QSize(1280, 1600));
+        QVERIFY2(h.load(QStringLiteral("NewDivePage"), {{QStringLiteral("state"), QVariant::fromValue(&editor)}}),
+                 qPrintable(h.error()));
+        QVERIFY(h.waitForShown(button));
+        QVERIFY(!h.isShown(QStringLiteral("dive-save-error")));
         QVERIFY(h.click(button));
-        QVERIFY(h.waitForShown(QStringLiteral("dive-import-message")));
-        QCOMPARE(h.text(QStringLiteral("dive-import-message")), shown);
+        QVERIFY(h.waitForShown(QStringLiteral("dive-save-error")));
+        QCOMPARE(h.text(QStringLiteral("dive-save-error")), shown);
 
-        // Tried again and taken: the profile shows, and no old failure beside it.
+        // Tried again and taken: the profile shows, and the old failure is gone.
         profile.openComputerImport = [] { return aProfileFromTheComputer(); };
         profile.pickDumpFile = [] { return aProfileFile(); };
         QVERIFY(h.click(button));
         QVERIFY(h.waitForShown(QStringLiteral("dive-profile-chart")));
-        QVERIFY(!h.isShown(QStringLiteral("dive-profile-message")));
-        QVERIFY(!h.isShown(QStringLiteral("dive-import-message")));
+        QVERIFY(!h.isShown(QStringLiteral("dive-save-error")));
     }
 
     void theProfileIsDeletedAfterAConfirmationByKeyboard() {

@@ -4,6 +4,7 @@
 #include "api/records/namedentity.h"
 #include "api/records/diveschool.h"
 #include "api/records/taxonhit.h"
+#include "features/dive_edit/editor/filedialogguard.h"
 #include "root/screenstate.h"
 
 #include <QMap>
@@ -163,6 +164,10 @@ public:
 
     // The editor's hydration scope: what runs inside it is load work, never the diver's edit.
     void setLoadScope(std::function<void(const std::function<void()> &)> scope) { m_loadScope = std::move(scope); }
+    // The editor's one file-dialog guard; a section used on its own keeps a guard of its own.
+    void setFileDialogs(EditorFileDialogGuard *guard);
+    EditorFileDialogGuard &fileDialogs();
+    bool fileDialogOpen() const { return m_fileDialogs && m_fileDialogs->open(); }
 
 Q_SIGNALS:
     // Something the diver can see changed (for bindings and the edit snapshot).
@@ -176,7 +181,11 @@ protected:
         else
             body();
     }
+    // A file dialog of the editor opened or closed (this section's or another's).
+    virtual void fileDialogChanged() {}
 
 private:
     std::function<void(const std::function<void()> &)> m_loadScope;
+    QPointer<EditorFileDialogGuard> m_fileDialogs;
+    QMetaObject::Connection m_fileDialogsFollow;
 };

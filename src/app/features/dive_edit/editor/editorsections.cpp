@@ -200,6 +200,15 @@ void NewDivePageState::installSections() {
     party->setContextSource([this] { return context(); });
     addSection(QStringLiteral("party"), party);
     installMediaSections(*this); // media, sightings, profile
+    if (auto *media = qobject_cast<DiveMediaSection *>(section(QStringLiteral("media"))))
+        connect(media, &DiveMediaSection::message, this, &NewDivePageState::setMessage);
+    if (auto *profile = qobject_cast<DiveProfileSection *>(section(QStringLiteral("profile")))) {
+        connect(profile, &DiveProfileSection::message, this, &NewDivePageState::setMessage);
+        // Only its own text goes: a message that came since stays.
+        connect(profile, &DiveProfileSection::messageWithdrawn, this, [this](const QString &text) {
+            if (m_message == text) setMessage(QString());
+        });
+    }
     followPlaceMedia(this, place, qobject_cast<DiveMediaSection *>(section(QStringLiteral("media"))));
     followImportFill(qobject_cast<DiveProfileSection *>(section(QStringLiteral("profile"))), place,
                      qobject_cast<DiveConditionsSection *>(section(QStringLiteral("conditions"))),

@@ -56,6 +56,8 @@ NewDivePageState::NewDivePageState(DiveEditorServices services, NewDivePageOptio
     hero.holdsForm = !m_options.stepHost;
     m_hero = new EditorHero(std::move(hero), this);
     m_saveCheck = new EditorQuestion(this);
+    m_fileDialogs = new EditorFileDialogGuard(this);
+    m_fileDialogs->setSaving([this] { return saving(); });
     // Closing drops busy too; the closed editor's chrome no longer follows.
     connect(this, &ScreenState::busyChanged, this, [this] {
         if (!isClosed()) Q_EMIT chromeChanged();
@@ -105,6 +107,7 @@ void NewDivePageState::addSection(const QString &name, DiveEditorSection *sectio
     if (section->parent() != this) section->setParent(this);
     m_sections.append({name, QPointer<DiveEditorSection>(section)});
     section->setLoadScope([this](const std::function<void()> &body) { hydrate(body); });
+    section->setFileDialogs(m_fileDialogs);
     connect(section, &DiveEditorSection::changed, this, &NewDivePageState::sectionChanged);
 }
 

@@ -36,6 +36,7 @@ class DiveProfileSection;
 class DiveSightingsSection;
 class DiveSigningSection;
 class DiveTanksSection;
+class EditorFileDialogGuard;
 class EditorStepHost;
 class EditorStepper;
 class QTimer;
@@ -489,6 +490,7 @@ private:
     EditorHearts *m_hearts = nullptr;
     EditorHero *m_hero = nullptr;
     EditorQuestion *m_saveCheck = nullptr;
+    EditorFileDialogGuard *m_fileDialogs = nullptr;
 };
 
 // Opens the dive editor as a sheet on the application's navigator (inside a step host

@@ -58,11 +58,4 @@ ColumnLayout {
         hint: Copy.t("profileFromFileHint")
         onClicked: rows.profile.importProfileFile()
     }
-    // Why an import stopped, here while there is no profile panel to say it.
-    InlineError {
-        objectName: "dive-import-message"
-        Layout.fillWidth: true
-        Layout.topMargin: visible ? AppTheme.spaceS : 0
-        text: rows.profile.hasProfile ? "" : rows.profile.message
-    }
 }

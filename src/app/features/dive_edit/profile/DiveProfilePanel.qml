@@ -116,15 +116,6 @@ FocusScope {
             textColor: AppTheme.surfaces.textStrong
             mutedTextColor: AppTheme.surfaces.textMuted
         }
-        Label {
-            objectName: "dive-profile-message"
-            Layout.fillWidth: true
-            visible: section.profile.message !== ""
-            text: section.profile.message
-            color: AppTheme.colors.error
-            font: AppTheme.bodySmall
-            wrapMode: Text.Wrap
-        }
     }
 
     DiveMediaQuestion {

@@ -339,7 +339,7 @@ QCoro::Task<> DiveProfileSection::confirmDeleteProfile() {
         co_return;
     }
     m_saving = true;
-    m_message.clear();
+    withdrawMessage();
     touch();
     QCoro::Task<> removing = m_services.api->deleteDiveProfile(tok, *dive);
     const QString removedDive = *dive;
@@ -351,8 +351,8 @@ QCoro::Task<> DiveProfileSection::confirmDeleteProfile() {
     };
     RunStyle inMessage{false, nullptr, [this](const QString &text) {
                            m_saving = false;
-                           m_message = text;
                            touch();
+                           say(text);
                        }};
     const bool done = co_await act(std::move(removing), std::move(removed), std::move(inMessage));
     Q_UNUSED(done);
@@ -408,8 +408,7 @@ void DiveProfileSection::applyProfileOnly(const QByteArray &dumpIn, const std::o
     const QByteArray dump = ensureDumpStarted(dumpIn, fields().started);
     const std::optional<DiveProfile> profile = profileFromLibdcDump(dump, 0, label);
     if (!profile) {
-        m_message = UiCopy::t(QStringLiteral("errProfileFile"));
-        touch();
+        say(UiCopy::t(QStringLiteral("errProfileFile")));
         return;
     }
     m_pendingDump = dump;
@@ -431,7 +430,7 @@ QCoro::Task<> DiveProfileSection::importComputerDumpTask() {
     if (!openComputerImport || !importEnabled()) co_return;
     m_importing = true;
     // A new import: what stopped the last one is no longer news.
-    m_message.clear();
+    withdrawMessage();
     touch();
     std::optional<DiveComputerImport> result;
     QCoro::Task<std::optional<DiveComputerImport>> importing = openComputerImport();
@@ -472,14 +471,26 @@ QCoro::Task<std::optional<QSet<QString>>> DiveProfileSection::groupsToTake(Impor
 ScreenState::RunStyle DiveProfileSection::inMessage() {
     return RunStyle{false, nullptr, [this](const QString &text) {
                         m_importing = false;
-                        m_message = text;
                         touch();
+                        say(text);
                     }};
+}
+
+void DiveProfileSection::say(const QString &text) {
+    m_said = text;
+    Q_EMIT message(text);
+}
+
+void DiveProfileSection::withdrawMessage() {
+    if (m_said.isEmpty()) return;
+    Q_EMIT messageWithdrawn(std::exchange(m_said, QString()));
 }
 
 QCoro::Task<> DiveProfileSection::importProfileFileTask() {
     if (!pickDumpFile || !importEnabled()) co_return;
-    m_message.clear();
+    EditorFileDialogGuard::Hold dialog = fileDialogs().hold();
+    if (!dialog) co_return;
+    withdrawMessage();
     touch();
     std::optional<PlatformFile> file;
     QCoro::Task<std::optional<PlatformFile>> picking = pickDumpFile();
@@ -488,6 +499,7 @@ QCoro::Task<> DiveProfileSection::importProfileFileTask() {
     };
     RunStyle failing = inMessage();
     const bool picked = co_await act(std::move(picking), std::move(keep), std::move(failing));
+    dialog.release();
     if (!picked || !file || !file->bytes) co_return;
     const QByteArray bytes = *file->bytes;
     std::optional<QByteArray> dump;
@@ -499,8 +511,7 @@ QCoro::Task<> DiveProfileSection::importProfileFileTask() {
         full = true;
     }
     if (!dump) {
-        m_message = UiCopy::t(QStringLiteral("errProfileFile"));
-        touch();
+        say(UiCopy::t(QStringLiteral("errProfileFile")));
         co_return;
     }
     if (full) {

@@ -40,7 +40,6 @@ class DiveProfileSection : public DiveEditorSection {
     Q_PROPERTY(bool deleteEnabled READ deleteEnabled NOTIFY changed)
     Q_PROPERTY(bool fahrenheit READ fahrenheit NOTIFY changed)
     Q_PROPERTY(bool importEnabled READ importEnabled NOTIFY changed)
-    Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(EditorQuestion *question READ question CONSTANT)
 public:
     explicit DiveProfileSection(DiveEditorServices services, QObject *parent = nullptr);
@@ -76,7 +75,6 @@ public:
     bool deleteEnabled() const { return !m_saving && !m_context.readOnly; }
     bool importEnabled() const { return !m_saving && !m_context.readOnly && !m_importing; }
     bool fahrenheit() const { return m_context.fahrenheit; }
-    QString message() const { return m_message; }
     EditorQuestion *question() { return &m_question; }
 
     // The stored profiles of the dive, through the client's detail cache.
@@ -119,6 +117,10 @@ public:
 Q_SIGNALS:
     // What an import brings for other sections' fields (also handed to applyFill).
     void importFilled(const DiveImportFill &fill);
+    // For the editor's footer: why an import or the deletion stopped; withdrawn (when the
+    // footer still shows it) once the diver tries again.
+    void message(const QString &text);
+    void messageWithdrawn(const QString &text);
 
 private:
     QString token() const;
@@ -131,8 +133,10 @@ private:
     // The fields an import may take: all of them without differences, else the ones the
     // diver chose; none when the diver closed the question or the editor went.
     [[nodiscard]] QCoro::Task<std::optional<QSet<QString>>> groupsToTake(ImportCandidate candidate);
-    // A wait of an import whose failure shows in the section's message line.
+    // A wait of an import whose failure shows in the editor's footer.
     RunStyle inMessage();
+    void say(const QString &text);
+    void withdrawMessage();
 
     DiveEditorServices m_services;
     DiveEditorContext m_context;
@@ -148,6 +152,6 @@ private:
     bool m_saving = false;
     bool m_importing = false;
     LoadLane m_profilesLane;
-    QString m_message;
+    QString m_said; // the last text handed to the footer, until withdrawn
     EditorQuestion m_question;
 };

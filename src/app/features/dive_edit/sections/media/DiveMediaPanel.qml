@@ -46,17 +46,6 @@ FocusScope {
                 onClosed: section.media.dismissNotice()
             }
 
-            // A failed load or removal of the dive's media.
-            Text {
-                objectName: "dive-media-message"
-                visible: section.media.message !== ""
-                Layout.fillWidth: true
-                text: section.media.message
-                font: AppTheme.bodySmall
-                color: AppTheme.colors.error
-                wrapMode: Text.Wrap
-            }
-
             FocusScope {
                 id: strip
                 objectName: "dive-media-strip"

@@ -469,26 +469,22 @@ void DiveMediaSection::deleteAttached(const QString &mediaId) {
 }
 
 QCoro::Task<> DiveMediaSection::pickMediaTask() {
-    if (m_nativePicking || m_saving || !editable()) co_return;
-    m_nativePicking = true;
-    touch();
+    if (m_saving || !editable()) co_return;
+    EditorFileDialogGuard::Hold dialog = fileDialogs().hold();
+    if (!dialog) co_return;
     auto last = std::make_shared<std::optional<MediaPickNotice>>();
     PickImagesOptions options;
     options.allowVideo = true;
     options.multiple = true;
     options.onNotice = [last](const MediaPickNotice &notice) { *last = notice; };
     QCoro::Task<QList<PickedImageFile>> pick = picker(options);
-    std::function<void(QList<PickedImageFile>)> apply = [this, last](QList<PickedImageFile> files) {
-        m_nativePicking = false;
-        touch();
+    std::function<void(QList<PickedImageFile>)> apply = [&dialog, this, last](QList<PickedImageFile> files) {
+        dialog.release();
         setNotice(*last);
         if (!files.isEmpty()) appendPickedMedia(files);
     };
-    // A dialog that failed to open ends the pick without files.
-    RunStyle style{false, nullptr, [this](const QString &) {
-                       m_nativePicking = false;
-                       touch();
-                   }};
+    // A dialog that failed to open ends the pick without files (and drops the hold).
+    RunStyle style{false, nullptr, [](const QString &) {}};
     co_await act(std::move(pick), std::move(apply), std::move(style));
 }
 
@@ -537,7 +533,7 @@ void DiveMediaSection::endLibraryPick() {
 }
 
 QCoro::Task<> DiveMediaSection::pickLibraryMediaTask() {
-    if (m_libraryPicking || m_nativePicking || !editable() || token().isEmpty() || !m_services.api) co_return;
+    if (m_libraryPicking || nativePicking() || !editable() || token().isEmpty() || !m_services.api) co_return;
     m_libraryPicking = true;
     touch();
     // The three steps apply into these; each ends the pick itself when it fails.
@@ -549,9 +545,9 @@ QCoro::Task<> DiveMediaSection::pickLibraryMediaTask() {
         listed = std::move(list.items);
     };
     RunStyle listStyle{false, nullptr, [this](const QString &text) {
-                           m_message = text;
-                           if (m_services.snackBars) m_services.snackBars->show(text);
                            endLibraryPick();
+                           Q_EMIT message(text);
+                           if (m_services.snackBars) m_services.snackBars->show(text);
                        }};
     if (!co_await load(m_libraryLane, std::move(listing), std::move(keepListed), std::move(listStyle)))
         co_return;
@@ -619,8 +615,8 @@ QCoro::Task<> DiveMediaSection::confirmDeleteMedia(QString mediaId) {
     };
     RunStyle deleteStyle{false, nullptr, [this](const QString &text) {
                              m_saving = false;
-                             m_message = text;
                              touch();
+                             Q_EMIT message(text);
                          }};
     co_await act(std::move(deletion), std::move(removed), std::move(deleteStyle));
 }

@@ -146,7 +146,6 @@ class DiveMediaSection : public DiveEditorSection {
     Q_PROPERTY(QString noticeKey READ noticeKey NOTIFY changed)
     Q_PROPERTY(QString noticeMessage READ noticeMessage NOTIFY changed)
     Q_PROPERTY(bool noticeIsError READ noticeIsError NOTIFY changed)
-    Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(DiveMediaTilesModel *tiles READ tiles CONSTANT)
     Q_PROPERTY(DiveLibraryMediaSheet *library READ library CONSTANT)
     Q_PROPERTY(EditorQuestion *question READ question CONSTANT)
@@ -177,8 +176,6 @@ public:
     // The site the running save created from a typed name: the photos are offered to it.
     void setCreatedSiteId(std::optional<QString> siteId) { m_createdSiteId = std::move(siteId); }
     void setUploadBoard(MediaUploadBoard *board);
-    // A message to show in the editor's footer (a failed load or deletion).
-    QString message() const { return m_message; }
 
     const QList<DiveMediaItem> &attachedMedia() const { return m_attached; }
     const QList<PendingMedia> &pendingMedia() const { return m_pending; }
@@ -186,11 +183,12 @@ public:
     int total() const { return int(m_attached.size() + m_pending.size()); }
     QString countLabel() const;
     bool editable() const { return !m_readOnly && !m_saving; }
-    bool canAddFiles() const { return editable() && !m_nativePicking && total() < cap; }
+    bool canAddFiles() const { return editable() && !nativePicking() && total() < cap; }
     bool canAddLibrary() const {
-        return editable() && !m_nativePicking && !m_libraryPicking && total() < cap;
+        return editable() && !nativePicking() && !m_libraryPicking && total() < cap;
     }
-    bool nativePicking() const { return m_nativePicking; }
+    // Any file dialog of the editor, not only this section's.
+    bool nativePicking() const { return fileDialogOpen(); }
     bool libraryPicking() const { return m_libraryPicking; }
     bool showArrows() const { return total() >= 2; }
     bool hasNotice() const { return m_notice.has_value(); }
@@ -240,9 +238,12 @@ public:
 
 Q_SIGNALS:
     void uploadChanged();
+    // For the editor's footer: a failed library load or deletion.
+    void message(const QString &text);
 
 protected:
     void retranslate() override;
+    void fileDialogChanged() override { touch(); }
 
 private:
     [[nodiscard]] QCoro::Task<std::optional<QString>>
@@ -273,11 +274,9 @@ private:
     int m_stageIndex = 0;
     bool m_stagePicked = false;
     std::optional<MediaPickNotice> m_notice;
-    bool m_nativePicking = false;
     bool m_libraryPicking = false;
     bool m_saving = false;
     bool m_readOnly = false;
-    QString m_message;
     std::optional<QString> m_createdSiteId;
     std::optional<QString> m_storedDiveId;
     std::function<QString()> m_subject;

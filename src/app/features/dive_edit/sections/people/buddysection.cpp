@@ -376,10 +376,10 @@ bool DiveBuddySection::offersContactCard() const { return bool(m_services.readCo
 void DiveBuddySection::importContactCard() { runDetached(importContactCardNow(), "buddy contact card"); }
 
 QCoro::Task<> DiveBuddySection::importContactCardNow() {
-    if (!offersContactCard() || m_picking || m_saving) co_return;
+    if (!offersContactCard() || m_saving) co_return;
+    EditorFileDialogGuard::Hold dialog = fileDialogs().hold();
+    if (!dialog) co_return;
     const Ticket alive = beginAction();
-    m_picking = true;
-    touch();
     std::optional<ContactCardPerson> person;
     std::function<void(std::optional<ContactCardPerson>)> keep = [&person](std::optional<ContactCardPerson> read) {
         person = std::move(read);
@@ -389,7 +389,7 @@ QCoro::Task<> DiveBuddySection::importContactCardNow() {
     QCoro::Task<std::optional<ContactCardPerson>> reading = m_services.readContactCard();
     (void)co_await act(std::move(reading), std::move(keep), std::move(quiet));
     if (!alive) co_return;
-    m_picking = false;
+    dialog.release();
     if (person) takeContactCard(*person);
     touch();
 }
@@ -421,24 +421,21 @@ void DiveBuddySection::pickPhoto() {
 }
 
 QCoro::Task<> DiveBuddySection::pickPhotoNow() {
-    if (m_picking || m_saving) co_return;
-    m_picking = true;
-    touch();
+    if (m_saving) co_return;
+    EditorFileDialogGuard::Hold dialog = fileDialogs().hold();
+    if (!dialog) co_return;
     PickImagesOptions options;
     QCoro::Task<QList<PickedImageFile>> pick = pickImages(QPointer<QObject>(this), options);
-    std::function<void(QList<PickedImageFile>)> apply = [this](QList<PickedImageFile> picked) {
-        m_picking = false;
+    std::function<void(QList<PickedImageFile>)> apply = [&dialog, this](QList<PickedImageFile> picked) {
+        dialog.release();
         if (!picked.isEmpty()) {
             const PickedImageFile &first = picked.first();
             m_photo = PartyPhoto{first.bytes, first.name, first.contentType};
         }
         touch();
     };
-    // A dialog that failed to open ends the pick without a photo.
-    RunStyle style{false, nullptr, [this](const QString &) {
-                       m_picking = false;
-                       touch();
-                   }};
+    // A dialog that failed to open ends the pick without a photo (and drops the hold).
+    RunStyle style{false, nullptr, [](const QString &) {}};
     co_await act(std::move(pick), std::move(apply), std::move(style));
 }
 

@@ -117,7 +117,8 @@ public:
     QString buddyCert() const { return m_buddyCert; }
     KeyedListModel *certChoiceRows() const { return m_certChoiceRows; }
     bool photoPicked() const { return m_photo.has_value(); }
-    bool picking() const { return m_picking; }
+    // Any file dialog of the editor, not only this section's.
+    bool picking() const { return fileDialogOpen(); }
     // While the editor saves, no photo or card is picked.
     bool saving() const { return m_saving; }
     void setSaving(bool saving);
@@ -130,6 +131,7 @@ Q_SIGNALS:
 
 protected:
     void retranslate() override;
+    void fileDialogChanged() override { touch(); }
 
 private:
     void clearBuddyExtras();
@@ -162,7 +164,6 @@ private:
     QString m_buddyCert;
     QList<NamedEntity> m_certChoices;
     std::optional<PartyPhoto> m_photo;
-    bool m_picking = false;
     bool m_saving = false;
 
     QList<NamedEntity> m_hits;

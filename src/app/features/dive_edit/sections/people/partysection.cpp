@@ -303,19 +303,17 @@ void DivePartySection::pickSlotPhoto(int slot) {
 }
 
 QCoro::Task<> DivePartySection::pickSlotPhotoNow(int slot) {
-    if (m_picking || m_saving) co_return;
-    m_picking = true;
-    touch();
+    if (m_saving) co_return;
+    EditorFileDialogGuard::Hold dialog = fileDialogs().hold();
+    if (!dialog) co_return;
     PickImagesOptions options;
     QCoro::Task<QList<PickedImageFile>> pick = pickImages(QPointer<QObject>(this), options);
-    std::function<void(QList<PickedImageFile>)> apply = [this, slot](QList<PickedImageFile> picked) {
+    std::function<void(QList<PickedImageFile>)> apply = [&dialog, this, slot](QList<PickedImageFile> picked) {
+        dialog.release();
         takeSlotPhoto(slot, picked);
     };
-    // A dialog that failed to open ends the pick without a photo.
-    RunStyle style{false, nullptr, [this](const QString &) {
-                       m_picking = false;
-                       touch();
-                   }};
+    // A dialog that failed to open ends the pick without a photo (and drops the hold).
+    RunStyle style{false, nullptr, [](const QString &) {}};
     co_await act(std::move(pick), std::move(apply), std::move(style));
 }
 
@@ -324,10 +322,10 @@ void DivePartySection::importSlotCard(int slot) {
 }
 
 QCoro::Task<> DivePartySection::importSlotCardNow(int slot) {
-    if (!offersContactCard() || m_picking || m_saving) co_return;
+    if (!offersContactCard() || m_saving) co_return;
+    EditorFileDialogGuard::Hold dialog = fileDialogs().hold();
+    if (!dialog) co_return;
     const Ticket alive = beginAction();
-    m_picking = true;
-    touch();
     std::optional<ContactCardPerson> person;
     std::function<void(std::optional<ContactCardPerson>)> keep =
         [&person](std::optional<ContactCardPerson> read) { person = std::move(read); };
@@ -336,7 +334,7 @@ QCoro::Task<> DivePartySection::importSlotCardNow(int slot) {
     QCoro::Task<std::optional<ContactCardPerson>> reading = m_services.readContactCard();
     (void)co_await act(std::move(reading), std::move(keep), std::move(quiet));
     if (!alive) co_return;
-    m_picking = false;
+    dialog.release();
     if (person) takeSlotCard(slot, *person);
     touch();
 }
@@ -370,7 +368,6 @@ void DivePartySection::setSaving(bool saving) {
 }
 
 void DivePartySection::takeSlotPhoto(int slot, const QList<PickedImageFile> &picked) {
-    m_picking = false;
     PartySlot *partySlot = slotAt(slot);
     if (!partySlot || picked.isEmpty()) {
         touch();
@@ -431,7 +428,7 @@ QList<QVariantMap> DivePartySection::slotMaps() const {
             {QStringLiteral("professional"), partyRoleIsProfessional(partySlot->role)},
             {QStringLiteral("photoPicked"), partySlot->photoBytes.has_value()},
             {QStringLiteral("avatar"), slotAvatar(partySlot)},
-            {QStringLiteral("photoEnabled"), !m_saving && !m_picking},
+            {QStringLiteral("photoEnabled"), !m_saving && !picking()},
             {QStringLiteral("cardOffered"), offersContactCard()}};
     }
     return rows;

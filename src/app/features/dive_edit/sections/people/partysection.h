@@ -66,7 +66,8 @@ public:
     Q_INVOKABLE void importSlotCard(int slot);
     void takeSlotCard(int slot, const ContactCardPerson &person);
     bool offersContactCard() const { return bool(m_services.readContactCard); }
-    bool picking() const { return m_picking; }
+    // Any file dialog of the editor, not only this section's.
+    bool picking() const { return fileDialogOpen(); }
     // While the editor saves, no photo or card is picked.
     bool saving() const { return m_saving; }
     void setSaving(bool saving);
@@ -81,6 +82,7 @@ public:
 
 protected:
     void retranslate() override;
+    void fileDialogChanged() override { touch(); }
 
 private:
     PartySlot *slotAt(int slot) const;
@@ -102,7 +104,6 @@ private:
     DiveEditorContext currentContext() const { return m_contextSource ? m_contextSource() : m_context; }
     QList<PartyMember> m_members;
     QSet<QString> m_storedPartyIds;
-    bool m_picking = false;
     bool m_saving = false;
     LoadLane m_hitsLane;
     LoadLane m_partyLane;

@@ -226,21 +226,21 @@ void DiveSightingsSection::pickPhoto(const QString &taxonId) {
 }
 
 QCoro::Task<> DiveSightingsSection::pickSightingPhoto(QString taxonId) {
-    if (m_nativePicking || !editable()) co_return;
-    m_nativePicking = true;
-    touch();
+    if (!editable()) co_return;
+    EditorFileDialogGuard::Hold dialog = fileDialogs().hold();
+    if (!dialog) co_return;
     PickImagesOptions options;
     QCoro::Task<QList<PickedImageFile>> pick = picker(options);
-    std::function<void(QList<PickedImageFile>)> apply = [this, taxonId](QList<PickedImageFile> files) {
+    std::function<void(QList<PickedImageFile>)> apply = [&dialog, this, taxonId](QList<PickedImageFile> files) {
+        dialog.release();
         attachPhoto(taxonId, files);
     };
-    // A dialog that failed to open ends the pick without a photo.
-    RunStyle style{false, nullptr, [this](const QString &) { attachPhoto(QString(), {}); }};
+    // A dialog that failed to open ends the pick without a photo (and drops the hold).
+    RunStyle style{false, nullptr, [](const QString &) {}};
     co_await act(std::move(pick), std::move(apply), std::move(style));
 }
 
 void DiveSightingsSection::attachPhoto(const QString &taxonId, const QList<PickedImageFile> &files) {
-    m_nativePicking = false;
     if (!files.isEmpty()) {
         for (SightingDraft &d : m_drafts) {
             if (d.taxon.id != taxonId) continue;

@@ -63,7 +63,8 @@ public:
     void setTaxonQuery(const QString &text);
     bool searching() const { return m_searching; }
     bool editable() const { return !m_readOnly && !m_saving; }
-    bool nativePicking() const { return m_nativePicking; }
+    // Any file dialog of the editor, not only this section's.
+    bool nativePicking() const { return fileDialogOpen(); }
     bool showSuggestions() const { return m_lifeShown && !openLifeSuggestions().isEmpty(); }
     bool offersSpeciesCard() const { return bool(m_services.openTaxon); }
     KeyedListModel *hits() { return &m_hitsModel; }
@@ -89,6 +90,7 @@ public:
 
 protected:
     void retranslate() override;
+    void fileDialogChanged() override { touch(); }
 
 private:
     QString token() const;
@@ -113,7 +115,6 @@ private:
     bool m_lifeShown = false;
     LoadLane m_lifeLane;
     LoadLane m_storedLane;
-    bool m_nativePicking = false;
     bool m_saving = false;
     bool m_readOnly = false;
     bool m_storedBefore = false;
