@@ -150,6 +150,43 @@ private Q_SLOTS:
         QCOMPARE(h.text(QStringLiteral("dive-sighting-t3-label")), QStringLiteral("Coral"));
     }
 
+    // From the keyboard alone: a species found and taken, one of the site's taken and a
+    // sighting deleted each leave the focus in the search field for the next.
+    void theFocusStaysInTheSearchAfterAnAdd() {
+        SightingsPanelFixture f;
+        f.fake.route("GET", "/taxa",
+                     FakeReply::json(200, "{\"items\":[{\"id\":\"t1\",\"scientific_name\":\"Chelonia mydas\"}]}"));
+        SiteLife life;
+        life.animals << SiteLifeItem{panelTaxon(QStringLiteral("a1"), QStringLiteral("Manta")), 0};
+        await(f.section->prefillSiteLife(QStringLiteral("s1"), life));
+        QmlHarness h;
+        QVERIFY2(f.show(h), qPrintable(h.error()));
+        QVERIFY(h.type(QStringLiteral("dive-taxon-search"), QStringLiteral("turtle")));
+        h.press(Qt::Key_Return);
+        QVERIFY(h.waitForShown(QStringLiteral("dive-taxon-hit-t1")));
+        for (int i = 0; i < 5 && h.focusedKey() != QLatin1String("dive-taxon-hit-t1"); ++i)
+            h.press(Qt::Key_Tab);
+        QCOMPARE(h.focusedKey(), QStringLiteral("dive-taxon-hit-t1"));
+        h.press(Qt::Key_Return);
+        QVERIFY(h.waitForShown(QStringLiteral("dive-sighting-t1")));
+        QTRY_COMPARE(h.focusedKey(), QStringLiteral("dive-taxon-search"));
+
+        for (int i = 0; i < 5 && h.focusedKey() != QLatin1String("dive-life-suggest-a1"); ++i)
+            h.press(Qt::Key_Tab);
+        QCOMPARE(h.focusedKey(), QStringLiteral("dive-life-suggest-a1"));
+        h.press(Qt::Key_Return);
+        QVERIFY(h.waitForShown(QStringLiteral("dive-sighting-a1")));
+        QTRY_COMPARE(h.focusedKey(), QStringLiteral("dive-taxon-search"));
+        QVERIFY_ACCESSIBLE_NAMES(h.root());
+
+        for (int i = 0; i < 10 && h.focusedKey() != QLatin1String("dive-sighting-t1-delete"); ++i)
+            h.press(Qt::Key_Tab);
+        QCOMPARE(h.focusedKey(), QStringLiteral("dive-sighting-t1-delete"));
+        h.press(Qt::Key_Space);
+        QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("dive-sighting-t1")); }));
+        QTRY_COMPARE(h.focusedKey(), QStringLiteral("dive-taxon-search"));
+    }
+
     // With PELARVINDE_SHOTS set to a folder, the section with hits, suggestions and chips
     // (one with a photo, one failed) is saved there in both themes at two sizes.
     void shots() {

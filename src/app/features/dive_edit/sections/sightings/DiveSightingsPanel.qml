@@ -48,6 +48,12 @@ FocusScope {
         }
     }
 
+    // A control taken from the keyboard goes with its species; the search keeps the focus
+    // for the next one.
+    function taken(control) {
+        if (control.activeFocus) search.forceActiveFocus()
+    }
+
     ColumnLayout {
         id: column
         width: section.width
@@ -116,7 +122,10 @@ FocusScope {
                 required property string kingdom
                 required property string thumbnail
                 readonly property bool cardOffered: section.sightings.offersSpeciesCard
-                function add() { section.sightings.addTaxon(taxon) }
+                function add() {
+                    section.taken(hit)
+                    section.sightings.addTaxon(taxon)
+                }
                 function openCard() { section.sightings.openSpeciesCard(taxon) }
                 objectName: key
                 Layout.fillWidth: true
@@ -180,7 +189,10 @@ FocusScope {
                     text: label
                     leftPadding: AppTheme.spaceS
                     enabled: section.sightings.editable
-                    onClicked: section.sightings.addTaxon(taxon)
+                    onClicked: {
+                        section.taken(suggestion)
+                        section.sightings.addTaxon(taxon)
+                    }
                     contentItem: RowLayout {
                         spacing: AppTheme.spaceS
                         TaxonThumb { objectName: suggestion.key + "-thumb"; source: suggestion.thumbnail; size: 24 }
@@ -254,6 +266,7 @@ FocusScope {
                             font: AppTheme.bodyMedium
                         }
                         PelarButton {
+                            id: deleteButton
                             objectName: chip.key + "-delete"
                             variant: "text"
                             implicitHeight: 28
@@ -261,7 +274,10 @@ FocusScope {
                             ink: chip.ink
                             Accessible.name: Copy.t("delete")
                             enabled: section.sightings.editable
-                            onClicked: section.sightings.removeSighting(chip.taxon)
+                            onClicked: {
+                                section.taken(deleteButton)
+                                section.sightings.removeSighting(chip.taxon)
+                            }
                         }
                     }
                 }
