@@ -241,7 +241,7 @@ FocusScope {
                             objectName: "dive-sighting-photo-" + chip.taxon
                             variant: "text"
                             implicitHeight: 28
-                            implicitWidth: 28
+                            implicitWidth: implicitHeight
                             padding: 0
                             lineIcon: chip.photo ? "cameraFilled" : "camera"
                             text: ""
