@@ -470,6 +470,43 @@ private Q_SLOTS:
         }));
     }
 
+    // The life offered as sightings follows the chosen site: a site chosen while the one
+    // before still loads its life shows only its own, and typing the choice away drops it.
+    void theOfferedLifeIsTheChosenSites() {
+        JointsFixture f;
+        f.fake.route("GET", "/me/profile", FakeReply::json(200, "{\"default_log_level\":\"advanced\"}"));
+        f.fake.route("GET", "/sites",
+                     FakeReply::json(200, "{\"items\":[{\"id\":\"s1\",\"name\":\"Reef North\"},"
+                                          "{\"id\":\"s2\",\"name\":\"Reef South\"}]}"));
+        const auto lifeOf = [](const char *id, const char *name) {
+            return QByteArray("{\"animals\":[{\"id\":\"") + id + "\",\"scientific_name\":\"" + name +
+                   "\",\"score\":1}],\"plants\":[]}";
+        };
+        f.fake.route("GET", "/sites/s1/life", FakeReply::json(200, lifeOf("a1", "Manta birostris")).after(400));
+        f.fake.route("GET", "/sites/s2/life", FakeReply::json(200, lifeOf("b1", "Muraena helena")));
+        QmlHarness h(QSize(900, 700));
+        QVERIFY2(h.hostNavigator(&f.navigator), qPrintable(h.error()));
+        f.show(NewDivePageOptions{});
+        QVERIFY(f.settled(h));
+        const auto choose = [&](const QString &hit) {
+            if (!h.type(QStringLiteral("dive-site"), QStringLiteral("Reef"))) return false;
+            f.platform.clock.advanceMs(300);
+            return h.waitForShown(hit) && h.click(hit);
+        };
+        QVERIFY(choose(QStringLiteral("dive-site-hit-s1")));
+        QVERIFY(h.waitFor([&] { return f.fake.count("GET", "/sites/s1/life") == 1; }));
+        QVERIFY(choose(QStringLiteral("dive-site-hit-s2")));
+        QVERIFY(h.waitForShown(QStringLiteral("dive-life-suggest-b1")));
+        QVERIFY(h.isShown(QStringLiteral("dive-sighting-prefill-hint")));
+        QTest::qWait(600);
+        QVERIFY(!h.isShown(QStringLiteral("dive-life-suggest-a1")));
+        QVERIFY(h.isShown(QStringLiteral("dive-life-suggest-b1")));
+
+        QVERIFY(h.type(QStringLiteral("dive-site"), QStringLiteral("Reef Sou")));
+        QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("dive-life-suggest-b1")); }));
+        QVERIFY(!h.isShown(QStringLiteral("dive-sighting-prefill-hint")));
+    }
+
     // An overlap found before stops the save until the start moves, also when the service
     // cannot be asked again: the dive is then kept for sending.
     void aMovedStartClearsTheOverlapOffline() {

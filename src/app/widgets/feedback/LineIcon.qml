@@ -7,7 +7,7 @@ import Pelarvinde
 // "book", "addCircle", "addPin", "addPerson", "menu", "info", "errorOutline", "cloudOff", "cloudUp",
 // "chevronRight", "close". Account and sheets: "trophy", "help", "language", "badge",
 // "tune", "cloud", "at", "mailUnread", "bell", "privacy", "key", "lock", "phoneLock",
-// "warning", "camera", "delete", "logout", "refresh", "check", "image", "rotateLeft",
+// "warning", "camera", "cameraFilled", "delete", "logout", "refresh", "check", "image", "rotateLeft",
 // "rotateRight", "upload", "download", "file", "watch", "archive", "photos", "contrast",
 // "explore", "fish", "sailing", "store", "label", "addphoto", "qr", "groups", "pin", "dashboard",
 // "insights", "inventory", "slideshow", "print", "search", "calendar". Logbook rows: "heart", "heartFilled",
@@ -27,7 +27,7 @@ Item {
     readonly property bool known: strokes[name] !== undefined
     readonly property bool filledDisc: name === "addCircle"
     // Shapes drawn filled in the icon's colour.
-    readonly property bool filledShape: name === "heartFilled" || name === "moreVert"
+    readonly property bool filledShape: name === "heartFilled" || name === "moreVert" || name === "cameraFilled"
 
     implicitWidth: size
     implicitHeight: size

@@ -159,6 +159,21 @@ private Q_SLOTS:
         QVERIFY(f.section->sightingErrors().isEmpty());
     }
 
+    // A dive written by an earlier save of this editor is asked for its stored sightings
+    // first, so one that save already added is not added twice.
+    void aDiveWrittenBeforeIsAskedForItsStoredSightings() {
+        SightingFixture f;
+        f.fake.route("GET", "/dives/d1/sightings", FakeReply::json(200, "[" + sightingJson("s3", "t1", "A") + "]"));
+        f.fake.route("POST", "/dives/d1/sightings", FakeReply::json(201, sightingJson("s4", "t1", "A")));
+        f.section->addSighting(taxon(QStringLiteral("t1"), QStringLiteral("A")));
+        DiveEditorContext c = f.saved();
+        c.isNew = true;
+        c.storedBeforeSave = true;
+        QVERIFY(!await(f.section->afterWrite(c)));
+        QCOMPARE(f.fake.count("POST", "/dives/d1/sightings"), 0);
+        QCOMPARE(f.section->drafts().first().sightingId.value_or(QString()), QStringLiteral("s3"));
+    }
+
     void failedAddsAndDeletesAreNamedAndKeptForTheNextSave() {
         SightingFixture f;
         f.fake.route("GET", "/dives/d1/sightings", FakeReply::json(200, "[]"));

@@ -12,6 +12,7 @@
 #include "features/dive_edit/sections/people/buddysection.h"
 #include "features/dive_edit/sections/people/partysection.h"
 #include "features/dive_edit/sections/place/placesection.h"
+#include "features/dive_edit/sections/sightings/sightingssection.h"
 #include "features/dive_edit/signing/signingsection.h"
 #include "platform/detached.h"
 
@@ -85,6 +86,18 @@ void followPlaceMedia(NewDivePageState *editor, DivePlaceSection *place, DiveMed
                      });
     QObject::connect(place, &DivePlaceSection::siteCreated, media,
                      [media](const QString &siteId) { media->setCreatedSiteId(siteId); });
+}
+
+// The life offered as sightings is the chosen site's: another site brings its own, and a
+// choice typed away takes the old one's with it.
+void followPlaceLife(NewDivePageState *editor, DivePlaceSection *place, DiveSightingsSection *sightings) {
+    if (!sightings) return;
+    QObject::connect(place, &DivePlaceSection::siteCleared, sightings, &DiveSightingsSection::clearLifeSuggestions);
+    QObject::connect(place, &DivePlaceSection::storedSiteChosen, sightings, [editor, sightings](const QString &siteId) {
+        sightings->clearLifeSuggestions();
+        if (!editor->context().readOnly)
+            runDetached(sightings->prefillSiteLife(siteId, std::nullopt), "the chosen site's life");
+    });
 }
 
 // An import compares with and fills the fields of the other sections through their own
@@ -210,6 +223,7 @@ void NewDivePageState::installSections() {
         });
     }
     followPlaceMedia(this, place, qobject_cast<DiveMediaSection *>(section(QStringLiteral("media"))));
+    followPlaceLife(this, place, qobject_cast<DiveSightingsSection *>(section(QStringLiteral("sightings"))));
     followImportFill(qobject_cast<DiveProfileSection *>(section(QStringLiteral("profile"))), place,
                      qobject_cast<DiveConditionsSection *>(section(QStringLiteral("conditions"))),
                      qobject_cast<DiveTanksSection *>(section(QStringLiteral("tanks"))),

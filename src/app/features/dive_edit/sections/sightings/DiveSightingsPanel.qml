@@ -13,28 +13,45 @@ FocusScope {
     implicitHeight: column.implicitHeight
     implicitWidth: 320
 
+    // A species' round picture; the teal fish while it has none or it cannot be loaded.
     component TaxonThumb: Item {
         id: thumb
         property string source: ""
         property real size: 24
         width: size
         height: size
-        Image {
-            id: picture
+        implicitWidth: size
+        implicitHeight: size
+        Accessible.ignored: true
+        RoundClip {
             anchors.fill: parent
-            source: thumb.source
-            fillMode: Image.PreserveAspectCrop
-            visible: thumb.source !== "" && status === Image.Ready
-            sourceSize.width: thumb.size * 2
-            sourceSize.height: thumb.size * 2
+            radius: thumb.size / 2
+            needed: picture.visible
+            Image {
+                id: picture
+                objectName: thumb.objectName !== "" ? thumb.objectName + "-picture" : ""
+                anchors.fill: parent
+                source: thumb.source
+                fillMode: Image.PreserveAspectCrop
+                visible: thumb.source !== "" && status === Image.Ready
+                sourceSize.width: thumb.size * 2
+                sourceSize.height: thumb.size * 2
+            }
         }
-        Text {
+        LineIcon {
+            objectName: thumb.objectName !== "" ? thumb.objectName + "-fish" : ""
             anchors.centerIn: parent
             visible: !picture.visible
-            text: "\u{1F41F}"
-            font.pixelSize: thumb.size * 0.55
+            name: "fish"
+            size: thumb.size * 0.55
             color: AppTheme.colors.primary
         }
+    }
+
+    // A control taken from the keyboard goes with its species; the search keeps the focus
+    // for the next one.
+    function taken(control) {
+        if (control.activeFocus) search.forceActiveFocus()
     }
 
     ColumnLayout {
@@ -65,10 +82,12 @@ FocusScope {
             PelarButton {
                 objectName: "dive-taxon-search-go"
                 visible: !section.sightings.searching
+                Layout.alignment: Qt.AlignBottom
                 variant: "tonal"
-                iconName: "search"
-                text: Copy.t("searchLife")
+                lineIcon: "search"
+                text: ""
                 enabled: section.sightings.editable
+                Accessible.name: Copy.t("searchEnter")
                 ToolTip.visible: hovered
                 ToolTip.text: Copy.t("searchEnter")
                 onClicked: section.sightings.submitSearch()
@@ -76,6 +95,8 @@ FocusScope {
             BusyIndicator {
                 objectName: "dive-taxon-search-busy"
                 visible: section.sightings.searching
+                Layout.alignment: Qt.AlignBottom
+                enabled: false
                 running: visible
                 implicitWidth: AppTheme.iconXLarge
                 implicitHeight: AppTheme.iconXLarge
@@ -101,7 +122,10 @@ FocusScope {
                 required property string kingdom
                 required property string thumbnail
                 readonly property bool cardOffered: section.sightings.offersSpeciesCard
-                function add() { section.sightings.addTaxon(taxon) }
+                function add() {
+                    section.taken(hit)
+                    section.sightings.addTaxon(taxon)
+                }
                 function openCard() { section.sightings.openSpeciesCard(taxon) }
                 objectName: key
                 Layout.fillWidth: true
@@ -110,6 +134,12 @@ FocusScope {
                 Keys.onReturnPressed: add()
                 Keys.onEnterPressed: add()
                 onClicked: add()
+                background: Rectangle {
+                    radius: AppTheme.controlRadius
+                    color: hit.hovered || hit.visualFocus ? AppTheme.surfaces.chipFill : "transparent"
+                    border.width: hit.visualFocus ? AppTheme.hairline : 0
+                    border.color: AppTheme.surfaces.accent
+                }
                 contentItem: RowLayout {
                     spacing: AppTheme.spaceS
                     TaxonThumb { source: hit.thumbnail; size: 36 }
@@ -149,15 +179,30 @@ FocusScope {
             Repeater {
                 model: section.sightings.suggestions
                 delegate: PelarButton {
+                    id: suggestion
                     required property string key
                     required property string taxon
                     required property string label
+                    required property string thumbnail
                     objectName: key
                     variant: "outlined"
-                    iconName: "add"
                     text: label
+                    leftPadding: AppTheme.spaceS
                     enabled: section.sightings.editable
-                    onClicked: section.sightings.addTaxon(taxon)
+                    onClicked: {
+                        section.taken(suggestion)
+                        section.sightings.addTaxon(taxon)
+                    }
+                    contentItem: RowLayout {
+                        spacing: AppTheme.spaceS
+                        TaxonThumb { objectName: suggestion.key + "-thumb"; source: suggestion.thumbnail; size: 24 }
+                        Label {
+                            objectName: suggestion.key + "-label"
+                            text: suggestion.label
+                            color: suggestion.foreground
+                            font: AppTheme.bodyMedium
+                        }
+                    }
                 }
             }
         }
@@ -174,12 +219,17 @@ FocusScope {
                     required property string thumbnail
                     required property bool photo
                     required property string error
+                    readonly property bool failed: error !== ""
+                    readonly property color ink: failed ? AppTheme.colors.onError : AppTheme.surfaces.textStrong
                     objectName: key
                     radius: height / 2
-                    color: error !== "" ? AppTheme.colors.error : AppTheme.surfaces.chipFill
+                    color: failed ? AppTheme.colors.error : AppTheme.surfaces.chipFill
                     implicitHeight: 36
                     implicitWidth: chipRow.implicitWidth + 2 * AppTheme.spaceS
-                    ToolTip.visible: error !== "" && chipHover.hovered
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: label
+                    Accessible.description: error
+                    ToolTip.visible: failed && chipHover.hovered
                     ToolTip.text: error
                     HoverHandler { id: chipHover }
                     RowLayout {
@@ -187,31 +237,47 @@ FocusScope {
                         anchors.centerIn: parent
                         spacing: AppTheme.spaceXs
                         PelarButton {
+                            id: photoButton
                             objectName: "dive-sighting-photo-" + chip.taxon
                             variant: "text"
                             implicitHeight: 28
-                            text: chip.photo ? "\u25A3" : "\u25A1"
+                            implicitWidth: implicitHeight
+                            padding: 0
+                            lineIcon: chip.photo ? "cameraFilled" : "camera"
+                            text: ""
+                            ink: chip.ink
+                            background: Rectangle {
+                                radius: width / 2
+                                color: "transparent"
+                                border.width: photoButton.visualFocus ? AppTheme.hairline : 0
+                                border.color: photoButton.accent
+                            }
                             Accessible.name: Copy.t("sightingAddPhoto")
                             ToolTip.visible: hovered
                             ToolTip.text: Copy.t("sightingAddPhoto")
                             enabled: section.sightings.editable && !section.sightings.nativePicking
                             onClicked: section.sightings.pickPhoto(chip.taxon)
                         }
-                        TaxonThumb { source: chip.thumbnail; size: 24 }
+                        TaxonThumb { objectName: chip.key + "-thumb"; source: chip.thumbnail; size: 24 }
                         Label {
                             objectName: chip.key + "-label"
                             text: chip.label
-                            color: chip.error !== "" ? "white" : AppTheme.surfaces.textStrong
+                            color: chip.ink
                             font: AppTheme.bodyMedium
                         }
                         PelarButton {
+                            id: deleteButton
                             objectName: chip.key + "-delete"
                             variant: "text"
                             implicitHeight: 28
                             text: "\u2715"
+                            ink: chip.ink
                             Accessible.name: Copy.t("delete")
                             enabled: section.sightings.editable
-                            onClicked: section.sightings.removeSighting(chip.taxon)
+                            onClicked: {
+                                section.taken(deleteButton)
+                                section.sightings.removeSighting(chip.taxon)
+                            }
                         }
                     }
                 }

@@ -329,7 +329,7 @@ QCoro::Task<std::optional<QString>> addedSightingId(HttpPelarvindeApi *api, QStr
 
 QCoro::Task<std::optional<QString>> DiveSightingsSection::afterWrite(DiveEditorContext context) {
     if (!context.diveId || !m_services.api) co_return std::nullopt;
-    const bool storedBefore = m_storedBefore;
+    const bool storedBefore = m_storedBefore || context.storedBeforeSave;
     if (context.logLevel == QLatin1String("basic") && !storedBefore && m_drafts.isEmpty() &&
         m_removed.isEmpty())
         co_return std::nullopt;
