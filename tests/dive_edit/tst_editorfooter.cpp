@@ -253,7 +253,10 @@ private Q_SLOTS:
         dialogs.nextOpen << QStringList{path};
         QVERIFY(pressReturnOn(h, QStringLiteral("dive-sighting-photo-t1")));
         QCOMPARE(dialogs.openAsked.size(), 3);
-        QVERIFY(h.waitFor([&] { return h.text(QStringLiteral("dive-sighting-photo-t1")) == QStringLiteral("\u25A3"); }));
+        QVERIFY(h.waitFor([&] {
+            return h.property(QStringLiteral("dive-sighting-photo-t1"), "lineIcon").toString() ==
+                   QLatin1String("cameraFilled");
+        }));
     }
 };
 
