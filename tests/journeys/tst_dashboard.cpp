@@ -110,7 +110,11 @@ private Q_SLOTS:
         j.shoot(QStringLiteral("dashboard-gear"));
         QVERIFY2(j.press(QStringLiteral("dashboard-gear-card")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("equipment-page")), j.why());
-        QVERIFY(j.shownText(QStringLiteral("equipment-page")).contains(QStringLiteral("Regulator")));
+        // The page opens at once and lists the items once the service has answered.
+        QVERIFY2(j.waitFor([&] {
+            return j.shownText(QStringLiteral("equipment-page")).contains(QStringLiteral("Regulator"));
+        }),
+                 qPrintable(j.shownText(QStringLiteral("equipment-page"))));
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("equipment-page")), j.why());
         QVERIFY(j.isShown(QStringLiteral("dashboard-page")));

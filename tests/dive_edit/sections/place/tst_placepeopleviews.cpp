@@ -93,7 +93,7 @@ private Q_SLOTS:
         QTRY_VERIFY(place.creatingSite());
         QVERIFY(h.waitForShown(QStringLiteral("dive-site-lat")));
         // The details of the site the save will create: framed in amber, badged and explained.
-        QVERIFY(h.isShown(QStringLiteral("extra-site-fields")));
+        QVERIFY(h.waitForShown(QStringLiteral("extra-site-fields")));
         QCOMPARE(h.find(QStringLiteral("extra-site-fields"))->property("border").value<QObject *>()
                      ->property("color").value<QColor>(),
                  QColor(0xD9, 0x77, 0x06));
