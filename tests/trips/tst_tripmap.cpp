@@ -252,6 +252,35 @@ private Q_SLOTS:
         QVERIFY(!m_harness->find(QStringLiteral("trip-map-pin-photo:27,34")));
     }
 
+    // A pin on the map's edge is cut there: nothing of it shows over what lies above the map.
+    void aPinOnTheEdgeIsCutAtTheMapsEdge() {
+        m_preview->setY(80);
+        m_preview->setProperty("focusLatitude", 27.0);
+        m_preview->setProperty("focusLongitude", 34.0);
+        m_preview->setProperty("hasFocus", true);
+        setPins({tripMapPin(27.0, 34.0), tripMapPin(27.2446, 34.0)});
+        const QString edge = QStringLiteral("trip-map-pin-fallback:27.2446,34");
+        QVERIFY(waitForPin(edge));
+        const QRectF map = canvas()->mapRectToScene(canvas()->boundingRect());
+        const auto pinBox = [&] { return batch()->mapRectToScene(batch()->pinBounds(edge)); };
+        // Zoomed in until the far pin sits on the map's top edge.
+        for (int step = 0; step < 8 && pinBox().center().y() > map.top() + 10; ++step) {
+            canvas()->nudge(1);
+            m_harness->settle();
+        }
+        const QRectF pin = pinBox();
+        QVERIFY2(pin.top() < map.top() - 4 && pin.bottom() > map.top() + 4,
+                 qPrintable(QStringLiteral("%1 %2").arg(pin.top()).arg(map.top())));
+        const QImage shot = m_harness->grab();
+        const double ratio = shot.devicePixelRatio();
+        const QRgb ground = shot.pixel(2, 2);
+        int over = 0;
+        for (int y = int(std::ceil(pin.top() * ratio)); y < int(std::floor(map.top() * ratio)); ++y)
+            for (int x = int(std::ceil(pin.left() * ratio)); x < int(std::floor(pin.right() * ratio)); ++x)
+                if (shot.pixel(x, y) != ground) ++over;
+        QCOMPARE(over, 0);
+    }
+
     // Pins handed over again keep what they had worked out only while it still holds: a pin
     // that moved takes its new place, one that gained a cover shows it, and one that lost it
     // falls back.

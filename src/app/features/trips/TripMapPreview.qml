@@ -41,6 +41,8 @@ Item {
         objectName: preview.key
         visible: pinCount > 0
         anchors.fill: parent
+        // Pins near the edge are cut there, not drawn over what lies around the map.
+        clip: true
         hasFocus: preview.hasFocus
         focusLatitude: preview.focusLatitude
         focusLongitude: preview.focusLongitude
