@@ -484,6 +484,52 @@ private Q_SLOTS:
         QCOMPARE(view.isShown(QStringLiteral("shell-inbox-count")), !badge.isEmpty());
         if (!badge.isEmpty()) QCOMPARE(view.text(QStringLiteral("shell-inbox-count")), badge);
     }
+
+    // Presses on the banner stay on it: the screen below takes none of them.
+    void theBannerKeepsItsPresses() {
+        HostFixture h;
+        h.f.fake.route("GET", "/me/notifications",
+                       FakeReply::json(200, items({noticeJson("n1", "dive_heart", R"({"dive_id":"d1"})")})));
+        testing::QmlHarness view(QSize(900, 500));
+        QQuickItem *root = view.loadData(R"(
+import QtQuick
+import Pelarvinde
+Item {
+    id: screen
+    required property NoticeHostState host
+    property int pressedBelow: 0
+    MouseArea {
+        anchors.fill: parent
+        onClicked: screen.pressedBelow++
+    }
+    NoticeBanner {
+        host: screen.host
+    }
+})",
+                                         {{QStringLiteral("host"), QVariant::fromValue(h.host.get())}});
+        QVERIFY2(root, qPrintable(view.error()));
+        QVERIFY(h.refreshed());
+        QVERIFY(view.waitForShown(QStringLiteral("notice-title")));
+        // The card grows to its content in a short animation.
+        const QQuickItem *card = view.find(QStringLiteral("notice-banner"));
+        const QQuickItem *time = view.find(QStringLiteral("notice-time"));
+        QVERIFY(view.waitFor([&] {
+            const qreal before = card->height();
+            QTest::qWait(100);
+            return card->height() == before &&
+                   time->mapToScene(QPointF(0, time->height())).y() < card->mapToScene(QPointF(0, card->height())).y();
+        }));
+        for (const char *key : {"notice-avatar", "notice-title", "notice-body", "notice-time"}) {
+            const QQuickItem *item = view.find(QString::fromLatin1(key));
+            QVERIFY2(item, key);
+            view.clickAt(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
+            QVERIFY2(root->property("pressedBelow").toInt() == 0, key);
+        }
+        QVERIFY(h.host->bannerShown());
+        // Beside the card the screen takes the press.
+        view.clickAt(QPointF(10, 490));
+        QCOMPARE(root->property("pressedBelow").toInt(), 1);
+    }
 };
 
 PELARVINDE_TEST(NoticeHostTest)

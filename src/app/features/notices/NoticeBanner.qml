@@ -32,6 +32,13 @@ Item {
             NumberAnimation { duration: AppTheme.shapeAnimationMs }
         }
 
+        // A press or a turn of the wheel on the card is the banner's, not the screen's below.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            onWheel: wheel => wheel.accepted = true
+        }
+
         ColumnLayout {
             id: column
             x: AppTheme.spaceL
