@@ -190,6 +190,24 @@ private slots:
         QVERIFY(!w.h.isShown(QStringLiteral("logbook-empty")));
     }
 
+    // The sites tab has no text of its own for a search: one that hides every site says
+    // what a diver without sites sees.
+    void aSearchThatHidesEverySiteSaysThereAreNone() {
+        LogbookFixture f;
+        f.fake.route("GET", "/sites/mine",
+                     FakeReply::json(200, R"({"items":[{"id":"p1","name":"Thistlegorm","dive_count":1}]})"));
+        auto page = f.makeState();
+        CatalogWindow w(page.get());
+        QVERIFY2(w.loaded, qPrintable(w.h.error()));
+        QVERIFY(w.h.click(QStringLiteral("logbook-tab-sites")));
+        QVERIFY(w.h.waitForShown(QStringLiteral("logbook-site-p1")));
+        QVERIFY(!w.h.isShown(QStringLiteral("logbook-empty")));
+        page->setSearchText(QStringLiteral("  zeeland "));
+        QVERIFY(w.h.waitFor([&] { return w.h.text(QStringLiteral("logbook-empty")) == l10n::t("logbookNoOwnSites"); }));
+        QVERIFY(w.h.isShown(QStringLiteral("logbook-empty")));
+        QVERIFY(!w.h.isShown(QStringLiteral("logbook-site-p1")));
+    }
+
     // The subtitle's parts in their order, the dates of a trip and its cover photo.
     void rowsSayWhatTheyHold() {
         LogbookFixture f;

@@ -859,10 +859,8 @@ QString LogbookPageState::emptyText() const {
     if (const auto shelf = catalogShelf(m_tab)) return m_catalogTabs->emptyText(*shelf);
     if (m_tab == sitesTab) {
         if (m_loading && m_sites.isEmpty()) return QString();
-        if (m_sites.isEmpty()) return l10n::t("logbookNoOwnSites");
-        if (m_visibleSites.isEmpty())
-            return l10n::t("logbookNoneFor", {{QStringLiteral("query"), m_searchText.trimmed()}});
-        return QString();
+        // A search that hides every site says what an empty list says.
+        return m_visibleSites.isEmpty() ? l10n::t("logbookNoOwnSites") : QString();
     }
     if (m_loading && sourceDives().isEmpty()) return QString();
     if (!errorText().isEmpty() && sourceDives().isEmpty()) return QString();
