@@ -177,6 +177,7 @@ private slots:
             QVERIFY(h.click(QStringLiteral("logbook-buddy-more-b1")));
             QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-delete-b1")));
         }
+        h.settle();
         const QStringList order{"merge", "unlink", "slideshow", "chat", "icard", "edit", "delete"};
         QPointF previous(-1, -1);
         for (const QString &action : order) {

@@ -205,7 +205,7 @@ private slots:
         page->setSearchText(QStringLiteral("  zeeland "));
         QVERIFY(w.h.waitFor([&] { return w.h.text(QStringLiteral("logbook-empty")) == l10n::t("logbookNoOwnSites"); }));
         QVERIFY(w.h.isShown(QStringLiteral("logbook-empty")));
-        QVERIFY(!w.h.isShown(QStringLiteral("logbook-site-p1")));
+        QVERIFY(w.h.waitFor([&] { return !w.h.isShown(QStringLiteral("logbook-site-p1")); }));
     }
 
     // The subtitle's parts in their order, the dates of a trip and its cover photo.
