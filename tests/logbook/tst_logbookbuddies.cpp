@@ -3,9 +3,12 @@
 #include "l10n/uicopy.h"
 #include "logbookfixture.h"
 #include "qmlharness.h"
+#include "testpictures.h"
 #include "testregistry.h"
 #include "widgets/navigator/appnavigator.h"
 
+#include <QDir>
+#include <QQuickItem>
 #include <QTest>
 
 using namespace testing;
@@ -114,6 +117,78 @@ private slots:
         QVERIFY(h.waitFor([&] { return f.fake.count("DELETE", "/buddies/" + id.toUtf8()) == 1; }));
     }
 
+    // The summary and the badge count the buddies the search leaves. A tap picks and tints
+    // the buddy, then opens its editor; closing the editor keeps the pick, and picking
+    // another buddy moves it.
+    void theShownBuddiesCountAndATapPicksOne() {
+        LogbookFixture f;
+        f.fake.route("GET", "/buddies", FakeReply::json(200, kBuddies));
+        f.fake.route("GET", "/buddy-links", FakeReply::json(200, kLinks));
+        f.fake.route("GET", "/buddies/merge-candidates", FakeReply::json(200, "[]"));
+        OnNavigator shown;
+        QmlHarness &h = shown.harness;
+        QVERIFY2(shown.open(f.makeState()), qPrintable(h.error()));
+        QVERIFY(h.click(QStringLiteral("logbook-tab-buddies")));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-b3")));
+        const auto counted = [&](int n) {
+            return h.text(QStringLiteral("logbook-summary")) ==
+                       l10n::t("nBuddies", {{QStringLiteral("count"), QString::number(n)}}) &&
+                   h.text(QStringLiteral("logbook-tab-buddies-count")) == QString::number(n);
+        };
+        QVERIFY(h.waitFor([&] { return counted(4); }));
+        shown.page->setSearchText(QStringLiteral("malm"));
+        QVERIFY(h.waitFor([&] { return counted(1); }));
+        shown.page->clearSearch();
+        QVERIFY(h.waitFor([&] { return counted(4); }));
+
+        QVERIFY(!h.property(QStringLiteral("logbook-buddy-b3"), "picked").toBool());
+        QVERIFY(h.click(QStringLiteral("logbook-buddy-b3")));
+        QVERIFY(h.waitForShown(QStringLiteral("buddy-editor-page")));
+        QCOMPARE(shown.page->picked(), QStringLiteral("buddy:b3"));
+        h.press(Qt::Key_Escape);
+        QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("buddy-editor-page")); }));
+        QVERIFY(h.waitFor([&] { return h.property(QStringLiteral("logbook-buddy-b3"), "picked").toBool(); }));
+        QVERIFY(!h.property(QStringLiteral("logbook-buddy-b2"), "picked").toBool());
+        shown.page->pickRow(QStringLiteral("buddy"), QStringLiteral("b2"));
+        QVERIFY(h.waitFor([&] { return h.property(QStringLiteral("logbook-buddy-b2"), "picked").toBool(); }));
+        QVERIFY(!h.property(QStringLiteral("logbook-buddy-b3"), "picked").toBool());
+    }
+
+    // The actions keep their order in both layouts: link, withdraw, merge and unlink, then
+    // slideshow, chat, contact card, edit and delete.
+    void theActionsKeepTheirOrder_data() {
+        QTest::addColumn<bool>("compact");
+        QTest::addRow("wide") << false;
+        QTest::addRow("compact") << true;
+    }
+    void theActionsKeepTheirOrder() {
+        QFETCH(bool, compact);
+        LogbookFixture f;
+        f.fake.route("GET", "/buddies", FakeReply::json(200, kBuddies));
+        f.fake.route("GET", "/buddy-links", FakeReply::json(200, kLinks));
+        f.fake.route("GET", "/buddies/merge-candidates", FakeReply::json(200, "[]"));
+        auto page = f.makeState();
+        QmlHarness h(compact ? QSize(640, 900) : QSize(1280, 900));
+        QVERIFY2(h.load(QStringLiteral("LogbookPage"), {{QStringLiteral("state"), QVariant::fromValue(page.get())}}),
+                 qPrintable(h.error()));
+        QVERIFY(h.click(QStringLiteral("logbook-tab-buddies")));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-b1")));
+        if (compact) {
+            QVERIFY(h.click(QStringLiteral("logbook-buddy-more-b1")));
+            QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-delete-b1")));
+        }
+        h.settle();
+        const QStringList order{"merge", "unlink", "slideshow", "chat", "icard", "edit", "delete"};
+        QPointF previous(-1, -1);
+        for (const QString &action : order) {
+            QQuickItem *control = h.find(QStringLiteral("logbook-buddy-%1-b1").arg(action));
+            QVERIFY2(control && control->isVisible(), qPrintable(action));
+            const QPointF at = control->mapToScene(QPointF(0, 0));
+            QVERIFY2(compact ? at.y() > previous.y() : at.x() > previous.x(), qPrintable(action));
+            previous = at;
+        }
+    }
+
     // A linked buddy's chat is the account's chat with that person: without an account on
     // the other side nothing is asked, without a chat the notice says so.
     void theChatActionFindsTheBuddysChat() {
@@ -194,6 +269,49 @@ private slots:
         QVERIFY(h.click(QStringLiteral("logbook-buddy-delete-yes")));
         QVERIFY(h.waitFor([&] { return f.fake.count("DELETE", "/buddies/b3") == 1; }));
         QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-b3")));
+    }
+
+    // The tab drawn large and small, light and dark, with every control named and a
+    // buddy's photo in its avatar; with PELARVINDE_SHOTS_DIR set the pictures are written
+    // there to be looked at.
+    void drawsTheTab_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("1600x1000 light") << QSize(1600, 1000) << false;
+        QTest::newRow("1600x1000 dark") << QSize(1600, 1000) << true;
+        QTest::newRow("900x700 light") << QSize(900, 700) << false;
+        QTest::newRow("900x700 dark") << QSize(900, 700) << true;
+    }
+    void drawsTheTab() {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        UiCopy::bind(QStringLiteral("en"));
+        LogbookFixture f;
+        f.api->mediaBytesCache().clear();
+        QByteArray buddies = kBuddies;
+        buddies.replace(R"("name":"Olle",)", R"("name":"Olle","avatar_media_id":"av3",)");
+        f.fake.route("GET", "/buddies", FakeReply::json(200, buddies));
+        f.fake.route("GET", "/buddy-links", FakeReply::json(200, kLinks));
+        f.fake.route("GET", "/buddies/merge-candidates", FakeReply::json(200, kCandidates));
+        f.fake.route("GET", "/media/av3/content", FakeReply::text(200, pngBytes(32, 32, Qt::darkMagenta), "image/png"));
+        auto page = f.makeState();
+        QmlHarness h(size, dark);
+        QQuickItem *root = h.load(QStringLiteral("LogbookPage"), {{QStringLiteral("state"), QVariant::fromValue(page.get())}});
+        QVERIFY2(root, qPrintable(h.error()));
+        QVERIFY(h.click(QStringLiteral("logbook-tab-buddies")));
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-b3")));
+        QVERIFY(h.waitFor([&] { return h.property(QStringLiteral("logbook-buddy-avatar-b3"), "opens").toBool(); }));
+        QVERIFY(!h.property(QStringLiteral("logbook-buddy-avatar-b2"), "opens").toBool());
+        page->pickRow(QStringLiteral("buddy"), QStringLiteral("b2"));
+        h.settle();
+        QVERIFY_ACCESSIBLE_NAMES(root);
+        const QString folder = qEnvironmentVariable("PELARVINDE_SHOTS_DIR");
+        if (folder.isEmpty()) return;
+        QDir().mkpath(folder);
+        QVERIFY(h.grab().save(QDir(folder).filePath(QStringLiteral("buddies-%1x%2-%3.png")
+                                                         .arg(size.width())
+                                                         .arg(size.height())
+                                                         .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))));
     }
 };
 

@@ -190,6 +190,24 @@ private slots:
         QVERIFY(!w.h.isShown(QStringLiteral("logbook-empty")));
     }
 
+    // The sites tab has no text of its own for a search: one that hides every site says
+    // what a diver without sites sees.
+    void aSearchThatHidesEverySiteSaysThereAreNone() {
+        LogbookFixture f;
+        f.fake.route("GET", "/sites/mine",
+                     FakeReply::json(200, R"({"items":[{"id":"p1","name":"Thistlegorm","dive_count":1}]})"));
+        auto page = f.makeState();
+        CatalogWindow w(page.get());
+        QVERIFY2(w.loaded, qPrintable(w.h.error()));
+        QVERIFY(w.h.click(QStringLiteral("logbook-tab-sites")));
+        QVERIFY(w.h.waitForShown(QStringLiteral("logbook-site-p1")));
+        QVERIFY(!w.h.isShown(QStringLiteral("logbook-empty")));
+        page->setSearchText(QStringLiteral("  zeeland "));
+        QVERIFY(w.h.waitFor([&] { return w.h.text(QStringLiteral("logbook-empty")) == l10n::t("logbookNoOwnSites"); }));
+        QVERIFY(w.h.isShown(QStringLiteral("logbook-empty")));
+        QVERIFY(w.h.waitFor([&] { return !w.h.isShown(QStringLiteral("logbook-site-p1")); }));
+    }
+
     // The subtitle's parts in their order, the dates of a trip and its cover photo.
     void rowsSayWhatTheyHold() {
         LogbookFixture f;
@@ -516,9 +534,9 @@ private slots:
         QCOMPARE(f.fake.count("DELETE", "/operators/o2"), 1);
     }
 
-    // The convert dialog counts the dives as the delete dialog does, starts unchecked each
-    // time, sends the box's answer, says how many dives moved and opens the new trip's
-    // dossier with the reloaded dives.
+    // The convert dialog counts the category's dives in the page's list only (the service's
+    // count stays out of it), starts unchecked each time, sends the box's answer, says how
+    // many dives moved and opens the new trip's dossier with the reloaded dives.
     void convertingACategoryOpensTheNewTrip() {
         LogbookFixture f;
         fillCatalogLogbook(f);
@@ -533,11 +551,19 @@ private slots:
         CatalogWindow w(page.get());
         QVERIFY2(w.loaded, qPrintable(w.h.error()));
         QVERIFY(w.h.click(QStringLiteral("logbook-tab-categories")));
+        QVERIFY(w.h.click(QStringLiteral("logbook-category-convert-c-wreck")));
+        QVERIFY(w.h.waitForShown(QStringLiteral("logbook-category-convert-confirm")));
+        QCOMPARE(w.h.text(QStringLiteral("logbook-category-convert-body")),
+                 l10n::t("tripConvertBody",
+                         {{QStringLiteral("name"), QStringLiteral("Wrecks")}, {QStringLiteral("count"), QStringLiteral("6")}}));
+        QVERIFY(w.h.click(QStringLiteral("logbook-category-convert-cancel")));
+        QVERIFY(w.h.waitFor([&] { return !w.h.isShown(QStringLiteral("logbook-category-convert-confirm")); }));
+        // The service counts 3, none of them in the page's list.
         QVERIFY(w.h.click(QStringLiteral("logbook-category-convert-c-night")));
         QVERIFY(w.h.waitForShown(QStringLiteral("logbook-category-convert-confirm")));
         QCOMPARE(w.h.text(QStringLiteral("logbook-category-convert-body")),
                  l10n::t("tripConvertBody",
-                         {{QStringLiteral("name"), QStringLiteral("Night dives")}, {QStringLiteral("count"), QStringLiteral("3")}}));
+                         {{QStringLiteral("name"), QStringLiteral("Night dives")}, {QStringLiteral("count"), QStringLiteral("0")}}));
         QVERIFY(!w.h.property(QStringLiteral("logbook-category-convert-clear"), "checked").toBool());
         QVERIFY(w.h.click(QStringLiteral("logbook-category-convert-clear")));
         QVERIFY(w.h.property(QStringLiteral("logbook-category-convert-clear"), "checked").toBool());

@@ -1,5 +1,6 @@
 // The logbook's groups tab against a fake service, in a window: a group with a cover sits
 // on its picture behind a cover tile, one without shows its letter and asks for nothing.
+#include "l10n/uicopy.h"
 #include "logbookfixture.h"
 #include "offline/revisioncounters.h"
 #include "qmlharness.h"
@@ -67,6 +68,42 @@ private slots:
         QVERIFY(!fetched.isEmpty());
         for (const QString &path : fetched) QCOMPARE(path, QStringLiteral("/media/c1/content"));
         AppNavigator::setCurrent(previous);
+    }
+
+    // The summary and the badge count the groups the search leaves that the diver belongs
+    // to: one gives its own text, an invitation counts for nothing.
+    void theSummaryCountsTheShownGroupsTheDiverBelongsTo_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("count");
+        QTest::addRow("all") << QString() << 2;
+        QTest::addRow("one") << QStringLiteral("reef") << 1;
+        QTest::addRow("only the invitation") << QStringLiteral("kelp") << 0;
+    }
+    void theSummaryCountsTheShownGroupsTheDiverBelongsTo() {
+        QFETCH(QString, query);
+        QFETCH(int, count);
+        LogbookFixture f;
+        f.session.groups = true;
+        f.fake.route("GET", "/me/groups", FakeReply::json(200, R"({"items":[
+          {"id":"g1","name":"Reef Club","viewer_status":"active",
+           "membership":{"user_id":"u1","role":"admin","status":"active"}},
+          {"id":"g2","name":"Wreck Owls","viewer_status":"active",
+           "membership":{"user_id":"u1","role":"member","status":"active"}},
+          {"id":"g3","name":"Kelp Crew","viewer_status":"invited",
+           "membership":{"user_id":"u1","role":"member","status":"invited"}}]})"));
+        f.fake.route("GET", "/buddy-links", FakeReply::json(200, "[]"));
+        const auto page = f.makeState();
+        QmlHarness h(QSize(1280, 900));
+        QVERIFY(h.load(QStringLiteral("LogbookPage"), {{QStringLiteral("state"), QVariant::fromValue(page.get())}}));
+        QVERIFY(h.click(QStringLiteral("logbook-tab-groups")));
+        QVERIFY(h.waitForShown(QStringLiteral("group-row-g1")));
+        page->setSearchText(query);
+        const QString summary = count == 1 ? l10n::t("nGroupsOne")
+                                           : l10n::t("nGroups", {{QStringLiteral("count"), QString::number(count)}});
+        QVERIFY(h.waitFor([&] {
+            return h.text(QStringLiteral("logbook-summary")) == summary &&
+                   h.text(QStringLiteral("logbook-tab-groups-count")) == QString::number(count);
+        }));
     }
 
     // A group made from the tab is announced to every screen; the tab still loads the

@@ -103,6 +103,7 @@ LogbookPageState::LogbookPageState(Services services, QObject *parent)
     , m_hoverTimer(new QTimer(this)) {
     m_buddiesTab = new LogbookBuddiesTab(m_services.api, m_services.session, m_services.buddyScreens, this);
     connect(m_buddiesTab, &LogbookBuddiesTab::listsChanged, this, &LogbookPageState::rowsChanged);
+    m_buddiesTab->setPickRow([this](QString kind, QString id) { pickRow(kind, id); });
     m_groupsTab = new LogbookGroupsTab(m_services.api, m_services.session, m_services.groupScreens, this);
     connect(m_groupsTab, &LogbookGroupsTab::listsChanged, this, &LogbookPageState::rowsChanged);
     m_mediaTab = new LogbookMediaTab(m_services.api, m_services.session, m_services.mediaScreens, this);
@@ -826,8 +827,11 @@ bool LogbookPageState::loadStatusProblem() const {
 
 QString LogbookPageState::summary() const {
     if (m_tab == sitesTab) return l10n::t("nSites", countArg("count", m_visibleSites.size()));
-    if (m_tab == buddiesTab) return l10n::t("nBuddies", {{QStringLiteral("count"), m_buddiesTab->countText()}});
-    if (onGroupsTab()) return l10n::t("nGroups", {{QStringLiteral("count"), m_groupsTab->countText()}});
+    if (m_tab == buddiesTab) return l10n::t("nBuddies", countArg("count", m_buddiesTab->visibleCount()));
+    if (onGroupsTab()) {
+        const int active = m_groupsTab->shownActiveCount();
+        return active == 1 ? l10n::t("nGroupsOne") : l10n::t("nGroups", countArg("count", active));
+    }
     if (m_tab == mediaTab()) return l10n::t("nPhotosVideos", countArg("count", m_mediaTab->visibleCount()));
     if (const auto shelf = catalogShelf(m_tab)) {
         const char *key = *shelf == LogbookCatalogTabs::tripsShelf     ? "nTrips"
@@ -859,10 +863,8 @@ QString LogbookPageState::emptyText() const {
     if (const auto shelf = catalogShelf(m_tab)) return m_catalogTabs->emptyText(*shelf);
     if (m_tab == sitesTab) {
         if (m_loading && m_sites.isEmpty()) return QString();
-        if (m_sites.isEmpty()) return l10n::t("logbookNoOwnSites");
-        if (m_visibleSites.isEmpty())
-            return l10n::t("logbookNoneFor", {{QStringLiteral("query"), m_searchText.trimmed()}});
-        return QString();
+        // A search that hides every site says what an empty list says.
+        return m_visibleSites.isEmpty() ? l10n::t("logbookNoOwnSites") : QString();
     }
     if (m_loading && sourceDives().isEmpty()) return QString();
     if (!errorText().isEmpty() && sourceDives().isEmpty()) return QString();
@@ -1061,6 +1063,7 @@ void LogbookPageState::pickRow(const QString &kind, const QString &id) {
     if (m_picked == key) return;
     m_picked = key;
     m_catalogTabs->setPicked(key);
+    m_buddiesTab->setPicked(key);
     Q_EMIT viewChanged();
     m_diveRows->refresh();
     m_siteRows->refresh();

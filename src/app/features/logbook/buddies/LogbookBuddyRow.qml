@@ -15,6 +15,7 @@ Item {
     property bool offersSlideshow: false
     signal slideshowTapped()
     readonly property string kind: row.kind
+    readonly property bool picked: row.picked === true
     readonly property bool panelled: kind === "banner" || kind === "inbound" || kind === "outbound" || kind === "buddy"
 
     objectName: row.key
@@ -35,12 +36,12 @@ Item {
             out.push({ value: "merge", key: "logbook-buddy-merge-" + id, text: Copy.t("buddyMergeWith"), icon: "groups" })
         if (item.row.canUnlink)
             out.push({ value: "unlink", key: "logbook-buddy-unlink-" + id, text: Copy.t("unlink"), icon: "logout" })
+        if (item.offersSlideshow)
+            out.push({ value: "slideshow", key: "logbook-buddy-slideshow-" + id, text: Copy.t("slideshow"), icon: "slideshow" })
         if (item.row.linked && item.tab.offersChat)
             out.push({ value: "chat", key: "logbook-buddy-chat-" + id, text: Copy.t("chat"), icon: "chat" })
         if (item.tab.offersCard)
             out.push({ value: "icard", key: "logbook-buddy-icard-" + id, text: Copy.t("icardExport"), icon: "upload" })
-        if (item.offersSlideshow)
-            out.push({ value: "slideshow", key: "logbook-buddy-slideshow-" + id, text: Copy.t("slideshow"), icon: "slideshow" })
         if (item.tab.offersEdit)
             out.push({ value: "edit", key: "logbook-buddy-edit-" + id, text: Copy.t("edit"), icon: "edit" })
         out.push({ value: "delete", key: "logbook-buddy-delete-" + id, text: Copy.t("delete"), icon: "delete" })
@@ -61,7 +62,7 @@ Item {
 
     function activate() {
         if (kind === "banner") tab.reviewMerges()
-        else if (kind === "buddy" && tab.offersEdit) tab.edit(row.itemId)
+        else if (kind === "buddy") tab.open(row.itemId)
     }
 
     GlassPanel {
@@ -70,7 +71,7 @@ Item {
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: item.height - item.gap
         borderRadius: AppTheme.controlRadius
-        color: AppTheme.surfaces.panelFill
+        color: item.picked ? Qt.alpha(AppTheme.surfaces.accent, 0.10) : AppTheme.surfaces.panelFill
     }
     Rectangle {
         anchors.fill: panel
@@ -110,10 +111,12 @@ Item {
             size: AppTheme.iconLarge
             color: AppTheme.surfaces.accent
         }
-        PersonAvatar {
+        TappablePersonAvatar {
             objectName: "logbook-buddy-avatar-" + item.row.itemId
             visible: item.kind !== "banner"
             name: item.row.title
+            bytes: item.row.avatar.byteLength > 0 ? item.row.avatar : undefined
+            mediaId: item.row.avatarMediaId
             radius: AppTheme.denseFieldHeight / 2
         }
         ColumnLayout {
@@ -219,6 +222,14 @@ Item {
         }
         LogbookBuddyAction {
             folded: item.compact
+            key: "logbook-buddy-slideshow-" + item.row.itemId
+            shown: item.kind === "buddy" && item.offersSlideshow
+            glyph: "slideshow"
+            tip: Copy.t("slideshowBuddy")
+            onActivated: item.slideshowTapped()
+        }
+        LogbookBuddyAction {
+            folded: item.compact
             key: "logbook-buddy-chat-" + item.row.itemId
             shown: item.kind === "buddy" && item.row.linked && item.tab.offersChat
             glyph: "chat"
@@ -232,14 +243,6 @@ Item {
             glyph: "upload"
             tip: Copy.t("icardExport")
             onActivated: item.tab.exportCard(item.row.itemId)
-        }
-        LogbookBuddyAction {
-            folded: item.compact
-            key: "logbook-buddy-slideshow-" + item.row.itemId
-            shown: item.kind === "buddy" && item.offersSlideshow
-            glyph: "slideshow"
-            tip: Copy.t("slideshowBuddy")
-            onActivated: item.slideshowTapped()
         }
         LogbookBuddyAction {
             folded: item.compact

@@ -2,6 +2,7 @@
 
 #include "api/describefailure.h"
 #include "api/httppelarvindeapi.h"
+#include "features/logbook/logbookrules.h"
 #include "l10n/uicopy.h"
 #include "platform/detached.h"
 #include "widgets/feedback/snackbars.h"
@@ -14,8 +15,8 @@ using l10n::t;
 namespace {
 
 QList<QByteArray> roles() {
-    return {"key",     "kind",    "itemId",   "title",     "subtitle", "chipText", "chipState",
-            "linkTip", "canLink", "canRevoke", "linked",   "canUnlink"};
+    return {"key",     "kind",    "itemId",    "title",  "subtitle",  "chipText", "chipState", "linkTip",
+            "canLink", "canRevoke", "linked",  "canUnlink", "picked", "avatar",   "avatarMediaId"};
 }
 
 QVariantMap rowOf(const QString &key, const QString &kind, const QString &id, const QString &title,
@@ -25,7 +26,9 @@ QVariantMap rowOf(const QString &key, const QString &kind, const QString &id, co
             {QStringLiteral("subtitle"), subtitle}, {QStringLiteral("chipText"), QString()},
             {QStringLiteral("chipState"), QString()}, {QStringLiteral("linkTip"), QString()},
             {QStringLiteral("canLink"), false},     {QStringLiteral("canRevoke"), false},
-            {QStringLiteral("linked"), false},      {QStringLiteral("canUnlink"), false}};
+            {QStringLiteral("linked"), false},      {QStringLiteral("canUnlink"), false},
+            {QStringLiteral("picked"), false},      {QStringLiteral("avatar"), QByteArray()},
+            {QStringLiteral("avatarMediaId"), QString()}};
 }
 
 bool matches(const BuddyFiche &b, const QString &query) {
@@ -52,6 +55,17 @@ void LogbookBuddiesTab::setSearch(const QString &text) {
     if (text == m_search) return;
     m_search = text;
     rebuild();
+}
+
+void LogbookBuddiesTab::setPicked(const QString &picked) {
+    if (picked == m_picked) return;
+    m_picked = picked;
+    rebuild();
+}
+
+QString LogbookBuddiesTab::countText() const {
+    if (!m_loaded && m_buddies.isEmpty()) return QString();
+    return tabCountText(m_visibleCount);
 }
 
 const BuddyFiche *LogbookBuddiesTab::buddyOf(const QString &id) const {
@@ -90,9 +104,11 @@ void LogbookBuddiesTab::rebuild() {
             const QString masked = link.peerEmailMasked.value_or(QString());
             inbound << rowOf(QStringLiteral("logbook-buddy-inbound-") + link.id, QStringLiteral("inbound"), link.id,
                              link.peerDisplayName, masked.isEmpty() ? t("invitation") : masked);
+            inbound.last()[QStringLiteral("avatar")] = link.avatarBytes.value_or(QByteArray());
         } else if (!link.buddyId || !ids.contains(*link.buddyId)) {
             loose << rowOf(QStringLiteral("logbook-buddy-outbound-") + link.id, QStringLiteral("outbound"), link.id,
                            link.peerDisplayName, t("waitingAccept"));
+            loose.last()[QStringLiteral("avatar")] = link.avatarBytes.value_or(QByteArray());
         }
     }
     if (!inbound.isEmpty())
@@ -126,8 +142,12 @@ void LogbookBuddiesTab::rebuild() {
         row[QStringLiteral("canRevoke")] = !linked && outboundFor(b).has_value();
         row[QStringLiteral("linked")] = linked;
         row[QStringLiteral("canUnlink")] = linked && acceptedFor(b).has_value();
+        row[QStringLiteral("picked")] = m_picked == QStringLiteral("buddy:") + b.id;
+        row[QStringLiteral("avatar")] = b.avatarBytes.value_or(QByteArray());
+        row[QStringLiteral("avatarMediaId")] = b.avatarMediaId.value_or(QString());
         rows << row;
     }
+    m_visibleCount = shown;
     if (m_buddies.isEmpty())
         rows << rowOf(QStringLiteral("logbook-buddy-empty"), QStringLiteral("empty"), QString(), t("logbookNoBuddies"));
     else if (shown == 0)
@@ -164,6 +184,7 @@ QCoro::Task<> LogbookBuddiesTab::reload() {
         m_buddies = std::move(lists.buddies);
         m_links = std::move(lists.links);
         m_candidates = std::move(lists.candidates);
+        m_loaded = true;
         rebuild();
     };
     const bool applied = co_await load(std::move(fetching), std::move(take));
@@ -208,7 +229,13 @@ void LogbookBuddiesTab::activate(int row) {
     const QVariantMap &data = m_rows->rows().at(row);
     const QString kind = data.value(QStringLiteral("kind")).toString();
     if (kind == u"banner") reviewMerges();
-    else if (kind == u"buddy" && offersEdit()) edit(data.value(QStringLiteral("itemId")).toString());
+    else if (kind == u"buddy") open(data.value(QStringLiteral("itemId")).toString());
+}
+
+void LogbookBuddiesTab::open(const QString &buddyId) {
+    if (!buddyOf(buddyId)) return;
+    if (m_pickRow) m_pickRow(QStringLiteral("buddy"), buddyId);
+    edit(buddyId);
 }
 
 void LogbookBuddiesTab::reviewMerges() {
@@ -286,7 +313,7 @@ QCoro::Task<> LogbookBuddiesTab::openChatFlow(BuddyFiche buddy) {
     std::function<void(std::optional<ChatSummary>)> take = [&found](std::optional<ChatSummary> chat) {
         found = std::move(chat);
     };
-    RunStyle style = inSnack("errorLoginFailed");
+    RunStyle style = inSnack("errChatLoad");
     const bool looked = co_await act(std::move(finding), std::move(take), std::move(style));
     if (!looked) co_return;
     if (!found) {

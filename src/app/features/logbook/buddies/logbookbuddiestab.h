@@ -46,7 +46,9 @@ public:
                       QObject *parent = nullptr);
 
     KeyedListModel *rows() const { return m_rows; }
-    QString countText() const { return QString::number(m_buddies.size()); }
+    // The shown buddies; nothing while the first list is on its way.
+    QString countText() const;
+    int visibleCount() const { return m_visibleCount; }
     const QString &confirmKind() const { return m_confirmKind; }
     QString confirmTitle() const;
     QString confirmBody() const;
@@ -56,6 +58,9 @@ public:
     bool offersCard() const { return bool(m_screens.exportCard); }
     bool offersChat() const { return bool(m_screens.chat); }
     void setSearch(const QString &text);
+    // The page's one picked row ("buddy:" and the id tints a buddy) and how a tap picks one.
+    void setPicked(const QString &picked);
+    void setPickRow(std::function<void(QString kind, QString id)> pickRow) { m_pickRow = std::move(pickRow); }
 
     // The buddies, the links and the merge proposals, side by side.
     [[nodiscard]] QCoro::Task<> reload();
@@ -64,6 +69,8 @@ public:
     // A row's own action, as Return on it: the banner reviews the merges, a buddy opens
     // in its editor.
     Q_INVOKABLE void activate(int row);
+    // A tap on a buddy: it becomes the picked row, then opens in its editor.
+    Q_INVOKABLE void open(const QString &buddyId);
     Q_INVOKABLE void reviewMerges();
     Q_INVOKABLE void acceptInbound(const QString &linkId);
     Q_INVOKABLE void declineInbound(const QString &linkId);
@@ -109,6 +116,10 @@ private:
     QList<BuddyLinkItem> m_links;
     QList<BuddyMergeCandidate> m_candidates;
     QString m_search;
+    QString m_picked;
+    std::function<void(QString kind, QString id)> m_pickRow;
+    int m_visibleCount = 0;
+    bool m_loaded = false;
     QString m_confirmKind; // "withdraw", "unlink", "withdrawLoose", "delete" or empty
     QString m_confirmTarget;
     KeyedListModel *m_rows;

@@ -442,10 +442,13 @@ QString LogbookCatalogTabs::confirmBody() const {
     }
     const CatalogGroup *g = groupOf(m_confirmTarget);
     if (!g) return QString();
+    if (m_confirmKind == u"convert") {
+        return t("tripConvertBody", {{QStringLiteral("name"), g->name},
+                                     {QStringLiteral("count"), QString::number(divesOf(*g).size())}});
+    }
+    if (m_confirmKind != u"group-delete") return QString();
     const qint64 count = diveCountOf(*g);
     const CopyArgs args{{QStringLiteral("name"), g->name}, {QStringLiteral("count"), QString::number(count)}};
-    if (m_confirmKind == u"convert") return t("tripConvertBody", args);
-    if (m_confirmKind != u"group-delete") return QString();
     if (count > 0) return t(catalogIsTrip(*g) ? "deleteTripCascadeBody" : "deleteCatCascadeBody", args);
     return t("deleteNamedGone", args);
 }

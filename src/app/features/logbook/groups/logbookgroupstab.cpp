@@ -1,12 +1,25 @@
 #include "features/logbook/groups/logbookgroupstab.h"
 
 #include "api/httppelarvindeapi.h"
+#include "features/logbook/logbookrules.h"
 #include "platform/detached.h"
 
 LogbookGroupsTab::LogbookGroupsTab(HttpPelarvindeApi *api, std::function<Session()> session,
                                    LogbookGroupScreens screens, QObject *parent)
     : GroupsTabState(api, std::move(session), std::move(screens), true, parent) {
     setReload([this] { return reload(); });
+}
+
+int LogbookGroupsTab::shownActiveCount() const {
+    int n = 0;
+    for (const QVariantMap &row : rows()->rows())
+        if (row.value(QStringLiteral("kind")).toString() == u"groupActive") ++n;
+    return n;
+}
+
+QString LogbookGroupsTab::shownCountText() const {
+    if (busy() && groups().isEmpty()) return QString();
+    return tabCountText(shownActiveCount());
 }
 
 QCoro::Task<> LogbookGroupsTab::reload() {

@@ -13,9 +13,15 @@ class LogbookGroupsTab : public GroupsTabState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("part of the logbook page")
+    // The tab's badge counts the groups the search leaves that the diver belongs to.
+    Q_PROPERTY(QString countText READ shownCountText NOTIFY listsChanged)
 public:
     LogbookGroupsTab(HttpPelarvindeApi *api, std::function<Session()> session, LogbookGroupScreens screens,
                      QObject *parent = nullptr);
+
+    // The shown groups that the diver belongs to.
+    int shownActiveCount() const;
+    QString shownCountText() const;
 
     [[nodiscard]] QCoro::Task<> reload();
     Q_INVOKABLE void refresh();
