@@ -303,6 +303,23 @@ private Q_SLOTS:
         QVERIFY(!m_harness->find(QStringLiteral("site-pin-picker")));
     }
 
+    // The suggestion's map stands at the typed position and takes taps: a tap moves the pin
+    // there, written into the two fields with 6 decimals.
+    void aTapOnTheSuggestionsMapMovesItsPin() {
+        m_fake->route("GET", "/sites/{id}", FakeReply::json(200, R"({"id":"c1","name":"Salt Pier","source":"catalog",
+          "latitude":12.086,"longitude":-68.282,"can_suggest_change":true})"));
+        open(QStringLiteral("c1"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-suggest-change")));
+        pressByKeyboard(QStringLiteral("site-detail-suggest-change"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-suggest-map")));
+        QCOMPARE(m_harness->text(QStringLiteral("site-suggest-lat")), QStringLiteral("12.086000"));
+        QQuickItem *map = m_harness->find(QStringLiteral("site-suggest-map"));
+        QVERIFY(map->property("tappable").toBool());
+        QVERIFY(QMetaObject::invokeMethod(map, "tapped", Q_ARG(double, 12.0912344), Q_ARG(double, -68.2751)));
+        QTRY_COMPARE(m_harness->text(QStringLiteral("site-suggest-lat")), QStringLiteral("12.091234"));
+        QCOMPARE(m_harness->text(QStringLiteral("site-suggest-lon")), QStringLiteral("-68.275100"));
+    }
+
     // A slow first load that ends after a newer one does not bring its site back, and the
     // newer load clears the error of a failed one.
     void theNewestLoadWins() {
