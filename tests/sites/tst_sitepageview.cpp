@@ -64,6 +64,7 @@ private Q_SLOTS:
         m_fake->route("GET", "/sites/{id}/board", FakeReply::json(200, R"({"own_log_count":2})"));
     }
     void cleanup() {
+        m_openTaxon = {};
         m_harness.reset();
         m_navigator.reset();
         m_api.reset();
@@ -303,6 +304,27 @@ private Q_SLOTS:
         QVERIFY(!m_harness->find(QStringLiteral("site-pin-picker")));
     }
 
+    // A selected month's species tiles show their pictures and open their species cards.
+    void aSeasonMonthsSpeciesOpenTheirCards() {
+        m_fake->route("GET", "/sites/{id}/season", FakeReply::json(200, R"({"months":[{"month":6,"observations":4,"relative":1}],
+          "month_life":{"6":{"animals":[{"id":"t1","scientific_name":"Sepia officinalis","vernacular_nl":"Zeekat","score":3}],
+          "plants":[{"id":"t2","scientific_name":"Zostera marina","kingdom":"plantae"}]}}})"));
+        QStringList opened;
+        m_openTaxon = [&opened](TaxonHit taxon) { opened << taxon.id; };
+        open(QStringLiteral("s1"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-season-month-6")));
+        pressByKeyboard(QStringLiteral("site-detail-season-month-6"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-life-t1")));
+        QVERIFY(m_harness->isShown(QStringLiteral("site-detail-life-t2")));
+        for (const char *key : {"site-detail-life-t1", "site-detail-life-t2"}) {
+            QQuickItem *tile = m_harness->find(QString::fromLatin1(key));
+            QVERIFY(tile->property("activeFocusOnTab").toBool());
+            tile->forceActiveFocus(Qt::TabFocusReason);
+            m_harness->press(Qt::Key_Return);
+        }
+        QCOMPARE(opened, (QStringList{QStringLiteral("t1"), QStringLiteral("t2")}));
+    }
+
     // The suggestion's map stands at the typed position and takes taps: a tap moves the pin
     // there, written into the two fields with 6 decimals.
     void aTapOnTheSuggestionsMapMovesItsPin() {
@@ -425,6 +447,7 @@ private:
         const Session session = m_session;
         services.session = [session] { return session; };
         services.focusGlobe = m_focus;
+        services.openTaxon = m_openTaxon;
         SiteOpening opening;
         opening.siteId = siteId;
         opening.label = label;
@@ -480,6 +503,7 @@ private:
     std::unique_ptr<HttpPelarvindeApi> m_api;
     std::unique_ptr<QmlHarness> m_harness;
     std::function<void(GeoPosition)> m_focus;
+    std::function<void(TaxonHit)> m_openTaxon;
     std::unique_ptr<AppNavigator> m_navigator;
     std::unique_ptr<QCoro::Task<>> m_shown;
     Session m_session;

@@ -76,6 +76,7 @@ SiteDetailPageState::SiteDetailPageState(SiteDetailServices services, SiteOpenin
     operators.session = m_services.session;
     operators.focus = m_services.focusGlobe;
     m_operators = new NearbyOperatorsState(std::move(operators), QStringLiteral("site-detail-"), this);
+    if (m_services.openTaxon) m_season->setTaxonOpener(m_services.openTaxon);
 }
 
 SiteDetailPageState::~SiteDetailPageState() = default;
