@@ -18,6 +18,7 @@
 #include "widgets/feedback/snackbars.h"
 
 #include <QBuffer>
+#include <cmath>
 #include <QDir>
 #include <QImage>
 #include <QJsonDocument>
@@ -302,6 +303,26 @@ private Q_SLOTS:
         QVERIFY(m_harness->waitForShown(QStringLiteral("edit-site-page")));
         QTest::qWait(200);
         QVERIFY(!m_harness->find(QStringLiteral("site-pin-picker")));
+    }
+
+    // The clock strip's line for the user stands at the user's own longitude once the device
+    // tells it, not where the device's clock alone would put it.
+    void theClockStripMarksTheUserWhereTheyAre() {
+        m_fake->route("GET", "/sites/{id}", FakeReply::json(200, R"({"id":"s1","name":"Amed","source":"own",
+          "latitude":-8.34,"longitude":115.66,"country_code":"ID","country":{"code":"ID","name":"Indonesia",
+          "timezones":["UTC+07:00","UTC+08:00","UTC+09:00"],"region":"Asia"}})"));
+        m_platform->location.available = true;
+        m_platform->location.answer = {platform::Location::Status::Ok, 18.47, -69.9, 10, {}};
+        open(QStringLiteral("s1"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-timezone-you")));
+        QQuickItem *line = m_harness->find(QStringLiteral("site-detail-timezone-you"));
+        QQuickItem *map = m_harness->find(QStringLiteral("site-detail-timezone-map"));
+        const double expected = (-69.9 + 180) / 360;
+        QVERIFY2(m_harness->waitFor([&] {
+                     return map->width() > 0 && std::abs((line->x() + line->width() / 2) / map->width() - expected) < 0.01;
+                 }),
+                 qPrintable(QString::number((line->x() + line->width() / 2) / std::max(1.0, map->width()))));
+        QCOMPARE(m_platform->location.requests, 1);
     }
 
     // A selected month's species tiles show their pictures and open their species cards.
