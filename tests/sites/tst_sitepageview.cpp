@@ -18,6 +18,7 @@
 #include "widgets/feedback/snackbars.h"
 
 #include <QBuffer>
+#include <cmath>
 #include <QDir>
 #include <QImage>
 #include <QJsonDocument>
@@ -64,6 +65,7 @@ private Q_SLOTS:
         m_fake->route("GET", "/sites/{id}/board", FakeReply::json(200, R"({"own_log_count":2})"));
     }
     void cleanup() {
+        m_openTaxon = {};
         m_harness.reset();
         m_navigator.reset();
         m_api.reset();
@@ -303,6 +305,64 @@ private Q_SLOTS:
         QVERIFY(!m_harness->find(QStringLiteral("site-pin-picker")));
     }
 
+    // The clock strip's line for the user stands at the user's own longitude once the device
+    // tells it, not where the device's clock alone would put it.
+    void theClockStripMarksTheUserWhereTheyAre() {
+        m_fake->route("GET", "/sites/{id}", FakeReply::json(200, R"({"id":"s1","name":"Amed","source":"own",
+          "latitude":-8.34,"longitude":115.66,"country_code":"ID","country":{"code":"ID","name":"Indonesia",
+          "timezones":["UTC+07:00","UTC+08:00","UTC+09:00"],"region":"Asia"}})"));
+        m_platform->location.available = true;
+        m_platform->location.answer = {platform::Location::Status::Ok, 18.47, -69.9, 10, {}};
+        open(QStringLiteral("s1"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-timezone-you")));
+        QQuickItem *line = m_harness->find(QStringLiteral("site-detail-timezone-you"));
+        QQuickItem *map = m_harness->find(QStringLiteral("site-detail-timezone-map"));
+        const double expected = (-69.9 + 180) / 360;
+        QVERIFY2(m_harness->waitFor([&] {
+                     return map->width() > 0 && std::abs((line->x() + line->width() / 2) / map->width() - expected) < 0.01;
+                 }),
+                 qPrintable(QString::number((line->x() + line->width() / 2) / std::max(1.0, map->width()))));
+        QCOMPARE(m_platform->location.requests, 1);
+    }
+
+    // A selected month's species tiles show their pictures and open their species cards.
+    void aSeasonMonthsSpeciesOpenTheirCards() {
+        m_fake->route("GET", "/sites/{id}/season", FakeReply::json(200, R"({"months":[{"month":6,"observations":4,"relative":1}],
+          "month_life":{"6":{"animals":[{"id":"t1","scientific_name":"Sepia officinalis","vernacular_nl":"Zeekat","score":3}],
+          "plants":[{"id":"t2","scientific_name":"Zostera marina","kingdom":"plantae"}]}}})"));
+        QStringList opened;
+        m_openTaxon = [&opened](TaxonHit taxon) { opened << taxon.id; };
+        open(QStringLiteral("s1"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-season-month-6")));
+        pressByKeyboard(QStringLiteral("site-detail-season-month-6"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-life-t1")));
+        QVERIFY(m_harness->isShown(QStringLiteral("site-detail-life-t2")));
+        for (const char *key : {"site-detail-life-t1", "site-detail-life-t2"}) {
+            QQuickItem *tile = m_harness->find(QString::fromLatin1(key));
+            QVERIFY(tile->property("activeFocusOnTab").toBool());
+            tile->forceActiveFocus(Qt::TabFocusReason);
+            m_harness->press(Qt::Key_Return);
+        }
+        QCOMPARE(opened, (QStringList{QStringLiteral("t1"), QStringLiteral("t2")}));
+    }
+
+    // The suggestion's map stands at the typed position and takes taps: a tap moves the pin
+    // there, written into the two fields with 6 decimals.
+    void aTapOnTheSuggestionsMapMovesItsPin() {
+        m_fake->route("GET", "/sites/{id}", FakeReply::json(200, R"({"id":"c1","name":"Salt Pier","source":"catalog",
+          "latitude":12.086,"longitude":-68.282,"can_suggest_change":true})"));
+        open(QStringLiteral("c1"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-suggest-change")));
+        pressByKeyboard(QStringLiteral("site-detail-suggest-change"));
+        QVERIFY(m_harness->waitForShown(QStringLiteral("site-suggest-map")));
+        QCOMPARE(m_harness->text(QStringLiteral("site-suggest-lat")), QStringLiteral("12.086000"));
+        QQuickItem *map = m_harness->find(QStringLiteral("site-suggest-map"));
+        QVERIFY(map->property("tappable").toBool());
+        QVERIFY(QMetaObject::invokeMethod(map, "tapped", Q_ARG(double, 12.0912344), Q_ARG(double, -68.2751)));
+        QTRY_COMPARE(m_harness->text(QStringLiteral("site-suggest-lat")), QStringLiteral("12.091234"));
+        QCOMPARE(m_harness->text(QStringLiteral("site-suggest-lon")), QStringLiteral("-68.275100"));
+    }
+
     // A slow first load that ends after a newer one does not bring its site back, and the
     // newer load clears the error of a failed one.
     void theNewestLoadWins() {
@@ -408,6 +468,7 @@ private:
         const Session session = m_session;
         services.session = [session] { return session; };
         services.focusGlobe = m_focus;
+        services.openTaxon = m_openTaxon;
         SiteOpening opening;
         opening.siteId = siteId;
         opening.label = label;
@@ -463,6 +524,7 @@ private:
     std::unique_ptr<HttpPelarvindeApi> m_api;
     std::unique_ptr<QmlHarness> m_harness;
     std::function<void(GeoPosition)> m_focus;
+    std::function<void(TaxonHit)> m_openTaxon;
     std::unique_ptr<AppNavigator> m_navigator;
     std::unique_ptr<QCoro::Task<>> m_shown;
     Session m_session;

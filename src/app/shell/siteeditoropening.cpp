@@ -78,12 +78,12 @@ SiteDetailServices sitePageServicesOf(QPointer<PelarvindeAppState> owner, QPoint
         return markChanged(openDiveAtSite(owner, std::move(siteId), std::move(label), std::move(dive)), changed);
     };
     // The editor steps through the logbook's sites, as when it opened from there.
-    services.editSite = [owner, logbook, changed](UserSite site, bool) -> QCoro::Task<bool> {
+    services.editSite = [owner, logbook, changed](UserSite site, bool focusPin) -> QCoro::Task<bool> {
         QList<UserSite> steps;
         if (logbook)
             for (const UserSite &shown : logbook->visibleSites())
                 if (shown.id == site.id) steps = logbook->visibleSites();
-        return markChanged(showSiteEditorPage(siteServicesOf(owner), std::move(site), steps), changed);
+        return markChanged(showSiteEditorPage(siteServicesOf(owner), std::move(site), steps, focusPin), changed);
     };
     services.openTaxon = [owner](TaxonHit taxon) {
         if (owner) runDetached(showTaxonCardPage(&owner->api(), owner->session(), std::move(taxon)), "species card");

@@ -126,6 +126,17 @@ void SeasonStripState::toggleMonth(int month) {
     Q_EMIT changed();
 }
 
+void SeasonStripState::openTaxon(const QString &taxonId) {
+    if (!m_openTaxon || !m_season || m_selected == 0) return;
+    const SiteLife life = m_season->lifeFor(m_selected);
+    for (const QList<SiteLifeItem> *group : {&life.animals, &life.plants})
+        for (qsizetype i = 0; i < group->size() && i < 8; ++i)
+            if (group->at(i).taxon.id == taxonId) {
+                m_openTaxon(group->at(i).taxon);
+                return;
+            }
+}
+
 QString SeasonStripState::waterLine() const {
     if (!m_season || m_selected == 0) return {};
     const auto c = m_season->climateFor(m_selected);

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqml.h>
+#include <functional>
 #include <optional>
 
 // The year of a site in twelve months: observations, dives and sea temperature, the
@@ -35,6 +36,8 @@ class SeasonStripState : public QObject {
     Q_PROPERTY(QVariantList monthPlants READ monthPlants NOTIFY changed)
     Q_PROPERTY(QString attribution READ attribution NOTIFY changed)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
+    // Whether a species tile opens its species card.
+    Q_PROPERTY(bool opensTaxa READ opensTaxa NOTIFY changed)
 
 public:
     explicit SeasonStripState(QObject *parent = nullptr);
@@ -44,6 +47,12 @@ public:
     // The text shown for too little data: the site page's or the globe area's.
     void setLittleDataKey(const QString &key) { m_littleDataKey = key; }
     void retranslate() { Q_EMIT changed(); }
+    // Opens a species card of a tile; unset, the tiles only show their species.
+    void setTaxonOpener(std::function<void(TaxonHit)> opener) {
+        m_openTaxon = std::move(opener);
+        Q_EMIT changed();
+    }
+    bool opensTaxa() const { return bool(m_openTaxon); }
 
     QString mode() const;
     bool sparse() const { return m_season && m_season->sparse; }
@@ -63,6 +72,8 @@ public:
     QString attribution() const;
     QString emptyText() const;
     Q_INVOKABLE void toggleMonth(int month);
+    // A species tile of the selected month, by its taxon's id.
+    Q_INVOKABLE void openTaxon(const QString &taxonId);
 
     static QString monthShortName(int month, const QString &language);
     static QString monthLongName(int month, const QString &language);
@@ -82,4 +93,5 @@ private:
     bool m_fahrenheit = false;
     int m_selected = 0;
     QString m_littleDataKey = QStringLiteral("littleSeasonDataSite");
+    std::function<void(TaxonHit)> m_openTaxon;
 };

@@ -18,14 +18,29 @@ ColumnLayout {
     readonly property real chartHeight: Math.min(SitePageLook.chartMax,
                                                  Math.max(SitePageLook.chartMin, Window.height * SitePageLook.chartShare))
 
+    // A species of the selected month; a click or Enter opens its species card.
     component Tile: Rectangle {
         id: tile
         property var row: ({})
+        readonly property bool opens: root.strip.opensTaxa
         Layout.fillWidth: true
         implicitHeight: SitePageLook.thumb + 2 * AppTheme.spaceS
         radius: AppTheme.mediumRadius
         color: AppTheme.colors.surface
         objectName: root.tileKeyPrefix + "-" + (row.id || "")
+        activeFocusOnTab: opens
+        border.width: activeFocus ? AppTheme.focusRing : 0
+        border.color: AppTheme.surfaces.accent
+        Accessible.role: opens ? Accessible.Button : Accessible.StaticText
+        Accessible.name: row.name || ""
+        Accessible.onPressAction: if (opens) root.strip.openTaxon(row.id)
+        Keys.onReturnPressed: if (opens) root.strip.openTaxon(row.id)
+        Keys.onEnterPressed: if (opens) root.strip.openTaxon(row.id)
+        Keys.onSpacePressed: if (opens) root.strip.openTaxon(row.id)
+        TapHandler {
+            enabled: tile.opens
+            onTapped: root.strip.openTaxon(tile.row.id)
+        }
         RowLayout {
             anchors.fill: parent
             anchors.margins: AppTheme.spaceS
@@ -35,6 +50,14 @@ ColumnLayout {
                 Layout.preferredHeight: SitePageLook.thumb
                 radius: AppTheme.smallRadius
                 color: AppTheme.surfaces.chipFill
+                clip: true
+                Image {
+                    anchors.fill: parent
+                    source: tile.row.thumb || ""
+                    fillMode: Image.PreserveAspectCrop
+                    asynchronous: true
+                    visible: status === Image.Ready
+                }
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -42,6 +65,12 @@ ColumnLayout {
                 PelarText { Layout.fillWidth: true; text: tile.row.name || ""; role: "strong"; elide: Text.ElideRight }
                 PelarText { Layout.fillWidth: true; visible: text !== ""; text: tile.row.scientific || ""; role: "caption"; italic: true }
                 PelarText { Layout.fillWidth: true; text: tile.row.line || ""; role: "caption" }
+            }
+            LineIcon {
+                visible: tile.opens
+                name: "chevronRight"
+                size: AppTheme.iconMedium
+                color: AppTheme.surfaces.textMuted
             }
         }
     }

@@ -104,7 +104,6 @@ FocusScope {
                     }
                 }
                 SiteMapPreview {
-                    objectName: "site-suggest-map-frame"
                     visible: sheet.state.hasTypedPin
                     Layout.fillWidth: true
                     implicitHeight: AppTheme.thumbHeight * 2
@@ -115,6 +114,8 @@ FocusScope {
                     initialZoom: 14
                     showPin: true
                     interactive: false
+                    tappable: true
+                    onTapped: (lat, lon) => sheet.state.setPin(lat, lon)
                 }
                 PelarButton {
                     objectName: "site-suggest-pick-map"

@@ -11,6 +11,7 @@
 #include "features/sites/page/siteconditionscardstate.h"
 #include "features/sites/page/sitepagerules.h"
 #include "l10n/uicopy.h"
+#include "location/geolocatorlocationsource.h"
 #include "location/outsidelinks.h"
 #include "offline/detailmemorycache.h"
 #include "offline/logbookprefs.h"
@@ -76,6 +77,7 @@ SiteDetailPageState::SiteDetailPageState(SiteDetailServices services, SiteOpenin
     operators.session = m_services.session;
     operators.focus = m_services.focusGlobe;
     m_operators = new NearbyOperatorsState(std::move(operators), QStringLiteral("site-detail-"), this);
+    if (m_services.openTaxon) m_season->setTaxonOpener(m_services.openTaxon);
 }
 
 SiteDetailPageState::~SiteDetailPageState() = default;
@@ -152,6 +154,10 @@ void SiteDetailPageState::syncOperators() {
 
 void SiteDetailPageState::refreshRows() {
     syncOperators();
+    if (hasTimezones() && !m_userProbed) {
+        m_userProbed = true;
+        runDetached(probeUserPosition(), "site page user position");
+    }
     refreshLife();
     const bool validation = m_services.session().diveValidation;
     QList<QVariantMap> dives;
@@ -602,13 +608,24 @@ QString SiteDetailPageState::countryFacts() const {
     return parts.join(QStringLiteral("  ·  "));
 }
 
+QCoro::Task<> SiteDetailPageState::probeUserPosition() {
+    const GeolocatorLocationSource source;
+    QCoro::Task<std::optional<DeviceLocation>> locating = source.current();
+    const std::optional<std::optional<DeviceLocation>> located = co_await whileOpen(std::move(locating));
+    if (!located || !*located) co_return;
+    m_userPosition = GeoPosition{(*located)->latitude, (*located)->longitude};
+    Q_EMIT changed();
+}
+
 QVariantMap SiteDetailPageState::timezone() const {
     if (!hasTimezones()) return {};
     const QDateTime now = QDateTime::currentDateTime();
     const int device = now.offsetFromUtc() / 60;
     const int site = sitepage::siteTimeOffset(countryCode(), now.date(), countryRegion(), timezones(), latitude(), longitude());
-    const bool marked = sitepage::timezoneShowYouLine(std::nullopt, device, site, longitude());
-    const double userLon = sitepage::timezoneOffsetToLon(device);
+    const std::optional<double> userKnown =
+        m_userPosition ? std::optional<double>(m_userPosition->longitude) : std::nullopt;
+    const bool marked = sitepage::timezoneShowYouLine(userKnown, device, site, longitude());
+    const double userLon = userKnown.value_or(sitepage::timezoneOffsetToLon(device));
     return {{QStringLiteral("label"), sitepage::formatUtcOffset(site) + QStringLiteral("  ·  ") + sitepage::timezoneDeltaCopy(site, device)},
             {QStringLiteral("small"), l10n::t("siteTzHere") + QStringLiteral(": ") + sitepage::formatUtcOffset(site) +
                                           QStringLiteral("   ·   ") + l10n::t("siteTzYou") + QStringLiteral(": ") +

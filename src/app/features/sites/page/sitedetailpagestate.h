@@ -290,6 +290,8 @@ private:
     [[nodiscard]] QCoro::Task<> loadBoard(QString token, QString siteId);
     // The pictures of the buddies the dive rows show, after the rows.
     [[nodiscard]] QCoro::Task<> fillDiveAvatars(QString token);
+    // Where the user is, for the clock strip's line; asked once, when a strip first shows.
+    [[nodiscard]] QCoro::Task<> probeUserPosition();
     QVariantList divePeople(const DiveListItem &dive) const;
     [[nodiscard]] static QCoro::Task<SiteCopyResult>
     copySite(HttpPelarvindeApi *api, QString token, QString from, bool move,
@@ -342,6 +344,8 @@ private:
     SeasonStripState *m_season;
     NearbyOperatorsState *m_operators;
     std::optional<QString> m_operatorsKey;
+    std::optional<GeoPosition> m_userPosition;
+    bool m_userProbed = false;
 };
 
 // The full page over the window; completes when it is closed.
