@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QKeyEvent>
 #include <QQuickWindow>
+#include <algorithm>
 
 using namespace testing;
 
@@ -144,6 +145,26 @@ private Q_SLOTS:
             harness.settle();
             QCOMPARE(harness.isShown("identity-name"), width >= 520);
             QVERIFY(!harness.isShown("identity-account"));
+        }
+    }
+
+    // Left to right after the brand: help, theme, the diver, the bell, "more".
+    void theTopBarKeepsItsOrder() {
+        for (const int width : {719, 900}) {
+            ShellFixture f;
+            auto state = f.make();
+            AppNavigator navigator;
+            QmlHarness harness(QSize(width, 700));
+            QVERIFY(showShell(harness, navigator, *state));
+            harness.settle();
+            QList<double> lefts;
+            for (const char *key : {"shell-help", "theme-toggle", "top-identity", "shell-inbox", "top-more"}) {
+                const QQuickItem *item = harness.find(QString::fromLatin1(key));
+                QVERIFY2(item && harness.isShown(QString::fromLatin1(key)), key);
+                lefts << item->mapToScene(QPointF(0, 0)).x();
+            }
+            QVERIFY2(std::is_sorted(lefts.begin(), lefts.end()) && std::adjacent_find(lefts.begin(), lefts.end()) == lefts.end(),
+                     qPrintable(QStringLiteral("%1 wide").arg(width)));
         }
     }
 

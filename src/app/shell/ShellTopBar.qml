@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import QtQuick.Window
 import Pelarvinde
 
-// The top bar of medium and compact windows: brand, the bell, help, theme, the diver and
+// The top bar of medium and compact windows: brand, help, theme, the diver, the bell and
 // "more".
 Item {
     id: bar
@@ -33,10 +33,6 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
-        InboxBell {
-            small: bar.compact
-            host: bar.state.notices
-        }
         ShellHelpButton {
             small: bar.compact
             onClicked: bar.state.openHelp()
@@ -52,6 +48,10 @@ Item {
             compact: true
             showName: bar.roomy
             onTapped: bar.state.openAccount()
+        }
+        InboxBell {
+            small: bar.compact
+            host: bar.state.notices
         }
         ToolButton {
             id: more
