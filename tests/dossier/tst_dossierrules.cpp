@@ -68,7 +68,7 @@ private Q_SLOTS:
             {"id":"b","role":"back","content_type":"image/png"},{"id":"g","role":"gallery","content_type":"image/png"},
             {"id":"f","role":"front","content_type":"image/png"}]})");
         QCOMPARE(certificationTitle(both), QStringLiteral("PADI · Rescue"));
-        QCOMPARE(certificationSubtitle(both), l10n::t("front") + QStringLiteral(" · ") + l10n::t("backSide"));
+        QCOMPARE(certificationSubtitle(both), QStringLiteral("voorkant · achterkant"));
         const QList<CertificationMedia> sides = certificationSides(both);
         QCOMPARE(sides.size(), 2);
         QCOMPARE(sides[0].id, QStringLiteral("f"));
@@ -95,7 +95,7 @@ private Q_SLOTS:
         QCOMPARE(disclosureSubtitle(revoked, now), l10n::t("validationRevoked"));
         const auto ended = from<PersonalDisclosure>(
             R"({"id":"d2","audience":"school","expires_at":"2026-05-01T00:00:00Z"})");
-        QCOMPARE(disclosureSubtitle(ended, now), l10n::t("shareExpired"));
+        QCOMPARE(disclosureSubtitle(ended, now), QStringLiteral("Verlopen"));
         const auto three = from<PersonalDisclosure>(
             R"({"id":"d3","audience":"instructor","expires_at":"2026-07-01T00:00:00Z","certification_ids":["a","b","c"]})");
         const QString date = formatDate(three.expiresAt.toDateTime().toLocalTime());
@@ -104,7 +104,7 @@ private Q_SLOTS:
                          {{QStringLiteral("count"), QStringLiteral("3")}, {QStringLiteral("date"), date}}));
         auto medical = three;
         medical.kind = QStringLiteral("medical");
-        QCOMPARE(disclosureSubtitle(medical, now), l10n::t("untilMedical", {{QStringLiteral("date"), date}}));
+        QCOMPARE(disclosureSubtitle(medical, now), QStringLiteral("Tot ") + date + QStringLiteral(" · medisch"));
     }
 
     // Instructors by id or by a buddy's name, then divemasters, then schools; one pick per

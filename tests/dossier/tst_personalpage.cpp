@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <QTimer>
 #include <qcoro/qcorotimer.h>
@@ -81,6 +82,17 @@ PickedImageFile png(const QString &name) {
     f.contentType = QStringLiteral("image/png");
     f.bytes = name.toUtf8();
     return f;
+}
+
+// The texts shown at or under the item, one a line.
+QString shownTextUnder(QQuickItem *item) {
+    if (!item || !item->isVisible()) return {};
+    QStringList lines;
+    const QString own = item->property("text").toString();
+    if (!own.isEmpty()) lines << own;
+    for (QQuickItem *child : item->childItems())
+        if (const QString text = shownTextUnder(child); !text.isEmpty()) lines << text;
+    return lines.join(QLatin1Char('\n'));
 }
 
 const QByteArray twoSided = R"([{"id":"c1","agency":"PADI","level":"AOWD","media":[
@@ -176,6 +188,35 @@ private Q_SLOTS:
         page->revokeShare(QStringLiteral("ended"));
         QVERIFY(harness.waitFor([&] { return !f.said.isEmpty() && !page->acting(); }));
         QVERIFY(harness.isShown(QStringLiteral("personal-disclosure-out-ended")));
+    }
+
+    // The card sides and the shares' states read as the same Dutch texts in every language.
+    void rowsReadTheirFixedTexts() {
+        DossierFixture f;
+        f.routeDossier("{}", "{}", R"([{"id":"c1","agency":"PADI","level":"AOWD","number":"77","media":[
+            {"id":"f1","role":"front","content_type":"image/png"},{"id":"b1","role":"back","content_type":"image/png"}]},
+            {"id":"c2","agency":"SSI","media":[{"id":"b2","role":"back","content_type":"image/png"}]}])");
+        f.fake.route("GET", "/me/personal/disclosures", FakeReply::json(200, R"([
+            {"id":"old","kind":"certification","audience":"school","grantee_email_masked":"s***@x.org",
+             "expires_at":"2020-01-01T00:00:00Z"},
+            {"id":"med","kind":"medical","audience":"doctor","grantee_email_masked":"d***@x.org",
+             "expires_at":"2099-03-01T12:00:00Z"}])"));
+        auto owned = std::make_unique<PersonalPageState>(f.services(), PersonalPageState::Options{});
+        testing::QmlHarness harness;
+        QVERIFY2(harness.load(QStringLiteral("PersonalPage"),
+                              {{QStringLiteral("state"), QVariant::fromValue(owned.get())}}),
+                 qPrintable(harness.error()));
+        testing::await(owned->reload(false));
+        harness.settle();
+        QCOMPARE(shownTextUnder(harness.find(QStringLiteral("personal-cert-c1"))),
+                 QStringLiteral("PADI · AOWD\n77 · voorkant · achterkant"));
+        QCOMPARE(shownTextUnder(harness.find(QStringLiteral("personal-cert-c2"))), QStringLiteral("SSI\nachterkant"));
+        QCOMPARE(shownTextUnder(harness.find(QStringLiteral("personal-disclosure-out-old"))),
+                 l10n::t("school") + QStringLiteral(" · s***@x.org\nVerlopen"));
+        const QString medical = shownTextUnder(harness.find(QStringLiteral("personal-disclosure-out-med")));
+        QVERIFY2(medical.startsWith(l10n::t("doctor") + QStringLiteral(" · d***@x.org\nTot ")) &&
+                     medical.contains(QStringLiteral("2099")) && medical.endsWith(QStringLiteral(" · medisch")),
+                 qPrintable(medical));
     }
 
     // Credentials load only for divers who sign dives; their failure alone blanks nothing
@@ -571,6 +612,48 @@ private Q_SLOTS:
         QCOMPARE(sheet.selected(), QStringList{"a"});
         QVERIFY(harness.property(QStringLiteral("personal-disclosure-cert-a"), "checked").toBool());
         QCOMPARE(harness.find(QStringLiteral("personal-disclosure-cert-a")), padi);
+    }
+
+    // In a window too low for the whole form, every control that Tab reaches scrolls into view.
+    void tabbingKeepsTheFocusInView() {
+        DossierFixture f;
+        f.routeDossier();
+        auto page = loadedPage(f);
+        const QList<CertificationItem> certs = {
+            CertificationItem::fromJson(Json::parse(R"({"id":"a","agency":"PADI"})"))};
+        CertificationEditorState editor(f.services(), std::nullopt, storedFine);
+        DisclosureSheetState disclosure(f.services(), certs);
+        struct Form {
+            QString type;
+            QObject *state;
+            QString first, last;
+        };
+        const QList<Form> forms = {
+            {QStringLiteral("PersonalPage"), page.get(), QStringLiteral("personal-address"),
+             QStringLiteral("personal-medical-save")},
+            {QStringLiteral("CertificationEditorSheet"), &editor, QStringLiteral("personal-cert-agency"),
+             QStringLiteral("personal-cert-save")},
+            {QStringLiteral("DisclosureSheet"), &disclosure, QStringLiteral("personal-disclosure-email"),
+             QStringLiteral("personal-disclosure-send")}};
+        for (const Form &form : forms) {
+            testing::QmlHarness harness(QSize(900, 340));
+            QVERIFY2(harness.load(form.type, {{QStringLiteral("state"), QVariant::fromValue(form.state)}}),
+                     qPrintable(harness.error()));
+            harness.settle();
+            QVERIFY2(harness.type(form.first, QString()), qPrintable(form.first));
+            bool reached = false;
+            for (int step = 0; step < 60 && !reached; ++step) {
+                harness.press(Qt::Key_Tab);
+                harness.settle();
+                QQuickItem *focused = harness.window()->activeFocusItem();
+                QVERIFY(focused);
+                const QRectF inWindow = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+                QVERIFY2(inWindow.top() >= -1 && inWindow.bottom() <= harness.window()->height() + 1,
+                         qPrintable(form.type + QStringLiteral(": ") + harness.focusedKey()));
+                reached = harness.focusedKey() == form.last;
+            }
+            QVERIFY2(reached, qPrintable(form.type + QStringLiteral(" never reached ") + form.last));
+        }
     }
 
     // Every control of the editor and the share sheets has a name a screen reader says.

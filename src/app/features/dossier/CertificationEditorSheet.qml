@@ -32,6 +32,7 @@ Rectangle {
         anchors.fill: parent
         contentHeight: column.implicitHeight + 2 * AppTheme.spaceL
         clip: true
+        followsFocus: true
         enabled: !sheet.state.saving
 
         ColumnLayout {

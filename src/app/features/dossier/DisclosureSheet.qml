@@ -38,6 +38,7 @@ Rectangle {
         anchors.fill: parent
         contentHeight: column.implicitHeight + 2 * AppTheme.spaceL
         clip: true
+        followsFocus: true
 
         ColumnLayout {
             id: column

@@ -62,6 +62,7 @@ Rectangle {
         anchors.fill: parent
         contentHeight: column.implicitHeight + AppTheme.spaceL + AppTheme.spaceXl
         clip: true
+        followsFocus: true
 
         ColumnLayout {
             id: column

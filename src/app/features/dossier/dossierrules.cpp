@@ -59,8 +59,9 @@ QString certificationTitle(const CertificationItem &cert) {
 QString certificationSubtitle(const CertificationItem &cert) {
     QStringList parts;
     addPart(parts, cert.number);
-    if (cert.front()) parts << t("front");
-    if (cert.back()) parts << t("backSide");
+    // The card sides, like a share's state, read in Dutch in every language, as they are fixed.
+    if (cert.front()) parts << QStringLiteral("voorkant");
+    if (cert.back()) parts << QStringLiteral("achterkant");
     return parts.join(dot);
 }
 
@@ -83,9 +84,9 @@ QString disclosureTitle(const PersonalDisclosure &share) {
 
 QString disclosureSubtitle(const PersonalDisclosure &share, const Instant &now) {
     if (share.revokedAt) return t("validationRevoked");
-    if (share.expiresAt < now) return t("shareExpired");
+    if (share.expiresAt < now) return QStringLiteral("Verlopen");
     const QString date = formatDate(share.expiresAt.toDateTime().toLocalTime());
-    if (share.kind == QLatin1String("medical")) return t("untilMedical", {{QStringLiteral("date"), date}});
+    if (share.kind == QLatin1String("medical")) return QStringLiteral("Tot ") + date + QStringLiteral(" · medisch");
     return t("untilCerts", {{QStringLiteral("date"), date},
                             {QStringLiteral("count"), QString::number(share.certificationIds.size())}});
 }
