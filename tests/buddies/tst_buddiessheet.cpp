@@ -9,6 +9,8 @@
 #include "offline/revisioncounters.h"
 #include "testregistry.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QQuickItem>
 #include <QTest>
 
@@ -177,10 +179,49 @@ private slots:
         auto sheet = testing::startViewTask(showBuddiesSheet(f.api.get(), f.session, 2));
         QVERIFY(f.harness.waitForShown(QStringLiteral("shared-site-s2-u8")));
         QVERIFY(f.harness.isShown(QStringLiteral("shared-dive-d1-u8")));
+        const QStringList siteLines = shownTextUnder(f.harness.find(QStringLiteral("shared-site-s2-u8"))).split(QLatin1Char('\n'));
+        QVERIFY(siteLines.contains(l10n::t("allDivesAtSite", {{QStringLiteral("site"), QStringLiteral("Lone Rock")}})));
+        QVERIFY2(siteLines.contains(QStringLiteral("1 duiken in één keer stoppen")), qPrintable(siteLines.join(u'|')));
         QVERIFY(clickEnabled(f.harness, QStringLiteral("unshare-site-s2-u8")));
         QVERIFY(f.harness.waitFor([&] { return f.harness.text(QStringLiteral("buddies-notice")) == l10n::t("siteNoLongerShared"); }));
         QVERIFY(clickEnabled(f.harness, QStringLiteral("unshare-dive-d1-u8")));
         QVERIFY(f.harness.waitFor([&] { return f.harness.text(QStringLiteral("buddies-error")) == l10n::t("errShareStop"); }));
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
+    }
+
+    // The peers' photos show beside their requests and their chats, fetched with the lists;
+    // a peer without one shows the initial.
+    void thePeersPhotosShow() {
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        f.fake.route("GET", "/buddy-links", FakeReply::json(200, R"([
+  {"id":"L1","direction":"inbound","status":"pending","peer_user_id":"u7","peer_display_name":"Bo","peer_avatar_media_id":"m7"},
+  {"id":"L2","direction":"outbound","status":"accepted","peer_user_id":"u8","peer_display_name":"Cas"},
+  {"id":"L4","direction":"outbound","status":"accepted","peer_user_id":"u9","peer_display_name":"Dee","peer_avatar_media_id":"m9"},
+  {"id":"L5","direction":"outbound","status":"accepted","peer_user_id":"u10","peer_display_name":"Eva"}])"));
+        f.fake.route("GET", "/me/chats", FakeReply::json(200, R"([
+  {"link_id":"L2","peer_user_id":"u8","peer_display_name":"Cas","peer_avatar_media_id":"m8","last_body":"Hoi"}])"));
+        f.fake.route("GET", "/shares", FakeReply::json(200, R"({"items":[]})"));
+        f.fake.route("GET", "/dives", FakeReply::json(200, kDives));
+        f.fake.route("GET", "/sites/mine", FakeReply::json(200, kSites));
+        QImage face(16, 16, QImage::Format_RGB32);
+        face.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && face.save(&buffer, "PNG"));
+        for (const char *media : {"/media/m7/content", "/media/m8/content", "/media/m9/content"})
+            f.fake.route("GET", QString::fromLatin1(media), FakeReply::text(200, png, "image/png"));
+        auto sheet = testing::startViewTask(showBuddiesSheet(f.api.get(), f.session));
+        const auto photoShown = [&](const char *key) {
+            return f.harness.property(QString::fromLatin1(key), "hasPhoto").toBool();
+        };
+        QVERIFY(f.harness.waitFor([&] { return photoShown("buddy-inbound-L1-avatar"); }));
+        QVERIFY(f.harness.waitFor([&] { return photoShown("buddy-chat-row-L2-avatar"); }));
+        QVERIFY(photoShown("buddy-chat-L4-avatar"));
+        QVERIFY(f.harness.isShown(QStringLiteral("buddy-chat-L5-avatar")));
+        QVERIFY(!photoShown("buddy-chat-L5-avatar"));
+        QVERIFY(f.harness.isShown(QStringLiteral("buddy-chat-row-L2-avatar")));
         f.harness.press(Qt::Key_Escape);
         QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
     }

@@ -9,11 +9,15 @@ RowLayout {
     id: row
     required property string title
     required property string subtitle
+    // The person's photo, empty without one.
+    required property var photo
     default property alias trailing: actions.data
     spacing: AppTheme.spaceM
 
     PersonAvatar {
+        objectName: row.objectName + "-avatar"
         name: row.title
+        bytes: row.photo && row.photo.byteLength > 0 ? row.photo : undefined
         radius: AppTheme.denseFieldHeight / 2
     }
     ColumnLayout {

@@ -18,15 +18,17 @@ using l10n::t;
 namespace {
 
 QList<QByteArray> rowRoles() {
-    return {"key", "itemId", "peerId", "kind", "title", "subtitle", "ticked", "badge"};
+    return {"key", "itemId", "peerId", "kind", "title", "subtitle", "ticked", "badge", "photo"};
 }
 
 QVariantMap row(const QString &key, const QString &itemId, const QString &kind, const QString &title,
-                const QString &subtitle, bool ticked = false, const QString &peerId = QString(), int badge = 0) {
+                const QString &subtitle, bool ticked = false, const QString &peerId = QString(), int badge = 0,
+                const std::optional<QByteArray> &photo = std::nullopt) {
     return {{QStringLiteral("key"), key},         {QStringLiteral("itemId"), itemId},
             {QStringLiteral("peerId"), peerId},   {QStringLiteral("kind"), kind},
             {QStringLiteral("title"), title},     {QStringLiteral("subtitle"), subtitle},
-            {QStringLiteral("ticked"), ticked},   {QStringLiteral("badge"), badge}};
+            {QStringLiteral("ticked"), ticked},   {QStringLiteral("badge"), badge},
+            {QStringLiteral("photo"), photo.value_or(QByteArray())}};
 }
 
 QString dayOf(const std::optional<Instant> &at) {
@@ -162,7 +164,7 @@ void BuddiesSheetState::rebuild() {
         const QString subtitle = link.peerEmailMasked && !link.peerEmailMasked->isEmpty() ? *link.peerEmailMasked
                                                                                           : t("invitation");
         inbound << row(QStringLiteral("buddy-inbound-") + link.id, link.id, QStringLiteral("inbound"),
-                       link.peerDisplayName, subtitle);
+                       link.peerDisplayName, subtitle, false, link.peerUserId, 0, link.avatarBytes);
     }
     m_inbound->setRows(inbound);
 
@@ -178,13 +180,14 @@ void BuddiesSheetState::rebuild() {
                   (chat.disclosureId && !chat.disclosureId->isEmpty() ? *chat.disclosureId : chat.peerUserId);
         const QString subtitle = chat.lastBody ? *chat.lastBody : disclosure ? t("certsShared") : t("chat");
         chats << row(key, chat.linkId, disclosure ? QStringLiteral("share") : QStringLiteral("chat"),
-                     chat.peerDisplayName, subtitle, false, chat.peerUserId, int(chat.unread));
+                     chat.peerDisplayName, subtitle, false, chat.peerUserId, int(chat.unread), chat.avatarBytes);
     }
     const QList<BuddyLinkItem> linked = accepted();
     for (const BuddyLinkItem &link : linked)
         if (!chatted.contains(link.id))
             chats << row(QStringLiteral("buddy-chat-") + link.id, link.id, QStringLiteral("linked"),
-                         link.peerDisplayName, t("buddyStatusLinked"), false, link.peerUserId);
+                         link.peerDisplayName, t("buddyStatusLinked"), false, link.peerUserId, 0,
+                         link.avatarBytes);
     m_chats->setRows(chats);
 
     QList<QVariantMap> grantees;
@@ -225,7 +228,8 @@ void BuddiesSheetState::rebuild() {
         for (const ShareSiteRef &site : group.sites)
             shared << row(QStringLiteral("shared-site-") + site.id + QLatin1Char('-') + group.userId, site.id,
                           QStringLiteral("site"), t("allDivesAtSite", {{QStringLiteral("site"), site.name}}),
-                          countOfDives(site.diveCount), false, group.userId);
+                          QString::number(site.diveCount) + QStringLiteral(" duiken in één keer stoppen"), false,
+                          group.userId);
     }
     m_shared->setRows(shared);
     Q_EMIT listsChanged();
