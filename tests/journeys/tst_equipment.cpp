@@ -203,8 +203,8 @@ private Q_SLOTS:
         const QString tile = QStringLiteral("personal-equipment-") + item.id;
         QVERIFY2(j.waitShown(tile), j.why());
         QVERIFY2(j.press(tile), j.why());
-        QVERIFY2(j.waitShown(QStringLiteral("equipment-pick-library")), j.why());
-        QVERIFY2(j.press(QStringLiteral("equipment-pick-library")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("personal-equipment-library")), j.why());
+        QVERIFY2(j.press(QStringLiteral("personal-equipment-library")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("library-media-") + photo.id), j.why());
         QVERIFY2(j.press(QStringLiteral("library-media-") + photo.id), j.why());
         j.shoot(QStringLiteral("equipment-library-sheet"));

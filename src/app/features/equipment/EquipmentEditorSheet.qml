@@ -205,7 +205,7 @@ Rectangle {
                 wrapMode: Text.Wrap
             }
             PelarButton {
-                objectName: "equipment-pick-library"
+                objectName: "personal-equipment-library"
                 Layout.fillWidth: true
                 variant: "outlined"
                 lineIcon: "photos"

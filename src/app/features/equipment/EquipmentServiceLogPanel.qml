@@ -97,12 +97,13 @@ ColumnLayout {
         modal: true
         focus: true
         closePolicy: Popup.CloseOnEscape
-        readonly property bool wanted: panel.log.dialogOpen
+        readonly property bool wanted: panel.log.dialogShown
         // What the date field holds, typed or not yet committed.
         property string typedDate: ""
         onWantedChanged: wanted ? open() : close()
-        // Left by Escape while the section still has it open.
-        onClosed: panel.log.cancelAdd()
+        // Left by Escape while the section still has it open; stepping aside for the
+        // calendar leaves nothing.
+        onClosed: if (!panel.log.pickingDate) panel.log.cancelAdd()
         background: null
         padding: 0
         Overlay.modal: Rectangle {
@@ -123,6 +124,7 @@ ColumnLayout {
                 input.focus: true
                 onCommitted: text => panel.log.dateText = text
                 onTyping: text => addDialog.typedDate = text
+                onPickRequested: panel.log.pickDate()
             }
             PelarTextField {
                 objectName: "equipment-service-what"

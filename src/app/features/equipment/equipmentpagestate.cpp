@@ -7,14 +7,17 @@
 #include "features/equipment/equipmenteditorstate.h"
 #include "features/equipment/kitseteditorstate.h"
 #include "l10n/uicopy.h"
+#include "media/mediaview.h"
 #include "platform/detached.h"
 #include "features/equipment/equipmentsheetroute.h"
+#include "widgets/media/mediaviews.h"
 #include "widgets/navigator/appnavigator.h"
 
 #include <QDateTime>
 #include <QPointer>
 #include <QTimer>
 #include <QVariantMap>
+#include <algorithm>
 
 using l10n::t;
 
@@ -43,6 +46,7 @@ QVariantList tileMedia(const EquipmentItem &item) {
     QVariantList out;
     for (const EquipmentMedia &m : item.media)
         out << QVariantMap{{QStringLiteral("id"), m.id},
+                           {QStringLiteral("itemId"), item.id},
                            {QStringLiteral("isVideo"), m.contentType.startsWith(QLatin1String("video/"))},
                            {QStringLiteral("bytes"), m.bytes ? QVariant(*m.bytes) : QVariant()}};
     return out;
@@ -349,6 +353,44 @@ QCoro::Task<> EquipmentPageState::deleteSet(QString setId) {
     QCoro::Task<> deleting = m_services.api->deleteEquipmentSet(*token, setId);
     if (!co_await whileOpen(std::move(deleting))) co_return;
     co_await reloadSets();
+}
+
+void EquipmentPageState::openMedia(const QString &itemId, const QString &mediaId) {
+    const EquipmentItem *item = itemById(itemId);
+    if (!item) return;
+    int index = 0;
+    for (int i = 0; i < item->media.size(); ++i)
+        if (item->media[i].id == mediaId) index = i;
+    runDetached(viewMedia(*item, index), "equipment viewer");
+}
+
+QCoro::Task<> EquipmentPageState::viewMedia(EquipmentItem item, int index) {
+    const Ticket ticket = beginAction();
+    const auto token = m_services.token();
+    QList<MediaViewItem> views;
+    for (const EquipmentMedia &m : item.media) {
+        const bool video = m.contentType.startsWith(QLatin1String("video/"));
+        std::optional<QString> address;
+        if (video && token) {
+            // Without an address the video shows its placeholder.
+            try {
+                address = co_await m_services.api->getMediaUrl(*token, m.id, QStringLiteral("original"));
+            } catch (...) {
+            }
+            if (!ticket) co_return;
+        }
+        MediaViewItem view;
+        view.url = mediaViewerUrl(m.contentType, m.bytes, m.id, address);
+        if (video) view.bytes = m.bytes;
+        view.headers = mediaAuthHeaders(view.url, token);
+        view.isVideo = video;
+        view.mediaId = m.id;
+        view.contentType = m.contentType;
+        views << view;
+    }
+    if (!ticket || views.isEmpty()) co_return;
+    const int at = std::clamp(index, 0, int(views.size()) - 1);
+    openMediaViewer(std::move(views), at);
 }
 
 QCoro::Task<> showEquipmentSheet(EquipmentServices services, EquipmentPageState::Options options) {

@@ -60,6 +60,8 @@ public:
     Q_INVOKABLE void askDeleteSet(const QString &setId);
     Q_INVOKABLE void confirmDelete();
     Q_INVOKABLE void cancelDelete();
+    // The viewer over the item's photos and videos, at this one.
+    Q_INVOKABLE void openMedia(const QString &itemId, const QString &mediaId);
 
     [[nodiscard]] QCoro::Task<> edit(std::optional<EquipmentItem> item);
     [[nodiscard]] QCoro::Task<> editKitSet(std::optional<EquipmentKitSet> set);
@@ -90,6 +92,7 @@ private:
     [[nodiscard]] QCoro::Task<> writeSet(std::optional<QString> setId, EquipmentSetDraft draft);
     [[nodiscard]] QCoro::Task<> deleteItem(QString itemId);
     [[nodiscard]] QCoro::Task<> deleteSet(QString setId);
+    [[nodiscard]] QCoro::Task<> viewMedia(EquipmentItem item, int index);
     const EquipmentItem *itemById(const QString &id) const;
     const EquipmentKitSet *setById(const QString &id) const;
 

@@ -4,6 +4,7 @@
 #include "platform/detached.h"
 #include "features/equipment/equipmentformat.h"
 #include "l10n/uicopy.h"
+#include "widgets/pickers/datepickerstate.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -127,6 +128,31 @@ void EquipmentServiceLogSection::openAdd() {
 void EquipmentServiceLogSection::cancelAdd() {
     if (!m_dialogOpen) return;
     m_dialogOpen = false;
+    emit changed();
+}
+
+void EquipmentServiceLogSection::pickDate() {
+    if (!m_dialogOpen || m_pickingDate) return;
+    runDetached(runDatePicker(), "service log date");
+}
+
+QCoro::Task<> EquipmentServiceLogSection::runDatePicker() {
+    const QDate first = firstAllowed();
+    const QDate today = QDate::currentDate();
+    const QDate last = today < first ? first : today;
+    DatePickRequest request;
+    request.first = first;
+    request.last = last;
+    request.initial = std::clamp(typedDate().value_or(today), first, last);
+    request.title = t("gearServiceDate");
+    request.keyPrefix = QStringLiteral("equipment-service-date-picker");
+    m_pickingDate = true;
+    emit changed();
+    QCoro::Task<std::optional<QDate>> picking = showDatePicker(std::move(request));
+    const std::optional<std::optional<QDate>> day = co_await whileOpen(std::move(picking));
+    if (!day) co_return;
+    m_pickingDate = false;
+    if (*day) setDateText((*day)->toString(Qt::ISODate));
     emit changed();
 }
 

@@ -32,6 +32,9 @@ class EquipmentServiceLogSection : public ScreenState {
     Q_PROPERTY(KeyedListModel *entries READ entries CONSTANT)
     Q_PROPERTY(bool writing READ writing NOTIFY changed)
     Q_PROPERTY(bool dialogOpen READ dialogOpen NOTIFY changed)
+    // Open and not stepped aside for its date picker, which opens below the overlay.
+    Q_PROPERTY(bool dialogShown READ dialogShown NOTIFY changed)
+    Q_PROPERTY(bool pickingDate READ pickingDate NOTIFY changed)
     Q_PROPERTY(QString dateText READ dateText WRITE setDateText NOTIFY dialogChanged)
     Q_PROPERTY(QString dateShown READ dateShown NOTIFY dialogChanged)
     Q_PROPERTY(QString dateError READ dateError NOTIFY dialogChanged)
@@ -54,6 +57,8 @@ public:
     const QList<ServiceLogEntry> &entryList() const { return m_entries->records(); }
     bool writing() const { return busy(); }
     bool dialogOpen() const { return m_dialogOpen; }
+    bool dialogShown() const { return m_dialogOpen && !m_pickingDate; }
+    bool pickingDate() const { return m_pickingDate; }
     QString dateText() const { return m_dateText; }
     void setDateText(const QString &text);
     QString dateShown() const;
@@ -64,6 +69,8 @@ public:
     Q_INVOKABLE void load();
     Q_INVOKABLE void openAdd();
     Q_INVOKABLE void cancelAdd();
+    // The calendar of the dialog's date: from the first allowed day (or 1970) to today.
+    Q_INVOKABLE void pickDate();
     // The dialog's save: refuses a bad price or a day before the first allowed one,
     // else closes the dialog and writes the entry.
     Q_INVOKABLE void saveAdd();
@@ -85,6 +92,7 @@ private:
     [[nodiscard]] QCoro::Task<> write(QCoro::Task<> steps);
     [[nodiscard]] QCoro::Task<> addSteps(QString token, ServiceLogFields fields);
     [[nodiscard]] QCoro::Task<> removeSteps(QString token, QString entryId);
+    [[nodiscard]] QCoro::Task<> runDatePicker();
     void retranslate() override;
     void apply(QList<ServiceLogEntry> entries);
     std::optional<QDate> typedDate() const;
@@ -96,6 +104,7 @@ private:
     RecordListModel<ServiceLogEntry> *m_entries;
     LoadLane m_lane;
     bool m_dialogOpen = false;
+    bool m_pickingDate = false;
     QString m_dateText, m_dateError, m_what, m_byWhom, m_price, m_currency, m_notes;
     QString m_pendingDelete;
 };

@@ -1,0 +1,118 @@
+// The equipment page and the service log as a diver uses them in the window: what stays
+// usable while a write runs, the thumbnails that open the viewer, and the calendar of a
+// service entry's date.
+#include "../widgets/viewtask.h"
+#include "equipmentfixture.h"
+#include "features/equipment/equipmenteditorstate.h"
+#include "features/equipment/equipmentpagestate.h"
+#include "platform/detached.h"
+#include "qmlharness.h"
+#include "testregistry.h"
+#include "widgets/navigator/appnavigator.h"
+#include "widgets/navigator/navigatorroute.h"
+
+#include <QDate>
+#include <QQuickItem>
+#include <QTest>
+#include <memory>
+
+using testing::EquipmentFixture;
+using testing::FakeReply;
+using testing::FakeRequest;
+
+namespace {
+
+QCoro::Task<> keepOpen(QCoro::Task<> shown, std::shared_ptr<bool> done) {
+    co_await std::move(shown);
+    *done = true;
+}
+
+} // namespace
+
+class EquipmentScreenTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // While a write runs, every control that writes is off, the kit sets' rows and delete
+    // buttons too; an item's thumbnail opens the viewer at the one tapped.
+    void aWriteDisablesTheWritersAndAThumbnailOpensTheViewer() {
+        EquipmentFixture f;
+        f.fake.route("GET", "/me/equipment", FakeReply::json(200, R"([{"id":"a","name":"Fins","media":[
+            {"id":"p1","content_type":"image/jpeg"},{"id":"v1","content_type":"video/mp4"}]}])"));
+        f.fake.route("GET", "/me/equipment-sets", FakeReply::json(200, R"([{"id":"s","name":"Warm","equipment_ids":["a"]}])"));
+        f.fake.route("GET", "/media/{id}/url", FakeReply::json(404, "{}"));
+        f.fake.route("GET", "/media/{id}/content", FakeReply::json(404, "{}"));
+        FakeReply slow = FakeReply::empty(204);
+        slow.delayMs = 2500;
+        f.fake.route("DELETE", "/me/equipment-sets/s", slow);
+        testing::QmlHarness harness(QSize(1000, 900));
+        AppNavigator navigator;
+        QVERIFY2(harness.hostNavigator(&navigator), qPrintable(harness.error()));
+        auto done = std::make_shared<bool>(false);
+        runDetached(keepOpen(showEquipmentSheet(f.services(), {}), done), "the equipment page");
+        QVERIFY(harness.waitForShown(QStringLiteral("equipment-set-s")));
+        const QString thumb = QStringLiteral("personal-equipment-thumb-a-v1");
+        QVERIFY(harness.waitForShown(thumb));
+        auto *page = navigator.top()->item()->property("state").value<EquipmentPageState *>();
+        QVERIFY(page);
+        page->askDeleteSet(QStringLiteral("s"));
+        page->confirmDelete();
+        QVERIFY(harness.waitFor([&] { return page->writing(); }));
+        const QStringList writers = {"personal-equipment-a", "personal-equipment-delete-a", "personal-equipment-add",
+                                     "equipment-set-s", "equipment-set-delete-s", "equipment-set-add"};
+        for (const QString &key : writers)
+            QVERIFY2(!harness.find(key)->isEnabled(), qPrintable(key));
+        QVERIFY(harness.waitFor([&] { return !page->writing(); }, 8000));
+        QVERIFY(harness.find(QStringLiteral("equipment-set-add"))->isEnabled());
+        QVERIFY(harness.click(thumb));
+        QVERIFY(harness.waitForShown(QStringLiteral("site-photo-viewer")));
+        QObject *viewer = harness.find(QStringLiteral("site-photo-viewer-frame"))->property("viewer").value<QObject *>();
+        QVERIFY(viewer);
+        QCOMPARE(viewer->property("index").toInt(), 1);
+        harness.press(Qt::Key_Escape);
+        QVERIFY(harness.waitFor([&] { return !harness.isShown(QStringLiteral("site-photo-viewer")); }));
+        navigator.closeAll();
+        QVERIFY(harness.waitFor([&] { return *done; }));
+    }
+
+    // The calendar beside a service entry's date picks it: the dialog steps aside for the
+    // picker, comes back with the picked day and its other input, and saves that day.
+    void theServiceDateComesFromTheCalendar() {
+        EquipmentFixture f;
+        f.fake.route("GET", "/me/equipment/i1/service-log", FakeReply::json(200, "[]"));
+        const QDate yesterday = QDate::currentDate().addDays(-1);
+        f.fake.route("POST", "/me/equipment/i1/service-log",
+                     FakeReply::json(201, "{\"id\":\"e1\",\"serviced_on\":\"" +
+                                              yesterday.toString(Qt::ISODate).toUtf8() + "\"}"));
+        testing::QmlHarness harness(QSize(900, 1400));
+        AppNavigator navigator;
+        QVERIFY2(harness.hostNavigator(&navigator), qPrintable(harness.error()));
+        EquipmentItem item;
+        item.id = QStringLiteral("i1");
+        item.name = QStringLiteral("Regulator");
+        item.secondHand = true;
+        auto shown = testing::startViewTask(showEquipmentEditor(f.services(), item));
+        QVERIFY(harness.waitForShown(QStringLiteral("equipment-service-add")));
+        QVERIFY(harness.waitFor([&] { return f.fake.count("GET", "/me/equipment/i1/service-log") == 1; }));
+        QVERIFY(harness.click(QStringLiteral("equipment-service-add")));
+        QVERIFY(harness.waitForShown(QStringLiteral("equipment-service-date-input")));
+        QVERIFY(harness.type(QStringLiteral("equipment-service-what"), QStringLiteral("Yearly check")));
+        QVERIFY(harness.click(QStringLiteral("equipment-service-date-pick")));
+        QVERIFY(harness.waitForShown(QStringLiteral("equipment-service-date-picker-days")));
+        QVERIFY(!harness.isShown(QStringLiteral("equipment-service-what")));
+        harness.press(Qt::Key_Left);
+        harness.press(Qt::Key_Return);
+        QVERIFY(harness.waitForShown(QStringLiteral("equipment-service-what")));
+        QCOMPARE(harness.text(QStringLiteral("equipment-service-date-input")), yesterday.toString(Qt::ISODate));
+        QCOMPARE(harness.text(QStringLiteral("equipment-service-what")), QStringLiteral("Yearly check"));
+        QVERIFY(harness.click(QStringLiteral("equipment-service-save")));
+        QVERIFY(harness.waitFor([&] { return f.fake.count("POST", "/me/equipment/i1/service-log") == 1; }));
+        const FakeRequest sent = f.fake.requests("POST", "/me/equipment/i1/service-log").first();
+        QVERIFY2(sent.body.contains(yesterday.toString(Qt::ISODate).toUtf8()), sent.body.constData());
+        QVERIFY2(sent.body.contains("Yearly check"), sent.body.constData());
+        navigator.closeAll();
+        QVERIFY(harness.waitFor([&] { return *shown.done; }));
+    }
+};
+
+PELARVINDE_TEST(EquipmentScreenTest)
+#include "tst_equipmentscreen.moc"
