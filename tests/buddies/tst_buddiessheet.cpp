@@ -16,6 +16,7 @@
 
 using testing::BuddiesFixture;
 using testing::FakeReply;
+using testing::shownTextUnder;
 
 namespace {
 
@@ -63,17 +64,6 @@ void serveSheetWithGroups(testing::FakeService &fake) {
 bool clickEnabled(testing::QmlHarness &h, const QString &key) {
     if (!h.waitFor([&] { return h.property(key, "enabled").toBool() && h.isShown(key); })) return false;
     return h.click(key);
-}
-
-// The texts shown at or under the item, one a line.
-QString shownTextUnder(QQuickItem *item) {
-    if (!item || !item->isVisible()) return {};
-    QStringList lines;
-    const QString own = item->property("text").toString();
-    if (!own.isEmpty()) lines << own;
-    for (QQuickItem *child : item->childItems())
-        if (const QString text = shownTextUnder(child); !text.isEmpty()) lines << text;
-    return lines.join(QLatin1Char('\n'));
 }
 
 QStringList pathsOf(const testing::FakeService &fake) {

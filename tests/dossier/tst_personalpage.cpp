@@ -17,6 +17,7 @@
 using testing::DossierFixture;
 using testing::FakeReply;
 using testing::FakeRequest;
+using testing::shownTextUnder;
 
 namespace {
 
@@ -82,17 +83,6 @@ PickedImageFile png(const QString &name) {
     f.contentType = QStringLiteral("image/png");
     f.bytes = name.toUtf8();
     return f;
-}
-
-// The texts shown at or under the item, one a line.
-QString shownTextUnder(QQuickItem *item) {
-    if (!item || !item->isVisible()) return {};
-    QStringList lines;
-    const QString own = item->property("text").toString();
-    if (!own.isEmpty()) lines << own;
-    for (QQuickItem *child : item->childItems())
-        if (const QString text = shownTextUnder(child); !text.isEmpty()) lines << text;
-    return lines.join(QLatin1Char('\n'));
 }
 
 const QByteArray twoSided = R"([{"id":"c1","agency":"PADI","level":"AOWD","media":[

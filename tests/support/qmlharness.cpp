@@ -58,6 +58,16 @@ void collectInaccessible(QQuickItem *item, QStringList &out) {
 
 } // namespace
 
+QString shownTextUnder(QQuickItem *item) {
+    if (!item || !item->isVisible()) return {};
+    QStringList lines;
+    const QString own = item->property("text").toString();
+    if (!own.isEmpty()) lines << own;
+    for (QQuickItem *child : item->childItems())
+        if (const QString text = shownTextUnder(child); !text.isEmpty()) lines << text;
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString nameAScreenReaderHears(QQuickItem *item) {
     QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
     const QString named = face ? face->text(QAccessible::Name) : QString();

@@ -27,6 +27,8 @@ QQuickItem *findKeyedItem(QQuickItem *item, const QString &key);
 QString nameAScreenReaderHears(QQuickItem *item);
 // What a screen reader reads out after the name: the item's Accessible.description.
 QString descriptionAScreenReaderHears(QQuickItem *item);
+// The texts shown at or under the item, one a line, in the order of its children.
+QString shownTextUnder(QQuickItem *item);
 // Whether a name looks like a key rather than a text a person hears ("app-shell", "pickMemberId").
 bool looksLikeKey(const QString &name);
 // Every shown, enabled item at or under `root` that takes the keyboard focus (by Tab, or a
