@@ -272,6 +272,22 @@ FocusScope {
                 ToolTip.text: Copy.t("smartTripTooltip")
                 onClicked: page.state.openSmartTrip()
             }
+            // What the selected tab can add: new records, join codes.
+            Repeater {
+                model: page.searchShown && page.compact ? [] : page.state.addActions
+                delegate: PelarButton {
+                    id: addButton
+                    required property var modelData
+                    objectName: addButton.modelData.key
+                    variant: "tonal"
+                    lineIcon: addButton.modelData.icon
+                    text: ""
+                    Accessible.name: Copy.t(addButton.modelData.tip)
+                    ToolTip.visible: addButton.hovered
+                    ToolTip.text: Copy.t(addButton.modelData.tip)
+                }
+                onItemAdded: (index, item) => item.clicked.connect(() => page.state.runAddAction(item.objectName))
+            }
             PelarButton {
                 objectName: page.compact ? "" : "logbook-smart-dive-group"
                 visible: !page.compact && page.offersSmartDiveGroupHere

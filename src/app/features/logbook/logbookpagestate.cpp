@@ -1638,3 +1638,71 @@ QCoro::Task<> LogbookPageState::openSmartTask(bool trips) {
     else
         startLoad();
 }
+
+QVariantList LogbookPageState::addActions() const {
+    const LogbookAddScreens &add = m_services.addScreens;
+    QVariantList out;
+    const auto offer = [&out](const char *key, const char *tip, const char *icon) {
+        out << QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)},
+                           {QStringLiteral("tip"), QString::fromLatin1(tip)},
+                           {QStringLiteral("icon"), QString::fromLatin1(icon)}};
+    };
+    if (onGroupsTab()) {
+        if (m_groupsTab->offersCreate()) offer("logbook-group-new", "groupNew", "addCircle");
+        if (m_groupsTab->offersScan()) offer("logbook-group-scan-qr", "groupScanQr", "keyboard");
+    } else if (m_tab == mediaTab()) {
+        if (add.newMedia) offer("logbook-media-new", "moreNewMedia", "addphoto");
+    } else if (m_tab == operatorsTab()) {
+        if (add.newOperator) offer("logbook-operator-new", "moreNewSchool", "store");
+    } else if (m_tab == tripsTab) {
+        if (add.newTrip) offer("logbook-trip-new", "moreNewTrip", "addCircle");
+    } else if (m_tab == categoriesTab()) {
+        if (add.newCategory) offer("logbook-category-new", "moreNewCategory", "label");
+    } else if (m_tab == buddiesTab) {
+        if (add.showJoinCode) offer("logbook-open-buddies", "buddyLinkViaQr", "qr");
+        if (add.enterJoinCode) offer("logbook-scan-buddy-qr", "buddyScanQr", "keyboard");
+    }
+    return out;
+}
+
+void LogbookPageState::runAddAction(const QString &key) {
+    const LogbookAddScreens &add = m_services.addScreens;
+    if (key == QLatin1String("logbook-group-new")) {
+        m_groupsTab->create();
+    } else if (key == QLatin1String("logbook-group-scan-qr")) {
+        m_groupsTab->scanCode();
+    } else if (key == QLatin1String("logbook-open-buddies")) {
+        if (add.showJoinCode) runDetached(showJoinCodeThenReload(), "logbook join code");
+    } else {
+        const std::function<QCoro::Task<bool>()> screen = key == QLatin1String("logbook-media-new")      ? add.newMedia
+                                                          : key == QLatin1String("logbook-operator-new") ? add.newOperator
+                                                          : key == QLatin1String("logbook-trip-new")     ? add.newTrip
+                                                          : key == QLatin1String("logbook-category-new") ? add.newCategory
+                                                          : key == QLatin1String("logbook-scan-buddy-qr")
+                                                              ? add.enterJoinCode
+                                                              : nullptr;
+        if (screen)
+            runDetached(afterAddScreen(screen(), key == QLatin1String("logbook-scan-buddy-qr")), "logbook add");
+    }
+}
+
+QCoro::Task<> LogbookPageState::afterAddScreen(QCoro::Task<bool> screen, bool alsoBuddies) {
+    const std::optional<bool> saved = co_await whileOpen(std::move(screen));
+    if (!saved || !*saved) co_return;
+    startLoad();
+    // The buddies tab reads its own lists.
+    if (alsoBuddies && m_tab == buddiesTab) m_buddiesTab->refresh();
+}
+
+QCoro::Task<> LogbookPageState::showJoinCodeThenReload() {
+    const Session session = m_services.session ? m_services.session() : Session();
+    // Others can only link to an address that is known to be the account's.
+    if (!session.emailVerified) {
+        notice(l10n::t("moreInviteBuddyNeedEmail"), QStringLiteral("logbook-join-code-needs-email"));
+        co_return;
+    }
+    const bool ended = co_await whileOpen(m_services.addScreens.showJoinCode());
+    if (!ended) co_return;
+    startLoad();
+    if (m_tab == buddiesTab) m_buddiesTab->refresh();
+}
