@@ -774,6 +774,43 @@ private Q_SLOTS:
         QVERIFY(h.waitFor([&] { return opened == QStringList{QStringLiteral("own-code")}; }));
     }
 
+    // A site row offers directions only with a position and opens the site by its edit
+    // button too; a compact window folds the actions into the row's menu.
+    void siteRowsOfferTheirActions() {
+        for (const int width : {1280, 600}) {
+            const bool compact = width < 720;
+            LogbookPageView v(0, QSize(width, 800), false, [](LogbookFixture &f) {
+                f.fake.route("GET", "/sites/mine",
+                             FakeReply::json(200, "{\"items\":[{\"id\":\"s1\",\"name\":\"Blue Hole\",\"dive_count\":3,"
+                                                  "\"latitude\":28.57,\"longitude\":34.54},"
+                                                  "{\"id\":\"s2\",\"name\":\"Nowhere\",\"dive_count\":0}]}"));
+            });
+            QmlHarness &h = v.harness;
+            QVERIFY(h.click(QStringLiteral("logbook-tab-sites")));
+            QVERIFY(h.waitForShown(QStringLiteral("logbook-site-s2")));
+            QSignalSpy opened(v.state.get(), &LogbookPageState::siteOpenRequested);
+            QCOMPARE(h.isShown(QStringLiteral("logbook-site-more-s1")), compact);
+            if (compact) {
+                QVERIFY(!h.isShown(QStringLiteral("logbook-site-delete-s1")));
+                QVERIFY(h.click(QStringLiteral("logbook-site-more-s1")));
+                QVERIFY(h.waitForShown(QStringLiteral("logbook-site-route-s1")));
+                QVERIFY(h.isShown(QStringLiteral("logbook-site-edit-s1")));
+                QVERIFY(h.isShown(QStringLiteral("logbook-site-delete-s1")));
+                h.press(Qt::Key_Escape);
+                QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("logbook-site-route-s1")); }));
+                QVERIFY(h.click(QStringLiteral("logbook-site-more-s2")));
+                QVERIFY(h.waitForShown(QStringLiteral("logbook-site-edit-s2")));
+            } else {
+                QVERIFY(h.isShown(QStringLiteral("logbook-site-route-s1")));
+                QVERIFY(h.isShown(QStringLiteral("logbook-site-edit-s1")));
+            }
+            QVERIFY(!h.isShown(QStringLiteral("logbook-site-route-s2")));
+            QVERIFY(h.click(QStringLiteral("logbook-site-edit-s2")));
+            QVERIFY(h.waitFor([&] { return opened.size() == 1; }));
+            QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("s2"));
+        }
+    }
+
     void sitesTabListsTheSites() {
         LogbookPageView v(0);
         v.f.fake.route(

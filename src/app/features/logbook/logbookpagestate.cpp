@@ -4,6 +4,7 @@
 #include "api/httppelarvindeapi.h"
 #include "api/records/apiexception.h"
 #include "location/outsidelinks.h"
+#include "api/siteorigin.h"
 #include "media/videoplayerstate.h"
 #include "data/countries.h"
 #include "data/dateformat.h"
@@ -37,7 +38,7 @@ const QList<QByteArray> kDiveRoles = {
     "header_key",  "invitation",   "adopt_id",     "adopt_line",  "adopt_avatar",  "adopt_from",
     "adopt_busy",  "heart_filled", "heart_tip",    "validated",   "validated_tip", "buddies",
     "photo_url",   "can_route",    "heart_ink"};
-const QList<QByteArray> kSiteRoles = {"kind", "row_key", "site_id", "title", "subtitle", "active"};
+const QList<QByteArray> kSiteRoles = {"kind", "row_key", "site_id", "title", "subtitle", "active", "can_route"};
 
 // Dives whose search texts one turn of the event loop builds ahead of the first keystroke.
 constexpr int kSearchPrepChunk = 250;
@@ -1050,9 +1051,11 @@ QVariant LogbookPageState::siteRowData(const LogbookRowModel::Entry &entry, cons
         QStringList parts;
         if (site.region && !site.region->trimmed().isEmpty()) parts << site.region->trimmed();
         parts << UiCopy::diveCountLabel(site.diveCount);
+        if (site.copiedFrom) parts << siteCopiedFromLabel(*site.copiedFrom);
         return parts.join(QStringLiteral(" · "));
     }
     if (role == "active") return m_globe ? isActiveSite(site) : m_picked == QStringLiteral("site:") + site.id;
+    if (role == "can_route") return site.latitude.has_value() && site.longitude.has_value();
     return {};
 }
 
@@ -1705,4 +1708,21 @@ QCoro::Task<> LogbookPageState::showJoinCodeThenReload() {
     if (!ended) co_return;
     startLoad();
     if (m_tab == buddiesTab) m_buddiesTab->refresh();
+}
+
+void LogbookPageState::editSite(const QString &siteId) {
+    for (const UserSite &site : m_sites)
+        if (site.id == siteId) {
+            pickRow(QStringLiteral("site"), siteId);
+            Q_EMIT siteOpenRequested(siteId);
+            return;
+        }
+}
+
+void LogbookPageState::routeSite(const QString &siteId) {
+    for (const UserSite &site : m_sites)
+        if (site.id == siteId && site.latitude && site.longitude) {
+            runDetached(openSiteDirections(site.name, *site.latitude, *site.longitude), "logbook site directions");
+            return;
+        }
 }

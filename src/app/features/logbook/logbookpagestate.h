@@ -324,6 +324,9 @@ public:
     [[nodiscard]] QCoro::Task<> confirmDeleteDive(QString diveId);
     // Asks in the page's own dialog; the answer comes through confirmDelete or cancelDelete.
     Q_INVOKABLE void askDeleteSite(const QString &siteId);
+    // Opens the site in the site editor, as a tap on its row does.
+    Q_INVOKABLE void editSite(const QString &siteId);
+    Q_INVOKABLE void routeSite(const QString &siteId);
     Q_INVOKABLE void confirmDelete();
     Q_INVOKABLE void cancelDelete();
     // Plays a tip's video outside the application; an address that does not parse does nothing.
