@@ -83,6 +83,7 @@ struct LogbookFixture {
         installLogbookScreens(services, api.get(), services.session, {});
         services.catalogScreens = catalogScreens;
         if (groupScreens) services.groupScreens = *groupScreens;
+        if (addScreens) services.addScreens = *addScreens;
         services.makeVideoPlayback = makeVideoPlayback;
         auto state = std::make_unique<LogbookPageState>(services);
         state->start();
@@ -116,6 +117,8 @@ struct LogbookFixture {
     LogbookCatalogScreens catalogScreens;
     // In place of the shell's group screens.
     std::optional<LogbookGroupScreens> groupScreens;
+    // In place of the editors and join-code screens the toolbar opens.
+    std::optional<LogbookAddScreens> addScreens;
 };
 
 // A small logbook with two trips, a category, loose dives and sites.

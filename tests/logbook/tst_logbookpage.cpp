@@ -104,6 +104,17 @@ private:
     bool m_playing = false;
 };
 
+// A screen the toolbar opens: noted, and answering whether it saved.
+QCoro::Task<bool> noteScreen(QStringList *opened, QString name, const bool *saves) {
+    opened->append(name);
+    co_return *saves;
+}
+
+QCoro::Task<> noteSheet(QStringList *opened, QString name) {
+    opened->append(name);
+    co_return;
+}
+
 // With PELARVINDE_SHOTS_DIR set, the window as it is now, to be looked at.
 void keepShot(QmlHarness &h, const QString &name) {
     const QString folder = qEnvironmentVariable("PELARVINDE_SHOTS_DIR");
@@ -681,6 +692,123 @@ private Q_SLOTS:
         QVERIFY(h.waitFor([&] { return collapse.value() > 0; }));
         h.window()->resize(1200, 700);
         QVERIFY(h.waitFor([&] { return collapse.value() == 0; }));
+    }
+
+    // Each tab's toolbar offers what that tab can add; a screen that saved reloads the
+    // page, one closed without saving does not; showing the own join code needs a
+    // verified address.
+    void theToolbarAddsWhatEachTabLists() {
+        QStringList opened;
+        bool saves = false;
+        LogbookPageView v(1, QSize(1280, 800), false, [&](LogbookFixture &f) {
+            f.session.groups = true;
+            f.fake.route("GET", "/me/media", FakeReply::json(200, "{\"items\":[]}"));
+            LogbookAddScreens add;
+            add.newCategory = [&] { return noteScreen(&opened, QStringLiteral("category"), &saves); };
+            add.newTrip = [&] { return noteScreen(&opened, QStringLiteral("trip"), &saves); };
+            add.newOperator = [&] { return noteScreen(&opened, QStringLiteral("school"), &saves); };
+            add.newMedia = [&] { return noteScreen(&opened, QStringLiteral("media"), &saves); };
+            add.enterJoinCode = [&] { return noteScreen(&opened, QStringLiteral("code"), &saves); };
+            add.showJoinCode = [&] { return noteSheet(&opened, QStringLiteral("own-code")); };
+            f.addScreens = add;
+        });
+        QmlHarness &h = v.harness;
+        const QStringList all = {"logbook-trip-new",      "logbook-category-new",  "logbook-operator-new",
+                                 "logbook-media-new",     "logbook-group-new",     "logbook-group-scan-qr",
+                                 "logbook-open-buddies",  "logbook-scan-buddy-qr"};
+        const struct {
+            const char *tab;
+            QStringList offered;
+        } tabs[] = {
+            {"logbook-tab-dives", {}},
+            {"logbook-tab-trips", {"logbook-trip-new"}},
+            {"logbook-tab-sites", {}},
+            {"logbook-tab-buddies", {"logbook-open-buddies", "logbook-scan-buddy-qr"}},
+            {"logbook-tab-groups", {"logbook-group-new", "logbook-group-scan-qr"}},
+            {"logbook-tab-media", {"logbook-media-new"}},
+            {"logbook-tab-operators", {"logbook-operator-new"}},
+            {"logbook-tab-categories", {"logbook-category-new"}},
+        };
+        for (const auto &c : tabs) {
+            QVERIFY2(h.click(QString::fromLatin1(c.tab)), c.tab);
+            h.settle();
+            for (const QString &key : all)
+                QVERIFY2(h.isShown(key) == c.offered.contains(key), qPrintable(QString::fromLatin1(c.tab) + u' ' + key));
+        }
+
+        const auto loads = [&] { return v.f.fake.requests("GET", QStringLiteral("/dives")).size(); };
+        const struct {
+            const char *tab;
+            const char *key;
+            const char *screen;
+        } adds[] = {
+            {"logbook-tab-trips", "logbook-trip-new", "trip"},
+            {"logbook-tab-categories", "logbook-category-new", "category"},
+            {"logbook-tab-operators", "logbook-operator-new", "school"},
+            {"logbook-tab-media", "logbook-media-new", "media"},
+            {"logbook-tab-buddies", "logbook-scan-buddy-qr", "code"},
+        };
+        for (const auto &c : adds) {
+            QVERIFY(h.click(QString::fromLatin1(c.tab)));
+            h.settle();
+            for (const bool saving : {false, true}) {
+                saves = saving;
+                opened.clear();
+                const auto before = loads();
+                QVERIFY2(h.click(QString::fromLatin1(c.key)), c.key);
+                QVERIFY(h.waitFor([&] { return opened == QStringList{QString::fromLatin1(c.screen)}; }));
+                QVERIFY(LogbookFixture::waitIdle(*v.state));
+                h.settle();
+                QVERIFY2((loads() > before) == saving, c.key);
+            }
+        }
+
+        // Others link to the account by its address: an unverified one is asked for first.
+        opened.clear();
+        QVERIFY(h.click(QStringLiteral("logbook-open-buddies")));
+        QVERIFY(h.waitFor([&] { return h.text(QStringLiteral("snack-bar-text")) == l10n::t("moreInviteBuddyNeedEmail"); }));
+        QVERIFY(opened.isEmpty());
+        v.navigator.snackBars()->dismiss();
+        v.f.session.emailVerified = true;
+        QVERIFY(h.click(QStringLiteral("logbook-open-buddies")));
+        QVERIFY(h.waitFor([&] { return opened == QStringList{QStringLiteral("own-code")}; }));
+    }
+
+    // A site row offers directions only with a position and opens the site by its edit
+    // button too; a compact window folds the actions into the row's menu.
+    void siteRowsOfferTheirActions() {
+        for (const int width : {1280, 600}) {
+            const bool compact = width < 720;
+            LogbookPageView v(0, QSize(width, 800), false, [](LogbookFixture &f) {
+                f.fake.route("GET", "/sites/mine",
+                             FakeReply::json(200, "{\"items\":[{\"id\":\"s1\",\"name\":\"Blue Hole\",\"dive_count\":3,"
+                                                  "\"latitude\":28.57,\"longitude\":34.54},"
+                                                  "{\"id\":\"s2\",\"name\":\"Nowhere\",\"dive_count\":0}]}"));
+            });
+            QmlHarness &h = v.harness;
+            QVERIFY(h.click(QStringLiteral("logbook-tab-sites")));
+            QVERIFY(h.waitForShown(QStringLiteral("logbook-site-s2")));
+            QSignalSpy opened(v.state.get(), &LogbookPageState::siteOpenRequested);
+            QCOMPARE(h.isShown(QStringLiteral("logbook-site-more-s1")), compact);
+            if (compact) {
+                QVERIFY(!h.isShown(QStringLiteral("logbook-site-delete-s1")));
+                QVERIFY(h.click(QStringLiteral("logbook-site-more-s1")));
+                QVERIFY(h.waitForShown(QStringLiteral("logbook-site-route-s1")));
+                QVERIFY(h.isShown(QStringLiteral("logbook-site-edit-s1")));
+                QVERIFY(h.isShown(QStringLiteral("logbook-site-delete-s1")));
+                h.press(Qt::Key_Escape);
+                QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("logbook-site-route-s1")); }));
+                QVERIFY(h.click(QStringLiteral("logbook-site-more-s2")));
+                QVERIFY(h.waitForShown(QStringLiteral("logbook-site-edit-s2")));
+            } else {
+                QVERIFY(h.isShown(QStringLiteral("logbook-site-route-s1")));
+                QVERIFY(h.isShown(QStringLiteral("logbook-site-edit-s1")));
+            }
+            QVERIFY(!h.isShown(QStringLiteral("logbook-site-route-s2")));
+            QVERIFY(h.click(QStringLiteral("logbook-site-edit-s2")));
+            QVERIFY(h.waitFor([&] { return opened.size() == 1; }));
+            QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("s2"));
+        }
     }
 
     void sitesTabListsTheSites() {

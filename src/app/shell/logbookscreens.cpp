@@ -4,6 +4,8 @@
 #include "features/buddies/cards/buddycardfiles.h"
 #include "features/catalog/editors/catalogeditors.h"
 #include "features/buddies/editor/buddyeditorstate.h"
+#include "features/buddies/joining/joincodeentry.h"
+#include "features/buddies/joining/joinqrsheetstate.h"
 #include "features/buddies/linking/buddylinking.h"
 #include "features/buddies/linking/buddylinksheetstate.h"
 #include "features/chat/chatsheetstate.h"
@@ -90,6 +92,7 @@ void installLogbookScreens(LogbookPageState::Services &services, HttpPelarvindeA
     buddies.exportCard = [](BuddyFiche buddy) { return exportBuddyCard(cardOfBuddy(buddy)); };
     buddies.chat = [api, now](ChatSummary chat, BuddyFiche buddy) { return openBuddyChatSheet(api, now(), chat, buddy); };
     services.groupScreens = groupsTabScreens(api, session);
+    services.groupScreens.scanCode = [api, now] { return scanCodeAccepted(api, now()); };
     services.mediaScreens.edit = [api, session](LogbookMedia item, QList<LogbookMedia> shown) {
         MediaEditorServices editor;
         editor.api = api;
@@ -102,6 +105,18 @@ void installLogbookScreens(LogbookPageState::Services &services, HttpPelarvindeA
     catalog.editOperator = [api, now](DiveSchool school) {
         return showOperatorEditorPage(api, now(), std::move(school));
     };
+    LogbookAddScreens &add = services.addScreens;
+    add.newCategory = [api, now] { return showCategoryEditorPage(api, now()); };
+    add.newTrip = [api, now] { return showTripEditorPage(api, now()); };
+    add.newOperator = [api, now] { return showOperatorEditorPage(api, now()); };
+    add.newMedia = [api, session] {
+        MediaEditorServices editor;
+        editor.api = api;
+        editor.session = session;
+        return showMediaEditorPage(std::move(editor));
+    };
+    add.enterJoinCode = [api, now] { return scanCodeAccepted(api, now()); };
+    add.showJoinCode = [api, now] { return showJoinQrSheet(api, now()); };
     services.openPrint = [api, now](std::optional<QStringList> diveIds, std::optional<QStringList> siteIds) {
         runDetached(showPrintWizardPage(api, now(), std::move(diveIds), std::move(siteIds)), "logbook print");
     };

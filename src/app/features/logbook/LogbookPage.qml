@@ -89,6 +89,15 @@ FocusScope {
         else if (name === "share") page.state.openStoryCard(diveId)
     }
 
+    // A site row's action by name.
+    function runSiteAction(siteId, name) {
+        if (name === "route") page.state.routeSite(siteId)
+        else if (name === "slideshow") page.state.slideshowSite(siteId)
+        else if (name === "print") page.state.printSite(siteId)
+        else if (name === "edit") page.state.editSite(siteId)
+        else if (name === "delete") page.state.askDeleteSite(siteId)
+    }
+
     function runTool(value) {
         if (value === "smart-group") page.state.openSmartDiveGroup()
         else if (value === "slideshow") page.state.slideshowLogbook()
@@ -271,6 +280,22 @@ FocusScope {
                 ToolTip.visible: hovered
                 ToolTip.text: Copy.t("smartTripTooltip")
                 onClicked: page.state.openSmartTrip()
+            }
+            // What the selected tab can add: new records, join codes.
+            Repeater {
+                model: page.searchShown && page.compact ? [] : page.state.addActions
+                delegate: PelarButton {
+                    id: addButton
+                    required property var modelData
+                    objectName: addButton.modelData.key
+                    variant: "tonal"
+                    lineIcon: addButton.modelData.icon
+                    text: ""
+                    Accessible.name: Copy.t(addButton.modelData.tip)
+                    ToolTip.visible: addButton.hovered
+                    ToolTip.text: Copy.t(addButton.modelData.tip)
+                }
+                onItemAdded: (index, item) => item.clicked.connect(() => page.state.runAddAction(item.objectName))
             }
             PelarButton {
                 objectName: page.compact ? "" : "logbook-smart-dive-group"
@@ -626,11 +651,10 @@ FocusScope {
                     current: rowLoader.ListView.isCurrentItem
                     gap: page.rowGap
                     onTapped: { list.currentIndex = rowLoader.index; page.state.activateRow(rowLoader.index) }
-                    onDeleteTapped: page.state.askDeleteSite(rowLoader.model.site_id)
+                    compact: page.compact
                     offersPrint: page.state.offersPrint
-                    onPrintTapped: page.state.printSite(rowLoader.model.site_id)
                     offersSlideshow: page.state.offersSlideshow
-                    onSlideshowTapped: page.state.slideshowSite(rowLoader.model.site_id)
+                    onAction: (name) => page.runSiteAction(rowLoader.model.site_id, name)
                 }
             }
         }

@@ -3,8 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Pelarvinde
 
-// One of the account's sites: name, region and dive count, and its print and delete
-// actions. A tap picks the row and shows the site on the globe.
+// One of the account's sites: name, region and dive count, and its route, slideshow,
+// print, edit and delete actions, folded into one menu on a compact window. A tap picks
+// the row, shows the site on the globe and opens it.
 Item {
     id: site
     required property var row
@@ -12,11 +13,24 @@ Item {
     property int gap: 8
     property bool offersPrint: false
     signal tapped()
-    signal deleteTapped()
-    signal printTapped()
+    // A trailing action by name: "route", "slideshow", "print", "edit" or "delete".
+    signal action(string name)
     property bool offersSlideshow: false
-    signal slideshowTapped()
+    property bool compact: false
     readonly property bool selected: row.active || current
+
+    // The compact menu's entries, in the order the wide layout shows its buttons.
+    function menuEntries() {
+        const id = site.row.site_id
+        const out = []
+        if (site.row.can_route) out.push({ value: "route", key: "logbook-site-route-" + id, label: "directions" })
+        if (site.offersSlideshow)
+            out.push({ value: "slideshow", key: "logbook-site-slideshow-" + id, label: "slideshow" })
+        if (site.offersPrint) out.push({ value: "print", key: "logbook-site-print-" + id, label: "printSite" })
+        out.push({ value: "edit", key: "logbook-site-edit-" + id, label: "edit" })
+        out.push({ value: "delete", key: "logbook-site-delete-" + id, label: "delete" })
+        return out
+    }
 
     objectName: row.row_key
     implicitHeight: 64 + gap
@@ -57,6 +71,8 @@ Item {
                 role: "heading"
                 text: site.row.title
                 color: AppTheme.surfaces.textStrong
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
                 elide: Text.ElideRight
             }
             PelarText {
@@ -68,8 +84,47 @@ Item {
             }
         }
         PelarButton {
-            objectName: "logbook-site-slideshow-" + site.row.site_id
-            visible: site.offersSlideshow
+            id: siteMore
+            objectName: "logbook-site-more-" + site.row.site_id
+            visible: site.compact
+            variant: "text"
+            lineIcon: "moreVert"
+            text: ""
+            implicitHeight: AppTheme.compactControlHeight
+            focusPolicy: Qt.NoFocus
+            Accessible.name: Copy.gen.navMore
+            ToolTip.visible: hovered
+            ToolTip.text: Copy.gen.navMore
+            onClicked: siteMenu.popupBelow(siteMore, false)
+            PelarMenu {
+                id: siteMenu
+                Repeater {
+                    model: site.compact ? site.menuEntries() : []
+                    PelarMenuItem {
+                        required property var modelData
+                        objectName: modelData.key
+                        text: Copy.t(modelData.label)
+                    }
+                    onItemAdded: (index, item) => item.triggered.connect(() => site.action(item.modelData.value))
+                }
+            }
+        }
+        PelarButton {
+            objectName: site.compact ? "" : "logbook-site-route-" + site.row.site_id
+            visible: !site.compact && site.row.can_route
+            variant: "text"
+            lineIcon: "directions"
+            text: ""
+            implicitHeight: AppTheme.compactControlHeight
+            focusPolicy: Qt.NoFocus
+            Accessible.name: Copy.t("directions")
+            ToolTip.visible: hovered
+            ToolTip.text: Copy.t("directions")
+            onClicked: site.action("route")
+        }
+        PelarButton {
+            objectName: site.compact ? "" : "logbook-site-slideshow-" + site.row.site_id
+            visible: !site.compact && site.offersSlideshow
             variant: "text"
             lineIcon: "slideshow"
             text: ""
@@ -78,11 +133,11 @@ Item {
             Accessible.name: Copy.t("slideshow")
             ToolTip.visible: hovered
             ToolTip.text: Copy.t("slideshow")
-            onClicked: site.slideshowTapped()
+            onClicked: site.action("slideshow")
         }
         PelarButton {
-            objectName: "logbook-site-print-" + site.row.site_id
-            visible: site.offersPrint
+            objectName: site.compact ? "" : "logbook-site-print-" + site.row.site_id
+            visible: !site.compact && site.offersPrint
             variant: "text"
             lineIcon: "print"
             text: ""
@@ -91,10 +146,24 @@ Item {
             Accessible.name: Copy.t("printSite")
             ToolTip.visible: hovered
             ToolTip.text: Copy.t("printSite")
-            onClicked: site.printTapped()
+            onClicked: site.action("print")
         }
         PelarButton {
-            objectName: "logbook-site-delete-" + site.row.site_id
+            objectName: site.compact ? "" : "logbook-site-edit-" + site.row.site_id
+            visible: !site.compact
+            variant: "text"
+            lineIcon: "edit"
+            text: ""
+            implicitHeight: AppTheme.compactControlHeight
+            focusPolicy: Qt.NoFocus
+            Accessible.name: Copy.t("edit")
+            ToolTip.visible: hovered
+            ToolTip.text: Copy.t("edit")
+            onClicked: site.action("edit")
+        }
+        PelarButton {
+            objectName: site.compact ? "" : "logbook-site-delete-" + site.row.site_id
+            visible: !site.compact
             variant: "text"
             lineIcon: "delete"
             text: ""
@@ -103,7 +172,7 @@ Item {
             Accessible.name: Copy.t("delete")
             ToolTip.visible: hovered
             ToolTip.text: Copy.t("delete")
-            onClicked: site.deleteTapped()
+            onClicked: site.action("delete")
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "api/httppelarvindeapi.h"
 #include "api/records/apiexception.h"
 #include "location/outsidelinks.h"
+#include "api/siteorigin.h"
 #include "media/videoplayerstate.h"
 #include "data/countries.h"
 #include "data/dateformat.h"
@@ -37,7 +38,7 @@ const QList<QByteArray> kDiveRoles = {
     "header_key",  "invitation",   "adopt_id",     "adopt_line",  "adopt_avatar",  "adopt_from",
     "adopt_busy",  "heart_filled", "heart_tip",    "validated",   "validated_tip", "buddies",
     "photo_url",   "can_route",    "heart_ink"};
-const QList<QByteArray> kSiteRoles = {"kind", "row_key", "site_id", "title", "subtitle", "active"};
+const QList<QByteArray> kSiteRoles = {"kind", "row_key", "site_id", "title", "subtitle", "active", "can_route"};
 
 // Dives whose search texts one turn of the event loop builds ahead of the first keystroke.
 constexpr int kSearchPrepChunk = 250;
@@ -1052,9 +1053,11 @@ QVariant LogbookPageState::siteRowData(const LogbookRowModel::Entry &entry, cons
         QStringList parts;
         if (site.region && !site.region->trimmed().isEmpty()) parts << site.region->trimmed();
         parts << UiCopy::diveCountLabel(site.diveCount);
+        if (site.copiedFrom) parts << siteCopiedFromLabel(*site.copiedFrom);
         return parts.join(QStringLiteral(" · "));
     }
     if (role == "active") return m_globe ? isActiveSite(site) : m_picked == QStringLiteral("site:") + site.id;
+    if (role == "can_route") return site.latitude.has_value() && site.longitude.has_value();
     return {};
 }
 
@@ -1640,4 +1643,89 @@ QCoro::Task<> LogbookPageState::openSmartTask(bool trips) {
         m_globe->requestReload();
     else
         startLoad();
+}
+
+QVariantList LogbookPageState::addActions() const {
+    const LogbookAddScreens &add = m_services.addScreens;
+    QVariantList out;
+    const auto offer = [&out](const char *key, const char *tip, const char *icon) {
+        out << QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)},
+                           {QStringLiteral("tip"), QString::fromLatin1(tip)},
+                           {QStringLiteral("icon"), QString::fromLatin1(icon)}};
+    };
+    if (onGroupsTab()) {
+        if (m_groupsTab->offersCreate()) offer("logbook-group-new", "groupNew", "addCircle");
+        if (m_groupsTab->offersScan()) offer("logbook-group-scan-qr", "groupScanQr", "keyboard");
+    } else if (m_tab == mediaTab()) {
+        if (add.newMedia) offer("logbook-media-new", "moreNewMedia", "addphoto");
+    } else if (m_tab == operatorsTab()) {
+        if (add.newOperator) offer("logbook-operator-new", "moreNewSchool", "store");
+    } else if (m_tab == tripsTab) {
+        if (add.newTrip) offer("logbook-trip-new", "moreNewTrip", "addCircle");
+    } else if (m_tab == categoriesTab()) {
+        if (add.newCategory) offer("logbook-category-new", "moreNewCategory", "label");
+    } else if (m_tab == buddiesTab) {
+        if (add.showJoinCode) offer("logbook-open-buddies", "buddyLinkViaQr", "qr");
+        if (add.enterJoinCode) offer("logbook-scan-buddy-qr", "buddyScanQr", "keyboard");
+    }
+    return out;
+}
+
+void LogbookPageState::runAddAction(const QString &key) {
+    const LogbookAddScreens &add = m_services.addScreens;
+    if (key == QLatin1String("logbook-group-new")) {
+        m_groupsTab->create();
+    } else if (key == QLatin1String("logbook-group-scan-qr")) {
+        m_groupsTab->scanCode();
+    } else if (key == QLatin1String("logbook-open-buddies")) {
+        if (add.showJoinCode) runDetached(showJoinCodeThenReload(), "logbook join code");
+    } else {
+        const std::function<QCoro::Task<bool>()> screen = key == QLatin1String("logbook-media-new")      ? add.newMedia
+                                                          : key == QLatin1String("logbook-operator-new") ? add.newOperator
+                                                          : key == QLatin1String("logbook-trip-new")     ? add.newTrip
+                                                          : key == QLatin1String("logbook-category-new") ? add.newCategory
+                                                          : key == QLatin1String("logbook-scan-buddy-qr")
+                                                              ? add.enterJoinCode
+                                                              : nullptr;
+        if (screen)
+            runDetached(afterAddScreen(screen(), key == QLatin1String("logbook-scan-buddy-qr")), "logbook add");
+    }
+}
+
+QCoro::Task<> LogbookPageState::afterAddScreen(QCoro::Task<bool> screen, bool alsoBuddies) {
+    const std::optional<bool> saved = co_await whileOpen(std::move(screen));
+    if (!saved || !*saved) co_return;
+    startLoad();
+    // The buddies tab reads its own lists.
+    if (alsoBuddies && m_tab == buddiesTab) m_buddiesTab->refresh();
+}
+
+QCoro::Task<> LogbookPageState::showJoinCodeThenReload() {
+    const Session session = m_services.session ? m_services.session() : Session();
+    // Others can only link to an address that is known to be the account's.
+    if (!session.emailVerified) {
+        notice(l10n::t("moreInviteBuddyNeedEmail"), QStringLiteral("logbook-join-code-needs-email"));
+        co_return;
+    }
+    const bool ended = co_await whileOpen(m_services.addScreens.showJoinCode());
+    if (!ended) co_return;
+    startLoad();
+    if (m_tab == buddiesTab) m_buddiesTab->refresh();
+}
+
+void LogbookPageState::editSite(const QString &siteId) {
+    for (const UserSite &site : m_sites)
+        if (site.id == siteId) {
+            pickRow(QStringLiteral("site"), siteId);
+            Q_EMIT siteOpenRequested(siteId);
+            return;
+        }
+}
+
+void LogbookPageState::routeSite(const QString &siteId) {
+    for (const UserSite &site : m_sites)
+        if (site.id == siteId && site.latitude && site.longitude) {
+            runDetached(openSiteDirections(site.name, *site.latitude, *site.longitude), "logbook site directions");
+            return;
+        }
 }

@@ -45,6 +45,19 @@ struct LogbookSmartScreens {
     std::function<QCoro::Task<bool>(QList<DiveListItem>)> openSmartDiveGroup;
 };
 
+// The screens the toolbar's add actions open; each answers whether it saved something.
+// Unset: the action is not offered.
+struct LogbookAddScreens {
+    std::function<QCoro::Task<bool>()> newCategory;
+    std::function<QCoro::Task<bool>()> newTrip;
+    std::function<QCoro::Task<bool>()> newOperator;
+    std::function<QCoro::Task<bool>()> newMedia;
+    // Takes a buddy's join code: whether it linked someone.
+    std::function<QCoro::Task<bool>()> enterJoinCode;
+    // Shows the account's own join code.
+    std::function<QCoro::Task<>()> showJoinCode;
+};
+
 // The logbook page: the account's own and shared dives loaded page by page, the lists
 // its tabs show, the search over them, their order and grouping, and the row actions.
 // The first page is the screen's load; the pages after it, the buddies' dives and the
@@ -120,6 +133,8 @@ class LogbookPageState : public ScreenState {
     Q_PROPERTY(VideoPlayerState *tipPlayer READ tipPlayer NOTIFY tipPlayerChanged)
     Q_PROPERTY(bool offersSmartTrip READ offersSmartTrip CONSTANT)
     Q_PROPERTY(bool offersSmartDiveGroup READ offersSmartDiveGroup CONSTANT)
+    // The selected tab's add actions, in toolbar order: {key, tip (a copy key), icon}.
+    Q_PROPERTY(QVariantList addActions READ addActions NOTIFY viewChanged)
 
 public:
     static constexpr int pageSize = 200;
@@ -163,6 +178,7 @@ public:
         // The catalogue screens of the categories, trips and dive schools tabs.
         LogbookCatalogScreens catalogScreens;
         LogbookSmartScreens smartScreens;
+        LogbookAddScreens addScreens;
     };
     // Tip videos and their pictures.
     struct TipLinks {
@@ -308,6 +324,9 @@ public:
     [[nodiscard]] QCoro::Task<> confirmDeleteDive(QString diveId);
     // Asks in the page's own dialog; the answer comes through confirmDelete or cancelDelete.
     Q_INVOKABLE void askDeleteSite(const QString &siteId);
+    // Opens the site in the site editor, as a tap on its row does.
+    Q_INVOKABLE void editSite(const QString &siteId);
+    Q_INVOKABLE void routeSite(const QString &siteId);
     Q_INVOKABLE void confirmDelete();
     Q_INVOKABLE void cancelDelete();
     // Plays a tip's video outside the application; an address that does not parse does nothing.
@@ -347,8 +366,13 @@ public:
     bool offersSmartTrip() const { return bool(m_services.smartScreens.openSmartTrip); }
     bool offersSmartDiveGroup() const { return bool(m_services.smartScreens.openSmartDiveGroup); }
     Q_INVOKABLE void openSmartTrip();
+    QVariantList addActions() const;
+    // Runs one of `addActions` by its key.
+    Q_INVOKABLE void runAddAction(const QString &key);
     Q_INVOKABLE void openSmartDiveGroup();
     [[nodiscard]] QCoro::Task<> openSmartTask(bool trips);
+    [[nodiscard]] QCoro::Task<> afterAddScreen(QCoro::Task<bool> screen, bool alsoBuddies);
+    [[nodiscard]] QCoro::Task<> showJoinCodeThenReload();
     [[nodiscard]] QCoro::Task<> deleteSite(QString siteId);
 
 Q_SIGNALS:
