@@ -674,6 +674,14 @@ const QList<QStringList> &schemaSteps() {
             QStringLiteral("CREATE INDEX IF NOT EXISTS sites_by_copied_from"
                            " ON sites (json_extract(copied_from, '$.copied_from.site_id'))"),
         },
+        {
+            // A site offered to the catalogue, and how its editors answered.
+            QStringLiteral("CREATE TABLE IF NOT EXISTS site_catalog_suggestions (id TEXT PRIMARY KEY,"
+                           " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                           " site_id TEXT NOT NULL REFERENCES sites(id) ON DELETE CASCADE,"
+                           " status TEXT NOT NULL, created_at INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS site_catalog_suggestions_by_site ON site_catalog_suggestions(site_id)"),
+        },
     };
     return steps;
 }

@@ -16,7 +16,9 @@ const QString siteColumns =
     QStringLiteral("s.id, s.name, s.country_code, s.region, s.water_type, s.altitude_class, s.latitude, "
                    "s.longitude, s.created_at,"
                    " (SELECT COUNT(*) FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id),"
-                   " (SELECT MAX(started_at) FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id), s.copied_from");
+                   " (SELECT MAX(started_at) FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id), s.copied_from,"
+                   " (SELECT g.status FROM site_catalog_suggestions g WHERE g.site_id = s.id"
+                   " ORDER BY g.created_at DESC LIMIT 1)");
 
 Json place(const Row &r) {
     Json out = {{"id", r[0].toString().toStdString()}, {"name", r[1].toString().toStdString()}};
@@ -37,6 +39,7 @@ Json userSite(const Row &r) {
         const Json doc = Json::parse(r[11].toString().toStdString(), nullptr, false);
         if (doc.is_object() && doc.contains("copied_from")) out["copied_from"] = doc["copied_from"];
     }
+    if (!r[12].isNull()) out["catalog_suggest_status"] = r[12].toString().toStdString();
     return out;
 }
 
@@ -157,6 +160,32 @@ Reply linkedDives(Call &c) {
     return Reply::json(200, Json{{"items", items}, {"other_users_dive_count", 0}, {"other_users_count", 0}});
 }
 
+// Offers the site to the catalogue's editors once: it must be complete enough to be
+// found there, and its owner's address known.
+Reply suggestForCatalog(Call &c) {
+    const QString id = c.param("site");
+    const Row r = siteRow(c, id);
+    const auto verified = c.service.store().row(QStringLiteral("SELECT email_verified FROM users WHERE id = ?"),
+                                                {c.userId});
+    if (!verified || !(*verified)[0].toBool())
+        throw HttpError(403, QStringLiteral("Confirm your e-mail address before suggesting a site"));
+    if (!r[12].isNull())
+        throw HttpError(409, QStringLiteral("This site was already suggested"));
+    const auto text = [&](int i) { return r[i].isNull() ? QString() : r[i].toString().trimmed(); };
+    if (text(1).isEmpty() || text(2).size() != 2 || text(3).isEmpty() || text(4).isEmpty() || r[6].isNull() ||
+        r[7].isNull())
+        throw HttpError(422, QStringLiteral("The site lacks its country, region, water or position"));
+    const QString suggestion = newId();
+    c.service.store().exec(QStringLiteral("INSERT INTO site_catalog_suggestions (id, user_id, site_id, status,"
+                                          " created_at) VALUES (?, ?, ?, 'pending', ?)"),
+                           {suggestion, c.userId, id, Service::now()});
+    return Reply::json(201, Json{{"id", suggestion.toStdString()},
+                                 {"status", "pending"},
+                                 {"site_id", id.toStdString()},
+                                 {"name", text(1).toStdString()},
+                                 {"catalog_site_id", nullptr}});
+}
+
 // The site picker's search: the account's own sites whose name holds the text, most
 // dived first. An empty text lists them all.
 Reply searchSites(Call &c) {
@@ -198,6 +227,7 @@ void addSiteRoutes(Router &r) {
     r.add("PATCH", QStringLiteral("/sites/{site}"), patchSite);
     r.add("DELETE", QStringLiteral("/sites/{site}"), deleteSite);
     r.add("GET", QStringLiteral("/sites/{site}/dives"), linkedDives);
+    r.add("POST", QStringLiteral("/sites/{site}/catalog-suggest"), suggestForCatalog);
     r.add("GET", QStringLiteral("/sites"), searchSites);
 }
 

@@ -15,7 +15,6 @@ struct Entry {
 
 const Entry entries[] = {
     {"POST", "/groups/{}/events/{}/horizon", "addGroupEventHorizon"},
-    {"POST", "/sites/{}/catalog-suggest", "suggestSiteForCatalog"},
 };
 
 } // namespace

@@ -230,6 +230,17 @@ private Q_SLOTS:
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("site-detail-page")), j.why());
         QVERIFY2(j.waitSteady(QStringLiteral("logbook-site-") + reef.id), j.why());
+
+        // Complete, the site is offered to the catalogue once.
+        const QString suggest = QStringLiteral("logbook-site-suggest-") + reef.id;
+        QVERIFY2(j.click(suggest), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("logbook-site-suggest-confirm")), j.why());
+        QVERIFY2(j.click(QStringLiteral("logbook-site-suggest-yes")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("snack-bar-text")) == l10n::t("suggestSent"); }),
+                 qPrintable(j.text(QStringLiteral("snack-bar-text"))));
+        QVERIFY2(j.waitFor([&] { return j.find(suggest) && !j.find(suggest)->isEnabled(); }), j.why());
+        QCOMPARE(testing::await(j.api().listMySites(token)).first().catalogSuggestStatus,
+                 std::optional<QString>(QStringLiteral("pending")));
     }
 
     // Stepping through the logbook's sites asks first about unsaved edits.

@@ -1,8 +1,10 @@
 // A catalogue site's page counts the dives the diver logged at own copies of it, whether
-// the copy was made from the page or an own site was tied to the catalogue later.
+// the copy was made from the page or an own site was tied to the catalogue later; an own
+// site is offered to the catalogue once, when complete, by its owner only.
 #include "servicerunner.h"
 #include "testregistry.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -56,6 +58,44 @@ private Q_SLOTS:
                      .status,
                  200);
         QCOMPARE(deepest(), 25.0);
+    }
+
+    void anOwnSiteIsSuggestedForTheCatalogueOnce() {
+        LocalService svc;
+        QVERIFY(svc.start());
+        const QString token = signUp(svc, QStringLiteral("suggest@example.org"));
+        const QString other = signUp(svc, QStringLiteral("other@example.org"));
+        QVERIFY(!token.isEmpty() && !other.isEmpty());
+        const auto url = [&](const QString &path) { return QUrl(svc.baseUrl() + path); };
+        const auto create = [&](const QByteArray &body) {
+            return sitefamilyId(rawRequest("POST", url(QStringLiteral("/sites")), body, bearer(token)));
+        };
+        const QString sparse = create(R"({"name":"Back garden","country_code":"NLD","region":"Zeeland",)"
+                                      R"("water_type":"salt","latitude":51.6,"longitude":3.9})");
+        const QString ready = create(R"({"name":"Zeelandbrug east","country_code":"NL","region":"Zeeland",)"
+                                     R"("water_type":"salt","latitude":51.62,"longitude":3.91})");
+        const auto suggest = [&](const QString &id, const QString &as) {
+            return rawRequest("POST", url(QStringLiteral("/sites/%1/catalog-suggest").arg(id)), "{}", bearer(as));
+        };
+        const auto status = [&](const QString &id) {
+            const RawAnswer mine = rawRequest("GET", url(QStringLiteral("/sites/mine")), {}, bearer(token));
+            for (const QJsonValue item : QJsonDocument::fromJson(mine.body).object().value(QStringLiteral("items")).toArray())
+                if (item[QStringLiteral("id")].toString() == id)
+                    return item[QStringLiteral("catalog_suggest_status")].toString(QStringLiteral("none"));
+            return QStringLiteral("missing");
+        };
+        QCOMPARE(suggest(sparse, token).status, 422);
+        QCOMPARE(suggest(ready, other).status, 404);
+        QCOMPARE(status(ready), QStringLiteral("none"));
+        const RawAnswer sent = suggest(ready, token);
+        QCOMPARE(sent.status, 201);
+        const QJsonObject answer = QJsonDocument::fromJson(sent.body).object();
+        QCOMPARE(answer.value(QStringLiteral("status")).toString(), QStringLiteral("pending"));
+        QCOMPARE(answer.value(QStringLiteral("site_id")).toString(), ready);
+        QCOMPARE(status(ready), QStringLiteral("pending"));
+        QCOMPARE(status(sparse), QStringLiteral("none"));
+        QCOMPARE(suggest(ready, token).status, 409);
+        QCOMPARE(rawRequest("DELETE", url(QStringLiteral("/sites/") + ready), {}, bearer(token)).status, 204);
     }
 };
 

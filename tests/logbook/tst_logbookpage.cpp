@@ -21,6 +21,7 @@
 using testing::FakeReply;
 using testing::LogbookFixture;
 using testing::QmlHarness;
+using testing::nameAScreenReaderHears;
 
 namespace {
 
@@ -809,6 +810,82 @@ private Q_SLOTS:
             QVERIFY(h.waitFor([&] { return opened.size() == 1; }));
             QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("s2"));
         }
+    }
+
+    // A site is offered to the catalogue once, only when it is complete and the address
+    // known; the answers say why not, and a sent suggestion locks the row's control.
+    void aSiteIsSuggestedForTheCatalogueOnce_data() {
+        QTest::addColumn<QByteArray>("site");
+        QTest::addColumn<bool>("verified");
+        QTest::addColumn<QString>("outcome"); // a snack bar's key, or the dialog shown
+        const QByteArray ready = R"("country_code":" EG ","region":"Dahab","water_type":"salt","latitude":28.57,"longitude":34.54)";
+        QTest::newRow("ready") << ready << true << QStringLiteral("logbook-site-suggest-confirm");
+        QTest::newRow("address not confirmed") << ready << false << QStringLiteral("confirmEmailSuggest");
+        QTest::newRow("three-letter country")
+            << QByteArray(ready).replace(" EG ", "EGY") << true << QStringLiteral("logbook-site-suggest-incomplete");
+        QTest::newRow("no longitude")
+            << QByteArray(R"("country_code":"EG","region":"Dahab","water_type":"salt","latitude":28.57)") << true
+            << QStringLiteral("logbook-site-suggest-incomplete");
+        QTest::newRow("pending") << ready + R"(,"catalog_suggest_status":"pending")" << true
+                                 << QStringLiteral("alreadySuggested");
+        QTest::newRow("approved") << ready + R"(,"catalog_suggest_status":"approved")" << true
+                                  << QStringLiteral("inCatalog");
+    }
+    void aSiteIsSuggestedForTheCatalogueOnce() {
+        QFETCH(QByteArray, site);
+        QFETCH(bool, verified);
+        QFETCH(QString, outcome);
+        const auto sites = [&site](const QByteArray &extra) {
+            return FakeReply::json(200, R"({"items":[{"id":"s1","name":"Blue Hole","dive_count":3,)" + site + extra + "}]}");
+        };
+        LogbookPageView v(0, QSize(1280, 800), false, [&](LogbookFixture &f) {
+            f.session.emailVerified = verified;
+            f.fake.route("GET", "/sites/mine", sites({}));
+            f.fake.route("POST", "/sites/s1/catalog-suggest",
+                         FakeReply::json(201, R"({"id":"g1","status":"pending","site_id":"s1","name":"Blue Hole"})"));
+        });
+        QmlHarness &h = v.harness;
+        QVERIFY(h.click(QStringLiteral("logbook-tab-sites")));
+        const QString button = QStringLiteral("logbook-site-suggest-s1");
+        QVERIFY(h.waitForShown(button));
+        const bool locked = site.contains("catalog_suggest_status");
+        QCOMPARE(h.property(button, "enabled").toBool(), !locked);
+        QCOMPARE(nameAScreenReaderHears(h.find(button)),
+                 l10n::t(site.contains("approved") ? "inCatalog" : site.contains("pending") ? "suggestedPending"
+                                                                                              : "suggestCatalog"));
+        if (locked) v.state->suggestSite(QStringLiteral("s1")); // reached from elsewhere, it still answers
+        else QVERIFY(h.click(button));
+        if (!outcome.startsWith(QLatin1String("logbook-"))) {
+            QVERIFY(h.waitFor([&] { return h.text(QStringLiteral("snack-bar-text")) == l10n::t(outcome.toUtf8()); }));
+            QVERIFY(!h.isShown(QStringLiteral("logbook-site-suggest-confirm")));
+            QVERIFY(!h.isShown(QStringLiteral("logbook-site-suggest-incomplete")));
+            QCOMPARE(v.f.fake.count("POST", QStringLiteral("/sites/s1/catalog-suggest")), 0);
+            return;
+        }
+        QVERIFY(h.waitForShown(outcome));
+        QSignalSpy opened(v.state.get(), &LogbookPageState::siteOpenRequested);
+        if (outcome.endsWith(QLatin1String("incomplete"))) {
+            QVERIFY(h.isShown(QStringLiteral("logbook-site-suggest-fill-in")));
+            QVERIFY(!h.isShown(QStringLiteral("logbook-site-suggest-yes")));
+            QVERIFY(h.click(QStringLiteral("logbook-site-suggest-fill-in")));
+            QVERIFY(h.waitFor([&] { return opened.size() == 1; }));
+            QVERIFY(h.waitFor([&] { return !h.isShown(outcome); }));
+            QCOMPARE(v.f.fake.count("POST", QStringLiteral("/sites/s1/catalog-suggest")), 0);
+            return;
+        }
+        QVERIFY(h.isShown(QStringLiteral("logbook-site-suggest-yes")));
+        // Escape answers no; asked again, yes sends it.
+        h.press(Qt::Key_Escape);
+        QVERIFY(h.waitFor([&] { return !h.isShown(outcome); }));
+        QVERIFY(h.click(button));
+        QVERIFY(h.waitForShown(outcome));
+        v.f.fake.route("GET", "/sites/mine", sites(R"(,"catalog_suggest_status":"pending")"));
+        QVERIFY(h.click(QStringLiteral("logbook-site-suggest-yes")));
+        QVERIFY(h.waitFor([&] { return h.text(QStringLiteral("snack-bar-text")) == l10n::t("suggestSent"); }));
+        QCOMPARE(v.f.fake.count("POST", QStringLiteral("/sites/s1/catalog-suggest")), 1);
+        QVERIFY(h.waitFor([&] { return !h.property(button, "enabled").toBool(); }));
+        QCOMPARE(nameAScreenReaderHears(h.find(button)), l10n::t("suggestedPending"));
+        QCOMPARE(opened.size(), 0);
     }
 
     void sitesTabListsTheSites() {

@@ -94,6 +94,7 @@ FocusScope {
         if (name === "route") page.state.routeSite(siteId)
         else if (name === "slideshow") page.state.slideshowSite(siteId)
         else if (name === "print") page.state.printSite(siteId)
+        else if (name === "suggest") page.state.suggestSite(siteId)
         else if (name === "edit") page.state.editSite(siteId)
         else if (name === "delete") page.state.askDeleteSite(siteId)
     }
@@ -821,6 +822,62 @@ FocusScope {
                         border.color: AppTheme.colors.onError
                     }
                     onClicked: page.state.confirmDelete()
+                }
+            ]
+        }
+    }
+
+    Popup {
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        focus: true
+        padding: 0
+        visible: page.state.suggestAsk !== ""
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        onClosed: page.state.cancelSuggest()
+        background: null
+        DialogFrame {
+            readonly property bool asking: page.state.suggestAsk === "confirm"
+            objectName: asking ? "logbook-site-suggest-confirm" : "logbook-site-suggest-incomplete"
+            title: Copy.t(asking ? "suggestCatalogQ" : "siteIncomplete")
+            Text {
+                Layout.fillWidth: true
+                text: page.state.suggestBody
+                color: AppTheme.surfaces.textStrong
+                font: AppTheme.bodyMedium
+                wrapMode: Text.Wrap
+            }
+            buttons: [
+                PelarButton {
+                    objectName: "logbook-site-suggest-cancel"
+                    visible: page.state.suggestAsk === "confirm"
+                    variant: "text"
+                    text: Copy.t("cancel")
+                    onClicked: page.state.cancelSuggest()
+                },
+                PelarButton {
+                    objectName: "logbook-site-suggest-yes"
+                    visible: page.state.suggestAsk === "confirm"
+                    variant: "filled"
+                    focus: visible
+                    text: Copy.t("suggest")
+                    onClicked: page.state.confirmSuggest()
+                },
+                PelarButton {
+                    objectName: "logbook-site-suggest-close"
+                    visible: page.state.suggestAsk === "incomplete"
+                    variant: "text"
+                    text: Copy.t("close")
+                    onClicked: page.state.cancelSuggest()
+                },
+                PelarButton {
+                    objectName: "logbook-site-suggest-fill-in"
+                    visible: page.state.suggestAsk === "incomplete"
+                    variant: "filled"
+                    focus: visible
+                    text: Copy.t("fillIn")
+                    onClicked: page.state.fillInSuggest()
                 }
             ]
         }

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Pelarvinde
 
 // One of the account's sites: name, region and dive count, and its route, slideshow,
-// print, edit and delete actions, folded into one menu on a compact window. A tap picks
+// print, catalogue suggestion, edit and delete actions, folded into one menu on a compact window. A tap picks
 // the row, shows the site on the globe and opens it.
 Item {
     id: site
@@ -13,11 +13,15 @@ Item {
     property int gap: 8
     property bool offersPrint: false
     signal tapped()
-    // A trailing action by name: "route", "slideshow", "print", "edit" or "delete".
+    // A trailing action by name: "route", "slideshow", "print", "suggest", "edit" or "delete".
     signal action(string name)
     property bool offersSlideshow: false
     property bool compact: false
     readonly property bool selected: row.active || current
+    // A suggested or approved site is not offered again.
+    readonly property bool suggestLocked: row.suggest_state !== ""
+    readonly property string suggestLabel: row.suggest_state === "approved" ? "inCatalog"
+                                         : row.suggest_state === "pending" ? "suggestedPending" : "suggestCatalog"
 
     // The compact menu's entries, in the order the wide layout shows its buttons.
     function menuEntries() {
@@ -27,6 +31,8 @@ Item {
         if (site.offersSlideshow)
             out.push({ value: "slideshow", key: "logbook-site-slideshow-" + id, label: "slideshow" })
         if (site.offersPrint) out.push({ value: "print", key: "logbook-site-print-" + id, label: "printSite" })
+        out.push({ value: "suggest", key: "logbook-site-suggest-" + id, label: site.suggestLabel,
+                   enabled: !site.suggestLocked })
         out.push({ value: "edit", key: "logbook-site-edit-" + id, label: "edit" })
         out.push({ value: "delete", key: "logbook-site-delete-" + id, label: "delete" })
         return out
@@ -104,6 +110,7 @@ Item {
                         required property var modelData
                         objectName: modelData.key
                         text: Copy.t(modelData.label)
+                        enabled: modelData.enabled !== false
                     }
                     onItemAdded: (index, item) => item.triggered.connect(() => site.action(item.modelData.value))
                 }
@@ -147,6 +154,20 @@ Item {
             ToolTip.visible: hovered
             ToolTip.text: Copy.t("printSite")
             onClicked: site.action("print")
+        }
+        PelarButton {
+            objectName: site.compact ? "" : "logbook-site-suggest-" + site.row.site_id
+            visible: !site.compact
+            enabled: !site.suggestLocked
+            variant: "text"
+            lineIcon: site.row.suggest_state === "approved" ? "verified" : "explore"
+            text: ""
+            implicitHeight: AppTheme.compactControlHeight
+            focusPolicy: Qt.NoFocus
+            Accessible.name: Copy.t(site.suggestLabel)
+            ToolTip.visible: hovered
+            ToolTip.text: Copy.t(site.suggestLabel)
+            onClicked: site.action("suggest")
         }
         PelarButton {
             objectName: site.compact ? "" : "logbook-site-edit-" + site.row.site_id

@@ -38,7 +38,8 @@ const QList<QByteArray> kDiveRoles = {
     "header_key",  "invitation",   "adopt_id",     "adopt_line",  "adopt_avatar",  "adopt_from",
     "adopt_busy",  "heart_filled", "heart_tip",    "validated",   "validated_tip", "buddies",
     "photo_url",   "can_route",    "heart_ink"};
-const QList<QByteArray> kSiteRoles = {"kind", "row_key", "site_id", "title", "subtitle", "active", "can_route"};
+const QList<QByteArray> kSiteRoles = {"kind",   "row_key",   "site_id",      "title",
+                                      "subtitle", "active", "can_route", "suggest_state"};
 
 // Dives whose search texts one turn of the event loop builds ahead of the first keystroke.
 constexpr int kSearchPrepChunk = 250;
@@ -1058,6 +1059,11 @@ QVariant LogbookPageState::siteRowData(const LogbookRowModel::Entry &entry, cons
     }
     if (role == "active") return m_globe ? isActiveSite(site) : m_picked == QStringLiteral("site:") + site.id;
     if (role == "can_route") return site.latitude.has_value() && site.longitude.has_value();
+    if (role == "suggest_state") {
+        if (site.catalogSuggestStatus == QLatin1String("approved")) return QStringLiteral("approved");
+        if (site.catalogSuggestStatus == QLatin1String("pending")) return QStringLiteral("pending");
+        return QString();
+    }
     return {};
 }
 
@@ -1220,6 +1226,76 @@ QCoro::Task<> LogbookPageState::deleteSite(QString siteId) {
     RunStyle style = passing("errSiteDelete");
     const bool deleted = co_await act(std::move(task), std::move(apply), std::move(style));
     Q_UNUSED(deleted);
+}
+
+void LogbookPageState::suggestSite(const QString &siteId) {
+    if (token().isEmpty()) return;
+    const UserSite *site = nullptr;
+    for (const UserSite &s : m_sites)
+        if (s.id == siteId) site = &s;
+    if (!site) return;
+    const Session session = m_services.session ? m_services.session() : Session();
+    // The catalogue answers to a known address.
+    if (!session.emailVerified) {
+        notice(l10n::t("confirmEmailSuggest"));
+        return;
+    }
+    if (site->catalogSuggestStatus == QLatin1String("pending")) {
+        notice(l10n::t("alreadySuggested"));
+        return;
+    }
+    if (site->catalogSuggestStatus == QLatin1String("approved")) {
+        notice(l10n::t("inCatalog"));
+        return;
+    }
+    m_suggestId = siteId;
+    if (site->isReadyForCatalog()) {
+        m_suggestAsk = QStringLiteral("confirm");
+        m_suggestBody = l10n::t("suggestBody", {{QStringLiteral("name"), site->name}});
+    } else {
+        m_suggestAsk = QStringLiteral("incomplete");
+        m_suggestBody = l10n::t("siteIncompleteBody");
+    }
+    Q_EMIT suggestChanged();
+}
+
+void LogbookPageState::cancelSuggest() {
+    if (m_suggestAsk.isEmpty() && m_suggestId.isEmpty()) return;
+    m_suggestAsk.clear();
+    m_suggestId.clear();
+    m_suggestBody.clear();
+    Q_EMIT suggestChanged();
+}
+
+void LogbookPageState::confirmSuggest() {
+    const QString id = m_suggestId;
+    const bool asked = m_suggestAsk == QLatin1String("confirm");
+    cancelSuggest();
+    if (asked) runDetached(sendSuggestion(id), "logbook site suggestion");
+}
+
+void LogbookPageState::fillInSuggest() {
+    const QString id = m_suggestId;
+    cancelSuggest();
+    editSite(id);
+}
+
+QCoro::Task<> LogbookPageState::sendSuggestion(QString siteId) {
+    const QString accessToken = token();
+    if (accessToken.isEmpty()) co_return;
+    QCoro::Task<SiteCatalogSuggestion> task = m_services.api->suggestSiteForCatalog(accessToken, siteId);
+    std::function<void(SiteCatalogSuggestion)> apply = [this, siteId](SiteCatalogSuggestion) {
+        for (UserSite &site : m_sites)
+            if (site.id == siteId) site.catalogSuggestStatus = QStringLiteral("pending");
+        rebuildDerived();
+        Q_EMIT listsChanged();
+        notice(l10n::t("suggestSent"));
+        if (m_globe) m_globe->requestReload();
+        startLoad();
+    };
+    RunStyle style = passing(nullptr);
+    const bool sent = co_await act(std::move(task), std::move(apply), std::move(style));
+    Q_UNUSED(sent);
 }
 
 void LogbookPageState::openTipVideo(const QString &url) {

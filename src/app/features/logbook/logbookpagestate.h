@@ -115,6 +115,9 @@ class LogbookPageState : public ScreenState {
     Q_PROPERTY(QString deleteKind READ deleteKind NOTIFY deleteChanged)
     Q_PROPERTY(QString deleteBody READ deleteBody NOTIFY deleteChanged)
     Q_PROPERTY(QString deleteTitle READ deleteTitle NOTIFY deleteChanged)
+    // The catalogue suggestion waiting for the user's answer: "confirm", "incomplete" or "".
+    Q_PROPERTY(QString suggestAsk READ suggestAsk NOTIFY suggestChanged)
+    Q_PROPERTY(QString suggestBody READ suggestBody NOTIFY suggestChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
     // Whether the screens that row actions open are there.
     Q_PROPERTY(bool offersProfile READ offersProfile CONSTANT)
@@ -253,6 +256,8 @@ public:
     QString deleteKind() const { return m_deleteKind; }
     QString deleteBody() const { return m_deleteBody; }
     QString deleteTitle() const;
+    QString suggestAsk() const { return m_suggestAsk; }
+    QString suggestBody() const { return m_suggestBody; }
     bool validationOn() const;
     bool offersProfile() const { return offers(QStringLiteral("profile")); }
     bool offersDelete() const { return offers(QStringLiteral("delete")); }
@@ -328,6 +333,12 @@ public:
     Q_INVOKABLE void editSite(const QString &siteId);
     Q_INVOKABLE void routeSite(const QString &siteId);
     Q_INVOKABLE void confirmDelete();
+    // Offers the site to the catalogue: asks first, or says why it cannot be offered.
+    Q_INVOKABLE void suggestSite(const QString &siteId);
+    Q_INVOKABLE void confirmSuggest();
+    Q_INVOKABLE void cancelSuggest();
+    // Closes the incomplete-site answer and opens the site to fill in what it lacks.
+    Q_INVOKABLE void fillInSuggest();
     Q_INVOKABLE void cancelDelete();
     // Plays a tip's video outside the application; an address that does not parse does nothing.
     Q_INVOKABLE void openTipVideo(const QString &url);
@@ -362,6 +373,7 @@ public:
     bool offers(const QString &action) const;
     [[nodiscard]] QCoro::Task<> deleteDive(QString diveId, bool withMedia = false);
     [[nodiscard]] QCoro::Task<> prepareSiteDelete(QString siteId);
+    [[nodiscard]] QCoro::Task<> sendSuggestion(QString siteId);
     // The smart grouping dialogs; what they wrote reloads the globe and the page.
     bool offersSmartTrip() const { return bool(m_services.smartScreens.openSmartTrip); }
     bool offersSmartDiveGroup() const { return bool(m_services.smartScreens.openSmartDiveGroup); }
@@ -383,6 +395,7 @@ Q_SIGNALS:
     void searchTextChanged();
     void tipsChanged();
     void deleteChanged();
+    void suggestChanged();
     // An own dive to edit or any dive to view; the editor is elsewhere.
     void diveOpenRequested(const QString &diveId, bool readOnly);
     // A site row was activated: the site editor opens on it.
@@ -512,6 +525,9 @@ private:
     QString m_deleteKind; // "site" or ""
     QString m_deleteId;
     QString m_deleteBody;
+    QString m_suggestAsk; // "confirm", "incomplete" or ""
+    QString m_suggestId;
+    QString m_suggestBody;
     LoadLane m_pagesLane, m_sitesLane, m_catalogLane, m_adoptsLane, m_buddiesLane;
     LoadLane m_sitePreviewLane; // cancelling the site dialog drops its preview
 
