@@ -1,6 +1,6 @@
 // The equipment page and the service log as a diver uses them in the window: what stays
-// usable while a write runs, the thumbnails that open the viewer, and the calendar of a
-// service entry's date.
+// usable while a write runs, the thumbnails that open the viewer, the calendar of a
+// service entry's date, and notes of more than one line.
 #include "../widgets/viewtask.h"
 #include "equipmentfixture.h"
 #include "features/equipment/equipmenteditorstate.h"
@@ -75,7 +75,8 @@ private Q_SLOTS:
     }
 
     // The calendar beside a service entry's date picks it: the dialog steps aside for the
-    // picker, comes back with the picked day and its other input, and saves that day.
+    // picker, comes back with the picked day and its other input, and saves that day. The
+    // item's and the entry's notes take Enter as a new line, not as the end of the form.
     void theServiceDateComesFromTheCalendar() {
         EquipmentFixture f;
         f.fake.route("GET", "/me/equipment/i1/service-log", FakeReply::json(200, "[]"));
@@ -93,6 +94,10 @@ private Q_SLOTS:
         auto shown = testing::startViewTask(showEquipmentEditor(f.services(), item));
         QVERIFY(harness.waitForShown(QStringLiteral("equipment-service-add")));
         QVERIFY(harness.waitFor([&] { return f.fake.count("GET", "/me/equipment/i1/service-log") == 1; }));
+        QVERIFY(harness.type(QStringLiteral("personal-equipment-note"), QStringLiteral("Bought in Dahab")));
+        harness.press(Qt::Key_Return);
+        QVERIFY(harness.type(QStringLiteral("personal-equipment-note"), QStringLiteral("second stage new")));
+        QCOMPARE(harness.text(QStringLiteral("personal-equipment-note")), QStringLiteral("Bought in Dahab\nsecond stage new"));
         QVERIFY(harness.click(QStringLiteral("equipment-service-add")));
         QVERIFY(harness.waitForShown(QStringLiteral("equipment-service-date-input")));
         QVERIFY(harness.type(QStringLiteral("equipment-service-what"), QStringLiteral("Yearly check")));
@@ -104,11 +109,16 @@ private Q_SLOTS:
         QVERIFY(harness.waitForShown(QStringLiteral("equipment-service-what")));
         QCOMPARE(harness.text(QStringLiteral("equipment-service-date-input")), yesterday.toString(Qt::ISODate));
         QCOMPARE(harness.text(QStringLiteral("equipment-service-what")), QStringLiteral("Yearly check"));
+        QVERIFY(harness.type(QStringLiteral("equipment-service-notes"), QStringLiteral("Filter")));
+        harness.press(Qt::Key_Return);
+        QVERIFY(harness.type(QStringLiteral("equipment-service-notes"), QStringLiteral("O-rings")));
+        QVERIFY(harness.isShown(QStringLiteral("equipment-service-what")));
         QVERIFY(harness.click(QStringLiteral("equipment-service-save")));
         QVERIFY(harness.waitFor([&] { return f.fake.count("POST", "/me/equipment/i1/service-log") == 1; }));
         const FakeRequest sent = f.fake.requests("POST", "/me/equipment/i1/service-log").first();
         QVERIFY2(sent.body.contains(yesterday.toString(Qt::ISODate).toUtf8()), sent.body.constData());
         QVERIFY2(sent.body.contains("Yearly check"), sent.body.constData());
+        QVERIFY2(sent.body.contains(R"("Filter\nO-rings")"), sent.body.constData());
         navigator.closeAll();
         QVERIFY(harness.waitFor([&] { return *shown.done; }));
     }

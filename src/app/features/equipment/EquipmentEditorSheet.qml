@@ -81,14 +81,14 @@ Rectangle {
                 Accessible.name: label
                 onTextEdited: sheet.state.brand = text
             }
-            PelarTextField {
+            PelarTextArea {
                 objectName: "personal-equipment-note"
                 Layout.fillWidth: true
+                // A note of a few lines; Enter starts the next one.
+                Layout.minimumHeight: AppTheme.fieldHeight * 2
                 label: Copy.t("note")
-                placeholderText: label
                 text: sheet.state.note
-                Accessible.name: label
-                onTextEdited: sheet.state.note = text
+                onEdited: text => sheet.state.note = text
             }
 
             RowLayout {

@@ -170,14 +170,14 @@ ColumnLayout {
                     onTextEdited: panel.log.currency = text
                 }
             }
-            PelarTextField {
+            PelarTextArea {
                 objectName: "equipment-service-notes"
                 Layout.fillWidth: true
+                // A note of a few lines; Enter starts the next one.
+                Layout.minimumHeight: AppTheme.fieldHeight * 1.5
                 label: Copy.t("note")
-                placeholderText: label
                 text: panel.log.notes
-                Accessible.name: label
-                onTextEdited: panel.log.notes = text
+                onEdited: text => panel.log.notes = text
             }
 
             buttons: [
