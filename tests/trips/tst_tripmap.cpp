@@ -2,7 +2,7 @@
 // survives new pins while a new focus still recentres, pins drawn only where the map shows,
 // a map drawn in steps (a tile arriving, a zoom, another day) as it is drawn afresh,
 // and which pins show a photo and draw which picture, the photo a disc within its ring. Pins without a photo are drawn together
-// by one item, which names each pin it draws and where.
+// by one item, which names each pin it draws and where, laid in their order and moved with a drag.
 #include "features/trips/tripmapcanvas.h"
 #include "fakeplatform.h"
 #include "fakeservice.h"
@@ -250,6 +250,59 @@ private Q_SLOTS:
         QVERIFY(drawnPins().contains(QStringLiteral("trip-map-pin-fallback:28,34")));
         QVERIFY(!drawnPins().contains(QStringLiteral("trip-map-pin-fallback:27.001,34.001")));
         QVERIFY(!m_harness->find(QStringLiteral("trip-map-pin-photo:27,34")));
+    }
+
+    // The pins without a photo are laid together into one picture: it must show each pin's
+    // picture where the pin sits, a later pin over an earlier one, and follow the view when the
+    // map is dragged, the picture of the old places not kept.
+    void crowdedPinsShowInTheirOrderAndFollowADrag() {
+        m_preview->setProperty("focusLatitude", 27.0);
+        m_preview->setProperty("focusLongitude", 34.0);
+        m_preview->setProperty("hasFocus", true);
+        QVariantList pins;
+        for (int i = 0; i < 6; ++i) pins << tripMapPin(27.0, 34.0 + i * 0.004, i == 5);
+        setPins(pins);
+        QVERIFY(waitForPin(QStringLiteral("trip-map-pin-fallback:27,34.02")));
+        const auto expected = [&](const QImage &shot) {
+            // The shot's pixels without the pins, then each pin's picture over them in order.
+            QImage painted = shot.copy();
+            const double ratio = shot.devicePixelRatio();
+            const QRgb ground = shot.pixel((canvas()->mapToScene(QPointF(30, 30)) * ratio).toPoint());
+            const QRectF map = canvas()->mapRectToScene(canvas()->boundingRect());
+            QPainter p(&painted);
+            p.resetTransform();
+            p.fillRect(QRectF(map.topLeft() * ratio, map.size() * ratio).adjusted(20, 20, -60, -60), ground);
+            for (const CompactPinBatch::Pin &pin : batch()->pins()) {
+                const int side = pin.look.side(ratio);
+                const QPointF centre = batch()->mapToScene(pin.centre) * ratio;
+                p.drawImage((centre - QPointF(side / 2.0, side / 2.0)).toPoint(), drawCompactPin(pin.look, side));
+            }
+            return painted;
+        };
+        const auto apart = [&](const QImage &a, const QImage &b) {
+            const QRectF map = canvas()->mapRectToScene(canvas()->boundingRect());
+            const double ratio = a.devicePixelRatio();
+            const QRect area = QRectF(map.topLeft() * ratio, map.size() * ratio).toAlignedRect().adjusted(20, 20, -60, -60);
+            int off = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = a.pixelColor(x, y), d = b.pixelColor(x, y);
+                    if (std::abs(c.red() - d.red()) + std::abs(c.green() - d.green()) + std::abs(c.blue() - d.blue()) > 12) ++off;
+                }
+            return off;
+        };
+        const QImage before = m_harness->grab();
+        QCOMPARE(apart(before, expected(before)), 0);
+        const QRectF first = batch()->pinBounds(QStringLiteral("trip-map-pin-fallback:27,34"));
+        canvas()->press(300, 100);
+        canvas()->moveTo(260, 130);
+        m_harness->settle();
+        QCOMPARE(batch()->pinBounds(QStringLiteral("trip-map-pin-fallback:27,34")).topLeft(),
+                 first.topLeft() + QPointF(-40, 30));
+        const QImage dragged = m_harness->grab();
+        QCOMPARE(apart(dragged, expected(dragged)), 0);
+        QVERIFY(apart(before, dragged) > 500);
+        canvas()->release();
     }
 
     // A pin on the map's edge is cut there: nothing of it shows over what lies above the map.

@@ -3,9 +3,10 @@
 #include <QMutex>
 #include <QQuickWindow>
 #include <QSGImageNode>
-#include <QSGRendererInterface>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <array>
+#include <memory>
 
 namespace {
 
@@ -51,6 +52,146 @@ QRectF compactPinDrawnPart(const CompactPinLook &look, int side) {
     return *part;
 }
 
+namespace {
+
+// A look's picture with, for each of its rows, the texels that are not clear and the run of
+// opaque texels through its middle column; drawn once a run for each side.
+struct PinPicture {
+    QImage image;
+    // Per row: first and one past the last texel drawn, and the opaque run (empty when none).
+    QList<std::array<int, 4>> rows;
+};
+
+// Shared, not referred to in the table: a reference into a hash does not survive its growing.
+std::shared_ptr<const PinPicture> compactPinPicture(const CompactPinLook &look, int side) {
+    static QMutex guard;
+    static QHash<QString, std::shared_ptr<const PinPicture>> pictures;
+    const QString key = look.key(side);
+    const QMutexLocker locked(&guard);
+    auto found = pictures.find(key);
+    if (found != pictures.end()) return *found;
+    PinPicture picture;
+    picture.image = drawCompactPin(look, side).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect part = compactPinDrawnPart(look, side).toAlignedRect() & picture.image.rect();
+    for (int y = 0; y < picture.image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(picture.image.constScanLine(y));
+        std::array<int, 4> row{0, 0, 0, 0};
+        if (y >= part.top() && y <= part.bottom()) {
+            row[0] = part.left();
+            row[1] = part.right() + 1;
+            const int middle = side / 2;
+            if (qAlpha(line[middle]) == 255) {
+                int left = middle, right = middle + 1;
+                while (left > 0 && qAlpha(line[left - 1]) == 255) --left;
+                while (right < side && qAlpha(line[right]) == 255) ++right;
+                row[2] = left;
+                row[3] = right;
+            }
+        }
+        picture.rows << row;
+    }
+    return *pictures.insert(key, std::make_shared<const PinPicture>(std::move(picture)));
+}
+
+// `colour` scaled by `alpha`/255, on all four premultiplied channels at once.
+inline quint32 byteMul(quint32 colour, quint32 alpha) {
+    quint32 low = (colour & 0xff00ff) * alpha;
+    low = ((low + ((low >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    quint32 high = ((colour >> 8) & 0xff00ff) * alpha;
+    high = (high + ((high >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return high | low;
+}
+
+// Where a row of the picture is already opaque: sorted, apart, half-open runs.
+using Covered = QVarLengthArray<std::pair<int, int>, 4>;
+
+void cover(Covered &runs, int from, int to) {
+    if (from >= to) return;
+    qsizetype i = 0;
+    while (i < runs.size() && runs[i].second < from) ++i;
+    if (i == runs.size() || runs[i].first > to) {
+        runs.insert(runs.begin() + i, {from, to});
+        return;
+    }
+    runs[i].first = std::min(runs[i].first, from);
+    runs[i].second = std::max(runs[i].second, to);
+    qsizetype j = i + 1;
+    while (j < runs.size() && runs[j].first <= runs[i].second)
+        runs[i].second = std::max(runs[i].second, runs[j++].second);
+    runs.erase(runs.begin() + i + 1, runs.begin() + j);
+}
+
+} // namespace
+
+// The pins are laid from the front back, each under what lies already: a pixel that is opaque
+// takes nothing more, and the rows keep where that is. Where hundreds of pins crowd, this
+// blends each pixel a few times instead of once a pin, and gives what laying them in their
+// order gives.
+CompactPinLayer CompactPinBatch::compose(const QList<Pin> &pins, double ratio) {
+    struct Placed {
+        const PinPicture *picture;
+        QPoint at;
+    };
+    QList<Placed> placed;
+    placed.reserve(pins.size());
+    QRect bounds;
+    // Hundreds of pins share a few looks: each look's picture is looked up by its name once.
+    struct Look {
+        const CompactPinLook *look;
+        std::shared_ptr<const PinPicture> picture;
+        QRect part;
+        int side;
+    };
+    QVarLengthArray<Look, 8> looks;
+    for (const Pin &pin : pins) {
+        auto look = std::find_if(looks.begin(), looks.end(), [&pin](const Look &l) { return *l.look == pin.look; });
+        if (look == looks.end()) {
+            const int side = pin.look.side(ratio);
+            std::shared_ptr<const PinPicture> picture = compactPinPicture(pin.look, side);
+            const QRect part = compactPinDrawnPart(pin.look, side).toAlignedRect() & picture->image.rect();
+            looks.append({&pin.look, std::move(picture), part, side});
+            look = looks.end() - 1;
+        }
+        if (look->picture->image.isNull() || look->part.isEmpty()) continue;
+        const QPoint at = (pin.centre * ratio - QPointF(look->side / 2.0, look->side / 2.0)).toPoint();
+        bounds |= look->part.translated(at);
+        placed.append({look->picture.get(), at});
+    }
+    CompactPinLayer out;
+    if (bounds.isEmpty()) return out;
+    out.at = bounds.topLeft();
+    out.image = QImage(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    out.image.fill(Qt::transparent);
+    QList<Covered> covered(bounds.height());
+    for (auto p = placed.crbegin(); p != placed.crend(); ++p) {
+        const QPoint at = p->at - out.at;
+        const QImage &image = p->picture->image;
+        for (int y = 0; y < image.height(); ++y) {
+            const std::array<int, 4> &row = p->picture->rows[y];
+            if (row[0] >= row[1]) continue;
+            const int line = at.y() + y;
+            Covered &runs = covered[line];
+            const auto *from = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+            auto *to = reinterpret_cast<quint32 *>(out.image.scanLine(line));
+            // The gaps of the row's opaque runs within what the pin draws there.
+            int x = at.x() + row[0];
+            const int end = at.x() + row[1];
+            for (qsizetype r = 0; r <= runs.size() && x < end; ++r) {
+                const int gapEnd = r < runs.size() ? std::min(end, runs[r].first) : end;
+                for (; x < gapEnd; ++x) {
+                    const quint32 s = from[x - at.x()];
+                    if (!s) continue;
+                    const quint32 d = to[x];
+                    to[x] = d + byteMul(s, 255 - (d >> 24));
+                }
+                if (r < runs.size()) x = std::max(x, runs[r].second);
+            }
+            cover(runs, at.x() + row[2], at.x() + row[3]);
+        }
+    }
+    return out;
+}
+
 CompactPinBatch::CompactPinBatch(QQuickItem *parent)
     : QQuickItem(parent) {
     setFlag(ItemHasContents);
@@ -61,8 +202,13 @@ CompactPinBatch::~CompactPinBatch() = default;
 void CompactPinBatch::setPins(QList<Pin> pins) {
     const bool sameKeys = std::equal(pins.begin(), pins.end(), m_pins.begin(), m_pins.end(),
                                      [](const Pin &a, const Pin &b) { return a.key == b.key; });
+    const bool same = sameKeys && std::equal(pins.begin(), pins.end(), m_pins.begin(), [](const Pin &a, const Pin &b) {
+                          return a.centre == b.centre && a.look == b.look;
+                      });
     m_pins = std::move(pins);
     if (!sameKeys) Q_EMIT pinsChanged();
+    if (same) return;
+    m_dirty = true;
     update();
 }
 
@@ -82,70 +228,30 @@ QRectF CompactPinBatch::pinBounds(const QString &key) const {
 
 void CompactPinBatch::itemChange(ItemChange change, const ItemChangeData &value) {
     QQuickItem::itemChange(change, value);
-    if (change == ItemSceneChange && value.window) CompactPinTextures::of(value.window);
-    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) update();
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) {
+        m_dirty = true;
+        update();
+    }
 }
 
-// One image node a pin, under one parent: the software renderer draws no custom geometry,
-// and the batch renderer merges nodes that share a texture into one draw anyway.
+// One image node showing the pins laid together: the parts of crowded pins that lie under
+// others are never blended, where drawing each pin as a node of its own blended them all.
 QSGNode *CompactPinBatch::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
-    CompactPinTextures *textures = CompactPinTextures::find(window());
-    if (!textures || m_pins.isEmpty()) {
-        delete old;
+    auto *node = static_cast<QSGImageNode *>(old);
+    if (node && !m_dirty) return node;
+    m_dirty = false;
+    const double ratio = window()->effectiveDevicePixelRatio();
+    const CompactPinLayer layer = compose(m_pins, ratio);
+    if (layer.image.isNull()) {
+        delete node;
         return nullptr;
     }
-    QSGNode *root = old ? old : new QSGNode;
-    const double ratio = window()->effectiveDevicePixelRatio();
-    // The software renderer paints a part of a picture through a path of its own: it draws
-    // the whole picture, as ever.
-    const bool trimmed = window()->rendererInterface()->graphicsApi() != QSGRendererInterface::Software;
-    QSGNode *child = root->firstChild();
-    // Hundreds of pins share a few looks: each look's texture is looked up by its name once a
-    // pass, not once a pin, while the main thread waits for this.
-    struct Look {
-        const CompactPinLook *look;
-        QSGTexture *texture;
-        QRectF part;
-        int side;
-    };
-    QVarLengthArray<Look, 8> looks;
-    for (const Pin &pin : m_pins) {
-        const auto seen =
-            std::find_if(looks.begin(), looks.end(), [&pin](const Look &look) { return *look.look == pin.look; });
-        Look look = seen != looks.end() ? *seen : Look{&pin.look, nullptr, {}, pin.look.side(ratio)};
-        if (seen == looks.end()) {
-            look.texture = textures->texture(pin.look, look.side);
-            look.part = QRectF(0, 0, look.side, look.side);
-            if (look.texture && trimmed) look.part = compactPinDrawnPart(pin.look, look.side);
-            if (looks.size() < 8) looks.append(look);
-        }
-        if (!look.texture || look.part.isEmpty()) continue;
-        const QRectF box = compactPinBox(pin);
-        const double scale = box.width() / look.side;
-        const QRectF rect = trimmed ? QRectF(box.x() + look.part.x() * scale, box.y() + look.part.y() * scale,
-                                             look.part.width() * scale, look.part.height() * scale)
-                                    : box;
-        if (auto *node = static_cast<QSGImageNode *>(child)) {
-            child = child->nextSibling();
-            if (node->texture() != look.texture) node->setTexture(look.texture);
-            if (trimmed) node->setSourceRect(look.part);
-            node->setRect(rect);
-            continue;
-        }
-        // Whole before it joins the tree: the software renderer reads a node as it comes in.
-        QSGImageNode *node = window()->createImageNode();
+    if (!node) {
+        node = window()->createImageNode();
         node->setFiltering(QSGTexture::Linear);
-        node->setTexture(look.texture);
-        if (trimmed) node->setSourceRect(look.part);
-        node->setRect(rect);
-        root->appendChildNode(node);
+        node->setOwnsTexture(true);
     }
-    // Pins that went take their nodes with them.
-    while (child) {
-        QSGNode *next = child->nextSibling();
-        root->removeChildNode(child);
-        delete child;
-        child = next;
-    }
-    return root;
+    node->setTexture(window()->createTextureFromImage(layer.image, QQuickWindow::TextureHasAlphaChannel));
+    node->setRect(QRectF(QPointF(layer.at) / ratio, QSizeF(layer.image.size()) / ratio));
+    return node;
 }

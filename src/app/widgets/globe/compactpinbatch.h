@@ -2,7 +2,9 @@
 
 #include "widgets/globe/compactpinimages.h"
 
+#include <QImage>
 #include <QList>
+#include <QPoint>
 #include <QPointF>
 #include <QQuickItem>
 #include <QRectF>
@@ -13,9 +15,18 @@
 // texel outside it that the linear sampler can reach is clear. Empty for a clear picture.
 QRectF compactPinDrawnPart(const CompactPinLook &look, int side);
 
+// The pins laid one over another in their order, each on whole device pixels around its place
+// at `ratio`, on a picture as large as they cover; `at` is where that picture goes, in device
+// pixels of the pins' item.
+struct CompactPinLayer {
+    QImage image;
+    QPoint at;
+};
+
 // Compact pins without a photo, all drawn by one item: a map of hundreds of moments would
 // otherwise make an item, its bindings and its node for each. The pins draw in their order,
-// each from its look's shared picture; they take no input of their own.
+// each from its look's shared picture, laid together into one picture that the item shows;
+// they take no input of their own.
 class CompactPinBatch : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -38,6 +49,7 @@ public:
     QStringList pinKeys() const;
     // The box a pin covers, glow included; empty for a key it does not draw.
     Q_INVOKABLE QRectF pinBounds(const QString &key) const;
+    static CompactPinLayer compose(const QList<Pin> &pins, double ratio);
 
 Q_SIGNALS:
     void pinsChanged();
@@ -48,4 +60,6 @@ protected:
 
 private:
     QList<Pin> m_pins;
+    // Set when the pins changed since their picture was laid.
+    bool m_dirty = true;
 };
