@@ -18,6 +18,7 @@
 #include "testregistry.h"
 #include "widgets/globe/globecontroller.h"
 #include "widgets/map/tileservices.h"
+#include "platform/framepacing.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -381,6 +382,8 @@ void firstGlobeFrame(testing::FakePlatform &platform) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Frames asked for as the application asks for them.
+    platform::drawFramesWithoutIdleWait();
     QGuiApplication app(argc, argv);
     testing::FakePlatform platform;
     // One part alone when named ("placing", "spinning", "first-frame"), for a profiler.

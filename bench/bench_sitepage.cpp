@@ -13,6 +13,7 @@
 #include "offline/detailmemorycache.h"
 #include "offline/offlineengine.h"
 #include "platform/detached.h"
+#include "platform/framepacing.h"
 #include "qmlharness.h"
 #include "widgets/navigator/appnavigator.h"
 #include "widgets/season/seasonstripstate.h"
@@ -172,6 +173,8 @@ double median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Frames asked for as the application asks for them.
+    platform::drawFramesWithoutIdleWait();
     QGuiApplication app(argc, argv);
     UiCopy::bind(QStringLiteral("en"));
     SiteOpening opening;

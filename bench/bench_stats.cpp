@@ -17,6 +17,7 @@
 #include "fakeservice.h"
 #include "features/dashboard/stats/statspagestate.h"
 #include "platform/detached.h"
+#include "platform/framepacing.h"
 #include "qmlharness.h"
 #include "service.h"
 #include "statsscan.h"
@@ -90,6 +91,8 @@ double pageFrameMs(testing::QmlHarness &harness, testing::FakeService &fake, Htt
 } // namespace
 
 int main(int argc, char **argv) {
+    // Frames asked for as the application asks for them.
+    platform::drawFramesWithoutIdleWait();
     QGuiApplication app(argc, argv);
     int count = 10'000;
     bool pageOnly = false, narrow = false;
