@@ -49,6 +49,46 @@ FocusScope {
         }
     }
 
+    // A day's choice chip, drawn as the map's and the floating controls' chips are, but only a
+    // pill and its label: a trip of weeks makes dozens of them, and the strip never gives one
+    // the focus (the strip takes the arrow keys), so they need no ring, key handlers or icon.
+    component DayChip: Rectangle {
+        id: dayChip
+        property string label: ""
+        property bool selected: false
+        signal tapped()
+        readonly property color foreground: selected ? AppTheme.surfaces.accent : AppTheme.surfaces.textStrong
+        readonly property color fill: Qt.alpha(AppTheme.surfaces.panelFill, AppTheme.surfaces.panelFill.a * 0.92)
+        implicitWidth: dayLabel.implicitWidth + TripLook.dayChipPadLeft + TripLook.dayChipPadRight
+        implicitHeight: dayLabel.implicitHeight + 2 * TripLook.dayChipPadV
+        radius: height / 2
+        color: dayArea.pressed ? Qt.tint(fill, Qt.alpha(foreground, 0.16))
+             : dayArea.containsMouse ? Qt.tint(fill, Qt.alpha(foreground, 0.06)) : fill
+        border.width: AppTheme.hairline
+        border.color: AppTheme.surfaces.panelBorder
+        Accessible.role: Accessible.Button
+        Accessible.name: label
+        Accessible.checked: selected
+        Accessible.onPressAction: tapped()
+        Text {
+            id: dayLabel
+            x: TripLook.dayChipPadLeft
+            anchors.verticalCenter: parent.verticalCenter
+            text: dayChip.label
+            color: dayChip.foreground
+            font.family: AppTheme.fontFamily
+            font.pixelSize: TripLook.dayChipText
+            font.weight: dayChip.selected ? Font.Bold : Font.Medium
+        }
+        MouseArea {
+            id: dayArea
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: dayChip.tapped()
+        }
+    }
+
     // The barrier under the opaque column would be covered whole: the frame leaves it out.
     Binding {
         target: page.route
@@ -282,14 +322,13 @@ FocusScope {
                             activeFocusOnTab: true
                             Keys.onLeftPressed: page.state.selectDay(Math.max(0, page.state.selectedDay - 1))
                             Keys.onRightPressed: page.state.selectDay(Math.min(page.state.dayCount - 1, page.state.selectedDay + 1))
-                            delegate: SatelliteChip {
+                            delegate: DayChip {
                                 required property int index
                                 required property string chip
                                 objectName: "trip-journal-day-" + index
                                 selected: index === page.state.selectedDay
-                                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                                y: Math.round((TripLook.chipStripHeight - height) / 2)
                                 label: chip
-                                activeFocusOnTab: false
                                 onTapped: page.state.selectDay(index)
                             }
                         }

@@ -36,6 +36,10 @@ class TripLook : public QObject {
     Q_PROPERTY(double peekGap MEMBER peekGap CONSTANT)
     Q_PROPERTY(double pickerHeight MEMBER pickerHeight CONSTANT)
     Q_PROPERTY(double revealMs MEMBER revealMs CONSTANT)
+    Q_PROPERTY(double dayChipPadLeft MEMBER dayChipPadLeft CONSTANT)
+    Q_PROPERTY(double dayChipPadRight MEMBER dayChipPadRight CONSTANT)
+    Q_PROPERTY(double dayChipPadV MEMBER dayChipPadV CONSTANT)
+    Q_PROPERTY(double dayChipText MEMBER dayChipText CONSTANT)
     Q_PROPERTY(QColor teal MEMBER teal CONSTANT)
     Q_PROPERTY(QColor sand MEMBER sand CONSTANT)
     Q_PROPERTY(QColor starColour MEMBER starColour CONSTANT)
@@ -80,6 +84,11 @@ public:
     double peekGap = 12;
     double pickerHeight = 360;
     double revealMs = 240;
+    // A day chip: the map's chips' padding and label size.
+    double dayChipPadLeft = 10;
+    double dayChipPadRight = 12;
+    double dayChipPadV = 6;
+    double dayChipText = 12;
     QColor teal = QColor::fromRgba(0xFF14B8A6);
     QColor sand = QColor::fromRgba(0xFFE8C07A);
     QColor starColour = QColor::fromRgba(0xFF0B7C72);
