@@ -283,6 +283,29 @@ private Q_SLOTS:
         QVERIFY(m_harness->find(QStringLiteral("trip-journal-day-25"))->property("selected").toBool());
     }
 
+    // A moment's row that holds the focus opens with Enter, Return or Space; the same keys on
+    // the day strip open nothing.
+    void theKeysOpenTheFocusedMomentRow_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::newRow("enter") << int(Qt::Key_Enter);
+        QTest::newRow("space") << int(Qt::Key_Space);
+    }
+    void theKeysOpenTheFocusedMomentRow() {
+        QFETCH(int, key);
+        open({});
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-moment-d1")));
+        m_harness->find(QStringLiteral("trip-journal-scrubber"))->forceActiveFocus();
+        m_harness->press(key);
+        m_harness->settle();
+        QVERIFY(!m_harness->isShown(QStringLiteral("trip-moment-page")));
+        for (int i = 0; i < 30 && m_harness->focusedKey() != QStringLiteral("trip-journal-moment-d1"); ++i)
+            m_harness->press(Qt::Key_Tab);
+        QCOMPARE(m_harness->focusedKey(), QStringLiteral("trip-journal-moment-d1"));
+        m_harness->press(key);
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-moment-page")));
+    }
+
     void aNoticeReusesTheOpenDossierAndOpensTheMoment() {
         open({});
         QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-moment-d1")));

@@ -307,6 +307,18 @@ FocusScope {
                         width: parent.width
                         spacing: AppTheme.spaceM
 
+                        // Enter and Space on a moment's row open it: the keys come up from the
+                        // row that holds the focus, so its many siblings need no handlers each.
+                        function openFocusedMoment(event) {
+                            const focused = page.Window.activeFocusItem
+                            const prefix = "trip-journal-moment-"
+                            event.accepted = focused !== null && focused.parent === journal && focused.objectName.startsWith(prefix)
+                            if (event.accepted) page.state.openMoment(focused.objectName.slice(prefix.length))
+                        }
+                        Keys.onReturnPressed: (event) => openFocusedMoment(event)
+                        Keys.onEnterPressed: (event) => openFocusedMoment(event)
+                        Keys.onSpacePressed: (event) => openFocusedMoment(event)
+
                         ListView {
                             id: chips
                             objectName: "trip-journal-scrubber"
@@ -495,43 +507,47 @@ FocusScope {
                                 Accessible.role: Accessible.Button
                                 Accessible.name: title
                                 Accessible.onPressAction: page.state.openMoment(momentId)
-                                Keys.onReturnPressed: page.state.openMoment(momentId)
-                                Keys.onEnterPressed: page.state.openMoment(momentId)
-                                Keys.onSpacePressed: page.state.openMoment(momentId)
 
                                 Repeater {
                                     model: row.made ? 1 : 0
+                                    // Placed by anchors, not layouts: a row's parts have their
+                                    // sizes as they are made, and a day of many moments makes
+                                    // many rows.
                                     delegate: Rectangle {
                                         id: panel
+                                        readonly property bool pictured: row.mediaId !== ""
                                         anchors.fill: row
                                         radius: TripLook.rowRadius
-                                        clip: true
+                                        clip: pictured
                                         color: AppTheme.surfaces.panelFill
                                         border.width: row.activeFocus ? AppTheme.focusRing : AppTheme.hairline
                                         border.color: row.activeFocus ? AppTheme.surfaces.accent : AppTheme.surfaces.panelBorder
                                         Repeater {
-                                            model: row.mediaId !== "" ? 1 : 0
-                                            delegate: LibraryMediaThumb {
-                                                objectName: "trip-journal-moment-cover-" + row.momentId
-                                                anchors.fill: parent
-                                                mediaId: row.mediaId
-                                                contentType: "image/jpeg"
-                                                variant: "thumb"
-                                                thumbWidth: row.width
-                                                thumbHeight: row.height
-                                                radius: TripLook.rowRadius
-                                            }
-                                        }
-                                        Rectangle {
-                                            anchors.fill: parent
-                                            visible: row.mediaId !== ""
-                                            radius: TripLook.rowRadius
-                                            border.width: panel.border.width
-                                            border.color: panel.border.color
-                                            gradient: Gradient {
-                                                orientation: Gradient.Horizontal
-                                                GradientStop { position: 0; color: TripLook.rowShadeLeft }
-                                                GradientStop { position: 1; color: TripLook.rowShadeRight }
+                                            model: panel.pictured ? 1 : 0
+                                            delegate: Item {
+                                                anchors.fill: panel
+                                                LibraryMediaThumb {
+                                                    objectName: "trip-journal-moment-cover-" + row.momentId
+                                                    anchors.fill: parent
+                                                    mediaId: row.mediaId
+                                                    contentType: "image/jpeg"
+                                                    variant: "thumb"
+                                                    thumbWidth: row.width
+                                                    thumbHeight: row.height
+                                                    radius: TripLook.rowRadius
+                                                }
+                                                // Over the photo, with the row's border, which the photo covers.
+                                                Rectangle {
+                                                    anchors.fill: parent
+                                                    radius: TripLook.rowRadius
+                                                    border.width: panel.border.width
+                                                    border.color: panel.border.color
+                                                    gradient: Gradient {
+                                                        orientation: Gradient.Horizontal
+                                                        GradientStop { position: 0; color: TripLook.rowShadeLeft }
+                                                        GradientStop { position: 1; color: TripLook.rowShadeRight }
+                                                    }
+                                                }
                                             }
                                         }
                                         MouseArea {
@@ -539,47 +555,49 @@ FocusScope {
                                             cursorShape: Qt.PointingHandCursor
                                             onClicked: page.state.openMoment(row.momentId)
                                         }
-                                        RowLayout {
-                                            anchors.fill: parent
-                                            anchors.leftMargin: AppTheme.spaceM
+                                        LineIcon {
+                                            id: rowIcon
+                                            objectName: "trip-journal-icon-" + row.momentId
+                                            x: AppTheme.spaceM
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            name: page.momentIcon(row.icon)
+                                            size: AppTheme.iconMedium
+                                            color: panel.pictured ? AppTheme.onMedia : AppTheme.surfaces.accent
+                                        }
+                                        Column {
+                                            x: rowIcon.x + rowIcon.width + AppTheme.spaceM
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            width: (detach.visible ? detach.x - AppTheme.spaceM : panel.width - AppTheme.spaceS) - x
+                                            PelarText {
+                                                width: parent.width
+                                                text: row.title
+                                                role: "strong"
+                                                elide: Text.ElideRight
+                                                color: panel.pictured ? AppTheme.onMedia : AppTheme.surfaces.textStrong
+                                            }
+                                            PelarText {
+                                                width: parent.width
+                                                text: row.subtitle
+                                                role: "caption"
+                                                elide: Text.ElideRight
+                                                color: panel.pictured ? AppTheme.onMedia : AppTheme.surfaces.textMuted
+                                            }
+                                        }
+                                        PelarButton {
+                                            id: detach
+                                            objectName: "trip-dossier-detach-" + row.detachId
+                                            anchors.right: parent.right
                                             anchors.rightMargin: AppTheme.spaceS
-                                            spacing: AppTheme.spaceM
-                                            LineIcon {
-                                                objectName: "trip-journal-icon-" + row.momentId
-                                                name: page.momentIcon(row.icon)
-                                                size: AppTheme.iconMedium
-                                                color: row.mediaId !== "" ? AppTheme.onMedia : AppTheme.surfaces.accent
-                                            }
-                                            ColumnLayout {
-                                                Layout.fillWidth: true
-                                                spacing: 0
-                                                PelarText {
-                                                    Layout.fillWidth: true
-                                                    text: row.title
-                                                    role: "strong"
-                                                    elide: Text.ElideRight
-                                                    color: row.mediaId !== "" ? AppTheme.onMedia : AppTheme.surfaces.textStrong
-                                                }
-                                                PelarText {
-                                                    Layout.fillWidth: true
-                                                    text: row.subtitle
-                                                    role: "caption"
-                                                    elide: Text.ElideRight
-                                                    color: row.mediaId !== "" ? AppTheme.onMedia : AppTheme.surfaces.textMuted
-                                                }
-                                            }
-                                            PelarButton {
-                                                objectName: "trip-dossier-detach-" + row.detachId
-                                                visible: row.canDetach
-                                                variant: "text"
-                                                lineIcon: "close"
-                                                enabled: !page.state.busy
-                                                ink: row.mediaId !== "" ? AppTheme.onMedia : "transparent"
-                                                Accessible.name: Copy.t("tripDetach")
-                                                ToolTip.visible: hovered
-                                                ToolTip.text: Copy.t("tripDetach")
-                                                onClicked: page.state.detach(row.detachId)
-                                            }
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            visible: row.canDetach
+                                            variant: "text"
+                                            lineIcon: "close"
+                                            enabled: !page.state.busy
+                                            ink: panel.pictured ? AppTheme.onMedia : "transparent"
+                                            Accessible.name: Copy.t("tripDetach")
+                                            ToolTip.visible: hovered
+                                            ToolTip.text: Copy.t("tripDetach")
+                                            onClicked: page.state.detach(row.detachId)
                                         }
                                     }
                                 }
