@@ -13,6 +13,7 @@
 #include "offline/detailmemorycache.h"
 #include "offline/offlineengine.h"
 #include "qmlharness.h"
+#include "testpictures.h"
 #include "testregistry.h"
 #include "widgets/feedback/snackbars.h"
 #include "widgets/navigator/appnavigator.h"
@@ -122,6 +123,34 @@ private Q_SLOTS:
         QVERIFY(m_harness->isShown(QStringLiteral("trip-journal-moment-cover-d1")));
         QCOMPARE(m_harness->find(QStringLiteral("trip-journal-moment-cover-d1"))->property("mediaId").toString(),
                  QStringLiteral("m1"));
+    }
+
+    // A cover from elsewhere is loaded straight into its day's card, which then shades it and
+    // writes on it in white; the moment's row shows no picture from an address.
+    void aDaysCoverFromElsewhereShowsInItsCard() {
+        m_fake->route("GET", "/pictures/reef.png",
+                      FakeReply::text(200, testing::pngBytes(64, 64, QColor(30, 120, 200)), "image/png"));
+        const nlohmann::json moment = {{"id", "d1"},
+                                       {"dive_id", "d1"},
+                                       {"kind", "dive"},
+                                       {"occurred_at", "2024-06-11T09:00:00Z"},
+                                       {"photo_count", 1},
+                                       {"cover_url", (m_fake->baseUrl().toString() + QStringLiteral("/pictures/reef.png")).toStdString()}};
+        const nlohmann::json answer = {{"items", nlohmann::json::array({moment})}};
+        m_fake->route("GET", "/trips/{t}/moments", FakeReply::json(200, QByteArray::fromStdString(answer.dump())));
+        open({});
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-card-0")));
+        QQuickItem *card = m_harness->find(QStringLiteral("trip-journal-card-0"));
+        QVERIFY(m_harness->waitFor([&] { return card->property("pictured").toBool(); }));
+        QVERIFY(!m_harness->find(QStringLiteral("trip-journal-card-cover-0")));
+        QVERIFY(!m_harness->find(QStringLiteral("trip-journal-moment-cover-d1")));
+        // Past the page's fade-in.
+        QTest::qWait(400);
+        const QImage shot = m_harness->grab();
+        const QPointF inside = card->mapToScene(QPointF(card->width() / 2, card->height() - 4)) * shot.devicePixelRatio();
+        const QColor seen = shot.pixelColor(inside.toPoint());
+        // The picture's blue under the dark shade at the card's foot.
+        QVERIFY2(seen.blue() > seen.red() + 10 && seen.lightness() < 80, qPrintable(seen.name()));
     }
 
     // A day of many moments: the frame that first shows the journal has every row it shows

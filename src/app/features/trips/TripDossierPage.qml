@@ -364,12 +364,16 @@ FocusScope {
                                 required property string mediaId
                                 required property string coverUrl
                                 required property bool selected
-                                readonly property bool pictured: cover.count > 0 || straight.status === Image.Ready
+                                // Set by the picture loaded straight from its address, once it is in.
+                                property bool straightReady: false
+                                readonly property bool pictured: cover.count > 0 || straightReady
                                 objectName: "trip-journal-card-" + index
                                 width: TripLook.tileWidth
                                 height: TripLook.tileStripHeight
                                 radius: TripLook.cardRadius
-                                clip: true
+                                // Only a picture needs cutting to the corners: a card that clips
+                                // is drawn apart from its neighbours, which then cannot share draws.
+                                clip: pictured
                                 color: Qt.alpha(AppTheme.surfaces.accent, selected ? 0.22 : 0.10)
                                 border.width: selected ? TripLook.selectedBorder : AppTheme.hairline
                                 border.color: selected ? AppTheme.surfaces.accent : Qt.alpha(AppTheme.onMedia, 0.3)
@@ -394,24 +398,29 @@ FocusScope {
                                         radius: TripLook.cardRadius
                                     }
                                 }
-                                Image {
-                                    id: straight
-                                    anchors.fill: parent
-                                    visible: card.mediaId === "" && card.coverUrl !== ""
-                                    source: visible ? card.coverUrl : ""
-                                    fillMode: Image.PreserveAspectCrop
-                                    asynchronous: true
+                                Repeater {
+                                    model: card.mediaId === "" && card.coverUrl !== "" ? 1 : 0
+                                    delegate: Image {
+                                        anchors.fill: card
+                                        source: card.coverUrl
+                                        fillMode: Image.PreserveAspectCrop
+                                        asynchronous: true
+                                        onStatusChanged: card.straightReady = status === Image.Ready
+                                        Component.onDestruction: card.straightReady = false
+                                    }
                                 }
                                 // Over the photo, with the card's border, which the photo covers.
-                                Rectangle {
-                                    anchors.fill: parent
-                                    visible: card.pictured
-                                    radius: TripLook.cardRadius
-                                    border.width: card.border.width
-                                    border.color: card.border.color
-                                    gradient: Gradient {
-                                        GradientStop { position: 0; color: card.selected ? TripLook.cardShadeSelected : TripLook.cardShade }
-                                        GradientStop { position: 1; color: TripLook.cardShadeBottom }
+                                Repeater {
+                                    model: card.pictured ? 1 : 0
+                                    delegate: Rectangle {
+                                        anchors.fill: card
+                                        radius: TripLook.cardRadius
+                                        border.width: card.border.width
+                                        border.color: card.border.color
+                                        gradient: Gradient {
+                                            GradientStop { position: 0; color: card.selected ? TripLook.cardShadeSelected : TripLook.cardShade }
+                                            GradientStop { position: 1; color: TripLook.cardShadeBottom }
+                                        }
                                     }
                                 }
                                 // Anchored, not a layout: the widths are known as the texts
