@@ -206,6 +206,25 @@ private Q_SLOTS:
         QTest::newRow("a text of several lines labelled beside it")
             << QByteArray("PelarTextArea") << QByteArray("label: 'Notes'; floatingLabel: false") << false << false;
     }
+    // A text of several lines keeps to its length as a one-line field does: what is typed or
+    // set past it is cut, and the text it reports is the cut one.
+    void aTextOfSeveralLinesKeepsToItsLength() {
+        FakePlatform platform;
+        QmlHarness harness(QSize(400, 200), false);
+        QVERIFY2(harness.loadData("import QtQuick\nimport Pelarvinde\nItem {\n property string got: ''\n"
+                                  " PelarTextArea { objectName: 'note'; width: 300; label: 'Note'; maximumLength: 5;"
+                                  " onEdited: text => parent.got = text }\n}"),
+                 qPrintable(harness.error()));
+        QVERIFY(harness.type(QStringLiteral("note"), QStringLiteral("abcdefgh")));
+        QQuickItem *note = harness.find(QStringLiteral("note"));
+        QCOMPARE(note->property("text").toString(), QStringLiteral("abcde"));
+        QCOMPARE(harness.root()->property("got").toString(), QStringLiteral("abcde"));
+        harness.press(Qt::Key_Return);
+        QCOMPARE(note->property("text").toString(), QStringLiteral("abcde"));
+        note->setProperty("text", QStringLiteral("line one\nline two"));
+        QCOMPARE(note->property("text").toString(), QStringLiteral("line "));
+    }
+
     void aFieldKeepsItsLabelOnItsFrame() {
         QFETCH(QByteArray, control);
         QFETCH(QByteArray, field);

@@ -11,6 +11,8 @@ TextArea {
     id: area
     property string label: ""
     property bool error: false
+    // At most this many characters, as a one-line field's maximumLength; -1 for no limit.
+    property int maximumLength: -1
     signal edited(string text)
     // False where the label stands beside the text already.
     property bool floatingLabel: label !== ""
@@ -34,7 +36,14 @@ TextArea {
     KeyNavigation.priority: KeyNavigation.BeforeItem
     Keys.onTabPressed: event => { nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason); event.accepted = true }
     Keys.onBacktabPressed: event => { nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason); event.accepted = true }
-    onTextChanged: if (activeFocus) area.edited(text)
+    onTextChanged: {
+        // What goes past the limit is cut at once, typed or pasted; the cut text reports itself.
+        if (maximumLength >= 0 && length > maximumLength) {
+            remove(maximumLength, length)
+            return
+        }
+        if (activeFocus) area.edited(text)
+    }
 
     background: Rectangle {
         visible: !area.labelFloats

@@ -126,14 +126,17 @@ FocusScope {
                     onClicked: sheet.state.pickOnMap()
                 }
                 PelarText { role: "fieldLabel"; text: Copy.t("siteSuggestNote") }
-                PelarTextField {
+                // A note of a few lines; Enter starts the next one.
+                PelarTextArea {
                     objectName: "site-suggest-note"
                     Layout.fillWidth: true
+                    // As tall as the fields above while it holds a line.
+                    Layout.minimumHeight: AppTheme.fieldHeight
                     label: Copy.t("siteSuggestNote")
-                    Accessible.name: label
+                    floatingLabel: false
                     maximumLength: 280
                     text: sheet.state.note
-                    onTextEdited: sheet.state.note = text
+                    onEdited: text => sheet.state.note = text
                 }
                 PelarText {
                     objectName: "site-suggest-error"
