@@ -1,6 +1,8 @@
 #include "widgets/globe/compactpinbatch.h"
 
+#include <QImage>
 #include <QMutex>
+#include <QPoint>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QVarLengthArray>
@@ -58,6 +60,8 @@ namespace {
 // opaque texels through its middle column; drawn once a run for each side.
 struct PinPicture {
     QImage image;
+    // The texels drawn (compactPinDrawnPart, in whole texels).
+    QRect part;
     // Per row: first and one past the last texel drawn, and the opaque run (empty when none).
     QList<std::array<int, 4>> rows;
 };
@@ -73,6 +77,7 @@ std::shared_ptr<const PinPicture> compactPinPicture(const CompactPinLook &look, 
     PinPicture picture;
     picture.image = drawCompactPin(look, side).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QRect part = compactPinDrawnPart(look, side).toAlignedRect() & picture.image.rect();
+    picture.part = part;
     for (int y = 0; y < picture.image.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(picture.image.constScanLine(y));
         std::array<int, 4> row{0, 0, 0, 0};
@@ -121,13 +126,19 @@ void cover(Covered &runs, int from, int to) {
     runs.erase(runs.begin() + i + 1, runs.begin() + j);
 }
 
-} // namespace
+// The pins laid one over another in their order, each on whole device pixels around its place
+// at `ratio`, on a picture as large as they cover; `at` is where that picture goes, in device
+// pixels of the pins' item.
+struct CompactPinLayer {
+    QImage image;
+    QPoint at;
+};
 
 // The pins are laid from the front back, each under what lies already: a pixel that is opaque
 // takes nothing more, and the rows keep where that is. Where hundreds of pins crowd, this
 // blends each pixel a few times instead of once a pin, and gives what laying them in their
 // order gives.
-CompactPinLayer CompactPinBatch::compose(const QList<Pin> &pins, double ratio) {
+CompactPinLayer composeCompactPins(const QList<CompactPinBatch::Pin> &pins, double ratio) {
     struct Placed {
         const PinPicture *picture;
         QPoint at;
@@ -139,22 +150,19 @@ CompactPinLayer CompactPinBatch::compose(const QList<Pin> &pins, double ratio) {
     struct Look {
         const CompactPinLook *look;
         std::shared_ptr<const PinPicture> picture;
-        QRect part;
         int side;
     };
     QVarLengthArray<Look, 8> looks;
-    for (const Pin &pin : pins) {
+    for (const CompactPinBatch::Pin &pin : pins) {
         auto look = std::find_if(looks.begin(), looks.end(), [&pin](const Look &l) { return *l.look == pin.look; });
         if (look == looks.end()) {
             const int side = pin.look.side(ratio);
-            std::shared_ptr<const PinPicture> picture = compactPinPicture(pin.look, side);
-            const QRect part = compactPinDrawnPart(pin.look, side).toAlignedRect() & picture->image.rect();
-            looks.append({&pin.look, std::move(picture), part, side});
+            looks.append({&pin.look, compactPinPicture(pin.look, side), side});
             look = looks.end() - 1;
         }
-        if (look->picture->image.isNull() || look->part.isEmpty()) continue;
+        if (look->picture->image.isNull() || look->picture->part.isEmpty()) continue;
         const QPoint at = (pin.centre * ratio - QPointF(look->side / 2.0, look->side / 2.0)).toPoint();
-        bounds |= look->part.translated(at);
+        bounds |= look->picture->part.translated(at);
         placed.append({look->picture.get(), at});
     }
     CompactPinLayer out;
@@ -191,6 +199,8 @@ CompactPinLayer CompactPinBatch::compose(const QList<Pin> &pins, double ratio) {
     }
     return out;
 }
+
+} // namespace
 
 CompactPinBatch::CompactPinBatch(QQuickItem *parent)
     : QQuickItem(parent) {
@@ -241,7 +251,7 @@ QSGNode *CompactPinBatch::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     if (node && !m_dirty) return node;
     m_dirty = false;
     const double ratio = window()->effectiveDevicePixelRatio();
-    const CompactPinLayer layer = compose(m_pins, ratio);
+    const CompactPinLayer layer = composeCompactPins(m_pins, ratio);
     if (layer.image.isNull()) {
         delete node;
         return nullptr;

@@ -2,9 +2,7 @@
 
 #include "widgets/globe/compactpinimages.h"
 
-#include <QImage>
 #include <QList>
-#include <QPoint>
 #include <QPointF>
 #include <QQuickItem>
 #include <QRectF>
@@ -14,14 +12,6 @@
 // The part of a look's picture `side` texels wide, in its texels, that a pin draws: every
 // texel outside it that the linear sampler can reach is clear. Empty for a clear picture.
 QRectF compactPinDrawnPart(const CompactPinLook &look, int side);
-
-// The pins laid one over another in their order, each on whole device pixels around its place
-// at `ratio`, on a picture as large as they cover; `at` is where that picture goes, in device
-// pixels of the pins' item.
-struct CompactPinLayer {
-    QImage image;
-    QPoint at;
-};
 
 // Compact pins without a photo, all drawn by one item: a map of hundreds of moments would
 // otherwise make an item, its bindings and its node for each. The pins draw in their order,
@@ -49,7 +39,6 @@ public:
     QStringList pinKeys() const;
     // The box a pin covers, glow included; empty for a key it does not draw.
     Q_INVOKABLE QRectF pinBounds(const QString &key) const;
-    static CompactPinLayer compose(const QList<Pin> &pins, double ratio);
 
 Q_SIGNALS:
     void pinsChanged();
