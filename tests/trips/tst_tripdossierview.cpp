@@ -335,6 +335,27 @@ private Q_SLOTS:
         QVERIFY(m_harness->waitForShown(QStringLiteral("trip-moment-page")));
     }
 
+    // The row's detach mark comes right after its row in the Tab order and detaches by its keys.
+    void theDetachMarkIsReachedByTabAndPressedByItsKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::newRow("space") << int(Qt::Key_Space);
+    }
+    void theDetachMarkIsReachedByTabAndPressedByItsKeys() {
+        QFETCH(int, key);
+        m_fake->route("POST", "/trips/{t}/dives/detach", FakeReply::json(200, R"({"updated":1})"));
+        open({tripDossierDive("d1", "t1")});
+        QVERIFY(m_harness->waitForShown(QStringLiteral("trip-dossier-detach-d1")));
+        m_harness->find(QStringLiteral("trip-journal-scrubber"))->forceActiveFocus();
+        for (int i = 0; i < 30 && m_harness->focusedKey() != QStringLiteral("trip-journal-moment-d1"); ++i)
+            m_harness->press(Qt::Key_Tab);
+        m_harness->press(Qt::Key_Tab);
+        QCOMPARE(m_harness->focusedKey(), QStringLiteral("trip-dossier-detach-d1"));
+        m_harness->press(key);
+        QVERIFY(m_harness->waitFor([&] { return m_fake->count("POST", "/trips/t1/dives/detach") == 1; }));
+        QVERIFY(!m_harness->isShown(QStringLiteral("trip-moment-page")));
+    }
+
     void aNoticeReusesTheOpenDossierAndOpensTheMoment() {
         open({});
         QVERIFY(m_harness->waitForShown(QStringLiteral("trip-journal-moment-d1")));

@@ -49,11 +49,55 @@ FocusScope {
         }
     }
 
+    // A row's detach mark, drawn as a text button with its icon alone: a long journal shows
+    // one on most of its rows, and a full button is several items and a text layout each.
+    component DetachMark: Item {
+        id: mark
+        property color ink: "transparent"
+        signal clicked()
+        readonly property color foreground: !enabled ? AppTheme.surfaces.textMuted
+                                          : ink.a > 0 ? ink : AppTheme.surfaces.accent
+        implicitWidth: AppTheme.iconMedium + 2 * AppTheme.spaceM
+        implicitHeight: AppTheme.controlHeight
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.onPressAction: if (enabled) clicked()
+        Keys.onReturnPressed: if (enabled) clicked()
+        Keys.onEnterPressed: if (enabled) clicked()
+        Keys.onSpacePressed: if (enabled) clicked()
+        ToolTip.visible: markArea.containsMouse
+        Rectangle {
+            anchors.fill: parent
+            radius: AppTheme.controlRadius
+            color: "transparent"
+            border.width: mark.activeFocus ? AppTheme.hairline : 0
+            border.color: AppTheme.surfaces.accent
+        }
+        LineIcon {
+            anchors.centerIn: parent
+            name: "close"
+            size: AppTheme.iconMedium
+            color: mark.foreground
+            markColour: AppTheme.colors.surface
+        }
+        MouseArea {
+            id: markArea
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: mark.clicked()
+        }
+    }
+
     // A day's choice chip, drawn as the map's and the floating controls' chips are, but only a
     // pill and its label: a trip of weeks makes dozens of them, and the strip never gives one
     // the focus (the strip takes the arrow keys), so they need no ring, key handlers or icon.
+    // The label is drawn in the strip's layer of labels, above every pill: the pills then go
+    // out in one draw and the labels in another, where a label between two pills would part
+    // them into a draw each.
     component DayChip: Rectangle {
         id: dayChip
+        required property Item labels
         property string label: ""
         property bool selected: false
         signal tapped()
@@ -72,8 +116,10 @@ FocusScope {
         Accessible.onPressAction: tapped()
         Text {
             id: dayLabel
-            x: TripLook.dayChipPadLeft
-            anchors.verticalCenter: parent.verticalCenter
+            parent: dayChip.labels
+            visible: dayChip.visible
+            x: dayChip.x + TripLook.dayChipPadLeft
+            y: dayChip.y + Math.round((dayChip.height - height) / 2)
             text: dayChip.label
             color: dayChip.foreground
             font.family: AppTheme.fontFamily
@@ -334,9 +380,15 @@ FocusScope {
                             activeFocusOnTab: true
                             Keys.onLeftPressed: page.state.selectDay(Math.max(0, page.state.selectedDay - 1))
                             Keys.onRightPressed: page.state.selectDay(Math.min(page.state.dayCount - 1, page.state.selectedDay + 1))
+                            // The chips' labels, above every chip (see DayChip).
+                            Item {
+                                id: chipLabels
+                                z: 2
+                            }
                             delegate: DayChip {
                                 required property int index
                                 required property string chip
+                                labels: chipLabels
                                 objectName: "trip-journal-day-" + index
                                 selected: index === page.state.selectedDay
                                 y: Math.round((TripLook.chipStripHeight - height) / 2)
@@ -355,6 +407,12 @@ FocusScope {
                             cacheBuffer: journal.stripsCached ? TripLook.stripCache : 0
                             clip: true
                             model: page.state.days
+                            // The cards' texts, above every card: drawn together as the chips'
+                            // labels are.
+                            Item {
+                                id: cardTexts
+                                z: 2
+                            }
                             delegate: Rectangle {
                                 id: card
                                 required property int index
@@ -423,12 +481,14 @@ FocusScope {
                                         }
                                     }
                                 }
-                                // Anchored, not a layout: the widths are known as the texts
-                                // are made, so each is laid out once.
+                                // Placed, not a layout: the widths are known as the texts are
+                                // made, so each is laid out once. In the strip's layer of texts.
                                 PelarText {
                                     id: cardLabel
-                                    x: AppTheme.spaceM
-                                    y: AppTheme.spaceM
+                                    parent: cardTexts
+                                    visible: card.visible
+                                    x: card.x + AppTheme.spaceM
+                                    y: card.y + AppTheme.spaceM
                                     width: card.width - 2 * AppTheme.spaceM
                                     text: card.label
                                     role: "strong"
@@ -436,7 +496,9 @@ FocusScope {
                                     color: card.pictured ? AppTheme.onMedia : AppTheme.surfaces.textStrong
                                 }
                                 PelarText {
-                                    x: AppTheme.spaceM
+                                    parent: cardTexts
+                                    visible: card.visible
+                                    x: cardLabel.x
                                     y: cardLabel.y + cardLabel.height
                                     width: cardLabel.width
                                     text: card.date
@@ -444,8 +506,10 @@ FocusScope {
                                     color: card.pictured ? AppTheme.onMedia : AppTheme.surfaces.textMuted
                                 }
                                 PelarText {
-                                    x: AppTheme.spaceM
-                                    y: card.height - AppTheme.spaceM - height
+                                    parent: cardTexts
+                                    visible: card.visible
+                                    x: cardLabel.x
+                                    y: card.y + card.height - AppTheme.spaceM - height
                                     width: cardLabel.width
                                     text: card.photos
                                     role: "caption"
@@ -592,19 +656,16 @@ FocusScope {
                                                 color: panel.pictured ? AppTheme.onMedia : AppTheme.surfaces.textMuted
                                             }
                                         }
-                                        PelarButton {
+                                        DetachMark {
                                             id: detach
                                             objectName: "trip-dossier-detach-" + row.detachId
                                             anchors.right: parent.right
                                             anchors.rightMargin: AppTheme.spaceS
                                             anchors.verticalCenter: parent.verticalCenter
                                             visible: row.canDetach
-                                            variant: "text"
-                                            lineIcon: "close"
                                             enabled: !page.state.busy
                                             ink: panel.pictured ? AppTheme.onMedia : "transparent"
                                             Accessible.name: Copy.t("tripDetach")
-                                            ToolTip.visible: hovered
                                             ToolTip.text: Copy.t("tripDetach")
                                             onClicked: page.state.detach(row.detachId)
                                         }
