@@ -110,21 +110,15 @@ QVariantList MediaExportPanelState::parts() const {
     return out;
 }
 
-void MediaExportPanelState::takeNextFree(const Instant &when) {
+void MediaExportPanelState::takeNextFree(const Instant &when, bool refused) {
     if (m_nextFreeAt && m_nextFreeAt->micros() >= when.micros()) return;
+    const qint64 left = when.msecs() - platform::clock().nowMs();
+    // A listed time already past limits nothing; a refusal stands whatever time it names
+    // (one without a time gives the present).
+    if (left <= 0 && !refused) return;
     m_nextFreeAt = when;
-    armLimitExpiry();
-}
-
-void MediaExportPanelState::armLimitExpiry() {
-    if (!m_nextFreeAt) return;
-    const qint64 left = m_nextFreeAt->msecs() - platform::clock().nowMs();
-    if (left <= 0) {
-        m_nextFreeAt.reset();
-        m_limitExpiry.stop();
-        return;
-    }
-    m_limitExpiry.start(left);
+    m_limitExpiry.stop();
+    if (left > 0) m_limitExpiry.start(left);
 }
 
 void MediaExportPanelState::schedulePoll() {
@@ -174,7 +168,7 @@ void MediaExportPanelState::applyListing(MediaExportState listing) {
     m_loading = false;
     m_state = std::move(listing);
     const auto job = latest();
-    if (job && !job->active() && m_state->nextFreeAt) takeNextFree(*m_state->nextFreeAt);
+    if (job && !job->active() && m_state->nextFreeAt) takeNextFree(*m_state->nextFreeAt, false);
     schedulePoll();
     emit changed();
 }
@@ -186,7 +180,7 @@ QCoro::Task<> MediaExportPanelState::start() {
     bool started = false;
     std::function<void(std::optional<Instant>)> done = [this, &started](std::optional<Instant> limit) {
         if (limit)
-            takeNextFree(*limit);
+            takeNextFree(*limit, true);
         else
             started = true;
     };
