@@ -7,6 +7,7 @@
 #include "platform/detached.h"
 #include "platform/platformservices.h"
 #include "platform/urlopener.h"
+#include "shell/authenticatedhelp.h"
 #include "shell/sheets/sheetroute.h"
 #include "widgets/navigator/appnavigator.h"
 
@@ -218,8 +219,8 @@ void MediaExportPanelState::openPart(const QString &name) {
     for (const MediaExportPart &part : job->parts) {
         if (part.name != name) continue;
         const QUrl url(part.url);
-        // Only secure addresses from the service leave for the browser.
-        if (url.scheme() != QLatin1String("https") || url.host().isEmpty()) return;
+        // A secure address, or a plain one of the local service this client talks to.
+        if (!helpAddressAllowed(url, m_api->baseUrl())) return;
         runDetached(platform::urlOpener().openUrl(url), "opening a media export part");
         return;
     }
