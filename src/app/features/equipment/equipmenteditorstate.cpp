@@ -318,10 +318,15 @@ QCoro::Task<std::optional<QList<LogbookMedia>>> EquipmentEditorState::chooseFrom
     if (!page) co_return std::nullopt;
     QList<LogbookMedia> offered;
     for (const LogbookMedia &m : page->items)
-        if (!known.contains(m.id) && (m.contentType.startsWith(QLatin1String("image/")) || isVideo(m.contentType)))
-            offered << m;
+        if (m.contentType.startsWith(QLatin1String("image/")) || isVideo(m.contentType)) offered << m;
+    // What the item holds already shows ticked, so the diver sees it is there.
+    LibraryPickOptions options;
+    options.held = known;
+    options.keyPrefix = QStringLiteral("equipment-library");
+    options.titleKey = QStringLiteral("pickFromLog");
+    options.emptyKey = QStringLiteral("logbookNoMedia");
     QCoro::Task<std::optional<QList<LogbookMedia>>> choosing =
-        m_services.chooseLibrary ? m_services.chooseLibrary(offered) : showLibraryMediaSheet(offered);
+        m_services.chooseLibrary ? m_services.chooseLibrary(offered) : showLibraryMediaSheet(offered, options);
     co_return co_await std::move(choosing);
 }
 
