@@ -1,6 +1,6 @@
-// The equipment page and the service log as a diver uses them in the window: what stays
-// usable while a write runs, the upload tile, the thumbnails that open the viewer, the
-// calendar of a service entry's date, and notes of more than one line.
+// The equipment page and its editor as a diver uses them in the window: what stays usable
+// while a write runs, the upload tile, the thumbnails that open the viewer, the pick notice,
+// the calendar of a service entry's date, and notes of more than one line.
 #include "../widgets/viewtask.h"
 #include "equipmentfixture.h"
 #include "features/equipment/equipmenteditorstate.h"
@@ -8,11 +8,14 @@
 #include "l10n/uicopy.h"
 #include "platform/detached.h"
 #include "qmlharness.h"
+#include "shownequipmenteditor.h"
 #include "testregistry.h"
 #include "widgets/navigator/appnavigator.h"
 #include "widgets/navigator/navigatorroute.h"
 
 #include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QQuickItem>
 #include <QTest>
 #include <memory>
@@ -133,6 +136,29 @@ private Q_SLOTS:
         QCOMPARE(f.fake.count("POST", "/media/upload"), 2);
         navigator.closeAll();
         QVERIFY(harness.waitFor([&] { return *done; }));
+    }
+
+    // A pick from disk that leaves a file out says so in a banner by the pick buttons, whose
+    // close button takes it down.
+    void aPickNoticeClosesFromItsBanner() {
+        EquipmentFixture f;
+        testing::ShownEditor shown(f);
+        QVERIFY(shown.editor);
+        testing::QmlHarness &harness = shown.harness;
+        QTemporaryDir dir;
+        QFile scan(dir.filePath(QStringLiteral("fins.jpg")));
+        QVERIFY(scan.open(QIODevice::WriteOnly));
+        scan.write("these bytes are no photo");
+        scan.close();
+        f.platform.fileDialogs.nextOpen << QStringList{scan.fileName()};
+        QVERIFY(harness.click(QStringLiteral("personal-equipment-pick")));
+        QVERIFY(harness.waitForShown(QStringLiteral("media-unsupported-note")));
+        QVERIFY2(harness.text(QStringLiteral("media-unsupported-note-text")).contains(QStringLiteral("fins.jpg")),
+                 qPrintable(harness.text(QStringLiteral("media-unsupported-note-text"))));
+        QVERIFY(harness.isShown(QStringLiteral("media-unsupported-note-close")));
+        QVERIFY(harness.click(QStringLiteral("media-unsupported-note-close")));
+        QVERIFY(harness.waitFor([&] { return !harness.isShown(QStringLiteral("media-unsupported-note")); }));
+        QVERIFY(harness.find(QStringLiteral("personal-equipment-pick"))->isEnabled());
     }
 
     // The calendar beside a service entry's date picks it: the dialog steps aside for the

@@ -196,13 +196,13 @@ Rectangle {
                     }
                 }
             }
-            PelarText {
-                objectName: "equipment-pick-notice"
+            MediaPickNoticeBanner {
                 Layout.fillWidth: true
-                visible: sheet.state.pickNotice !== ""
-                role: "caption"
-                text: sheet.state.pickNotice
-                wrapMode: Text.Wrap
+                visible: sheet.state.hasNotice
+                noticeKey: sheet.state.noticeKey
+                message: sheet.state.noticeMessage
+                isError: sheet.state.noticeIsError
+                onClosed: sheet.state.clearPickNotice()
             }
             PelarButton {
                 objectName: "personal-equipment-library"

@@ -267,7 +267,7 @@ void EquipmentEditorState::pickFiles() {
 }
 
 QCoro::Task<> EquipmentEditorState::pickFrom() {
-    m_pickNotice.clear();
+    m_pickNotice.reset();
     emit changed();
     PickImagesOptions options;
     options.allowVideo = true;
@@ -275,7 +275,7 @@ QCoro::Task<> EquipmentEditorState::pickFrom() {
     const QPointer<EquipmentEditorState> self(this);
     options.onNotice = [self](const MediaPickNotice &notice) {
         if (!self) return;
-        self->m_pickNotice = notice.message;
+        self->m_pickNotice = notice;
         emit self->changed();
     };
     RunStyle inSnack{true, "errGearSave", [this](const QString &text) { m_services.say(text); }};
@@ -359,7 +359,7 @@ void EquipmentEditorState::openMedia(const QString &key) {
 }
 
 void EquipmentEditorState::clearPickNotice() {
-    m_pickNotice.clear();
+    m_pickNotice.reset();
     emit changed();
 }
 
