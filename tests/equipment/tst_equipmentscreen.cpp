@@ -1,6 +1,6 @@
 // The equipment page and its editor as a diver uses them in the window: what stays usable
 // while a write runs, the upload tile, the thumbnails that open the viewer, the pick notice,
-// the calendar of a service entry's date, and notes of more than one line.
+// the calendar and the typed day of a service entry, and notes of more than one line.
 #include "../widgets/viewtask.h"
 #include "equipmentfixture.h"
 #include "features/equipment/equipmenteditorstate.h"
@@ -159,6 +159,43 @@ private Q_SLOTS:
         QVERIFY(harness.click(QStringLiteral("media-unsupported-note-close")));
         QVERIFY(harness.waitFor([&] { return !harness.isShown(QStringLiteral("media-unsupported-note")); }));
         QVERIFY(harness.find(QStringLiteral("personal-equipment-pick"))->isEnabled());
+    }
+
+    // A service entry dated before the purchase is refused under its date; typing another
+    // day clears that at once, before the field is left, and the new day shows instead.
+    void aRefusedServiceDateClearsAsANewOneIsTyped() {
+        EquipmentFixture f;
+        f.fake.route("GET", "/me/equipment/i1/service-log", FakeReply::json(200, "[]"));
+        testing::QmlHarness harness(QSize(900, 1400));
+        AppNavigator navigator;
+        QVERIFY2(harness.hostNavigator(&navigator), qPrintable(harness.error()));
+        EquipmentItem item;
+        item.id = QStringLiteral("i1");
+        item.name = QStringLiteral("Regulator");
+        auto shown = testing::startViewTask(showEquipmentEditor(f.services(), item));
+        QVERIFY(harness.waitForShown(QStringLiteral("equipment-service-add")));
+        auto *editor = navigator.top()->item()->property("state").value<EquipmentEditorState *>();
+        QVERIFY(editor);
+        editor->setPurchaseText(QStringLiteral("2023-04-02"));
+        QVERIFY(harness.click(QStringLiteral("equipment-service-add")));
+        const QString input = QStringLiteral("equipment-service-date-input");
+        const QString value = QStringLiteral("equipment-service-date-value");
+        QVERIFY(harness.waitForShown(input));
+        harness.press(Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(harness.type(input, QStringLiteral("2023-04-01")));
+        QVERIFY(harness.click(QStringLiteral("equipment-service-save")));
+        QVERIFY(harness.waitFor([&] { return harness.text(value) == l10n::t("gearServiceBeforePurchase"); }));
+        QVERIFY(harness.isShown(QStringLiteral("equipment-service-save")));
+
+        QVERIFY(harness.type(input, QString()));
+        harness.press(Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(harness.type(input, QStringLiteral("2023-04-05")));
+        QVERIFY(harness.waitFor([&] { return harness.text(value) != l10n::t("gearServiceBeforePurchase"); }));
+        QCOMPARE(harness.focusedKey(), input);
+        QVERIFY2(harness.text(value).contains(QStringLiteral("2023")), qPrintable(harness.text(value)));
+        QCOMPARE(f.fake.count("POST", "/me/equipment/i1/service-log"), 0);
+        navigator.closeAll();
+        QVERIFY(harness.waitFor([&] { return *shown.done; }));
     }
 
     // The calendar beside a service entry's date picks it: the dialog steps aside for the

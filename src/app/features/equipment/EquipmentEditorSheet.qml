@@ -134,6 +134,7 @@ Rectangle {
                     shown: sheet.state.purchaseShown
                     error: sheet.state.purchaseError
                     onCommitted: text => sheet.state.purchaseText = text
+                    onTyping: text => sheet.state.typeDate("purchase", text)
                     onPickRequested: sheet.state.openDayPicker("purchase")
                 }
                 EquipmentDateField {
@@ -146,6 +147,7 @@ Rectangle {
                     shown: sheet.state.serviceShown
                     error: sheet.state.serviceError
                     onCommitted: text => sheet.state.serviceText = text
+                    onTyping: text => sheet.state.typeDate("service", text)
                     onPickRequested: sheet.state.openDayPicker("service")
                 }
             }

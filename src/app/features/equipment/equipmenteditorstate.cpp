@@ -169,6 +169,12 @@ void EquipmentEditorState::setServiceText(const QString &text) {
     emit changed();
 }
 
+void EquipmentEditorState::typeDate(const QString &field, const QString &text) {
+    if (!text.trimmed().isEmpty() && !parseEquipmentDate(text)) return;
+    if (field == QLatin1String("purchase") && text.trimmed() != m_purchaseText) setPurchaseText(text);
+    else if (field == QLatin1String("service") && text.trimmed() != m_serviceText) setServiceText(text);
+}
+
 QVariantMap EquipmentEditorState::dayPickerRange(const QString &field) const {
     const bool purchase = field == QLatin1String("purchase");
     const QDate first = purchase ? firstPurchaseDay() : firstServiceDay();

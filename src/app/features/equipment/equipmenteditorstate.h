@@ -57,6 +57,9 @@ public:
     QString serviceText() const { return m_serviceText; }
     void setPurchaseText(const QString &text);
     void setServiceText(const QString &text);
+    // Text typed into a date field ("purchase" or "service"): taken at once when it reads
+    // as a day or is empty, else left for when the field is left.
+    Q_INVOKABLE void typeDate(const QString &field, const QString &text);
     QString purchaseShown() const;
     QString serviceShown() const;
     QString purchaseError() const { return m_purchaseError; }
