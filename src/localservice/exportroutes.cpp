@@ -3,10 +3,14 @@
 // day.
 #include "accounts.h"
 #include "dives.h"
+#include "media.h"
 #include "router.h"
 #include "service.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QMessageAuthenticationCode>
 #include <QtEndian>
 #include <array>
 #include <memory>
@@ -139,6 +143,28 @@ QString isoAt(qint64 ms) {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODate);
 }
 
+// A part is fetched by the browser, which holds no token: its address carries the account
+// and a signature of the service's own key over the account and the job.
+QByteArray partSignature(Service &s, const QString &userId, const QString &jobId) {
+    return QMessageAuthenticationCode::hash(QByteArrayLiteral("media-export|") + userId.toUtf8() + '|' +
+                                                jobId.toUtf8(),
+                                            s.secretKey(), QCryptographicHash::Sha256)
+        .toHex()
+        .left(32);
+}
+
+const QString partName = QStringLiteral("part-1.zip");
+
+QString extensionOf(const QString &contentType) {
+    static const QHash<QString, QString> known{{QStringLiteral("image/jpeg"), QStringLiteral("jpg")},
+                                               {QStringLiteral("image/png"), QStringLiteral("png")},
+                                               {QStringLiteral("image/webp"), QStringLiteral("webp")},
+                                               {QStringLiteral("image/heic"), QStringLiteral("heic")},
+                                               {QStringLiteral("video/mp4"), QStringLiteral("mp4")},
+                                               {QStringLiteral("video/quicktime"), QStringLiteral("mov")}};
+    return known.value(contentType.toLower(), QStringLiteral("bin"));
+}
+
 // The job as the client sees it: queued at first, running a moment later, ready with one
 // part once its time has come.
 Json jobView(Service &s, const QString &userId, const Json &job, const Request &request, qint64 now) {
@@ -151,19 +177,22 @@ Json jobView(Service &s, const QString &userId, const Json &job, const Request &
         view["status"] = "running";
     } else {
         const auto counts = s.store().row(
-            QStringLiteral("SELECT COUNT(*), COALESCE(SUM(byte_size), 0) FROM media WHERE user_id = ?"),
+            QStringLiteral("SELECT COUNT(*), COALESCE(SUM(byte_size), 0) FROM media WHERE user_id = ?"
+                           " AND state = 'stored'"),
             {userId});
         const qint64 files = counts ? (*counts)[0].toLongLong() : 0;
         const qint64 bytes = counts ? (*counts)[1].toLongLong() : 0;
         view["status"] = "ready";
         view["file_count"] = files;
-        view["parts"] = Json::array({Json{
-            {"name", "pelarvinde-media-1.zip"},
-            {"bytes", bytes},
-            {"files", files},
-            {"url", (Service::baseUrl(request) + QStringLiteral("/me/exports/media/") +
-                     QString::fromStdString(job.value("id", std::string())) + QStringLiteral("/part-1.zip"))
-                        .toStdString()}}});
+        const QString jobId = QString::fromStdString(job.value("id", std::string()));
+        view["parts"] = Json::array(
+            {Json{{"name", "pelarvinde-media-1.zip"},
+                  {"bytes", bytes},
+                  {"files", files},
+                  {"url", (Service::baseUrl(request) + QStringLiteral("/me/exports/media/") + jobId +
+                           QLatin1Char('/') + partName + QStringLiteral("?u=") + userId + QStringLiteral("&sig=") +
+                           QString::fromLatin1(partSignature(s, userId, jobId)))
+                              .toStdString()}}});
     }
     return view;
 }
@@ -202,6 +231,43 @@ Reply startMediaExport(Call &c) {
     return Reply::json(202, jobView(c.service, c.userId, job, c.request, now));
 }
 
+// The ready job's one part: the account's stored media as a zip file.
+Reply mediaExportPart(Call &c) {
+    const QString userId = c.request.queryValue(QStringLiteral("u"));
+    const QString jobId = c.param("job");
+    const QByteArray given = c.request.queryValue(QStringLiteral("sig")).toLatin1();
+    if (userId.isEmpty() || c.param("part") != partName ||
+        !signatureMatches(partSignature(c.service, userId, jobId), given))
+        return Reply::detail(404, QStringLiteral("Not found"));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    bool ready = false;
+    for (const Json &job : loadExports(c.service, userId))
+        if (job.value("id", std::string()) == jobId.toStdString())
+            ready = now - job.value("created_at", qint64(0)) >= mediaExportReadyAfterMs;
+    if (!ready) return Reply::detail(404, QStringLiteral("Not found"));
+    auto sources = std::make_shared<QList<QPair<QByteArray, QString>>>();
+    for (const Row &row : c.service.store().rows(
+             QStringLiteral("SELECT id, content_type FROM media WHERE user_id = ? AND state = 'stored'"
+                            " ORDER BY created_at"),
+             {userId})) {
+        const QString id = row[0].toString();
+        sources->append({(id + QLatin1Char('.') + extensionOf(row[1].toString())).toUtf8(),
+                         mediaPath(c.service, id)});
+    }
+    auto zip = std::make_shared<QByteArray>();
+    // The files are read and packed off the service's loop; other clients are answered meanwhile.
+    return deferTo(
+        [sources, zip] {
+            QList<QPair<QByteArray, QByteArray>> files;
+            for (const auto &[name, path] : *sources) {
+                QFile file(path);
+                if (file.open(QIODevice::ReadOnly)) files.append({name, file.readAll()});
+            }
+            *zip = storedZip(files);
+        },
+        [zip] { return Reply::bytes(*zip, "application/zip"); });
+}
+
 } // namespace
 
 void addExportRoutes(Router &r) {
@@ -209,6 +275,9 @@ void addExportRoutes(Router &r) {
     r.add("GET", QStringLiteral("/me/exports/media"),
           [](Call &c) { return Reply::json(200, exportState(c.service, c.userId, c.request)); });
     r.add("POST", QStringLiteral("/me/exports/media"), startMediaExport);
+    RouteOptions byAddress;
+    byAddress.signedIn = false;
+    r.add("GET", QStringLiteral("/me/exports/media/{job}/{part}"), mediaExportPart, byAddress);
 }
 
 } // namespace localservice

@@ -60,6 +60,37 @@ private Q_SLOTS:
         QVERIFY(testing::checkAccessibleNames(harness.root()));
     }
 
+    // A day typed over a refused one counts as it is typed: while the field still has the
+    // focus the error gives way to the day it reads as, and text that reads as no day yet
+    // leaves the field as it was until it is left.
+    void aTypedDayReplacesTheErrorAtOnce() {
+        EquipmentFixture f;
+        ShownEditor shown(f);
+        QVERIFY(shown.editor);
+        EquipmentEditorState &editor = *shown.editor;
+        testing::QmlHarness &harness = shown.harness;
+        const QString input = QStringLiteral("personal-equipment-serviced-input");
+        const QString value = QStringLiteral("personal-equipment-serviced-value");
+        QVERIFY(harness.type(input, iso(QDate::currentDate().addDays(40))));
+        harness.press(Qt::Key_Tab);
+        QVERIFY(harness.waitFor([&] { return !editor.serviceError().isEmpty(); }));
+        const QString refused = harness.text(value);
+        QCOMPARE(refused, editor.serviceError());
+
+        QVERIFY(harness.type(input, QString()));
+        harness.press(Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(harness.type(input, QStringLiteral("2020-03-1")));
+        harness.settle();
+        QCOMPARE(harness.text(value), refused);
+        QVERIFY(harness.type(input, QStringLiteral("0")));
+        QVERIFY(harness.waitFor([&] { return harness.text(value) != refused; }));
+        QCOMPARE(harness.focusedKey(), input);
+        QCOMPARE(editor.serviceDate(), std::optional<QDate>(QDate(2020, 3, 10)));
+        QVERIFY(editor.serviceError().isEmpty());
+        QVERIFY2(harness.text(value).contains(QStringLiteral("2020")), qPrintable(harness.text(value)));
+        QCOMPARE(harness.text(input), QStringLiteral("2020-03-10"));
+    }
+
     // Not second-hand, a last service on 3 March 2020 is the purchase calendar's last day
     // and the purchase the service calendar's first; second-hand, both run from 1970 to
     // tomorrow.

@@ -1,17 +1,21 @@
-// The equipment page and the service log as a diver uses them in the window: what stays
-// usable while a write runs, the thumbnails that open the viewer, the calendar of a
-// service entry's date, and notes of more than one line.
+// The equipment page and its editor as a diver uses them in the window: what stays usable
+// while a write runs, the upload tile, the thumbnails that open the viewer, the pick notice,
+// the calendar and the typed day of a service entry, and notes of more than one line.
 #include "../widgets/viewtask.h"
 #include "equipmentfixture.h"
 #include "features/equipment/equipmenteditorstate.h"
 #include "features/equipment/equipmentpagestate.h"
+#include "l10n/uicopy.h"
 #include "platform/detached.h"
 #include "qmlharness.h"
+#include "shownequipmenteditor.h"
 #include "testregistry.h"
 #include "widgets/navigator/appnavigator.h"
 #include "widgets/navigator/navigatorroute.h"
 
 #include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QQuickItem>
 #include <QTest>
 #include <memory>
@@ -21,6 +25,11 @@ using testing::FakeReply;
 using testing::FakeRequest;
 
 namespace {
+
+QCoro::Task<std::optional<EquipmentDraft>> answerDraft(std::optional<EquipmentDraft> draft) { co_return draft; }
+QCoro::Task<std::optional<EquipmentSetDraft>> answerNoSet(std::optional<EquipmentSetDraft> draft) {
+    co_return draft;
+}
 
 QCoro::Task<> keepOpen(QCoro::Task<> shown, std::shared_ptr<bool> done) {
     co_await std::move(shown);
@@ -72,6 +81,121 @@ private Q_SLOTS:
         QVERIFY(harness.waitFor([&] { return !harness.isShown(QStringLiteral("site-photo-viewer")); }));
         navigator.closeAll();
         QVERIFY(harness.waitFor([&] { return *done; }));
+    }
+
+    // An item's new files upload as one batch under the progress tile at the top of the
+    // page: which of how many, and the file being sent; the tile goes once they are sent.
+    void theUploadTileShowsAtThePageTop() {
+        EquipmentFixture f;
+        f.fake.route("GET", "/me/equipment", FakeReply::json(200, "[]"));
+        f.fake.route("GET", "/me/equipment-sets", FakeReply::json(200, "[]"));
+        f.fake.route("POST", "/me/equipment", FakeReply::json(201, R"({"id":"n1","name":"Reg","media":[]})"));
+        FakeReply slow = FakeReply::json(201, R"({"id":"m1"})");
+        slow.delayMs = 1500;
+        f.fake.route("POST", "/media/upload", slow);
+        f.fake.route("POST", "/media/{id}/attach", FakeReply::json(201, R"({"media_id":"m1"})"));
+        testing::QmlHarness harness(QSize(1000, 900));
+        AppNavigator navigator;
+        QVERIFY2(harness.hostNavigator(&navigator), qPrintable(harness.error()));
+        auto done = std::make_shared<bool>(false);
+        runDetached(keepOpen(showEquipmentSheet(f.services(), {}), done), "the equipment page");
+        QVERIFY(harness.waitForShown(QStringLiteral("personal-equipment-add")));
+        QVERIFY(!harness.isShown(QStringLiteral("video-compress-progress")));
+        auto *page = navigator.top()->item()->property("state").value<EquipmentPageState *>();
+        QVERIFY(page);
+        EquipmentDraft draft;
+        draft.name = QStringLiteral("Reg");
+        for (const QString &name : {QStringLiteral("front.jpg"), QStringLiteral("back.jpg")}) {
+            PickedImageFile picked;
+            picked.name = name;
+            picked.contentType = QStringLiteral("image/jpeg");
+            picked.bytes = name.toUtf8();
+            draft.newFiles << picked;
+        }
+        EquipmentPageState::Editors editors;
+        editors.item = [draft](std::optional<EquipmentItem>) { return answerDraft(draft); };
+        editors.set = [](std::optional<EquipmentKitSet>, QList<EquipmentItem>) { return answerNoSet(std::nullopt); };
+        page->setEditors(editors);
+        QVERIFY(harness.click(QStringLiteral("personal-equipment-add")));
+        QVERIFY(harness.waitForShown(QStringLiteral("video-compress-progress")));
+        QVERIFY(navigator.top()->item()->isAncestorOf(harness.find(QStringLiteral("video-compress-progress"))));
+        const auto top = [&](const char *key) {
+            QQuickItem *item = harness.find(QLatin1String(key));
+            return item->mapToScene(QPointF(0, 0)).y();
+        };
+        QVERIFY(top("video-compress-progress") < top("personal-equipment-add"));
+        const auto fileLine = [](int n, const QString &name) {
+            return l10n::t("uploadFileOf", {{"n", QString::number(n)}, {"total", "2"}}) + QStringLiteral(" · ") + name;
+        };
+        QVERIFY2(harness.waitFor([&] { return harness.text(QStringLiteral("media-upload-file-line")) == fileLine(1, "front.jpg"); }),
+                 qPrintable(harness.text(QStringLiteral("media-upload-file-line"))));
+        QVERIFY2(harness.waitFor([&] { return harness.text(QStringLiteral("media-upload-file-line")) == fileLine(2, "back.jpg"); }),
+                 qPrintable(harness.text(QStringLiteral("media-upload-file-line"))));
+        QVERIFY(harness.waitFor([&] { return !page->writing(); }, 8000));
+        QVERIFY(harness.waitFor([&] { return !harness.isShown(QStringLiteral("video-compress-progress")); }, 8000));
+        QCOMPARE(f.fake.count("POST", "/media/upload"), 2);
+        navigator.closeAll();
+        QVERIFY(harness.waitFor([&] { return *done; }));
+    }
+
+    // A pick from disk that leaves a file out says so in a banner by the pick buttons, whose
+    // close button takes it down.
+    void aPickNoticeClosesFromItsBanner() {
+        EquipmentFixture f;
+        testing::ShownEditor shown(f);
+        QVERIFY(shown.editor);
+        testing::QmlHarness &harness = shown.harness;
+        QTemporaryDir dir;
+        QFile scan(dir.filePath(QStringLiteral("fins.jpg")));
+        QVERIFY(scan.open(QIODevice::WriteOnly));
+        scan.write("these bytes are no photo");
+        scan.close();
+        f.platform.fileDialogs.nextOpen << QStringList{scan.fileName()};
+        QVERIFY(harness.click(QStringLiteral("personal-equipment-pick")));
+        QVERIFY(harness.waitForShown(QStringLiteral("media-unsupported-note")));
+        QVERIFY2(harness.text(QStringLiteral("media-unsupported-note-text")).contains(QStringLiteral("fins.jpg")),
+                 qPrintable(harness.text(QStringLiteral("media-unsupported-note-text"))));
+        QVERIFY(harness.isShown(QStringLiteral("media-unsupported-note-close")));
+        QVERIFY(harness.click(QStringLiteral("media-unsupported-note-close")));
+        QVERIFY(harness.waitFor([&] { return !harness.isShown(QStringLiteral("media-unsupported-note")); }));
+        QVERIFY(harness.find(QStringLiteral("personal-equipment-pick"))->isEnabled());
+    }
+
+    // A service entry dated before the purchase is refused under its date; typing another
+    // day clears that at once, before the field is left, and the new day shows instead.
+    void aRefusedServiceDateClearsAsANewOneIsTyped() {
+        EquipmentFixture f;
+        f.fake.route("GET", "/me/equipment/i1/service-log", FakeReply::json(200, "[]"));
+        testing::QmlHarness harness(QSize(900, 1400));
+        AppNavigator navigator;
+        QVERIFY2(harness.hostNavigator(&navigator), qPrintable(harness.error()));
+        EquipmentItem item;
+        item.id = QStringLiteral("i1");
+        item.name = QStringLiteral("Regulator");
+        auto shown = testing::startViewTask(showEquipmentEditor(f.services(), item));
+        QVERIFY(harness.waitForShown(QStringLiteral("equipment-service-add")));
+        auto *editor = navigator.top()->item()->property("state").value<EquipmentEditorState *>();
+        QVERIFY(editor);
+        editor->setPurchaseText(QStringLiteral("2023-04-02"));
+        QVERIFY(harness.click(QStringLiteral("equipment-service-add")));
+        const QString input = QStringLiteral("equipment-service-date-input");
+        const QString value = QStringLiteral("equipment-service-date-value");
+        QVERIFY(harness.waitForShown(input));
+        harness.press(Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(harness.type(input, QStringLiteral("2023-04-01")));
+        QVERIFY(harness.click(QStringLiteral("equipment-service-save")));
+        QVERIFY(harness.waitFor([&] { return harness.text(value) == l10n::t("gearServiceBeforePurchase"); }));
+        QVERIFY(harness.isShown(QStringLiteral("equipment-service-save")));
+
+        QVERIFY(harness.type(input, QString()));
+        harness.press(Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(harness.type(input, QStringLiteral("2023-04-05")));
+        QVERIFY(harness.waitFor([&] { return harness.text(value) != l10n::t("gearServiceBeforePurchase"); }));
+        QCOMPARE(harness.focusedKey(), input);
+        QVERIFY2(harness.text(value).contains(QStringLiteral("2023")), qPrintable(harness.text(value)));
+        QCOMPARE(f.fake.count("POST", "/me/equipment/i1/service-log"), 0);
+        navigator.closeAll();
+        QVERIFY(harness.waitFor([&] { return *shown.done; }));
     }
 
     // The calendar beside a service entry's date picks it: the dialog steps aside for the

@@ -177,8 +177,8 @@ private Q_SLOTS:
         QVERIFY(sets().isEmpty());
     }
 
-    // A photo of the logbook's library joins an item from its editor; its tile opens the
-    // viewer, and after the save the service holds it on the item.
+    // A photo of the logbook's library joins an item from its editor; offered again it shows
+    // ticked, its tile opens the viewer, and after the save the service holds it on the item.
     void aLibraryPhotoJoinsAnItem() {
         Journey j;
         QVERIFY2(j.startService(), j.why());
@@ -205,13 +205,23 @@ private Q_SLOTS:
         QVERIFY2(j.press(tile), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("personal-equipment-library")), j.why());
         QVERIFY2(j.press(QStringLiteral("personal-equipment-library")), j.why());
-        QVERIFY2(j.waitShown(QStringLiteral("library-media-") + photo.id), j.why());
-        QVERIFY2(j.press(QStringLiteral("library-media-") + photo.id), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("equipment-library-") + photo.id), j.why());
+        QVERIFY2(j.press(QStringLiteral("equipment-library-") + photo.id), j.why());
         j.shoot(QStringLiteral("equipment-library-sheet"));
-        QVERIFY2(j.press(QStringLiteral("library-media-add")), j.why());
+        QVERIFY2(j.press(QStringLiteral("equipment-library-add")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("library-media")), j.why());
         const QString media = QStringLiteral("equipment-media-") + photo.id;
         QVERIFY2(j.waitShown(media), j.why());
+        // Offered again, the photo the item now holds shows ticked and cannot be taken off there.
+        QVERIFY2(j.press(QStringLiteral("personal-equipment-library")), j.why());
+        const QString row = QStringLiteral("equipment-library-") + photo.id;
+        QVERIFY2(j.waitShown(row), j.why());
+        QVERIFY(j.find(row)->property("checked").toBool());
+        QVERIFY(!j.find(row)->isEnabled());
+        QVERIFY(!j.find(QStringLiteral("equipment-library-add"))->isEnabled());
+        j.shoot(QStringLiteral("equipment-library-held"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("library-media")), j.why());
         QVERIFY2(j.press(media + QStringLiteral("-open")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("site-photo-viewer")), j.why());
         j.key(Qt::Key_Escape);

@@ -168,6 +168,9 @@ private Q_SLOTS:
                             bearer(a)));
         ids[QStringLiteral("code")] =
             idOf(rawRequest("POST", url(QStringLiteral("/me/join-codes")), R"({"intent":"buddy"})", bearer(a)));
+        // A media export, whose part is fetched by its signed address, not by a token.
+        ids[QStringLiteral("job")] = idOf(rawRequest("POST", url(QStringLiteral("/me/exports/media")), "{}", bearer(a)));
+        ids[QStringLiteral("part")] = QStringLiteral("part-1.zip");
         // A surface moment of the trip with a comment, and a private group with a post and an
         // event: the second account is no member.
         ids[QStringLiteral("kind")] = QStringLiteral("surface");

@@ -5,7 +5,13 @@
 #include "taskwait.h"
 #include "testregistry.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 using testing::await;
 using testing::LocalService;
@@ -35,9 +41,17 @@ private Q_SLOTS:
         QCOMPARE(zip.size() - end, 22);
     }
 
-    // A new export is queued, then ready with its part; a second start the same day is
-    // refused with the time from which one may start.
+    // A new export is queued, then ready with its part, which a browser fetches without a
+    // token; a second start the same day is refused with the time from which one may start.
     void mediaExportRunsOnceADay() {
+        QImage picture(32, 24, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "JPEG"));
+        const LogbookMedia photo = await(
+            m_api->uploadLibraryMedia(m_token, jpeg, QStringLiteral("image/jpeg"), QStringLiteral("reef.jpg")));
         MediaExportState none = await(m_api->listMediaExports(m_token));
         QVERIFY(none.items.isEmpty());
         QVERIFY(!none.nextFreeAt);
@@ -53,7 +67,34 @@ private Q_SLOTS:
             await(m_api->listMediaExports(m_token)).latest()->status == QLatin1String("ready"), 10000);
         const MediaExportState ready = await(m_api->listMediaExports(m_token));
         QCOMPARE(ready.latest()->parts.size(), 1);
+        const MediaExportPart part = ready.latest()->parts.first();
+        QCOMPARE(part.files, qint64(1));
+        QCOMPARE(part.bytes, qint64(jpeg.size()));
         QVERIFY(ready.nextFreeAt.has_value());
+
+        QNetworkAccessManager browser;
+        const auto fetch = [&browser](const QUrl &url) {
+            std::unique_ptr<QNetworkReply> reply(browser.get(QNetworkRequest(url)));
+            QSignalSpy done(reply.get(), &QNetworkReply::finished);
+            done.wait(10000);
+            return std::make_pair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                                  reply->readAll());
+        };
+        const auto [status, zip] = fetch(QUrl(part.url));
+        QCOMPARE(status, 200);
+        QVERIFY(zip.startsWith("PK\x03\x04"));
+        QVERIFY(zip.contains((photo.id + QStringLiteral(".jpg")).toUtf8()));
+        QVERIFY(zip.contains(jpeg));
+        // Another account's name or a changed signature opens nothing.
+        for (const char *key : {"u", "sig"}) {
+            QUrl forged(part.url);
+            QUrlQuery query(forged);
+            const QString value = query.queryItemValue(QLatin1String(key));
+            query.removeQueryItem(QLatin1String(key));
+            query.addQueryItem(QLatin1String(key), QString(value).replace(0, 1, value.startsWith(QLatin1Char('0')) ? QStringLiteral("1") : QStringLiteral("0")));
+            forged.setQuery(query);
+            QCOMPARE(fetch(forged).first, 404);
+        }
         try {
             await(m_api->startMediaExport(m_token));
             QFAIL("a second export started the same day");

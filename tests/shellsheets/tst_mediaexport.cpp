@@ -62,7 +62,7 @@ private Q_SLOTS:
         QTest::qWait(20);
         QCOMPARE(f.sent("GET", exportsPath), 3);
 
-        // Parts open in the browser only from secure addresses.
+        // Parts open in the browser only from secure addresses (or the loopback service itself).
         panel.openPart(QStringLiteral("part-2.zip"));
         panel.openPart(QStringLiteral("part-1.zip"));
         QVERIFY(testing::settleUntil([&] { return f.platform.urlOpener.opened.size() == 1; }));

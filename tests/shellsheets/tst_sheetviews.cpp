@@ -11,7 +11,9 @@
 #include "testregistry.h"
 #include "widgets/feedback/snackbars.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QLocale>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -324,6 +326,30 @@ private Q_SLOTS:
         QVERIFY(harness.waitFor([&] { return f.sent("POST", "/me/exports/media") == 2; }));
         QVERIFY(harness.click(QStringLiteral("media-export-close")));
         QVERIFY(harness.waitFor([&] { return *flow.done; }));
+    }
+
+    // A start that the limit refuses without naming a time counts from now: the next free
+    // line shows today, the start stays disabled and no error shows.
+    void aLimitWithoutATimeHoldsTheStart() {
+        SheetsFixture f;
+        testing::QmlHarness harness(QSize(1280, 900));
+        QVERIFY2(harness.hostNavigator(&f.navigator), qPrintable(harness.error()));
+        f.fake.route("GET", "/me/exports/media", FakeReply::json(200, R"({"items":[]})"));
+        f.fake.route("POST", "/me/exports/media", FakeReply::json(429, R"({"detail":"later"})"));
+        auto sheet = testing::startViewTask(showMediaExportSheet(f.api.get(), f.session, true));
+        QVERIFY(harness.waitForShown(QStringLiteral("media-export-limit")));
+        QVERIFY(harness.waitFor([&] { return !harness.property(QStringLiteral("media-export-start"), "busy").toBool(); }));
+        const QDate today = QDateTime::fromMSecsSinceEpoch(f.platform.clock.nowMs()).date();
+        QCOMPARE(harness.property(QStringLiteral("media-export-limit"), "text").toString(),
+                 l10n::t("mediaExportNextFree",
+                         {{"date", QLocale(QLocale::English).toString(today, QStringLiteral("MMMM d, yyyy"))}}));
+        QVERIFY(!harness.property(QStringLiteral("media-export-start"), "enabled").toBool());
+        QVERIFY(!harness.isShown(QStringLiteral("media-export-error")));
+        QVERIFY(!harness.isShown(QStringLiteral("media-export-retry")));
+        f.platform.clock.advanceSecs(60);
+        QVERIFY(!harness.property(QStringLiteral("media-export-start"), "enabled").toBool());
+        QVERIFY(harness.click(QStringLiteral("media-export-close")));
+        QVERIFY(harness.waitFor([&] { return *sheet.done; }));
     }
 
     // The import chooser hides the dive-computer row until that import is there; the

@@ -134,6 +134,7 @@ Rectangle {
                     shown: sheet.state.purchaseShown
                     error: sheet.state.purchaseError
                     onCommitted: text => sheet.state.purchaseText = text
+                    onTyping: text => sheet.state.typeDate("purchase", text)
                     onPickRequested: sheet.state.openDayPicker("purchase")
                 }
                 EquipmentDateField {
@@ -146,6 +147,7 @@ Rectangle {
                     shown: sheet.state.serviceShown
                     error: sheet.state.serviceError
                     onCommitted: text => sheet.state.serviceText = text
+                    onTyping: text => sheet.state.typeDate("service", text)
                     onPickRequested: sheet.state.openDayPicker("service")
                 }
             }
@@ -196,13 +198,13 @@ Rectangle {
                     }
                 }
             }
-            PelarText {
-                objectName: "equipment-pick-notice"
+            MediaPickNoticeBanner {
                 Layout.fillWidth: true
-                visible: sheet.state.pickNotice !== ""
-                role: "caption"
-                text: sheet.state.pickNotice
-                wrapMode: Text.Wrap
+                visible: sheet.state.hasNotice
+                noticeKey: sheet.state.noticeKey
+                message: sheet.state.noticeMessage
+                isError: sheet.state.noticeIsError
+                onClosed: sheet.state.clearPickNotice()
             }
             PelarButton {
                 objectName: "personal-equipment-library"

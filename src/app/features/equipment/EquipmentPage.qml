@@ -28,6 +28,12 @@ Rectangle {
             width: scroll.width - 2 * AppTheme.spaceL
             spacing: AppTheme.spaceS
 
+            UploadProgressTile {
+                Layout.fillWidth: true
+                upload: sheet.state.upload
+                tileWidth: width - AppTheme.spaceS
+                tileHeight: AppTheme.thumbHeight
+            }
             RowLayout {
                 Layout.fillWidth: true
                 PelarText {

@@ -98,8 +98,6 @@ ColumnLayout {
         focus: true
         closePolicy: Popup.CloseOnEscape
         readonly property bool wanted: panel.log.dialogShown
-        // What the date field holds, typed or not yet committed.
-        property string typedDate: ""
         onWantedChanged: wanted ? open() : close()
         // Left by Escape while the section still has it open; stepping aside for the
         // calendar leaves nothing.
@@ -123,7 +121,8 @@ ColumnLayout {
                 error: panel.log.dateError
                 input.focus: true
                 onCommitted: text => panel.log.dateText = text
-                onTyping: text => addDialog.typedDate = text
+                // A changed date clears what was wrong with the last one.
+                onTyping: text => panel.log.dateText = text
                 onPickRequested: panel.log.pickDate()
             }
             PelarTextField {
@@ -191,11 +190,7 @@ ColumnLayout {
                     objectName: "equipment-service-save"
                     variant: "filled"
                     text: Copy.t("save")
-                    onClicked: {
-                        // The typed date counts even when the field still has the focus.
-                        panel.log.dateText = addDialog.typedDate
-                        panel.log.saveAdd()
-                    }
+                    onClicked: panel.log.saveAdd()
                 }
             ]
         }

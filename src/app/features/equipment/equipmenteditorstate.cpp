@@ -169,6 +169,12 @@ void EquipmentEditorState::setServiceText(const QString &text) {
     emit changed();
 }
 
+void EquipmentEditorState::typeDate(const QString &field, const QString &text) {
+    if (!text.trimmed().isEmpty() && !parseEquipmentDate(text)) return;
+    if (field == QLatin1String("purchase") && text.trimmed() != m_purchaseText) setPurchaseText(text);
+    else if (field == QLatin1String("service") && text.trimmed() != m_serviceText) setServiceText(text);
+}
+
 QVariantMap EquipmentEditorState::dayPickerRange(const QString &field) const {
     const bool purchase = field == QLatin1String("purchase");
     const QDate first = purchase ? firstPurchaseDay() : firstServiceDay();
@@ -267,7 +273,7 @@ void EquipmentEditorState::pickFiles() {
 }
 
 QCoro::Task<> EquipmentEditorState::pickFrom() {
-    m_pickNotice.clear();
+    m_pickNotice.reset();
     emit changed();
     PickImagesOptions options;
     options.allowVideo = true;
@@ -275,7 +281,7 @@ QCoro::Task<> EquipmentEditorState::pickFrom() {
     const QPointer<EquipmentEditorState> self(this);
     options.onNotice = [self](const MediaPickNotice &notice) {
         if (!self) return;
-        self->m_pickNotice = notice.message;
+        self->m_pickNotice = notice;
         emit self->changed();
     };
     RunStyle inSnack{true, "errGearSave", [this](const QString &text) { m_services.say(text); }};
@@ -318,10 +324,15 @@ QCoro::Task<std::optional<QList<LogbookMedia>>> EquipmentEditorState::chooseFrom
     if (!page) co_return std::nullopt;
     QList<LogbookMedia> offered;
     for (const LogbookMedia &m : page->items)
-        if (!known.contains(m.id) && (m.contentType.startsWith(QLatin1String("image/")) || isVideo(m.contentType)))
-            offered << m;
+        if (m.contentType.startsWith(QLatin1String("image/")) || isVideo(m.contentType)) offered << m;
+    // What the item holds already shows ticked, so the diver sees it is there.
+    LibraryPickOptions options;
+    options.held = known;
+    options.keyPrefix = QStringLiteral("equipment-library");
+    options.titleKey = QStringLiteral("pickFromLog");
+    options.emptyKey = QStringLiteral("logbookNoMedia");
     QCoro::Task<std::optional<QList<LogbookMedia>>> choosing =
-        m_services.chooseLibrary ? m_services.chooseLibrary(offered) : showLibraryMediaSheet(offered);
+        m_services.chooseLibrary ? m_services.chooseLibrary(offered) : showLibraryMediaSheet(offered, options);
     co_return co_await std::move(choosing);
 }
 
@@ -354,7 +365,7 @@ void EquipmentEditorState::openMedia(const QString &key) {
 }
 
 void EquipmentEditorState::clearPickNotice() {
-    m_pickNotice.clear();
+    m_pickNotice.reset();
     emit changed();
 }
 

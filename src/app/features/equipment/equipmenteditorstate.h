@@ -6,6 +6,7 @@
 #include "features/equipment/equipmentservicecontroller.h"
 #include "features/equipment/equipmentservices.h"
 #include "features/equipment/servicelogsection.h"
+#include "media/mediapick.h"
 #include "root/screenstate.h"
 
 #include <QDate>
@@ -41,7 +42,11 @@ class EquipmentEditorState : public ScreenState {
     Q_PROPERTY(EquipmentServiceLogSection *log READ log CONSTANT)
     Q_PROPERTY(QVariantList media READ media NOTIFY mediaChanged)
     Q_PROPERTY(bool picking READ picking NOTIFY changed)
-    Q_PROPERTY(QString pickNotice READ pickNotice NOTIFY changed)
+    // The notice of the last pick from disk, for its banner.
+    Q_PROPERTY(bool hasNotice READ hasNotice NOTIFY changed)
+    Q_PROPERTY(QString noticeKey READ noticeKey NOTIFY changed)
+    Q_PROPERTY(QString noticeMessage READ noticeMessage NOTIFY changed)
+    Q_PROPERTY(bool noticeIsError READ noticeIsError NOTIFY changed)
 public:
     EquipmentEditorState(EquipmentServices services, std::optional<EquipmentItem> item, QObject *parent = nullptr);
 
@@ -52,6 +57,9 @@ public:
     QString serviceText() const { return m_serviceText; }
     void setPurchaseText(const QString &text);
     void setServiceText(const QString &text);
+    // Text typed into a date field ("purchase" or "service"): taken at once when it reads
+    // as a day or is empty, else left for when the field is left.
+    Q_INVOKABLE void typeDate(const QString &field, const QString &text);
     QString purchaseShown() const;
     QString serviceShown() const;
     QString purchaseError() const { return m_purchaseError; }
@@ -66,7 +74,10 @@ public:
     // Stored media, then library picks, then new files: key, label, video flag, bytes (or none).
     QVariantList media() const;
     bool picking() const { return busy(); }
-    QString pickNotice() const { return m_pickNotice; }
+    bool hasNotice() const { return m_pickNotice.has_value(); }
+    QString noticeKey() const { return m_pickNotice ? m_pickNotice->key : QString(); }
+    QString noticeMessage() const { return m_pickNotice ? m_pickNotice->message : QString(); }
+    bool noticeIsError() const { return m_pickNotice && m_pickNotice->isError; }
 
     // The days a date field takes: [first, last]; the other date bounds it unless second-hand.
     QDate firstPurchaseDay() const;
@@ -127,7 +138,7 @@ private:
     QList<EquipmentMedia> m_stored;
     QList<LogbookMedia> m_library; // picked from the library, not yet attached
     QList<PickedImageFile> m_newFiles;
-    QString m_pickNotice;
+    std::optional<MediaPickNotice> m_pickNotice;
     std::shared_ptr<std::optional<EquipmentDraft>> m_result = std::make_shared<std::optional<EquipmentDraft>>();
 };
 

@@ -8,6 +8,8 @@
 #include "features/equipment/kitseteditorstate.h"
 #include "l10n/uicopy.h"
 #include "media/mediaview.h"
+#include "media/uploadtilestate.h"
+#include "offline/mediauploadboard.h"
 #include "platform/detached.h"
 #include "features/equipment/equipmentsheetroute.h"
 #include "widgets/media/mediaviews.h"
@@ -76,6 +78,18 @@ QCoro::Task<QString> uploadOne(HttpPelarvindeApi *api, QString token, PickedImag
                                               entityType, file.name, std::move(options));
 }
 
+// The draft's new files that earlier attempts of the write did not upload, one after another.
+// The write outlives the batch that runs this.
+QCoro::Task<> uploadNewFiles(HttpPelarvindeApi *api, QString token, EquipmentPageState::ItemWrite *write,
+                             QString itemId) {
+    for (int i = 0; i < write->draft.newFiles.size(); ++i) {
+        if (write->uploaded.contains(i)) continue;
+        // The client tracks the upload on the application's board itself.
+        co_await uploadOne(api, token, write->draft.newFiles[i], itemId);
+        write->uploaded.insert(i);
+    }
+}
+
 } // namespace
 
 EquipmentPageState::EquipmentPageState(EquipmentServices services, Options options, QObject *parent)
@@ -83,7 +97,8 @@ EquipmentPageState::EquipmentPageState(EquipmentServices services, Options optio
     , m_services(std::move(services))
     , m_options(std::move(options))
     , m_itemModel(new KeyedListModel("itemId", {"itemId", "name", "subtitle", "media"}, this))
-    , m_setModel(new KeyedListModel("setId", {"setId", "name", "subtitle", "isDefault"}, this)) {
+    , m_setModel(new KeyedListModel("setId", {"setId", "name", "subtitle", "isDefault"}, this))
+    , m_upload(new UploadTileState(nullptr, this)) {
     setFailureKey("errGearSave");
     connect(this, &ScreenState::busyChanged, this, &EquipmentPageState::writingChanged);
     m_editors.item = [services = m_services](std::optional<EquipmentItem> item) {
@@ -259,11 +274,15 @@ QCoro::Task<> EquipmentPageState::writeItem(ItemWrite *write) {
             co_await api->attachMedia(*token, stored.id, entityType, id, QStringLiteral("gallery"), 0);
             present << id;
         }
-    for (int i = 0; i < write->draft.newFiles.size(); ++i) {
-        if (write->uploaded.contains(i)) continue;
-        // The client tracks the upload on the application's board itself.
-        co_await uploadOne(api, *token, write->draft.newFiles[i], stored.id);
-        write->uploaded.insert(i);
+    int pending = 0;
+    for (int i = 0; i < write->draft.newFiles.size(); ++i)
+        if (!write->uploaded.contains(i)) ++pending;
+    if (pending > 0) {
+        // One batch, so the progress tile counts the files as "n of total".
+        std::function<QCoro::Task<>()> uploads = [api, token = *token, write, itemId = stored.id] {
+            return uploadNewFiles(api, token, write, itemId);
+        };
+        co_await mediaUploadBoard().runBatch(pending, std::move(uploads));
     }
     QCoro::Task<QList<EquipmentItem>> listing = api->listEquipment(*token);
     std::optional<QList<EquipmentItem>> items = co_await whileOpen(std::move(listing));

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+class UploadTileState;
+
 // The diver's gear list and kit sets. Every write of items and kit sets starts here: the
 // editors only return drafts, which this page turns into the service's calls, one write
 // at a time.
@@ -21,10 +23,13 @@ class EquipmentPageState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by showEquipmentSheet")
+    Q_MOC_INCLUDE("media/uploadtilestate.h")
     Q_PROPERTY(KeyedListModel *items READ items CONSTANT)
     Q_PROPERTY(KeyedListModel *sets READ sets CONSTANT)
     Q_PROPERTY(bool writing READ writing NOTIFY writingChanged)
     Q_PROPERTY(QString pendingDeleteName READ pendingDeleteName NOTIFY pendingDeleteChanged)
+    // The progress of the item's uploads, at the top of the page.
+    Q_PROPERTY(UploadTileState *upload READ upload CONSTANT)
 public:
     // `openItemId`: an item whose editor opens once the list has loaded; `openNew`: "set"
     // opens the kit-set editor for a new set, any other text the item editor for a new item.
@@ -48,6 +53,7 @@ public:
     const QList<EquipmentKitSet> &setList() const { return m_sets; }
     bool writing() const { return busy(); }
     QString pendingDeleteName() const { return m_pendingName; }
+    UploadTileState *upload() const { return m_upload; }
     void setEditors(Editors editors) { m_editors = std::move(editors); }
 
     [[nodiscard]] QCoro::Task<> reload();
@@ -101,6 +107,7 @@ private:
     Editors m_editors;
     KeyedListModel *m_itemModel;
     KeyedListModel *m_setModel;
+    UploadTileState *m_upload;
     QList<EquipmentItem> m_items;
     QList<EquipmentKitSet> m_sets;
     // The sets reload after each of their writes: a newer list replaces an older one.

@@ -151,6 +151,7 @@ Rectangle {
                     spacing: AppTheme.spaceS
                     PelarButton {
                         objectName: "media-export-start"
+                        lineIcon: "photos"
                         text: Copy.t("mediaExportAll")
                         busy: sheet.state.starting
                         enabled: sheet.state.startEnabled

@@ -7,6 +7,7 @@
 #include "platform/detached.h"
 #include "platform/platformservices.h"
 #include "platform/urlopener.h"
+#include "shell/authenticatedhelp.h"
 #include "shell/sheets/sheetroute.h"
 #include "widgets/navigator/appnavigator.h"
 
@@ -110,21 +111,15 @@ QVariantList MediaExportPanelState::parts() const {
     return out;
 }
 
-void MediaExportPanelState::takeNextFree(const Instant &when) {
+void MediaExportPanelState::takeNextFree(const Instant &when, bool refused) {
     if (m_nextFreeAt && m_nextFreeAt->micros() >= when.micros()) return;
+    const qint64 left = when.msecs() - platform::clock().nowMs();
+    // A listed time already past limits nothing; a refusal stands whatever time it names
+    // (one without a time gives the present).
+    if (left <= 0 && !refused) return;
     m_nextFreeAt = when;
-    armLimitExpiry();
-}
-
-void MediaExportPanelState::armLimitExpiry() {
-    if (!m_nextFreeAt) return;
-    const qint64 left = m_nextFreeAt->msecs() - platform::clock().nowMs();
-    if (left <= 0) {
-        m_nextFreeAt.reset();
-        m_limitExpiry.stop();
-        return;
-    }
-    m_limitExpiry.start(left);
+    m_limitExpiry.stop();
+    if (left > 0) m_limitExpiry.start(left);
 }
 
 void MediaExportPanelState::schedulePoll() {
@@ -174,7 +169,7 @@ void MediaExportPanelState::applyListing(MediaExportState listing) {
     m_loading = false;
     m_state = std::move(listing);
     const auto job = latest();
-    if (job && !job->active() && m_state->nextFreeAt) takeNextFree(*m_state->nextFreeAt);
+    if (job && !job->active() && m_state->nextFreeAt) takeNextFree(*m_state->nextFreeAt, false);
     schedulePoll();
     emit changed();
 }
@@ -186,7 +181,7 @@ QCoro::Task<> MediaExportPanelState::start() {
     bool started = false;
     std::function<void(std::optional<Instant>)> done = [this, &started](std::optional<Instant> limit) {
         if (limit)
-            takeNextFree(*limit);
+            takeNextFree(*limit, true);
         else
             started = true;
     };
@@ -224,8 +219,8 @@ void MediaExportPanelState::openPart(const QString &name) {
     for (const MediaExportPart &part : job->parts) {
         if (part.name != name) continue;
         const QUrl url(part.url);
-        // Only secure addresses from the service leave for the browser.
-        if (url.scheme() != QLatin1String("https") || url.host().isEmpty()) return;
+        // A secure address, or a plain one of the local service this client talks to.
+        if (!helpAddressAllowed(url, m_api->baseUrl())) return;
         runDetached(platform::urlOpener().openUrl(url), "opening a media export part");
         return;
     }

@@ -82,8 +82,7 @@ private:
     std::optional<MediaExportJobView> latest() const;
     void applyListing(MediaExportState listing);
     void schedulePoll();
-    void takeNextFree(const Instant &when);
-    void armLimitExpiry();
+    void takeNextFree(const Instant &when, bool refused);
 
     HttpPelarvindeApi *m_api;
     Session m_session;

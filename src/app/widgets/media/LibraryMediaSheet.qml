@@ -12,11 +12,11 @@ DialogFrame {
     required property LibraryMediaSheetState state
     property NavigatorRoute route: null
 
-    title: Copy.t("fromLogbook")
+    title: Copy.t(sheet.state.titleKey)
 
     PelarText {
         visible: sheet.state.ids.length === 0
-        text: Copy.t("noResults")
+        text: Copy.t(sheet.state.emptyKey)
         role: "muted"
     }
     ListView {
@@ -32,9 +32,13 @@ DialogFrame {
             id: row
             required property int index
             required property string modelData
-            objectName: "library-media-" + row.modelData
+            // Already on the record: ticked, and not to be taken off here.
+            readonly property bool held: sheet.state.heldRows[row.index]
+            objectName: sheet.state.keyPrefix + "-" + row.modelData
             width: list.width
             text: sheet.state.titles[row.index]
+            checked: sheet.state.tickedRows[row.index]
+            enabled: !row.held
             onToggled: sheet.state.toggle(row.modelData)
             contentItem: RowLayout {
                 spacing: AppTheme.spaceS
@@ -55,7 +59,7 @@ DialogFrame {
     }
     buttons: [
         PelarButton {
-            objectName: "library-media-add"
+            objectName: sheet.state.keyPrefix + "-add"
             variant: "filled"
             text: Copy.t("add")
             enabled: sheet.state.chosen.length > 0

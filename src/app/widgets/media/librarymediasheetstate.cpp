@@ -4,10 +4,11 @@
 
 LibraryMediaSheetState::LibraryMediaSheetState(QList<LogbookMedia> offered,
                                              std::shared_ptr<std::optional<QList<LogbookMedia>>> outcome,
-                                             QObject *parent)
+                                             LibraryPickOptions options, QObject *parent)
     : QObject(parent)
     , m_offered(std::move(offered))
-    , m_outcome(std::move(outcome)) {}
+    , m_outcome(std::move(outcome))
+    , m_options(std::move(options)) {}
 
 QStringList LibraryMediaSheetState::ids() const {
     QStringList out;
@@ -34,7 +35,20 @@ QStringList LibraryMediaSheetState::chosen() const {
     return out;
 }
 
+QList<bool> LibraryMediaSheetState::heldRows() const {
+    QList<bool> out;
+    for (const LogbookMedia &m : m_offered) out << m_options.held.contains(m.id);
+    return out;
+}
+
+QList<bool> LibraryMediaSheetState::tickedRows() const {
+    QList<bool> out;
+    for (const LogbookMedia &m : m_offered) out << (m_options.held.contains(m.id) || m_chosen.contains(m.id));
+    return out;
+}
+
 void LibraryMediaSheetState::toggle(const QString &id) {
+    if (m_options.held.contains(id)) return;
     if (!m_chosen.remove(id)) m_chosen.insert(id);
     Q_EMIT chosenChanged();
 }
@@ -49,13 +63,19 @@ bool LibraryMediaSheetState::add() {
 }
 
 QCoro::Task<std::optional<QList<LogbookMedia>>> showLibraryMediaSheet(QList<LogbookMedia> offered) {
+    LibraryPickOptions options;
+    return showLibraryMediaSheet(std::move(offered), std::move(options));
+}
+
+QCoro::Task<std::optional<QList<LogbookMedia>>> showLibraryMediaSheet(QList<LogbookMedia> offered,
+                                                                     LibraryPickOptions options) {
     auto outcome = std::make_shared<std::optional<QList<LogbookMedia>>>();
     RouteSpec routeSpec;
     routeSpec.typeName = QStringLiteral("LibraryMediaSheet");
     routeSpec.look.kind = NavigatorRoute::Dialog;
     routeSpec.look.key = QStringLiteral("library-media-route");
     routeSpec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
-    auto *state = new LibraryMediaSheetState(std::move(offered), outcome);
+    auto *state = new LibraryMediaSheetState(std::move(offered), outcome, std::move(options));
     routeSpec.ownedState = state;
     routeSpec.properties.insert(QStringLiteral("state"), QVariant::fromValue<QObject *>(state));
     (void)co_await showRoute(std::move(routeSpec));

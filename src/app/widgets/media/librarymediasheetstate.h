@@ -10,6 +10,15 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+// How a screen offers its library: the ids already on its record show ticked and cannot be
+// taken off here; the rows' keys, the title and the empty text are the screen's.
+struct LibraryPickOptions {
+    QSet<QString> held;
+    QString keyPrefix = QStringLiteral("library-media");
+    QString titleKey = QStringLiteral("fromLogbook");
+    QString emptyKey = QStringLiteral("noResults");
+};
+
 // The photos of the media library offered to an editor: ticked rows, then added.
 class LibraryMediaSheetState : public QObject {
     Q_OBJECT
@@ -19,15 +28,26 @@ class LibraryMediaSheetState : public QObject {
     Q_PROPERTY(QStringList titles READ titles CONSTANT)
     Q_PROPERTY(QStringList contentTypes READ contentTypes CONSTANT)
     Q_PROPERTY(QStringList chosen READ chosen NOTIFY chosenChanged)
+    // Per offered row, in order: already on the record; ticked (held or chosen).
+    Q_PROPERTY(QList<bool> heldRows READ heldRows CONSTANT)
+    Q_PROPERTY(QList<bool> tickedRows READ tickedRows NOTIFY chosenChanged)
+    Q_PROPERTY(QString keyPrefix READ keyPrefix CONSTANT)
+    Q_PROPERTY(QString titleKey READ titleKey CONSTANT)
+    Q_PROPERTY(QString emptyKey READ emptyKey CONSTANT)
 
 public:
     LibraryMediaSheetState(QList<LogbookMedia> offered, std::shared_ptr<std::optional<QList<LogbookMedia>>> outcome,
-                          QObject *parent = nullptr);
+                          LibraryPickOptions options = {}, QObject *parent = nullptr);
 
     QStringList ids() const;
     QStringList titles() const;
     QStringList contentTypes() const;
     QStringList chosen() const;
+    QList<bool> heldRows() const;
+    QList<bool> tickedRows() const;
+    QString keyPrefix() const { return m_options.keyPrefix; }
+    QString titleKey() const { return m_options.titleKey; }
+    QString emptyKey() const { return m_options.emptyKey; }
 
     Q_INVOKABLE void toggle(const QString &id);
     // The chosen items in the offered order become the result; false when none is chosen.
@@ -40,7 +60,11 @@ private:
     QList<LogbookMedia> m_offered;
     QSet<QString> m_chosen;
     std::shared_ptr<std::optional<QList<LogbookMedia>>> m_outcome;
+    LibraryPickOptions m_options;
 };
 
-// Shows the sheet; completes with the chosen items, or nothing when dismissed.
+// Shows the sheet; completes with the chosen items (never a held one), or nothing when
+// dismissed.
+[[nodiscard]] QCoro::Task<std::optional<QList<LogbookMedia>>> showLibraryMediaSheet(QList<LogbookMedia> offered,
+                                                                                   LibraryPickOptions options);
 [[nodiscard]] QCoro::Task<std::optional<QList<LogbookMedia>>> showLibraryMediaSheet(QList<LogbookMedia> offered);
