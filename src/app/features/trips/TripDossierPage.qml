@@ -424,7 +424,7 @@ FocusScope {
                                 required property bool selected
                                 // Set by the picture loaded straight from its address, once it is in.
                                 property bool straightReady: false
-                                readonly property bool pictured: cover.count > 0 || straightReady
+                                readonly property bool pictured: mediaId !== "" || straightReady
                                 objectName: "trip-journal-card-" + index
                                 width: TripLook.tileWidth
                                 height: TripLook.tileStripHeight
@@ -439,45 +439,48 @@ FocusScope {
                                 Accessible.name: label + ", " + date
                                 Accessible.onPressAction: page.state.selectDay(index)
 
-                                // Made only for a day with a cover: a journal of many days
-                                // mostly has none, and a thumbnail watches its list. Not a
-                                // loader, which cannot make a component bound to the card.
+                                // Made only for a day with a cover, in one holder: a journal of
+                                // many days mostly has none, and a thumbnail watches its list.
+                                // Not a loader, which cannot make a component bound to the card.
                                 Repeater {
-                                    id: cover
-                                    model: card.mediaId !== "" ? 1 : 0
-                                    delegate: LibraryMediaThumb {
-                                        objectName: "trip-journal-card-cover-" + card.index
+                                    model: card.mediaId !== "" || card.coverUrl !== "" ? 1 : 0
+                                    delegate: Item {
                                         anchors.fill: card
-                                        mediaId: card.mediaId
-                                        contentType: "image/jpeg"
-                                        variant: "card"
-                                        thumbWidth: card.width
-                                        thumbHeight: card.height
-                                        radius: TripLook.cardRadius
-                                    }
-                                }
-                                Repeater {
-                                    model: card.mediaId === "" && card.coverUrl !== "" ? 1 : 0
-                                    delegate: Image {
-                                        anchors.fill: card
-                                        source: card.coverUrl
-                                        fillMode: Image.PreserveAspectCrop
-                                        asynchronous: true
-                                        onStatusChanged: card.straightReady = status === Image.Ready
-                                        Component.onDestruction: card.straightReady = false
-                                    }
-                                }
-                                // Over the photo, with the card's border, which the photo covers.
-                                Repeater {
-                                    model: card.pictured ? 1 : 0
-                                    delegate: Rectangle {
-                                        anchors.fill: card
-                                        radius: TripLook.cardRadius
-                                        border.width: card.border.width
-                                        border.color: card.border.color
-                                        gradient: Gradient {
-                                            GradientStop { position: 0; color: card.selected ? TripLook.cardShadeSelected : TripLook.cardShade }
-                                            GradientStop { position: 1; color: TripLook.cardShadeBottom }
+                                        Repeater {
+                                            model: card.mediaId !== "" ? 1 : 0
+                                            delegate: LibraryMediaThumb {
+                                                objectName: "trip-journal-card-cover-" + card.index
+                                                anchors.fill: parent
+                                                mediaId: card.mediaId
+                                                contentType: "image/jpeg"
+                                                variant: "card"
+                                                thumbWidth: card.width
+                                                thumbHeight: card.height
+                                                radius: TripLook.cardRadius
+                                            }
+                                        }
+                                        Repeater {
+                                            model: card.mediaId === "" ? 1 : 0
+                                            delegate: Image {
+                                                anchors.fill: parent
+                                                source: card.coverUrl
+                                                fillMode: Image.PreserveAspectCrop
+                                                asynchronous: true
+                                                onStatusChanged: card.straightReady = status === Image.Ready
+                                                Component.onDestruction: card.straightReady = false
+                                            }
+                                        }
+                                        // Over the photo, with the card's border, which the photo covers.
+                                        Rectangle {
+                                            visible: card.pictured
+                                            anchors.fill: parent
+                                            radius: TripLook.cardRadius
+                                            border.width: card.border.width
+                                            border.color: card.border.color
+                                            gradient: Gradient {
+                                                GradientStop { position: 0; color: card.selected ? TripLook.cardShadeSelected : TripLook.cardShade }
+                                                GradientStop { position: 1; color: TripLook.cardShadeBottom }
+                                            }
                                         }
                                     }
                                 }
