@@ -75,6 +75,8 @@ struct TripClock {
 struct TripTimes {
     double wallMs = 0;
     double cpuMs = 0;
+    // Until the frame's scene was taken over from the main thread; the rest is drawing it.
+    double syncMs = 0;
     // The same screen, all built, drawn again in full: the floor under its first frame.
     double redrawMs = 0;
 };
@@ -138,10 +140,16 @@ struct TripFrameStamp {
     std::atomic<bool> synced = false;
     std::atomic<double> wallMs = -1;
     std::atomic<double> cpuMs = -1;
+    std::atomic<double> syncMs = -1;
     QMetaObject::Connection sync, swap;
     TripFrameStamp(QQuickWindow *window, const TripClock &timer) {
         sync = QObject::connect(
-            window, &QQuickWindow::afterSynchronizing, window, [this] { synced = synced || taken; },
+            window, &QQuickWindow::afterSynchronizing, window,
+            [this, &timer] {
+                if (synced || !taken) return;
+                syncMs = double(timer.wall.nsecsElapsed()) / 1e6;
+                synced = true;
+            },
             Qt::DirectConnection);
         swap = QObject::connect(
             window, &QQuickWindow::frameSwapped, window,
@@ -161,7 +169,7 @@ struct TripFrameStamp {
 TripTimes tripDrawn(testing::QmlHarness &harness, TripFrameStamp &stamp) {
     harness.window()->update();
     tripWaitUntil([&] { return stamp.wallMs >= 0; }, 1000);
-    return {stamp.wallMs, stamp.cpuMs};
+    return {stamp.wallMs, stamp.cpuMs, stamp.syncMs};
 }
 
 // Once the screen has made all it makes after its first frame, every item is drawn again (a
@@ -281,6 +289,7 @@ double tripMedian(std::vector<double> values) {
 struct TripFigures {
     double dossier = 0, plain = 0, ratio = 0, dossierCpu = 0, plainCpu = 0, cpuRatio = 0;
     double dossierRedraw = 0, plainRedraw = 0, redrawRatio = 0;
+    double dossierSync = 0, plainSync = 0;
 };
 
 TripFigures tripMeasure(int surface, int runs) {
@@ -291,7 +300,7 @@ TripFigures tripMeasure(int surface, int runs) {
     openDossierOnce(dw, moments, count); // the first opening also loads the QML types
     openPlainOnce(pw, moments);
     std::vector<double> dossier, plain, ratios, dossierCpu, plainCpu, cpuRatios, dossierRedraw, plainRedraw,
-        redrawRatios;
+        redrawRatios, dossierSync, plainSync;
     for (int run = 0; run < runs; ++run) {
         TripTimes d, p;
         if (run % 2 == 0) {
@@ -310,10 +319,13 @@ TripFigures tripMeasure(int surface, int runs) {
         dossierRedraw.push_back(d.redrawMs);
         plainRedraw.push_back(p.redrawMs);
         redrawRatios.push_back(d.redrawMs / p.redrawMs);
+        dossierSync.push_back(d.syncMs);
+        plainSync.push_back(p.syncMs);
     }
     return {tripMedian(dossier),       tripMedian(plain),       tripMedian(ratios),
             tripMedian(dossierCpu),    tripMedian(plainCpu),    tripMedian(cpuRatios),
-            tripMedian(dossierRedraw), tripMedian(plainRedraw), tripMedian(redrawRatios)};
+            tripMedian(dossierRedraw), tripMedian(plainRedraw), tripMedian(redrawRatios),
+            tripMedian(dossierSync),   tripMedian(plainSync)};
 }
 
 } // namespace
@@ -332,6 +344,8 @@ int main(int argc, char **argv) {
     std::printf("answer to first frame, dossier of 300 dives and 200 moments over 30 days: %.1f ms; "
                 "500 plain rows: %.1f ms; ratio %.2f (%d runs)\n",
                 trip.dossier, trip.plain, trip.ratio, runs);
+    std::printf("  of which: until the frame's scene was handed to the drawing: dossier %.1f ms; plain rows %.1f ms\n",
+                trip.dossierSync, trip.plainSync);
     std::printf("processor time of the same: dossier %.1f ms; plain rows %.1f ms; ratio %.2f\n", trip.dossierCpu,
                 trip.plainCpu, trip.cpuRatio);
     std::printf("the built screens drawn again in full: dossier %.1f ms; plain rows %.1f ms; ratio %.2f\n",
