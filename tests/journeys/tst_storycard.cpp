@@ -18,7 +18,7 @@ using journeys::Journey;
 namespace {
 
 // Tab through the page until the keyed control holds the focus.
-bool tabTo(Journey &j, const QString &key) {
+bool tabToControl(Journey &j, const QString &key) {
     for (int i = 0; i < 80; ++i) {
         if (j.focusedKey() == key) return true;
         j.key(Qt::Key_Tab);
@@ -69,15 +69,15 @@ private Q_SLOTS:
         j.shoot(QStringLiteral("story-card-4x5"));
 
         // Formats by keyboard.
-        QVERIFY2(tabTo(j, QStringLiteral("story-card-aspect-9-16")), qPrintable(j.focusedKey()));
+        QVERIFY2(tabToControl(j, QStringLiteral("story-card-aspect-9-16")), qPrintable(j.focusedKey()));
         j.key(Qt::Key_Space);
         QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("story-card-aspect-9-16"))->property("selected").toBool(); }), j.why());
         j.shoot(QStringLiteral("story-card-9x16"));
-        QVERIFY2(tabTo(j, QStringLiteral("story-card-aspect-16-9")), qPrintable(j.focusedKey()));
+        QVERIFY2(tabToControl(j, QStringLiteral("story-card-aspect-16-9")), qPrintable(j.focusedKey()));
         j.key(Qt::Key_Space);
         QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("story-card-aspect-16-9"))->property("selected").toBool(); }), j.why());
         j.shoot(QStringLiteral("story-card-16x9"));
-        QVERIFY2(tabTo(j, QStringLiteral("story-card-kind-profile")), qPrintable(j.focusedKey()));
+        QVERIFY2(tabToControl(j, QStringLiteral("story-card-kind-profile")), qPrintable(j.focusedKey()));
         j.key(Qt::Key_Space);
         QVERIFY2(j.waitShown(QStringLiteral("story-card-profile-chart")), j.why());
         j.shoot(QStringLiteral("story-card-profile-16x9"));

@@ -1,0 +1,236 @@
+// A diver looks after the account from the account sheet, by keyboard, against the local
+// service: a new address confirmed with the mailed code, a changed password, two-factor
+// sign-in on and off, the analytics choice, the caches, a forgotten password reset from
+// the sheet, and at last the deletion of the account.
+#include "../localservice/totp.h"
+#include "journey.h"
+#include "l10n/uicopy.h"
+#include "root/pelarvindeappstate.h"
+#include "testregistry.h"
+
+#include <QDateTime>
+#include <QTest>
+
+using journeys::Journey;
+using l10n::t;
+
+namespace {
+
+bool openAccountSheet(Journey &j) {
+    const QString identity = j.isShown(QStringLiteral("view-profile")) ? QStringLiteral("view-profile")
+                                                                       : QStringLiteral("top-identity");
+    return j.waitShown(identity) && j.press(identity) && j.waitShown(QStringLiteral("account-sheet")) &&
+           j.waitSteady(QStringLiteral("account-sheet"));
+}
+
+// The sheet's own message, shown inside the sheet.
+bool sheetSays(Journey &j, const QString &text) {
+    return j.waitFor([&] {
+        QQuickItem *bar = j.findIn(QStringLiteral("account-sheet"), QStringLiteral("snack-bar-text"));
+        return bar && bar->isVisible() && bar->property("text").toString() == text;
+    });
+}
+
+bool closeSheet(Journey &j) {
+    j.key(Qt::Key_Escape);
+    return j.waitGone(QStringLiteral("account-sheet"));
+}
+
+} // namespace
+
+class AccountJourney : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void addressPasswordAndTwoFactor() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("keeper@example.org");
+        QVERIFY2(!j.createAccount(email).isEmpty(), j.why());
+        QVERIFY2(j.launch(), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QVERIFY2(openAccountSheet(j), j.why());
+        QCOMPARE(j.text(QStringLiteral("account-email-header")), email);
+        QVERIFY(!j.isShown(QStringLiteral("more-verify")));
+
+        // A new address awaits the code mailed to it; the code makes it the account's.
+        const QString moved = QStringLiteral("moved@example.org");
+        QVERIFY2(j.type(QStringLiteral("account-email-new"), moved), j.why());
+        QVERIFY2(j.type(QStringLiteral("account-email-password"), journeys::kPassword), j.why());
+        QVERIFY2(j.press(QStringLiteral("account-email-save")), j.why());
+        QVERIFY2(sheetSays(j, t("snackCodeSentTo", {{QStringLiteral("email"), moved}})), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("account-email-confirm-token")), j.why());
+        QVERIFY(j.text(QStringLiteral("account-email-new")).isEmpty());
+        QVERIFY(j.shownText(QStringLiteral("account-sheet"))
+                    .contains(t("accountEmailPending", {{QStringLiteral("email"), moved}})));
+        j.shoot(QStringLiteral("account-email-pending"));
+        const QString code = j.service.mailCode(moved, QStringLiteral("verify"));
+        QVERIFY(!code.isEmpty());
+        QVERIFY2(j.type(QStringLiteral("account-email-confirm-token"), code.left(3) + " " + code.mid(3)), j.why());
+        QVERIFY2(j.press(QStringLiteral("account-email-confirm")), j.why());
+        QVERIFY2(sheetSays(j, t("snackEmailConfirmed")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("account-email-confirm-token")), j.why());
+        QCOMPARE(j.text(QStringLiteral("account-email-header")), moved);
+        QCOMPARE(j.state().session().email.value_or(QString()), moved);
+
+        // A new password, repeated wrongly first.
+        const QString newPassword = QStringLiteral("kelp-forest-2025!");
+        QVERIFY2(j.type(QStringLiteral("account-password-current"), journeys::kPassword), j.why());
+        QVERIFY2(j.type(QStringLiteral("account-password-new"), newPassword), j.why());
+        QVERIFY2(j.type(QStringLiteral("account-password-confirm"), newPassword + " "), j.why());
+        j.key(Qt::Key_Return);
+        QVERIFY2(sheetSays(j, t("snackPasswordsMismatch")), j.why());
+        QVERIFY2(j.retype(QStringLiteral("account-password-confirm"), newPassword), j.why());
+        QVERIFY2(j.press(QStringLiteral("account-password-save")), j.why());
+        QVERIFY2(sheetSays(j, t("snackPasswordChanged")), j.why());
+        QVERIFY(j.text(QStringLiteral("account-password-new")).isEmpty());
+
+        // Two-factor sign-in: the QR setup, the first code, the recovery codes once.
+        QVERIFY2(j.press(QStringLiteral("account-mfa")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("account-mfa-qr")), j.why());
+        QVERIFY(!j.find(QStringLiteral("account-mfa"))->property("checked").toBool());
+        QVERIFY2(j.waitShown(QStringLiteral("mfa-secret-manual")), j.why());
+        QVERIFY2(j.press(QStringLiteral("mfa-secret-manual")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("mfa-secret-value")), j.why());
+        const QString secret = j.text(QStringLiteral("mfa-secret-value")).remove(QLatin1Char(' '));
+        QVERIFY(!secret.isEmpty());
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        QVERIFY2(j.type(QStringLiteral("account-mfa-code"), testing::totpCode(secret, now)), j.why());
+        QVERIFY2(j.press(QStringLiteral("account-mfa-confirm")), j.why());
+        QVERIFY2(sheetSays(j, t("snackMfaOn")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("account-mfa-recovery")), j.why());
+        QVERIFY(j.text(QStringLiteral("account-mfa-recovery")).startsWith(t("recoveryCodesOnce") + "\n"));
+        QVERIFY(j.find(QStringLiteral("account-mfa"))->property("checked").toBool());
+        QVERIFY(!j.isShown(QStringLiteral("account-mfa-qr")));
+        QVERIFY(j.state().session().mfaEnabled);
+        j.shoot(QStringLiteral("account-mfa-on"));
+
+        // Reopened, the sheet shows it on without the codes; turning it off asks for both.
+        QVERIFY2(closeSheet(j), j.why());
+        QVERIFY2(openAccountSheet(j), j.why());
+        QVERIFY(j.find(QStringLiteral("account-mfa"))->property("checked").toBool());
+        QVERIFY(!j.isShown(QStringLiteral("account-mfa-recovery")));
+        QVERIFY2(j.press(QStringLiteral("account-mfa")), j.why());
+        QVERIFY2(sheetSays(j, t("snackMfaOffNeed")), j.why());
+        QVERIFY(j.find(QStringLiteral("account-mfa"))->property("checked").toBool());
+        QVERIFY2(j.type(QStringLiteral("account-mfa-off-code"), testing::totpCode(secret, now + 30)), j.why());
+        QVERIFY2(j.type(QStringLiteral("account-mfa-off-password"), newPassword), j.why());
+        QVERIFY2(j.press(QStringLiteral("account-mfa")), j.why());
+        QVERIFY2(sheetSays(j, t("snackMfaOff")), j.why());
+        QVERIFY(!j.find(QStringLiteral("account-mfa"))->property("checked").toBool());
+        QVERIFY(!j.state().session().mfaEnabled);
+        QVERIFY2(closeSheet(j), j.why());
+
+        // The new address and password sign in, without a code.
+        QVERIFY2(j.signOut(), j.why());
+        QVERIFY2(j.signIn(moved, newPassword), j.why());
+    }
+
+    void settingsOfTheSheet() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("settings@example.org");
+        QVERIFY2(!j.createAccount(email).isEmpty(), j.why());
+        QVERIFY2(j.launch(), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QVERIFY2(openAccountSheet(j), j.why());
+
+        // The storage the service counts, the caches cleared.
+        QVERIFY2(j.waitShown(QStringLiteral("account-storage-usage")), j.why());
+        QVERIFY(!j.text(QStringLiteral("account-storage-usage")).isEmpty());
+        QVERIFY2(j.press(QStringLiteral("account-clear-cache")), j.why());
+        QVERIFY2(sheetSays(j, t("clearCacheDone")), j.why());
+        QVERIFY(j.isShown(QStringLiteral("account-push-status")));
+
+        // The analytics choice is the service's, kept for the next opening.
+        QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("account-product-analytics"))->isEnabled(); }),
+                 j.why());
+        const bool before = j.find(QStringLiteral("account-product-analytics"))->property("checked").toBool();
+        QVERIFY2(j.press(QStringLiteral("account-product-analytics")), j.why());
+        QVERIFY2(j.waitFor([&] {
+                     QQuickItem *sw = j.find(QStringLiteral("account-product-analytics"));
+                     return sw->isEnabled() && sw->property("checked").toBool() != before;
+                 }),
+                 j.why());
+        j.shoot(QStringLiteral("account-settings"));
+        QVERIFY2(closeSheet(j), j.why());
+        QVERIFY2(openAccountSheet(j), j.why());
+        QVERIFY2(j.waitFor([&] {
+                     QQuickItem *sw = j.find(QStringLiteral("account-product-analytics"));
+                     return sw->isEnabled() && sw->property("checked").toBool() != before;
+                 }),
+                 j.why());
+
+        // The name saved to the profile.
+        QVERIFY2(j.retype(QStringLiteral("account-first-name"), QStringLiteral("Ines")), j.why());
+        QVERIFY2(j.press(QStringLiteral("account-profile-save")), j.why());
+        QVERIFY2(sheetSays(j, t("snackProfileSaved")), j.why());
+        QCOMPARE(j.state().session().firstName.value_or(QString()), QStringLiteral("Ines"));
+        QVERIFY2(closeSheet(j), j.why());
+    }
+
+    void forgottenPasswordResetFromTheSheet() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("forgetful@example.org");
+        QVERIFY2(!j.createAccount(email).isEmpty(), j.why());
+        QVERIFY2(j.launch(), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QVERIFY2(openAccountSheet(j), j.why());
+
+        QVERIFY2(j.press(QStringLiteral("account-password-forgot")), j.why());
+        QVERIFY2(sheetSays(j, t("resetCodeSent")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("account-password-reset-code")), j.why());
+        QVERIFY(!j.isShown(QStringLiteral("account-password-current")));
+        QCOMPARE(j.text(QStringLiteral("account-password-forgot")), t("accountResendCode"));
+        QCOMPARE(j.text(QStringLiteral("account-password-save")), t("loginResetSubmit"));
+        const QString code = j.service.mailCode(email, QStringLiteral("reset"));
+        QVERIFY(!code.isEmpty());
+        const QString newPassword = QStringLiteral("anchor-line-2026!");
+        QVERIFY2(j.type(QStringLiteral("account-password-reset-code"), code), j.why());
+        QVERIFY2(j.type(QStringLiteral("account-password-new"), newPassword), j.why());
+        QVERIFY2(j.type(QStringLiteral("account-password-confirm"), newPassword), j.why());
+        QVERIFY2(j.press(QStringLiteral("account-password-save")), j.why());
+        // Signed in again with the new password: the sheet closes and the shell stays.
+        QVERIFY2(j.waitGone(QStringLiteral("account-sheet"), 20'000), j.why());
+        QVERIFY(j.isShown(QStringLiteral("app-shell")));
+        QVERIFY2(j.openLogbook(), j.why());
+
+        QVERIFY2(j.signOut(), j.why());
+        QVERIFY2(j.signIn(email, newPassword), j.why());
+    }
+
+    void deletingTheAccount() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("leaving@example.org");
+        QVERIFY2(!j.createAccount(email).isEmpty(), j.why());
+        QVERIFY2(j.launch(), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QVERIFY2(openAccountSheet(j), j.why());
+
+        QVERIFY2(j.type(QStringLiteral("account-delete-password"), journeys::kPassword), j.why());
+        QVERIFY2(j.type(QStringLiteral("account-delete-confirm"), QStringLiteral("remove")), j.why());
+        QVERIFY2(j.press(QStringLiteral("account-delete")), j.why());
+        QVERIFY2(sheetSays(j, t("snackTypeDelete")), j.why());
+        QVERIFY2(j.retype(QStringLiteral("account-delete-password"), QStringLiteral("wrong-password-1")), j.why());
+        QVERIFY2(j.retype(QStringLiteral("account-delete-confirm"), QStringLiteral(" delete ")), j.why());
+        QVERIFY2(j.press(QStringLiteral("account-delete")), j.why());
+        QVERIFY2(sheetSays(j, t("errCurrentPassword")), j.why());
+        QVERIFY(j.isShown(QStringLiteral("account-sheet")));
+        j.shoot(QStringLiteral("account-delete-refused"));
+        QVERIFY2(j.retype(QStringLiteral("account-delete-password"), journeys::kPassword), j.why());
+        QVERIFY2(j.press(QStringLiteral("account-delete")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("login-page"), 20'000), j.why());
+        QVERIFY(!j.isShown(QStringLiteral("account-sheet")));
+
+        // The account is gone: its address and password no longer sign in.
+        QVERIFY2(j.type(QStringLiteral("email-field"), email), j.why());
+        QVERIFY2(j.type(QStringLiteral("password-field"), journeys::kPassword), j.why());
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("login-error")), j.why());
+        QVERIFY(!j.isShown(QStringLiteral("app-shell")));
+    }
+};
+
+PELARVINDE_TEST(AccountJourney)
+#include "tst_account.moc"
