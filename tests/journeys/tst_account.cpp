@@ -4,11 +4,17 @@
 // the sheet, and at last the deletion of the account.
 #include "../localservice/totp.h"
 #include "journey.h"
+#include "l10n/applocalizations.h"
 #include "l10n/uicopy.h"
+#include "api/httppelarvindeapi.h"
 #include "root/pelarvindeappstate.h"
+#include "taskwait.h"
+#include "testpictures.h"
 #include "testregistry.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using journeys::Journey;
@@ -129,7 +135,8 @@ private Q_SLOTS:
         Journey j;
         QVERIFY2(j.startService(), j.why());
         const QString email = QStringLiteral("settings@example.org");
-        QVERIFY2(!j.createAccount(email).isEmpty(), j.why());
+        const QString token = j.createAccount(email);
+        QVERIFY2(!token.isEmpty(), j.why());
         QVERIFY2(j.launch(), j.why());
         QVERIFY2(j.signIn(email), j.why());
         QVERIFY2(openAccountSheet(j), j.why());
@@ -160,11 +167,50 @@ private Q_SLOTS:
                  }),
                  j.why());
 
-        // The name saved to the profile.
+        // The name and a public profile, asked about first, saved to the profile.
         QVERIFY2(j.retype(QStringLiteral("account-first-name"), QStringLiteral("Ines")), j.why());
+        QVERIFY2(j.press(QStringLiteral("account-profile-public")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("profile-public-confirm")), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("profile-public-confirm")), j.why());
+        QVERIFY(!j.find(QStringLiteral("account-profile-public"))->property("checked").toBool());
+        QVERIFY2(j.press(QStringLiteral("account-profile-public")), j.why());
+        QVERIFY2(j.press(QStringLiteral("profile-public-yes")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("account-profile-public"))->property("checked").toBool(); }),
+                 j.why());
         QVERIFY2(j.press(QStringLiteral("account-profile-save")), j.why());
         QVERIFY2(sheetSays(j, t("snackProfileSaved")), j.why());
         QCOMPARE(j.state().session().firstName.value_or(QString()), QStringLiteral("Ines"));
+        const ProfileMe saved = testing::await(j.api().getProfile(token));
+        QCOMPARE(saved.firstName.value_or(QString()), QStringLiteral("Ines"));
+        QVERIFY(saved.profilePublic);
+
+        // A photo picked becomes the profile's; removed after a question, it is gone again.
+        QTemporaryDir dir;
+        QFile photo(dir.filePath(QStringLiteral("me.png")));
+        QVERIFY(photo.open(QIODevice::WriteOnly));
+        photo.write(testing::pngBytes(64, 64, Qt::darkCyan));
+        photo.close();
+        QVERIFY(!j.isShown(QStringLiteral("account-avatar-remove")));
+        j.platform.fileDialogs.nextOpen << QStringList{photo.fileName()};
+        QVERIFY2(j.press(QStringLiteral("account-avatar-pick")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("account-avatar-remove"), 20'000), j.why());
+        QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("account-avatar-pick"))->isEnabled(); }), j.why());
+        QVERIFY(testing::await(j.api().getProfile(token)).avatarMediaId);
+        QVERIFY(j.state().session().avatarMediaId);
+        QVERIFY2(j.press(QStringLiteral("account-avatar-remove")), j.why());
+        QVERIFY2(j.press(QStringLiteral("account-avatar-remove-yes")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("account-avatar-remove")), j.why());
+        QVERIFY(!testing::await(j.api().getProfile(token)).avatarMediaId);
+
+        // The language of the window is also the profile's, for the service's notices.
+        QVERIFY2(j.press(QStringLiteral("language-de")), j.why());
+        QVERIFY2(j.waitFor([&] { return testing::await(j.api().getProfile(token)).locale == QLatin1String("de"); }),
+                 j.why());
+        QVERIFY(j.shownText(QStringLiteral("account-sheet")).contains(QStringLiteral("Konto")));
+        QVERIFY2(j.press(QStringLiteral("language-en")), j.why());
+        QVERIFY2(j.waitFor([&] { return testing::await(j.api().getProfile(token)).locale == QLatin1String("en"); }),
+                 j.why());
         QVERIFY2(closeSheet(j), j.why());
     }
 
@@ -197,6 +243,42 @@ private Q_SLOTS:
 
         QVERIFY2(j.signOut(), j.why());
         QVERIFY2(j.signIn(email, newPassword), j.why());
+    }
+
+    // With two-factor sign-in on, the sign-in after the reset asks for the code in the sheet.
+    void resetThatAsksForTheSecondFactor() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("guarded@example.org");
+        const QString token = j.createAccount(email);
+        QVERIFY2(!token.isEmpty(), j.why());
+        QVERIFY2(j.launch(), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        // Turned on elsewhere, after this sign-in.
+        const MfaSetup setup = testing::await(j.api().setupMfa(token));
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        (void)testing::await(j.api().confirmMfa(token, testing::totpCode(setup.secret, now)));
+        QVERIFY2(openAccountSheet(j), j.why());
+
+        QVERIFY2(j.press(QStringLiteral("account-password-forgot")), j.why());
+        QVERIFY2(sheetSays(j, t("resetCodeSent")), j.why());
+        const QString newPassword = QStringLiteral("anchor-line-2026!");
+        QVERIFY2(j.type(QStringLiteral("account-password-reset-code"), j.service.mailCode(email, QStringLiteral("reset"))),
+                 j.why());
+        QVERIFY2(j.type(QStringLiteral("account-password-new"), newPassword), j.why());
+        QVERIFY2(j.type(QStringLiteral("account-password-confirm"), newPassword), j.why());
+        j.key(Qt::Key_Return);
+        QVERIFY2(sheetSays(j, t("mfaEnterCode")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("account-password-reset-mfa")), j.why());
+        QCOMPARE(j.text(QStringLiteral("account-password-save")), AppLocalizations::load(QStringLiteral("en")).login());
+        j.shoot(QStringLiteral("account-reset-mfa"));
+        QVERIFY2(j.type(QStringLiteral("account-password-reset-mfa"), testing::totpCode(setup.secret, now + 30)),
+                 j.why());
+        QVERIFY2(j.press(QStringLiteral("account-password-save")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("account-sheet"), 20'000), j.why());
+        QVERIFY(j.isShown(QStringLiteral("app-shell")));
+        QVERIFY(j.state().session().mfaEnabled);
+        QVERIFY2(j.openLogbook(), j.why());
     }
 
     void deletingTheAccount() {
