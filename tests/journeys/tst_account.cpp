@@ -245,6 +245,41 @@ private Q_SLOTS:
         QVERIFY2(j.signIn(email, newPassword), j.why());
     }
 
+    // The reset goes through but the sign-in after it is refused: the sheet closes, the
+    // diver is signed out and told, on the login page, that the password was reset.
+    void resetWhoseSignInIsRefused() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("locked@example.org");
+        QVERIFY2(!j.createAccount(email).isEmpty(), j.why());
+        QVERIFY2(j.launch(), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QVERIFY2(openAccountSheet(j), j.why());
+        QVERIFY2(j.press(QStringLiteral("account-password-forgot")), j.why());
+        QVERIFY2(sheetSays(j, t("resetCodeSent")), j.why());
+        // Someone guesses at the address meanwhile, until the service stops taking sign-ins.
+        for (int i = 0; i < 12; ++i) {
+            try {
+                (void)testing::await(j.api().login(email, QStringLiteral("a-wrong-guess-%1").arg(i)));
+            } catch (const std::exception &) {
+            }
+        }
+        const QString newPassword = QStringLiteral("anchor-line-2026!");
+        QVERIFY2(j.type(QStringLiteral("account-password-reset-code"), j.service.mailCode(email, QStringLiteral("reset"))),
+                 j.why());
+        QVERIFY2(j.type(QStringLiteral("account-password-new"), newPassword), j.why());
+        QVERIFY2(j.type(QStringLiteral("account-password-confirm"), newPassword), j.why());
+        QVERIFY2(j.press(QStringLiteral("account-password-save")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("login-page"), 20'000), j.why());
+        QVERIFY(!j.isShown(QStringLiteral("account-sheet")));
+        QVERIFY2(j.waitFor([&] {
+                     QQuickItem *bar = j.shown(QStringLiteral("snack-bar-text"));
+                     return bar && bar->property("text").toString() == t("snackPasswordReset");
+                 }),
+                 qPrintable(QStringLiteral("shown: ") + j.text(QStringLiteral("snack-bar-text"))));
+        j.shoot(QStringLiteral("account-reset-signed-out"));
+    }
+
     // With two-factor sign-in on, the sign-in after the reset asks for the code in the sheet.
     void resetThatAsksForTheSecondFactor() {
         Journey j;
