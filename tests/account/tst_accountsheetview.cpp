@@ -78,6 +78,56 @@ private Q_SLOTS:
         QCOMPARE(f.closes, 1);
     }
 
+    // Tab alone reaches every control of every section, top to bottom, each scrolled into view.
+    void tabReachesEveryControlInOrder() {
+        AccountFixture f;
+        f.session.emailVerified = false;
+        f.session.celebrations = true;
+        f.fake.route("GET", "/me/auth-methods",
+                     FakeReply::json(200, R"({"password":true,"identities":[{"provider":"google"}],)"
+                                          R"("passkeys":[{"id":"p1","name":"Laptop"}]})"));
+        f.fake.route("GET", "/auth/challenge", FakeReply::json(200, R"({"microsoft":true})"));
+        auto &s = f.open([](AccountSheetDeps &deps) {
+            deps.openMilestones = [] {};
+            deps.openIntentWizard = [] {};
+        });
+        QmlHarness harness(QSize(800, 700));
+        QVERIFY(loadAccountSheet(harness, s));
+        harness.settle();
+        const QStringList expected = {
+            "account-close", "account-milestones", "account-help", "language-system", "language-es",
+            "account-avatar-pick", "account-first-name", "account-last-name", "account-profile-public",
+            "account-profile-save", "more-sign-out", "account-ask-send-dive", "account-intent-wizard",
+            "account-clear-cache", "account-email-new", "account-email-password", "account-email-save",
+            "more-verify-token", "more-verify-confirm", "more-verify-resend", "account-product-analytics",
+            "account-oidc-unlink-google", "account-passkey-delete-p1", "account-link-google",
+            "account-link-microsoft", "account-add-passkey", "account-password-current",
+            "account-password-forgot", "account-password-new", "account-password-confirm",
+            "account-password-save", "account-mfa", "account-delete-password", "account-delete-confirm",
+            "account-delete"};
+        harness.find(QStringLiteral("account-close"))->forceActiveFocus(Qt::TabFocusReason);
+        QStringList visited;
+        QQuickItem *flick = harness.find(QStringLiteral("account-scroll"));
+        for (int i = 0; i < 80 && visited.size() < expected.size() * 2; ++i) {
+            const QString key = harness.focusedKey();
+            if (!key.isEmpty() && (visited.isEmpty() || visited.last() != key)) {
+                visited << key;
+                // The focused control lies within the visible part of the sheet.
+                QQuickItem *item = harness.find(key);
+                const QPointF top = item->mapToItem(flick, QPointF(0, 0));
+                QVERIFY2(top.y() >= -1 && top.y() + item->height() <= flick->height() + 1, qPrintable(key));
+            }
+            harness.press(Qt::Key_Tab);
+            harness.settle();
+        }
+        qsizetype at = -1;
+        for (const QString &key : expected) {
+            const qsizetype next = visited.indexOf(key, at + 1);
+            QVERIFY2(next > at, qPrintable(key + QStringLiteral(" after ") + visited.join(QLatin1Char(' '))));
+            at = next;
+        }
+    }
+
     void theDiversPhotoShowsInTheAvatar() {
         AccountFixture f;
         QByteArray png = testing::pngBytes(8, 8, Qt::red);
