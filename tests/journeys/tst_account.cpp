@@ -141,6 +141,14 @@ private Q_SLOTS:
         QVERIFY2(j.signIn(email), j.why());
         QVERIFY2(openAccountSheet(j), j.why());
 
+        // The help opens in the browser through an address made for this account, once.
+        QVERIFY2(j.press(QStringLiteral("account-help")), j.why());
+        QVERIFY2(j.waitFor([&] { return !j.platform.urlOpener.opened.isEmpty(); }), j.why());
+        const QUrl help = j.platform.urlOpener.opened.last();
+        QVERIFY2(help.toString().startsWith(j.service.baseUrl() + QStringLiteral("/help?")), qPrintable(help.toString()));
+        QVERIFY(help.toString().contains(QStringLiteral("lang=en")));
+        QCOMPARE(testing::rawRequest("GET", help).status, 200);
+
         // The storage the service counts, the caches cleared.
         QVERIFY2(j.waitShown(QStringLiteral("account-storage-usage")), j.why());
         QVERIFY(!j.text(QStringLiteral("account-storage-usage")).isEmpty());
@@ -204,7 +212,10 @@ private Q_SLOTS:
         QVERIFY(!testing::await(j.api().getProfile(token)).avatarMediaId);
 
         // The language of the window is also the profile's, for the service's notices.
-        QVERIFY2(j.press(QStringLiteral("language-de")), j.why());
+        // Chosen with Enter on the focused chip.
+        QVERIFY2(j.waitShown(QStringLiteral("language-de")), j.why());
+        j.find(QStringLiteral("language-de"))->forceActiveFocus(Qt::TabFocusReason);
+        j.key(Qt::Key_Return);
         QVERIFY2(j.waitFor([&] { return testing::await(j.api().getProfile(token)).locale == QLatin1String("de"); }),
                  j.why());
         QVERIFY(j.shownText(QStringLiteral("account-sheet")).contains(QStringLiteral("Konto")));
