@@ -48,6 +48,32 @@ private Q_SLOTS:
         QVERIFY(checkAccessibleNames(harness.find(QStringLiteral("account-sheet"))));
     }
 
+    // The buttons that name an act show its drawn icon beside the label.
+    void theButtonsShowTheirIcons() {
+        AccountFixture f;
+        f.fake.route("GET", "/me/auth-methods", FakeReply::json(200, R"({"password":false})"));
+        auto &s = f.open();
+        QmlHarness harness;
+        QVERIFY(loadAccountSheet(harness, s));
+        harness.settle();
+        const QList<QPair<QString, QString>> marks = {
+            {"account-avatar-pick", "camera"}, {"more-sign-out", "logout"},
+            {"account-delete-send-code", "mailUnread"}, {"account-delete", "delete"}};
+        for (const auto &[key, icon] : marks) {
+            QQuickItem *button = harness.find(key);
+            QVERIFY2(button && harness.isShown(key), qPrintable(key));
+            QList<QQuickItem *> pending = button->childItems();
+            bool drawn = false;
+            while (!pending.isEmpty() && !drawn) {
+                QQuickItem *item = pending.takeFirst();
+                drawn = item->inherits("QQuickItem") && item->property("name").toString() == icon &&
+                        item->isVisible() && item->width() > 0;
+                pending << item->childItems();
+            }
+            QVERIFY2(drawn, qPrintable(key));
+        }
+    }
+
     void savingWithABlankFirstNameTellsInTheSheet() {
         AccountFixture f;
         auto &s = f.open();

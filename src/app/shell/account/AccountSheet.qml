@@ -692,6 +692,7 @@ FocusScope {
                     objectName: "account-delete-send-code"
                     visible: !sheet.state.hasPassword
                     variant: "outlined"
+                    lineIcon: "mailUnread"
                     text: sheet.state.deleteCodeRequested ? Copy.t("accountDeleteResendCode") : Copy.t("accountDeleteSendCode")
                     enabled: !sheet.busy && !sheet.state.sendingDeleteCode
                     onClicked: sheet.state.sendDeleteCode()
@@ -733,6 +734,7 @@ FocusScope {
                     objectName: "account-delete"
                     Layout.fillWidth: true
                     implicitHeight: AppTheme.touchTarget
+                    lineIcon: "delete"
                     text: Copy.t("accountDelete")
                     enabled: !sheet.busy
                     background: Rectangle {
