@@ -47,8 +47,9 @@ struct AccountFixture {
     }
     ~AccountFixture() { state.reset(); }
 
-    // Opens the sheet and waits for its loads; `adjust` adds what the opener hands in.
-    AccountSheetState &open(const std::function<void(AccountSheetDeps &)> &adjust = {}) {
+    // Opens the sheet and, unless told not to, waits for its loads; `adjust` adds what the
+    // opener hands in.
+    AccountSheetState &open(const std::function<void(AccountSheetDeps &)> &adjust = {}, bool waitForLoads = true) {
         AccountSheetDeps deps;
         deps.api = api.get();
         deps.session = session;
@@ -63,7 +64,7 @@ struct AccountFixture {
         state = std::make_unique<AccountSheetState>(std::move(deps));
         QObject::connect(state.get(), &AccountSheetState::closeRequested, [this] { ++closes; });
         state->startLoads();
-        until([this] { return !state->loading(); });
+        if (waitForLoads) until([this] { return !state->loading(); });
         return *state;
     }
 

@@ -74,6 +74,31 @@ private Q_SLOTS:
         }
     }
 
+    // A service that offers no way to link leaves no empty row of buttons behind.
+    void theMethodsSectionEndsWithWhatItShows() {
+        AccountFixture f;
+        // The answer comes after the sheet showed the buttons it offers until then.
+        FakeReply offer = FakeReply::json(200, R"({"google":false,"microsoft":false,"passkeys":false})");
+        offer.delayMs = 600;
+        f.fake.route("GET", "/auth/challenge", offer);
+        auto &s = f.open({}, false);
+        QmlHarness harness;
+        QVERIFY(loadAccountSheet(harness, s));
+        harness.settle();
+        QVERIFY(harness.isShown(QStringLiteral("account-link-google")));
+        QVERIFY(harness.waitFor([&] { return !s.loading(); }));
+        harness.settle();
+        QVERIFY(!harness.isShown(QStringLiteral("account-link-google")));
+        QQuickItem *summary = harness.find(QStringLiteral("account-methods-summary"));
+        QVERIFY(summary && summary->isVisible());
+        QQuickItem *frame = summary;
+        while (frame && !frame->inherits("QQuickRectangle"))
+            frame = frame->parentItem();
+        QVERIFY(frame);
+        const qreal below = frame->height() - summary->mapToItem(frame, QPointF(0, summary->height())).y();
+        QVERIFY2(below <= 16, qPrintable(QString::number(below)));
+    }
+
     void savingWithABlankFirstNameTellsInTheSheet() {
         AccountFixture f;
         auto &s = f.open();
