@@ -225,6 +225,42 @@ private Q_SLOTS:
         QVERIFY2(closeSheet(j), j.why());
     }
 
+    // Without the service the sheet's acts fail in words, and what was typed stays.
+    void withoutTheServiceTheSheetSaysSo() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("offline@example.org");
+        QVERIFY2(!j.createAccount(email).isEmpty(), j.why());
+        QVERIFY2(j.launch(), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QVERIFY2(openAccountSheet(j), j.why());
+        QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("account-product-analytics"))->isEnabled(); }),
+                 j.why());
+        j.stopService();
+
+        QVERIFY2(j.retype(QStringLiteral("account-first-name"), QStringLiteral("Noor")), j.why());
+        QVERIFY2(j.press(QStringLiteral("account-profile-save")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("account-profile-save"))->isEnabled(); }), j.why());
+        QQuickItem *bar = j.findIn(QStringLiteral("account-sheet"), QStringLiteral("snack-bar-text"));
+        QVERIFY(bar && bar->isVisible());
+        const QString said = bar->property("text").toString();
+        QVERIFY(!said.isEmpty());
+        QVERIFY(said != t("snackProfileSaved"));
+        QCOMPARE(j.text(QStringLiteral("account-first-name")), QStringLiteral("Noor"));
+
+        const bool before = j.find(QStringLiteral("account-product-analytics"))->property("checked").toBool();
+        QVERIFY2(j.press(QStringLiteral("account-product-analytics")), j.why());
+        QVERIFY2(sheetSays(j, t("productAnalyticsFailed")), j.why());
+        QCOMPARE(j.find(QStringLiteral("account-product-analytics"))->property("checked").toBool(), before);
+
+        QVERIFY2(j.press(QStringLiteral("account-mfa")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("account-mfa"))->isEnabled(); }), j.why());
+        QVERIFY(!j.isShown(QStringLiteral("account-mfa-qr")));
+        QVERIFY(!j.find(QStringLiteral("account-mfa"))->property("checked").toBool());
+        QVERIFY2(sheetSays(j, said), j.why());
+        j.shoot(QStringLiteral("account-offline"));
+    }
+
     void forgottenPasswordResetFromTheSheet() {
         Journey j;
         QVERIFY2(j.startService(), j.why());
