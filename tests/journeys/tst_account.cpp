@@ -166,9 +166,15 @@ private Q_SLOTS:
                      return sw->isEnabled() && sw->property("checked").toBool() != before;
                  }),
                  j.why());
+        // Not to be asked to send a dive after saving it: kept on this computer.
+        QVERIFY(j.find(QStringLiteral("account-ask-send-dive"))->property("checked").toBool());
+        QVERIFY2(j.press(QStringLiteral("account-ask-send-dive")), j.why());
+        QVERIFY2(j.waitFor([&] { return !j.find(QStringLiteral("account-ask-send-dive"))->property("checked").toBool(); }),
+                 j.why());
         j.shoot(QStringLiteral("account-settings"));
         QVERIFY2(closeSheet(j), j.why());
         QVERIFY2(openAccountSheet(j), j.why());
+        QVERIFY(!j.find(QStringLiteral("account-ask-send-dive"))->property("checked").toBool());
         QVERIFY2(j.waitFor([&] {
                      QQuickItem *sw = j.find(QStringLiteral("account-product-analytics"));
                      return sw->isEnabled() && sw->property("checked").toBool() != before;
