@@ -374,7 +374,8 @@ private Q_SLOTS:
         QVERIFY2(j.startService(), j.why());
         const QString email = QStringLiteral("leaving@example.org");
         QVERIFY2(!j.createAccount(email).isEmpty(), j.why());
-        QVERIFY2(j.launch(), j.why());
+        // In a narrow window, where the sheet takes the whole width.
+        QVERIFY2(j.launch(QSize(600, 820)), j.why());
         QVERIFY2(j.signIn(email), j.why());
         QVERIFY2(openAccountSheet(j), j.why());
 
