@@ -99,6 +99,71 @@ private Q_SLOTS:
         QVERIFY2(below <= 16, qPrintable(QString::number(below)));
     }
 
+    // While an account operation runs, its controls wait; the sheet's other acts do not.
+    void aRunningOperationDisablesOnlyTheAccountsActs() {
+        AccountFixture f;
+        f.session.celebrations = true;
+        f.fake.route("PATCH", "/me/profile", FakeReply::silent());
+        auto &s = f.open([](AccountSheetDeps &deps) {
+            deps.openMilestones = [] {};
+            deps.openIntentWizard = [] {};
+        });
+        QmlHarness harness;
+        QVERIFY(loadAccountSheet(harness, s));
+        harness.settle();
+        QVERIFY(harness.click(QStringLiteral("account-profile-save")));
+        QVERIFY(harness.waitFor([&] { return s.busy(); }));
+        harness.settle();
+        const QStringList waiting = {
+            "account-help", "account-avatar-pick", "account-profile-public", "account-profile-save",
+            "account-ask-send-dive", "account-email-save", "account-link-google", "account-add-passkey",
+            "account-password-forgot", "account-password-save", "account-mfa", "account-delete"};
+        const QStringList open = {"account-close", "more-sign-out", "account-milestones", "account-intent-wizard",
+                                  "account-clear-cache", "account-product-analytics"};
+        for (const QString &key : waiting)
+            QVERIFY2(harness.find(key) && !harness.find(key)->isEnabled(), qPrintable(key));
+        for (const QString &key : open)
+            QVERIFY2(harness.find(key) && harness.find(key)->isEnabled(), qPrintable(key));
+    }
+
+    // Picking nothing changes nothing; a photo whose upload fails stays on show, with the reason.
+    void aPickedPhotoStaysWhenItsUploadFails() {
+        AccountFixture f;
+        QList<QList<PickedImageFile>> picks;
+        picks << QList<PickedImageFile>{};
+        PickedImageFile photo;
+        photo.bytes = testing::pngBytes(8, 8, Qt::red);
+        photo.name = QStringLiteral("me.png");
+        photo.contentType = QStringLiteral("image/png");
+        picks << QList<PickedImageFile>{photo};
+        f.pickAvatar = [&picks]() -> QCoro::Task<QList<PickedImageFile>> {
+            const QList<PickedImageFile> next = picks.isEmpty() ? QList<PickedImageFile>{} : picks.takeFirst();
+            co_return next;
+        };
+        f.fake.route("POST", "/media/upload", FakeReply::json(500, R"({"detail":"disk full"})"));
+        auto &s = f.open();
+        QmlHarness harness;
+        QVERIFY(loadAccountSheet(harness, s));
+        harness.settle();
+        QQuickItem *avatar = harness.find(QStringLiteral("account-avatar"));
+        QVERIFY(avatar);
+        QVERIFY(harness.click(QStringLiteral("account-avatar-pick")));
+        QVERIFY(harness.waitFor([&] { return picks.size() == 1 && !s.busy(); }));
+        harness.settle();
+        QVERIFY(!harness.isShown(QStringLiteral("account-avatar-remove")));
+        QVERIFY(findKeyedItem(avatar, QStringLiteral("person-avatar-initial"))->isVisible());
+        QCOMPARE(f.fake.count("POST", "/media/upload"), 0);
+
+        QVERIFY(harness.click(QStringLiteral("account-avatar-pick")));
+        QVERIFY(harness.waitFor([&] { return f.fake.count("POST", "/media/upload") == 1 && !s.busy(); }));
+        QVERIFY(harness.waitFor([&] { return harness.isShown(QStringLiteral("snack-bar-text")); }));
+        QVERIFY(!harness.text(QStringLiteral("snack-bar-text")).isEmpty());
+        QVERIFY(harness.property(QStringLiteral("account-avatar-pick"), "enabled").toBool());
+        QQuickItem *picture = findKeyedItem(avatar, QStringLiteral("person-avatar-photo"));
+        QVERIFY(picture && picture->isVisible());
+        QVERIFY(f.sessions.isEmpty());
+    }
+
     void savingWithABlankFirstNameTellsInTheSheet() {
         AccountFixture f;
         auto &s = f.open();
