@@ -360,13 +360,53 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("account-password-reset-mfa")), j.why());
         QCOMPARE(j.text(QStringLiteral("account-password-save")), AppLocalizations::load(QStringLiteral("en")).login());
         j.shoot(QStringLiteral("account-reset-mfa"));
+        // The shell asks the service for its notices meanwhile, with the session the reset
+        // ended: nothing comes between the diver and the code.
+        j.passTime(30'000);
+        j.wait(1'500);
+        QVERIFY(!j.isShown(QStringLiteral("session-expired-login")));
+        QVERIFY2(j.isShown(QStringLiteral("account-password-reset-mfa")), j.why());
         QVERIFY2(j.type(QStringLiteral("account-password-reset-mfa"), testing::totpCode(setup.secret, now + 30)),
                  j.why());
         QVERIFY2(j.press(QStringLiteral("account-password-save")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("account-sheet"), 20'000), j.why());
         QVERIFY(j.isShown(QStringLiteral("app-shell")));
         QVERIFY(j.state().session().mfaEnabled);
+        j.passTime(30'000);
+        j.wait(1'000);
+        QVERIFY(!j.isShown(QStringLiteral("session-expired-login")));
         QVERIFY2(j.openLogbook(), j.why());
+    }
+
+    // A reset left at its second factor: once the sheet is closed, the ended session is told.
+    void resetLeftAtTheSecondFactor() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("hesitant@example.org");
+        const QString token = j.createAccount(email);
+        QVERIFY2(!token.isEmpty(), j.why());
+        QVERIFY2(j.launch(), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        const MfaSetup setup = testing::await(j.api().setupMfa(token));
+        (void)testing::await(
+            j.api().confirmMfa(token, testing::totpCode(setup.secret, QDateTime::currentSecsSinceEpoch())));
+        QVERIFY2(openAccountSheet(j), j.why());
+        QVERIFY2(j.press(QStringLiteral("account-password-forgot")), j.why());
+        QVERIFY2(sheetSays(j, t("resetCodeSent")), j.why());
+        const QString newPassword = QStringLiteral("anchor-line-2026!");
+        QVERIFY2(j.type(QStringLiteral("account-password-reset-code"), j.service.mailCode(email, QStringLiteral("reset"))),
+                 j.why());
+        QVERIFY2(j.type(QStringLiteral("account-password-new"), newPassword), j.why());
+        QVERIFY2(j.type(QStringLiteral("account-password-confirm"), newPassword), j.why());
+        QVERIFY2(j.press(QStringLiteral("account-password-save")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("account-password-reset-mfa")), j.why());
+        j.passTime(30'000);
+        j.wait(1'500);
+        QVERIFY(!j.isShown(QStringLiteral("session-expired-login")));
+        QVERIFY2(closeSheet(j), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("session-expired-login")), j.why());
+        QVERIFY2(j.press(QStringLiteral("session-expired-login")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("login-page")), j.why());
     }
 
     void deletingTheAccount() {

@@ -142,7 +142,9 @@ void AccountSheetState::startLoads() {
     runDetached(loadAll(), "loading the account sheet");
 }
 
-AccountSheetState::~AccountSheetState() = default;
+AccountSheetState::~AccountSheetState() {
+    if (m_holdingExpiry && m_deps.holdSessionExpiry) m_deps.holdSessionExpiry(false);
+}
 
 QString AccountSheetState::token() const {
     return m_session.accessToken.value_or(QString());
@@ -610,6 +612,10 @@ QCoro::Task<> AccountSheetState::confirmResetPasswordTask() {
         co_return;
     }
     const QString address = m_email.value_or(QString()).trimmed();
+    if (!m_holdingExpiry && m_deps.holdSessionExpiry) {
+        m_holdingExpiry = true;
+        m_deps.holdSessionExpiry(true);
+    }
     std::function<void(SignInStep)> done = [this](SignInStep step) { applyResetSignIn(step); };
     auto operation = resetPassword(m_api, code, address, m_newPassword, resetSecondFactor());
     co_await perform(std::move(operation), std::move(done));
@@ -1021,6 +1027,9 @@ AccountSheetDeps accountSheetDepsOf(PelarvindeAppState &root) {
     };
     deps.onSignOut = [owner] {
         if (owner) owner->signOut();
+    };
+    deps.holdSessionExpiry = [owner](bool held) {
+        if (owner) owner->holdSessionExpiry(held);
     };
     deps.engine = &root.engine();
     deps.language = root.language();
