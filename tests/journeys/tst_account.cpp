@@ -71,6 +71,15 @@ private Q_SLOTS:
         j.shoot(QStringLiteral("account-email-pending"));
         const QString code = j.service.mailCode(moved, QStringLiteral("verify"));
         QVERIFY(!code.isEmpty());
+        // A wrong code is refused, though the address in use is confirmed: the new one waits on.
+        QVERIFY2(j.type(QStringLiteral("account-email-confirm-token"), code == "000000" ? "111111" : "000000"),
+                 j.why());
+        QVERIFY2(j.press(QStringLiteral("account-email-confirm")), j.why());
+        QVERIFY2(sheetSays(j, t("errConfirmFailed")), j.why());
+        QVERIFY(j.isShown(QStringLiteral("account-email-confirm-token")));
+        QCOMPARE(j.text(QStringLiteral("account-email-header")), email);
+        QCOMPARE(j.state().session().email.value_or(QString()), email);
+        QVERIFY2(j.retype(QStringLiteral("account-email-confirm-token"), QString()), j.why());
         QVERIFY2(j.type(QStringLiteral("account-email-confirm-token"), code.left(3) + " " + code.mid(3)), j.why());
         QVERIFY2(j.press(QStringLiteral("account-email-confirm")), j.why());
         QVERIFY2(sheetSays(j, t("snackEmailConfirmed")), j.why());

@@ -83,8 +83,11 @@ QCoro::Task<std::optional<AuthMethods>> withMethods(HttpPelarvindeApi &api, QStr
     }
 }
 
-// A refused code may be one used before: the account's own state tells. `api` as above.
-QCoro::Task<AddressConfirmed> confirmEmailCode(HttpPelarvindeApi &api, QString code, QString accessToken) {
+// A refused code may be one used before: the account's own state tells. While a new address
+// awaits its code, only that address in place and confirmed tells so; the old one is
+// confirmed all along. `api` as above.
+QCoro::Task<AddressConfirmed> confirmEmailCode(HttpPelarvindeApi &api, QString code, QString accessToken,
+                                               QString pendingEmail) {
     std::exception_ptr failure;
     bool refused = false;
     try {
@@ -101,7 +104,10 @@ QCoro::Task<AddressConfirmed> confirmEmailCode(HttpPelarvindeApi &api, QString c
         } catch (...) {
             state.verified = false;
         }
-        if (state.verified) co_return AddressConfirmed{true, state.email};
+        const bool pendingInPlace =
+            pendingEmail.isEmpty() ||
+            state.email.value_or(QString()).trimmed().compare(pendingEmail.trimmed(), Qt::CaseInsensitive) == 0;
+        if (state.verified && pendingInPlace) co_return AddressConfirmed{true, state.email};
     }
     std::rethrow_exception(failure);
 }
@@ -539,7 +545,7 @@ QCoro::Task<> AccountSheetState::confirmVerifyTask() {
         m_emailVerified = true;
         notify();
     };
-    auto operation = confirmEmailCode(m_api, code, token());
+    auto operation = confirmEmailCode(m_api, code, token(), m_pendingEmail.value_or(QString()));
     co_await perform(std::move(operation), std::move(done));
 }
 
