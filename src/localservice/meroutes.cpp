@@ -96,7 +96,9 @@ Reply changePassword(Call &c) {
         QStringLiteral("SELECT password_hash, password_salt, password_rounds FROM users WHERE id = ?"),
         {c.userId});
     if (!r) notFound();
-    if (!verifyPassword(current, {(*r)[0].toByteArray(), (*r)[1].toByteArray(), (*r)[2].toInt()}))
+    // An account without a password sets its first one without a current one.
+    const PasswordHash stored{(*r)[0].toByteArray(), (*r)[1].toByteArray(), (*r)[2].toInt()};
+    if (!stored.hash.isEmpty() && !verifyPassword(current, stored))
         throw HttpError(400, QStringLiteral("Current password is wrong"));
     if (const auto problem = passwordProblem(next)) throw HttpError(400, *problem);
     const PasswordHash h = hashPassword(next, c.service.config().passwordRounds);
@@ -113,6 +115,18 @@ Reply changePassword(Call &c) {
             {Service::now(), c.userId, c.sessionId});
     });
     return Reply::empty(204);
+}
+
+// This service links no outside identities and registers no passkeys; whether the
+// account has a password is its own.
+Reply authMethods(Call &c) {
+    const QByteArray hash =
+        c.service.store()
+            .value(QStringLiteral("SELECT password_hash FROM users WHERE id = ?"), {c.userId})
+            .toByteArray();
+    return Reply::json(200, Json{{"password", !hash.isEmpty()},
+                                 {"identities", Json::array()},
+                                 {"passkeys", Json::array()}});
 }
 
 Reply privacy(Call &c) {
@@ -158,10 +172,7 @@ void addMeRoutes(Router &r) {
     r.add("PATCH", QStringLiteral("/me/logbook"), patchLogbook);
     r.add("POST", QStringLiteral("/me/terms"), acceptTerms);
     r.add("POST", QStringLiteral("/me/password"), changePassword);
-    r.add("GET", QStringLiteral("/me/auth-methods"), [](Call &) {
-        return Reply::json(
-            200, Json{{"password", true}, {"identities", Json::array()}, {"passkeys", Json::array()}});
-    });
+    r.add("GET", QStringLiteral("/me/auth-methods"), authMethods);
     r.add("GET", QStringLiteral("/me/privacy"), privacy);
     r.add("PUT", QStringLiteral("/me/privacy"), putPrivacy);
     r.add("GET", QStringLiteral("/me/push-status"), [](Call &) {

@@ -47,8 +47,9 @@ struct AccountFixture {
     }
     ~AccountFixture() { state.reset(); }
 
-    // Opens the sheet and waits for its loads.
-    AccountSheetState &open() {
+    // Opens the sheet and, unless told not to, waits for its loads; `adjust` adds what the
+    // opener hands in.
+    AccountSheetState &open(const std::function<void(AccountSheetDeps &)> &adjust = {}, bool waitForLoads = true) {
         AccountSheetDeps deps;
         deps.api = api.get();
         deps.session = session;
@@ -59,10 +60,11 @@ struct AccountFixture {
         deps.clearCaches = clearCaches;
         deps.pickAvatar = pickAvatar;
         deps.engine = engine;
+        if (adjust) adjust(deps);
         state = std::make_unique<AccountSheetState>(std::move(deps));
         QObject::connect(state.get(), &AccountSheetState::closeRequested, [this] { ++closes; });
         state->startLoads();
-        until([this] { return !state->loading(); });
+        if (waitForLoads) until([this] { return !state->loading(); });
         return *state;
     }
 

@@ -48,6 +48,122 @@ private Q_SLOTS:
         QVERIFY(checkAccessibleNames(harness.find(QStringLiteral("account-sheet"))));
     }
 
+    // The buttons that name an act show its drawn icon beside the label.
+    void theButtonsShowTheirIcons() {
+        AccountFixture f;
+        f.fake.route("GET", "/me/auth-methods", FakeReply::json(200, R"({"password":false})"));
+        auto &s = f.open();
+        QmlHarness harness;
+        QVERIFY(loadAccountSheet(harness, s));
+        harness.settle();
+        const QList<QPair<QString, QString>> marks = {
+            {"account-avatar-pick", "camera"}, {"more-sign-out", "logout"},
+            {"account-delete-send-code", "mailUnread"}, {"account-delete", "delete"}};
+        for (const auto &[key, icon] : marks) {
+            QQuickItem *button = harness.find(key);
+            QVERIFY2(button && harness.isShown(key), qPrintable(key));
+            QList<QQuickItem *> pending = button->childItems();
+            bool drawn = false;
+            while (!pending.isEmpty() && !drawn) {
+                QQuickItem *item = pending.takeFirst();
+                drawn = item->inherits("QQuickItem") && item->property("name").toString() == icon &&
+                        item->isVisible() && item->width() > 0;
+                pending << item->childItems();
+            }
+            QVERIFY2(drawn, qPrintable(key));
+        }
+    }
+
+    // A service that offers no way to link leaves no empty row of buttons behind.
+    void theMethodsSectionEndsWithWhatItShows() {
+        AccountFixture f;
+        // The answer comes after the sheet showed the buttons it offers until then.
+        FakeReply offer = FakeReply::json(200, R"({"google":false,"microsoft":false,"passkeys":false})");
+        offer.delayMs = 600;
+        f.fake.route("GET", "/auth/challenge", offer);
+        auto &s = f.open({}, false);
+        QmlHarness harness;
+        QVERIFY(loadAccountSheet(harness, s));
+        harness.settle();
+        QVERIFY(harness.isShown(QStringLiteral("account-link-google")));
+        QVERIFY(harness.waitFor([&] { return !s.loading(); }));
+        harness.settle();
+        QVERIFY(!harness.isShown(QStringLiteral("account-link-google")));
+        QQuickItem *summary = harness.find(QStringLiteral("account-methods-summary"));
+        QVERIFY(summary && summary->isVisible());
+        QQuickItem *frame = summary;
+        while (frame && !frame->inherits("QQuickRectangle"))
+            frame = frame->parentItem();
+        QVERIFY(frame);
+        const qreal below = frame->height() - summary->mapToItem(frame, QPointF(0, summary->height())).y();
+        QVERIFY2(below <= 16, qPrintable(QString::number(below)));
+    }
+
+    // While an account operation runs, its controls wait; the sheet's other acts do not.
+    void aRunningOperationDisablesOnlyTheAccountsActs() {
+        AccountFixture f;
+        f.session.celebrations = true;
+        f.fake.route("PATCH", "/me/profile", FakeReply::silent());
+        auto &s = f.open([](AccountSheetDeps &deps) {
+            deps.openMilestones = [] {};
+            deps.openIntentWizard = [] {};
+        });
+        QmlHarness harness;
+        QVERIFY(loadAccountSheet(harness, s));
+        harness.settle();
+        QVERIFY(harness.click(QStringLiteral("account-profile-save")));
+        QVERIFY(harness.waitFor([&] { return s.busy(); }));
+        harness.settle();
+        const QStringList waiting = {
+            "account-help", "account-avatar-pick", "account-profile-public", "account-profile-save",
+            "account-ask-send-dive", "account-email-save", "account-link-google", "account-add-passkey",
+            "account-password-forgot", "account-password-save", "account-mfa", "account-delete"};
+        const QStringList open = {"account-close", "more-sign-out", "account-milestones", "account-intent-wizard",
+                                  "account-clear-cache", "account-product-analytics"};
+        for (const QString &key : waiting)
+            QVERIFY2(harness.find(key) && !harness.find(key)->isEnabled(), qPrintable(key));
+        for (const QString &key : open)
+            QVERIFY2(harness.find(key) && harness.find(key)->isEnabled(), qPrintable(key));
+    }
+
+    // Picking nothing changes nothing; a photo whose upload fails stays on show, with the reason.
+    void aPickedPhotoStaysWhenItsUploadFails() {
+        AccountFixture f;
+        QList<QList<PickedImageFile>> picks;
+        picks << QList<PickedImageFile>{};
+        PickedImageFile photo;
+        photo.bytes = testing::pngBytes(8, 8, Qt::red);
+        photo.name = QStringLiteral("me.png");
+        photo.contentType = QStringLiteral("image/png");
+        picks << QList<PickedImageFile>{photo};
+        f.pickAvatar = [&picks]() -> QCoro::Task<QList<PickedImageFile>> {
+            const QList<PickedImageFile> next = picks.isEmpty() ? QList<PickedImageFile>{} : picks.takeFirst();
+            co_return next;
+        };
+        f.fake.route("POST", "/media/upload", FakeReply::json(500, R"({"detail":"disk full"})"));
+        auto &s = f.open();
+        QmlHarness harness;
+        QVERIFY(loadAccountSheet(harness, s));
+        harness.settle();
+        QQuickItem *avatar = harness.find(QStringLiteral("account-avatar"));
+        QVERIFY(avatar);
+        QVERIFY(harness.click(QStringLiteral("account-avatar-pick")));
+        QVERIFY(harness.waitFor([&] { return picks.size() == 1 && !s.busy(); }));
+        harness.settle();
+        QVERIFY(!harness.isShown(QStringLiteral("account-avatar-remove")));
+        QVERIFY(findKeyedItem(avatar, QStringLiteral("person-avatar-initial"))->isVisible());
+        QCOMPARE(f.fake.count("POST", "/media/upload"), 0);
+
+        QVERIFY(harness.click(QStringLiteral("account-avatar-pick")));
+        QVERIFY(harness.waitFor([&] { return f.fake.count("POST", "/media/upload") == 1 && !s.busy(); }));
+        QVERIFY(harness.waitFor([&] { return harness.isShown(QStringLiteral("snack-bar-text")); }));
+        QVERIFY(!harness.text(QStringLiteral("snack-bar-text")).isEmpty());
+        QVERIFY(harness.property(QStringLiteral("account-avatar-pick"), "enabled").toBool());
+        QQuickItem *picture = findKeyedItem(avatar, QStringLiteral("person-avatar-photo"));
+        QVERIFY(picture && picture->isVisible());
+        QVERIFY(f.sessions.isEmpty());
+    }
+
     void savingWithABlankFirstNameTellsInTheSheet() {
         AccountFixture f;
         auto &s = f.open();
@@ -76,6 +192,56 @@ private Q_SLOTS:
         QCOMPARE(harness.focusedKey(), QStringLiteral("account-last-name"));
         harness.press(Qt::Key_Escape);
         QCOMPARE(f.closes, 1);
+    }
+
+    // Tab alone reaches every control of every section, top to bottom, each scrolled into view.
+    void tabReachesEveryControlInOrder() {
+        AccountFixture f;
+        f.session.emailVerified = false;
+        f.session.celebrations = true;
+        f.fake.route("GET", "/me/auth-methods",
+                     FakeReply::json(200, R"({"password":true,"identities":[{"provider":"google"}],)"
+                                          R"("passkeys":[{"id":"p1","name":"Laptop"}]})"));
+        f.fake.route("GET", "/auth/challenge", FakeReply::json(200, R"({"microsoft":true})"));
+        auto &s = f.open([](AccountSheetDeps &deps) {
+            deps.openMilestones = [] {};
+            deps.openIntentWizard = [] {};
+        });
+        QmlHarness harness(QSize(800, 700));
+        QVERIFY(loadAccountSheet(harness, s));
+        harness.settle();
+        const QStringList expected = {
+            "account-close", "account-milestones", "account-help", "language-system", "language-es",
+            "account-avatar-pick", "account-first-name", "account-last-name", "account-profile-public",
+            "account-profile-save", "more-sign-out", "account-ask-send-dive", "account-intent-wizard",
+            "account-clear-cache", "account-email-new", "account-email-password", "account-email-save",
+            "more-verify-token", "more-verify-confirm", "more-verify-resend", "account-product-analytics",
+            "account-oidc-unlink-google", "account-passkey-delete-p1", "account-link-google",
+            "account-link-microsoft", "account-add-passkey", "account-password-current",
+            "account-password-forgot", "account-password-new", "account-password-confirm",
+            "account-password-save", "account-mfa", "account-delete-password", "account-delete-confirm",
+            "account-delete"};
+        harness.find(QStringLiteral("account-close"))->forceActiveFocus(Qt::TabFocusReason);
+        QStringList visited;
+        QQuickItem *flick = harness.find(QStringLiteral("account-scroll"));
+        for (int i = 0; i < 80 && visited.size() < expected.size() * 2; ++i) {
+            const QString key = harness.focusedKey();
+            if (!key.isEmpty() && (visited.isEmpty() || visited.last() != key)) {
+                visited << key;
+                // The focused control lies within the visible part of the sheet.
+                QQuickItem *item = harness.find(key);
+                const QPointF top = item->mapToItem(flick, QPointF(0, 0));
+                QVERIFY2(top.y() >= -1 && top.y() + item->height() <= flick->height() + 1, qPrintable(key));
+            }
+            harness.press(Qt::Key_Tab);
+            harness.settle();
+        }
+        qsizetype at = -1;
+        for (const QString &key : expected) {
+            const qsizetype next = visited.indexOf(key, at + 1);
+            QVERIFY2(next > at, qPrintable(key + QStringLiteral(" after ") + visited.join(QLatin1Char(' '))));
+            at = next;
+        }
     }
 
     void theDiversPhotoShowsInTheAvatar() {

@@ -179,27 +179,48 @@ private Q_SLOTS:
     }
 
     void verificationRefusedWith400_data() {
+        QTest::addColumn<QString>("pending");
         QTest::addColumn<QByteArray>("me");
         QTest::addColumn<bool>("verified");
         QTest::newRow("verified after all")
-            << QByteArray(R"({"email":"ana@example.org","email_verified":true})") << true;
+            << QString() << QByteArray(R"({"email":"ana@example.org","email_verified":true})") << true;
         QTest::newRow("not verified")
-            << QByteArray(R"({"email":"ana@example.org","email_verified":false})") << false;
+            << QString() << QByteArray(R"({"email":"ana@example.org","email_verified":false})") << false;
+        // The old address is confirmed all along: that says nothing of the new one's code.
+        QTest::newRow("new address still waiting")
+            << QStringLiteral("new@example.org")
+            << QByteArray(R"({"email":"ana@example.org","email_verified":true})") << false;
+        QTest::newRow("new address in place")
+            << QStringLiteral("new@example.org")
+            << QByteArray(R"({"email":"New@example.org","email_verified":true})") << true;
     }
     void verificationRefusedWith400() {
+        QFETCH(QString, pending);
         QFETCH(QByteArray, me);
         QFETCH(bool, verified);
         AccountFixture f;
-        f.session.emailVerified = false;
+        f.session.emailVerified = pending.isEmpty() ? false : true;
         f.fake.route("GET", "/me", FakeReply::json(200, me));
         f.fake.route("POST", "/auth/verify-email", FakeReply::json(400, R"({"detail":"bad token"})"));
+        f.fake.route("POST", "/me/email",
+                     FakeReply::json(200, R"({"user":{"email":"ana@example.org","email_verified":true},)"
+                                          R"("pending_email":"new@example.org"})"));
         auto &s = f.open();
+        if (!pending.isEmpty()) {
+            s.setNewEmail(pending);
+            s.setEmailPassword(QStringLiteral("pw"));
+            await(s.changeEmailTask());
+            QCOMPARE(s.pendingEmailText(), pending);
+            f.sessions.clear();
+        }
         s.setEmailCode(QStringLiteral("123456"));
         await(s.confirmVerifyTask());
-        QCOMPARE(s.emailVerified(), verified);
+        QCOMPARE(s.emailVerified(), pending.isEmpty() ? verified : true);
+        QCOMPARE(s.hasPendingEmail(), !pending.isEmpty() && !verified);
         if (verified) {
             QCOMPARE(f.lastMessage(), t("emailAlreadyVerifiedLogin"));
             QVERIFY(f.sessions.last().emailVerified);
+            if (!pending.isEmpty()) QCOMPARE(s.emailText(), pending);
         } else {
             QVERIFY(f.lastMessage() != t("emailAlreadyVerifiedLogin"));
             QVERIFY(!f.lastMessage().isEmpty());

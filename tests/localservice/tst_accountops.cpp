@@ -125,6 +125,11 @@ private Q_SLOTS:
         QCOMPARE(rawRequest("GET", link).status, 404);
         QCOMPARE(rawRequest("GET", QUrl(m_svc.baseUrl() + QStringLiteral("/help?access=guess"))).status, 404);
 
+        // The account's own password, and nothing else to sign in with.
+        const AuthMethods methods = await(api.authMethods(token));
+        QVERIFY(methods.password);
+        QVERIFY(methods.identities.isEmpty());
+        QVERIFY(methods.passkeys.isEmpty());
         QCOMPARE(refusalOf(api.unlinkOidc(token, QStringLiteral("google")))->message, UiCopy::t("errUnlink"));
         QCOMPARE(refusalOf(api.deletePasskey(token, QStringLiteral("pk-1")))->message,
                  UiCopy::t("errPasskeyDelete"));

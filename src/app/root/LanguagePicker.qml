@@ -105,6 +105,8 @@ Item {
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                     }
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     // A press on the chosen chip still counts as a choice.
                     onClicked: {
                         checked = Qt.binding(() => picker.current === modelData.code)

@@ -294,9 +294,20 @@ void PelarvindeAppState::onClientSession(const Session &incoming) {
 
 void PelarvindeAppState::onSessionExpired() {
     if (m_expiryShown || m_restoring || !m_session.isSignedIn()) return;
+    if (m_expiryHeld) {
+        m_expiryPending = true;
+        return;
+    }
     m_expiryShown = true;
     clearStoredSession();
     Q_EMIT dialogsChanged();
+}
+
+void PelarvindeAppState::holdSessionExpiry(bool held) {
+    m_expiryHeld = held;
+    if (held || !m_expiryPending) return;
+    m_expiryPending = false;
+    if (m_api->sessionDead()) onSessionExpired();
 }
 
 void PelarvindeAppState::closeExpiryDialog() {
@@ -465,6 +476,7 @@ QCoro::Task<> PelarvindeAppState::signInFlow(Session session) {
     loadPrefs();
     consumeJoin();
     m_expiryShown = false;
+    m_expiryPending = false;
     Q_EMIT dialogsChanged();
     const SharedTask<int> written = persistSession(session);
     (void)co_await written.wait();
@@ -473,11 +485,20 @@ QCoro::Task<> PelarvindeAppState::signInFlow(Session session) {
 }
 
 void PelarvindeAppState::onSessionChangedByShell(Session session) {
+    // The sign-in that follows a password reset from the account sheet brings a live session
+    // in place of the one the reset ended, which the client may have found dead meanwhile.
+    const bool revived = (m_expiryShown || m_expiryPending) && !m_api->sessionDead() && session.refreshToken &&
+                         !session.refreshToken->isEmpty() && *session.refreshToken == m_api->heldRefreshToken();
     const Session changed = session.preservingAvatarFrom(m_session);
     persistSession(changed);
     if (m_logbookPrefs) m_logbookPrefs->setSession(changed);
     setSession(changed);
     consumeJoin();
+    if (revived) m_expiryPending = false;
+    if (revived && m_expiryShown) {
+        m_expiryShown = false;
+        Q_EMIT dialogsChanged();
+    }
 }
 
 void PelarvindeAppState::signInWithPassword(const QString &email, const QString &password) {

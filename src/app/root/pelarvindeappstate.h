@@ -139,6 +139,9 @@ public:
     void onSignedIn(Session session);
     // A screen produced a changed session (terms accepted, account edited).
     void onSessionChangedByShell(Session session);
+    // While held, a session found dead is told only on release, and not at all when a live
+    // session came meanwhile: a password reset ends the session that a sign-in then replaces.
+    void holdSessionExpiry(bool held);
     // Hands an incoming link to the mail-link and the join-link routing.
     void acceptLink(const QUrl &link);
     // The service's advice on the running build: a forced one bars the application for the
@@ -240,6 +243,8 @@ private:
     bool m_softUpdateShown = false;
     SharedTask<int> m_sessionWrites;
     bool m_expiryShown = false;
+    bool m_expiryHeld = false;
+    bool m_expiryPending = false;
     QString m_notice;
     SignedOutStandInState *m_standIn = nullptr; // a child
     int m_linkListener = 0;

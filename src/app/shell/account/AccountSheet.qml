@@ -454,6 +454,7 @@ FocusScope {
                 title: Copy.t("accountMethods")
                 icon: "key"
                 Text {
+                    objectName: "account-methods-summary"
                     text: sheet.state.hasPassword ? Copy.t("accountPasswordOn") : Copy.t("accountNoPassword")
                     font: AppTheme.bodySmall
                     color: AppTheme.surfaces.textMuted
@@ -484,8 +485,11 @@ FocusScope {
                         onTriggered: sheet.state.deletePasskey(modelData.id)
                     }
                 }
+                // A row left without buttons would keep their height.
                 Flow {
                     Layout.fillWidth: true
+                    visible: sheet.state.googleOffered || sheet.state.microsoftOffered
+                             || sheet.state.passkeysOffered
                     spacing: AppTheme.spaceS
                     PelarButton {
                         objectName: "account-link-google"
@@ -692,6 +696,7 @@ FocusScope {
                     objectName: "account-delete-send-code"
                     visible: !sheet.state.hasPassword
                     variant: "outlined"
+                    lineIcon: "mailUnread"
                     text: sheet.state.deleteCodeRequested ? Copy.t("accountDeleteResendCode") : Copy.t("accountDeleteSendCode")
                     enabled: !sheet.busy && !sheet.state.sendingDeleteCode
                     onClicked: sheet.state.sendDeleteCode()
@@ -733,6 +738,7 @@ FocusScope {
                     objectName: "account-delete"
                     Layout.fillWidth: true
                     implicitHeight: AppTheme.touchTarget
+                    lineIcon: "delete"
                     text: Copy.t("accountDelete")
                     enabled: !sheet.busy
                     background: Rectangle {

@@ -83,8 +83,11 @@ QCoro::Task<std::optional<AuthMethods>> withMethods(HttpPelarvindeApi &api, QStr
     }
 }
 
-// A refused code may be one used before: the account's own state tells. `api` as above.
-QCoro::Task<AddressConfirmed> confirmEmailCode(HttpPelarvindeApi &api, QString code, QString accessToken) {
+// A refused code may be one used before: the account's own state tells. While a new address
+// awaits its code, only that address in place and confirmed tells so; the old one is
+// confirmed all along. `api` as above.
+QCoro::Task<AddressConfirmed> confirmEmailCode(HttpPelarvindeApi &api, QString code, QString accessToken,
+                                               QString pendingEmail) {
     std::exception_ptr failure;
     bool refused = false;
     try {
@@ -101,7 +104,10 @@ QCoro::Task<AddressConfirmed> confirmEmailCode(HttpPelarvindeApi &api, QString c
         } catch (...) {
             state.verified = false;
         }
-        if (state.verified) co_return AddressConfirmed{true, state.email};
+        const bool pendingInPlace =
+            pendingEmail.isEmpty() ||
+            state.email.value_or(QString()).trimmed().compare(pendingEmail.trimmed(), Qt::CaseInsensitive) == 0;
+        if (state.verified && pendingInPlace) co_return AddressConfirmed{true, state.email};
     }
     std::rethrow_exception(failure);
 }
@@ -142,7 +148,9 @@ void AccountSheetState::startLoads() {
     runDetached(loadAll(), "loading the account sheet");
 }
 
-AccountSheetState::~AccountSheetState() = default;
+AccountSheetState::~AccountSheetState() {
+    if (m_holdingExpiry && m_deps.holdSessionExpiry) m_deps.holdSessionExpiry(false);
+}
 
 QString AccountSheetState::token() const {
     return m_session.accessToken.value_or(QString());
@@ -537,7 +545,7 @@ QCoro::Task<> AccountSheetState::confirmVerifyTask() {
         m_emailVerified = true;
         notify();
     };
-    auto operation = confirmEmailCode(m_api, code, token());
+    auto operation = confirmEmailCode(m_api, code, token(), m_pendingEmail.value_or(QString()));
     co_await perform(std::move(operation), std::move(done));
 }
 
@@ -610,6 +618,10 @@ QCoro::Task<> AccountSheetState::confirmResetPasswordTask() {
         co_return;
     }
     const QString address = m_email.value_or(QString()).trimmed();
+    if (!m_holdingExpiry && m_deps.holdSessionExpiry) {
+        m_holdingExpiry = true;
+        m_deps.holdSessionExpiry(true);
+    }
     std::function<void(SignInStep)> done = [this](SignInStep step) { applyResetSignIn(step); };
     auto operation = resetPassword(m_api, code, address, m_newPassword, resetSecondFactor());
     co_await perform(std::move(operation), std::move(done));
@@ -1021,6 +1033,9 @@ AccountSheetDeps accountSheetDepsOf(PelarvindeAppState &root) {
     };
     deps.onSignOut = [owner] {
         if (owner) owner->signOut();
+    };
+    deps.holdSessionExpiry = [owner](bool held) {
+        if (owner) owner->holdSessionExpiry(held);
     };
     deps.engine = &root.engine();
     deps.language = root.language();

@@ -46,6 +46,9 @@ struct AccountSheetDeps {
     QPointer<OfflineEngine> engine;
     // Resolves "system" to a language code for the profile and the help pages.
     QPointer<LanguageController> language;
+    // Held from a password reset until the sheet goes: the reset ends the session that the
+    // sign-in after it replaces.
+    std::function<void(bool)> holdSessionExpiry;
     std::function<void()> requestGlobeReload;
     std::function<void()> openMilestones;
     std::function<void()> openIntentWizard;
@@ -426,6 +429,7 @@ private:
     bool m_savingAnalytics = false;
     bool m_resetMode = false;
     bool m_resetNeedsMfa = false;
+    bool m_holdingExpiry = false;
 };
 
 // Opens the account sheet on `navigator` as a modal bottom sheet and completes when it
