@@ -6,6 +6,7 @@
 #include "testregistry.h"
 
 #include <QFile>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
