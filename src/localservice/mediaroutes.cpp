@@ -267,8 +267,9 @@ QString variantOf(const Call &c) {
 }
 
 // The account's own media, the photos of a dive a linked buddy shares with it, which the
-// dive's list row and read-only page show, and the covers of the groups it sees: the
-// media's content type.
+// dive's list row and read-only page show, the profile photo of a linked buddy or of
+// someone whose dossier share it holds, which its chats show, and the covers of the groups
+// it sees: the media's content type.
 std::optional<Row> readableMedia(Call &c, const QString &id) {
     return c.service.store().row(
         QStringLiteral(
@@ -277,9 +278,16 @@ std::optional<Row> readableMedia(Call &c, const QString &id) {
             " AND x.target_id = l.entity_id AND x.owner_id = m.user_id WHERE l.media_id = m.id"
             " AND l.entity_type = 'dive' AND x.grantee_id = ? AND EXISTS (SELECT 1 FROM buddy_links b"
             " WHERE b.status = 'accepted' AND ((b.from_user = x.owner_id AND b.to_user = x.grantee_id)"
-            " OR (b.from_user = x.grantee_id AND b.to_user = x.owner_id)))) OR ") +
+            " OR (b.from_user = x.grantee_id AND b.to_user = x.owner_id))))"
+            " OR EXISTS (SELECT 1 FROM users u JOIN buddy_links b ON b.status = 'accepted'"
+            " AND ((b.from_user = u.id AND b.to_user = ?) OR (b.to_user = u.id AND b.from_user = ?))"
+            " WHERE u.id = m.user_id AND u.avatar_media_id = m.id)"
+            " OR EXISTS (SELECT 1 FROM users u JOIN personal_disclosures d ON d.user_id = u.id"
+            " JOIN users me ON me.id = ? AND d.grantee_email = me.email COLLATE NOCASE"
+            " WHERE u.id = m.user_id AND u.avatar_media_id = m.id AND d.revoked_at IS NULL"
+            " AND d.expires_at > ?) OR ") +
             groupCoverReadableWhere() + QStringLiteral(")"),
-        {id, c.userId, c.userId, c.userId, c.userId, c.userId});
+        {id, c.userId, c.userId, c.userId, c.userId, c.userId, Service::now(), c.userId, c.userId, c.userId});
 }
 
 Reply url(Call &c) {

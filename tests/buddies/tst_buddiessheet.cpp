@@ -5,6 +5,7 @@
 #include "buddiesfixture.h"
 #include "features/buddies/joining/joincodeentry.h"
 #include "features/buddies/sheet/buddiessheetstate.h"
+#include "features/chat/chatsheetstate.h"
 #include "l10n/uicopy.h"
 #include "offline/revisioncounters.h"
 #include "testregistry.h"
@@ -71,6 +72,16 @@ QStringList pathsOf(const testing::FakeService &fake) {
     for (const auto &r : fake.requests())
         if (r.method == "GET") out << r.path;
     return out;
+}
+
+// The chat sheet as the shell opens it from the sheet's rows.
+QCoro::Task<> openChatSheet(HttpPelarvindeApi *api, Session session, BuddyChatOpening opening) {
+    ChatSheetOptions options;
+    options.peerUserId = opening.peerUserId;
+    options.disclosureId = opening.disclosureId;
+    options.peerAvatar = opening.peerAvatar;
+    options.peerAvatarMediaId = opening.peerAvatarMediaId;
+    co_await showChatSheet(api, opening.linkId, opening.peerName, std::move(session), std::move(options));
 }
 
 } // namespace
@@ -181,7 +192,7 @@ private slots:
     }
 
     // The peers' photos show beside their requests and their chats, fetched with the lists;
-    // a peer without one shows the initial.
+    // a peer without one shows the initial; a chat opened from a row shows the peer's photo.
     void thePeersPhotosShow() {
         BuddiesFixture f;
         QVERIFY2(f.hosted, qPrintable(f.harness.error()));
@@ -202,6 +213,10 @@ private slots:
         QVERIFY(buffer.open(QIODevice::WriteOnly) && face.save(&buffer, "PNG"));
         for (const char *media : {"/media/m7/content", "/media/m8/content", "/media/m9/content"})
             f.fake.route("GET", QString::fromLatin1(media), FakeReply::text(200, png, "image/png"));
+        HttpPelarvindeApi *api = f.api.get();
+        const Session session = f.session;
+        setBuddyChatOpener([api, session](BuddyChatOpening opening) { return openChatSheet(api, session, std::move(opening)); });
+        const std::shared_ptr<void> uninstall(nullptr, [](void *) { setBuddyChatOpener({}); });
         auto sheet = testing::startViewTask(showBuddiesSheet(f.api.get(), f.session));
         const auto photoShown = [&](const char *key) {
             return f.harness.property(QString::fromLatin1(key), "hasPhoto").toBool();
@@ -212,6 +227,13 @@ private slots:
         QVERIFY(f.harness.isShown(QStringLiteral("buddy-chat-L5-avatar")));
         QVERIFY(!photoShown("buddy-chat-L5-avatar"));
         QVERIFY(f.harness.isShown(QStringLiteral("buddy-chat-row-L2-avatar")));
+        // The chat opened from a row, with a thread or without one yet, shows that photo.
+        for (const char *row : {"buddy-chat-row-L2", "buddy-chat-L4"}) {
+            QVERIFY(clickEnabled(f.harness, QString::fromLatin1(row) + QStringLiteral("-open")));
+            QVERIFY2(f.harness.waitFor([&] { return photoShown("chat-peer-avatar"); }), row);
+            f.harness.press(Qt::Key_Escape);
+            QVERIFY(f.harness.waitFor([&] { return !f.harness.find(QStringLiteral("chat-peer-avatar")); }));
+        }
         f.harness.press(Qt::Key_Escape);
         QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
     }

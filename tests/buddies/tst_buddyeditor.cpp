@@ -7,7 +7,9 @@
 #include "features/buddies/editor/buddyeditorstate.h"
 #include "l10n/uicopy.h"
 #include "taskwait.h"
+#include "testpictures.h"
 #include "testregistry.h"
+#include "widgets/media/mediaviews.h"
 
 #include <QFile>
 #include <QQuickItem>
@@ -22,6 +24,10 @@ namespace {
 
 QCoro::Task<> editorRun(HttpPelarvindeApi *api, Session session, std::shared_ptr<bool> result) {
     *result = co_await showBuddyEditorPage(api, std::move(session));
+}
+
+QCoro::Task<> editorOf(HttpPelarvindeApi *api, Session session, BuddyFiche buddy) {
+    co_await showBuddyEditorPage(api, std::move(session), std::move(buddy));
 }
 
 } // namespace
@@ -71,6 +77,47 @@ private slots:
         f.harness.press(Qt::Key_Escape);
         QVERIFY(f.harness.waitFor([&] { return *page.done; }));
         QVERIFY(!*result);
+    }
+
+    // The buddy's own portrait opens enlarged from its larger picture, not from the small
+    // one in the row; a portrait picked in the page opens as it was picked.
+    void thePortraitOpensLarge() {
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        MediaViewsContextScope media(MediaViewsContext{[&f] { return f.api.get(); }, [] { return QStringLiteral("tok"); }});
+        f.fake.route("GET", "/media/m5/content", FakeReply::text(200, testing::pngBytes(40, 30), "image/png"));
+        QTemporaryDir dir;
+        const QString photo = dir.filePath(QStringLiteral("new.png"));
+        QVERIFY(QImage::fromData(testing::pngBytes(20, 20)).save(photo));
+        BuddyFiche kim;
+        kim.id = QStringLiteral("b5");
+        kim.name = QStringLiteral("Kim");
+        kim.avatarMediaId = QStringLiteral("m5");
+        kim.avatarBytes = testing::pngBytes(8, 8);
+        auto page = testing::startViewTask(editorOf(f.api.get(), f.session, kim));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("buddy-editor-avatar")));
+        const auto opensAt = [&](int width) {
+            if (!f.harness.click(QStringLiteral("buddy-editor-avatar"))) return false;
+            const bool shown = f.harness.waitFor([&] {
+                return f.harness.isShown(QStringLiteral("site-photo-viewer-image")) &&
+                       f.harness.property(QStringLiteral("site-photo-viewer-image"), "implicitWidth").toInt() > 0;
+            });
+            const int seen = f.harness.property(QStringLiteral("site-photo-viewer-image"), "implicitWidth").toInt();
+            if (!shown || !f.harness.click(QStringLiteral("site-photo-viewer-close"))) return false;
+            if (!f.harness.waitFor([&] { return !f.harness.find(QStringLiteral("site-photo-viewer-image")); }))
+                return false;
+            return seen == width;
+        };
+        QVERIFY(opensAt(40));
+        f.platform.fileDialogs.nextOpen << QStringList{photo};
+        QVERIFY(f.harness.click(QStringLiteral("buddy-editor-avatar-pick")));
+        QVERIFY(f.harness.waitFor([&] { return f.platform.fileDialogs.nextOpen.isEmpty(); }));
+        QVERIFY(f.harness.waitFor([&] {
+            return f.harness.property(QStringLiteral("buddy-editor-avatar"), "mediaId").toString().isEmpty();
+        }));
+        QVERIFY(opensAt(20));
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *page.done; }));
     }
 
     // A portrait dialog that cannot be shown says so in the failure line, and the page

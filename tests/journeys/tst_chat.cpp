@@ -6,7 +6,10 @@
 #include "testregistry.h"
 #include "api/httppelarvindeapi.h"
 #include "taskwait.h"
+#include "testpictures.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using journeys::Journey;
@@ -17,6 +20,22 @@ QStringList bodies(Journey &j, const QString &token, const QString &linkId) {
     QStringList out;
     for (const ChatMessage &m : testing::await(j.api().listChatMessages(token, linkId))) out << m.body;
     return out;
+}
+
+// Makes the picture the account's profile photo, as the account screen does.
+bool setProfilePhoto(Journey &j, const QString &token, const QByteArray &png) {
+    const QByteArray type = "multipart/form-data; boundary=face";
+    const QByteArray form = "--face\r\nContent-Disposition: form-data; name=\"file\"; filename=\"face.png\"\r\n"
+                            "Content-Type: image/png\r\n\r\n" +
+                            png + "\r\n--face--\r\n";
+    const testing::RawAnswer stored =
+        testing::rawRequest("POST", QUrl(j.service.baseUrl() + QStringLiteral("/media/upload")), form,
+                            {{"Authorization", "Bearer " + token.toUtf8()}, {"Content-Type", type}});
+    const QByteArray id = QJsonDocument::fromJson(stored.body).object().value(QStringLiteral("id")).toString().toUtf8();
+    if (stored.status != 201 || id.isEmpty()) return false;
+    return testing::rawRequest("POST", QUrl(j.service.baseUrl() + QStringLiteral("/me/profile/avatar")),
+                               R"({"media_id":")" + id + R"("})", testing::bearer(token))
+               .status == 200;
 }
 
 } // namespace
@@ -46,6 +65,7 @@ private Q_SLOTS:
         QCOMPARE(chats.size(), 1);
         const QString linkId = chats.first().linkId;
         testing::await(j.api().sendChatMessage(companionToken, QStringLiteral("Saw a :manta: today!"), QString(), linkId));
+        QVERIFY(setProfilePhoto(j, companionToken, testing::pngBytes(120, 120, QColor(230, 120, 40))));
         // The pictures are taken at a second, smaller size when asked for.
         const bool small = qEnvironmentVariableIntValue("PELARVINDE_SHOTS_SMALL") == 1;
         QVERIFY2(j.launch(small ? QSize(900, 700) : QSize(1600, 1000)), j.why());
@@ -89,6 +109,21 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("buddies-sheet")), j.why());
         QVERIFY(j.find(QStringLiteral("buddies-tab-chat"))->property("selected").toBool());
         QVERIFY2(j.waitShown(QStringLiteral("buddy-chat-row-") + linkId), j.why());
+        // The companion's photo shows on the row and, once it is opened, in the chat's head.
+        const QString rowAvatar = QStringLiteral("buddy-chat-row-") + linkId + QStringLiteral("-avatar");
+        QVERIFY2(j.waitFor([&] { return j.isShown(rowAvatar) && j.find(rowAvatar)->property("hasPhoto").toBool(); }),
+                 j.why());
+        QVERIFY2(j.press(QStringLiteral("buddy-chat-row-") + linkId + QStringLiteral("-open")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("chat-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] {
+                     return j.isShown(QStringLiteral("chat-peer-avatar")) &&
+                            j.find(QStringLiteral("chat-peer-avatar"))->property("hasPhoto").toBool();
+                 }),
+                 j.why());
+        j.shoot(QStringLiteral("chat-peer-photo"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("chat-sheet")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("buddies-sheet")), j.why());
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("buddies-sheet")), j.why());
 

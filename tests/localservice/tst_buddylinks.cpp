@@ -8,8 +8,10 @@
 #include "l10n/uicopy.h"
 #include "servicerunner.h"
 #include "taskwait.h"
+#include "testpictures.h"
 #include "testregistry.h"
 
+#include <QImage>
 #include <QRegularExpression>
 #include <QTest>
 #include <nlohmann/json.hpp>
@@ -149,6 +151,27 @@ private Q_SLOTS:
         shared.shared = true;
         QCOMPARE(await(api.listDives(*lotte.accessToken, shared)).total, qint64(2));
         demo.stop();
+    }
+
+    // A diver's profile photo reaches the buddies linked to it, which their chats show,
+    // and no other account; it stops with the link.
+    void aProfilePhotoReachesLinkedBuddiesOnly() {
+        const ProfileMe me = await(m_api->uploadAvatar(m_a, pngBytes(300, 200), QStringLiteral("image/png"),
+                                                       QStringLiteral("me.png")));
+        QVERIFY(me.avatarMediaId && !me.avatarMediaId->isEmpty());
+        const QString photo = m_svc.baseUrl() + QStringLiteral("/media/") + *me.avatarMediaId +
+                              QStringLiteral("/content?variant=thumb");
+        const RawAnswer chats = rawRequest("GET", QUrl(m_svc.baseUrl() + QStringLiteral("/me/chats")), {}, bearer(m_b));
+        QVERIFY(chats.body.contains(me.avatarMediaId->toUtf8()));
+        const QList<QPair<QString, int>> seen{{m_a, 200}, {m_b, 200}, {m_c, 404}};
+        for (const auto &[token, status] : seen) {
+            const RawAnswer got = rawRequest("GET", QUrl(photo), {}, bearer(token));
+            QCOMPARE(got.status, status);
+            if (status == 200) QCOMPARE(QImage::fromData(got.body).width(), 256);
+        }
+        for (const BuddyLinkItem &link : await(m_api->listBuddyLinks(m_b, QStringLiteral("accepted"))))
+            await(m_api->deleteBuddyLink(m_b, link.id));
+        QCOMPARE(rawRequest("GET", QUrl(photo), {}, bearer(m_b)).status, 404);
     }
 
 private:

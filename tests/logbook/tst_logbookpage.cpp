@@ -695,6 +695,71 @@ private Q_SLOTS:
         QVERIFY(h.waitFor([&] { return collapse.value() == 0; }));
     }
 
+    // Tabs beyond the strip's right end show a fade with a chevron there, which lets clicks
+    // through to the tab under it; the keyboard brings each tab it reaches into view, and
+    // at the strip's end the fade goes.
+    void theTabStripShowsThatMoreTabsFollow_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("overflows");
+        QTest::newRow("480 wide") << 480 << true;
+        QTest::newRow("1280 wide") << 1280 << false;
+    }
+    void theTabStripShowsThatMoreTabsFollow() {
+        QFETCH(int, width);
+        QFETCH(bool, overflows);
+        LogbookPageView v(2, QSize(width, 700));
+        QmlHarness &h = v.harness;
+        QVERIFY2(v.root, qPrintable(h.error()));
+        const QString more = QStringLiteral("logbook-tabs-more");
+        const QString last = QStringLiteral("logbook-tab-categories");
+        QVERIFY(h.waitForShown(QStringLiteral("logbook-tab-dives")));
+        QCOMPARE(h.isShown(more), overflows);
+        QQuickItem *strip = h.find(QStringLiteral("logbook-tabs"));
+        // The part of a tab that the strip shows, in the strip's coordinates.
+        const auto inStrip = [&](const QString &key) {
+            QQuickItem *tab = h.find(key);
+            return tab->mapRectToItem(strip, QRectF(0, 0, tab->width(), tab->height()));
+        };
+        const auto fullyInView = [&](const QString &key) {
+            const QRectF r = inStrip(key);
+            return r.left() >= 0 && r.right() <= strip->width() - (h.isShown(more) ? h.find(more)->width() : 0) + 0.5;
+        };
+        QCOMPARE(fullyInView(last), !overflows);
+        if (!overflows) return;
+        keepShot(h, QStringLiteral("logbook-tabs-more"));
+
+        // A click on the fade reaches the tab beneath it.
+        QQuickItem *fade = h.find(more);
+        QString beneath;
+        QPointF at;
+        for (qreal x = 0; x < fade->width() && beneath.isEmpty(); x += 2) {
+            at = QPointF(x, fade->height() / 2);
+            const QPointF inStripAt = fade->mapToItem(strip, at);
+            for (const char *tab : {"dives", "trips", "sites", "buddies", "groups", "media", "operators", "categories"}) {
+                const QString key = QStringLiteral("logbook-tab-") + QLatin1String(tab);
+                if (h.isShown(key) && inStrip(key).contains(inStripAt)) beneath = key;
+            }
+        }
+        QVERIFY2(!beneath.isEmpty(), "no tab under the fade");
+        QVERIFY(!h.property(beneath, "selected").toBool());
+        h.clickAt(fade->mapToScene(at));
+        QVERIFY(h.waitFor([&] { return h.property(beneath, "selected").toBool(); }));
+
+        h.find(QStringLiteral("logbook-tab-dives"))->forceActiveFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 12 && h.focusedKey() != last; ++i) {
+            h.press(Qt::Key_Tab);
+            QVERIFY2(fullyInView(h.focusedKey()), qPrintable(h.focusedKey()));
+        }
+        QCOMPARE(h.focusedKey(), last);
+        QVERIFY(h.waitFor([&] { return !h.isShown(more); }));
+        QVERIFY(fullyInView(last));
+        keepShot(h, QStringLiteral("logbook-tabs-end"));
+        for (int i = 0; i < 12 && h.focusedKey() != QStringLiteral("logbook-tab-dives"); ++i)
+            h.press(Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(fullyInView(QStringLiteral("logbook-tab-dives")));
+        QVERIFY(h.waitFor([&] { return h.isShown(more); }));
+    }
+
     // Each tab's toolbar offers what that tab can add; a screen that saved reloads the
     // page, one closed without saving does not; showing the own join code needs a
     // verified address.

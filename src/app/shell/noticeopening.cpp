@@ -40,6 +40,8 @@ Session sessionOf(const QPointer<PelarvindeAppState> &owner) {
     target.peerName = opening.peerName;
     target.peerUserId = opening.peerUserId;
     target.disclosureId = opening.disclosureId;
+    target.avatar = opening.peerAvatar;
+    target.avatarMediaId = opening.peerAvatarMediaId;
     co_await openChatOf(owner, std::move(target));
 }
 

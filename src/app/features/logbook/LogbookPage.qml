@@ -371,74 +371,108 @@ FocusScope {
             }
         }
 
-        Flickable {
-            id: tabStrip
-            objectName: "logbook-tabs"
+        Item {
             Layout.fillWidth: true
             Layout.preferredHeight: AppTheme.compactControlHeight
-            contentWidth: tabRow.width + 28
-            flickableDirection: Flickable.HorizontalFlick
-            boundsBehavior: Flickable.StopAtBounds
-            clip: true
-            Row {
-                id: tabRow
-                spacing: 4
-                Repeater {
-                    model: (page.state.groupsShown ? page.tabsWithGroups : page.tabsWithoutGroups).concat(page.tabsAfterGroups)
-                    delegate: PelarButton {
-                        id: tabButton
-                        required property var modelData
-                        readonly property bool selected: page.state.tab === tabButton.modelData.tab
-                        readonly property string count: tabButton.selected && page.catalogTab ? page.state.catalogTabCount
-                                                      : tabButton.modelData.tab === 0 ? page.state.diveTabCount
-                                                      : tabButton.modelData.tab === page.state.mediaTab ? page.state.media.countText
-                                                      : tabButton.modelData.tab === 4 ? page.state.groups.countText
-                                                      : tabButton.modelData.tab === 3 ? page.state.buddies.countText
-                                                                             : page.state.siteTabCount
-                        objectName: tabButton.modelData.key
-                        variant: "tonal"
-                        implicitHeight: AppTheme.compactControlHeight
-                        text: Copy.t(tabButton.modelData.label)
-                        textPixelSize: 13
-                        checkable: false
-                        Accessible.name: text
-                        background: Rectangle {
-                            radius: AppTheme.controlRadius
-                            color: tabButton.selected ? Qt.alpha(AppTheme.surfaces.accent, 0.28)
-                                                      : AppTheme.surfaces.chipFill
-                            border.width: tabButton.visualFocus ? 1 : 0
-                            border.color: AppTheme.surfaces.accent
-                        }
-                        contentItem: Row {
-                            spacing: 6
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: Copy.t(tabButton.modelData.label)
-                                font.pixelSize: 13
-                                font.weight: Font.DemiBold
-                                color: tabButton.selected ? AppTheme.surfaces.accent : AppTheme.surfaces.textStrong
+
+            Flickable {
+                id: tabStrip
+                objectName: "logbook-tabs"
+                anchors.fill: parent
+                contentWidth: tabRow.width + 28
+                flickableDirection: Flickable.HorizontalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                readonly property real scrollExtent: Math.max(0, contentWidth - width)
+                readonly property bool overflowsRight: scrollExtent > 8 && contentX < scrollExtent - 8
+                // A tab reached by the keyboard slides into view, clear of the fade at the end.
+                function reveal(tab: Item) {
+                    if (tab.x < contentX)
+                        contentX = tab.x
+                    else if (tab.x + tab.width > contentX + width - moreTabs.width)
+                        contentX = Math.min(scrollExtent, tab.x + tab.width - width + moreTabs.width)
+                }
+                Row {
+                    id: tabRow
+                    spacing: 4
+                    Repeater {
+                        model: (page.state.groupsShown ? page.tabsWithGroups : page.tabsWithoutGroups).concat(page.tabsAfterGroups)
+                        delegate: PelarButton {
+                            id: tabButton
+                            required property var modelData
+                            readonly property bool selected: page.state.tab === tabButton.modelData.tab
+                            readonly property string count: tabButton.selected && page.catalogTab ? page.state.catalogTabCount
+                                                          : tabButton.modelData.tab === 0 ? page.state.diveTabCount
+                                                          : tabButton.modelData.tab === page.state.mediaTab ? page.state.media.countText
+                                                          : tabButton.modelData.tab === 4 ? page.state.groups.countText
+                                                          : tabButton.modelData.tab === 3 ? page.state.buddies.countText
+                                                                                 : page.state.siteTabCount
+                            objectName: tabButton.modelData.key
+                            variant: "tonal"
+                            implicitHeight: AppTheme.compactControlHeight
+                            text: Copy.t(tabButton.modelData.label)
+                            textPixelSize: 13
+                            checkable: false
+                            Accessible.name: text
+                            background: Rectangle {
+                                radius: AppTheme.controlRadius
+                                color: tabButton.selected ? Qt.alpha(AppTheme.surfaces.accent, 0.28)
+                                                          : AppTheme.surfaces.chipFill
+                                border.width: tabButton.visualFocus ? 1 : 0
+                                border.color: AppTheme.surfaces.accent
                             }
-                            Rectangle {
-                                objectName: tabButton.modelData.key + "-count"
-                                visible: tabButton.selected && tabButton.count !== ""
-                                anchors.verticalCenter: parent.verticalCenter
-                                radius: height / 2
-                                height: 18
-                                width: Math.max(height, countText.implicitWidth + 10)
-                                color: AppTheme.surfaces.accent
-                                property alias text: countText.text
+                            contentItem: Row {
+                                spacing: 6
                                 Text {
-                                    id: countText
-                                    anchors.centerIn: parent
-                                    text: tabButton.count
-                                    font.pixelSize: 11
-                                    font.bold: true
-                                    color: "white"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: Copy.t(tabButton.modelData.label)
+                                    font.pixelSize: 13
+                                    font.weight: Font.DemiBold
+                                    color: tabButton.selected ? AppTheme.surfaces.accent : AppTheme.surfaces.textStrong
+                                }
+                                Rectangle {
+                                    objectName: tabButton.modelData.key + "-count"
+                                    visible: tabButton.selected && tabButton.count !== ""
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    radius: height / 2
+                                    height: 18
+                                    width: Math.max(height, countText.implicitWidth + 10)
+                                    color: AppTheme.surfaces.accent
+                                    property alias text: countText.text
+                                    Text {
+                                        id: countText
+                                        anchors.centerIn: parent
+                                        text: tabButton.count
+                                        font.pixelSize: 11
+                                        font.bold: true
+                                        color: "white"
+                                    }
                                 }
                             }
+                            onClicked: () => page.state.tab = tabButton.modelData.tab
+                            onActiveFocusChanged: if (activeFocus) tabStrip.reveal(tabButton)
                         }
-                        onClicked: () => page.state.tab = tabButton.modelData.tab
                     }
+                }
+            }
+
+            // More tabs lie to the right; the fade takes no clicks, the tabs under it do.
+            Rectangle {
+                id: moreTabs
+                objectName: "logbook-tabs-more"
+                visible: tabStrip.overflowsRight
+                anchors { top: parent.top; bottom: parent.bottom; right: parent.right }
+                width: AppTheme.spaceXxl
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: Qt.alpha(AppTheme.colors.background, 0) }
+                    GradientStop { position: 1; color: Qt.alpha(AppTheme.colors.background, 0.92) }
+                }
+                LineIcon {
+                    anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                    name: "chevronRight"
+                    size: AppTheme.iconMedium
+                    color: AppTheme.surfaces.accent
                 }
             }
         }

@@ -107,6 +107,7 @@ Rectangle {
                     objectName: "buddy-editor-avatar"
                     name: page.state.name.trim()
                     bytes: page.state.portrait.byteLength > 0 ? page.state.portrait : undefined
+                    mediaId: page.state.portraitMediaId
                     radius: AppTheme.rowHeight / 2
                 }
                 PelarButton {

@@ -40,6 +40,9 @@ class BuddyEditorState : public ScreenState {
     Q_PROPERTY(bool websiteOpens READ websiteOpens NOTIFY fieldsChanged)
     Q_PROPERTY(QString saveLabel READ saveLabel NOTIFY busyChanged)
     Q_PROPERTY(QByteArray portrait READ portrait NOTIFY portraitChanged)
+    // The record's avatar media, while its own portrait shows: the enlarged view loads the
+    // larger picture from it.
+    Q_PROPERTY(QString portraitMediaId READ portraitMediaId NOTIFY portraitChanged)
     Q_PROPERTY(KeyedListModel *countryRows READ countryRows CONSTANT)
     Q_PROPERTY(KeyedListModel *certRows READ certRows CONSTANT)
 public:
@@ -79,6 +82,7 @@ public:
     bool websiteOpens() const;
     QString saveLabel() const;
     QByteArray portrait() const { return m_portraitBytes.value_or(QByteArray()); }
+    QString portraitMediaId() const { return m_avatarMediaId.value_or(QString()); }
     KeyedListModel *countryRows() const { return m_countryRows; }
     KeyedListModel *certRows() const { return m_certRows; }
     const std::optional<QString> &selectedCountry() const { return m_countryCode; }

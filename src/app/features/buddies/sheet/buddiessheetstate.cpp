@@ -136,6 +136,8 @@ void BuddiesSheetState::openChat(const QString &key) {
         opening.linkId = r.value(QStringLiteral("itemId")).toString();
         opening.peerName = r.value(QStringLiteral("title")).toString();
         opening.peerUserId = r.value(QStringLiteral("peerId")).toString();
+        const QByteArray photo = r.value(QStringLiteral("photo")).toByteArray();
+        if (!photo.isEmpty()) opening.peerAvatar = photo;
         // Share rows have no link: each is told apart by its own disclosure.
         for (const ChatSummary &chat : std::as_const(m_chatList)) {
             if (chat.linkId != opening.linkId || !chat.disclosureId) continue;
@@ -143,6 +145,18 @@ void BuddiesSheetState::openChat(const QString &key) {
                 opening.disclosureId = *chat.disclosureId;
                 break;
             }
+        }
+        const auto media = [](const std::optional<QString> &id) { return id.value_or(QString()); };
+        if (r.value(QStringLiteral("kind")).toString() == u"linked") {
+            for (const BuddyLinkItem &link : std::as_const(m_links))
+                if (link.id == opening.linkId) opening.peerAvatarMediaId = media(link.peerAvatarMediaId);
+        } else {
+            for (const ChatSummary &chat : std::as_const(m_chatList))
+                if (chat.linkId == opening.linkId && chat.peerUserId == opening.peerUserId &&
+                    chat.disclosureId.value_or(QString()) == opening.disclosureId) {
+                    opening.peerAvatarMediaId = media(chat.peerAvatarMediaId);
+                    break;
+                }
         }
         runDetached(openChatThenReload(std::move(opening)), "buddy chat");
         return;

@@ -37,6 +37,8 @@ struct BuddyChatOpening {
     QString peerName;
     QString peerUserId;
     QString disclosureId;
+    std::optional<QByteArray> peerAvatar;
+    QString peerAvatarMediaId;
 };
 // The chat screen, installed by the shell; without one the chat rows open nothing.
 void setBuddyChatOpener(std::function<QCoro::Task<>(BuddyChatOpening)> opener);
