@@ -29,6 +29,12 @@ bool openAccountSheet(Journey &j) {
            j.waitSteady(QStringLiteral("account-sheet"));
 }
 
+// A new account of this address signed in, with its account sheet open.
+bool atTheAccountSheet(Journey &j, const QString &email) {
+    return j.startService() && !j.createAccount(email).isEmpty() && j.launch() && j.signIn(email) &&
+           openAccountSheet(j);
+}
+
 // The sheet's own message, shown inside the sheet.
 bool sheetSays(Journey &j, const QString &text) {
     return j.waitFor([&] {
@@ -49,12 +55,8 @@ class AccountJourney : public QObject {
 private Q_SLOTS:
     void addressPasswordAndTwoFactor() {
         Journey j;
-        QVERIFY2(j.startService(), j.why());
         const QString email = QStringLiteral("keeper@example.org");
-        QVERIFY2(!j.createAccount(email).isEmpty(), j.why());
-        QVERIFY2(j.launch(), j.why());
-        QVERIFY2(j.signIn(email), j.why());
-        QVERIFY2(openAccountSheet(j), j.why());
+        QVERIFY2(atTheAccountSheet(j, email), j.why());
         QCOMPARE(j.text(QStringLiteral("account-email-header")), email);
         QVERIFY(!j.isShown(QStringLiteral("more-verify")));
 
@@ -243,12 +245,8 @@ private Q_SLOTS:
     // Without the service the sheet's acts fail in words, and what was typed stays.
     void withoutTheServiceTheSheetSaysSo() {
         Journey j;
-        QVERIFY2(j.startService(), j.why());
         const QString email = QStringLiteral("offline@example.org");
-        QVERIFY2(!j.createAccount(email).isEmpty(), j.why());
-        QVERIFY2(j.launch(), j.why());
-        QVERIFY2(j.signIn(email), j.why());
-        QVERIFY2(openAccountSheet(j), j.why());
+        QVERIFY2(atTheAccountSheet(j, email), j.why());
         QVERIFY2(j.waitFor([&] { return j.find(QStringLiteral("account-product-analytics"))->isEnabled(); }),
                  j.why());
         j.stopService();
@@ -278,12 +276,8 @@ private Q_SLOTS:
 
     void forgottenPasswordResetFromTheSheet() {
         Journey j;
-        QVERIFY2(j.startService(), j.why());
         const QString email = QStringLiteral("forgetful@example.org");
-        QVERIFY2(!j.createAccount(email).isEmpty(), j.why());
-        QVERIFY2(j.launch(), j.why());
-        QVERIFY2(j.signIn(email), j.why());
-        QVERIFY2(openAccountSheet(j), j.why());
+        QVERIFY2(atTheAccountSheet(j, email), j.why());
 
         QVERIFY2(j.press(QStringLiteral("account-password-forgot")), j.why());
         QVERIFY2(sheetSays(j, t("resetCodeSent")), j.why());
@@ -311,12 +305,8 @@ private Q_SLOTS:
     // diver is signed out and told, on the login page, that the password was reset.
     void resetWhoseSignInIsRefused() {
         Journey j;
-        QVERIFY2(j.startService(), j.why());
         const QString email = QStringLiteral("locked@example.org");
-        QVERIFY2(!j.createAccount(email).isEmpty(), j.why());
-        QVERIFY2(j.launch(), j.why());
-        QVERIFY2(j.signIn(email), j.why());
-        QVERIFY2(openAccountSheet(j), j.why());
+        QVERIFY2(atTheAccountSheet(j, email), j.why());
         QVERIFY2(j.press(QStringLiteral("account-password-forgot")), j.why());
         QVERIFY2(sheetSays(j, t("resetCodeSent")), j.why());
         // Someone guesses at the address meanwhile, until the service stops taking sign-ins.
