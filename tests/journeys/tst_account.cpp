@@ -48,6 +48,23 @@ bool closeSheet(Journey &j) {
     return j.waitGone(QStringLiteral("account-sheet"));
 }
 
+// A new account of this address signed in, its two-factor sign-in then turned on elsewhere
+// at `now`, its sheet open and a reset asked for there, the mailed code and a new password
+// typed but not sent. The authenticator's secret, empty when a step failed.
+QString resetTypedWithTwoFactorOn(Journey &j, const QString &email, qint64 now) {
+    const QString token = j.startService() ? j.createAccount(email) : QString();
+    if (token.isEmpty() || !j.launch() || !j.signIn(email)) return {};
+    const MfaSetup setup = testing::await(j.api().setupMfa(token));
+    (void)testing::await(j.api().confirmMfa(token, testing::totpCode(setup.secret, now)));
+    const QString newPassword = QStringLiteral("anchor-line-2026!");
+    const bool typed =
+        openAccountSheet(j) && j.press(QStringLiteral("account-password-forgot")) && sheetSays(j, t("resetCodeSent")) &&
+        j.type(QStringLiteral("account-password-reset-code"), j.service.mailCode(email, QStringLiteral("reset"))) &&
+        j.type(QStringLiteral("account-password-new"), newPassword) &&
+        j.type(QStringLiteral("account-password-confirm"), newPassword);
+    return typed ? setup.secret : QString();
+}
+
 } // namespace
 
 class AccountJourney : public QObject {
@@ -335,25 +352,9 @@ private Q_SLOTS:
     // With two-factor sign-in on, the sign-in after the reset asks for the code in the sheet.
     void resetThatAsksForTheSecondFactor() {
         Journey j;
-        QVERIFY2(j.startService(), j.why());
-        const QString email = QStringLiteral("guarded@example.org");
-        const QString token = j.createAccount(email);
-        QVERIFY2(!token.isEmpty(), j.why());
-        QVERIFY2(j.launch(), j.why());
-        QVERIFY2(j.signIn(email), j.why());
-        // Turned on elsewhere, after this sign-in.
-        const MfaSetup setup = testing::await(j.api().setupMfa(token));
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        (void)testing::await(j.api().confirmMfa(token, testing::totpCode(setup.secret, now)));
-        QVERIFY2(openAccountSheet(j), j.why());
-
-        QVERIFY2(j.press(QStringLiteral("account-password-forgot")), j.why());
-        QVERIFY2(sheetSays(j, t("resetCodeSent")), j.why());
-        const QString newPassword = QStringLiteral("anchor-line-2026!");
-        QVERIFY2(j.type(QStringLiteral("account-password-reset-code"), j.service.mailCode(email, QStringLiteral("reset"))),
-                 j.why());
-        QVERIFY2(j.type(QStringLiteral("account-password-new"), newPassword), j.why());
-        QVERIFY2(j.type(QStringLiteral("account-password-confirm"), newPassword), j.why());
+        const QString secret = resetTypedWithTwoFactorOn(j, QStringLiteral("guarded@example.org"), now);
+        QVERIFY2(!secret.isEmpty(), j.why());
         j.key(Qt::Key_Return);
         QVERIFY2(sheetSays(j, t("mfaEnterCode")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("account-password-reset-mfa")), j.why());
@@ -365,7 +366,7 @@ private Q_SLOTS:
         j.wait(1'500);
         QVERIFY(!j.isShown(QStringLiteral("session-expired-login")));
         QVERIFY2(j.isShown(QStringLiteral("account-password-reset-mfa")), j.why());
-        QVERIFY2(j.type(QStringLiteral("account-password-reset-mfa"), testing::totpCode(setup.secret, now + 30)),
+        QVERIFY2(j.type(QStringLiteral("account-password-reset-mfa"), testing::totpCode(secret, now + 30)),
                  j.why());
         QVERIFY2(j.press(QStringLiteral("account-password-save")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("account-sheet"), 20'000), j.why());
@@ -380,23 +381,9 @@ private Q_SLOTS:
     // A reset left at its second factor: once the sheet is closed, the ended session is told.
     void resetLeftAtTheSecondFactor() {
         Journey j;
-        QVERIFY2(j.startService(), j.why());
-        const QString email = QStringLiteral("hesitant@example.org");
-        const QString token = j.createAccount(email);
-        QVERIFY2(!token.isEmpty(), j.why());
-        QVERIFY2(j.launch(), j.why());
-        QVERIFY2(j.signIn(email), j.why());
-        const MfaSetup setup = testing::await(j.api().setupMfa(token));
-        (void)testing::await(
-            j.api().confirmMfa(token, testing::totpCode(setup.secret, QDateTime::currentSecsSinceEpoch())));
-        QVERIFY2(openAccountSheet(j), j.why());
-        QVERIFY2(j.press(QStringLiteral("account-password-forgot")), j.why());
-        QVERIFY2(sheetSays(j, t("resetCodeSent")), j.why());
-        const QString newPassword = QStringLiteral("anchor-line-2026!");
-        QVERIFY2(j.type(QStringLiteral("account-password-reset-code"), j.service.mailCode(email, QStringLiteral("reset"))),
+        QVERIFY2(!resetTypedWithTwoFactorOn(j, QStringLiteral("hesitant@example.org"), QDateTime::currentSecsSinceEpoch())
+                      .isEmpty(),
                  j.why());
-        QVERIFY2(j.type(QStringLiteral("account-password-new"), newPassword), j.why());
-        QVERIFY2(j.type(QStringLiteral("account-password-confirm"), newPassword), j.why());
         QVERIFY2(j.press(QStringLiteral("account-password-save")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("account-password-reset-mfa")), j.why());
         j.passTime(30'000);
