@@ -614,7 +614,7 @@ private Q_SLOTS:
         j.shoot(QStringLiteral("groups-post-sheet-photo"));
         QVERIFY2(j.press(QStringLiteral("group-post-save")), j.why());
         // The photo goes up before the post; a loaded machine takes its time over both.
-        QVERIFY2(j.waitGone(QStringLiteral("group-post-sheet"), 40'000), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("group-post-sheet"), 90'000), j.why());
         QString postId, photoId;
         QVERIFY2(j.waitFor([&] {
                      const QList<GroupPost> posts =

@@ -319,15 +319,17 @@ SiteMapPreview {
         const auto fingers = [&](double spread, double shift) {
             return std::pair{QPointF(400 + shift - spread / 2, 300).toPoint(), QPointF(400 + shift + spread / 2, 300).toPoint()};
         };
+        // Each step waits for a frame: the window holds touch moves until its next frame and
+        // sends on only the last, so on a slow machine two steps would arrive as one.
         auto [a, b] = fingers(200, 0);
         QTest::touchEvent(window, touch).press(0, a).press(1, b);
-        QTest::qWait(20);
+        harness.settle();
         std::tie(a, b) = fingers(240, 0);
         QTest::touchEvent(window, touch).move(0, a).move(1, b);
-        QTest::qWait(20);
+        harness.settle();
         std::tie(a, b) = fingers(240 * scale, 40);
         QTest::touchEvent(window, touch).move(0, a).move(1, b);
-        QTest::qWait(20);
+        harness.settle();
         QTest::touchEvent(window, touch).release(0, a).release(1, b);
         QTRY_COMPARE(map->property("zoom").toInt(), zoom);
         // The map moved with the fingers' middle: west of where it was centred.
