@@ -9,6 +9,7 @@
 #include "testregistry.h"
 #include "widgets/feedback/snackbars.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 
@@ -472,6 +473,8 @@ private Q_SLOTS:
     void theBellCountsUpTo99() {
         QFETCH(int, notices);
         QFETCH(QString, badge);
+        // A badge whose width follows its own children's extent lays itself out in a loop.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
         HostFixture h;
         QList<QByteArray> rows;
         for (int i = 0; i < notices; ++i) rows << noticeJson(QStringLiteral("n%1").arg(i), QStringLiteral("dive_heart"));
@@ -482,7 +485,11 @@ private Q_SLOTS:
                  qPrintable(view.error()));
         view.settle();
         QCOMPARE(view.isShown(QStringLiteral("shell-inbox-count")), !badge.isEmpty());
-        if (!badge.isEmpty()) QCOMPARE(view.text(QStringLiteral("shell-inbox-count")), badge);
+        if (badge.isEmpty()) return;
+        QCOMPARE(view.text(QStringLiteral("shell-inbox-count")), badge);
+        // The whole count shows inside its badge.
+        QQuickItem *count = view.find(QStringLiteral("shell-inbox-count"));
+        QVERIFY(count->parentItem()->width() >= count->implicitWidth());
     }
 
     // Presses on the banner stay on it: the screen below takes none of them.

@@ -42,11 +42,14 @@ ToolButton {
             visible: bell.count > 0
             anchors.right: parent.right
             anchors.top: parent.top
-            width: Math.max(height, childrenRect.width + AppTheme.spaceXs * 2)
+            // From the text's own width: the text sits centred in the badge, so the badge's
+            // children's extent would follow the badge's width back.
+            width: Math.max(height, countText.implicitWidth + AppTheme.spaceXs * 2)
             height: AppTheme.iconSmall
             radius: height / 2
             color: ChatLook.accent
             Text {
+                id: countText
                 objectName: "shell-inbox-count"
                 anchors.centerIn: parent
                 text: bell.count > 99 ? "99+" : String(bell.count)
