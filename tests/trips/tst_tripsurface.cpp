@@ -14,6 +14,7 @@
 #include "testregistry.h"
 #include "widgets/navigator/appnavigator.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -181,6 +182,8 @@ private Q_SLOTS:
         QFETCH(QString, line);
         QFETCH(QString, text);
         const bool listing = control.isEmpty();
+        // Closed, the page goes before the state it reads.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("of null")));
         if (listing) m_fake->route("GET", "/media", FakeReply::json(500, R"({"detail":"down"})"));
         m_platform->fileDialogs.failOpen = true;
         testing::QmlHarness harness(QSize(1280, 900));

@@ -241,6 +241,7 @@ QCoro::Task<std::optional<TripMoment>> showTripSurfaceEditor(TripServices servic
     }
     state->setRoute(route);
     state->start();
+    const QPointer<NavigatorRoute> shown(route);
     const auto emitted = co_await platform::nextSignal(route, &NavigatorRoute::finished);
     if (guard && guard->saving()) (void)co_await platform::nextSignal(guard.data(), &TripSurfaceEditorState::saveEnded);
     Q_UNUSED(emitted)
@@ -249,7 +250,10 @@ QCoro::Task<std::optional<TripMoment>> showTripSurfaceEditor(TripServices servic
     std::optional<TripMoment> result;
     if (guard) {
         result = guard->savedMoment();
-        guard->deleteLater();
+        // A route that has just finished still holds its page until it goes, later in this
+        // turn of events: the state goes with it, after the page that reads it.
+        if (shown) guard->setParent(shown.data());
+        else guard->deleteLater();
     }
     co_return result;
 }
