@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTest>
 
 using testing::BuddiesFixture;
@@ -89,6 +90,9 @@ QCoro::Task<> openChatSheet(HttpPelarvindeApi *api, Session session, BuddyChatOp
 class BuddiesSheetTest : public QObject {
     Q_OBJECT
 private slots:
+    // A binding that reads a value it cannot use fails only with this warning.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError"))); }
+
     // Opening loads links, chats, shares, dives and sites in that order; the request
     // shows while the chats still wait; the accepted link without a user shows nowhere.
     void theLoadRunsInOrderAndShowsRequestsAtOnce() {

@@ -17,7 +17,8 @@ RowLayout {
     PersonAvatar {
         objectName: row.objectName + "-avatar"
         name: row.title
-        bytes: row.photo && row.photo.byteLength > 0 ? row.photo : undefined
+        // Empty bytes show the initial.
+        bytes: row.photo
         radius: AppTheme.denseFieldHeight / 2
     }
     ColumnLayout {
