@@ -58,7 +58,8 @@ private Q_SLOTS:
         harness.settle();
         const QList<QPair<QString, QString>> marks = {
             {"account-avatar-pick", "camera"}, {"more-sign-out", "logout"},
-            {"account-delete-send-code", "mailUnread"}, {"account-delete", "delete"}};
+            {"account-delete-send-code", "mailUnread"}, {"account-delete", "delete"},
+            {"account-clear-cache", "cleaning"}};
         for (const auto &[key, icon] : marks) {
             QQuickItem *button = harness.find(key);
             QVERIFY2(button && harness.isShown(key), qPrintable(key));
@@ -66,7 +67,7 @@ private Q_SLOTS:
             bool drawn = false;
             while (!pending.isEmpty() && !drawn) {
                 QQuickItem *item = pending.takeFirst();
-                drawn = item->inherits("QQuickItem") && item->property("name").toString() == icon &&
+                drawn = item->property("name").toString() == icon && item->property("known").toBool() &&
                         item->isVisible() && item->width() > 0;
                 pending << item->childItems();
             }

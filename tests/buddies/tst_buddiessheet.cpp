@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTest>
 
 using testing::BuddiesFixture;
@@ -89,6 +90,9 @@ QCoro::Task<> openChatSheet(HttpPelarvindeApi *api, Session session, BuddyChatOp
 class BuddiesSheetTest : public QObject {
     Q_OBJECT
 private slots:
+    // A binding that reads a value it cannot use fails only with this warning.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError"))); }
+
     // Opening loads links, chats, shares, dives and sites in that order; the request
     // shows while the chats still wait; the accepted link without a user shows nowhere.
     void theLoadRunsInOrderAndShowsRequestsAtOnce() {
@@ -229,11 +233,59 @@ private slots:
         QVERIFY(f.harness.isShown(QStringLiteral("buddy-chat-row-L2-avatar")));
         // The chat opened from a row, with a thread or without one yet, shows that photo.
         for (const char *row : {"buddy-chat-row-L2", "buddy-chat-L4"}) {
-            QVERIFY(clickEnabled(f.harness, QString::fromLatin1(row) + QStringLiteral("-open")));
+            QVERIFY(clickEnabled(f.harness, QString::fromLatin1(row)));
             QVERIFY2(f.harness.waitFor([&] { return photoShown("chat-peer-avatar"); }), row);
             f.harness.press(Qt::Key_Escape);
             QVERIFY(f.harness.waitFor([&] { return !f.harness.find(QStringLiteral("chat-peer-avatar")); }));
         }
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
+    }
+
+    // A buddy's row opens the chat with them, with a thread or without one yet: clicked,
+    // or reached with Tab and pressed with Enter or Space; the sheet reloads when it closes.
+    void aBuddysRowOpensTheChat_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("peer");
+        QTest::newRow("thread, clicked") << QStringLiteral("buddy-chat-row-L2") << QStringLiteral("click") << QStringLiteral("Cas");
+        QTest::newRow("thread, Enter") << QStringLiteral("buddy-chat-row-L2") << QStringLiteral("enter") << QStringLiteral("Cas");
+        QTest::newRow("no thread, clicked") << QStringLiteral("buddy-chat-L4") << QStringLiteral("click") << QStringLiteral("Dee");
+        QTest::newRow("no thread, Space") << QStringLiteral("buddy-chat-L4") << QStringLiteral("space") << QStringLiteral("Dee");
+    }
+    void aBuddysRowOpensTheChat() {
+        QFETCH(QString, row);
+        QFETCH(QString, how);
+        QFETCH(QString, peer);
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        f.fake.route("GET", "/buddy-links", FakeReply::json(200, R"([
+  {"id":"L2","direction":"outbound","status":"accepted","peer_user_id":"u8","peer_display_name":"Cas"},
+  {"id":"L4","direction":"outbound","status":"accepted","peer_user_id":"u9","peer_display_name":"Dee"}])"));
+        f.fake.route("GET", "/me/chats", FakeReply::json(200, R"([
+  {"link_id":"L2","peer_user_id":"u8","peer_display_name":"Cas","last_body":"Hoi"}])"));
+        f.fake.route("GET", "/shares", FakeReply::json(200, R"({"items":[]})"));
+        f.fake.route("GET", "/dives", FakeReply::json(200, kDives));
+        f.fake.route("GET", "/sites/mine", FakeReply::json(200, kSites));
+        HttpPelarvindeApi *api = f.api.get();
+        const Session session = f.session;
+        setBuddyChatOpener([api, session](BuddyChatOpening opening) { return openChatSheet(api, session, std::move(opening)); });
+        const std::shared_ptr<void> uninstall(nullptr, [](void *) { setBuddyChatOpener({}); });
+        auto sheet = testing::startViewTask(showBuddiesSheet(f.api.get(), f.session));
+        QVERIFY(f.harness.waitForShown(row));
+        QVERIFY(f.harness.waitFor([&] { return f.fake.count("GET", "/sites/mine") == 1; }));
+        if (how == u"click") {
+            QVERIFY(f.harness.click(row));
+        } else {
+            for (int i = 0; i < 20 && f.harness.focusedKey() != row; ++i) f.harness.press(Qt::Key_Tab);
+            QCOMPARE(f.harness.focusedKey(), row);
+            f.harness.press(how == u"enter" ? Qt::Key_Return : Qt::Key_Space);
+        }
+        QVERIFY(f.harness.waitFor([&] { return f.harness.text(QStringLiteral("chat-peer-name")) == peer; }));
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return !f.harness.find(QStringLiteral("chat-sheet")); }));
+        QVERIFY(f.harness.waitFor([&] { return f.fake.count("GET", "/sites/mine") == 2; }));
+        QVERIFY(f.harness.isShown(row));
         f.harness.press(Qt::Key_Escape);
         QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
     }

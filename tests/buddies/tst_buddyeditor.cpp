@@ -15,6 +15,7 @@
 #include <QQuickItem>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 using testing::BuddiesFixture;
@@ -35,6 +36,9 @@ QCoro::Task<> editorOf(HttpPelarvindeApi *api, Session session, BuddyFiche buddy
 class BuddyEditorTest : public QObject {
     Q_OBJECT
 private slots:
+    // A binding that reads a value it cannot use fails only with this warning.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError"))); }
+
     // The buddy is made, its portrait refused: the page stays, and the next save changes
     // that buddy instead of making another.
     void aFailedPortraitLeavesOneBuddy() {

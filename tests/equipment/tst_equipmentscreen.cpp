@@ -83,6 +83,40 @@ private Q_SLOTS:
         QVERIFY(harness.waitFor([&] { return *done; }));
     }
 
+    // The library's rows say whether each is a photo or a video, and a row's thumbnail opens
+    // the viewer over all of them at that row, leaving the rows as they were.
+    void theLibraryRowsSayWhatTheyAreAndTheirThumbnailsOpenTheViewer() {
+        EquipmentFixture f;
+        f.fake.route("GET", "/me/media", FakeReply::json(200, R"({"items":[
+            {"id":"p1","content_type":"image/jpeg","title":"Mask"},{"id":"v1","content_type":"video/mp4"}]})"));
+        f.fake.route("GET", "/media/{id}/url", FakeReply::json(404, "{}"));
+        f.fake.route("GET", "/media/{id}/content", FakeReply::json(404, "{}"));
+        testing::ShownEditor shown(f);
+        QVERIFY(shown.editor);
+        testing::QmlHarness &h = shown.harness;
+        QVERIFY(h.waitForShown(QStringLiteral("personal-equipment-library")));
+        QVERIFY(h.click(QStringLiteral("personal-equipment-library")));
+        QVERIFY(h.waitForShown(QStringLiteral("equipment-library-v1")));
+        const QList<std::pair<QString, QString>> kinds = {{"p1", l10n::t("photo")}, {"v1", l10n::t("video")}};
+        for (const auto &[id, kind] : kinds) {
+            const QString row = QStringLiteral("equipment-library-") + id;
+            QVERIFY2(h.isShown(row + QStringLiteral("-kind")), qPrintable(id));
+            QCOMPARE(h.text(row + QStringLiteral("-kind")), kind);
+            QVERIFY2(h.isShown(QStringLiteral("equipment-library-thumb-") + id), qPrintable(id));
+            QVERIFY(h.find(QStringLiteral("equipment-library-thumb-") + id)->height() >= 44);
+        }
+        QVERIFY(h.click(QStringLiteral("equipment-library-thumb-v1")));
+        QVERIFY(h.waitForShown(QStringLiteral("site-photo-viewer")));
+        QObject *viewer = h.find(QStringLiteral("site-photo-viewer-frame"))->property("viewer").value<QObject *>();
+        QVERIFY(viewer);
+        QCOMPARE(viewer->property("index").toInt(), 1);
+        QCOMPARE(viewer->property("count").toInt(), 2);
+        h.press(Qt::Key_Escape);
+        QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("site-photo-viewer")); }));
+        QVERIFY(h.isShown(QStringLiteral("equipment-library-p1")));
+        QVERIFY(!h.property(QStringLiteral("equipment-library-p1"), "checked").toBool());
+    }
+
     // An item's new files upload as one batch under the progress tile at the top of the
     // page: which of how many, and the file being sent; the tile goes once they are sent.
     void theUploadTileShowsAtThePageTop() {

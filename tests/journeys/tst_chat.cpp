@@ -113,7 +113,8 @@ private Q_SLOTS:
         const QString rowAvatar = QStringLiteral("buddy-chat-row-") + linkId + QStringLiteral("-avatar");
         QVERIFY2(j.waitFor([&] { return j.isShown(rowAvatar) && j.find(rowAvatar)->property("hasPhoto").toBool(); }),
                  j.why());
-        QVERIFY2(j.press(QStringLiteral("buddy-chat-row-") + linkId + QStringLiteral("-open")), j.why());
+        j.shoot(QStringLiteral("chat-buddies-rows"));
+        QVERIFY2(j.press(QStringLiteral("buddy-chat-row-") + linkId), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("chat-sheet")), j.why());
         QVERIFY2(j.waitFor([&] {
                      return j.isShown(QStringLiteral("chat-peer-avatar")) &&

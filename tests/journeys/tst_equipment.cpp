@@ -220,6 +220,12 @@ private Q_SLOTS:
         QVERIFY(!j.find(row)->isEnabled());
         QVERIFY(!j.find(QStringLiteral("equipment-library-add"))->isEnabled());
         j.shoot(QStringLiteral("equipment-library-held"));
+        // What the item holds can still be looked at from its row.
+        QVERIFY2(j.press(QStringLiteral("equipment-library-thumb-") + photo.id), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("site-photo-viewer")), j.why());
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("site-photo-viewer")), j.why());
+        QVERIFY2(j.waitShown(row), j.why());
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("library-media")), j.why());
         QVERIFY2(j.press(media + QStringLiteral("-open")), j.why());

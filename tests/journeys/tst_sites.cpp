@@ -10,6 +10,7 @@
 #include "testregistry.h"
 #include "widgets/map/tileservices.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -219,11 +220,28 @@ private Q_SLOTS:
                  j.why());
         QCOMPARE(j.text(QStringLiteral("site-editor-name")), QStringLiteral("Reef"));
         QVERIFY2(j.retype(QStringLiteral("site-editor-name"), QStringLiteral("Reef North")), j.why());
+        // A photo of the library is ticked, added to the form and attached with the save.
+        QByteArray wreckJpeg;
+        QBuffer wreckBuffer(&wreckJpeg);
+        wreckBuffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&wreckBuffer, "JPEG"));
+        const LogbookMedia wreck = testing::await(
+            j.api().uploadLibraryMedia(token, wreckJpeg, QStringLiteral("image/jpeg"), QStringLiteral("wreck.jpg")));
+        QVERIFY2(j.press(QStringLiteral("site-editor-library-media")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("site-library-media-") + wreck.id), j.why());
+        QVERIFY(!j.find(QStringLiteral("site-library-media-add"))->isEnabled());
+        QVERIFY2(j.press(QStringLiteral("site-library-media-") + wreck.id), j.why());
+        j.shoot(QStringLiteral("sites-editor-library"));
+        QVERIFY2(j.press(QStringLiteral("site-library-media-add")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("library-media")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("site-editor-library-pending-") + wreck.id), j.why());
         QVERIFY2(j.click(QStringLiteral("site-editor-save")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("edit-site-page")), j.why());
         const QList<UserSite> after = testing::await(j.api().listMySites(token));
         QCOMPARE(after.size(), 1);
         QCOMPARE(after.first().name, QStringLiteral("Reef North"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            testing::await(j.api().listEntityMedia(token, reef.id, QStringLiteral("site"))).size(), 2, 10000);
         // The page shows the changed site; closed, the logbook reloads behind it.
         QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("site-detail-title")) == QStringLiteral("Reef North"); }),
                  qPrintable(j.text(QStringLiteral("site-detail-title"))));

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace testing;
@@ -54,6 +55,9 @@ struct OnNavigator {
 class LogbookBuddiesTest : public QObject {
     Q_OBJECT
 private slots:
+    // A binding that reads a value it cannot use fails only with this warning.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError"))); }
+
     // Wide, each action is a button of the row; compact, the same actions in the same
     // order are the entries of the row's overflow menu.
     void linkStatesAndTheirActions_data() {

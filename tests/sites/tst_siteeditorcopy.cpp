@@ -110,6 +110,30 @@ private Q_SLOTS:
             QVERIFY(h.waitFor([&] { return h.property(QLatin1String(key), "enabled").toBool(); }));
     }
 
+    // The library's photos are offered under the site editor's own keys; only the ticked
+    // one is added to the form, and only once one is ticked.
+    void aLibraryPhotoIsTickedAndAdded() {
+        EditorFixture f;
+        QVERIFY(f.started);
+        f.fake.route("GET", "/me/media",
+                     FakeReply::json(200, R"({"items":[{"id":"l1","content_type":"image/jpeg","title":"Reef"},)"
+                                          R"({"id":"l2","content_type":"image/jpeg","title":"Wreck"}]})"));
+        OpenEditor editor;
+        QVERIFY(editor.open(f.services));
+        QmlHarness &h = editor.harness;
+        QVERIFY(h.waitForShown(QStringLiteral("site-editor-library-media")));
+        QVERIFY(h.click(QStringLiteral("site-editor-library-media")));
+        QVERIFY(h.waitForShown(QStringLiteral("site-library-media-l1")));
+        QCOMPARE(h.text(QStringLiteral("site-library-media-l2")), QStringLiteral("Wreck"));
+        QVERIFY(!h.property(QStringLiteral("site-library-media-add"), "enabled").toBool());
+        QVERIFY(h.click(QStringLiteral("site-library-media-l2")));
+        QVERIFY(h.property(QStringLiteral("site-library-media-add"), "enabled").toBool());
+        QVERIFY(h.click(QStringLiteral("site-library-media-add")));
+        QVERIFY(h.waitForShown(QStringLiteral("site-editor-library-pending-l2")));
+        QVERIFY(!h.find(QStringLiteral("site-library-media-l1")));
+        QVERIFY(!h.find(QStringLiteral("site-editor-library-pending-l1")));
+    }
+
     void aFoundSiteFillsTheFieldsThenItsDetail() {
         EditorFixture f;
         QVERIFY(f.started);

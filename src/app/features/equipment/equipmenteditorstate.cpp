@@ -331,6 +331,21 @@ QCoro::Task<std::optional<QList<LogbookMedia>>> EquipmentEditorState::chooseFrom
     options.keyPrefix = QStringLiteral("equipment-library");
     options.titleKey = QStringLiteral("pickFromLog");
     options.emptyKey = QStringLiteral("logbookNoMedia");
+    options.kindLines = true;
+    options.preview = [offered, token](int at) {
+        QList<MediaViewItem> items;
+        for (const LogbookMedia &m : offered) {
+            MediaViewItem view;
+            view.url = mediaViewerUrl(m.contentType, m.bytes, m.id, m.url);
+            if (m.isVideo()) view.bytes = m.bytes;
+            view.headers = mediaAuthHeaders(m.url, token);
+            view.isVideo = m.isVideo();
+            view.mediaId = m.id;
+            view.contentType = m.contentType;
+            items << view;
+        }
+        openMediaViewer(std::move(items), at);
+    };
     QCoro::Task<std::optional<QList<LogbookMedia>>> choosing =
         m_services.chooseLibrary ? m_services.chooseLibrary(offered) : showLibraryMediaSheet(offered, options);
     co_return co_await std::move(choosing);

@@ -319,6 +319,7 @@ FocusScope {
                 PelarButton {
                     objectName: "account-clear-cache"
                     variant: "outlined"
+                    lineIcon: "cleaning"
                     text: Copy.t("clearCache")
                     busy: sheet.state.clearingCache
                     enabled: !sheet.state.clearingCache

@@ -7,7 +7,7 @@ import Pelarvinde
 // "book", "addCircle", "addPin", "addPerson", "menu", "info", "errorOutline", "cloudOff", "cloudUp",
 // "chevronRight", "close". Account and sheets: "trophy", "help", "language", "badge",
 // "tune", "cloud", "at", "mailUnread", "bell", "privacy", "key", "lock", "phoneLock",
-// "warning", "camera", "cameraFilled", "delete", "logout", "refresh", "check", "image", "rotateLeft",
+// "warning", "camera", "cameraFilled", "delete", "logout", "refresh", "cleaning", "check", "image", "rotateLeft",
 // "rotateRight", "upload", "download", "file", "watch", "archive", "photos", "contrast",
 // "explore", "fish", "sailing", "store", "label", "addphoto", "qr", "groups", "pin", "dashboard",
 // "insights", "inventory", "slideshow", "print", "search", "calendar". Logbook rows: "heart", "heartFilled",

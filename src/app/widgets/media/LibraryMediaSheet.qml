@@ -28,31 +28,68 @@ DialogFrame {
         keyNavigationEnabled: true
         activeFocusOnTab: true
         focus: true
-        delegate: CheckDelegate {
+        delegate: FocusScope {
             id: row
             required property int index
             required property string modelData
             // Already on the record: ticked, and not to be taken off here.
             readonly property bool held: sheet.state.heldRows[row.index]
-            objectName: sheet.state.keyPrefix + "-" + row.modelData
             width: list.width
-            text: sheet.state.titles[row.index]
-            checked: sheet.state.tickedRows[row.index]
-            enabled: !row.held
-            onToggled: sheet.state.toggle(row.modelData)
-            contentItem: RowLayout {
+            implicitHeight: Math.max(thumbButton.implicitHeight, check.implicitHeight)
+
+            RowLayout {
+                anchors.fill: parent
                 spacing: AppTheme.spaceS
-                LibraryMediaThumb {
-                    mediaId: row.modelData
-                    contentType: sheet.state.contentTypes[row.index]
-                    size: AppTheme.fieldHeight
-                    Layout.preferredWidth: AppTheme.fieldHeight
-                    Layout.preferredHeight: AppTheme.fieldHeight
+                // Stays usable on a held row: what the record holds can still be looked at.
+                Button {
+                    id: thumbButton
+                    objectName: sheet.state.keyPrefix + "-thumb-" + row.modelData
+                    enabled: sheet.state.previews
+                    padding: 0
+                    implicitWidth: AppTheme.touchTarget
+                    implicitHeight: AppTheme.touchTarget
+                    focusPolicy: sheet.state.previews ? Qt.StrongFocus : Qt.NoFocus
+                    Accessible.name: Copy.t("view")
+                    ToolTip.visible: sheet.state.previews && (hovered || visualFocus)
+                    ToolTip.text: Copy.t("view")
+                    background: Rectangle {
+                        color: "transparent"
+                        radius: AppTheme.smallRadius
+                        border.width: thumbButton.visualFocus ? AppTheme.focusRing : 0
+                        border.color: AppTheme.colors.primary
+                    }
+                    contentItem: LibraryMediaThumb {
+                        mediaId: row.modelData
+                        contentType: sheet.state.contentTypes[row.index]
+                        size: AppTheme.touchTarget
+                    }
+                    onClicked: sheet.state.preview(row.index)
                 }
-                PelarText {
+                CheckDelegate {
+                    id: check
+                    objectName: sheet.state.keyPrefix + "-" + row.modelData
                     Layout.fillWidth: true
-                    text: row.text
-                    elide: Text.ElideRight
+                    focus: true
+                    text: sheet.state.titles[row.index]
+                    checked: sheet.state.tickedRows[row.index]
+                    enabled: !row.held
+                    onToggled: sheet.state.toggle(row.modelData)
+                    contentItem: ColumnLayout {
+                        spacing: 0
+                        PelarText {
+                            Layout.fillWidth: true
+                            text: check.text
+                            elide: Text.ElideRight
+                        }
+                        PelarText {
+                            objectName: check.objectName + "-kind"
+                            Layout.fillWidth: true
+                            visible: sheet.state.kindLines
+                            text: Copy.t(sheet.state.videoRows[row.index] ? "video" : "photo")
+                            role: "caption"
+                            elide: Text.ElideRight
+                        }
+                    }
                 }
             }
         }

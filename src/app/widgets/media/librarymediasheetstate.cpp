@@ -28,6 +28,12 @@ QStringList LibraryMediaSheetState::contentTypes() const {
     return out;
 }
 
+QList<bool> LibraryMediaSheetState::videoRows() const {
+    QList<bool> out;
+    for (const LogbookMedia &m : m_offered) out << m.isVideo();
+    return out;
+}
+
 QStringList LibraryMediaSheetState::chosen() const {
     QStringList out;
     for (const LogbookMedia &m : m_offered)
@@ -51,6 +57,10 @@ void LibraryMediaSheetState::toggle(const QString &id) {
     if (m_options.held.contains(id)) return;
     if (!m_chosen.remove(id)) m_chosen.insert(id);
     Q_EMIT chosenChanged();
+}
+
+void LibraryMediaSheetState::preview(int index) {
+    if (m_options.preview && index >= 0 && index < m_offered.size()) m_options.preview(index);
 }
 
 bool LibraryMediaSheetState::add() {

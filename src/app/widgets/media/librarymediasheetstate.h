@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QtQml/qqml.h>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -17,6 +18,10 @@ struct LibraryPickOptions {
     QString keyPrefix = QStringLiteral("library-media");
     QString titleKey = QStringLiteral("fromLogbook");
     QString emptyKey = QStringLiteral("noResults");
+    // Set where each row says under its title whether it is a photo or a video.
+    bool kindLines = false;
+    // Set where a row's thumbnail opens the viewer over the offered items, at that row.
+    std::function<void(int)> preview;
 };
 
 // The photos of the media library offered to an editor: ticked rows, then added.
@@ -27,6 +32,10 @@ class LibraryMediaSheetState : public QObject {
     Q_PROPERTY(QStringList ids READ ids CONSTANT)
     Q_PROPERTY(QStringList titles READ titles CONSTANT)
     Q_PROPERTY(QStringList contentTypes READ contentTypes CONSTANT)
+    // Whether the rows say under their titles if they are a photo or (per row) a video.
+    Q_PROPERTY(bool kindLines READ kindLines CONSTANT)
+    Q_PROPERTY(QList<bool> videoRows READ videoRows CONSTANT)
+    Q_PROPERTY(bool previews READ previews CONSTANT)
     Q_PROPERTY(QStringList chosen READ chosen NOTIFY chosenChanged)
     // Per offered row, in order: already on the record; ticked (held or chosen).
     Q_PROPERTY(QList<bool> heldRows READ heldRows CONSTANT)
@@ -42,6 +51,9 @@ public:
     QStringList ids() const;
     QStringList titles() const;
     QStringList contentTypes() const;
+    bool kindLines() const { return m_options.kindLines; }
+    QList<bool> videoRows() const;
+    bool previews() const { return bool(m_options.preview); }
     QStringList chosen() const;
     QList<bool> heldRows() const;
     QList<bool> tickedRows() const;
@@ -50,6 +62,7 @@ public:
     QString emptyKey() const { return m_options.emptyKey; }
 
     Q_INVOKABLE void toggle(const QString &id);
+    Q_INVOKABLE void preview(int index);
     // The chosen items in the offered order become the result; false when none is chosen.
     Q_INVOKABLE bool add();
 

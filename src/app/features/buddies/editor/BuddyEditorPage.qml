@@ -106,7 +106,7 @@ Rectangle {
                 TappablePersonAvatar {
                     objectName: "buddy-editor-avatar"
                     name: page.state.name.trim()
-                    bytes: page.state.portrait.byteLength > 0 ? page.state.portrait : undefined
+                    bytes: page.state.portrait
                     mediaId: page.state.portraitMediaId
                     radius: AppTheme.rowHeight / 2
                 }

@@ -108,6 +108,8 @@ ColumnLayout {
             required property int badge
             objectName: key
             Layout.fillWidth: true
+            tappable: tab.state.opensChats
+            onTapped: tab.state.openChat(chatRow.key)
             LineIcon {
                 name: chatRow.kind === "share" ? "verified" : "send"
                 size: AppTheme.iconMedium
@@ -118,13 +120,6 @@ ColumnLayout {
                 text: chatRow.badge
                 font: AppTheme.badgeFont
                 color: AppTheme.surfaces.accent
-            }
-            PelarButton {
-                objectName: chatRow.key + "-open"
-                visible: tab.state.opensChats
-                variant: "text"
-                text: Copy.t("open")
-                onClicked: tab.state.openChat(chatRow.key)
             }
         }
     }

@@ -4,41 +4,78 @@ import QtQuick.Layouts
 import Pelarvinde
 
 // One person of the buddies sheet: avatar, name and a line under it, then the row's
-// own controls.
-RowLayout {
+// own controls. A row with `tappable` opens on a click, Enter or Space.
+Item {
     id: row
     required property string title
     required property string subtitle
     // The person's photo, empty without one.
     required property var photo
+    property bool tappable: false
+    signal tapped()
     default property alias trailing: actions.data
-    spacing: AppTheme.spaceM
 
-    PersonAvatar {
-        objectName: row.objectName + "-avatar"
-        name: row.title
-        bytes: row.photo && row.photo.byteLength > 0 ? row.photo : undefined
-        radius: AppTheme.denseFieldHeight / 2
+    implicitWidth: content.implicitWidth + 2 * AppTheme.spaceXs
+    implicitHeight: content.implicitHeight + 2 * AppTheme.spaceXs
+    activeFocusOnTab: row.tappable
+    Accessible.role: row.tappable ? Accessible.Button : Accessible.ListItem
+    Accessible.name: row.subtitle !== "" ? row.title + ", " + row.subtitle : row.title
+    Accessible.onPressAction: if (row.tappable) row.tapped()
+    Keys.onReturnPressed: if (row.tappable) row.tapped()
+    Keys.onEnterPressed: if (row.tappable) row.tapped()
+    Keys.onSpacePressed: if (row.tappable) row.tapped()
+
+    Rectangle {
+        anchors.fill: parent
+        radius: AppTheme.smallRadius
+        color: row.tappable && (hover.hovered || row.activeFocus) ? AppTheme.surfaces.chipFill : "transparent"
+        border.width: row.activeFocus ? AppTheme.focusRing : 0
+        border.color: AppTheme.colors.primary
     }
-    ColumnLayout {
-        Layout.fillWidth: true
-        spacing: 0
-        PelarText {
-            Layout.fillWidth: true
-            text: row.title
-            font: AppTheme.strongFont
-            elide: Text.ElideRight
-        }
-        PelarText {
-            Layout.fillWidth: true
-            visible: text !== ""
-            text: row.subtitle
-            role: "caption"
-            elide: Text.ElideRight
-        }
+    HoverHandler {
+        id: hover
+        enabled: row.tappable
+        cursorShape: Qt.PointingHandCursor
     }
+    TapHandler {
+        enabled: row.tappable
+        onTapped: row.tapped()
+    }
+
     RowLayout {
-        id: actions
-        spacing: AppTheme.spaceXs
+        id: content
+        x: AppTheme.spaceXs
+        y: AppTheme.spaceXs
+        width: row.width - 2 * AppTheme.spaceXs
+        spacing: AppTheme.spaceM
+
+        PersonAvatar {
+            objectName: row.objectName + "-avatar"
+            name: row.title
+            // Empty bytes show the initial.
+            bytes: row.photo
+            radius: AppTheme.denseFieldHeight / 2
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 0
+            PelarText {
+                Layout.fillWidth: true
+                text: row.title
+                font: AppTheme.strongFont
+                elide: Text.ElideRight
+            }
+            PelarText {
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: row.subtitle
+                role: "caption"
+                elide: Text.ElideRight
+            }
+        }
+        RowLayout {
+            id: actions
+            spacing: AppTheme.spaceXs
+        }
     }
 }

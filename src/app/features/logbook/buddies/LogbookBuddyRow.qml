@@ -115,7 +115,7 @@ Item {
             objectName: "logbook-buddy-avatar-" + item.row.itemId
             visible: item.kind !== "banner"
             name: item.row.title
-            bytes: item.row.avatar.byteLength > 0 ? item.row.avatar : undefined
+            bytes: item.row.avatar
             mediaId: item.row.avatarMediaId
             radius: AppTheme.denseFieldHeight / 2
         }

@@ -827,8 +827,10 @@ QCoro::Task<> SiteEditorPageState::pickLibraryRun() {
     };
     const bool listed = co_await act(std::move(listing), std::move(keep), std::move(style));
     if (!listed) co_return;
+    LibraryPickOptions options;
+    options.keyPrefix = QStringLiteral("site-library-media");
     QCoro::Task<std::optional<QList<LogbookMedia>>> choosing =
-        m_services.chooseLibrary ? m_services.chooseLibrary(offered) : showLibraryMediaSheet(offered);
+        m_services.chooseLibrary ? m_services.chooseLibrary(offered) : showLibraryMediaSheet(offered, options);
     const std::optional<std::optional<QList<LogbookMedia>>> chosen = co_await whileOpen(std::move(choosing));
     if (!chosen) co_return;
     m_pickingPhotos = false;
