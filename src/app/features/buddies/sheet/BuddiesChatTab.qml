@@ -111,7 +111,7 @@ ColumnLayout {
             tappable: tab.state.opensChats
             onTapped: tab.state.openChat(chatRow.key)
             LineIcon {
-                name: chatRow.kind === "share" ? "verified" : "send"
+                name: chatRow.kind === "share" ? "verified" : "chat"
                 size: AppTheme.iconMedium
                 color: chatRow.kind === "linked" ? AppTheme.surfaces.accent : AppTheme.surfaces.textMuted
             }
