@@ -38,23 +38,27 @@ ToolButton {
             size: bell.small ? AppTheme.iconMedium : AppTheme.iconLarge
             color: AppTheme.colors.text
         }
-        Rectangle {
+        // The count's text is the badge, its pill drawn under it: a pill around a centred
+        // text would take its width from the text's place, which follows the pill's width.
+        Text {
+            objectName: "shell-inbox-count"
             visible: bell.count > 0
             anchors.right: parent.right
             anchors.top: parent.top
-            // From the text's own width: the text sits centred in the badge, so the badge's
-            // children's extent would follow the badge's width back.
-            width: Math.max(height, countText.implicitWidth + AppTheme.spaceXs * 2)
+            width: Math.max(height, implicitWidth)
             height: AppTheme.iconSmall
-            radius: height / 2
-            color: ChatLook.accent
-            Text {
-                id: countText
-                objectName: "shell-inbox-count"
-                anchors.centerIn: parent
-                text: bell.count > 99 ? "99+" : String(bell.count)
-                color: AppTheme.onAccent
-                font: AppTheme.badgeFont
+            leftPadding: AppTheme.spaceXs
+            rightPadding: AppTheme.spaceXs
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            text: bell.count > 99 ? "99+" : String(bell.count)
+            color: AppTheme.onAccent
+            font: AppTheme.badgeFont
+            Rectangle {
+                z: -1
+                anchors.fill: parent
+                radius: height / 2
+                color: ChatLook.accent
             }
         }
     }
