@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QTest>
+#include <algorithm>
 
 using namespace testing;
 
@@ -630,8 +631,9 @@ private slots:
         }
     }
 
-    // The sort button turns each tab's order on its own.
-    void eachTabKeepsItsOwnOrder() {
+    // The one sort direction reaches the catalogue tabs too: Z to A set on the categories
+    // still holds on the trips.
+    void theOneDirectionHoldsOnEveryCatalogTab() {
         LogbookFixture f;
         fillCatalogLogbook(f);
         auto page = f.makeState();
@@ -641,9 +643,16 @@ private slots:
         QCOMPARE(page->sortLabel(), l10n::t("sortZA"));
         QCOMPARE(namesOf(page->catalogTabs()->visibleCategories()), (QStringList{"Wrecks", "Pool", "Night dives"}));
         page->setTab(LogbookPageState::tripsTab);
-        QCOMPARE(page->sortLabel(), l10n::t("sortAZ"));
+        QCOMPARE(page->sortLabel(), l10n::t("sortZA"));
+        QStringList trips = namesOf(page->catalogTabs()->visibleTrips());
+        QVERIFY(std::is_sorted(trips.begin(), trips.end(),
+                               [](const QString &a, const QString &b) { return a.toLower() > b.toLower(); }));
         QCOMPARE(page->searchHint(), l10n::t("logbookSearchTrips"));
         QCOMPARE(page->summary(), l10n::t("nTrips", {{QStringLiteral("count"), QStringLiteral("4")}}));
+        page->toggleSort();
+        page->setTab(page->categoriesTab());
+        QCOMPARE(page->sortLabel(), l10n::t("sortAZ"));
+        QCOMPARE(namesOf(page->catalogTabs()->visibleCategories()), (QStringList{"Night dives", "Pool", "Wrecks"}));
     }
 };
 

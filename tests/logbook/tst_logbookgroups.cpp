@@ -9,6 +9,7 @@
 #include "widgets/media/mediaviews.h"
 #include "widgets/navigator/appnavigator.h"
 
+#include <QQuickItem>
 #include <QTest>
 
 using namespace testing;
@@ -104,6 +105,42 @@ private slots:
             return h.text(QStringLiteral("logbook-summary")) == summary &&
                    h.text(QStringLiteral("logbook-tab-groups-count")) == QString::number(count);
         }));
+    }
+
+    // The groups follow the logbook's one direction: A to Z, Z to A after the sort button.
+    void theGroupsFollowTheSortButton() {
+        LogbookFixture f;
+        f.session.groups = true;
+        f.fake.route("GET", "/me/groups", FakeReply::json(200, R"({"items":[
+          {"id":"g1","name":"wreck Owls","viewer_status":"active",
+           "membership":{"user_id":"u1","role":"member","status":"active"}},
+          {"id":"g2","name":"Kelp Crew","viewer_status":"active",
+           "membership":{"user_id":"u1","role":"member","status":"active"}},
+          {"id":"g3","name":"Reef Club","viewer_status":"active",
+           "membership":{"user_id":"u1","role":"admin","status":"active"}}]})"));
+        f.fake.route("GET", "/buddy-links", FakeReply::json(200, "[]"));
+        const auto page = f.makeState();
+        QmlHarness h(QSize(1280, 900));
+        QVERIFY(h.load(QStringLiteral("LogbookPage"), {{QStringLiteral("state"), QVariant::fromValue(page.get())}}));
+        QVERIFY(h.click(QStringLiteral("logbook-tab-groups")));
+        QVERIFY(h.waitForShown(QStringLiteral("group-row-g1")));
+        const auto inOrder = [&](const QStringList &ids) {
+            double last = -1;
+            for (const QString &id : ids) {
+                QQuickItem *row = h.find(QStringLiteral("group-row-") + id);
+                if (!row || !h.isShown(QStringLiteral("group-row-") + id)) return false;
+                const double y = row->mapToScene(QPointF()).y();
+                if (y <= last) return false;
+                last = y;
+            }
+            return true;
+        };
+        QVERIFY(h.waitFor([&] { return inOrder({"g2", "g3", "g1"}); }));
+        QVERIFY2(h.isShown(QStringLiteral("logbook-sort")), "the groups tab offers the sort button");
+        QCOMPARE(h.text(QStringLiteral("logbook-sort")), l10n::t("sortAZ"));
+        QVERIFY(h.click(QStringLiteral("logbook-sort")));
+        QCOMPARE(h.text(QStringLiteral("logbook-sort")), l10n::t("sortZA"));
+        QVERIFY(h.waitFor([&] { return inOrder({"g1", "g3", "g2"}); }));
     }
 
     // A group made from the tab is announced to every screen; the tab still loads the

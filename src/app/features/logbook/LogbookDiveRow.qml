@@ -121,23 +121,29 @@ Item {
 
         Item { Layout.preferredHeight: AppTheme.spaceS - 4 }
 
-        Rectangle {
+        AbstractButton {
+            id: badge
             objectName: tile.row.badge_key
             visible: tile.row.badge_key !== ""
             Layout.maximumWidth: 240
-            Layout.preferredWidth: Math.min(240, badgeText.implicitWidth + 16)
+            readonly property string label: tile.row.badge_text + (tile.row.header_count !== "" ? " · " + tile.row.header_count : "")
+            Layout.preferredWidth: Math.min(240, badge.implicitContentWidth)
             Layout.preferredHeight: 20
-            radius: 10
-            color: Qt.alpha(tile.row.accent, 0.16)
-            border.color: Qt.alpha(tile.row.accent, 0.55)
-            border.width: 1
-            Text {
-                id: badgeText
-                anchors.fill: parent
-                anchors.leftMargin: 8
-                anchors.rightMargin: 8
+            focusPolicy: Qt.NoFocus
+            Accessible.name: badge.label
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            background: Rectangle {
+                radius: 10
+                color: Qt.alpha(tile.row.accent, 0.16)
+                border.color: badge.visualFocus ? AppTheme.surfaces.accent : Qt.alpha(tile.row.accent, 0.55)
+                border.width: badge.visualFocus ? AppTheme.focusRing : 1
+            }
+            contentItem: Text {
+                leftPadding: 8
+                rightPadding: 8
                 verticalAlignment: Text.AlignVCenter
-                text: tile.row.badge_text + (tile.row.header_count !== "" ? " · " + tile.row.header_count : "")
+                text: badge.label
                 elide: Text.ElideRight
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
@@ -145,40 +151,48 @@ Item {
             }
             MouseArea {
                 anchors.fill: parent
+                acceptedButtons: Qt.NoButton
                 cursorShape: Qt.PointingHandCursor
-                onClicked: tile.badgeTapped(tile.row.badge_text)
             }
+            onClicked: tile.badgeTapped(tile.row.badge_text)
         }
 
         RowLayout {
             Layout.fillWidth: true
             spacing: AppTheme.spaceM
             // With a profile it opens the viewer; without one it shows the dive on the globe.
-            Rectangle {
+            AbstractButton {
                 id: profileButton
                 objectName: "logbook-profile-" + tile.diveId
                 readonly property string tip: tile.row.has_profile ? Copy.t("diveProfile") : tile.row.title
                 Layout.preferredWidth: 36
                 Layout.preferredHeight: 36
-                radius: 18
-                color: Qt.alpha(AppTheme.surfaces.accent, tile.selected ? 0.28 : 0.16)
-                Accessible.role: Accessible.Button
+                focusPolicy: Qt.NoFocus
+                hoverEnabled: true
                 Accessible.name: tip
-                Accessible.onPressAction: tile.action("profile")
-                LineIcon {
-                    anchors.centerIn: parent
-                    name: tile.row.has_profile ? "profile" : "diver"
-                    size: 20
-                    color: AppTheme.surfaces.accent
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                background: Rectangle {
+                    radius: 18
+                    color: Qt.alpha(AppTheme.surfaces.accent, tile.selected ? 0.28 : 0.16)
+                    border.width: profileButton.visualFocus ? AppTheme.focusRing : 0
+                    border.color: AppTheme.surfaces.accent
+                }
+                contentItem: Item {
+                    LineIcon {
+                        anchors.centerIn: parent
+                        name: tile.row.has_profile ? "profile" : "diver"
+                        size: 20
+                        color: AppTheme.surfaces.accent
+                    }
                 }
                 MouseArea {
-                    id: profileMouse
                     anchors.fill: parent
-                    hoverEnabled: true
+                    acceptedButtons: Qt.NoButton
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: tile.action("profile")
                 }
-                ToolTip.visible: profileMouse.containsMouse && tile.row.has_profile && tile.offersProfile
+                onClicked: tile.action("profile")
+                ToolTip.visible: hovered && tile.row.has_profile && tile.offersProfile
                 ToolTip.text: tip
             }
             ColumnLayout {

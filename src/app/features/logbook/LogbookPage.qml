@@ -69,7 +69,7 @@ FocusScope {
         searchField.forceActiveFocus()
         searchField.selectAll()
     }
-    function focusList() { list.forceActiveFocus() }
+    function focusList() { page.focusListItself() }
     onScrollToTopTickChanged: scrollToTop()
     function scrollToTop() {
         scrollAnimation.stop()
@@ -124,6 +124,71 @@ FocusScope {
             return
         }
         page.state.buddies.activate(index)
+    }
+
+    // A row's buttons by keyboard: the arrows pick the row, Right or Tab steps into its
+    // buttons and along them, Left or Shift+Tab back, Escape, Up or Down return to the list.
+    // Found by walking the row, so that every row kind offers all it shows.
+    function rowButtons(row) {
+        const out = []
+        const walk = (item) => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (!child.visible) continue
+                if (child instanceof T.AbstractButton) {
+                    if (child.enabled && child.width > 0) out.push(child)
+                } else {
+                    walk(child)
+                }
+            }
+        }
+        if (row) walk(row)
+        return out
+    }
+    function rowOf(delegate) { return delegate instanceof Loader ? delegate.item : null }
+    // The list's row that holds the focused control, or none.
+    function focusedDelegate() {
+        for (let at = page.Window.activeFocusItem; at; at = at.parent)
+            if (at.parent === list.contentItem) return at
+        return null
+    }
+    function stepRowButton(forward) {
+        const holder = page.focusedDelegate()
+        const buttons = page.rowButtons(page.rowOf(holder ?? list.currentItem))
+        const at = buttons.findIndex((button) => button.activeFocus)
+        if (at < 0) {
+            if (!forward || buttons.length === 0) return false
+            buttons[0].forceActiveFocus(Qt.TabFocusReason)
+            return true
+        }
+        if (holder) list.currentIndex = list.indexAt(holder.x + 1, holder.y + 1)
+        const next = at + (forward ? 1 : -1)
+        if (next < 0) {
+            page.focusListItself()
+            return true
+        }
+        if (next >= buttons.length) return false
+        buttons[next].forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        return true
+    }
+    // The list itself, not the row button it would hand its focus back to.
+    function focusListItself() {
+        list.forceActiveFocus(Qt.TabFocusReason)
+        for (let at = page.Window.activeFocusItem; at && at !== list; at = at.parent)
+            at.focus = false
+        list.forceActiveFocus(Qt.TabFocusReason)
+    }
+    // Tab past the last button goes on to the control after the list, not into other rows.
+    function leaveList() {
+        const inside = (item) => {
+            for (let at = item; at; at = at.parent)
+                if (at === list) return true
+            return false
+        }
+        let next = list.nextItemInFocusChain(true)
+        for (let guard = 0; next && inside(next) && guard < 1000; ++guard)
+            next = next.nextItemInFocusChain(true)
+        if (next && !inside(next)) next.forceActiveFocus(Qt.TabFocusReason)
     }
 
     // The list's scrolling folds the home view's globe band on a compact window.
@@ -359,7 +424,7 @@ FocusScope {
             }
             PelarButton {
                 objectName: "logbook-sort"
-                visible: page.state.tab !== 3 && !(page.state.tab === 4 && page.state.groupsShown) && (page.searchShown ? !page.compact : true)
+                visible: page.searchShown ? !page.compact : true
                 variant: "tonal"
                 iconName: page.state.sortDown ? "down" : "up"
                 text: page.compact ? "" : page.state.sortLabel
@@ -532,7 +597,24 @@ FocusScope {
         Keys.onReturnPressed: page.activateRow(currentIndex)
         Keys.onEnterPressed: page.activateRow(currentIndex)
         Keys.onSpacePressed: page.activateRow(currentIndex)
-        Keys.onEscapePressed: if (page.state.searchText !== "") page.state.clearSearch()
+        Keys.onEscapePressed: {
+            if (page.focusedDelegate()) page.focusListItself()
+            else if (page.state.searchText !== "") page.state.clearSearch()
+        }
+        Keys.onRightPressed: (event) => { event.accepted = page.stepRowButton(true) || page.focusedDelegate() !== null }
+        Keys.onLeftPressed: (event) => { event.accepted = page.stepRowButton(false) }
+        Keys.onTabPressed: {
+            if (!page.stepRowButton(true)) page.leaveList()
+        }
+        Keys.onBacktabPressed: (event) => { event.accepted = page.stepRowButton(false) }
+        Keys.onUpPressed: (event) => {
+            if (page.focusedDelegate()) page.focusListItself()
+            event.accepted = false
+        }
+        Keys.onDownPressed: (event) => {
+            if (page.focusedDelegate()) page.focusListItself()
+            event.accepted = false
+        }
         onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
         onModelChanged: currentIndex = -1
         onContentYChanged: Qt.callLater(page.reportScroll)

@@ -630,10 +630,7 @@ QString LogbookPageState::catalogTabCount() const {
     return shelf ? m_catalogTabs->countText(*shelf) : QString();
 }
 
-bool LogbookPageState::sortDown() const {
-    if (const auto shelf = catalogShelf(m_tab)) return m_catalogTabs->sortAZ(*shelf);
-    return m_tab == sitesTab ? m_sitesAZ : m_newestFirst;
-}
+bool LogbookPageState::sortDown() const { return m_newestFirst; }
 
 void LogbookPageState::rebuildRows(bool sameTexts) {
     m_visible = m_search.filter(m_searchText);
@@ -674,8 +671,7 @@ void LogbookPageState::rebuildRows(bool sameTexts) {
             sites << i;
     }
     std::stable_sort(sites.begin(), sites.end(), [this](int a, int b) {
-        const int order = QString::localeAwareCompare(m_sites[a].name, m_sites[b].name);
-        return m_sitesAZ ? order < 0 : order > 0;
+        return logbookNameBefore(m_sites[a].name, m_sites[b].name, m_newestFirst);
     });
     m_visibleSites = sites;
     QList<LogbookRowModel::Entry> siteEntries;
@@ -766,22 +762,15 @@ void LogbookPageState::setCompact(bool compact) {
 }
 
 void LogbookPageState::toggleSort() {
-    // Each tab keeps its own direction.
-    if (const auto shelf = catalogShelf(m_tab)) {
-        m_catalogTabs->toggleSort(*shelf);
-        Q_EMIT viewChanged();
-        return;
-    }
-    if (m_tab == sitesTab) {
-        m_sitesAZ = !m_sitesAZ;
-        Q_EMIT viewChanged();
-        rebuildRows();
-        return;
-    }
+    // One direction for every tab: newest first is A to Z on the named lists.
     m_newestFirst = !m_newestFirst;
     m_mediaTab->setNewestFirst(m_newestFirst);
+    m_catalogTabs->setAZ(m_newestFirst);
+    m_buddiesTab->setAZ(m_newestFirst);
+    m_groupsTab->setAZ(m_newestFirst);
     Q_EMIT viewChanged();
     rebuildDerived();
+    if (m_tab != divesTab) return;
     m_scrolledTo.reset();
     scrollToActive();
 }

@@ -95,7 +95,7 @@ class LogbookPageState : public ScreenState {
     Q_PROPERTY(QString catalogTabCount READ catalogTabCount NOTIFY rowsChanged)
     Q_PROPERTY(bool groupsShown READ groupsShown NOTIFY viewChanged)
     Q_PROPERTY(bool newestFirst READ newestFirst NOTIFY viewChanged)
-    // The selected tab's own direction: newest first on the dives, A to Z on the sites.
+    // The one direction of every tab: newest first on the dives and media, A to Z elsewhere.
     Q_PROPERTY(bool sortDown READ sortDown NOTIFY viewChanged)
     Q_PROPERTY(bool showShared READ showShared WRITE setShowShared NOTIFY viewChanged)
     Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY viewChanged)
@@ -487,7 +487,6 @@ private:
     void rememberServiceCatalog(const DiveListItem &dive);
     void handCatalogOver();
     bool m_newestFirst = true;
-    bool m_sitesAZ = true;
     bool m_showShared = false;
     bool m_compact = false;
     std::optional<QString> m_picked;

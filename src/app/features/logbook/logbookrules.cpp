@@ -212,6 +212,11 @@ QString normSearchText(const QString &text) {
     return text.toLower().simplified();
 }
 
+bool logbookNameBefore(const QString &a, const QString &b, bool az) {
+    const int order = a.toLower().compare(b.toLower());
+    return az ? order < 0 : order > 0;
+}
+
 QString tabCountText(qint64 count) {
     return count >= 1000 ? QStringLiteral("999+") : QString::number(count);
 }

@@ -75,6 +75,9 @@ QRgb catalogAccent(const QString &id);
 QString normSearchText(const QString &text);
 // "999+" from 1000 on.
 QString tabCountText(qint64 count);
+// The order of named lists: names in lower case, compared character by character; A to Z
+// when `az`.
+bool logbookNameBefore(const QString &a, const QString &b, bool az);
 
 // What the dive search needs beyond the dives.
 struct LogbookSearchContext {

@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QSet>
+#include <algorithm>
 
 using l10n::t;
 
@@ -54,6 +55,12 @@ LogbookBuddiesTab::LogbookBuddiesTab(HttpPelarvindeApi *api, std::function<Sessi
 void LogbookBuddiesTab::setSearch(const QString &text) {
     if (text == m_search) return;
     m_search = text;
+    rebuild();
+}
+
+void LogbookBuddiesTab::setAZ(bool az) {
+    if (az == m_az) return;
+    m_az = az;
     rebuild();
 }
 
@@ -118,9 +125,15 @@ void LogbookBuddiesTab::rebuild() {
     if (!loose.isEmpty())
         rows << rowOf(QStringLiteral("logbook-buddy-heading-sent"), QStringLiteral("heading"), QString(), t("sent"))
              << loose;
+    QList<const BuddyFiche *> ordered;
+    for (const BuddyFiche &b : m_buddies)
+        if (matches(b, m_search)) ordered << &b;
+    std::stable_sort(ordered.begin(), ordered.end(), [this](const BuddyFiche *a, const BuddyFiche *b) {
+        return logbookNameBefore(a->name, b->name, m_az);
+    });
     int shown = 0;
-    for (const BuddyFiche &b : m_buddies) {
-        if (!matches(b, m_search)) continue;
+    for (const BuddyFiche *fiche : ordered) {
+        const BuddyFiche &b = *fiche;
         ++shown;
         const bool linked = b.isLinked();
         const bool invited = b.isInvited();

@@ -58,6 +58,8 @@ public:
     bool offersCard() const { return bool(m_screens.exportCard); }
     bool offersChat() const { return bool(m_screens.chat); }
     void setSearch(const QString &text);
+    // The logbook's one direction: names A to Z when true.
+    void setAZ(bool az);
     // The page's one picked row ("buddy:" and the id tints a buddy) and how a tap picks one.
     void setPicked(const QString &picked);
     void setPickRow(std::function<void(QString kind, QString id)> pickRow) { m_pickRow = std::move(pickRow); }
@@ -116,6 +118,7 @@ private:
     QList<BuddyLinkItem> m_links;
     QList<BuddyMergeCandidate> m_candidates;
     QString m_search;
+    bool m_az = true;
     QString m_picked;
     std::function<void(QString kind, QString id)> m_pickRow;
     int m_visibleCount = 0;

@@ -40,12 +40,6 @@ QString catalogDiveLabel(const DiveListItem &dive) {
         .trimmed();
 }
 
-// Names in lower case, compared character by character.
-bool catalogNameBefore(const QString &a, const QString &b, bool az) {
-    const int order = a.toLower().compare(b.toLower());
-    return az ? order < 0 : order > 0;
-}
-
 QString catalogTripDates(const CatalogGroup &trip) {
     if (!trip.startedOn) return QString();
     const QDateTime start = trip.startedOn->toLocal().toDateTime();
@@ -126,9 +120,11 @@ void LogbookCatalogTabs::rebuildShown() {
     if (m_shown && m_dirty[*m_shown]) rebuild(*m_shown);
 }
 
-void LogbookCatalogTabs::toggleSort(Shelf shelf) {
-    m_az[shelf] = !m_az[shelf];
-    m_dirty[shelf] = true;
+void LogbookCatalogTabs::setAZ(bool az) {
+    if (az == m_az) return;
+    m_az = az;
+    for (bool &dirty : m_dirty)
+        dirty = true;
     rebuildShown();
 }
 
@@ -224,7 +220,7 @@ void LogbookCatalogTabs::rebuild(Shelf shelf) {
         for (int i = 0; i < m_schools.size(); ++i)
             if (schoolMatches(m_schools[i], q)) visible << i;
         std::stable_sort(visible.begin(), visible.end(), [this](int a, int b) {
-            return catalogNameBefore(m_schools[a].name, m_schools[b].name, m_az[schoolsShelf]);
+            return logbookNameBefore(m_schools[a].name, m_schools[b].name, m_az);
         });
         for (const int i : visible) {
             const DiveSchool &s = m_schools[i];
@@ -249,7 +245,7 @@ void LogbookCatalogTabs::rebuild(Shelf shelf) {
         if (catalogIsTrip(g) == trips && groupMatches(g, q, matching)) visible << i;
     }
     std::stable_sort(visible.begin(), visible.end(), [this, shelf](int a, int b) {
-        return catalogNameBefore(m_source.entries[a].name, m_source.entries[b].name, m_az[shelf]);
+        return logbookNameBefore(m_source.entries[a].name, m_source.entries[b].name, m_az);
     });
     for (const int i : visible) {
         const CatalogGroup &g = m_source.entries[i];

@@ -99,8 +99,8 @@ public:
     QString emptyText(Shelf shelf) const;
     QString countText(Shelf shelf) const;
     qsizetype visibleCount(Shelf shelf) const;
-    bool sortAZ(Shelf shelf) const { return m_az[shelf]; }
-    void toggleSort(Shelf shelf);
+    // The logbook's one direction: A to Z when true.
+    void setAZ(bool az);
 
     QList<CatalogGroup> visibleCategories() const;
     QList<CatalogGroup> visibleTrips() const;
@@ -161,7 +161,7 @@ private:
     QString m_picked;
     std::optional<Shelf> m_shown;
     bool m_dirty[3] = {true, true, true};
-    bool m_az[3] = {true, true, true};
+    bool m_az = true;
     QList<int> m_visible[3]; // into the entries (categories, trips) or the schools
     QString m_confirmKind;
     QString m_confirmTarget;

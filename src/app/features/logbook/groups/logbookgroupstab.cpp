@@ -4,6 +4,8 @@
 #include "features/logbook/logbookrules.h"
 #include "platform/detached.h"
 
+#include <algorithm>
+
 LogbookGroupsTab::LogbookGroupsTab(HttpPelarvindeApi *api, std::function<Session()> session,
                                    LogbookGroupScreens screens, QObject *parent)
     : GroupsTabState(api, std::move(session), std::move(screens), true, parent) {
@@ -22,6 +24,20 @@ QString LogbookGroupsTab::shownCountText() const {
     return tabCountText(shownActiveCount());
 }
 
+QList<GroupCard> LogbookGroupsTab::ordered(QList<GroupCard> groups) const {
+    std::stable_sort(groups.begin(), groups.end(), [this](const GroupCard &a, const GroupCard &b) {
+        return logbookNameBefore(a.name, b.name, m_az);
+    });
+    return groups;
+}
+
+void LogbookGroupsTab::setAZ(bool az) {
+    if (az == m_az) return;
+    m_az = az;
+    // Before the first groups arrive there is nothing to order, and nothing may claim there are none.
+    if (!groups().isEmpty()) setGroups(ordered(groups()));
+}
+
 QCoro::Task<> LogbookGroupsTab::reload() {
     const Session now = session();
     if (!now.accessToken) co_return;
@@ -31,7 +47,7 @@ QCoro::Task<> LogbookGroupsTab::reload() {
         loaded = std::move(page.items);
     };
     const bool applied = co_await load(api()->listMyGroups(*now.accessToken), std::move(take), "groups");
-    if (applied) setGroups(std::move(loaded));
+    if (applied) setGroups(ordered(std::move(loaded)));
     else rebuild();
 }
 

@@ -23,11 +23,17 @@ public:
     int shownActiveCount() const;
     QString shownCountText() const;
 
+    // The logbook's one direction: names A to Z when true.
+    void setAZ(bool az);
+
     [[nodiscard]] QCoro::Task<> reload();
     Q_INVOKABLE void refresh();
 
 private:
     [[nodiscard]] QCoro::Task<> loadLinks(QString token);
 
+    QList<GroupCard> ordered(QList<GroupCard> groups) const;
+
     LoadLane m_linksLane;
+    bool m_az = true;
 };
