@@ -629,7 +629,6 @@ private Q_SLOTS:
             for (const QString &key : keys) out << key + QLatin1Char('@') + QString::number(y(key)) + (h.isShown(key) ? "" : "(hidden)");
             return out.join(u' ');
         };
-        QEXPECT_FAIL("", "turned back while another tab shows, the sites' first row has no row on the screen", Continue);
         QVERIFY2(h.waitFor([&] { return inOrder(sites); }, 3'000), qPrintable(where(sites)));
         QVERIFY(h.click(QStringLiteral("logbook-tab-dives")));
         QCOMPARE(sortText(), l10n::t("sortNewest"));

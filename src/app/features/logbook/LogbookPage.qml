@@ -584,7 +584,18 @@ FocusScope {
         anchors { top: toolbar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
         anchors.leftMargin: toolbar.anchors.leftMargin
         anchors.topMargin: 4
-        model: page.model
+        // Another tab's rows come in without the rows kept for reuse: a kept row of one tab,
+        // handed a row of another, would keep the look of its first tab. Handed over here
+        // alone, not by a binding as well, which could hand them over first.
+        Component.onCompleted: list.model = page.model
+        Connections {
+            target: page
+            function onModelChanged() {
+                list.reuseItems = false
+                list.model = page.model
+                list.reuseItems = true
+            }
+        }
         focus: true
         activeFocusOnTab: true
         keyNavigationEnabled: true
