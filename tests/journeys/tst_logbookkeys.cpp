@@ -155,7 +155,7 @@ private Q_SLOTS:
                  "oldest first puts the older dive on top");
         QVERIFY2(j.press(QStringLiteral("logbook-sort")), j.why());
 
-        // A site row: its buttons the same way; Enter on edit opens the site's page.
+        // A site row: its buttons the same way; Enter on edit opens the site's editor.
         QVERIFY2(j.press(QStringLiteral("logbook-tab-sites")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("logbook-site-") + site), j.why());
         QVERIFY2(toList(j), qPrintable(j.focusedKey()));
@@ -168,9 +168,10 @@ private Q_SLOTS:
         QVERIFY(ringShown(j, siteEdit));
         j.shoot(QStringLiteral("logbook-keys-site"));
         j.key(Qt::Key_Return);
-        QVERIFY2(j.waitShown(QStringLiteral("site-detail-page")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("site-editor-page")), j.why());
+        QCOMPARE(j.text(QStringLiteral("site-editor-name")), QStringLiteral("Blue Hole"));
         j.key(Qt::Key_Escape);
-        QVERIFY2(j.waitGone(QStringLiteral("site-detail-page")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("site-editor-page")), j.why());
     }
 };
 

@@ -891,7 +891,7 @@ private Q_SLOTS:
             QmlHarness &h = v.harness;
             QVERIFY(h.click(QStringLiteral("logbook-tab-sites")));
             QVERIFY(h.waitForShown(QStringLiteral("logbook-site-s2")));
-            QSignalSpy opened(v.state.get(), &LogbookPageState::siteOpenRequested);
+            QSignalSpy opened(v.state.get(), &LogbookPageState::siteEditRequested);
             QCOMPARE(h.isShown(QStringLiteral("logbook-site-more-s1")), compact);
             if (compact) {
                 QVERIFY(!h.isShown(QStringLiteral("logbook-site-delete-s1")));
@@ -965,7 +965,7 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(h.waitForShown(outcome));
-        QSignalSpy opened(v.state.get(), &LogbookPageState::siteOpenRequested);
+        QSignalSpy opened(v.state.get(), &LogbookPageState::siteEditRequested);
         if (outcome.endsWith(QLatin1String("incomplete"))) {
             QVERIFY(h.isShown(QStringLiteral("logbook-site-suggest-fill-in")));
             QVERIFY(!h.isShown(QStringLiteral("logbook-site-suggest-yes")));

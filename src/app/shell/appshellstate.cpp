@@ -696,7 +696,10 @@ ShellHost::ShellHost(QObject *parent)
                             "dive editor");
             });
     connect(m_logbook, &LogbookPageState::siteOpenRequested, this, [owner, diveLogbook, diveSelection](const QString &siteId) {
-        runDetached(openSiteFromLogbook(owner, diveLogbook, diveSelection, siteId), "site editor");
+        runDetached(openSiteFromLogbook(owner, diveLogbook, diveSelection, siteId), "site page");
+    });
+    connect(m_logbook, &LogbookPageState::siteEditRequested, this, [owner, diveLogbook, diveSelection](const QString &siteId) {
+        runDetached(editSiteFromLogbook(owner, diveLogbook, diveSelection, siteId), "site editor");
     });
 }
 

@@ -118,6 +118,20 @@ QCoro::Task<> openSiteFromLogbook(QPointer<PelarvindeAppState> owner, QPointer<L
     co_await openSitePage(owner, logbook, selection, sitePageOpeningOf(*existing));
 }
 
+QCoro::Task<> editSiteFromLogbook(QPointer<PelarvindeAppState> owner, QPointer<LogbookPageState> logbook,
+                                  QPointer<GlobeSelectionController> selection, QString siteId) {
+    if (!owner || !logbook) co_return;
+    const QList<UserSite> steps = logbook->visibleSites();
+    std::optional<UserSite> existing;
+    for (const UserSite &site : steps)
+        if (site.id == siteId) existing = site;
+    if (!existing) co_return;
+    const bool saved = co_await showSiteEditorPage(siteServicesOf(owner), *existing, steps);
+    if (!saved) co_return;
+    if (selection) selection->requestReload();
+    if (logbook) logbook->reload();
+}
+
 QCoro::Task<SiteInfoOutcome> openSiteInfoFromDiveEditor(QPointer<PelarvindeAppState> owner, SiteInfoTarget target) {
     SiteInfoOutcome outcome;
     if (!owner) co_return outcome;

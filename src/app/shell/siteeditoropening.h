@@ -22,6 +22,11 @@ void setSiteEditorGlobe(QPointer<GlobeSelectionController> selection);
 [[nodiscard]] QCoro::Task<bool> openNewSiteFromShell(QPointer<PelarvindeAppState> owner);
 // A site row of the logbook: the site's page; when the page closes after a change made
 // from it, the logbook and the globe reload.
+// A site row's edit action: the site's editor, stepping through the listed sites; a save
+// reloads the logbook and the globe.
+[[nodiscard]] QCoro::Task<> editSiteFromLogbook(QPointer<PelarvindeAppState> owner,
+                                                QPointer<LogbookPageState> logbook,
+                                                QPointer<GlobeSelectionController> selection, QString siteId);
 [[nodiscard]] QCoro::Task<> openSiteFromLogbook(QPointer<PelarvindeAppState> owner,
                                                 QPointer<LogbookPageState> logbook,
                                                 QPointer<GlobeSelectionController> selection, QString siteId);

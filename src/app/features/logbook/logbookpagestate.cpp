@@ -1782,7 +1782,7 @@ void LogbookPageState::editSite(const QString &siteId) {
     for (const UserSite &site : m_sites)
         if (site.id == siteId) {
             pickRow(QStringLiteral("site"), siteId);
-            Q_EMIT siteOpenRequested(siteId);
+            Q_EMIT siteEditRequested(siteId);
             return;
         }
 }

@@ -398,8 +398,10 @@ Q_SIGNALS:
     void suggestChanged();
     // An own dive to edit or any dive to view; the editor is elsewhere.
     void diveOpenRequested(const QString &diveId, bool readOnly);
-    // A site row was activated: the site editor opens on it.
+    // A site row was activated: the site's page opens on it.
     void siteOpenRequested(const QString &siteId);
+    // A site row's edit action: the site editor opens on it.
+    void siteEditRequested(const QString &siteId);
     void tipPlayerChanged();
     void shownChanged();
     // The row (in `diveRows`) to bring into view; the view scrolls after the frame.
