@@ -20,6 +20,19 @@ QCoro::Task<> noGroupMade() {
     co_return;
 }
 
+// A page over the service's `groups`, its groups tab open and its first row shown; null
+// when it does not get there.
+std::unique_ptr<LogbookPageState> openGroupsTab(LogbookFixture &f, QmlHarness &h, const QByteArray &groups) {
+    f.session.groups = true;
+    f.fake.route("GET", "/me/groups", FakeReply::json(200, groups));
+    f.fake.route("GET", "/buddy-links", FakeReply::json(200, "[]"));
+    auto page = f.makeState();
+    if (!h.load(QStringLiteral("LogbookPage"), {{QStringLiteral("state"), QVariant::fromValue(page.get())}}) ||
+        !h.click(QStringLiteral("logbook-tab-groups")) || !h.waitForShown(QStringLiteral("group-row-g1")))
+        return nullptr;
+    return page;
+}
+
 } // namespace
 
 class LogbookGroupsTest : public QObject {
@@ -84,20 +97,15 @@ private slots:
         QFETCH(QString, query);
         QFETCH(int, count);
         LogbookFixture f;
-        f.session.groups = true;
-        f.fake.route("GET", "/me/groups", FakeReply::json(200, R"({"items":[
+        QmlHarness h(QSize(1280, 900));
+        const auto page = openGroupsTab(f, h, R"({"items":[
           {"id":"g1","name":"Reef Club","viewer_status":"active",
            "membership":{"user_id":"u1","role":"admin","status":"active"}},
           {"id":"g2","name":"Wreck Owls","viewer_status":"active",
            "membership":{"user_id":"u1","role":"member","status":"active"}},
           {"id":"g3","name":"Kelp Crew","viewer_status":"invited",
-           "membership":{"user_id":"u1","role":"member","status":"invited"}}]})"));
-        f.fake.route("GET", "/buddy-links", FakeReply::json(200, "[]"));
-        const auto page = f.makeState();
-        QmlHarness h(QSize(1280, 900));
-        QVERIFY(h.load(QStringLiteral("LogbookPage"), {{QStringLiteral("state"), QVariant::fromValue(page.get())}}));
-        QVERIFY(h.click(QStringLiteral("logbook-tab-groups")));
-        QVERIFY(h.waitForShown(QStringLiteral("group-row-g1")));
+           "membership":{"user_id":"u1","role":"member","status":"invited"}}]})");
+        QVERIFY(page);
         page->setSearchText(query);
         const QString summary = count == 1 ? l10n::t("nGroupsOne")
                                            : l10n::t("nGroups", {{QStringLiteral("count"), QString::number(count)}});
@@ -110,20 +118,15 @@ private slots:
     // The groups follow the logbook's one direction: A to Z, Z to A after the sort button.
     void theGroupsFollowTheSortButton() {
         LogbookFixture f;
-        f.session.groups = true;
-        f.fake.route("GET", "/me/groups", FakeReply::json(200, R"({"items":[
+        QmlHarness h(QSize(1280, 900));
+        const auto page = openGroupsTab(f, h, R"({"items":[
           {"id":"g1","name":"wreck Owls","viewer_status":"active",
            "membership":{"user_id":"u1","role":"member","status":"active"}},
           {"id":"g2","name":"Kelp Crew","viewer_status":"active",
            "membership":{"user_id":"u1","role":"member","status":"active"}},
           {"id":"g3","name":"Reef Club","viewer_status":"active",
-           "membership":{"user_id":"u1","role":"admin","status":"active"}}]})"));
-        f.fake.route("GET", "/buddy-links", FakeReply::json(200, "[]"));
-        const auto page = f.makeState();
-        QmlHarness h(QSize(1280, 900));
-        QVERIFY(h.load(QStringLiteral("LogbookPage"), {{QStringLiteral("state"), QVariant::fromValue(page.get())}}));
-        QVERIFY(h.click(QStringLiteral("logbook-tab-groups")));
-        QVERIFY(h.waitForShown(QStringLiteral("group-row-g1")));
+           "membership":{"user_id":"u1","role":"admin","status":"active"}}]})");
+        QVERIFY(page);
         const auto inOrder = [&](const QStringList &ids) {
             double last = -1;
             for (const QString &id : ids) {
