@@ -85,6 +85,20 @@ QCoro::Task<> openChatSheet(HttpPelarvindeApi *api, Session session, BuddyChatOp
     co_await showChatSheet(api, opening.linkId, opening.peerName, std::move(session), std::move(options));
 }
 
+// The sheet's lists over `links` and `chats`, its chat rows opening the chat sheet until
+// the returned guard goes.
+std::shared_ptr<void> chatRowsOpening(BuddiesFixture &f, const char *links, const char *chats) {
+    f.fake.route("GET", "/buddy-links", FakeReply::json(200, links));
+    f.fake.route("GET", "/me/chats", FakeReply::json(200, chats));
+    f.fake.route("GET", "/shares", FakeReply::json(200, R"({"items":[]})"));
+    f.fake.route("GET", "/dives", FakeReply::json(200, kDives));
+    f.fake.route("GET", "/sites/mine", FakeReply::json(200, kSites));
+    HttpPelarvindeApi *api = f.api.get();
+    const Session session = f.session;
+    setBuddyChatOpener([api, session](BuddyChatOpening opening) { return openChatSheet(api, session, std::move(opening)); });
+    return std::shared_ptr<void>(nullptr, [](void *) { setBuddyChatOpener({}); });
+}
+
 } // namespace
 
 class BuddiesSheetTest : public QObject {
@@ -200,16 +214,13 @@ private slots:
     void thePeersPhotosShow() {
         BuddiesFixture f;
         QVERIFY2(f.hosted, qPrintable(f.harness.error()));
-        f.fake.route("GET", "/buddy-links", FakeReply::json(200, R"([
+        const auto uninstall = chatRowsOpening(f, R"([
   {"id":"L1","direction":"inbound","status":"pending","peer_user_id":"u7","peer_display_name":"Bo","peer_avatar_media_id":"m7"},
   {"id":"L2","direction":"outbound","status":"accepted","peer_user_id":"u8","peer_display_name":"Cas"},
   {"id":"L4","direction":"outbound","status":"accepted","peer_user_id":"u9","peer_display_name":"Dee","peer_avatar_media_id":"m9"},
-  {"id":"L5","direction":"outbound","status":"accepted","peer_user_id":"u10","peer_display_name":"Eva"}])"));
-        f.fake.route("GET", "/me/chats", FakeReply::json(200, R"([
-  {"link_id":"L2","peer_user_id":"u8","peer_display_name":"Cas","peer_avatar_media_id":"m8","last_body":"Hoi"}])"));
-        f.fake.route("GET", "/shares", FakeReply::json(200, R"({"items":[]})"));
-        f.fake.route("GET", "/dives", FakeReply::json(200, kDives));
-        f.fake.route("GET", "/sites/mine", FakeReply::json(200, kSites));
+  {"id":"L5","direction":"outbound","status":"accepted","peer_user_id":"u10","peer_display_name":"Eva"}])",
+                                               R"([
+  {"link_id":"L2","peer_user_id":"u8","peer_display_name":"Cas","peer_avatar_media_id":"m8","last_body":"Hoi"}])");
         QImage face(16, 16, QImage::Format_RGB32);
         face.fill(Qt::darkCyan);
         QByteArray png;
@@ -217,10 +228,6 @@ private slots:
         QVERIFY(buffer.open(QIODevice::WriteOnly) && face.save(&buffer, "PNG"));
         for (const char *media : {"/media/m7/content", "/media/m8/content", "/media/m9/content"})
             f.fake.route("GET", QString::fromLatin1(media), FakeReply::text(200, png, "image/png"));
-        HttpPelarvindeApi *api = f.api.get();
-        const Session session = f.session;
-        setBuddyChatOpener([api, session](BuddyChatOpening opening) { return openChatSheet(api, session, std::move(opening)); });
-        const std::shared_ptr<void> uninstall(nullptr, [](void *) { setBuddyChatOpener({}); });
         auto sheet = testing::startViewTask(showBuddiesSheet(f.api.get(), f.session));
         const auto photoShown = [&](const char *key) {
             return f.harness.property(QString::fromLatin1(key), "hasPhoto").toBool();
@@ -259,18 +266,11 @@ private slots:
         QFETCH(QString, peer);
         BuddiesFixture f;
         QVERIFY2(f.hosted, qPrintable(f.harness.error()));
-        f.fake.route("GET", "/buddy-links", FakeReply::json(200, R"([
+        const auto uninstall = chatRowsOpening(f, R"([
   {"id":"L2","direction":"outbound","status":"accepted","peer_user_id":"u8","peer_display_name":"Cas"},
-  {"id":"L4","direction":"outbound","status":"accepted","peer_user_id":"u9","peer_display_name":"Dee"}])"));
-        f.fake.route("GET", "/me/chats", FakeReply::json(200, R"([
-  {"link_id":"L2","peer_user_id":"u8","peer_display_name":"Cas","last_body":"Hoi"}])"));
-        f.fake.route("GET", "/shares", FakeReply::json(200, R"({"items":[]})"));
-        f.fake.route("GET", "/dives", FakeReply::json(200, kDives));
-        f.fake.route("GET", "/sites/mine", FakeReply::json(200, kSites));
-        HttpPelarvindeApi *api = f.api.get();
-        const Session session = f.session;
-        setBuddyChatOpener([api, session](BuddyChatOpening opening) { return openChatSheet(api, session, std::move(opening)); });
-        const std::shared_ptr<void> uninstall(nullptr, [](void *) { setBuddyChatOpener({}); });
+  {"id":"L4","direction":"outbound","status":"accepted","peer_user_id":"u9","peer_display_name":"Dee"}])",
+                                               R"([
+  {"link_id":"L2","peer_user_id":"u8","peer_display_name":"Cas","last_body":"Hoi"}])");
         auto sheet = testing::startViewTask(showBuddiesSheet(f.api.get(), f.session));
         QVERIFY(f.harness.waitForShown(row));
         QVERIFY(f.harness.waitFor([&] { return f.fake.count("GET", "/sites/mine") == 1; }));

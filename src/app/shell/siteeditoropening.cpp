@@ -41,6 +41,13 @@ QCoro::Task<bool> markChanged(QCoro::Task<bool> task, std::shared_ptr<bool> chan
     co_return saved;
 }
 
+// The logbook's listed site of `siteId`, if it lists it.
+std::optional<UserSite> listedSite(const LogbookPageState &logbook, const QString &siteId) {
+    for (const UserSite &site : logbook.visibleSites())
+        if (site.id == siteId) return site;
+    return std::nullopt;
+}
+
 } // namespace
 
 void setSiteEditorGlobe(QPointer<GlobeSelectionController> selection) { siteEditorGlobe() = selection; }
@@ -111,9 +118,7 @@ QCoro::Task<> openSitePage(QPointer<PelarvindeAppState> owner, QPointer<LogbookP
 QCoro::Task<> openSiteFromLogbook(QPointer<PelarvindeAppState> owner, QPointer<LogbookPageState> logbook,
                                   QPointer<GlobeSelectionController> selection, QString siteId) {
     if (!owner || !logbook) co_return;
-    std::optional<UserSite> existing;
-    for (const UserSite &site : logbook->visibleSites())
-        if (site.id == siteId) existing = site;
+    const std::optional<UserSite> existing = listedSite(*logbook, siteId);
     if (!existing) co_return;
     co_await openSitePage(owner, logbook, selection, sitePageOpeningOf(*existing));
 }
@@ -121,12 +126,9 @@ QCoro::Task<> openSiteFromLogbook(QPointer<PelarvindeAppState> owner, QPointer<L
 QCoro::Task<> editSiteFromLogbook(QPointer<PelarvindeAppState> owner, QPointer<LogbookPageState> logbook,
                                   QPointer<GlobeSelectionController> selection, QString siteId) {
     if (!owner || !logbook) co_return;
-    const QList<UserSite> steps = logbook->visibleSites();
-    std::optional<UserSite> existing;
-    for (const UserSite &site : steps)
-        if (site.id == siteId) existing = site;
+    const std::optional<UserSite> existing = listedSite(*logbook, siteId);
     if (!existing) co_return;
-    const bool saved = co_await showSiteEditorPage(siteServicesOf(owner), *existing, steps);
+    const bool saved = co_await showSiteEditorPage(siteServicesOf(owner), *existing, logbook->visibleSites());
     if (!saved) co_return;
     if (selection) selection->requestReload();
     if (logbook) logbook->reload();

@@ -161,7 +161,7 @@ FocusScope {
             buttons[0].forceActiveFocus(Qt.TabFocusReason)
             return true
         }
-        if (holder) list.currentIndex = list.indexAt(holder.x + 1, holder.y + 1)
+        if (holder) list.currentIndex = holder.index
         const next = at + (forward ? 1 : -1)
         if (next < 0) {
             page.focusListItself()
