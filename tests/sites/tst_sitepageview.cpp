@@ -336,6 +336,8 @@ private Q_SLOTS:
         QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-season-month-6")));
         pressByKeyboard(QStringLiteral("site-detail-season-month-6"));
         QVERIFY(m_harness->waitForShown(QStringLiteral("site-detail-life-t1")));
+        // The month keeps the focus it was pressed with: the months are not made again.
+        QCOMPARE(m_harness->focusedKey(), QStringLiteral("site-detail-season-month-6"));
         QVERIFY(m_harness->isShown(QStringLiteral("site-detail-life-t2")));
         for (const char *key : {"site-detail-life-t1", "site-detail-life-t2"}) {
             QQuickItem *tile = m_harness->find(QString::fromLatin1(key));

@@ -112,11 +112,15 @@ ColumnLayout {
                 visible: root.strip.mode === "chart"
                 Layout.fillWidth: true
                 spacing: AppTheme.hairline * 2
+                // By count, not by the list: the list is read anew on every change, and a new
+                // list would make the months again, the pressed and focused one among them,
+                // while their row lays them out.
                 Repeater {
-                    model: root.strip.months
+                    model: root.strip.months.length
                     Item {
                         id: column
-                        required property var modelData
+                        required property int index
+                        readonly property var modelData: root.strip.months[index] ?? ({})
                         objectName: root.keyPrefix + "-month-" + modelData.month
                         Layout.fillWidth: true
                         Layout.preferredWidth: AppTheme.hairline
