@@ -215,6 +215,60 @@ private Q_SLOTS:
         QCOMPARE(r.total, 3);
     }
 
+    // The service read the list before it took a dive the outbox sent meanwhile: the list
+    // is asked for again, or the sent dive, no longer waiting, would drop out of it.
+    void aListReadBeforeAQueuedDiveWasSentIsAskedForAgain_data() {
+        QTest::addColumn<bool>("whileRemembered");
+        QTest::newRow("sent while the list is on its way") << false;
+        QTest::newRow("sent while the list is being remembered") << true;
+    }
+    void aListReadBeforeAQueuedDiveWasSentIsAskedForAgain() {
+        QFETCH(bool, whileRemembered);
+        FakePlatform platform;
+        FakeService fake;
+        fake.start();
+        HeldWrites outbox;
+        if (!whileRemembered) outbox.gate.open();
+        HttpPelarvindeApi::Options options;
+        options.baseUrl = fake.baseUrl().toString();
+        HttpPelarvindeApi api(QStringLiteral("macos"), &outbox, options);
+        fake.route("POST", "/auth/login", FakeReply::json(200, signInBody(QStringLiteral("tok"))));
+        await(api.login(QStringLiteral("a@b.c"), QStringLiteral("pw")));
+        (void)await(outbox.OfflineEngine::queueCreate(diveDraft(QStringLiteral("x"), -1800)));
+
+        Json sent = Json::parse(page(3, 3));
+        sent["items"][0]["id"] = "x";
+        int lists = 0;
+        fake.route("GET", "/dives", [&](const FakeRequest &) {
+            if (++lists > 1) return FakeReply::json(200, QByteArray::fromStdString(sent.dump()));
+            FakeReply before = FakeReply::json(200, page(2, 2));
+            return whileRemembered ? before : before.after(400);
+        });
+        fake.route("POST", "/dives", FakeReply::json(201, QByteArray::fromStdString(sent["items"][0].dump())));
+
+        QCoro::Task<DiveListResult> listing = api.listDives(QStringLiteral("tok"), query());
+        if (whileRemembered) QTRY_VERIFY(outbox.held);
+        await(api.flushOffline());
+        QCOMPARE(fake.count("POST", "/dives"), 1);
+        outbox.gate.open();
+        const DiveListResult r = await(std::move(listing));
+        QCOMPARE(idsOfRows(r.items), (QStringList{"x", "r1", "r2"}));
+        QCOMPARE(lists, 2);
+        QVERIFY(idsOfRows(outbox.cachedDives()).contains(QStringLiteral("x")));
+    }
+
+    // A dive the list's own replay sends is listed as sent.
+    void aDiveTheListSendsIsListedAsSent() {
+        ApiFixture f;
+        signIn(f);
+        queueLocal(f, QStringLiteral("x"), 0);
+        f.fake.route("GET", "/dives", FakeReply::json(200, page(2, 2)));
+        f.fake.route("POST", "/dives", FakeReply::json(201, R"({"id":"x","started_at":"2024-05-01T09:00:00Z"})"));
+        const DiveListResult r = await(f.api->listDives(QStringLiteral("tok"), query()));
+        QCOMPARE(f.fake.count("POST", "/dives"), 1);
+        QCOMPARE(idsOfRows(r.items), (QStringList{"r0", "x", "r1"}));
+    }
+
     void failuresOfTheList() {
         ApiFixture f;
         signIn(f);

@@ -285,20 +285,21 @@ private Q_SLOTS:
         QVERIFY(ui.waitFor([&] { return !ui.shown(QStringLiteral("exit-app-dialog")); }));
         QVERIFY(ui.window()->isVisible());
 
-        // The service runs again: the dive goes by itself, and the banner with it.
+        // The service runs again: the dive goes by itself, and the banner with it, by the next
+        // probe at the latest, which comes at most 15 s after the last one.
         stall.end();
         QElapsedTimer back;
         back.start();
         QVERIFY2(ui.waitFor(
                      [&] {
                          return !ui.shown(QStringLiteral("offline-banner-text")) &&
+                                ui.shown(QStringLiteral("logbook-dive-") + queuedId) &&
                                 !ui.shown(QStringLiteral("logbook-pending-") + queuedId);
                      },
-                     20'000),
-                 qPrintable(ui.texts(QStringLiteral("offline-banner-text"))));
-        QVERIFY2(back.elapsed() < 20'000, qPrintable(QString::number(back.elapsed())));
-        // The list takes the sent dive from the service's answer, which may land a moment later.
-        QVERIFY(ui.waitFor([&] { return ui.shown(QStringLiteral("logbook-dive-") + queuedId) != nullptr; }));
+                     30'000),
+                 qPrintable(ui.texts(QStringLiteral("offline-banner-text")) + QLatin1Char('|') +
+                            ui.texts(QStringLiteral("logbook-dive-") + queuedId)));
+        QVERIFY2(back.elapsed() < 30'000, qPrintable(QString::number(back.elapsed())));
         ui.shoot(state, QStringLiteral("offline-logging-sent"));
 
         const DiveListResult held = await(api.listDives(token, DiveListQuery{20, 0, false, {}}));

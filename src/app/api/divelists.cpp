@@ -52,30 +52,41 @@ QCoro::Task<DiveListResult> HttpPelarvindeApi::listDives(QString accessToken, Di
     try {
         AuthedRequest request{"GET", QStringLiteral("/dives"), items};
         request.transferTimeoutMs = m_answerPatienceMs;
-        const HttpResponse r = co_await sendAuthed(accessToken, request);
-        if (!alive) throw ApiException(t("errDivesLoad"));
-        if (r.status != 200) throw ApiException(t("errDivesLoad"), r.status);
-        const Json body = json::parse(r.jsonBytes());
-        JsonFields f(body, "DiveList");
-        const QList<DiveListItem> rows = f.records<DiveListItem>("items");
-        const qint64 total = f.integerOr("total", rows.size());
-        if (!m_engine) co_return DiveListResult{rows, total, false};
-
-        m_engine->markOnline();
-        // Only the account's own unfiltered first page stands for the logbook offline.
-        if (!query.siteId && !query.shared && query.offset == 0) {
-            try {
-                co_await m_engine->rememberDives(rows);
-            } catch (...) {
-                // A copy that cannot be stored leaves the old one; the list itself is fine.
-            }
+        for (int asked = 1;; ++asked) {
+            const quint64 sentBefore = m_engine ? m_engine->diveWritesSent() : 0;
+            const HttpResponse r = co_await sendAuthed(accessToken, request);
             if (!alive) throw ApiException(t("errDivesLoad"));
+            if (r.status != 200) throw ApiException(t("errDivesLoad"), r.status);
+            const Json body = json::parse(r.jsonBytes());
+            JsonFields f(body, "DiveList");
+            const QList<DiveListItem> rows = f.records<DiveListItem>("items");
+            const qint64 total = f.integerOr("total", rows.size());
+            if (!m_engine) co_return DiveListResult{rows, total, false};
+
+            m_engine->markOnline();
+            // Only the account's own unfiltered first page stands for the logbook offline.
+            if (!query.siteId && !query.shared && query.offset == 0) {
+                try {
+                    co_await m_engine->rememberDives(rows);
+                } catch (...) {
+                    // A copy that cannot be stored leaves the old one; the list itself is fine.
+                }
+                if (!alive) throw ApiException(t("errDivesLoad"));
+            }
+            // A dive sent while the list was on its way may be missing from it, and no longer
+            // waits to be merged in: it would drop out of the logbook. Such a list is asked
+            // for again.
+            if (m_engine->diveWritesSent() != sentBefore && asked < 3) continue;
+            qint64 added = 0;
+            QList<DiveListItem> merged = mergeCachedDives(rows, query, added);
+            // The list does not wait long for writes the service is slow to take.
+            (void)co_await flushWithin(m_answerPatienceMs);
+            // What the replay has just sent no longer waits.
+            if (alive)
+                for (DiveListItem &row : merged)
+                    if (row.pending && !m_engine->isPending(row.id)) row = row.withPending(false);
+            co_return DiveListResult{merged, total + added, false};
         }
-        qint64 added = 0;
-        const QList<DiveListItem> merged = mergeCachedDives(rows, query, added);
-        // The list does not wait long for writes the service is slow to take.
-        (void)co_await flushWithin(m_answerPatienceMs);
-        co_return DiveListResult{merged, total + added, false};
     } catch (...) {
         failure = std::current_exception();
     }

@@ -35,6 +35,9 @@ public:
     // Whether the service was last found out of reach: reads that this device can answer
     // are then answered here at once, until a probe or a send reaches it again.
     virtual bool unreachable() const { return false; }
+    // Counts the dive writes the service has taken: a list asked for before the count
+    // moved may have been read before them.
+    virtual quint64 diveWritesSent() const { return 0; }
 
     // Queueing: each completes once the write is stored.
     // A new dive under the draft's id, or a new local one; gives the pending local row.

@@ -245,6 +245,7 @@ QCoro::Task<> OfflineEngine::flush(Sender sender) {
                 try {
                     co_await sender(op);
                     if (!self) co_return;
+                    if (isDiveWrite(op->kind)) ++m_diveWritesSent;
                 } catch (...) {
                     failure = std::current_exception();
                 }

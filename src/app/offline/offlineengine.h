@@ -58,6 +58,7 @@ public:
     void markWaiting() override;
     void markFailed(const QString &message);
     bool unreachable() const override { return m_link == OfflineLink::waiting; }
+    quint64 diveWritesSent() const override { return m_diveWritesSent; }
 
     // Questions, answered from the store.
     int pendingCount() const { return m_store->pendingCount(); }
@@ -113,6 +114,7 @@ private:
     std::optional<QString> m_account;
     std::optional<QString> m_lastError;
     bool m_busy = false;
+    quint64 m_diveWritesSent = 0;
     QHash<QString, int> m_serverErrors; // consecutive 5xx answers by operation id
 };
 
