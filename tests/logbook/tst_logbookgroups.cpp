@@ -97,8 +97,10 @@ private slots:
         QFETCH(QString, query);
         QFETCH(int, count);
         LogbookFixture f;
+        // The page's state outlives the window that shows it.
+        std::unique_ptr<LogbookPageState> page;
         QmlHarness h(QSize(1280, 900));
-        const auto page = openGroupsTab(f, h, R"({"items":[
+        page = openGroupsTab(f, h, R"({"items":[
           {"id":"g1","name":"Reef Club","viewer_status":"active",
            "membership":{"user_id":"u1","role":"admin","status":"active"}},
           {"id":"g2","name":"Wreck Owls","viewer_status":"active",
@@ -118,8 +120,10 @@ private slots:
     // The groups follow the logbook's one direction: A to Z, Z to A after the sort button.
     void theGroupsFollowTheSortButton() {
         LogbookFixture f;
+        // The page's state outlives the window that shows it.
+        std::unique_ptr<LogbookPageState> page;
         QmlHarness h(QSize(1280, 900));
-        const auto page = openGroupsTab(f, h, R"({"items":[
+        page = openGroupsTab(f, h, R"({"items":[
           {"id":"g1","name":"wreck Owls","viewer_status":"active",
            "membership":{"user_id":"u1","role":"member","status":"active"}},
           {"id":"g2","name":"Kelp Crew","viewer_status":"active",
