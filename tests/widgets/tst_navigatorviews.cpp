@@ -12,6 +12,7 @@
 #include "widgets/sheets/editorsheet.h"
 #include "widgets/suggest/operatoradopt.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 #include <cmath>
@@ -119,6 +120,26 @@ private Q_SLOTS:
             QCOMPARE(next.value->value().has_value(), how == QLatin1String("save"));
             QVERIFY(harness.waitFor([&] { return navigator.depth() == 0; }));
         }
+    }
+
+    // Script garbage waits for an allocation that finds no room, which comes in the middle of
+    // building a screen; after a close it is collected once the window is idle instead.
+    void aClosedScreensScriptGarbageIsCollectedOnceTheWindowIsIdle() {
+        testing::QmlHarness harness(QSize(800, 600));
+        AppNavigator navigator;
+        QVERIFY2(harness.hostNavigator(&navigator), qPrintable(harness.error()));
+        auto result = testing::startViewTask(showEditorBottomSheet(QStringLiteral("BusyBlock"), {}, {}));
+        QVERIFY(harness.waitForShown(QStringLiteral("busy-block")));
+        // Owned by the script engine and referred to by nothing: only a collection ends it.
+        auto *garbage = new QObject;
+        QQmlEngine::setObjectOwnership(garbage, QQmlEngine::JavaScriptOwnership);
+        harness.engine().newQObject(garbage);
+        const QPointer<QObject> watched(garbage);
+        QTest::qWait(800);
+        QVERIFY2(watched, "nothing collects while a screen stays open");
+        harness.clickAt(QPointF(2, 2));
+        QVERIFY(harness.waitFor([&] { return *result.done; }));
+        QVERIFY(harness.waitFor([&] { return watched.isNull(); }, 3000));
     }
 
     void aRouteThatMustStayIgnoresDismissal() {

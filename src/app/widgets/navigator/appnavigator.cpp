@@ -11,6 +11,9 @@
 #include <QQuickWindow>
 
 namespace {
+// Long enough that a close's own animation and the next screen's first frames come first.
+constexpr int kIdleBeforeCollecting = 300;
+
 QPointer<AppNavigator> &currentNavigator() {
     static QPointer<AppNavigator> navigator;
     return navigator;
@@ -42,7 +45,28 @@ QQuickItem *createItem(QQmlComponent *component, QQuickItem *parent, const QVari
 
 AppNavigator::AppNavigator(QObject *parent)
     : QObject(parent)
-    , m_snackBars(new SnackBars(this)) {}
+    , m_snackBars(new SnackBars(this))
+    , m_idleCollect(new QTimer(this)) {
+    m_idleCollect->setSingleShot(true);
+    m_idleCollect->setInterval(kIdleBeforeCollecting);
+    connect(m_idleCollect, &QTimer::timeout, this, [this] {
+        disconnect(m_framesWhileWaiting);
+        if (QQmlEngine *engine = m_layer ? qmlEngine(m_layer) : nullptr) engine->collectGarbage();
+    });
+}
+
+// A closed screen leaves its script objects to the engine, which collects them only once an
+// allocation finds no room: in the middle of building the next screen, which that pauses for
+// as long as marking every live object takes. Collected instead once the window has drawn
+// nothing for a while, where no one waits on it.
+void AppNavigator::collectWhenIdle() {
+    QQuickWindow *window = m_layer ? m_layer->window() : nullptr;
+    if (!window) return;
+    disconnect(m_framesWhileWaiting);
+    m_framesWhileWaiting = connect(window, &QQuickWindow::frameSwapped, m_idleCollect,
+                                   qOverload<>(&QTimer::start));
+    m_idleCollect->start();
+}
 
 AppNavigator::~AppNavigator() {
     if (currentNavigator() == this) currentNavigator() = nullptr;
@@ -198,6 +222,7 @@ void AppNavigator::remove(NavigatorRoute *route, const QVariant &result) {
     const QPointer<QQuickItem> focusBefore = route->m_focusBefore;
     route->finish(result);
     route->deleteLater();
+    collectWhenIdle();
     if (wasTop) {
         if (NavigatorRoute *now = top()) {
             emit now->currentChanged();

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
@@ -83,11 +84,14 @@ private:
     friend class NavigatorRoute;
     void remove(NavigatorRoute *route, const QVariant &result);
     QQmlComponent *component(const QString &typeName);
+    void collectWhenIdle();
 
     QPointer<QQuickItem> m_layer;
     QList<NavigatorRoute *> m_stack;
     QHash<QString, QQmlComponent *> m_components;
     SnackBars *m_snackBars;
+    QTimer *m_idleCollect;
+    QMetaObject::Connection m_framesWhileWaiting;
 };
 
 // Shows a route on the current navigator and completes with its result.
