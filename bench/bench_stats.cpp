@@ -62,6 +62,14 @@ double pageFrameMs(testing::QmlHarness &harness, testing::FakeService &fake, Htt
         !fake.waitForRequests(1, 10'000))
         return -1;
     auto *state = page->property("state").value<StatsPageState *>();
+    // The page fades in as it opens. Timed once it shows in full, the empty page as the other:
+    // a frame drawn mid-fade blends every part and the whole barrier under them.
+    const auto shownInFull = [page] {
+        for (const QQuickItem *item = page; item; item = item->parentItem())
+            if (item->opacity() < 1) return false;
+        return true;
+    };
+    if (!QTest::qWaitFor(shownInFull, 5'000)) return -1;
     harness.settle();
     QElapsedTimer sinceOpened;
     double held = -1;
