@@ -218,7 +218,9 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(row), j.why());
         QVERIFY(j.find(row)->property("checked").toBool());
         QVERIFY(!j.find(row)->isEnabled());
-        QVERIFY(!j.find(QStringLiteral("equipment-library-add"))->isEnabled());
+        // The sheet takes 0.7 of the window's height, and Add stays offered with nothing new ticked.
+        QCOMPARE(qRound(j.find(QStringLiteral("library-media"))->height()), qRound(0.7 * j.window()->height()));
+        QVERIFY(j.find(QStringLiteral("equipment-library-add"))->isEnabled());
         j.shoot(QStringLiteral("equipment-library-held"));
         // What the item holds can still be looked at from its row.
         QVERIFY2(j.press(QStringLiteral("equipment-library-thumb-") + photo.id), j.why());
@@ -228,6 +230,12 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(row), j.why());
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("library-media")), j.why());
+        // Added with nothing ticked, the sheet closes and the item holds what it held.
+        QVERIFY2(j.press(QStringLiteral("personal-equipment-library")), j.why());
+        QVERIFY2(j.waitShown(row), j.why());
+        QVERIFY2(j.press(QStringLiteral("equipment-library-add")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("library-media")), j.why());
+        QVERIFY2(j.waitShown(media), j.why());
         QVERIFY2(j.press(media + QStringLiteral("-open")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("site-photo-viewer")), j.why());
         j.key(Qt::Key_Escape);

@@ -332,6 +332,8 @@ QCoro::Task<std::optional<QList<LogbookMedia>>> EquipmentEditorState::chooseFrom
     options.titleKey = QStringLiteral("pickFromLog");
     options.emptyKey = QStringLiteral("logbookNoMedia");
     options.kindLines = true;
+    options.addsNone = true;
+    options.heightShare = 0.7;
     options.preview = [offered, token](int at) {
         QList<MediaViewItem> items;
         for (const LogbookMedia &m : offered) {

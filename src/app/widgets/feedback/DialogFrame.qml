@@ -10,11 +10,15 @@ FocusScope {
     property real contentWidth: AppTheme.dialogContentWidth
     default property alias body: bodyColumn.data
     property alias buttons: buttonRow.data
+    // A height of its own instead of its content's (still within the window); 0 for none.
+    property real fixedHeight: 0
+    // The height the body has.
+    readonly property real bodyHeight: Math.max(0, bodyArea.height - AppTheme.spaceS)
 
     implicitWidth: contentWidth + 2 * AppTheme.spaceXl
     implicitHeight: column.implicitHeight + 2 * AppTheme.spaceXl
     width: implicitWidth
-    height: Math.min(implicitHeight, Window.height - 2 * AppTheme.spaceXl)
+    height: Math.min(fixedHeight > 0 ? fixedHeight : implicitHeight, Window.height - 2 * AppTheme.spaceXl)
     Accessible.role: Accessible.Dialog
     Accessible.name: title
 
@@ -41,6 +45,7 @@ FocusScope {
         // The clip starts a little above the body, into the gap under the title, so that the
         // label on the frame of a first field is not cut; the body stands where it did.
         PelarFlickable {
+            id: bodyArea
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.topMargin: -AppTheme.spaceS

@@ -3,6 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Window
 import Pelarvinde
 
 // The photos of the media library to add to a record: tick rows, then add them.
@@ -13,16 +14,26 @@ DialogFrame {
     property NavigatorRoute route: null
 
     title: Copy.t(sheet.state.titleKey)
+    readonly property bool sized: sheet.state.heightShare > 0
+    fixedHeight: sheet.sized ? Math.round(Window.height * sheet.state.heightShare) : 0
 
+    // In a sheet of its own height, in its middle.
     PelarText {
+        objectName: sheet.state.keyPrefix + "-empty"
         visible: sheet.state.ids.length === 0
+        Layout.fillWidth: true
+        Layout.preferredHeight: sheet.sized ? sheet.bodyHeight : implicitHeight
+        horizontalAlignment: sheet.sized ? Text.AlignHCenter : Text.AlignLeft
+        verticalAlignment: Text.AlignVCenter
         text: Copy.t(sheet.state.emptyKey)
         role: "muted"
     }
     ListView {
         id: list
+        visible: sheet.state.ids.length > 0
         Layout.fillWidth: true
-        Layout.preferredHeight: Math.min(contentHeight, (sheet.parent ? sheet.parent.height : contentHeight) / 2)
+        Layout.preferredHeight: sheet.sized ? sheet.bodyHeight
+                              : Math.min(contentHeight, (sheet.parent ? sheet.parent.height : contentHeight) / 2)
         clip: true
         model: sheet.state.ids
         keyNavigationEnabled: true
@@ -99,7 +110,7 @@ DialogFrame {
             objectName: sheet.state.keyPrefix + "-add"
             variant: "filled"
             text: Copy.t("add")
-            enabled: sheet.state.chosen.length > 0
+            enabled: sheet.state.addsNone || sheet.state.chosen.length > 0
             onClicked: if (sheet.state.add() && sheet.route) sheet.route.close(true)
         }
     ]

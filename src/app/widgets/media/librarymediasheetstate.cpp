@@ -64,7 +64,7 @@ void LibraryMediaSheetState::preview(int index) {
 }
 
 bool LibraryMediaSheetState::add() {
-    if (m_chosen.isEmpty()) return false;
+    if (m_chosen.isEmpty() && !m_options.addsNone) return false;
     QList<LogbookMedia> picked;
     for (const LogbookMedia &m : m_offered)
         if (m_chosen.contains(m.id)) picked << m;

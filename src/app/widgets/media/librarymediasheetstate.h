@@ -22,6 +22,11 @@ struct LibraryPickOptions {
     bool kindLines = false;
     // Set where a row's thumbnail opens the viewer over the offered items, at that row.
     std::function<void(int)> preview;
+    // Set where Add is offered with nothing ticked too, and then closes adding nothing.
+    bool addsNone = false;
+    // The share of the window's height the sheet takes; at 0 it fits its rows, the list at
+    // most half the window.
+    double heightShare = 0;
 };
 
 // The photos of the media library offered to an editor: ticked rows, then added.
@@ -43,6 +48,8 @@ class LibraryMediaSheetState : public QObject {
     Q_PROPERTY(QString keyPrefix READ keyPrefix CONSTANT)
     Q_PROPERTY(QString titleKey READ titleKey CONSTANT)
     Q_PROPERTY(QString emptyKey READ emptyKey CONSTANT)
+    Q_PROPERTY(bool addsNone READ addsNone CONSTANT)
+    Q_PROPERTY(double heightShare READ heightShare CONSTANT)
 
 public:
     LibraryMediaSheetState(QList<LogbookMedia> offered, std::shared_ptr<std::optional<QList<LogbookMedia>>> outcome,
@@ -60,10 +67,13 @@ public:
     QString keyPrefix() const { return m_options.keyPrefix; }
     QString titleKey() const { return m_options.titleKey; }
     QString emptyKey() const { return m_options.emptyKey; }
+    bool addsNone() const { return m_options.addsNone; }
+    double heightShare() const { return m_options.heightShare; }
 
     Q_INVOKABLE void toggle(const QString &id);
     Q_INVOKABLE void preview(int index);
-    // The chosen items in the offered order become the result; false when none is chosen.
+    // The chosen items in the offered order become the result; false when none is chosen,
+    // unless Add is offered then (an empty result).
     Q_INVOKABLE bool add();
 
 Q_SIGNALS:
