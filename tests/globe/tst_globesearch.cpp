@@ -10,6 +10,7 @@
 #include "testregistry.h"
 
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -286,6 +287,71 @@ Item {
         shown = inView();
         QCOMPARE(shown.value(1), QStringLiteral("search-hit-site-Reef 0"));
         QVERIFY2(shown.filter(QStringLiteral("Nearby")).isEmpty(), qPrintable(shown.join(QStringLiteral(", "))));
+    }
+
+    // The list is as tall as its headers and hits while they fit, and stops at the room the
+    // palette has once they do not; as rows come and go it never waits on rows it has not made.
+    void theListIsAsTallAsItsRowsWithinTheRoom() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
+        SearchFixture f;
+        const auto answer = [](int own, int nearby) {
+            QStringList items;
+            for (int i = 0; i < own + nearby; ++i)
+                items << QStringLiteral(R"({"kind":"site","site_id":"s-%1","label":"Reef %1","lat":51.7,"lon":3.8,"layer":"%2"})")
+                             .arg(i)
+                             .arg(i < own ? QStringLiteral("own") : QStringLiteral("external"));
+            return (QStringLiteral(R"({"items":[)") + items.join(QLatin1Char(',')) + QStringLiteral("]}")).toUtf8();
+        };
+        QByteArray next = answer(2, 1);
+        f.fake.route("GET", "/globe/search", [&](const FakeRequest &) { return FakeReply::json(200, next); });
+        GlobeSearchController opener;
+        QmlHarness harness(QSize(1000, 700));
+        QVERIFY2(harness.loadData(R"(import QtQuick
+import Pelarvinde
+Item {
+    id: root
+    required property GlobeSearchState searchState
+    required property GlobeSearchController searchOpener
+    GlobeSearchBar { x: 20; y: 20; width: 720; state: root.searchState; opener: root.searchOpener }
+})",
+                                  {{QStringLiteral("searchState"), QVariant::fromValue(&f.bar())},
+                                   {QStringLiteral("searchOpener"), QVariant::fromValue(&opener)}}),
+                 qPrintable(harness.error()));
+        opener.open();
+        QVERIFY(harness.type(QStringLiteral("search-field"), QStringLiteral("reef")));
+        f.pass(240);
+        QVERIFY(harness.waitFor([&] { return !f.bar().isBusy() && f.bar().rows()->count() == 5; }));
+        harness.settle();
+        QQuickItem *list = harness.find(QStringLiteral("search-results-list"));
+        QVERIFY(list);
+        // Two headers and three hits, every one made: their heights add up to the list's.
+        qreal rows = 0;
+        for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems())
+            if (row->isVisible() && row->objectName().startsWith(QLatin1String("search-"))) rows += row->height();
+        QCOMPARE(list->height(), rows);
+        QCOMPARE(list->height(), list->property("contentHeight").toReal());
+
+        next = answer(60, 60);
+        QVERIFY(harness.type(QStringLiteral("search-field"), QStringLiteral("reefs")));
+        f.pass(240);
+        QVERIFY(harness.waitFor([&] { return !f.bar().isBusy() && f.bar().rows()->count() == 122; }));
+        harness.settle();
+        QVERIFY(list->height() < list->property("contentHeight").toReal());
+        const QRectF palette = harness.find(QStringLiteral("search-palette"))->mapRectToScene(
+            QRectF(0, 0, harness.find(QStringLiteral("search-palette"))->width(),
+                   harness.find(QStringLiteral("search-palette"))->height()));
+        QVERIFY2(list->mapRectToScene(QRectF(0, 0, list->width(), list->height())).bottom() <= palette.bottom(),
+                 qPrintable(QString::number(palette.bottom())));
+        QVERIFY(palette.bottom() <= 700);
+
+        // Back to a few rows, from the list scrolled down: as tall as they are again.
+        list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+        next = answer(1, 2);
+        QVERIFY(harness.type(QStringLiteral("search-field"), QStringLiteral("reef")));
+        f.pass(240);
+        QVERIFY(harness.waitFor([&] { return !f.bar().isBusy() && f.bar().rows()->count() == 5; }));
+        harness.settle();
+        QCOMPARE(list->height(), list->property("contentHeight").toReal());
     }
 
     // The discovery rows come back after every query without being grouped again, and

@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTest>
 
 using journeys::Journey;
@@ -79,6 +80,8 @@ private Q_SLOTS:
     }
     void theDiverFindsASiteReadsThePanelAndOpensADive() {
         QFETCH(QSize, windowSize);
+        // The palette's list follows the arrows without its height chasing its own rows.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
         const QString sized = windowSize.width() < 1200 ? QStringLiteral("-small") : QString();
         Journey j;
         const QStringList lines = j.startDemoService();

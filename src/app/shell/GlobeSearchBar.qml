@@ -232,14 +232,24 @@ FocusScope {
                         }
                     }
                 }
+                // One line of a group header's font, as its row is laid out.
+                PelarText {
+                    id: headerLine
+                    visible: false
+                    font: AppTheme.captionStrongFont
+                    text: "A"
+                }
                 PelarListView {
                     id: results
                     objectName: "search-results-list"
                     visible: bar.state.rows.count > 0
                     width: parent.width
                     // As tall as its rows, within the room the palette may take: the palette
-                    // itself is as tall as its content.
-                    height: Math.max(0, Math.min(contentHeight, Math.min(layer.room, layer.cap) - y - 2 * AppTheme.spaceM))
+                    // itself is as tall as its content. Worked out from the rows' kinds, not
+                    // from the list's content height, which grows with the rows it makes.
+                    readonly property real rowsHeight: bar.state.rows.headerCount * (headerLine.implicitHeight + AppTheme.spaceS)
+                        + (bar.state.rows.count - bar.state.rows.headerCount) * (AppTheme.rowHeight - AppTheme.spaceS)
+                    height: Math.max(0, Math.min(rowsHeight, Math.min(layer.room, layer.cap) - y - 2 * AppTheme.spaceM))
                     clip: true
                     // A new answer hands the rows' delegates on rather than making them again.
                     reuseItems: true

@@ -1,6 +1,7 @@
 #include "features/globe/search/globesearchrowmodel.h"
 #include "features/globe/search/globesearchrows.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -95,7 +96,10 @@ void GlobeSearchRowModel::setRows(QList<GlobeSearchHit> hits, const std::vector<
         endInsertRows();
     }
     replaceRows(next, now - tail, tail, wasActive);
+    const int headers = int(std::count_if(rows.begin(), rows.end(), [](const Row &row) { return row.hit < 0; }));
+    const bool headersChanged = std::exchange(m_headerCount, headers) != headers;
     if (was != now) Q_EMIT countChanged();
+    if (headersChanged) Q_EMIT headerCountChanged();
     if (head == 0 && tail == 0 && was > 0 && now > 0) Q_EMIT startedOver();
     findActiveRow();
     globesearch::releaseAside(std::move(before));

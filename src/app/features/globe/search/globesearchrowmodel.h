@@ -23,6 +23,8 @@ class GlobeSearchRowModel : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     // The first row the keyboard's entry marks, -1 for none: the list keeps it in view.
     Q_PROPERTY(int activeRow READ activeRow NOTIFY activeRowChanged)
+    // Of the rows, the groups' headers: the list is as tall as its rows without making them.
+    Q_PROPERTY(int headerCount READ headerCount NOTIFY headerCountChanged)
 public:
     enum Role {
         RowKeyRole = Qt::UserRole,
@@ -51,6 +53,7 @@ public:
 
     int count() const { return int(m_rows.size()); }
     int activeRow() const { return m_activeRow; }
+    int headerCount() const { return m_headerCount; }
     // The hits the rows point into, and the rows. The rows whose hit is `active` (the same
     // kind, label and site id) are marked.
     void setRows(QList<GlobeSearchHit> hits, const std::vector<Row> &rows, const std::optional<GlobeSearchHit> &active);
@@ -68,6 +71,7 @@ Q_SIGNALS:
     // The new rows share none with the old ones: the view goes back to its first row.
     void startedOver();
     void activeRowChanged();
+    void headerCountChanged();
 
 private:
     struct Texts {
@@ -102,4 +106,5 @@ private:
     // each of thousands of hits.
     std::optional<GlobeSearchHit> m_active;
     int m_activeRow = -1;
+    int m_headerCount = 0;
 };
