@@ -46,10 +46,11 @@ class StatsPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // A section that reads what it is not yet given breaks silently but for these warnings,
-    // and so does a size that feeds itself.
+    // and so does a size that feeds itself, and a focused chart that leaves the tab chain.
     void init() {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError")));
         QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("activeFocusOnTab")));
     }
 
     void periodsAndSections() {

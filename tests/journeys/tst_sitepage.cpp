@@ -13,6 +13,7 @@
 
 #include <QQuickItem>
 #include <algorithm>
+#include <QRegularExpression>
 #include <QTest>
 
 using journeys::Journey;
@@ -48,6 +49,8 @@ class SitePageJourney : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void fromTheLogbookToTheCatalogueAndACopy() {
+        // The copy's origin, focused as it opens, leaves the tab chain quietly as the page closes.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("activeFocusOnTab")));
         Journey j;
         QVERIFY2(j.startService(), j.why());
         tileservices::setServiceBases(j.service.baseUrl(), j.service.baseUrl());

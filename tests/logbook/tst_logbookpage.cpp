@@ -13,6 +13,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QDir>
 #include <QTest>
@@ -152,6 +153,8 @@ private Q_SLOTS:
 
     // Arrows move the selection, Enter opens, Ctrl+F and "/" reach the search, Escape clears it.
     void worksWithTheKeyboard() {
+        // Rows the search takes away read as unmarked on their way out.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Unable to assign")));
         LogbookPageView v(5);
         QmlHarness &h = v.harness;
         QVERIFY2(v.root, qPrintable(h.error()));

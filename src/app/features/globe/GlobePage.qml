@@ -222,7 +222,7 @@ FocusScope {
             height: pillRow.implicitHeight + 18
             radius: height / 2
             color: AppTheme.scrim
-            activeFocusOnTab: visible
+            activeFocusOnTab: true
             Accessible.role: Accessible.Button
             Accessible.name: Copy.t("globeShowSites")
             Accessible.onPressAction: page.state.showSites()

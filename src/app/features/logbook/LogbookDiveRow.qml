@@ -24,7 +24,7 @@ Item {
     signal badgeTapped(string label)
     signal action(string name)
 
-    readonly property bool selected: current || row.active
+    readonly property bool selected: current || !!row.active
     readonly property string diveId: row.dive_id
     readonly property bool own: !row.shared
     readonly property color primaryText: frame.primaryText

@@ -173,7 +173,7 @@ FocusScope {
                             objectName: "media-editor-preview-open"
                             anchors.fill: parent
                             visible: frame.kind !== "video" && root.state.canOpenViewer
-                            activeFocusOnTab: visible
+                            activeFocusOnTab: true
                             Accessible.role: Accessible.Button
                             Accessible.name: Copy.t("view")
                             Accessible.onPressAction: root.state.openViewer()

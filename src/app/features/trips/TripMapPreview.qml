@@ -48,7 +48,7 @@ Item {
         focusLongitude: preview.focusLongitude
         diveColour: TripLook.teal
         surfaceColour: TripLook.sand
-        activeFocusOnTab: visible
+        activeFocusOnTab: true
         Accessible.role: Accessible.Graphic
         Accessible.name: Copy.t("map")
         Keys.onPressed: (event) => {

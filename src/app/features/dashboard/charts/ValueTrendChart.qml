@@ -36,7 +36,7 @@ FocusScope {
         return cells
     }
 
-    activeFocusOnTab: visible
+    activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: numbersShown ? Copy.t("chartHideCounts") : Copy.t("chartShowCounts")
     Accessible.onPressAction: numbersShown = !numbersShown

@@ -389,7 +389,7 @@ FocusScope {
                                 objectName: "site-detail-copied-from"
                                 anchors.fill: parent
                                 visible: page.state.originOpens
-                                activeFocusOnTab: visible
+                                activeFocusOnTab: true
                                 Accessible.role: Accessible.Button
                                 Accessible.name: page.state.originText
                                 Accessible.onPressAction: page.state.openSource()
