@@ -22,6 +22,7 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -322,6 +323,8 @@ private Q_SLOTS:
     // The service's copy arriving under an offline copy leaves the site and buddy the
     // diver typed meanwhile.
     void theServicesCopyKeepsWhatWasTyped() {
+        // The stored copy shows the note group again: laid out once, not in a loop.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Polish loop")));
         JointsFixture f;
         f.fake.route("GET", "/dives/d1", FakeReply::json(200, storedDive()));
         QmlHarness h(QSize(900, 800));

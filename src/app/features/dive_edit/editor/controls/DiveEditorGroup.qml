@@ -19,7 +19,9 @@ Rectangle {
         id: inner
         x: AppTheme.spaceM
         y: AppTheme.spaceM
-        width: group.width - 2 * AppTheme.spaceM
+        // A group the form shows again has no width until its column lays it out: measured
+        // meanwhile at its column's width, its wrapped fields are not first a letter wide.
+        width: (group.width > 0 || !group.parent ? group.width : group.parent.width) - 2 * AppTheme.spaceM
         spacing: AppTheme.spaceS
         Text {
             visible: group.title !== ""
