@@ -56,6 +56,19 @@ struct SearchFixture : GlobeFixture {
         }
         return *state_;
     }
+    // The search bar alone, over this fixture's state.
+    bool loadBar(QmlHarness &harness, GlobeSearchController &opener) {
+        return harness.loadData(R"(import QtQuick
+import Pelarvinde
+Item {
+    id: root
+    required property GlobeSearchState searchState
+    required property GlobeSearchController searchOpener
+    GlobeSearchBar { x: 20; y: 20; width: 720; state: root.searchState; opener: root.searchOpener }
+})",
+                                {{QStringLiteral("searchState"), QVariant::fromValue(&bar())},
+                                 {QStringLiteral("searchOpener"), QVariant::fromValue(&opener)}});
+    }
     int searches() const {
         int n = 0;
         for (const FakeRequest &r : fake.requests("GET", "/globe/search"))
@@ -231,17 +244,7 @@ private Q_SLOTS:
         });
         GlobeSearchController opener;
         QmlHarness harness(QSize(1000, 700));
-        QVERIFY2(harness.loadData(R"(import QtQuick
-import Pelarvinde
-Item {
-    id: root
-    required property GlobeSearchState searchState
-    required property GlobeSearchController searchOpener
-    GlobeSearchBar { x: 20; y: 20; width: 720; state: root.searchState; opener: root.searchOpener }
-})",
-                                  {{QStringLiteral("searchState"), QVariant::fromValue(&f.bar())},
-                                   {QStringLiteral("searchOpener"), QVariant::fromValue(&opener)}}),
-                 qPrintable(harness.error()));
+        QVERIFY2(f.loadBar(harness, opener), qPrintable(harness.error()));
         const QString nearYou = QStringLiteral("search-header-") + l10n::t("nearYou");
         const QString ownLogbook = QStringLiteral("search-header-") + l10n::t("ownLogbook");
         // The rows the list shows, top to bottom, as it lays them out.
@@ -306,17 +309,7 @@ Item {
         f.fake.route("GET", "/globe/search", [&](const FakeRequest &) { return FakeReply::json(200, next); });
         GlobeSearchController opener;
         QmlHarness harness(QSize(1000, 700));
-        QVERIFY2(harness.loadData(R"(import QtQuick
-import Pelarvinde
-Item {
-    id: root
-    required property GlobeSearchState searchState
-    required property GlobeSearchController searchOpener
-    GlobeSearchBar { x: 20; y: 20; width: 720; state: root.searchState; opener: root.searchOpener }
-})",
-                                  {{QStringLiteral("searchState"), QVariant::fromValue(&f.bar())},
-                                   {QStringLiteral("searchOpener"), QVariant::fromValue(&opener)}}),
-                 qPrintable(harness.error()));
+        QVERIFY2(f.loadBar(harness, opener), qPrintable(harness.error()));
         opener.open();
         QVERIFY(harness.type(QStringLiteral("search-field"), QStringLiteral("reef")));
         f.pass(240);
