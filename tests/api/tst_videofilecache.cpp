@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,7 +46,11 @@ class VideoFileCacheTest : public QObject {
     }
 
 private Q_SLOTS:
-    void init() { dir = std::make_unique<QTemporaryDir>(); }
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        // A refused answer used to be aborted after it had failed and its unopened file flushed.
+        QTest::failOnWarning(QRegularExpression("must only be called once|No file engine"));
+    }
 
     void extensions_data() {
         QTest::addColumn<QString>("mimeType"); // empty: none

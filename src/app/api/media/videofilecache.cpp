@@ -173,13 +173,14 @@ QCoro::Task<bool> VideoFileCache::fetchToFile(QString mediaId, QString url, Http
     qint64 total = 0;
     std::optional<qint64> announced;
     bool refused = false;
+    bool notOkStatus = false;
     bool checked = false;
     QString failure;
     const auto check = [&] {
         if (checked) return;
         checked = true;
         if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
-            refused = true;
+            refused = notOkStatus = true;
             return;
         }
         bool ok = false;
@@ -197,7 +198,10 @@ QCoro::Task<bool> VideoFileCache::fetchToFile(QString mediaId, QString url, Http
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
         check();
         if (refused) {
-            reply->abort();
+            // An answer other than 200 ends on its own with its error, which an abort would
+            // report a second time; its body is read and dropped.
+            if (notOkStatus) reply->readAll();
+            else reply->abort();
             return;
         }
         const QByteArray chunk = reply->readAll();
@@ -216,8 +220,7 @@ QCoro::Task<bool> VideoFileCache::fetchToFile(QString mediaId, QString url, Http
     });
     if (!reply->isFinished()) co_await qCoro(reply.get()).waitForFinished();
     check();
-    file.flush();
-    file.close();
+    file.close(); // nothing to do when it was never opened
     bool kept = false;
     if (!refused && reply->error() != QNetworkReply::NoError) failure = reply->errorString();
     if (!refused && failure.isEmpty() && total > 0 && (!announced || *announced == total)) {
