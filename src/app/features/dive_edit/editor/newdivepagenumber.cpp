@@ -8,6 +8,7 @@
 #include "features/dive_edit/editor/surfaceinterval.h"
 #include "features/dive_edit/sections/conditions/conditionssection.h"
 #include "l10n/uicopy.h"
+#include "platform/clock.h"
 #include "platform/detached.h"
 #include "widgets/pickers/datetimepick.h"
 
@@ -39,7 +40,7 @@ void NewDivePageState::pickWhen() {
 QCoro::Task<> NewDivePageState::runPickWhen() {
     const Ticket ticket = beginAction();
     m_pickingWhen = true;
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(editorClock(m_services).nowMs()).toLocalTime();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(newdivepage::editorClock(m_services).nowMs()).toLocalTime();
     DateTimePickRequest request;
     request.current = m_startedAt;
     request.first = QDate(1990, 1, 1);
