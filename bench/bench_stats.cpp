@@ -2,8 +2,9 @@
 // figure, as JSON text) against one bare SQLite scan of the same rows and columns in the
 // same run (target: within 3 times the scan and under 150 ms). Then the statistics page
 // from the service's answer (held until the page waits for it) to its first complete
-// frame, against the page of an empty answer (target: within 2 times), and the floor under
-// it: a frame of the page with all of it made, against the same empty page.
+// frame, against the page of an empty answer (target: within 2 times), and the floors under
+// it: a frame of the page with all of it made, and that frame after the answer is held (the
+// page as it would be were its rows free to make), against the same empty page.
 // Usage: bench_stats [--dives N] [--page-only] [--narrow] (a 900 x 700 window, where more
 // of the page lies below its edge, instead of 1600 x 1000)
 #include "accounts.h"
@@ -188,7 +189,7 @@ int main(int argc, char **argv) {
     testing::QmlHarness harness(window);
     harness.hostNavigator(&navigator);
     const QByteArray empty = R"({"years_available":[],"summary":{"dive_count":0}})";
-    QList<double> full, bare, fullHeld, bareHeld, fullMade, bareMade, again;
+    QList<double> full, bare, fullHeld, bareHeld, fullMade, bareMade, again, unmade;
     // The first opening loads the page's types.
     pageFrameMs(harness, fake, api, session, answer);
     for (int round = 0; round < 15; ++round) {
@@ -201,8 +202,9 @@ int main(int argc, char **argv) {
         fullHeld << held;
         fullMade << made;
         again << moved;
+        unmade << held + moved;
     }
-    for (QList<double> *list : {&full, &bare, &fullHeld, &bareHeld, &fullMade, &bareMade, &again})
+    for (QList<double> *list : {&full, &bare, &fullHeld, &bareHeld, &fullMade, &bareMade, &again, &unmade})
         std::sort(list->begin(), list->end());
     const double f = full[full.size() / 2], b = bare[bare.size() / 2];
     std::printf("statistics page at %d x %d, answer to first complete frame: %.1f ms, empty page %.1f ms, ratio %.2f"
@@ -215,6 +217,10 @@ int main(int argc, char **argv) {
     const double floorMs = again[again.size() / 2];
     std::printf("  the page's frame once made (moved by a pixel): %.1f ms, ratio to the empty page %.2f\n", floorMs,
                 floorMs / b);
+    // What the page would take were its rows free to make: holding the answer, then that frame.
+    const double unmadeMs = mid(unmade);
+    std::printf("  with its rows free to make (held, then that frame): %.1f ms, ratio to the empty page %.2f\n", unmadeMs,
+                unmadeMs / b);
     // What of it is reading the answer's text into the page's record, against reading it
     // through a whole tree.
     const double readMs = bench::medianMs(5, [&] {
