@@ -192,7 +192,48 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("stats-season-chart")), j.why());
         j.wait(200);
         j.shoot(QStringLiteral("stats-demo-narrow-charts"));
-        // A year of the list: only that year's dives.
+        // Back up to the periods. This year: only its dives (the service's years are UTC years).
+        const auto divesIn = [&dives](int year) {
+            int n = 0;
+            for (const DiveListItem &d : dives)
+                n += d.startedAt.toUtc().toDateTime().date().year() == year ? 1 : 0;
+            return n;
+        };
+        const auto shownCount = [&j](int n) {
+            return n == 0 ? j.isShown(QStringLiteral("stats-empty-title")) &&
+                                j.text(QStringLiteral("stats-empty-title")) == t("noDivesInPeriod")
+                          : j.isShown(QStringLiteral("stats-summary")) &&
+                                j.text(QStringLiteral("stats-summary-dives-value")) == QString::number(n);
+        };
+        for (int i = 0; i < 60 && j.focusedKey() != QLatin1String("stats-period-year"); ++i)
+            j.key(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(j.focusedKey(), QStringLiteral("stats-period-year"));
+        j.key(Qt::Key_Return);
+        const int thisYear = divesIn(QDate::currentDate().year());
+        QVERIFY2(j.waitFor([&] { return shownCount(thisYear); }), j.why());
+        // A year of the list: only that year's dives, and the list names it.
+        j.key(Qt::Key_Tab);
+        QCOMPARE(j.focusedKey(), QStringLiteral("stats-period-year-pick"));
+        const auto pickShows = [&j] {
+            const QQuickItem *pick = j.find(QStringLiteral("stats-period-year-pick"));
+            return pick ? pick->property("displayText").toString() : QString();
+        };
+        QCOMPARE(pickShows(), t("year"));
+        j.key(Qt::Key_Down);
+        QVERIFY2(j.waitFor([&] { return pickShows() != t("year"); }), j.why());
+        const int picked = pickShows().toInt();
+        QVERIFY(picked > 1900);
+        QVERIFY(divesIn(picked) > 0 && divesIn(picked) < dives.size());
+        QVERIFY2(j.waitFor([&] { return shownCount(divesIn(picked)); }), j.why());
+        QVERIFY(!j.find(QStringLiteral("stats-period-all"))->property("selected").toBool());
+        QVERIFY(!j.find(QStringLiteral("stats-period-year"))->property("selected").toBool());
+        // All of them again: the list no longer names a year.
+        j.key(Qt::Key_Tab, Qt::ShiftModifier);
+        j.key(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(j.focusedKey(), QStringLiteral("stats-period-all"));
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitFor([&] { return shownCount(int(dives.size())); }), j.why());
+        QCOMPARE(pickShows(), t("year"));
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("stats-page")), j.why());
     }
