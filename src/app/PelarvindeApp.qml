@@ -169,6 +169,7 @@ ApplicationWindow {
 
         Label {
             id: noticeText
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             width: parent.width - 2 * AppTheme.spaceL
             text: notice.text

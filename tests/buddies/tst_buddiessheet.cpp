@@ -292,6 +292,26 @@ private slots:
 
     // The third tab is there only with the session's groups; the tab asked for is kept
     // within the tabs shown.
+    // A chat's last message shows the creatures' glyphs on its row, as its bubble does; a
+    // message without a token, or with one in another case, keeps its words.
+    void aChatsLastMessageShowsTheGlyphs() {
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        const auto opening = chatRowsOpening(f, kLinks, R"([
+          {"link_id":"L2","peer_user_id":"u8","peer_display_name":"Cas","last_body":"A :murene: under the pier"},
+          {"link_id":"L3","peer_user_id":"u9","peer_display_name":"Dee","last_body":"No :Murene: here"}])");
+        auto sheet = testing::startViewTask(showBuddiesSheet(f.api.get(), f.session));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("buddy-chat-row-L2-glyphs")));
+        QQuickItem *glyphs = f.harness.find(QStringLiteral("buddy-chat-row-L2-glyphs"));
+        QVERIFY(testing::findKeyedItem(glyphs, QStringLiteral("chat-glyph-moray")));
+        QVERIFY(!shownTextUnder(f.harness.find(QStringLiteral("buddy-chat-row-L2"))).contains(QStringLiteral(":murene:")));
+        QVERIFY(f.harness.isShown(QStringLiteral("buddy-chat-row-L3")));
+        QVERIFY(!f.harness.isShown(QStringLiteral("buddy-chat-row-L3-glyphs")));
+        QVERIFY(shownTextUnder(f.harness.find(QStringLiteral("buddy-chat-row-L3"))).contains(QStringLiteral("No :Murene: here")));
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
+    }
+
     void theTabsFollowTheGroupsSwitch_data() {
         QTest::addColumn<bool>("groups");
         QTest::addColumn<int>("asked");

@@ -1,6 +1,8 @@
 // Two linked divers: the companion writes and asks for a signature behind the window;
 // the diver sees the message on the banner as they sign in, opens the chat from it and
-// answers by keyboard, then opens the signing sheet from the inbox behind the bell.
+// answers by keyboard, then opens the signing sheet from the inbox behind the bell. What
+// the companion wrote shows as written, and a picture named in it is never fetched.
+#include "../chat/outsidetext.h"
 #include "journey.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"
@@ -65,6 +67,11 @@ private Q_SLOTS:
         QCOMPARE(chats.size(), 1);
         const QString linkId = chats.first().linkId;
         testing::await(j.api().sendChatMessage(companionToken, QStringLiteral("Saw a :manta: today!"), QString(), linkId));
+        // The last message names a picture on an address that counts who asks for it.
+        testing::CountingListener listener;
+        QVERIFY(listener.server.isListening());
+        const QString markup = listener.picture();
+        testing::await(j.api().sendChatMessage(companionToken, markup, QString(), linkId));
         QVERIFY(setProfilePhoto(j, companionToken, testing::pngBytes(120, 120, QColor(230, 120, 40))));
         // The pictures are taken at a second, smaller size when asked for.
         const bool small = qEnvironmentVariableIntValue("PELARVINDE_SHOTS_SMALL") == 1;
@@ -77,6 +84,7 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("notice-banner")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("notice-open-buddies")), j.why());
         QCOMPARE(j.text(QStringLiteral("shell-inbox-count")), QStringLiteral("1"));
+        QVERIFY_DRAWN_AS_WRITTEN(j.find(QStringLiteral("notice-banner")), markup);
         j.shoot(QStringLiteral("chat-banner"));
         // The search palette is modal: the banner waits while it is open, off its field.
         j.key(Qt::Key_K, Qt::ControlModifier);
@@ -91,11 +99,12 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("chat-sheet")), j.why());
         QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("chat-msg-")).isEmpty(); }), j.why());
         QVERIFY2(j.waitFor([&] { return j.focusedKey() == QStringLiteral("chat-input"); }), qPrintable(j.focusedKey()));
+        QVERIFY_DRAWN_AS_WRITTEN(j.find(QStringLiteral("chat-messages")), markup);
         j.typeText(QStringLiteral("Lucky you :murene:"));
         j.key(Qt::Key_Return);
         QVERIFY2(j.waitFor([&] { return bodies(j, companionToken, linkId).contains(QStringLiteral("Lucky you :murene:")); }),
                  j.why());
-        QVERIFY2(j.waitFor([&] { return j.shownKeys(QStringLiteral("chat-msg-")).size() == 2; }),
+        QVERIFY2(j.waitFor([&] { return j.shownKeys(QStringLiteral("chat-msg-")).size() == 3; }),
                  qPrintable(j.shownKeys(QStringLiteral("chat-msg-")).join(QLatin1Char(' '))));
         j.shoot(QStringLiteral("chat-thread"));
         j.key(Qt::Key_Escape);
@@ -109,6 +118,10 @@ private Q_SLOTS:
         QVERIFY2(j.waitShown(QStringLiteral("buddies-sheet")), j.why());
         QVERIFY(j.find(QStringLiteral("buddies-tab-chat"))->property("selected").toBool());
         QVERIFY2(j.waitShown(QStringLiteral("buddy-chat-row-") + linkId), j.why());
+        // The row's last message is the diver's answer, its creature drawn as in the chat.
+        QVERIFY2(j.waitShown(QStringLiteral("buddy-chat-row-") + linkId + QStringLiteral("-glyphs")), j.why());
+        QVERIFY(j.findIn(QStringLiteral("buddy-chat-row-") + linkId + QStringLiteral("-glyphs"),
+                         QStringLiteral("chat-glyph-moray")));
         // The companion's photo shows on the row and, once it is opened, in the chat's head.
         const QString rowAvatar = QStringLiteral("buddy-chat-row-") + linkId + QStringLiteral("-avatar");
         QVERIFY2(j.waitFor([&] { return j.isShown(rowAvatar) && j.find(rowAvatar)->property("hasPhoto").toBool(); }),
@@ -140,6 +153,7 @@ private Q_SLOTS:
         QCOMPARE(j.text(QStringLiteral("confirm-validation-fact-duration")), QStringLiteral("52 min"));
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("confirm-validation-sheet")), j.why());
+        QCOMPARE(listener.calls, 0);
     }
 };
 

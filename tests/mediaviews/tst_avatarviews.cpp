@@ -4,10 +4,12 @@
 #include "testregistry.h"
 #include "viewrig.h"
 #include "widgets/media/mediaviews.h"
+#include "widgets/map/tileservices.h"
 #include "widgets/navigator/appnavigator.h"
 
 #include <QQuickItem>
 #include <QTest>
+#include <memory>
 
 using namespace testing;
 
@@ -124,6 +126,13 @@ private Q_SLOTS:
         });
         PictureHost elsewhere;
         QVERIFY(elsewhere.listening());
+        // A base the application loads pictures from, though not the service's.
+        const QString streetWas = tileservices::streetTileBase();
+        const QString imageryWas = tileservices::imageryBase();
+        tileservices::setServiceBases(elsewhere.address(QString()), imageryWas);
+        const std::shared_ptr<void> basesBack(nullptr, [streetWas, imageryWas](void *) {
+            tileservices::setServiceBases(streetWas, imageryWas);
+        });
         MediaViewsContextScope scope(avatarContext(f));
         QmlHarness harness(QSize(400, 200));
         QVERIFY2(harness.loadData(

@@ -34,6 +34,7 @@ Rectangle {
             spacing: AppTheme.spaceM
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "update-force-title"
                 Layout.fillWidth: true
                 text: Copy.t("updateForceTitle")
@@ -42,6 +43,7 @@ Rectangle {
                 wrapMode: Text.WordWrap
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "update-force-body"
                 Layout.fillWidth: true
                 text: PelarvindeAppState.forcedUpdateCanDownload

@@ -68,6 +68,7 @@ Item {
 
         // The heading is the section's that holds the chips.
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: Copy.t("languageDeviceHint")
             font: AppTheme.bodySmall
@@ -99,6 +100,7 @@ Item {
                                                                        : AppTheme.surfaces.panelBorder
                     }
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: chip.text
                         font: chip.font
                         color: AppTheme.surfaces.textStrong

@@ -56,6 +56,7 @@ FocusScope {
                 }
 
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     Layout.topMargin: AppTheme.spaceS
                     text: Copy.t("loginEmailPassword")
@@ -93,6 +94,7 @@ FocusScope {
                     onAccepted: page.submit()
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "login-error"
                     Layout.fillWidth: true
                     visible: text.length > 0

@@ -8,6 +8,7 @@ ColumnLayout {
     spacing: 2
 
     Text {
+        textFormat: Text.PlainText
         objectName: "bezel-title"
         Layout.fillWidth: true
         text: Copy.t("globeDiveSites")
@@ -18,6 +19,7 @@ ColumnLayout {
         elide: Text.ElideRight
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "bezel-tagline"
         visible: !isShort
         Layout.fillWidth: true

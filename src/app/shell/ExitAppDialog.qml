@@ -14,6 +14,7 @@ DialogFrame {
     title: Copy.t("exitAppTitle")
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: Copy.t("exitAppBody")
         color: AppTheme.surfaces.textStrong
@@ -21,6 +22,7 @@ DialogFrame {
         wrapMode: Text.Wrap
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "exit-app-waiting"
         visible: dialog.waiting > 0
         Layout.fillWidth: true
@@ -31,6 +33,7 @@ DialogFrame {
         wrapMode: Text.Wrap
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "exit-app-refused"
         visible: dialog.refused > 0
         Layout.fillWidth: true

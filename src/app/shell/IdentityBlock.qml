@@ -55,6 +55,7 @@ Item {
                 Layout.fillWidth: !block.compact
                 Layout.maximumWidth: block.compact ? 140 : -1
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "identity-name"
                     Layout.fillWidth: true
                     text: block.name
@@ -66,6 +67,7 @@ Item {
                     maximumLineCount: 1
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "identity-account"
                     visible: !block.compact
                     Layout.fillWidth: true

@@ -47,6 +47,7 @@ Item {
             }
             Text {
                 id: label
+                textFormat: Text.PlainText
                 objectName: "offline-banner-text"
                 Layout.fillWidth: true
                 text: banner.model.hasFailures ? banner.model.text + "\n" + Copy.t("outboxTapToFix")

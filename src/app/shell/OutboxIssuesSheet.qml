@@ -35,6 +35,7 @@ Rectangle {
             RowLayout {
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: Copy.t("outboxIssuesTitle")
                     color: AppTheme.surfaces.textStrong
@@ -47,6 +48,7 @@ Rectangle {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: Copy.t("outboxIssuesBody")
                 color: AppTheme.surfaces.textMuted
@@ -54,6 +56,7 @@ Rectangle {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "outbox-issues-empty"
                 visible: sheet.state.issues.length === 0
                 Layout.fillWidth: true
@@ -82,6 +85,7 @@ Rectangle {
                         width: card.width - 2 * AppTheme.spaceM
                         spacing: AppTheme.spaceS
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "outbox-issue-headline-" + card.modelData.id
                             Layout.fillWidth: true
                             text: card.modelData.headline
@@ -92,6 +96,7 @@ Rectangle {
                             wrapMode: Text.Wrap
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "outbox-issue-reason-" + card.modelData.id
                             Layout.fillWidth: true
                             text: card.modelData.reason
@@ -100,6 +105,7 @@ Rectangle {
                             wrapMode: Text.Wrap
                         }
                         Text {
+                            textFormat: Text.PlainText
                             visible: card.modelData.createHint
                             Layout.fillWidth: true
                             text: Copy.t("outboxDiscardCreateHint")

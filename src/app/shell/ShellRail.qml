@@ -104,6 +104,7 @@ GlassPanel {
                         color: tile.ink
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: tile.railLabel
                         color: tile.ink

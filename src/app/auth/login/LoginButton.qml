@@ -49,6 +49,7 @@ Button {
                 opacity: button.enabled ? 1 : 0.5
             }
             Label {
+                textFormat: Text.PlainText
                 text: button.text
                 font: button.font
                 anchors.verticalCenter: parent.verticalCenter

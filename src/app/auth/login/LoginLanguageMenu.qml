@@ -38,6 +38,7 @@ ToolButton {
         border.color: AppTheme.surfaces.accent
     }
     contentItem: Label {
+        textFormat: Text.PlainText
         text: (menuButton.controller ? menuButton.controller.resolved : Copy.language).toUpperCase()
         font: AppTheme.labelLarge
         color: AppTheme.surfaces.textStrong

@@ -29,6 +29,7 @@ ColumnLayout {
     Layout.fillWidth: true
 
     Label {
+        textFormat: Text.PlainText
         text: box.label
         font: field.activeFocus || field.text.length > 0 ? AppTheme.labelMedium : AppTheme.bodyLarge
         color: field.activeFocus ? AppTheme.surfaces.accent : AppTheme.colors.inputLabel
@@ -50,6 +51,7 @@ ColumnLayout {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: field.objectName + "-help"
         text: box.helperText.length > 0 ? box.helperText : " "
         color: box.helperText.trim().length > 0 ? box.helperColor : "transparent"

@@ -10,20 +10,35 @@ Item {
     required property bool hasGlyphs
     property color color: AppTheme.surfaces.textStrong
     property real maxWidth: ChatLook.bubbleWidth
+    property int pixelSize: ChatLook.bodyFont.pixelSize
+    property real glyphSize: ChatLook.glyphSize
+    // A preview: the first line only, the rest cut off.
+    property bool singleLine: false
 
     implicitWidth: hasGlyphs ? Math.min(maxWidth, flow.implicitWidth) : plain.implicitWidth
-    implicitHeight: hasGlyphs ? flow.implicitHeight : plain.implicitHeight
+    implicitHeight: hasGlyphs ? (singleLine ? Math.min(flow.implicitHeight, firstLine) : flow.implicitHeight)
+                              : plain.implicitHeight
+    clip: singleLine
+    readonly property real firstLine: Math.max(glyphSize, Math.ceil(lineMetrics.height * ChatLook.bodyLineHeight))
+
+    FontMetrics {
+        id: lineMetrics
+        font.family: AppTheme.fontFamily
+        font.pixelSize: bodyText.pixelSize
+    }
 
     Text {
         id: plain
+        textFormat: Text.PlainText
         visible: !bodyText.hasGlyphs
         width: Math.min(bodyText.maxWidth, implicitWidth)
         text: bodyText.hasGlyphs ? "" : bodyText.body
         color: bodyText.color
         font.family: AppTheme.fontFamily
-        font.pixelSize: ChatLook.bodyFont.pixelSize
+        font.pixelSize: bodyText.pixelSize
         lineHeight: ChatLook.bodyLineHeight
-        wrapMode: Text.Wrap
+        wrapMode: bodyText.singleLine ? Text.NoWrap : Text.Wrap
+        elide: bodyText.singleLine ? Text.ElideRight : Text.ElideNone
         Accessible.name: text
     }
     Flow {
@@ -39,15 +54,16 @@ Item {
                 required property var modelData
                 readonly property bool isGlyph: modelData.glyph !== ""
                 readonly property bool isBreak: modelData.text === "\n"
-                width: isBreak ? flow.width : isGlyph ? ChatLook.glyphSize + 2 * AppTheme.hairline : word.implicitWidth
-                height: isBreak ? 0 : isGlyph ? ChatLook.glyphSize : word.implicitHeight
+                width: isBreak ? flow.width : isGlyph ? bodyText.glyphSize + 2 * AppTheme.hairline : word.implicitWidth
+                height: isBreak ? 0 : isGlyph ? bodyText.glyphSize : word.implicitHeight
                 Text {
                     id: word
+                    textFormat: Text.PlainText
                     visible: !piece.isGlyph && !piece.isBreak
                     text: piece.isGlyph || piece.isBreak ? "" : piece.modelData.text
                     color: bodyText.color
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: ChatLook.bodyFont.pixelSize
+                    font.pixelSize: bodyText.pixelSize
                     lineHeight: ChatLook.bodyLineHeight
                     Accessible.ignored: true
                 }
@@ -55,8 +71,8 @@ Item {
                     objectName: piece.isGlyph ? "chat-glyph-" + piece.modelData.glyph : ""
                     visible: piece.isGlyph
                     x: AppTheme.hairline
-                    width: ChatLook.glyphSize
-                    height: ChatLook.glyphSize
+                    width: bodyText.glyphSize
+                    height: bodyText.glyphSize
                     kind: piece.modelData.glyph
                     Accessible.role: Accessible.Graphic
                     Accessible.name: piece.modelData.glyph

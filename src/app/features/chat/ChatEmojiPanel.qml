@@ -42,6 +42,7 @@ Item {
                     }
                     contentItem: Item {
                         Text {
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             visible: pick.modelData.emoji !== ""
                             text: pick.modelData.emoji
@@ -87,6 +88,7 @@ Item {
                     border.color: AppTheme.surfaces.accent
                 }
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: cell.modelData
                     color: AppTheme.colors.text
                     horizontalAlignment: Text.AlignHCenter

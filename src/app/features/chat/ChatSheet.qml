@@ -226,6 +226,7 @@ FocusScope {
                 Layout.maximumHeight: 4 * AppTheme.denseFieldHeight
                 TextArea {
                     id: input
+                    textFormat: TextEdit.PlainText
                     objectName: "chat-input"
                     focus: true
                     wrapMode: TextEdit.Wrap

@@ -169,6 +169,7 @@ Item {
                     color: row.failed ? ChatLook.failedInk : AppTheme.surfaces.textMuted
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: row.isPending ? "chat-pending-status-" + row.itemId : ""
                     text: row.stamp
                     color: row.isPending && row.failed ? ChatLook.failedInk : AppTheme.surfaces.textMuted

@@ -83,6 +83,7 @@ GlassPanel {
                     color: chip.accent
                     Text {
                         id: count
+                        textFormat: Text.PlainText
                         objectName: chip.badgeKey.length > 0 ? chip.badgeKey + "-text" : ""
                         anchors.centerIn: parent
                         text: chip.badge >= 100 ? "99+" : chip.badge

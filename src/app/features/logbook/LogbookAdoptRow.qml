@@ -41,6 +41,7 @@ Item {
                 name: card.row.adopt_from
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "logbook-adopt-title-" + card.inviteId
                 Layout.fillWidth: true
                 text: card.row.invitation
@@ -57,6 +58,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "logbook-adopt-line-" + card.inviteId
             visible: text !== ""
             Layout.fillWidth: true

@@ -140,6 +140,7 @@ Item {
                 border.width: badge.visualFocus ? AppTheme.focusRing : 1
             }
             contentItem: Text {
+                textFormat: Text.PlainText
                 leftPadding: 8
                 rightPadding: 8
                 verticalAlignment: Text.AlignVCenter
@@ -218,6 +219,7 @@ Item {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "logbook-dive-shared-by-" + tile.diveId
                     visible: tile.row.shared_by !== ""
                     Layout.fillWidth: true
@@ -230,6 +232,7 @@ Item {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "logbook-dive-running-" + tile.diveId
                     visible: !tile.compact
                     Layout.fillWidth: true

@@ -41,6 +41,7 @@ Item {
                 indeterminate: status.state.loadTotal < 1
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: status.state.loadStatusKey
                 Layout.fillWidth: true
                 text: status.state.loadStatusText

@@ -489,6 +489,7 @@ FocusScope {
                             contentItem: Row {
                                 spacing: 6
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: Copy.t(tabButton.modelData.label)
                                     font.pixelSize: 13
@@ -506,6 +507,7 @@ FocusScope {
                                     property alias text: countText.text
                                     Text {
                                         id: countText
+                                        textFormat: Text.PlainText
                                         anchors.centerIn: parent
                                         text: tabButton.count
                                         font.pixelSize: 11
@@ -840,6 +842,7 @@ FocusScope {
                                                                      : "chat-invite-revoke-confirm"
             title: page.state.buddies.confirmTitle
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: page.state.buddies.confirmBody
                 color: AppTheme.surfaces.textStrong
@@ -882,6 +885,7 @@ FocusScope {
             objectName: "logbook-media-delete-confirm"
             title: Copy.t("deleteMediaQ")
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: page.state.media.deleteBody
                 color: AppTheme.surfaces.textStrong
@@ -921,6 +925,7 @@ FocusScope {
             objectName: "logbook-site-delete-confirm"
             title: page.state.deleteTitle
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: page.state.deleteBody
                 color: AppTheme.surfaces.textStrong
@@ -969,6 +974,7 @@ FocusScope {
             objectName: asking ? "logbook-site-suggest-confirm" : "logbook-site-suggest-incomplete"
             title: Copy.t(asking ? "suggestCatalogQ" : "siteIncomplete")
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: page.state.suggestBody
                 color: AppTheme.surfaces.textStrong

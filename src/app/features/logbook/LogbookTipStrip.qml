@@ -58,6 +58,7 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "logbook-tip-title-" + card.modelData.id
                             Layout.fillWidth: true
                             text: card.modelData.title
@@ -69,6 +70,7 @@ Item {
                             elide: Text.ElideRight
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: Copy.t("logbookTipWatch")
                             font.pixelSize: 12
                             color: AppTheme.surfaces.accent

@@ -41,6 +41,7 @@ ToolButton {
         // The count's text is the badge, its pill drawn under it: a pill around a centred
         // text would take its width from the text's place, which follows the pill's width.
         Text {
+            textFormat: Text.PlainText
             objectName: "shell-inbox-count"
             visible: bell.count > 0
             anchors.right: parent.right

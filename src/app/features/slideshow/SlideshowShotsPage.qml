@@ -127,6 +127,7 @@ Rectangle {
                         text: Copy.t("slideshowLinkReadyHint")
                     }
                     TextEdit {
+                        textFormat: TextEdit.PlainText
                         objectName: "slideshow-link-url"
                         Layout.fillWidth: true
                         readOnly: true

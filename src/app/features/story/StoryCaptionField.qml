@@ -7,6 +7,7 @@ import Pelarvinde
 // Tab leaves it, so the page stays reachable by keyboard alone.
 TextArea {
     id: area
+    textFormat: TextEdit.PlainText
     property string label: ""
     signal edited(string text)
 

@@ -270,6 +270,7 @@ Rectangle {
                     Layout.fillWidth: true
                     spacing: AppTheme.spaceXs
                     TextEdit {
+                        textFormat: TextEdit.PlainText
                         objectName: "story-card-link-url"
                         Layout.fillWidth: true
                         readOnly: true

@@ -227,6 +227,7 @@ Item {
                     Layout.preferredWidth: card.px.axis_width
                     Layout.fillHeight: true
                     Text {
+                        textFormat: Text.PlainText
                         anchors.right: parent.right
                         anchors.top: parent.top
                         text: card.face.surfaceText
@@ -235,6 +236,7 @@ Item {
                         font.pixelSize: card.px.axis_text_size
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
                         anchors.bottomMargin: card.px.band_large
@@ -264,6 +266,7 @@ Item {
                 }
                 Item { Layout.fillWidth: true }
                 Text {
+                    textFormat: Text.PlainText
                     text: card.face.durationText
                     color: card.ink.sand
                     font.family: AppTheme.fontFamily

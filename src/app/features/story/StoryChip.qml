@@ -30,6 +30,7 @@ Rectangle {
             color: chip.face.colors.white
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: chip.text
             color: chip.face.colors.white

@@ -22,6 +22,7 @@ Item {
         renderScale: spark.renderScale
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "story-card-profile-max"
         anchors.bottom: parent.bottom
         width: spark.labelWidth

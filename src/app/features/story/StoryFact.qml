@@ -27,6 +27,7 @@ RowLayout {
         color: fact.face.colors.teal
     }
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: fact.expand
         text: fact.text
         color: fact.tint

@@ -54,6 +54,7 @@ ColumnLayout {
                 model: 5
                 delegate: Text {
                     id: star
+                    textFormat: Text.PlainText
                     required property int index
                     text: star.index < peek.rating ? "★" : "☆"
                     font.pixelSize: TripLook.star

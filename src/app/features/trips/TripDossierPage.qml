@@ -116,6 +116,7 @@ FocusScope {
         Accessible.onPressAction: tapped()
         Text {
             id: dayLabel
+            textFormat: Text.PlainText
             parent: dayChip.labels
             visible: dayChip.visible
             x: dayChip.x + TripLook.dayChipPadLeft

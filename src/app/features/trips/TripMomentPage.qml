@@ -263,6 +263,7 @@ FocusScope {
                                 spacing: AppTheme.spaceS
                                 TextArea {
                                     id: field
+                                    textFormat: TextEdit.PlainText
                                     objectName: "trip-moment-comment-field"
                                     Layout.fillWidth: true
                                     font: AppTheme.bodyMedium

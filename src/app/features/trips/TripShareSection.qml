@@ -113,6 +113,7 @@ GlassPanel {
                     PelarText { Layout.fillWidth: true; text: Copy.t("tripShareReady"); role: "strong"; color: AppTheme.surfaces.textStrong }
                     PelarText { Layout.fillWidth: true; text: Copy.t("tripShareReadyHint"); role: "caption"; wrapMode: Text.Wrap }
                     TextEdit {
+                        textFormat: TextEdit.PlainText
                         objectName: "trip-share-url"
                         Layout.fillWidth: true
                         text: section.state.linkUrl

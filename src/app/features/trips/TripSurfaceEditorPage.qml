@@ -138,6 +138,7 @@ FocusScope {
                     PelarText { text: Copy.t("tripMomentBody"); role: "fieldLabel" }
                     TextArea {
                         id: bodyField
+                        textFormat: TextEdit.PlainText
                         objectName: "trip-surface-body"
                         Layout.fillWidth: true
                         Layout.minimumHeight: 4 * font.pixelSize * 1.5

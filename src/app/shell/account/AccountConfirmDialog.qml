@@ -18,6 +18,7 @@ DialogFrame {
     Keys.onEscapePressed: dialog.route.close(false)
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: dialog.message
         color: AppTheme.surfaces.textStrong

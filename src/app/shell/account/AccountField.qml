@@ -20,6 +20,7 @@ ColumnLayout {
     Layout.maximumWidth: AppTheme.fieldMaxWidth
 
     Label {
+        textFormat: Text.PlainText
         text: box.label
         font: AppTheme.labelMedium
         color: field.activeFocus ? AppTheme.surfaces.accent : AppTheme.colors.inputLabel
@@ -42,6 +43,7 @@ ColumnLayout {
         Keys.onEnterPressed: box.submitted()
     }
     Label {
+        textFormat: Text.PlainText
         visible: box.helperText.length > 0
         text: box.helperText
         color: AppTheme.surfaces.textMuted

@@ -18,8 +18,8 @@ RowLayout {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 2
-        Text { Layout.fillWidth: true; text: row.title; font: AppTheme.bodyLarge; color: AppTheme.surfaces.textStrong }
-        Text { Layout.fillWidth: true; text: row.subtitle; font: AppTheme.bodySmall; color: AppTheme.surfaces.textMuted }
+        Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: row.title; font: AppTheme.bodyLarge; color: AppTheme.surfaces.textStrong }
+        Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: row.subtitle; font: AppTheme.bodySmall; color: AppTheme.surfaces.textMuted }
     }
     PelarButton {
         objectName: row.actionKey

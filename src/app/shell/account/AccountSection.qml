@@ -46,6 +46,7 @@ Rectangle {
             }
             Text {
                 id: heading
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
                 text: section.title

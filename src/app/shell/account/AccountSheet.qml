@@ -77,11 +77,13 @@ FocusScope {
                 Layout.bottomMargin: AppTheme.spaceM
                 spacing: AppTheme.spaceXs / 2
                 Text {
+                    textFormat: Text.PlainText
                     text: Copy.gen.account
                     font: AppTheme.titleLarge
                     color: AppTheme.surfaces.textStrong
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "account-email-header"
                     text: sheet.state.email
                     font: AppTheme.bodyMedium
@@ -119,8 +121,9 @@ FocusScope {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: AppTheme.spaceXs / 2
-                        Text { text: Copy.t("help"); font: AppTheme.bodyLarge; color: AppTheme.surfaces.textStrong }
+                        Text { textFormat: Text.PlainText; text: Copy.t("help"); font: AppTheme.bodyLarge; color: AppTheme.surfaces.textStrong }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: Copy.t("moreHelpSub"); font: AppTheme.bodySmall
                             color: AppTheme.surfaces.textMuted; wrapMode: Text.Wrap
@@ -141,6 +144,7 @@ FocusScope {
                     onLanguagePicked: (code) => sheet.state.saveAccountLanguage(code)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "account-language-hint"
                     Layout.fillWidth: true
                     text: Copy.t("accountLanguageAlsoNotices")
@@ -253,6 +257,7 @@ FocusScope {
                 title: Copy.t("accountStorage")
                 icon: "cloud"
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "account-storage"
                     visible: !sheet.state.storageKnown
                     text: Copy.t("storageLoading")
@@ -265,6 +270,7 @@ FocusScope {
                     Layout.fillWidth: true
                     spacing: AppTheme.spaceS
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "account-storage-usage"
                         text: sheet.state.storageUsage
                         font: AppTheme.bodyMedium
@@ -286,6 +292,7 @@ FocusScope {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "account-storage-breakdown"
                         visible: sheet.state.storageBreakdown.length > 0
                         text: sheet.state.storageBreakdown
@@ -293,6 +300,7 @@ FocusScope {
                         color: AppTheme.surfaces.textMuted
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: Copy.t("storageHint")
                         font: AppTheme.bodySmall
@@ -300,6 +308,7 @@ FocusScope {
                         wrapMode: Text.Wrap
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "account-storage-warn"
                         Layout.fillWidth: true
                         visible: sheet.state.storageWarn
@@ -310,6 +319,7 @@ FocusScope {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: Copy.t("clearCacheHint")
                     font: AppTheme.bodySmall
@@ -331,6 +341,7 @@ FocusScope {
                 title: Copy.t("accountEmail")
                 icon: "at"
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: sheet.state.hasPendingEmail
                           ? Copy.t("accountEmailPending", {email: sheet.state.pendingEmail})
@@ -387,8 +398,9 @@ FocusScope {
                     objectName: "more-verify"
                     Layout.fillWidth: true
                     spacing: AppTheme.spaceXs / 2
-                    Text { text: Copy.t("accountVerifyEmailTitle"); font: AppTheme.bodyLarge; color: AppTheme.surfaces.textStrong }
+                    Text { textFormat: Text.PlainText; text: Copy.t("accountVerifyEmailTitle"); font: AppTheme.bodyLarge; color: AppTheme.surfaces.textStrong }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: Copy.t("accountVerifyEmailSub"); font: AppTheme.bodySmall
                         color: AppTheme.surfaces.textMuted; wrapMode: Text.Wrap
@@ -429,8 +441,9 @@ FocusScope {
                     objectName: "account-push-status"
                     Layout.fillWidth: true
                     spacing: AppTheme.spaceXs / 2
-                    Text { text: Copy.t("accountPushDesktop"); font: AppTheme.bodyLarge; color: AppTheme.surfaces.textStrong }
+                    Text { textFormat: Text.PlainText; text: Copy.t("accountPushDesktop"); font: AppTheme.bodyLarge; color: AppTheme.surfaces.textStrong }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: Copy.t("accountPushDesktopSub"); font: AppTheme.bodySmall
                         color: AppTheme.surfaces.textMuted; wrapMode: Text.Wrap
@@ -455,6 +468,7 @@ FocusScope {
                 title: Copy.t("accountMethods")
                 icon: "key"
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "account-methods-summary"
                     text: sheet.state.hasPassword ? Copy.t("accountPasswordOn") : Copy.t("accountNoPassword")
                     font: AppTheme.bodySmall
@@ -593,6 +607,7 @@ FocusScope {
                 }
                 // Turning it off from any sheet: the code, and the password where there is one.
                 Text {
+                    textFormat: Text.PlainText
                     visible: sheet.state.mfaEnabled
                     Layout.fillWidth: true
                     text: Copy.t("accountMfaOffHint")
@@ -643,6 +658,7 @@ FocusScope {
                     onClicked: sheet.state.confirmMfa()
                 }
                 TextEdit {
+                    textFormat: TextEdit.PlainText
                     objectName: "account-mfa-recovery"
                     visible: sheet.state.recoveryCodes.length > 0
                     Layout.fillWidth: true
@@ -663,6 +679,7 @@ FocusScope {
                 icon: "warning"
                 accent: sheet.state.dangerColor
                 Text {
+                    textFormat: Text.PlainText
                     text: Copy.t("accountDelete")
                     font.family: AppTheme.fontFamily
                     font.pixelSize: 15
@@ -670,6 +687,7 @@ FocusScope {
                     color: sheet.state.dangerColor
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: Copy.t("accountDeleteBody")
                     font: AppTheme.bodySmall
@@ -685,6 +703,7 @@ FocusScope {
                     onEdited: (t) => sheet.state.deletePassword = t
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "account-delete-no-password"
                     visible: !sheet.state.hasPassword
                     Layout.fillWidth: true
@@ -703,6 +722,7 @@ FocusScope {
                     onClicked: sheet.state.sendDeleteCode()
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "account-delete-code-sent"
                     visible: !sheet.state.hasPassword && sheet.state.deleteCodeRequested
                     Layout.fillWidth: true

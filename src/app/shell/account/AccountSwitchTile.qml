@@ -20,6 +20,7 @@ RowLayout {
         Layout.fillWidth: true
         spacing: 2
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: tile.title
             color: AppTheme.surfaces.textStrong
@@ -27,6 +28,7 @@ RowLayout {
             wrapMode: Text.Wrap
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: tile.subtitle.length > 0
             text: tile.subtitle

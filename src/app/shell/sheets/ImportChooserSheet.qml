@@ -25,6 +25,7 @@ Rectangle {
         spacing: AppTheme.spaceXs
 
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.leftMargin: AppTheme.spaceM
             Layout.bottomMargin: AppTheme.spaceS

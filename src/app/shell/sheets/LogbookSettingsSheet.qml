@@ -32,6 +32,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: Copy.t("logbookSettings")
                 font.family: AppTheme.fontFamily

@@ -70,6 +70,7 @@ Rectangle {
                 spacing: AppTheme.spaceM
                 SheetGlyph { name: "contrast" }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: Copy.t("theme")
                     color: AppTheme.colors.text
@@ -78,6 +79,7 @@ Rectangle {
                 ThemeToggle {}
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "more-app-version"
                 Layout.fillWidth: true
                 Layout.topMargin: AppTheme.spaceM

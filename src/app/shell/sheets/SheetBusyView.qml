@@ -26,6 +26,7 @@ Item {
             color: "white"
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             visible: view.label !== ""
             text: view.label !== "" ? Copy.t(view.label) : ""

@@ -13,6 +13,7 @@ DialogFrame {
     title: Copy.t("diveStepUnsavedTitle")
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: Copy.t(dialog.bodyKey)
         color: AppTheme.surfaces.textStrong

@@ -90,6 +90,7 @@ Button {
             }
             Text {
                 id: label
+                textFormat: Text.PlainText
                 visible: text !== ""
                 text: button.text
                 color: button.foreground

@@ -6,6 +6,7 @@ import Pelarvinde
 // "back".
 Text {
     id: icon
+    textFormat: Text.PlainText
     property string name: ""
     property real size: AppTheme.iconLarge
 

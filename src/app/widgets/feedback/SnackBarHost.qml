@@ -43,6 +43,7 @@ Item {
 
             Text {
                 id: snackText
+                textFormat: Text.PlainText
                 objectName: "snack-bar-text"
                 width: parent.width - (action.visible ? action.width + parent.spacing : 0)
                 anchors.verticalCenter: parent.verticalCenter
@@ -72,6 +73,7 @@ Item {
                 // The accent meant for the inverted bar, readable in both appearances.
                 readonly property color ink: AppTheme.colors.inversePrimary
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     objectName: "snack-bar-action-text"
                     text: action.text
                     color: action.ink

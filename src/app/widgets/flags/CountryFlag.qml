@@ -32,6 +32,7 @@ Item {
     }
     Text {
         id: emojiText
+        textFormat: Text.PlainText
         objectName: "country-flag-emoji"
         anchors.verticalCenter: parent.verticalCenter
         visible: flag.emojiShown

@@ -92,6 +92,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: chip.objectName !== "" ? chip.objectName + "-label" : ""
             anchors.verticalCenter: parent.verticalCenter
             text: chip.label

@@ -161,6 +161,7 @@ Item {
         border.color: AppTheme.onMedia
         Text {
             id: badgeText
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: cell.pointBadge
             color: AppTheme.onMedia
@@ -178,6 +179,7 @@ Item {
         border.width: cell.pointBorderWidth
         border.color: cell.pointBorder
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: cell.pointValue
             color: AppTheme.onMedia

@@ -105,6 +105,7 @@ Item {
             sourceComponent: scroll.leadingAction
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "record-hero-location"
             anchors.left: parent.left
             anchors.right: parent.right
@@ -146,6 +147,7 @@ Item {
             }
             Item { width: 6; height: 1 }
             Text {
+                textFormat: Text.PlainText
                 objectName: "record-hero-title"
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - kind.width - 6 - (trailing.item ? trailing.width + 8 : 0)

@@ -35,6 +35,7 @@ FocusScope {
         spacing: 0
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: Copy.t("photoAdjust")
             font: AppTheme.titleLarge
@@ -60,6 +61,7 @@ FocusScope {
                 color: AppTheme.colors.primary
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "image-adjust-failed"
                 anchors.centerIn: parent
                 width: Math.min(parent.width, implicitWidth)

@@ -6,6 +6,7 @@ import Pelarvinde
 // "exitFullscreen", "refresh", "error", "videocam".
 Text {
     id: icon
+    textFormat: Text.PlainText
     property string name: ""
     property real size: 20
 

@@ -27,6 +27,7 @@ Rectangle {
             color: banner.isError ? AppTheme.colors.error : AppTheme.colors.secondary
         }
         Text {
+            textFormat: Text.PlainText
             objectName: banner.noticeKey + "-text"
             Layout.fillWidth: true
             text: banner.message

@@ -52,6 +52,7 @@ Item {
         border.width: 2
         border.color: AppTheme.surfaces.accent
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             width: parent.width - 2 * AppTheme.spaceM
             horizontalAlignment: Text.AlignHCenter

@@ -127,6 +127,7 @@ FocusScope {
             onActivated: root.viewer.go(1)
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "site-photo-viewer-counter"
             anchors.bottom: parent.bottom
             anchors.left: parent.left

@@ -17,6 +17,7 @@ ColumnLayout {
     spacing: 0
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: Copy.t("mfaQrCaption")
         font: AppTheme.bodySmall
@@ -74,6 +75,7 @@ ColumnLayout {
                 color: AppTheme.surfaces.textStrong
             }
             Text {
+                textFormat: Text.PlainText
                 text: panel.expanded ? "\u25B4" : "\u25BE"
                 font.family: "DejaVu Sans"
                 color: AppTheme.surfaces.textStrong
@@ -85,6 +87,7 @@ ColumnLayout {
         }
     }
     TextEdit {
+        textFormat: TextEdit.PlainText
         objectName: "mfa-secret-value"
         visible: panel.secret.length > 0 && panel.expanded
         Layout.fillWidth: true

@@ -40,6 +40,7 @@ Item {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "person-avatar-initial"
         anchors.centerIn: parent
         visible: !avatar.hasPhoto

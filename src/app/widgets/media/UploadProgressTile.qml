@@ -36,6 +36,7 @@ Item {
             }
             Item { width: 1; height: 6 }
             Text {
+                textFormat: Text.PlainText
                 objectName: "media-upload-label"
                 width: parent.width
                 text: tile.upload.label
@@ -47,6 +48,7 @@ Item {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "media-upload-file-line"
                 width: parent.width
                 visible: tile.upload.fileLine !== ""
@@ -59,6 +61,7 @@ Item {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "media-upload-slow"
                 width: parent.width
                 visible: tile.upload.slow

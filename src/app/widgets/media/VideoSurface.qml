@@ -120,6 +120,7 @@ Item {
                 onActivated: surface.toggle()
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "app-video-position"
                 anchors.verticalCenter: parent.verticalCenter
                 text: surface.playback ? surface.playback.positionText : ""
@@ -153,6 +154,7 @@ Item {
             }
             Text {
                 id: durationText
+                textFormat: Text.PlainText
                 objectName: "app-video-duration"
                 anchors.verticalCenter: parent.verticalCenter
                 text: surface.playback ? surface.playback.durationText : ""

@@ -13,6 +13,7 @@ DialogFrame {
     title: Copy.t("sendDiveToBuddy")
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         Layout.bottomMargin: AppTheme.spaceM - AppTheme.spaceS
         text: Copy.t("sendDiveToBuddyBody")
@@ -46,6 +47,7 @@ DialogFrame {
             rightPadding: askSwitch.indicator.width + askSwitch.spacing
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 text: Copy.t("askSendDiveAfterSave")
                 color: AppTheme.colors.text
                 font: AppTheme.bodyMedium
@@ -53,6 +55,7 @@ DialogFrame {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 text: Copy.t("askSendDiveAfterSaveSub")
                 color: AppTheme.surfaces.textMuted
                 font: AppTheme.bodySmall

@@ -12,6 +12,7 @@ DialogFrame {
     title: Copy.t("sendToBuddy")
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: Copy.t("noLinkedBuddies")
         color: AppTheme.surfaces.textStrong

@@ -39,6 +39,7 @@ Column {
     }
 
     Text {
+        textFormat: Text.PlainText
         visible: !picker.rules.collapsible
         text: picker.title
         color: AppTheme.surfaces.textStrong
@@ -67,6 +68,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 2 * AppTheme.spaceM
             Text {
+                textFormat: Text.PlainText
                 width: parent.width - chevron.width
                 text: picker.title
                 color: AppTheme.surfaces.textStrong
@@ -118,6 +120,7 @@ Column {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: picker.listKey !== "" ? picker.listKey + "-empty" : "panel-picker-empty"
         visible: picker.rules.rowsShown && picker.rules.shownRows.count === 0
         width: parent.width
@@ -170,6 +173,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - (lead.width + trail.width + 2 * parent.spacing)
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: rowItem.label
                         color: AppTheme.surfaces.textStrong
@@ -177,6 +181,7 @@ Column {
                         elide: Text.ElideRight
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         visible: rowItem.subtitle !== ""
                         text: rowItem.subtitle

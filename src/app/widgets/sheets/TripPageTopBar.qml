@@ -31,6 +31,7 @@ Item {
             onClicked: bar.route.dismiss()
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: bar.title
             color: AppTheme.surfaces.textStrong

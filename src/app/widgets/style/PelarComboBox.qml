@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Pelarvinde
@@ -25,6 +26,29 @@ ComboBox {
     palette.mid: AppTheme.surfaces.panelBorder
     palette.dark: AppTheme.surfaces.textMuted
     Accessible.name: label !== "" ? label : displayText
+
+    // The entries are often names people wrote: drawn as plain text, as the style's own
+    // entry would read markup in them.
+    delegate: ItemDelegate {
+        id: entry
+        required property var model
+        required property int index
+        width: ListView.view.width
+        text: box.textRole ? (Array.isArray(box.model) ? entry.model.modelData[box.textRole] : entry.model[box.textRole])
+                           : entry.model.modelData
+        highlighted: box.highlightedIndex === entry.index
+        hoverEnabled: box.hoverEnabled
+        contentItem: Text {
+            text: entry.text
+            textFormat: Text.PlainText
+            font.family: box.font.family
+            font.pixelSize: box.font.pixelSize
+            font.weight: box.currentIndex === entry.index ? Font.DemiBold : Font.Normal
+            color: entry.highlighted ? box.palette.highlightedText : box.palette.text
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
 
     Rectangle {
         visible: box.surface === "clear" && !box.visualFocus

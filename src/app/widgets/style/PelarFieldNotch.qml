@@ -62,6 +62,7 @@ Item {
     }
     Text {
         id: floating
+        textFormat: Text.PlainText
         objectName: gap.field.objectName !== "" ? gap.field.objectName + "-floating-label" : ""
         x: gap.start + AppTheme.spaceXs
         y: Math.round((AppTheme.focusRing - height) / 2)

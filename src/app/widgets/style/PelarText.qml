@@ -6,6 +6,9 @@ import Pelarvinde
 // "fieldLabel", "muted", "caption", "captionStrong", "badge".
 Text {
     id: label
+    // Names, notes, messages and notices show as written, never as markup that fetches or
+    // restyles; a screen that wants styled text asks for it and builds it from escaped pieces.
+    textFormat: Text.PlainText
     property string role: "body"
     // Changes to the role's font: bold, another weight (0 keeps the role's), italic, wider
     // letters, another size (0 keeps the role's), underlined. A `font.bold` or the like of the

@@ -9,6 +9,8 @@ import Pelarvinde
 // leaves it, so the form stays reachable by keyboard alone.
 TextArea {
     id: area
+    // What is typed stays text, markup and all.
+    textFormat: TextEdit.PlainText
     property string label: ""
     property bool error: false
     // At most this many characters, as a one-line field's maximumLength; -1 for no limit.

@@ -28,6 +28,7 @@ FocusScope {
         spacing: AppTheme.spaceXs
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.bottomMargin: AppTheme.spaceM - AppTheme.spaceXs
             text: Copy.t("adoptOperatorPrompt")
@@ -39,6 +40,7 @@ FocusScope {
             model: ["name", "address", "phone", "website", "attribution"]
                 .filter(k => sheet.hit[k] !== undefined && String(sheet.hit[k]) !== "")
             Text {
+                textFormat: Text.PlainText
                 required property string modelData
                 objectName: "operator-adopt-" + modelData
                 Layout.fillWidth: true

@@ -111,6 +111,7 @@ FocusScope {
                     height: section ? sectionTitle.implicitHeight : optionRow.implicitHeight
                     Text {
                         id: sectionTitle
+                        textFormat: Text.PlainText
                         objectName: entry.section ? entry.key : ""
                         visible: entry.section
                         leftPadding: AppTheme.spaceL

@@ -49,6 +49,7 @@ Rectangle {
             width: parent.width - (trailing.visible ? trailing.width + parent.spacing : 0)
                    - (row.selected || row.iconName !== "" ? AppTheme.iconMedium + parent.spacing : 0)
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: row.title
                 color: AppTheme.surfaces.textStrong
@@ -56,6 +57,7 @@ Rectangle {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 visible: row.subtitle !== ""
                 text: row.subtitle
@@ -66,6 +68,7 @@ Rectangle {
         }
         Text {
             id: trailing
+            textFormat: Text.PlainText
             visible: row.trailingText !== ""
             anchors.verticalCenter: parent.verticalCenter
             text: row.trailingText

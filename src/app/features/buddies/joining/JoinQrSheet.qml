@@ -30,6 +30,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             Label {
+                textFormat: Text.PlainText
                 objectName: "join-qr-title"
                 Layout.fillWidth: true
                 text: sheet.state.title
@@ -43,6 +44,7 @@ Rectangle {
             }
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: sheet.state.explanation
             font: AppTheme.bodyMedium
@@ -50,6 +52,7 @@ Rectangle {
             wrapMode: Text.WordWrap
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "join-qr-error"
             Layout.fillWidth: true
             visible: sheet.state.errorText !== ""
@@ -82,6 +85,7 @@ Rectangle {
             }
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "join-qr-countdown"
             Layout.alignment: Qt.AlignHCenter
             visible: sheet.state.hasCode
@@ -90,6 +94,7 @@ Rectangle {
             color: AppTheme.colors.text
         }
         TextEdit {
+            textFormat: TextEdit.PlainText
             objectName: "join-qr-url"
             Layout.fillWidth: true
             visible: sheet.state.hasCode

@@ -106,7 +106,9 @@ ColumnLayout {
             required property string key
             required property string kind
             required property int badge
+            required property var pieces
             objectName: key
+            subtitlePieces: pieces
             Layout.fillWidth: true
             tappable: tab.state.opensChats
             onTapped: tab.state.openChat(chatRow.key)

@@ -11,6 +11,8 @@ Item {
     required property string subtitle
     // The person's photo, empty without one.
     required property var photo
+    // The line under the name as words and the chat's creature glyphs, when it has any.
+    property var subtitlePieces: []
     property bool tappable: false
     signal tapped()
     default property alias trailing: actions.data
@@ -67,10 +69,23 @@ Item {
             }
             PelarText {
                 Layout.fillWidth: true
-                visible: text !== ""
+                visible: text !== "" && row.subtitlePieces.length === 0
                 text: row.subtitle
                 role: "caption"
                 elide: Text.ElideRight
+            }
+            ChatBodyText {
+                objectName: row.objectName + "-glyphs"
+                Layout.fillWidth: true
+                visible: row.subtitlePieces.length > 0
+                body: row.subtitle
+                pieces: row.subtitlePieces
+                hasGlyphs: visible
+                singleLine: true
+                maxWidth: width
+                pixelSize: AppTheme.bodySmall.pixelSize
+                glyphSize: AppTheme.iconSmall
+                color: AppTheme.surfaces.textMuted
             }
         }
         RowLayout {

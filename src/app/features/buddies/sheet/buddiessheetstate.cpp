@@ -9,6 +9,7 @@
 #include "l10n/uicopy.h"
 #include "offline/revisioncounters.h"
 #include "platform/detached.h"
+#include "widgets/chat/chatbody.h"
 
 #include <QSet>
 #include <algorithm>
@@ -18,7 +19,7 @@ using l10n::t;
 namespace {
 
 QList<QByteArray> rowRoles() {
-    return {"key", "itemId", "peerId", "kind", "title", "subtitle", "ticked", "badge", "photo"};
+    return {"key", "itemId", "peerId", "kind", "title", "subtitle", "ticked", "badge", "photo", "pieces"};
 }
 
 QVariantMap row(const QString &key, const QString &itemId, const QString &kind, const QString &title,
@@ -28,7 +29,8 @@ QVariantMap row(const QString &key, const QString &itemId, const QString &kind, 
             {QStringLiteral("peerId"), peerId},   {QStringLiteral("kind"), kind},
             {QStringLiteral("title"), title},     {QStringLiteral("subtitle"), subtitle},
             {QStringLiteral("ticked"), ticked},   {QStringLiteral("badge"), badge},
-            {QStringLiteral("photo"), photo.value_or(QByteArray())}};
+            {QStringLiteral("photo"), photo.value_or(QByteArray())},
+            {QStringLiteral("pieces"), QVariantList()}};
 }
 
 QString dayOf(const std::optional<Instant> &at) {
@@ -193,8 +195,13 @@ void BuddiesSheetState::rebuild() {
             key = QStringLiteral("chat-share-row-") +
                   (chat.disclosureId && !chat.disclosureId->isEmpty() ? *chat.disclosureId : chat.peerUserId);
         const QString subtitle = chat.lastBody ? *chat.lastBody : disclosure ? t("certsShared") : t("chat");
-        chats << row(key, chat.linkId, disclosure ? QStringLiteral("share") : QStringLiteral("chat"),
-                     chat.peerDisplayName, subtitle, false, chat.peerUserId, int(chat.unread), chat.avatarBytes);
+        QVariantMap chatRow = row(key, chat.linkId, disclosure ? QStringLiteral("share") : QStringLiteral("chat"),
+                                  chat.peerDisplayName, subtitle, false, chat.peerUserId, int(chat.unread),
+                                  chat.avatarBytes);
+        // The last message shows the creatures' glyphs, as its bubble does.
+        if (chat.lastBody && chatBodyHasGlyphs(*chat.lastBody))
+            chatRow.insert(QStringLiteral("pieces"), chatBodyRow(*chat.lastBody));
+        chats << chatRow;
     }
     const QList<BuddyLinkItem> linked = accepted();
     for (const BuddyLinkItem &link : linked)

@@ -25,6 +25,7 @@ Popup {
         objectName: question.frameKey
         title: question.state.questionTitle
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: question.state.questionBody
             color: AppTheme.surfaces.textStrong

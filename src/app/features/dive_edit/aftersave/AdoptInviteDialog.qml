@@ -38,6 +38,7 @@ DialogFrame {
                 y: AppTheme.spaceS
                 width: parent.width - 2 * AppTheme.spaceS
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: modelData.sentText
                     wrapMode: Text.Wrap
@@ -45,6 +46,7 @@ DialogFrame {
                     color: AppTheme.surfaces.textStrong
                 }
                 Label {
+                    textFormat: Text.PlainText
                     visible: modelData.waitText.length > 0
                     objectName: "dive-adopt-wait-" + modelData.buddyId
                     text: modelData.waitText
@@ -76,6 +78,7 @@ DialogFrame {
     Repeater {
         model: dialog.inviteState.acceptedRows
         delegate: Label {
+            textFormat: Text.PlainText
             required property var modelData
             objectName: "dive-adopt-accepted-" + modelData.buddyId
             Layout.fillWidth: true
@@ -86,6 +89,7 @@ DialogFrame {
         }
     }
     Label {
+        textFormat: Text.PlainText
         visible: dialog.inviteState.hasInvitable
         Layout.fillWidth: true
         text: dialog.inviteState.inviteText
@@ -96,6 +100,7 @@ DialogFrame {
     Repeater {
         model: dialog.inviteState.priorRows
         delegate: Label {
+            textFormat: Text.PlainText
             required property var modelData
             objectName: "dive-adopt-prior-" + modelData.buddyId
             Layout.fillWidth: true
@@ -106,6 +111,7 @@ DialogFrame {
         }
     }
     Label {
+        textFormat: Text.PlainText
         visible: dialog.inviteState.hasInvitable
         Layout.fillWidth: true
         text: Copy.t("inviteToOwnLogBody")
@@ -123,6 +129,7 @@ DialogFrame {
         Keys.onReturnPressed: toggle()
     }
     Label {
+        textFormat: Text.PlainText
         visible: dialog.inviteState.notice.length > 0
         objectName: "dive-adopt-notice"
         Layout.fillWidth: true

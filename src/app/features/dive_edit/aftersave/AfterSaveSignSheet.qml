@@ -24,6 +24,7 @@ Rectangle {
         width: parent.width - 2 * AppTheme.spaceL
         spacing: AppTheme.spaceM
         Label {
+            textFormat: Text.PlainText
             text: Copy.t("diveAskSign")
             font: AppTheme.titleMedium
             color: AppTheme.surfaces.textStrong
@@ -37,6 +38,7 @@ Rectangle {
                 radius: 20
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: Copy.t("askSignConfirm", {name: sheet.personName})
                 wrapMode: Text.Wrap

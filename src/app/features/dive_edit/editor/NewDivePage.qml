@@ -101,6 +101,7 @@ FocusScope {
                 Layout.fillWidth: true
                 spacing: AppTheme.spaceS
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "dive-title"
                     Layout.fillWidth: true
                     text: Copy.t(root.state.titleKey)
@@ -189,6 +190,7 @@ FocusScope {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "dive-heart-names"
                 visible: text !== ""
                 Layout.fillWidth: true
@@ -204,6 +206,7 @@ FocusScope {
                 Layout.fillWidth: true
             }
             Text {
+                textFormat: Text.PlainText
                 visible: root.state.saving
                 text: Copy.t("busy")
                 font: AppTheme.bodySmall
@@ -368,6 +371,7 @@ FocusScope {
                         spacing: AppTheme.spaceM
 
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "shared-dive-hint"
                             visible: root.viewMode
                             Layout.fillWidth: true
@@ -380,6 +384,7 @@ FocusScope {
                         DiveEditorGroup {
                             objectName: "dive-main-group"
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "dive-number"
                                 Layout.fillWidth: true
                                 text: root.state.numberLine
@@ -489,6 +494,7 @@ FocusScope {
                                 visible: root.state.repetitiveTip !== ""
                                 Layout.fillWidth: true
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: root.state.repetitiveTip
                                     font: AppTheme.bodyMedium
@@ -511,6 +517,7 @@ FocusScope {
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "dive-si-no-prior"
                                 visible: root.state.noPreviousDive
                                 Layout.fillWidth: true

@@ -52,6 +52,7 @@ FocusScope {
             x: AppTheme.spaceM
             spacing: AppTheme.spaceXs
             Label {
+                textFormat: Text.PlainText
                 text: chip.label
                 font: AppTheme.labelLarge
                 color: AppTheme.colors.text
@@ -92,6 +93,7 @@ FocusScope {
         }
         contentItem: Label {
             id: sourceLabel
+            textFormat: Text.PlainText
             text: source.text
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -109,6 +111,7 @@ FocusScope {
         RowLayout {
             Layout.fillWidth: true
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: Copy.t("moreImportComputer")
                 font: AppTheme.titleLarge
@@ -126,6 +129,7 @@ FocusScope {
             visible: sheet.st.vendorId !== "" || sheet.st.model !== ""
             spacing: AppTheme.spaceS
             Label {
+                textFormat: Text.PlainText
                 height: AppTheme.compactControlHeight
                 visible: sheet.st.remembered
                 text: Copy.t("lastComputer")
@@ -223,6 +227,7 @@ FocusScope {
                     contentItem: Column {
                         spacing: 2
                         Label {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: row.title
                             font: AppTheme.bodyLarge
@@ -230,6 +235,7 @@ FocusScope {
                             elide: Text.ElideRight
                         }
                         Label {
+                            textFormat: Text.PlainText
                             width: parent.width
                             visible: text !== ""
                             text: row.subtitle
@@ -250,6 +256,7 @@ FocusScope {
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "computer-import-empty"
                 anchors.centerIn: parent
                 width: parent.width
@@ -274,6 +281,7 @@ FocusScope {
                     // Where the platform reads no live computer, the file is the only
                     // source and there is nothing to choose.
                     Label {
+                        textFormat: Text.PlainText
                         visible: sheet.liveSources.length > 0
                         text: Copy.t("source")
                         font: AppTheme.labelLarge
@@ -296,6 +304,7 @@ FocusScope {
                         SourceChip { sourceName: "dump"; text: Copy.t("dumpFallback") }
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         objectName: "computer-import-source-hint"
                         text: sheet.st.source === "dump" ? Copy.t("computerImportFileHint") : Copy.t("btThenUsb")
@@ -324,6 +333,7 @@ FocusScope {
                             onClicked: sheet.st.scan()
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "computer-import-no-hits"
                             Layout.fillWidth: true
                             visible: !sheet.st.scanning && sheet.st.hits.length === 0
@@ -335,10 +345,12 @@ FocusScope {
                         Repeater {
                             model: sheet.st.hits
                             ItemDelegate {
+                                id: hit
                                 required property var modelData
                                 objectName: "computer-import-hit-" + modelData.id
                                 Layout.fillWidth: true
                                 text: modelData.name
+                                contentItem: PelarText { text: hit.text; elide: Text.ElideRight }
                                 onClicked: sheet.st.chooseDevice(modelData.id)
                             }
                         }
@@ -355,6 +367,7 @@ FocusScope {
         }
 
         Label {
+            textFormat: Text.PlainText
             objectName: "computer-import-message"
             Layout.fillWidth: true
             visible: text !== ""

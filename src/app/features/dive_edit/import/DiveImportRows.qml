@@ -30,12 +30,14 @@ ColumnLayout {
         contentItem: ColumnLayout {
             spacing: 0
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: row.title
                 color: AppTheme.surfaces.textStrong
                 font: AppTheme.bodyMedium
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: row.hint
                 color: AppTheme.surfaces.textMuted

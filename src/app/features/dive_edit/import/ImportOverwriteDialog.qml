@@ -15,6 +15,7 @@ DialogFrame {
     Keys.onEscapePressed: if (route) route.dismiss()
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: Copy.t("importDiffIntro")
         color: AppTheme.surfaces.textStrong
@@ -39,6 +40,7 @@ DialogFrame {
             Repeater {
                 model: groupBox.modelData.rows
                 Text {
+                    textFormat: Text.PlainText
                     required property string modelData
                     Layout.fillWidth: true
                     Layout.leftMargin: AppTheme.spaceXl + AppTheme.spaceS
@@ -51,6 +53,7 @@ DialogFrame {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "import-diff-notes-append"
         Layout.fillWidth: true
         visible: dialog.diff.notesShown

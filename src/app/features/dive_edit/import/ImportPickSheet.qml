@@ -49,6 +49,7 @@ FocusScope {
         spacing: AppTheme.spaceS
 
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: sheet.pick.title
             font: AppTheme.titleLarge
@@ -56,6 +57,7 @@ FocusScope {
             wrapMode: Text.Wrap
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: sheet.pick.subtitle
             font: AppTheme.bodyMedium
@@ -85,6 +87,7 @@ FocusScope {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "import-pick-count"
                 Layout.fillWidth: true
                 Layout.leftMargin: AppTheme.spaceS
@@ -182,6 +185,7 @@ FocusScope {
                                     Layout.fillWidth: true
                                     spacing: 2
                                     Label {
+                                        textFormat: Text.PlainText
                                         Layout.fillWidth: true
                                         text: rowBox.modelData.title
                                         font: AppTheme.bodyLarge
@@ -189,6 +193,7 @@ FocusScope {
                                         elide: Text.ElideRight
                                     }
                                     Label {
+                                        textFormat: Text.PlainText
                                         Layout.fillWidth: true
                                         text: rowBox.modelData.subtitle
                                         font: AppTheme.bodySmall
@@ -211,11 +216,13 @@ FocusScope {
                             contentItem: Column {
                                 leftPadding: overwriteSwitch.indicator.width + overwriteSwitch.spacing
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: Copy.t("overwriteExisting")
                                     color: AppTheme.colors.text
                                     font: AppTheme.bodyMedium
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: Copy.t("almostSameDive")
                                     color: AppTheme.surfaces.textMuted
                                     font: AppTheme.bodySmall

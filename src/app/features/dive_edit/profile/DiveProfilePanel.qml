@@ -21,6 +21,7 @@ FocusScope {
         spacing: AppTheme.spaceS
 
         Label {
+            textFormat: Text.PlainText
             text: Copy.t("diveProfile")
             font: AppTheme.titleMedium
             color: AppTheme.surfaces.textStrong
@@ -44,6 +45,7 @@ FocusScope {
                 contentItem: ColumnLayout {
                     spacing: 0
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: section.profile.title
                         color: AppTheme.surfaces.textStrong
@@ -51,6 +53,7 @@ FocusScope {
                         elide: Text.ElideRight
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: section.profile.subtitle
                         color: AppTheme.surfaces.textMuted

@@ -32,6 +32,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: Copy.t("profileTable")
                 font: AppTheme.titleLarge
@@ -47,6 +48,7 @@ Rectangle {
         }
 
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: !tableState.readOnly
             text: Copy.t("profileTableSub")
@@ -60,6 +62,7 @@ Rectangle {
             Repeater {
                 model: [tableState.timeHead, tableState.depthHead, tableState.tempHead, tableState.pressureHead]
                 delegate: Label {
+                    textFormat: Text.PlainText
                     required property int index
                     required property string modelData
                     width: sheet.columnWidth(index)

@@ -57,6 +57,7 @@ Rectangle {
                     mediaId: confirmState.ownerAvatarMediaId
                 }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: confirmState.title
                     font: AppTheme.titleLarge
@@ -73,6 +74,7 @@ Rectangle {
                 Repeater {
                     model: confirmState.factRows
                     delegate: Label {
+                        textFormat: Text.PlainText
                         required property var modelData
                         text: modelData.label
                         font: AppTheme.labelMedium
@@ -85,6 +87,7 @@ Rectangle {
                 Repeater {
                     model: confirmState.factRows
                     delegate: Label {
+                        textFormat: Text.PlainText
                         required property var modelData
                         required property int index
                         objectName: "confirm-validation-fact-" + modelData.key
@@ -104,23 +107,12 @@ Rectangle {
                 visible: confirmState.needsCredentials
                 spacing: AppTheme.spaceS
                 Label {
+                    textFormat: Text.PlainText
                     text: Copy.t("proCreds")
                     font: AppTheme.titleSmall
                     color: AppTheme.colors.text
                 }
-                ComboBox {
-                    palette.button: AppTheme.surfaces.chipFill
-                    palette.buttonText: AppTheme.surfaces.textStrong
-                    palette.window: AppTheme.colors.surface
-                    palette.windowText: AppTheme.colors.onSurface
-                    palette.base: AppTheme.colors.surface
-                    palette.text: AppTheme.colors.onSurface
-                    palette.highlight: AppTheme.colors.primary
-                    palette.highlightedText: AppTheme.colors.onPrimary
-                    palette.light: AppTheme.surfaces.panelBorder
-                    palette.mid: AppTheme.surfaces.panelBorder
-                    palette.dark: AppTheme.surfaces.textMuted
-                    font: AppTheme.bodyMedium
+                PelarComboBox {
                     objectName: "validation-credential-pick"
                     Layout.fillWidth: true
                     visible: confirmState.credentialChoices.length > 1
@@ -131,6 +123,7 @@ Rectangle {
                     onActivated: index => confirmState.chooseCredential(index)
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: Copy.t("organisation")
                     font: AppTheme.labelMedium
                     color: AppTheme.colors.inputLabel
@@ -160,6 +153,7 @@ Rectangle {
                     }
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: Copy.t("memberId")
                     font: AppTheme.labelMedium
                     color: AppTheme.colors.inputLabel
@@ -174,6 +168,7 @@ Rectangle {
             }
 
             Label {
+                textFormat: Text.PlainText
                 text: Copy.t("commentOptional")
                 font: AppTheme.labelMedium
                 color: AppTheme.colors.inputLabel
@@ -188,6 +183,7 @@ Rectangle {
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "confirm-validation-error"
                 Layout.fillWidth: true
                 visible: confirmState.errorText !== ""
@@ -236,6 +232,7 @@ Rectangle {
             spacing: AppTheme.spaceS
             BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
             Label {
+                textFormat: Text.PlainText
                 objectName: "confirm-validation-busy-label"
                 text: Copy.t("confirming")
                 font: AppTheme.bodyMedium

@@ -25,6 +25,7 @@ Flow {
     Layout.fillWidth: true
 
     Label {
+        textFormat: Text.PlainText
         text: view.entry ? view.entry.label : ""
         font: AppTheme.bodySmall
         color: AppTheme.surfaces.textMuted
@@ -32,6 +33,7 @@ Flow {
         verticalAlignment: Text.AlignVCenter
     }
     Label {
+        textFormat: Text.PlainText
         visible: view.entry !== null && view.entry.chip.length > 0
         objectName: view.entry ? view.entry.chipKey : ""
         text: view.entry ? view.entry.chip : ""

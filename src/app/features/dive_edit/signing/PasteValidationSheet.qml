@@ -33,12 +33,14 @@ Rectangle {
         spacing: AppTheme.spaceM
 
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: Copy.t("moreEnterCode")
             font: AppTheme.titleLarge
             color: AppTheme.colors.text
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "paste-validation-help"
             Layout.fillWidth: true
             text: Copy.t("pasteHelp")
@@ -47,6 +49,7 @@ Rectangle {
             wrapMode: Text.WordWrap
         }
         Label {
+            textFormat: Text.PlainText
             text: Copy.t("codeOrLink")
             font: AppTheme.labelMedium
             color: AppTheme.colors.inputLabel
@@ -64,6 +67,7 @@ Rectangle {
             onAccepted: pasteState.submit()
         }
         Label {
+            textFormat: Text.PlainText
             text: Copy.t("pinLiveOnly")
             font: AppTheme.labelMedium
             color: AppTheme.colors.inputLabel
@@ -80,6 +84,7 @@ Rectangle {
             onAccepted: pasteState.submit()
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "paste-validation-error"
             Layout.fillWidth: true
             visible: pasteState.errorText !== ""

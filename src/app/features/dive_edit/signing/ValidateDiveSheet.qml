@@ -46,6 +46,7 @@ Rectangle {
                     bytes: sheet.requestState.personPhoto
                 }
                 Label {
+                    textFormat: Text.PlainText
                     width: header.width - avatar.width - header.spacing
                     anchors.verticalCenter: avatar.verticalCenter
                     text: sheet.requestState.title
@@ -56,6 +57,7 @@ Rectangle {
             }
 
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: sheet.requestState.hint
                 font: AppTheme.bodyMedium
@@ -64,6 +66,7 @@ Rectangle {
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "validate-dive-error"
                 Layout.fillWidth: true
                 visible: sheet.requestState.errorText !== ""
@@ -92,6 +95,7 @@ Rectangle {
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "validate-join-qr-hint"
                 Layout.fillWidth: true
                 visible: sheet.requestState.joinCodeOffered
@@ -143,6 +147,7 @@ Rectangle {
                     }
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "validation-live-countdown"
                     Layout.alignment: Qt.AlignHCenter
                     text: sheet.requestState.liveCountdownText
@@ -150,6 +155,7 @@ Rectangle {
                     color: AppTheme.colors.text
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "validation-email-countdown"
                     Layout.alignment: Qt.AlignHCenter
                     visible: sheet.requestState.emailCountdownText !== ""
@@ -161,6 +167,7 @@ Rectangle {
                     Layout.alignment: Qt.AlignHCenter
                     visible: sheet.requestState.liveToken !== ""
                     TextEdit {
+                        textFormat: TextEdit.PlainText
                         objectName: "validation-live-token"
                         text: sheet.requestState.liveToken
                         readOnly: true
@@ -185,6 +192,7 @@ Rectangle {
                     onClicked: sheet.requestState.togglePin()
                 }
                 TextEdit {
+                    textFormat: TextEdit.PlainText
                     objectName: "validation-pin"
                     Layout.alignment: Qt.AlignHCenter
                     visible: sheet.requestState.pinShown && sheet.requestState.pin !== ""

@@ -70,6 +70,7 @@ Rectangle {
             height: pill.implicitHeight + AppTheme.spaceXs
             Text {
                 id: pill
+                textFormat: Text.PlainText
                 objectName: "horizon-site-pill-" + card.site.id
                 anchors.centerIn: parent
                 text: card.site.dived ? Copy.t("dived") : Copy.t("moreHorizon")

@@ -124,6 +124,7 @@ Rectangle {
                     height: chipText.implicitHeight + AppTheme.spaceXs
                     Text {
                         id: chipText
+                        textFormat: Text.PlainText
                         objectName: "horizon-trip-chip-" + envelope.trip.id + "-" + chip.index
                         anchors.centerIn: parent
                         text: chip.modelData.text

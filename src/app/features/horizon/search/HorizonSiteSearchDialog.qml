@@ -121,6 +121,7 @@ DialogFrame {
                         Layout.fillWidth: true
                         spacing: 0
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             visible: hitRow.header
                             text: hitRow.title

@@ -27,6 +27,7 @@ Popup {
         objectName: confirm.stem + "-confirm"
         title: confirm.tabs.confirmTitle
         Text {
+            textFormat: Text.PlainText
             objectName: confirm.stem + "-body"
             Layout.fillWidth: true
             text: confirm.tabs.confirmBody

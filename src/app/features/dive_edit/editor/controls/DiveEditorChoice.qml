@@ -32,6 +32,7 @@ AbstractButton {
         id: column
         spacing: 2
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: choice.text
             font: AppTheme.labelLarge
@@ -40,6 +41,7 @@ AbstractButton {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             visible: choice.subtitle !== ""
             width: parent.width
             text: choice.subtitle

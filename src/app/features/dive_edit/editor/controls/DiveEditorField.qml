@@ -32,6 +32,7 @@ ColumnLayout {
     }
     TextArea {
         id: area
+        textFormat: TextEdit.PlainText
         objectName: tile.multiline ? tile.key : ""
         visible: tile.multiline
         Layout.fillWidth: true

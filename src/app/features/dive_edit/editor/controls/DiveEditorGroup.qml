@@ -24,6 +24,7 @@ Rectangle {
         width: (group.width > 0 || !group.parent ? group.width : group.parent.width) - 2 * AppTheme.spaceM
         spacing: AppTheme.spaceS
         Text {
+            textFormat: Text.PlainText
             visible: group.title !== ""
             Layout.fillWidth: true
             text: group.title

@@ -25,6 +25,7 @@ Rectangle {
         width: panel.width - 2 * AppTheme.spaceM
         spacing: AppTheme.spaceS
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: panel.title
             font.family: AppTheme.fontFamily
@@ -34,6 +35,7 @@ Rectangle {
             wrapMode: Text.Wrap
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: panel.body
             font: AppTheme.bodyMedium

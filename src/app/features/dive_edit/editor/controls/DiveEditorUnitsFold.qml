@@ -29,6 +29,7 @@ ColumnLayout {
         contentItem: RowLayout {
             Text {
                 id: headText
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: Copy.t("entryUnitsPanel")
                 font: AppTheme.labelLarge
@@ -36,6 +37,7 @@ ColumnLayout {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "dive-entry-units-summary"
                 text: fold.state.unitsSummary
                 font: AppTheme.labelLarge

@@ -44,6 +44,7 @@ Rectangle {
                     border.width: AppTheme.focusRing
                 }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: viewerState.title
                     font: AppTheme.titleLarge
@@ -66,10 +67,16 @@ Rectangle {
                 Repeater {
                     model: viewerState.segmentLabels
                     delegate: Button {
+                        id: segment
                         required property int index
                         required property string modelData
                         objectName: "dive-profile-segment-" + index
                         text: modelData
+                        contentItem: PelarText {
+                            text: segment.text
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
                         checkable: true
                         checked: !viewerState.compare && viewerState.selectedIndex === index
                         onClicked: viewerState.selectProfile(index)
@@ -92,11 +99,13 @@ Rectangle {
                     Layout.fillWidth: true
                     spacing: 2
                     Label {
+                        textFormat: Text.PlainText
                         text: Copy.t("tissueLoad")
                         font: AppTheme.titleSmall
                         color: AppTheme.colors.text
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: viewerState.tissueSubtitle
                         font: AppTheme.bodySmall
@@ -150,6 +159,7 @@ Rectangle {
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "dive-profile-sample-hint"
                 Layout.fillWidth: true
                 visible: viewerState.profileCount > 0 && viewerState.sampleCards.length === 0
@@ -172,6 +182,7 @@ Rectangle {
                         Layout.fillWidth: true
                         spacing: AppTheme.spaceXs
                         Label {
+                            textFormat: Text.PlainText
                             visible: card.modelData.heading !== ""
                             text: card.modelData.heading
                             font: AppTheme.titleSmall
@@ -187,6 +198,7 @@ Rectangle {
                                     objectName: modelData.key
                                     width: 96
                                     Label {
+                                        textFormat: Text.PlainText
                                         width: parent.width
                                         text: parent.modelData.label
                                         font: AppTheme.labelSmall
@@ -194,6 +206,7 @@ Rectangle {
                                         elide: Text.ElideRight
                                     }
                                     Label {
+                                        textFormat: Text.PlainText
                                         width: parent.width
                                         text: parent.modelData.value
                                         font: AppTheme.bodyMedium
@@ -208,6 +221,7 @@ Rectangle {
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "dive-profile-legend"
                 Layout.fillWidth: true
                 text: viewerState.legend
@@ -217,6 +231,7 @@ Rectangle {
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "dive-profile-tissue-disclaimer"
                 Layout.fillWidth: true
                 visible: viewerState.professional

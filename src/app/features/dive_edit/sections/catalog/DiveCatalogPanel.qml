@@ -125,6 +125,7 @@ ColumnLayout {
                 onClicked: panel.section.revealNearby()
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "dive-nearby-schools-title"
                 visible: panel.section.nearbyState === "chips"
                 text: Copy.t("schoolsAtThisSite", { count: panel.section.nearbyCount })

@@ -14,6 +14,7 @@ Button {
     bottomPadding: AppTheme.spaceXs
     Accessible.name: text
     contentItem: Text {
+        textFormat: Text.PlainText
         text: chip.text
         font: chip.font
         color: chip.checked ? AppTheme.colors.onPrimary : AppTheme.surfaces.textStrong

@@ -17,6 +17,7 @@ ColumnLayout {
 
     spacing: AppTheme.spaceXs
     Label {
+        textFormat: Text.PlainText
         text: field.label
         font: AppTheme.labelMedium
         color: field.invalid ? AppTheme.colors.error : AppTheme.colors.inputLabel

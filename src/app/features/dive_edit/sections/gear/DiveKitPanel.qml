@@ -115,6 +115,7 @@ ColumnLayout {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "dive-checklist-title"
         text: panel.section.checklistTitle
         font: AppTheme.titleSmall
@@ -188,6 +189,7 @@ ColumnLayout {
     }
 
     Label {
+        textFormat: Text.PlainText
         text: Copy.t("computer")
         font: AppTheme.titleSmall
         color: AppTheme.colors.text
@@ -240,6 +242,7 @@ ColumnLayout {
         }
     }
     Label {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: Copy.t("samplesViaImport")
         wrapMode: Text.WordWrap

@@ -27,6 +27,7 @@ Rectangle {
         spacing: AppTheme.spaceS
 
         Label {
+            textFormat: Text.PlainText
             objectName: card.prefix + "-title"
             text: card.tank.title
             font: AppTheme.titleSmall
@@ -146,6 +147,7 @@ Rectangle {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 text: card.tank.eanLine
                 font: AppTheme.bodySmall
                 color: AppTheme.colors.text
@@ -159,6 +161,7 @@ Rectangle {
                 role: "caption"
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: card.prefix + "-mod-warning-" + card.tank.modWarning
                 Layout.fillWidth: true
                 visible: card.tank.modWarning !== ""
@@ -180,10 +183,12 @@ Rectangle {
                     y: AppTheme.spaceS
                     width: parent.width - 2 * AppTheme.spaceS
                     Label {
+                        textFormat: Text.PlainText
                         text: Copy.t("modBestMixTitle")
                         color: AppTheme.colors.text
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: card.prefix + "-bestmix"
                         Layout.fillWidth: true
                         text: card.tank.bestMixText
@@ -201,6 +206,7 @@ Rectangle {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: card.prefix + "-ppo2-warning-" + card.tank.ppo2Warning
                 Layout.fillWidth: true
                 visible: card.tank.ppo2Warning !== ""
@@ -211,6 +217,7 @@ Rectangle {
             }
         }
         Label {
+            textFormat: Text.PlainText
             objectName: card.prefix + "-consumption"
             Layout.fillWidth: true
             visible: text !== ""

@@ -28,6 +28,7 @@ ColumnLayout {
         }
     }
     Label {
+        textFormat: Text.PlainText
         text: Copy.t("useAllTanks")
         font: AppTheme.titleSmall
         color: AppTheme.colors.text
@@ -46,6 +47,7 @@ ColumnLayout {
         role: "body"
     }
     Label {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: panel.section.usageHint
         wrapMode: Text.WordWrap

@@ -24,6 +24,7 @@ Popup {
         contentWidth: 420
 
         Label {
+            textFormat: Text.PlainText
             visible: popup.library.count === 0
             text: Copy.t("noResults")
             color: AppTheme.surfaces.textMuted
@@ -60,6 +61,7 @@ Popup {
                         Layout.preferredHeight: 44
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: row.title
                         color: AppTheme.surfaces.textStrong

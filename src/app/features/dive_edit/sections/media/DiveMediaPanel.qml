@@ -32,6 +32,7 @@ FocusScope {
             spacing: AppTheme.spaceS
 
             Label {
+                textFormat: Text.PlainText
                 text: Copy.t("diveMedia")
                 font: AppTheme.titleMedium
                 color: AppTheme.surfaces.textStrong

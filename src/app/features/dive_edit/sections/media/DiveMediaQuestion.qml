@@ -22,6 +22,7 @@ Popup {
         objectName: popup.question.key
         title: popup.question.title
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: popup.question.text
             color: AppTheme.surfaces.textStrong

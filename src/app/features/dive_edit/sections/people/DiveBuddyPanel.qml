@@ -28,6 +28,7 @@ ColumnLayout {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "dive-validation-hint"
         visible: view.signing.shown
         Layout.fillWidth: true

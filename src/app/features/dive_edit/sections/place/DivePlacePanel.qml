@@ -186,6 +186,7 @@ ColumnLayout {
             role: "caption"
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "dive-coords-label"
             visible: view.place.chosenCoordsText.length > 0
             Layout.fillWidth: true

@@ -60,6 +60,7 @@ FocusScope {
         spacing: AppTheme.spaceS
 
         Label {
+            textFormat: Text.PlainText
             text: Copy.t("seen")
             font: AppTheme.titleMedium
             color: AppTheme.surfaces.textStrong
@@ -106,6 +107,7 @@ FocusScope {
             }
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "dive-taxon-search-wait"
             visible: section.sightings.searching
             text: Copy.t("searchWait")
@@ -146,8 +148,8 @@ FocusScope {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 0
-                        Label { text: hit.label; color: AppTheme.surfaces.textStrong; font: AppTheme.bodyMedium; elide: Text.ElideRight; Layout.fillWidth: true }
-                        Label { text: hit.kingdom; color: AppTheme.surfaces.textMuted; font: AppTheme.bodySmall }
+                        Label { textFormat: Text.PlainText; text: hit.label; color: AppTheme.surfaces.textStrong; font: AppTheme.bodyMedium; elide: Text.ElideRight; Layout.fillWidth: true }
+                        Label { textFormat: Text.PlainText; text: hit.kingdom; color: AppTheme.surfaces.textMuted; font: AppTheme.bodySmall }
                     }
                     PelarButton {
                         objectName: "dive-taxon-info-" + hit.taxon
@@ -164,6 +166,7 @@ FocusScope {
             }
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "dive-sighting-prefill-hint"
             Layout.fillWidth: true
             visible: section.sightings.showSuggestions
@@ -197,6 +200,7 @@ FocusScope {
                         spacing: AppTheme.spaceS
                         TaxonThumb { objectName: suggestion.key + "-thumb"; source: suggestion.thumbnail; size: 24 }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: suggestion.key + "-label"
                             text: suggestion.label
                             color: suggestion.foreground
@@ -260,6 +264,7 @@ FocusScope {
                         }
                         TaxonThumb { objectName: chip.key + "-thumb"; source: chip.thumbnail; size: 24 }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: chip.key + "-label"
                             text: chip.label
                             color: chip.ink
@@ -284,6 +289,7 @@ FocusScope {
             }
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: Copy.t("namesWorms")
             color: AppTheme.surfaces.textMuted
