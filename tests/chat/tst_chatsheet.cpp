@@ -63,6 +63,9 @@ bool typeAndSend(testing::QmlHarness &h, const QString &text) {
 class ChatSheetTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Each test begins a session of its own: nothing typed in another is kept.
+    void init() { ChatDrafts::instance().clear(); }
+
     // Opening shows the messages and the one share that is the peer's, fresh and unseen,
     // marks the chat read once and bumps the chat activity; the glyph draws only for the
     // exact token.
@@ -155,6 +158,41 @@ private Q_SLOTS:
         QVERIFY(f.harness.waitFor([&] { return f.fake.requests("POST", "/me/chats/L1/messages").size() == 2; }));
         loading->open();
         QVERIFY(f.harness.waitForShown(QStringLiteral("chat-msg-m9")));
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *again.done; }));
+    }
+
+    // What one account typed and could not send stays its own: the other diver of the link,
+    // signed in on this computer, opens the same chat and finds no draft and nothing to send
+    // again, while the first account still finds both.
+    void draftsBelongToTheAccount() {
+        ChatFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        serveChat(f.fake);
+        f.fake.route("POST", "/me/chats/L1/messages", FakeReply::json(500, "{}"));
+        auto mine = testing::startViewTask(showChatSheet(f.api.get(), QStringLiteral("L1"), QStringLiteral("Lotte"), f.session, peer()));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("chat-msg-m2")));
+        QVERIFY(typeAndSend(f.harness, QStringLiteral("Mine alone")));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("chat-retry-local-0")));
+        QVERIFY(f.harness.type(QStringLiteral("chat-input"), QStringLiteral("still mine")));
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *mine.done; }));
+
+        Session other = f.session;
+        other.userId = QStringLiteral("u2");
+        other.firstName = QStringLiteral("Lotte");
+        ChatSheetOptions toMara;
+        toMara.peerUserId = QStringLiteral("u1");
+        auto theirs = testing::startViewTask(showChatSheet(f.api.get(), QStringLiteral("L1"), QStringLiteral("Mara"), other, toMara));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("chat-msg-m2")));
+        QVERIFY(!f.harness.find(QStringLiteral("chat-retry-local-0")));
+        QCOMPARE(f.harness.text(QStringLiteral("chat-input")), QString());
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *theirs.done; }));
+
+        auto again = testing::startViewTask(showChatSheet(f.api.get(), QStringLiteral("L1"), QStringLiteral("Lotte"), f.session, peer()));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("chat-retry-local-0")));
+        QCOMPARE(f.harness.text(QStringLiteral("chat-input")), QStringLiteral("still mine"));
         f.harness.press(Qt::Key_Escape);
         QVERIFY(f.harness.waitFor([&] { return *again.done; }));
     }

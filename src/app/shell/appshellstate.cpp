@@ -11,6 +11,7 @@
 #include "features/sites/page/sitedetailpagestate.h"
 #include "features/buddies/sheet/buddiessheetstate.h"
 #include "features/buddies/linking/buddylinking.h"
+#include "features/chat/chatsheetstate.h"
 #include "features/dashboard/milestones/celebrationhost.h"
 #include "features/dashboard/milestones/milestonespagestate.h"
 #include "features/dashboard/overview/dashboardpagestate.h"
@@ -571,9 +572,11 @@ ShellHost::ShellHost(QObject *parent)
                                           groupId),
                         "the group a join link opened");
     });
-    // Whatever the session opened goes with it, before the login page shows.
+    // Whatever the session opened goes with it, before the login page shows, and so do the
+    // chats' unsent drafts: the next diver at this computer may be on the other end.
     connect(root, &PelarvindeAppState::sessionEnding, this, [] {
         if (AppNavigator *navigator = AppNavigator::current()) navigator->closeAll();
+        ChatDrafts::instance().clear();
     });
     AppShellState *shell = m_state.get();
     const auto followShown = [this, shell] {

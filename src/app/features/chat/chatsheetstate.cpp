@@ -84,16 +84,25 @@ ChatDrafts &ChatDrafts::instance() {
     return drafts;
 }
 
-ChatDrafts::Draft ChatDrafts::take(const QString &linkId) {
-    return m_drafts.take(linkId);
+QString ChatDrafts::keyOf(const QString &account, const QString &linkId) {
+    return account + QLatin1Char('\n') + linkId;
 }
 
-void ChatDrafts::keepFailed(const QString &linkId, const QString &body) {
-    if (!linkId.isEmpty()) m_drafts[linkId].failed << body;
+ChatDrafts::Draft ChatDrafts::take(const QString &account, const QString &linkId) {
+    return m_drafts.take(keyOf(account, linkId));
 }
 
-void ChatDrafts::keepInput(const QString &linkId, const QString &text) {
-    if (!linkId.isEmpty()) m_drafts[linkId].input = text;
+void ChatDrafts::keepFailed(int session, const QString &account, const QString &linkId, const QString &body) {
+    if (session == m_session && !linkId.isEmpty()) m_drafts[keyOf(account, linkId)].failed << body;
+}
+
+void ChatDrafts::keepInput(int session, const QString &account, const QString &linkId, const QString &text) {
+    if (session == m_session && !linkId.isEmpty()) m_drafts[keyOf(account, linkId)].input = text;
+}
+
+void ChatDrafts::clear() {
+    m_drafts.clear();
+    ++m_session;
 }
 
 QCoro::Task<bool> confirmUnlinkBuddy(QString name) {
@@ -121,6 +130,8 @@ QCoro::Task<bool> confirmWithdrawInvite(QString name) {
 struct ChatSheetState::Sender {
     HttpPelarvindeApi *api = nullptr;
     QString token;
+    QString account;
+    int draftSession = 0;
     QString linkId;
     QString groupId;
     QPointer<ChatSheetState> state;
@@ -152,11 +163,14 @@ ChatSheetState::ChatSheetState(HttpPelarvindeApi *api, Session session, QString 
     setFailureKey("errChatLoad");
     m_sender->api = m_api;
     m_sender->token = token();
+    m_draftSession = ChatDrafts::instance().session();
+    m_sender->account = account();
+    m_sender->draftSession = m_draftSession;
     m_sender->linkId = m_linkId;
     m_sender->groupId = m_options.groupId;
     m_sender->state = this;
     if (hasThread()) {
-        ChatDrafts::Draft draft = ChatDrafts::instance().take(m_linkId);
+        ChatDrafts::Draft draft = ChatDrafts::instance().take(account(), m_linkId);
         m_initialInput = draft.input;
         for (const QString &body : draft.failed)
             m_pending.append({QStringLiteral("local-") + QString::number(m_counter++), body, true});
@@ -182,9 +196,9 @@ void ChatSheetState::start() {
 
 void ChatSheetState::closeSheet() {
     if (isClosed()) return;
-    // A failed message goes with the sheet only into the drafts of the run.
+    // A failed message goes with the sheet only into the drafts of the session.
     for (const Pending &p : std::as_const(m_pending))
-        if (p.failed) ChatDrafts::instance().keepFailed(m_linkId, p.body);
+        if (p.failed) ChatDrafts::instance().keepFailed(m_draftSession, account(), m_linkId, p.body);
     m_pending.clear();
     m_pollTimer.stop();
     if (platform::AppLifecycle *lifecycle = platform::services().lifecycle) {
@@ -197,7 +211,11 @@ void ChatSheetState::closeSheet() {
 }
 
 void ChatSheetState::keepInput(const QString &text) {
-    if (hasThread()) ChatDrafts::instance().keepInput(m_linkId, text);
+    if (hasThread()) ChatDrafts::instance().keepInput(m_draftSession, account(), m_linkId, text);
+}
+
+QString ChatSheetState::account() const {
+    return m_session.userId.value_or(m_session.email.value_or(QString()));
 }
 
 void ChatSheetState::setEmojiOpen(bool open) {
@@ -422,7 +440,7 @@ QCoro::Task<> ChatSheetState::drain(std::shared_ptr<Sender> sender) {
         else if (!sent && open)
             state->failed(next.localId);
         else if (!sent)
-            ChatDrafts::instance().keepFailed(sender->linkId, next.body);
+            ChatDrafts::instance().keepFailed(sender->draftSession, sender->account, sender->linkId, next.body);
     }
     sender->running = false;
 }

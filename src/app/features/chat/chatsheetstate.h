@@ -27,9 +27,11 @@ struct ChatSheetOptions {
     std::optional<QByteArray> peerAvatar;
 };
 
-// What was typed in a chat and not delivered, kept for the run: the messages whose
-// delivery failed and the text left in the input when the sheet closed. A chat opened
-// again shows them, so nothing typed is lost.
+// What was typed in a chat and not delivered, kept for the session: the messages whose
+// delivery failed and the text left in the input when the sheet closed, for each account
+// and link. A chat opened again shows them, so nothing typed is lost; the other diver of
+// the link, signed in later on this computer, never sees them, and nothing outlives the
+// session's end.
 class ChatDrafts {
 public:
     struct Draft {
@@ -37,12 +39,18 @@ public:
         QString input;
     };
     static ChatDrafts &instance();
-    Draft take(const QString &linkId);
-    void keepFailed(const QString &linkId, const QString &body);
-    void keepInput(const QString &linkId, const QString &text);
+    Draft take(const QString &account, const QString &linkId);
+    // What a sheet of an earlier session keeps is dropped: `session` is the one it began in.
+    void keepFailed(int session, const QString &account, const QString &linkId, const QString &body);
+    void keepInput(int session, const QString &account, const QString &linkId, const QString &text);
+    // The session ends: everything kept goes, and what its sheets still keep is dropped.
+    void clear();
+    int session() const { return m_session; }
 
 private:
+    static QString keyOf(const QString &account, const QString &linkId);
     QHash<QString, Draft> m_drafts;
+    int m_session = 0;
 };
 
 // The confirmations that guard a buddy relation, by their copy and keys; they answer true
@@ -166,6 +174,7 @@ private:
     QVariantMap messageRow(const ChatMessage &message);
     QVariantMap shareRow(const PersonalDisclosure &share) const;
     QString token() const { return m_session.accessToken.value_or(QString()); }
+    QString account() const;
     [[nodiscard]] static QCoro::Task<> drain(std::shared_ptr<Sender> sender);
     [[nodiscard]] QCoro::Task<> openShareImageFlow(QList<CertificationMedia> images, int start);
 
@@ -182,6 +191,7 @@ private:
     KeyedListModel *m_thread;
     std::shared_ptr<Sender> m_sender;
     QString m_initialInput;
+    int m_draftSession = 0; // the drafts' session the sheet opened in
     bool m_emojiOpen = false;
     int m_counter = 0;
     int m_scrollTick = 0;
