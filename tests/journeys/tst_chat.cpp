@@ -1,7 +1,8 @@
 // Two linked divers: the companion writes and asks for a signature behind the window;
 // the diver sees the message on the banner as they sign in, opens the chat from it and
 // answers by keyboard, then opens the signing sheet from the inbox behind the bell. What
-// the companion wrote shows as written, and a picture named in it is never fetched.
+// the companion wrote shows as written, a picture named in it is never fetched, and what
+// one diver leaves unsent stays theirs when the other signs in on the same computer.
 #include "../chat/outsidetext.h"
 #include "journey.h"
 #include "l10n/uicopy.h"
@@ -38,6 +39,26 @@ bool setProfilePhoto(Journey &j, const QString &token, const QByteArray &png) {
     return testing::rawRequest("POST", QUrl(j.service.baseUrl() + QStringLiteral("/me/profile/avatar")),
                                R"({"media_id":")" + id + R"("})", testing::bearer(token))
                .status == 200;
+}
+
+// From the globe's chat chip: the buddies sheet's row of the chat, and the chat, with the
+// keyboard in its input.
+bool openChat(Journey &j, const QString &linkId) {
+    if (!j.isShown(QStringLiteral("layer-chat")) && j.isShown(QStringLiteral("globe-layer-more")) &&
+        !j.press(QStringLiteral("globe-layer-more")))
+        return false;
+    const QString row = QStringLiteral("buddy-chat-row-") + linkId;
+    if (!j.press(QStringLiteral("layer-chat")) || !j.waitShown(row) || !j.press(row)) return false;
+    if (!j.waitShown(QStringLiteral("chat-sheet"))) return false;
+    return j.waitFor([&] { return j.focusedKey() == QStringLiteral("chat-input"); });
+}
+
+// Closes the chat, and the buddies sheet it was opened from.
+bool closeChat(Journey &j) {
+    j.key(Qt::Key_Escape);
+    if (!j.waitGone(QStringLiteral("chat-sheet")) || !j.waitShown(QStringLiteral("buddies-sheet"))) return false;
+    j.key(Qt::Key_Escape);
+    return j.waitGone(QStringLiteral("buddies-sheet"));
 }
 
 } // namespace
@@ -154,6 +175,128 @@ private Q_SLOTS:
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("confirm-validation-sheet")), j.why());
         QCOMPARE(listener.calls, 0);
+    }
+
+    // In a small window the notice banner holds the top: the chat sheet and the buddy
+    // editor open below it, their heads (the chat's menu and close, the editor's contact
+    // card buttons) free.
+    void theBannerLeavesTheSheetsHeadsFree() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString diver = QStringLiteral("banner.diver@example.org");
+        const QString companion = QStringLiteral("banner.companion@example.org");
+        const QString diverToken = j.createAccount(diver);
+        const QString companionToken = j.createAccount(companion);
+        QVERIFY2(!diverToken.isEmpty() && !companionToken.isEmpty(), j.why());
+        const QString cardId = j.createBuddy(companionToken, QStringLiteral("Mara"));
+        QVERIFY2(!cardId.isEmpty(), j.why());
+        QVERIFY2(j.linkBuddy(companionToken, cardId, diverToken, diver), j.why());
+        const QString diveId = j.createDive(companionToken, 18.0, 52, {cardId});
+        QVERIFY2(!diveId.isEmpty(), j.why());
+        const QList<DiveListItem> dives = j.dives(companionToken);
+        QCOMPARE(dives.size(), 1);
+        // Two notices wait: the signing request stays on the banner after the message.
+        testing::await(j.api().requestDiveValidation(companionToken, cardId, {QStringLiteral("in_app")}, diveId,
+                                                     QStringLiteral("buddy"), dives.first().startedAt));
+        const QString linkId = testing::await(j.api().listChats(companionToken)).first().linkId;
+        testing::await(j.api().sendChatMessage(companionToken, QStringLiteral("Up for a night dive?"), QString(), linkId));
+        const QString ownCard = j.createBuddy(diverToken, QStringLiteral("Lotte"));
+        QVERIFY2(!ownCard.isEmpty(), j.why());
+        QVERIFY2(j.launch(QSize(900, 700)), j.why());
+        QVERIFY2(j.signIn(diver), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(j.waitShown(QStringLiteral("notice-banner")), j.why());
+
+        const auto apart = [&j](const QString &sheetKey) {
+            QQuickItem *banner = j.shown(QStringLiteral("notice-banner"));
+            QQuickItem *sheet = j.shown(sheetKey);
+            if (!banner || !sheet) return false;
+            const QRectF bannerAt = banner->mapRectToScene(QRectF(0, 0, banner->width(), banner->height()));
+            const QRectF sheetAt = sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height()));
+            return !bannerAt.intersects(sheetAt) && sheetAt.top() >= bannerAt.bottom();
+        };
+        QVERIFY2(openChat(j, linkId), j.why());
+        QVERIFY2(j.waitSteady(QStringLiteral("chat-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] { return apart(QStringLiteral("chat-sheet")); }), "the banner covers the chat sheet");
+        QVERIFY2(j.isShown(QStringLiteral("chat-close")), j.why());
+        j.shoot(QStringLiteral("chat-banner-over-sheet"));
+        QVERIFY2(closeChat(j), j.why());
+
+        QVERIFY2(j.openLogbook(), j.why());
+        QVERIFY2(j.press(QStringLiteral("logbook-tab-buddies")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("logbook-buddy-") + ownCard), j.why());
+        // The row's edit action, behind the row's menu when the window is narrow.
+        if (j.isShown(QStringLiteral("logbook-buddy-more-") + ownCard))
+            QVERIFY2(j.press(QStringLiteral("logbook-buddy-more-") + ownCard), j.why());
+        QVERIFY2(j.press(QStringLiteral("logbook-buddy-edit-") + ownCard), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("buddy-editor-page")), j.why());
+        QVERIFY2(j.waitSteady(QStringLiteral("buddy-editor-page")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("notice-banner")), j.why());
+        QVERIFY2(j.waitFor([&] { return apart(QStringLiteral("buddy-editor-page")); }),
+                 "the banner covers the buddy editor");
+        QVERIFY2(j.isShown(QStringLiteral("buddy-editor-icard-import")), j.why());
+        QVERIFY2(j.isShown(QStringLiteral("buddy-editor-icard-export")), j.why());
+        j.shoot(QStringLiteral("buddy-editor-banner"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("buddy-editor-page")), j.why());
+        // The logbook's list requests end before the window goes: one still waiting on the
+        // outbox when the application is torn down resumes on a client that is gone.
+        QVERIFY2(j.waitSteady(QStringLiteral("logbook-buddy-") + ownCard), j.why());
+        j.wait(1500);
+    }
+
+    // A message that could not be sent and a half-typed one are kept for the diver who
+    // wrote them; once they sign out, the companion signs in on the same running
+    // application and finds neither in the same chat, and neither does the diver later.
+    void unsentWordsGoWithTheSession() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString diver = QStringLiteral("drafts.diver@example.org");
+        const QString companion = QStringLiteral("drafts.companion@example.org");
+        const QString diverToken = j.createAccount(diver);
+        const QString companionToken = j.createAccount(companion);
+        QVERIFY2(!diverToken.isEmpty() && !companionToken.isEmpty(), j.why());
+        const QString cardId = j.createBuddy(companionToken, QStringLiteral("Mara"));
+        QVERIFY2(!cardId.isEmpty(), j.why());
+        QVERIFY2(j.linkBuddy(companionToken, cardId, diverToken, diver), j.why());
+        const QList<ChatSummary> chats = testing::await(j.api().listChats(companionToken));
+        QCOMPARE(chats.size(), 1);
+        const QString linkId = chats.first().linkId;
+        QVERIFY2(j.launch(QSize(1400, 900)), j.why());
+
+        QVERIFY2(j.signIn(diver), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(openChat(j, linkId), j.why());
+        // The service goes away: the message turns red, to be sent again.
+        j.stopService();
+        j.typeText(QStringLiteral("Are you diving tomorrow?"));
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitShown(QStringLiteral("chat-retry-local-0")), j.why());
+        j.typeText(QStringLiteral("Half a"));
+        QVERIFY2(j.restartService(), j.why());
+        QVERIFY2(closeChat(j), j.why());
+        // Opened again, both are there.
+        QVERIFY2(openChat(j, linkId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("chat-retry-local-0")), j.why());
+        QCOMPARE(j.text(QStringLiteral("chat-input")), QStringLiteral("Half a"));
+        QVERIFY2(closeChat(j), j.why());
+        QVERIFY2(j.signOut(), j.why());
+
+        QVERIFY2(j.signIn(companion), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(openChat(j, linkId), j.why());
+        QCOMPARE(j.text(QStringLiteral("chat-input")), QString());
+        QVERIFY(j.shownKeys(QStringLiteral("chat-retry-")).isEmpty());
+        QVERIFY(j.shownKeys(QStringLiteral("chat-pending-")).isEmpty());
+        QVERIFY2(closeChat(j), j.why());
+        QVERIFY2(j.signOut(), j.why());
+
+        QVERIFY2(j.signIn(diver), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(openChat(j, linkId), j.why());
+        QCOMPARE(j.text(QStringLiteral("chat-input")), QString());
+        QVERIFY(j.shownKeys(QStringLiteral("chat-retry-")).isEmpty());
+        QVERIFY2(closeChat(j), j.why());
     }
 };
 

@@ -103,6 +103,12 @@ private Q_SLOTS:
         QCOMPARE(layout.sheetContentHeight(1000, 0, 0, 0.72, 900), 720.0);
         QCOMPARE(layout.sheetContentHeight(1000, 0, 0, 0, 900), 900.0);
         QCOMPARE(layout.sheetContentHeight(800, 750, 0.92, 0, 10), 120.0);
+        // A banner holding the top 180 px: every kind of sheet stays below it, and a sheet
+        // that fits already keeps its height.
+        QCOMPARE(layout.sheetContentHeight(700, 0, 0.92, 0, 10, 180), 520.0);
+        QCOMPARE(layout.sheetContentHeight(700, 0, 0, 0.92, 900, 180), 520.0);
+        QCOMPARE(layout.sheetContentHeight(700, 0, 0, 0, 900, 180), 520.0);
+        QCOMPARE(layout.sheetContentHeight(1000, 0, 0.72, 0, 10, 180), 720.0);
     }
 
     void overlayGlass() {

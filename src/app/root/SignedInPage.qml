@@ -8,16 +8,24 @@ FocusScope {
     ShellHost {
         id: shellHost
     }
-    // The notice banner floats above the screens and sheets of the navigator, but waits
-    // while the globe's search palette is open: that is modal, and its field in the header.
+    // The notice banner floats above the screens of the navigator, but waits while the
+    // globe's search palette is open: that is modal, and its field in the header. Sheets and
+    // dialogs open below it, so it never covers their heads.
     Item {
+        id: bannerLayer
         parent: Window.contentItem
         anchors.fill: parent
         z: 1
         visible: !shellHost.globeSearch || !shellHost.globeSearch.paletteShown
         NoticeBanner {
+            id: banner
             host: shellHost.state.notices
         }
+    }
+    Binding {
+        target: shellHost
+        property: "noticeInset"
+        value: bannerLayer.visible ? banner.reservedHeight : 0
     }
     AppShell {
         anchors.fill: parent

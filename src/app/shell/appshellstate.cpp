@@ -708,5 +708,15 @@ ShellHost::ShellHost(QObject *parent)
 
 ShellHost::~ShellHost() {
     if (m_motionListener) platform::appearance().reducedMotionChanged.remove(m_motionListener);
+    // The banner goes with the shell; the login page's sheets have the whole window.
+    if (m_noticeInset > 0)
+        if (AppNavigator *navigator = AppNavigator::current()) navigator->setTopInset(0);
+}
+
+void ShellHost::setNoticeInset(double inset) {
+    if (qFuzzyCompare(inset + 1, m_noticeInset + 1)) return;
+    m_noticeInset = inset;
+    if (AppNavigator *navigator = AppNavigator::current()) navigator->setTopInset(inset);
+    Q_EMIT noticeInsetChanged();
 }
 

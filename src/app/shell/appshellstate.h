@@ -191,6 +191,9 @@ class ShellHost : public QObject {
     Q_MOC_INCLUDE("features/globe/search/globesearchstate.h")
     Q_PROPERTY(SelectionPanelState *panel READ panel CONSTANT)
     Q_PROPERTY(GlobeSearchState *globeSearch READ globeSearch CONSTANT)
+    // How much of the window's top the notice banner holds while it shows, set by the view
+    // that draws it: the navigator keeps its sheets and dialogs below.
+    Q_PROPERTY(double noticeInset READ noticeInset WRITE setNoticeInset NOTIFY noticeInsetChanged)
 public:
     explicit ShellHost(QObject *parent = nullptr);
     ~ShellHost() override;
@@ -202,6 +205,11 @@ public:
     // The selection panel beside the globe and the search of the header.
     SelectionPanelState *panel() const { return m_panel; }
     GlobeSearchState *globeSearch() const { return m_globeSearch; }
+    double noticeInset() const { return m_noticeInset; }
+    void setNoticeInset(double inset);
+
+Q_SIGNALS:
+    void noticeInsetChanged();
 
 private:
     std::unique_ptr<AppShellState> m_state;
@@ -210,5 +218,6 @@ private:
     SelectionPanelState *m_panel = nullptr;      // a child of the host
     GlobeSearchState *m_globeSearch = nullptr;   // a child of the host
     int m_motionListener = 0;
+    double m_noticeInset = 0;
     QObject *m_celebrations = nullptr;     // a child of the host: it lives with the signed-in shell
 };

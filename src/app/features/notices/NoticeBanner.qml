@@ -10,6 +10,9 @@ Item {
     id: banner
     required property NoticeHostState host
 
+    // The top of the window the card holds while it shows, with a gap under it.
+    readonly property real reservedHeight: visible ? card.y + card.height + AppTheme.spaceS : 0
+
     anchors.fill: parent
     visible: host.bannerShown
 

@@ -10,6 +10,8 @@ FocusScope {
     property NavigatorRoute route: null
     readonly property Item view: route ? route.outer : null
     readonly property bool fills: route && (route.kind === NavigatorRoute.Page || route.kind === NavigatorRoute.Overlay)
+    // Sheets and dialogs stay below what floats at the window's top (the notice banner).
+    readonly property real topInset: route && !fills ? route.topInset : 0
 
     anchors.fill: parent
     enabled: route !== null && route.current
@@ -102,7 +104,8 @@ FocusScope {
         x: (frame.width - width) / 2
         y: frame.fills ? 0
          : frame.route && frame.route.kind === NavigatorRoute.Sheet ? frame.height - height
-         : (frame.height - height) / 2
+         : height <= frame.height - frame.topInset ? frame.topInset + (frame.height - frame.topInset - height) / 2
+         : Math.max(0, frame.height - height)
 
         // Clicks on the view's own background stay with it instead of reaching the barrier.
         MouseArea {
@@ -117,6 +120,15 @@ FocusScope {
         property: "width"
         value: slot.width
         when: frame.view !== null && frame.route.kind !== NavigatorRoute.Dialog
+        restoreMode: Binding.RestoreNone
+    }
+    // A sheet's body is no taller than the room below the inset.
+    readonly property KeyboardSheet sheetBody: frame.view as KeyboardSheet
+    Binding {
+        target: frame.sheetBody
+        property: "topInset"
+        value: frame.topInset
+        when: frame.sheetBody !== null
         restoreMode: Binding.RestoreNone
     }
     Binding {

@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
 
 namespace {
 // Long enough that a close's own animation and the next screen's first frames come first.
@@ -76,6 +77,13 @@ AppNavigator::~AppNavigator() {
     for (auto it = stack.crbegin(); it != stack.crend(); ++it)
         delete *it;
     qDeleteAll(m_components);
+}
+
+void AppNavigator::setTopInset(double inset) {
+    inset = std::max(0.0, inset);
+    if (qFuzzyCompare(inset + 1, m_topInset + 1)) return;
+    m_topInset = inset;
+    Q_EMIT topInsetChanged();
 }
 
 AppNavigator *AppNavigator::current() {

@@ -42,6 +42,9 @@ class AppNavigator : public QObject {
     Q_PROPERTY(SnackBars *snackBars READ snackBars CONSTANT)
     Q_PROPERTY(double hostWidth READ hostWidth NOTIFY hostSizeChanged)
     Q_PROPERTY(double hostHeight READ hostHeight NOTIFY hostSizeChanged)
+    // What floats over the routes at the window's top (the notice banner) holds this much of
+    // its height; sheets and dialogs keep below it, so it never covers their heads.
+    Q_PROPERTY(double topInset READ topInset WRITE setTopInset NOTIFY topInsetChanged)
 public:
     explicit AppNavigator(QObject *parent = nullptr);
     ~AppNavigator() override;
@@ -60,6 +63,8 @@ public:
     NavigatorRoute *top() const { return m_stack.isEmpty() ? nullptr : m_stack.last(); }
     const QList<NavigatorRoute *> &routes() const { return m_stack; }
     SnackBars *snackBars() const { return m_snackBars; }
+    double topInset() const { return m_topInset; }
+    void setTopInset(double inset);
     double hostWidth() const;
     double hostHeight() const;
 
@@ -79,6 +84,7 @@ public:
 Q_SIGNALS:
     void stackChanged();
     void hostSizeChanged();
+    void topInsetChanged();
 
 private:
     friend class NavigatorRoute;
@@ -90,6 +96,7 @@ private:
     QList<NavigatorRoute *> m_stack;
     QHash<QString, QQmlComponent *> m_components;
     SnackBars *m_snackBars;
+    double m_topInset = 0;
     QTimer *m_idleCollect;
     QMetaObject::Connection m_framesWhileWaiting;
 };

@@ -8,7 +8,13 @@ NavigatorRoute::NavigatorRoute(AppNavigator *navigator, Look look)
     : QObject(navigator)
     , m_navigator(navigator)
     , m_look(std::move(look))
-    , m_dismissible(true) {}
+    , m_dismissible(true) {
+    if (navigator) connect(navigator, &AppNavigator::topInsetChanged, this, &NavigatorRoute::topInsetChanged);
+}
+
+double NavigatorRoute::topInset() const {
+    return m_navigator ? m_navigator->topInset() : 0;
+}
 
 NavigatorRoute::~NavigatorRoute() {
     // A show routine waits for this signal: it must come even when the route just goes.

@@ -33,6 +33,8 @@ class NavigatorRoute : public QObject {
     Q_PROPERTY(QRectF opaqueArea READ opaqueArea WRITE setOpaqueArea NOTIFY opaqueAreaChanged)
     Q_PROPERTY(bool active READ isActive NOTIFY activeChanged)
     Q_PROPERTY(bool current READ isCurrent NOTIFY currentChanged)
+    // The navigator's top inset (AppNavigator::topInset), for the frame that places the view.
+    Q_PROPERTY(double topInset READ topInset NOTIFY topInsetChanged)
 public:
     enum Kind { Page, Sheet, Dialog, Overlay };
     Q_ENUM(Kind)
@@ -64,6 +66,7 @@ public:
     bool isActive() const { return m_active; }
     // The top-most route of its navigator.
     bool isCurrent() const;
+    double topInset() const;
 
     // Ends the route with a result (nothing for none).
     Q_INVOKABLE void close(const QVariant &result = QVariant());
@@ -79,6 +82,7 @@ Q_SIGNALS:
     void opaqueAreaChanged();
     void activeChanged();
     void currentChanged();
+    void topInsetChanged();
 
 private:
     friend class AppNavigator;

@@ -14,12 +14,15 @@ FocusScope {
     property real keyboardInset: Qt.inputMethod.visible
                                  ? Qt.inputMethod.keyboardRectangle.height / Math.max(1, Screen.devicePixelRatio) : 0
     property real windowHeight: Window.height
+    // The top of the window that something floating over the sheet holds (the navigator's
+    // top inset): the body stays below it.
+    property real topInset: 0
     default property alias content: body.data
 
     readonly property Item contentItem: body.children.length > 0 ? body.children[0] : null
     readonly property real bodyHeight: SheetLayout.sheetContentHeight(
         windowHeight, keyboardInset, heightFactor, maxHeightFactor,
-        contentItem ? contentItem.implicitHeight : 0)
+        contentItem ? contentItem.implicitHeight : 0, topInset)
 
     implicitHeight: bodyHeight + keyboardInset
     height: implicitHeight

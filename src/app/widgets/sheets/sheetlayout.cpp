@@ -11,9 +11,9 @@ double editorSheetMaxWidth(double windowWidth, std::optional<double> maxWidth) {
 }
 
 SheetHeight keyboardSheetHeight(double windowHeight, double keyboardInset, std::optional<double> heightFactor,
-                                std::optional<double> maxHeightFactor) {
+                                std::optional<double> maxHeightFactor, double topInset) {
     const double inset = std::max(0.0, keyboardInset);
-    const double usable = std::max(leastSheetHeight, windowHeight - inset);
+    const double usable = std::max(leastSheetHeight, windowHeight - inset - std::max(0.0, topInset));
     SheetHeight result;
     result.bottomPadding = inset;
     if (heightFactor)
@@ -62,12 +62,15 @@ double SheetLayout::editorSheetMaxWidth(double windowWidth, double maxWidth) con
 }
 
 double SheetLayout::sheetContentHeight(double windowHeight, double keyboardInset, double heightFactor,
-                                       double maxHeightFactor, double contentHeight) const {
+                                       double maxHeightFactor, double contentHeight, double topInset) const {
     const auto rule = sheetlayout::keyboardSheetHeight(
-        windowHeight, keyboardInset, positiveOrNone(heightFactor), positiveOrNone(maxHeightFactor));
+        windowHeight, keyboardInset, positiveOrNone(heightFactor), positiveOrNone(maxHeightFactor), topInset);
     if (rule.exact) return *rule.exact;
     if (rule.cap) return std::min(contentHeight, *rule.cap);
-    return contentHeight;
+    // A sheet without a share of its own still keeps below the inset.
+    return topInset > 0 ? std::min(contentHeight, std::max(sheetlayout::leastSheetHeight,
+                                                           windowHeight - std::max(0.0, keyboardInset) - topInset))
+                        : contentHeight;
 }
 
 QRectF SheetLayout::overlayGlassRect(double windowWidth, double windowHeight, double compactInset) const {

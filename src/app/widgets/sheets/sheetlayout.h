@@ -21,15 +21,16 @@ inline constexpr double overlayLeastWidth = 280;
 double editorSheetMaxWidth(double windowWidth, std::optional<double> maxWidth = std::nullopt);
 
 // How tall a sheet body is: with `heightFactor` exactly that share of the window, else its
-// content's height up to `maxHeightFactor`'s share, never beyond what the keyboard leaves
-// (at least 120 px); the body is padded below by the whole inset on top of that.
+// content's height up to `maxHeightFactor`'s share, never beyond what the keyboard below and
+// `topInset` above leave (at least 120 px); the body is padded below by the whole keyboard
+// inset on top of that.
 struct SheetHeight {
     std::optional<double> exact; // the content's height is this
     std::optional<double> cap;   // the content keeps its own height up to this
     double bottomPadding = 0;
 };
 SheetHeight keyboardSheetHeight(double windowHeight, double keyboardInset, std::optional<double> heightFactor,
-                                std::optional<double> maxHeightFactor);
+                                std::optional<double> maxHeightFactor, double topInset = 0);
 
 // The glass column of a full-window overlay page inside a window of this size (its safe
 // area); edge to edge with side insets below 720 px, else 0.7 of the width, centred.
@@ -54,7 +55,7 @@ public:
     Q_INVOKABLE double editorSheetMaxWidth(double windowWidth, double maxWidth = 0) const;
     // The height of a sheet body's content: `contentHeight` bounded as the rule says.
     Q_INVOKABLE double sheetContentHeight(double windowHeight, double keyboardInset, double heightFactor,
-                                          double maxHeightFactor, double contentHeight) const;
+                                          double maxHeightFactor, double contentHeight, double topInset = 0) const;
     Q_INVOKABLE QRectF overlayGlassRect(double windowWidth, double windowHeight,
                                         double compactInset = 12) const;
     Q_INVOKABLE QColor overlayGlassFill(bool dark) const;
