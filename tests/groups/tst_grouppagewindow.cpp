@@ -4,15 +4,18 @@
 // code opens from the header for every administrator and from the invite sheet when
 // nobody is left to invite.
 #include "../buddies/buddiesfixture.h"
+#include "../chat/chatfixture.h"
 #include "../shellsheets/sheettask.h"
 #include "features/groups/home/groupcrossscreens.h"
 #include "features/groups/home/grouphomepagestate.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"
 
+#include <QDir>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <tuple>
 
 using testing::BuddiesFixture;
 using testing::FakeReply;
@@ -135,7 +138,8 @@ private Q_SLOTS:
         QVERIFY(f.harness.waitFor([&] { return *reopened.done; }));
     }
 
-    // Nobody left to invite: the invite sheet's button opens the join code. Frozen, the
+    // "Add members" offers the join code and the buddies; with nobody left to invite the
+    // invite sheet's button opens the join code too. Frozen, the
     // group still shows its code to an administrator, from the header; a member sees no
     // code at all.
     void theJoinCodeOpensForAdministrators() {
@@ -164,11 +168,28 @@ private Q_SLOTS:
             const double cover = sceneX("group-cover");
             return cover >= 0 && cover < sceneX("group-qr") && sceneX("group-qr") < sceneX("group-edit");
         }));
+        // "Add members" asks how: the join code at once, or the buddies to invite.
         QVERIFY(f.harness.click(QStringLiteral("group-member-invite")));
-        QVERIFY(f.harness.waitForShown(QStringLiteral("group-invite-none-qr")));
-        QVERIFY(f.harness.click(QStringLiteral("group-invite-none-qr")));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("group-add-sheet")));
+        QCOMPARE(f.harness.text(QStringLiteral("group-add-title")), l10n::t("groupAddMembers"));
+        for (const auto &[key, title, hint] : {std::tuple{"group-add-buddy", "groupAddBuddy", "groupAddBuddyHint"},
+                                               std::tuple{"group-add-qr", "groupAddQr", "groupAddQrHint"}}) {
+            const QString shown = testing::shownTextUnder(f.harness.find(QString::fromLatin1(key)));
+            QVERIFY2(shown.contains(l10n::t(title)) && shown.contains(l10n::t(hint)), qPrintable(shown));
+        }
+        QCOMPARE(f.harness.focusedKey(), QStringLiteral("group-add-buddy"));
+        f.harness.press(Qt::Key_Tab);
+        QCOMPARE(f.harness.focusedKey(), QStringLiteral("group-add-qr"));
+        f.harness.press(Qt::Key_Return);
         QVERIFY(f.harness.waitFor([&] { return !codes.isEmpty(); }));
         QCOMPARE(codes, QStringList{QStringLiteral("g1/Reef Club")});
+        QVERIFY(f.harness.waitFor([&] { return !f.harness.isShown(QStringLiteral("group-add-sheet")); }));
+        QVERIFY(f.harness.click(QStringLiteral("group-member-invite")));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("group-add-buddy")));
+        QVERIFY(f.harness.click(QStringLiteral("group-add-buddy")));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("group-invite-none-qr")));
+        QVERIFY(f.harness.click(QStringLiteral("group-invite-none-qr")));
+        QVERIFY(f.harness.waitFor([&] { return codes.size() == 2; }));
         QVERIFY(!f.harness.isShown(QStringLiteral("group-invite-sheet")));
 
         serveGroupPage(f.fake, groupCard("admin", true));
@@ -177,16 +198,43 @@ private Q_SLOTS:
         QVERIFY(f.harness.waitFor([&] { return !f.harness.isShown(QStringLiteral("group-edit")); }));
         QVERIFY(!f.harness.isShown(QStringLiteral("group-member-invite")));
         QVERIFY(f.harness.click(QStringLiteral("group-qr")));
-        QVERIFY(f.harness.waitFor([&] { return codes.size() == 2; }));
+        QVERIFY(f.harness.waitFor([&] { return codes.size() == 3; }));
 
         serveGroupPage(f.fake, groupCard("member", false));
         auto member = testing::startViewTask(showGroupHomePage(f.api.get(), current, QStringLiteral("g1")));
         QVERIFY(f.harness.waitFor([&] { return *member.done; }));
         QVERIFY(f.harness.waitFor([&] { return !f.harness.isShown(QStringLiteral("group-qr")); }));
         QVERIFY(f.harness.isShown(QStringLiteral("group-home-identity")));
-        QCOMPARE(codes.size(), 2);
+        QCOMPARE(codes.size(), 3);
         f.harness.press(Qt::Key_Escape);
         QVERIFY(f.harness.waitFor([&] { return *page.done; }));
+    }
+
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("PELARVINDE_SHOTS");
+        if (folder.isEmpty()) QSKIP("no folder for the pictures");
+        QDir().mkpath(folder);
+        for (const bool dark : {false, true}) {
+            for (const QSize size : {QSize(1600, 1000), QSize(900, 700)}) {
+                testing::ChatFixture f(size, dark);
+                QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+                serveGroupPage(f.fake, groupCard("admin", false));
+                const Session session = f.session;
+                auto page = testing::startViewTask(
+                    showGroupHomePage(f.api.get(), [session] { return session; }, QStringLiteral("g1")));
+                QVERIFY(f.harness.waitForShown(QStringLiteral("group-member-invite")));
+                QVERIFY(f.harness.click(QStringLiteral("group-member-invite")));
+                QVERIFY(f.harness.waitForShown(QStringLiteral("group-add-qr")));
+                QTest::qWait(400);
+                f.harness.grab().save(QDir(folder).filePath(QStringLiteral("group-add-members-%1x%2-%3.png")
+                                                                .arg(size.width())
+                                                                .arg(size.height())
+                                                                .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+                f.harness.press(Qt::Key_Escape);
+                f.harness.press(Qt::Key_Escape);
+                QVERIFY(f.harness.waitFor([&] { return *page.done; }));
+            }
+        }
     }
 };
 

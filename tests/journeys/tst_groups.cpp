@@ -177,6 +177,8 @@ private Q_SLOTS:
         QVERIFY2(j.shownText(QStringLiteral("group-home-identity")).contains(QStringLiteral("Reef Club")), j.why());
         QVERIFY2(j.press(QStringLiteral("group-home-tab-members")), j.why());
         QVERIFY2(j.press(QStringLiteral("group-member-invite")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-add-sheet")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-add-buddy")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("group-invite-sheet")), j.why());
         QVERIFY2(!j.shown(QStringLiteral("group-invite-send"))->isEnabled(), j.why());
         const QStringList peers = j.shownKeys(QStringLiteral("group-invite-peer-"));

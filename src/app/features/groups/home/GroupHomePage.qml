@@ -568,7 +568,7 @@ FocusScope {
                         visible: page.state.isAdmin && !page.state.frozen
                         iconName: "add"
                         label: Copy.t("groupAddMembers")
-                        onTapped: page.state.inviteBuddies()
+                        onTapped: page.state.addMembers()
                     }
                     BusyRing {
                         visible: page.state.listsBusy && page.state.members.count === 0

@@ -874,6 +874,19 @@ void GroupHomePageState::showInviteQr() {
     if (m_card && m_card->isAdmin() && m_screens.showQr) runDetached(m_screens.showQr(*m_card), "group join code");
 }
 
+void GroupHomePageState::addMembers() {
+    if (token().isEmpty() || !m_card || !m_card->isAdmin() || m_card->frozen || !m_screens.chooseAddMembers) return;
+    runDetached(addMembersFlow(), "adding members to a group");
+}
+
+QCoro::Task<> GroupHomePageState::addMembersFlow() {
+    QCoro::Task<QString> choosing = m_screens.chooseAddMembers();
+    const std::optional<QString> how = co_await whileOpen(std::move(choosing));
+    if (!how) co_return;
+    if (*how == u"buddy") inviteBuddies();
+    else if (*how == u"qr") showInviteQr();
+}
+
 void GroupHomePageState::inviteBuddies() {
     const QString accessToken = token();
     if (accessToken.isEmpty() || !m_card || !m_card->isAdmin() || m_card->frozen || !m_screens.pickInvitees) return;

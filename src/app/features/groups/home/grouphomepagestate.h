@@ -41,6 +41,9 @@ struct GroupPageScreens {
     std::function<QCoro::Task<std::optional<GroupPostDraft>>(QString kind, std::optional<GroupPost> existing,
                                                              std::optional<QByteArray> cover)>
         editPost;
+    // How members are added: "buddy" (invite linked buddies) or "qr" (show the join code);
+    // empty when closed.
+    std::function<QCoro::Task<QString>()> chooseAddMembers;
     // The invite sheet over the candidates: the picked user ids in the order picked, the
     // single entry "qr" when the join code was asked for, none when closed.
     std::function<QCoro::Task<std::optional<QStringList>>(QList<BuddyLinkItem> candidates)> pickInvitees;
@@ -216,6 +219,8 @@ public:
     Q_INVOKABLE void selectTab(const QString &id);
     Q_INVOKABLE void answerInvite(bool accept);
     Q_INVOKABLE void answerRequest(const QString &userId, bool accept);
+    // The members tab's "add members": asks how, then invites buddies or shows the code.
+    Q_INVOKABLE void addMembers();
     Q_INVOKABLE void inviteBuddies();
     Q_INVOKABLE void showInviteQr();
     Q_INVOKABLE void leave();
@@ -285,6 +290,7 @@ private:
     [[nodiscard]] QCoro::Task<> leaveFlow(QString token, GroupCard card);
     [[nodiscard]] QCoro::Task<> roleFlow(QString token, QString groupId, QString userId, bool admin);
     [[nodiscard]] QCoro::Task<> moderateFlow(QString token, QString groupId, QString userId, QString action);
+    [[nodiscard]] QCoro::Task<> addMembersFlow();
     [[nodiscard]] QCoro::Task<> postFlow(QString token, GroupCard card, QString kind, std::optional<GroupPost> existing);
     [[nodiscard]] QCoro::Task<> threadFlow(GroupCard card, GroupPost post);
     [[nodiscard]] QCoro::Task<> reactFlow(QString accessToken, QString groupId, std::optional<QString> kind, QString postId);

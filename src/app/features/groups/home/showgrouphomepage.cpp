@@ -93,6 +93,17 @@ QCoro::Task<std::optional<GroupPostDraft>> groupPostSheet(HttpPelarvindeApi *api
                              draft.value(QStringLiteral("linkUrl")).toString(), groupCoverPickOf(draft)};
 }
 
+QCoro::Task<QString> groupAddMembersSheet() {
+    RouteSpec routeSpec;
+    routeSpec.typeName = QStringLiteral("GroupAddMembersSheet");
+    routeSpec.look.kind = NavigatorRoute::Sheet;
+    routeSpec.look.key = QStringLiteral("group-add-route");
+    routeSpec.look.barrierColor = QColor::fromRgbF(0, 0, 0, 0.45f);
+    routeSpec.inKeyboardSheet = true;
+    routeSpec.heightFactor = 0.72;
+    co_return plainRouteResult(co_await showRoute(std::move(routeSpec))).toString();
+}
+
 QCoro::Task<std::optional<QStringList>> groupInviteSheet(QList<BuddyLinkItem> candidates) {
     auto *state = new GroupInviteSheetState(std::move(candidates));
     const QVariant result =
@@ -283,6 +294,7 @@ QCoro::Task<> showGroupHomePage(HttpPelarvindeApi *api, std::function<Session()>
         return groupPostSheet(api, session ? session() : Session(), std::move(kind), std::move(existing),
                               std::move(cover));
     };
+    screens.chooseAddMembers = groupAddMembersSheet;
     screens.pickInvitees = groupInviteSheet;
     screens.editEvent = [api, session](std::optional<GroupEvent> existing, std::optional<QByteArray> cover) {
         return showGroupEventSheet(api, session ? session() : Session(), std::move(existing), std::move(cover));
