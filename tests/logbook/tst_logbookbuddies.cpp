@@ -101,15 +101,27 @@ private slots:
         QVERIFY(h.isShown(QStringLiteral("buddy-status-%1-%2").arg(id, state)));
         const QString more = QStringLiteral("logbook-buddy-more-") + id;
         QCOMPARE(h.isShown(more), compact);
+        // Wide, a linked buddy's merge and unlink are the entries of the teal link's menu.
+        const QString linkMenu = QStringLiteral("logbook-buddy-linkmenu-") + id;
+        QCOMPARE(h.isShown(linkMenu), !compact && state == u"linked");
         if (compact) {
             QVERIFY(!h.isShown(QStringLiteral("logbook-buddy-edit-") + id));
             QVERIFY(h.click(more));
             QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-delete-") + id));
+        } else if (state == u"linked") {
+            QCOMPARE(testing::nameAScreenReaderHears(h.find(linkMenu)), l10n::t("buddyStatusLinked"));
+            QVERIFY(!h.isShown(QStringLiteral("logbook-buddy-merge-") + id));
+            QVERIFY(h.click(linkMenu));
+            QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-merge-") + id));
         }
         for (const QString &action : shown)
             QVERIFY2(h.isShown(QStringLiteral("logbook-buddy-%1-%2").arg(action, id)), qPrintable(action));
         for (const QString &action : hidden)
             QVERIFY2(!h.isShown(QStringLiteral("logbook-buddy-%1-%2").arg(action, id)), qPrintable(action));
+        if (!compact && state == u"linked") {
+            h.press(Qt::Key_Escape);
+            QVERIFY(h.waitFor([&] { return !h.isShown(QStringLiteral("logbook-buddy-merge-") + id); }));
+        }
         const QString link = QStringLiteral("logbook-buddy-link-") + id;
         const char *label = compact ? "text" : "tip";
         if (state == u"invited") QCOMPARE(h.property(link, label).toString(), l10n::t("buddyInviteAgain"));
@@ -158,8 +170,38 @@ private slots:
         QVERIFY(!h.property(QStringLiteral("logbook-buddy-b3"), "picked").toBool());
     }
 
-    // The actions keep their order in both layouts: link, withdraw, merge and unlink, then
-    // slideshow, chat, contact card, edit and delete.
+    void linkMenuScreenshots() {
+        const QString folder = qEnvironmentVariable("PELARVINDE_SHOTS");
+        if (folder.isEmpty()) QSKIP("no folder for the pictures");
+        QDir().mkpath(folder);
+        for (const bool dark : {false, true}) {
+            for (const QSize size : {QSize(1600, 1000), QSize(900, 700)}) {
+                LogbookFixture f;
+                f.fake.route("GET", "/buddies", FakeReply::json(200, kBuddies));
+                f.fake.route("GET", "/buddy-links", FakeReply::json(200, kLinks));
+                f.fake.route("GET", "/buddies/merge-candidates", FakeReply::json(200, "[]"));
+                auto page = f.makeState();
+                QmlHarness h(size, dark);
+                QVERIFY2(h.load(QStringLiteral("LogbookPage"), {{QStringLiteral("state"), QVariant::fromValue(page.get())}}),
+                         qPrintable(h.error()));
+                QVERIFY(h.click(QStringLiteral("logbook-tab-buddies")));
+                QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-b1")));
+                const QString opener = h.isShown(QStringLiteral("logbook-buddy-linkmenu-b1"))
+                                           ? QStringLiteral("logbook-buddy-linkmenu-b1")
+                                           : QStringLiteral("logbook-buddy-more-b1");
+                QVERIFY(h.click(opener));
+                QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-unlink-b1")));
+                QTest::qWait(400);
+                h.grab().save(QDir(folder).filePath(QStringLiteral("logbook-buddy-link-menu-%1x%2-%3.png")
+                                                        .arg(size.width())
+                                                        .arg(size.height())
+                                                        .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+            }
+        }
+    }
+
+    // The actions keep their order in both layouts: link, withdraw, merge and unlink (wide,
+    // in the link's menu), then slideshow, chat, contact card, edit and delete.
     void theActionsKeepTheirOrder_data() {
         QTest::addColumn<bool>("compact");
         QTest::addRow("wide") << false;
@@ -182,14 +224,27 @@ private slots:
             QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-delete-b1")));
         }
         h.settle();
-        const QStringList order{"merge", "unlink", "slideshow", "chat", "icard", "edit", "delete"};
-        QPointF previous(-1, -1);
-        for (const QString &action : order) {
-            QQuickItem *control = h.find(QStringLiteral("logbook-buddy-%1-b1").arg(action));
-            QVERIFY2(control && control->isVisible(), qPrintable(action));
-            const QPointF at = control->mapToScene(QPointF(0, 0));
-            QVERIFY2(compact ? at.y() > previous.y() : at.x() > previous.x(), qPrintable(action));
-            previous = at;
+        const auto inOrder = [&h](const QStringList &order, bool downwards) -> QString {
+            QPointF previous(-1, -1);
+            for (const QString &action : order) {
+                QQuickItem *control = h.find(QStringLiteral("logbook-buddy-%1-b1").arg(action));
+                if (!control || !control->isVisible()) return action + QStringLiteral(" is not shown");
+                const QPointF at = control->mapToScene(QPointF(0, 0));
+                if (downwards ? at.y() <= previous.y() : at.x() <= previous.x()) return action + QStringLiteral(" is out of order");
+                previous = at;
+            }
+            return QString();
+        };
+        const QString problem = compact ? inOrder({"merge", "unlink", "slideshow", "chat", "icard", "edit", "delete"}, true)
+                                        : inOrder({"linkmenu", "slideshow", "chat", "icard", "edit", "delete"}, false);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        if (!compact) {
+            // The link's menu holds merge, then unlink.
+            QVERIFY(h.click(QStringLiteral("logbook-buddy-linkmenu-b1")));
+            QVERIFY(h.waitForShown(QStringLiteral("logbook-buddy-unlink-b1")));
+            h.settle();
+            const QString menu = inOrder({"merge", "unlink"}, true);
+            QVERIFY2(menu.isEmpty(), qPrintable(menu));
         }
     }
 

@@ -11,7 +11,7 @@ import Pelarvinde
 // "rotateRight", "upload", "download", "file", "watch", "archive", "photos", "contrast",
 // "explore", "fish", "sailing", "store", "label", "addphoto", "qr", "groups", "pin", "dashboard",
 // "insights", "inventory", "slideshow", "print", "search", "calendar". Logbook rows: "heart", "heartFilled",
-// "verified", "profile", "diver", "moreVert", "edit", "view", "send", "directions". Chat: "chat", "smile",
+// "verified", "profile", "diver", "moreVert", "edit", "view", "send", "link", "directions". Chat: "chat", "smile",
 // "keyboard", "clock". Maps: "location".
 Item {
     id: icon

@@ -204,21 +204,38 @@ Item {
             tip: Copy.t("revoke")
             onActivated: item.tab.revokeInvite(item.row.itemId)
         }
-        LogbookBuddyAction {
-            folded: item.compact
-            key: "logbook-buddy-merge-" + item.row.itemId
-            shown: item.kind === "buddy" && item.row.linked && item.tab.offersMerge
-            glyph: "groups"
-            tip: Copy.t("buddyMergeWith")
-            onActivated: item.tab.mergeInto(item.row.itemId)
-        }
-        LogbookBuddyAction {
-            folded: item.compact
-            key: "logbook-buddy-unlink-" + item.row.itemId
-            shown: item.kind === "buddy" && item.row.canUnlink
-            glyph: "logout"
-            tip: Copy.t("unlink")
-            onActivated: item.tab.unlink(item.row.itemId)
+        // A linked buddy's link: merging another card into this one and unlinking, in one
+        // menu behind the teal link.
+        PelarButton {
+            id: linkButton
+            objectName: "logbook-buddy-linkmenu-" + item.row.itemId
+            visible: item.kind === "buddy" && !item.compact && item.row.linked && (item.tab.offersMerge || item.row.canUnlink)
+            variant: "text"
+            text: ""
+            lineIcon: "link"
+            ink: AppTheme.surfaces.accent
+            implicitWidth: AppTheme.controlHeight
+            Accessible.name: Copy.t("buddyStatusLinked")
+            ToolTip.visible: hovered
+            ToolTip.text: Copy.t("buddyStatusLinked")
+            onClicked: {
+                linkMenu.entries = item.menuEntries().filter(e => e.value === "merge" || e.value === "unlink")
+                linkMenu.popupBelow(linkButton, false)
+            }
+            PelarMenu {
+                id: linkMenu
+                property var entries: []
+                Repeater {
+                    model: linkMenu.entries
+                    onItemAdded: (index, added) => added.triggered.connect(() => item.act(linkMenu.entries[index].value))
+                    PelarMenuItem {
+                        required property var modelData
+                        objectName: modelData.key
+                        text: modelData.text
+                        lineIcon: modelData.icon || ""
+                    }
+                }
+            }
         }
         LogbookBuddyAction {
             folded: item.compact
