@@ -177,9 +177,9 @@ private Q_SLOTS:
         QCOMPARE(listener.calls, 0);
     }
 
-    // In a small window the notice banner holds the top: the chat sheet and the buddy
-    // editor open below it, their heads (the chat's menu and close, the editor's contact
-    // card buttons) free.
+    // In a small window the notice banner holds the top: the chat sheet, the buddy editor
+    // and the dive editor open below it, their heads (the chat's menu and close, the buddy
+    // editor's contact card buttons) free.
     void theBannerLeavesTheSheetsHeadsFree() {
         Journey j;
         QVERIFY2(j.startService(), j.why());
@@ -239,8 +239,18 @@ private Q_SLOTS:
         j.shoot(QStringLiteral("buddy-editor-banner"));
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("buddy-editor-page")), j.why());
-        // The logbook's list requests end before the window goes: one still waiting on the
-        // outbox when the application is torn down resumes on a client that is gone.
+        // The dive editor asks for more height than the window has left: it takes the room
+        // below the banner.
+        QVERIFY2(j.click(QStringLiteral("nav-new-dive")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("new-dive-page")), j.why());
+        QVERIFY2(j.waitSteady(QStringLiteral("new-dive-page")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("notice-banner")), j.why());
+        QVERIFY2(j.waitFor([&] { return apart(QStringLiteral("new-dive-page")); }), "the banner covers the dive editor");
+        j.shoot(QStringLiteral("dive-editor-banner"));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("new-dive-page")), j.why());
+        // The lists' requests end before the window goes: one still waiting on the outbox
+        // when the application is torn down resumes on a client that is gone.
         QVERIFY2(j.waitSteady(QStringLiteral("logbook-buddy-") + ownCard), j.why());
         j.wait(1500);
     }

@@ -131,6 +131,16 @@ FocusScope {
         when: frame.sheetBody !== null
         restoreMode: Binding.RestoreNone
     }
+    // Any other sheet keeps the height it asks for, within the room below the inset.
+    Binding {
+        target: frame.view
+        property: "height"
+        value: frame.view && frame.topInset > 0 ? Math.min(frame.view.implicitHeight, frame.height - frame.topInset)
+             : frame.view ? frame.view.implicitHeight : 0
+        // Read from the view itself: `sheetBody` may not have followed a new view yet.
+        when: frame.view !== null && (frame.view as KeyboardSheet) === null && frame.route.kind === NavigatorRoute.Sheet
+        restoreMode: Binding.RestoreBindingOrValue
+    }
     Binding {
         target: frame.view
         property: "height"
