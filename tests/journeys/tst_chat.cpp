@@ -1,6 +1,7 @@
 // Two linked divers: the companion writes and asks for a signature behind the window;
 // the diver sees the message on the banner as they sign in, opens the chat from it and
-// answers by keyboard, then opens the signing sheet from the inbox behind the bell.
+// answers by keyboard, then opens the signing sheet from the inbox behind the bell. A diver
+// who sends too many messages at once is held back, and the chat says why.
 #include "journey.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"
@@ -140,6 +141,44 @@ private Q_SLOTS:
         QCOMPARE(j.text(QStringLiteral("confirm-validation-fact-duration")), QStringLiteral("52 min"));
         j.key(Qt::Key_Escape);
         QVERIFY2(j.waitGone(QStringLiteral("confirm-validation-sheet")), j.why());
+    }
+
+    void aFloodIsHeldBackAndSaysWhy() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString diver = QStringLiteral("chat.fast@example.org");
+        const QString companion = QStringLiteral("chat.reader@example.org");
+        const QString diverToken = j.createAccount(diver);
+        const QString companionToken = j.createAccount(companion);
+        QVERIFY2(!diverToken.isEmpty() && !companionToken.isEmpty(), j.why());
+        const QString cardId = j.createBuddy(diverToken, QStringLiteral("Reader"));
+        QVERIFY2(j.linkBuddy(diverToken, cardId, companionToken, companion), j.why());
+        const QString linkId = testing::await(j.api().listChats(diverToken)).first().linkId;
+        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        QVERIFY2(j.signIn(diver), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(j.press(QStringLiteral("nav-more")), j.why());
+        QVERIFY2(j.press(QStringLiteral("more-buddies")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("buddy-chat-") + linkId), j.why());
+        QVERIFY2(j.press(QStringLiteral("buddy-chat-") + linkId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("chat-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.focusedKey() == QStringLiteral("chat-input"); }), qPrintable(j.focusedKey()));
+        // Thirty go through; the service holds back the next one.
+        for (int i = 1; i <= 31; ++i) {
+            j.typeText(QString::number(i));
+            j.key(Qt::Key_Return);
+        }
+        QVERIFY2(j.waitShown(QStringLiteral("chat-retry-local-30"), 30'000), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("chat-error")), j.why());
+        const QString why = j.text(QStringLiteral("chat-error"));
+        const QString opening = l10n::t("chatSendTooFast").section(QLatin1Char('{'), 0, 0);
+        QVERIFY2(why.startsWith(opening) && !why.contains(QLatin1Char('{')), qPrintable(why));
+        QCOMPARE(j.text(QStringLiteral("chat-pending-status-local-30")), l10n::t("chatSendFailedRetry"));
+        j.shoot(QStringLiteral("chat-too-fast"));
+        QCOMPARE(bodies(j, companionToken, linkId).size(), 30);
+        QVERIFY(!bodies(j, companionToken, linkId).contains(QStringLiteral("31")));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("chat-sheet")), j.why());
     }
 };
 
