@@ -154,10 +154,12 @@ private Q_SLOTS:
         const QString cardId = j.createBuddy(diverToken, QStringLiteral("Reader"));
         QVERIFY2(j.linkBuddy(diverToken, cardId, companionToken, companion), j.why());
         const QString linkId = testing::await(j.api().listChats(diverToken)).first().linkId;
-        QVERIFY2(j.launch(QSize(1600, 1000)), j.why());
+        const bool small = qEnvironmentVariableIntValue("PELARVINDE_SHOTS_SMALL") == 1;
+        QVERIFY2(j.launch(small ? QSize(900, 700) : QSize(1600, 1000)), j.why());
         QVERIFY2(j.signIn(diver), j.why());
         j.acknowledgeMilestones();
-        QVERIFY2(j.press(QStringLiteral("nav-more")), j.why());
+        const QString more = j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more") : QStringLiteral("top-more");
+        QVERIFY2(j.press(more), j.why());
         QVERIFY2(j.press(QStringLiteral("more-buddies")), j.why());
         QVERIFY2(j.waitShown(QStringLiteral("buddy-chat-") + linkId), j.why());
         QVERIFY2(j.press(QStringLiteral("buddy-chat-") + linkId), j.why());
