@@ -15,7 +15,9 @@ namespace {
 constexpr qint64 helpAccessTtlMs = 10 * 60 * 1000;
 
 // The account keeps its confirmed address until the code mailed to the new one is
-// followed; only then does the new one count, for signing in as for invitations.
+// followed; only then does the new one count, for signing in as for invitations. An
+// address another account holds is answered as a free one, as a registration is, and gets
+// no code: the mail, not the answer, decides.
 Reply changeEmailAddress(Call &c) {
     const Json body = c.body();
     const Fields f(body);
@@ -41,14 +43,16 @@ Reply changeEmailAddress(Call &c) {
             if (!*ok) throw HttpError(400, QStringLiteral("Current password is wrong"));
             Store &db = service->store();
             db.write([&] {
-                if (db.row(QStringLiteral("SELECT 1 FROM users WHERE email = ? AND id <> ?"), {email, userId}))
-                    throw HttpError(400, QStringLiteral("This email address is already in use"));
+                const bool taken =
+                    db.row(QStringLiteral("SELECT 1 FROM users WHERE email = ? COLLATE NOCASE AND id <> ?"),
+                           {email, userId})
+                        .has_value();
                 db.exec(QStringLiteral("UPDATE users SET pending_email = ? WHERE id = ?"), {email, userId});
                 // Only the newest code confirms a change.
                 db.exec(QStringLiteral("DELETE FROM mail_codes WHERE user_id = ? AND kind = 'verify' AND"
                                        " email IS NOT NULL AND used_at IS NULL"),
                         {userId});
-                mailCode(*service, userId, email, QStringLiteral("verify"), true);
+                if (!taken) mailCode(*service, userId, email, QStringLiteral("verify"), true);
             });
             return Reply::json(200,
                                Json{{"user", userJson(*service, userId)}, {"pending_email", email.toStdString()}});

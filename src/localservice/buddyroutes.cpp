@@ -3,6 +3,7 @@
 #include "accounts.h"
 #include "dives.h"
 #include "fields.h"
+#include "joins.h"
 #include "milestones.h"
 #include "notices.h"
 #include "router.h"
@@ -35,12 +36,9 @@ Json fiche(Service &s, const QString &userId, const QString &id) {
     if (!(*r)[3].isNull()) {
         out["linked_user_id"] = (*r)[3].toString().toStdString();
         status = QStringLiteral("linked");
-        if (const auto peer =
-                s.store().value(QStringLiteral("SELECT COALESCE(display_name, first_name, email) FROM users"
-                                               " WHERE id = ?"),
-                                {(*r)[3]});
-            !peer.isNull())
-            out["account_name"] = peer.toString().toStdString();
+        // The account's name as other divers see it, never its whole address.
+        if (const QString peer = personName(s, (*r)[3].toString()); !peer.isEmpty())
+            out["account_name"] = peer.toStdString();
     } else if (const auto invited =
                    s.store().row(QStringLiteral("SELECT created_at FROM buddy_links WHERE buddy_id = ?"
                                                 " AND from_user = ? AND status = 'pending'"),
@@ -269,34 +267,26 @@ Reply accept(Call &c) {
     Service &s = c.service;
     Store &db = s.store();
     const QString inviter = (*r)[1].toString();
-    const QString card = newId();
+    QString card;
     db.write([&] {
-        const auto who = db.row(
-            QStringLiteral("SELECT email, COALESCE(display_name, TRIM(COALESCE(first_name, '') || ' ' ||"
-                           " COALESCE(last_name, ''))) FROM users WHERE id = ?"),
-            {inviter});
-        QString name = who ? (*who)[1].toString().trimmed() : QString();
-        if (name.isEmpty() && who) name = (*who)[0].toString().section(QLatin1Char('@'), 0, 0);
-        Json fields = Json::object();
-        if (who) fields["email"] = (*who)[0].toString().toStdString();
-        db.exec(QStringLiteral("INSERT INTO buddies (id, user_id, name, fields, linked_user_id, created_at)"
-                               " VALUES (?, ?, ?, ?, ?, ?)"),
-                {card, c.userId, name, QString::fromStdString(fields.dump()), inviter, Service::now()});
-        if (!(*r)[4].isNull())
-            db.exec(QStringLiteral("UPDATE buddies SET linked_user_id = ? WHERE id = ?"),
-                    {c.userId, (*r)[4]});
-        db.exec(
-            QStringLiteral(
-                "UPDATE buddy_links SET status = 'accepted', to_user = ?, peer_buddy_id = ? WHERE id = ?"),
-            {c.userId, card, (*r)[0]});
+        // Each side keeps a card of the other, as a join code gives them: the inviter's is the
+        // card the invitation was sent from, or one made now.
+        card = linkedBuddyCard(s, c.userId, inviter, QVariant());
+        const QString inviterCard = linkedBuddyCard(s, inviter, c.userId, (*r)[4]);
+        db.exec(QStringLiteral("UPDATE buddy_links SET status = 'accepted', to_user = ?, buddy_id = ?,"
+                               " peer_buddy_id = ? WHERE id = ?"),
+                {c.userId, inviterCard, card, (*r)[0]});
         settleNotices(s, c.userId, QStringLiteral("buddy_invite"), "link_id", (*r)[0].toString());
     });
     return Reply::json(200, withUnlocks(c.service, c.userId, Json{{"buddy_id", card.toStdString()}}));
 }
 
+// Only an open invitation can be refused; an accepted link ends by deleting it.
 Reply reject(Call &c) {
     const auto r = linkOf(c, c.param("link"));
     if (!r || (*r)[1].toString() == c.userId) notFound();
+    if ((*r)[6].toString() != QLatin1String("pending"))
+        throw HttpError(409, QStringLiteral("The invitation is closed"));
     c.service.store().exec(
         QStringLiteral("UPDATE buddy_links SET status = 'rejected', to_user = ? WHERE id = ?"),
         {c.userId, (*r)[0]});
@@ -304,16 +294,28 @@ Reply reject(Call &c) {
     return Reply::empty(204);
 }
 
+// Ending a link ends what the two shared with each other: linking anew starts with nothing
+// shared, as a first link does.
 Reply unlink(Call &c) {
     const auto r = linkOf(c, c.param("link"));
     if (!r) notFound();
     Store &db = c.service.store();
+    const QVariant a = (*r)[1], b = (*r)[3];
     db.write([&] {
         for (int column : {4, 5})
             if (!(*r)[column].isNull())
                 db.exec(QStringLiteral("UPDATE buddies SET linked_user_id = NULL WHERE id = ?"),
                         {(*r)[column]});
         db.exec(QStringLiteral("DELETE FROM buddy_links WHERE id = ?"), {(*r)[0]});
+        // Another accepted link between the same two keeps their shares.
+        if (b.isNull() || linkedAccounts(c.service, a.toString(), b.toString())) return;
+        db.exec(QStringLiteral("DELETE FROM shares WHERE (owner_id = ? AND grantee_id = ?)"
+                               " OR (owner_id = ? AND grantee_id = ?)"),
+                {a, b, b, a});
+        db.exec(QStringLiteral("DELETE FROM trip_viewers WHERE (user_id = ? AND trip_id IN (SELECT id FROM"
+                               " catalog_groups WHERE user_id = ?)) OR (user_id = ? AND trip_id IN"
+                               " (SELECT id FROM catalog_groups WHERE user_id = ?))"),
+                {b, a, a, b});
     });
     return Reply::empty(204);
 }

@@ -8,6 +8,9 @@
 #include "router.h"
 #include "service.h"
 
+#include <QtMath>
+#include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace localservice {
@@ -123,6 +126,44 @@ void groupRequireAdmin(Service &s, const QString &groupId, const QString &userId
     if (m[0].toString() != QLatin1String("admin")) throw HttpError(403, QStringLiteral("Only administrators"));
 }
 
+// Who reads a group's events, news and discussions: whoever sees the group (anyone signed
+// in for a public one; the invited, the asking and the members of a private one), except a
+// blocked or suspended member.
+void groupRequireReader(Service &s, const QString &groupId, const QString &userId) {
+    groupRequireVisible(s, groupId, userId);
+    const auto m = groupMemberRow(s, groupId, userId);
+    if (!m) return;
+    if ((*m)[1].toString() == QLatin1String("banned")) throw HttpError(403, QStringLiteral("group_member_blocked"));
+    if (groupSuspended(*m)) throw HttpError(403, QStringLiteral("Suspended"));
+}
+
+QString groupName(Service &s, const QString &groupId) {
+    return s.store().value(QStringLiteral("SELECT name FROM groups WHERE id = ?"), {groupId}).toString();
+}
+
+// A notice to every active member but `from`, each in its own language; `words` takes the
+// group's name, the body is what was written.
+void groupNoticeMembers(Service &s, const QString &groupId, const QString &from, const QString &kind,
+                        NoticeWords words, const QString &body, Json payload) {
+    const QString name = groupName(s, groupId);
+    payload["group_id"] = groupId.toStdString();
+    payload["group_name"] = name.toStdString();
+    payload["peer_user_id"] = from.toStdString();
+    payload["peer_name"] = personName(s, from).toStdString();
+    for (const Row &r : s.store().rows(QStringLiteral("SELECT user_id FROM group_members WHERE group_id = ?"
+                                                      " AND status = 'active' AND user_id <> ?"),
+                                       {groupId, from}))
+        raiseNotice(s, r[0].toString(), kind, noticeWordsFor(s, r[0].toString(), words, name), body, payload);
+}
+
+// The join requests of `userId` are answered for every administrator once one answered.
+void groupSettleJoinRequest(Service &s, const QString &groupId, const QString &userId) {
+    s.store().exec(QStringLiteral("UPDATE notifications SET read_at = ? WHERE kind = 'group_join_request'"
+                                  " AND read_at IS NULL AND json_extract(payload, '$.group_id') = ?"
+                                  " AND json_extract(payload, '$.member_user_id') = ?"),
+                   {Service::now(), groupId, userId});
+}
+
 qint64 groupActiveAdmins(Service &s, const QString &groupId) {
     return groupCount(s,
                       QStringLiteral("SELECT COUNT(*) FROM group_members WHERE group_id = ? AND status = 'active'"
@@ -155,9 +196,12 @@ void groupInvite(Service &s, const QString &groupId, const QString &from, const 
         if (status != QLatin1String("left")) throw HttpError(409, QStringLiteral("group_already_member"));
     }
     groupPutMember(s, groupId, userId, QStringLiteral("member"), QStringLiteral("invited"));
-    const QString name = s.store().value(QStringLiteral("SELECT name FROM groups WHERE id = ?"), {groupId}).toString();
-    raiseNotice(s, userId, QStringLiteral("group_invite"), personName(s, from), name,
-                Json{{"group_id", groupId.toStdString()}, {"group_name", name.toStdString()}});
+    const QString name = groupName(s, groupId);
+    const QString inviter = personName(s, from);
+    raiseNotice(s, userId, QStringLiteral("group_invite"), noticeWordsFor(s, userId, NoticeWords::GroupInvite, inviter),
+                name,
+                Json{{"group_id", groupId.toStdString()}, {"group_name", name.toStdString()},
+                     {"peer_name", inviter.toStdString()}, {"peer_user_id", from.toStdString()}});
 }
 
 QString groupVisibility(const Fields &f, const QString &fallback) {
@@ -326,12 +370,30 @@ Reply groupJoin(Call &c) {
     if (status == QLatin1String("banned")) throw HttpError(403, QStringLiteral("group_member_blocked"));
     if (status == QLatin1String("active") || status == QLatin1String("requested"))
         return Reply::json(200, groupCardJson(c.service, id, c.userId));
-    if (status == QLatin1String("invited") || mode == QLatin1String("open"))
+    if (status == QLatin1String("invited") || mode == QLatin1String("open")) {
         groupPutMember(c.service, id, c.userId, QStringLiteral("member"), QStringLiteral("active"));
-    else if (mode == QLatin1String("request"))
-        groupPutMember(c.service, id, c.userId, QStringLiteral("member"), QStringLiteral("requested"));
-    else
+    } else if (mode == QLatin1String("request")) {
+        Service &s = c.service;
+        s.store().write([&] {
+            groupPutMember(s, id, c.userId, QStringLiteral("member"), QStringLiteral("requested"));
+            // Each active administrator is asked; the first answer settles it for all.
+            const QString name = groupName(s, id);
+            const QString applicant = personName(s, c.userId);
+            const Json payload{{"group_id", id.toStdString()},
+                               {"group_name", name.toStdString()},
+                               {"member_user_id", c.userId.toStdString()},
+                               {"peer_name", applicant.toStdString()},
+                               {"peer_user_id", c.userId.toStdString()}};
+            for (const Row &r : s.store().rows(QStringLiteral("SELECT user_id FROM group_members WHERE group_id = ?"
+                                                              " AND status = 'active' AND role = 'admin'"),
+                                               {id}))
+                raiseNotice(s, r[0].toString(), QStringLiteral("group_join_request"),
+                            noticeWordsFor(s, r[0].toString(), NoticeWords::GroupJoinRequest, applicant), name,
+                            payload);
+        });
+    } else {
         throw HttpError(403, QStringLiteral("This group takes members by invitation only"));
+    }
     return Reply::json(200, groupCardJson(c.service, id, c.userId));
 }
 
@@ -373,12 +435,15 @@ Reply groupAnswerRequest(Call &c, bool accept) {
     groupRequireAdmin(c.service, id, c.userId);
     groupRequireWritable(c.service, id);
     groupRequireStatus(c.service, id, user, "requested");
-    if (accept)
-        c.service.store().exec(
-            QStringLiteral("UPDATE group_members SET status = 'active' WHERE group_id = ? AND user_id = ?"), {id, user});
-    else
-        c.service.store().exec(QStringLiteral("DELETE FROM group_members WHERE group_id = ? AND user_id = ?"),
-                               {id, user});
+    Store &db = c.service.store();
+    db.write([&] {
+        if (accept)
+            db.exec(QStringLiteral("UPDATE group_members SET status = 'active' WHERE group_id = ? AND user_id = ?"),
+                    {id, user});
+        else
+            db.exec(QStringLiteral("DELETE FROM group_members WHERE group_id = ? AND user_id = ?"), {id, user});
+        groupSettleJoinRequest(c.service, id, user);
+    });
     if (!accept) return Reply::empty(204);
     return Reply::json(200, groupCardJson(c.service, id, c.userId));
 }
@@ -543,7 +608,7 @@ std::optional<QString> groupLink(const Fields &f) {
 
 Reply groupPostList(Call &c) {
     const QString id = c.param("group");
-    groupRequireActive(c.service, id, c.userId, false);
+    groupRequireReader(c.service, id, c.userId);
     const QString kind = c.request.queryValue(QStringLiteral("kind"));
     const qint64 offset = queryInteger(c.request, "offset", 0, 0, 1'000'000);
     const qint64 limit = queryInteger(c.request, "limit", 50, 1, 200);
@@ -583,6 +648,10 @@ Reply groupPostCreate(Call &c) {
                                " author_id, locked, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)"),
                 {post, id, kind, title, text, link, c.userId, Service::now()});
         groupWriteCoverField(c.service, f, QStringLiteral("group_post"), post, cover);
+        const bool news = kind == QLatin1String("news");
+        groupNoticeMembers(c.service, id, c.userId, news ? QStringLiteral("group_news") : QStringLiteral("group_discussion"),
+                           news ? NoticeWords::GroupNews : NoticeWords::GroupDiscussion, title,
+                           Json{{"post_id", post.toStdString()}});
     });
     return Reply::json(201, groupPostJson(c.service, post, c.userId));
 }
@@ -642,12 +711,13 @@ Reply groupReact(Call &c) {
     const Json body = c.body();
     const Fields f(body);
     if (!f.has("kind")) f.refuse("kind", "is required");
-    const auto kind = f.optText("kind", 16);
+    // A reaction is one of the three the posts show, or null to take it back.
+    const auto kind = f.optWord("kind", {QStringLiteral("heart"), QStringLiteral("thumb"), QStringLiteral("wow")});
     Store &db = c.service.store();
-    if (kind && !kind->trimmed().isEmpty())
+    if (kind)
         db.exec(QStringLiteral("INSERT INTO group_reactions (post_id, user_id, kind, created_at) VALUES (?, ?, ?, ?)"
                                " ON CONFLICT (post_id, user_id) DO UPDATE SET kind = excluded.kind"),
-                {post, c.userId, kind->trimmed(), Service::now()});
+                {post, c.userId, *kind, Service::now()});
     else
         db.exec(QStringLiteral("DELETE FROM group_reactions WHERE post_id = ? AND user_id = ?"), {post, c.userId});
     return Reply::json(200, groupPostJson(c.service, post, c.userId));
@@ -665,7 +735,7 @@ Json groupCommentJson(Service &s, const Row &r) {
 Reply groupComments(Call &c) {
     const QString id = c.param("group");
     const QString post = c.param("post");
-    groupRequireActive(c.service, id, c.userId, false);
+    groupRequireReader(c.service, id, c.userId);
     groupPostRow(c.service, id, post);
     Json items = Json::array();
     for (const Row &r : c.service.store().rows(QStringLiteral("SELECT id, post_id, author_id, body, created_at"
@@ -711,6 +781,33 @@ Reply groupCommentDelete(Call &c) {
 
 // ---- Events
 
+// The dive site of an event: the catalogue's site nearest to its position, within 2 km; a
+// site every diver sees, so each member can put it on the horizon.
+std::optional<QString> groupEventSite(Service &s, const QVariant &latitude, const QVariant &longitude) {
+    if (latitude.isNull() || longitude.isNull()) return std::nullopt;
+    constexpr double reachKm = 2.0;
+    constexpr double kmPerDegree = 111.2;
+    const double lat = latitude.toDouble(), lon = longitude.toDouble();
+    const double dLat = reachKm / kmPerDegree;
+    const double dLon = std::min(180.0, dLat / std::max(0.01, std::cos(qDegreesToRadians(lat))));
+    std::optional<QString> best;
+    double bestKm = reachKm;
+    for (const Row &r : s.store().rows(QStringLiteral("SELECT id, latitude, longitude FROM catalog_sites"
+                                                      " WHERE latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?"
+                                                      " ORDER BY id"),
+                                       {lat - dLat, lat + dLat, lon - dLon, lon + dLon})) {
+        const double p1 = qDegreesToRadians(lat), p2 = qDegreesToRadians(r[1].toDouble());
+        const double dp = p2 - p1, dl = qDegreesToRadians(r[2].toDouble() - lon);
+        const double h = std::sin(dp / 2) * std::sin(dp / 2) + std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
+        const double km = 2 * 6371.0 * std::asin(std::min(1.0, std::sqrt(h)));
+        if (km <= bestKm) {
+            bestKm = km;
+            best = r[0].toString();
+        }
+    }
+    return best;
+}
+
 Json groupEventJson(Service &s, const QString &eventId, const QString &viewer) {
     const auto e = s.store().row(QStringLiteral("SELECT group_id, title, body, starts_at, place_text, latitude,"
                                                 " longitude, cover_media_id, created_by, created_at"
@@ -728,6 +825,7 @@ Json groupEventJson(Service &s, const QString &eventId, const QString &viewer) {
                 {"created_at", instantJson((*e)[9].toLongLong())}};
     if (!(*e)[5].isNull()) out["latitude"] = (*e)[5].toDouble();
     if (!(*e)[6].isNull()) out["longitude"] = (*e)[6].toDouble();
+    if (const auto site = groupEventSite(s, (*e)[5], (*e)[6])) out["site_id"] = site->toStdString();
     if (!(*e)[7].isNull()) out["cover_media_id"] = groupStd((*e)[7]);
     for (const char *status : {"yes", "maybe", "no"})
         out[std::string(status) + "_count"] =
@@ -773,7 +871,7 @@ Row groupEventRow(Service &s, const QString &groupId, const QString &eventId) {
 
 Reply groupEventList(Call &c) {
     const QString id = c.param("group");
-    groupRequireActive(c.service, id, c.userId, false);
+    groupRequireReader(c.service, id, c.userId);
     Json items = Json::array();
     for (const Row &r : c.service.store().rows(
              QStringLiteral("SELECT id FROM group_events WHERE group_id = ? ORDER BY starts_at, id LIMIT 200"), {id}))
@@ -799,6 +897,8 @@ Reply groupEventCreate(Call &c) {
                 {event, id, in.title, in.body, in.startsAt, in.placeText, in.latitude, in.longitude, c.userId,
                  Service::now()});
         groupWriteCoverField(c.service, f, QStringLiteral("group_event"), event, cover);
+        groupNoticeMembers(c.service, id, c.userId, QStringLiteral("group_event"), NoticeWords::GroupEvent, in.title,
+                           Json{{"event_id", event.toStdString()}});
     });
     return Reply::json(201, groupEventJson(c.service, event, c.userId));
 }
@@ -857,6 +957,24 @@ Reply groupRsvp(Call &c) {
                                           " status = excluded.status"),
                            {event, c.userId, *status, Service::now()});
     return Reply::json(200, groupEventJson(c.service, event, c.userId));
+}
+
+// The event's dive site goes on the member's horizon, once.
+Reply groupEventHorizon(Call &c) {
+    const QString id = c.param("group");
+    const QString event = c.param("event");
+    groupRequireActive(c.service, id, c.userId, false);
+    groupRequireWritable(c.service, id);
+    groupEventRow(c.service, id, event);
+    Store &db = c.service.store();
+    const auto e = db.row(QStringLiteral("SELECT latitude, longitude FROM group_events WHERE id = ?"), {event});
+    const auto site = groupEventSite(c.service, (*e)[0], (*e)[1]);
+    if (!site) throw HttpError(409, QStringLiteral("This event has no dive site"));
+    if (!db.row(QStringLiteral("SELECT 1 FROM horizon_sites WHERE user_id = ? AND site_id = ?"), {c.userId, *site}))
+        db.exec(QStringLiteral("INSERT INTO horizon_sites (id, user_id, site_id, created_at, priority)"
+                               " VALUES (?, ?, ?, ?, 0)"),
+                {newId(), c.userId, *site, Service::now()});
+    return Reply::empty(204);
 }
 
 } // namespace
@@ -936,17 +1054,19 @@ void removeGroupCover(Service &s, const QString &userId, const QString &entityTy
     groupWriteCover(s, entityType, entityId, std::nullopt);
 }
 
-// A group's cover shows to whoever sees the group; a post's or event's only to its members,
-// who alone read the lists.
+// A group's cover shows to whoever sees the group; a post's or event's to whoever reads
+// the group's lists (its members, and who sees a public group or is invited to or asks for
+// a private one), not to a blocked member. Binds the viewer's id three times.
 QString groupCoverReadableWhere() {
-    return QStringLiteral(
-        "(EXISTS (SELECT 1 FROM groups g WHERE g.cover_media_id = m.id AND (g.visibility = 'public' OR EXISTS"
-        " (SELECT 1 FROM group_members gm WHERE gm.group_id = g.id AND gm.user_id = ?"
-        " AND gm.status IN ('active', 'invited', 'requested'))))"
-        " OR EXISTS (SELECT 1 FROM group_posts p JOIN group_members gm ON gm.group_id = p.group_id"
-        " WHERE p.cover_media_id = m.id AND gm.user_id = ? AND gm.status = 'active')"
-        " OR EXISTS (SELECT 1 FROM group_events e JOIN group_members gm ON gm.group_id = e.group_id"
-        " WHERE e.cover_media_id = m.id AND gm.user_id = ? AND gm.status = 'active'))");
+    const QString joined = QStringLiteral(" LEFT JOIN group_members gm ON gm.group_id = g.id AND gm.user_id = ? WHERE ");
+    const QString seen = QStringLiteral(" AND (g.visibility = 'public' OR gm.status IN ('active', 'invited', 'requested')))");
+    const QString read = QStringLiteral(" AND ((g.visibility = 'public' AND COALESCE(gm.status, '') <> 'banned')"
+                                        " OR gm.status IN ('active', 'invited', 'requested')))");
+    return QStringLiteral("(EXISTS (SELECT 1 FROM groups g") + joined + QStringLiteral("g.cover_media_id = m.id") + seen +
+           QStringLiteral(" OR EXISTS (SELECT 1 FROM group_posts p JOIN groups g ON g.id = p.group_id") + joined +
+           QStringLiteral("p.cover_media_id = m.id") + read +
+           QStringLiteral(" OR EXISTS (SELECT 1 FROM group_events e JOIN groups g ON g.id = e.group_id") + joined +
+           QStringLiteral("e.cover_media_id = m.id") + read + QStringLiteral(")");
 }
 
 void dropGroupCovers(Service &s, const QString &mediaId) {
@@ -986,6 +1106,7 @@ void addGroupRoutes(Router &router) {
     router.add("PATCH", QStringLiteral("/groups/{group}/events/{event}"), groupEventPatch);
     router.add("DELETE", QStringLiteral("/groups/{group}/events/{event}"), groupEventDelete);
     router.add("PUT", QStringLiteral("/groups/{group}/events/{event}/rsvp"), groupRsvp);
+    router.add("POST", QStringLiteral("/groups/{group}/events/{event}/horizon"), groupEventHorizon);
 }
 
 } // namespace localservice

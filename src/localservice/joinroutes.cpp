@@ -9,8 +9,10 @@
 #include "dives.h"
 #include "fields.h"
 #include "groups.h"
+#include "notices.h"
 #include "router.h"
 #include "service.h"
+#include "store.h"
 
 #include <QRegularExpression>
 #include <nlohmann/json.hpp>
@@ -31,40 +33,7 @@ bool tokenShaped(const QString &token) {
     return shape.match(token).hasMatch();
 }
 
-QString nameOf(Service &s, const QString &userId) {
-    const auto u = s.store().row(
-        QStringLiteral("SELECT email, COALESCE(display_name, TRIM(COALESCE(first_name, '') || ' ' ||"
-                       " COALESCE(last_name, ''))) FROM users WHERE id = ?"),
-        {userId});
-    if (!u) return {};
-    const QString name = (*u)[1].toString().trimmed();
-    return name.isEmpty() ? (*u)[0].toString().section(QLatin1Char('@'), 0, 0) : name;
-}
-
-// The card `owner` keeps for `peer`: the one already tied to that account, else the given
-// card of the owner's when it is tied to nobody, else a new card named after the peer.
-QString cardFor(Service &s, const QString &owner, const QString &peer, const QVariant &preferred) {
-    Store &db = s.store();
-    const QVariant linked = db.value(
-        QStringLiteral("SELECT id FROM buddies WHERE user_id = ? AND linked_user_id = ? ORDER BY created_at"
-                       " LIMIT 1"),
-        {owner, peer});
-    if (!linked.isNull() && linked.isValid()) return linked.toString();
-    if (!preferred.isNull() &&
-        db.exec(QStringLiteral("UPDATE buddies SET linked_user_id = ? WHERE id = ? AND user_id = ?"
-                               " AND linked_user_id IS NULL"),
-                {peer, preferred, owner}) == 1)
-        return preferred.toString();
-    const QString card = newId();
-    Json fields = Json::object();
-    fields["email"] = db.value(QStringLiteral("SELECT email FROM users WHERE id = ?"), {peer})
-                          .toString()
-                          .toStdString();
-    db.exec(QStringLiteral("INSERT INTO buddies (id, user_id, name, fields, linked_user_id, created_at)"
-                           " VALUES (?, ?, ?, ?, ?, ?)"),
-            {card, owner, nameOf(s, peer), QString::fromStdString(fields.dump()), peer, Service::now()});
-    return card;
-}
+QString nameOf(Service &s, const QString &userId) { return personName(s, userId); }
 
 // What a code was minted for, beside its intent.
 struct JoinTarget {
@@ -184,8 +153,8 @@ Json acceptJoinToken(Service &service, const QString &userId, const QString &tok
             throw HttpError(410, gone);
         // Entering a code of an account already linked links nothing new, and says so alike.
         if (!linkedAccounts(service, host, userId)) {
-            const QString hostCard = cardFor(service, host, userId, (*code)[3]);
-            const QString myCard = cardFor(service, userId, host, QVariant());
+            const QString hostCard = linkedBuddyCard(service, host, userId, (*code)[3]);
+            const QString myCard = linkedBuddyCard(service, userId, host, QVariant());
             db.exec(QStringLiteral("INSERT INTO buddy_links (id, from_user, to_email, to_user, buddy_id,"
                                    " peer_buddy_id, status, created_at) VALUES (?, ?, (SELECT email FROM"
                                    " users WHERE id = ?), ?, ?, ?, 'accepted', ?)"),
@@ -202,6 +171,29 @@ Json acceptJoinToken(Service &service, const QString &userId, const QString &tok
             answer["role"] = (*code)[4].toString().toStdString();
     });
     return answer;
+}
+
+QString linkedBuddyCard(Service &s, const QString &owner, const QString &peer, const QVariant &preferred) {
+    Store &db = s.store();
+    const QVariant linked = db.value(
+        QStringLiteral("SELECT id FROM buddies WHERE user_id = ? AND linked_user_id = ? ORDER BY created_at"
+                       " LIMIT 1"),
+        {owner, peer});
+    if (!linked.isNull() && linked.isValid()) return linked.toString();
+    if (!preferred.isNull() &&
+        db.exec(QStringLiteral("UPDATE buddies SET linked_user_id = ? WHERE id = ? AND user_id = ?"
+                               " AND linked_user_id IS NULL"),
+                {peer, preferred, owner}) == 1)
+        return preferred.toString();
+    const QString card = newId();
+    Json fields = Json::object();
+    fields["email"] = db.value(QStringLiteral("SELECT email FROM users WHERE id = ?"), {peer})
+                          .toString()
+                          .toStdString();
+    db.exec(QStringLiteral("INSERT INTO buddies (id, user_id, name, fields, linked_user_id, created_at)"
+                           " VALUES (?, ?, ?, ?, ?, ?)"),
+            {card, owner, personName(s, peer), QString::fromStdString(fields.dump()), peer, Service::now()});
+    return card;
 }
 
 void keepJoinForConfirmation(Service &service, const QString &userId, const QString &token) {

@@ -3,6 +3,7 @@
 #include "http.h"
 
 #include <QString>
+#include <QVariant>
 
 namespace localservice {
 
@@ -15,5 +16,10 @@ Json acceptJoinToken(Service &service, const QString &userId, const QString &tok
 // A code given with a registration waits until the new account is confirmed.
 void keepJoinForConfirmation(Service &service, const QString &userId, const QString &token);
 void takeUpPendingJoin(Service &service, const QString &userId);
+
+// The card `owner` keeps for `peer` once the two are linked: the one already tied to that
+// account, else `preferred` (a card of the owner's tied to nobody), else a new card named
+// after the peer as others see it.
+QString linkedBuddyCard(Service &service, const QString &owner, const QString &peer, const QVariant &preferred);
 
 } // namespace localservice

@@ -16,6 +16,9 @@ namespace {
 
 constexpr int maxMessageLength = 4000;
 constexpr int noticesListed = 200;
+// A thread is read as its newest messages, so a long one does not cross the wire whole at
+// every poll of an open chat.
+constexpr int messagesListed = 200;
 
 // Kinds that stay unread until their question is answered.
 const QStringList answeredKinds{QStringLiteral("buddy_invite"), QStringLiteral("dive_validation_request"),
@@ -147,12 +150,13 @@ Reply listChats(Call &c) {
 Reply listMessages(Call &c) {
     const QString linkId = c.param("link");
     chatPeer(c, linkId);
+    const QList<Row> newest = c.service.store().rows(
+        QStringLiteral("SELECT id, sender_id, body, created_at, read_at FROM chat_messages WHERE link_id = ?"
+                       " ORDER BY created_at DESC, rowid DESC LIMIT ?"),
+        {linkId, messagesListed});
     Json out = Json::array();
-    for (const Row &r : c.service.store().rows(
-             QStringLiteral("SELECT id, sender_id, body, created_at, read_at FROM chat_messages WHERE link_id = ?"
-                            " ORDER BY created_at, rowid"),
-             {linkId}))
-        out.push_back(messageJson(r, c.userId, linkId));
+    for (auto it = newest.crbegin(); it != newest.crend(); ++it)
+        out.push_back(messageJson(*it, c.userId, linkId));
     return Reply::json(200, out);
 }
 
@@ -173,9 +177,16 @@ Reply sendMessage(Call &c) {
     const QString text = f.text("body", maxMessageLength).trimmed();
     if (text.isEmpty()) f.refuse("body", "is empty");
     const auto group = f.optText("group_id", 100);
+    const qint64 now = Service::now();
+    qint64 wait = 0;
+    if (c.service.chatSends().blocked(c.userId, now, &wait)) {
+        Reply refused = Reply::json(429, Json{{"detail", "You are sending messages too fast"}, {"retry_after_s", wait}});
+        refused.headers.append({"Retry-After", QByteArray::number(wait)});
+        return refused;
+    }
+    c.service.chatSends().note(c.userId, now);
     Store &db = c.service.store();
     const QString id = newId();
-    const qint64 now = Service::now();
     db.write([&] {
         db.exec(QStringLiteral("INSERT INTO chat_messages (id, link_id, sender_id, body, group_id, created_at)"
                                " VALUES (?, ?, ?, ?, ?, ?)"),

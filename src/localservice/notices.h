@@ -19,6 +19,12 @@ enum class NoticeWords {
     DiveHeart,
     BuddyInvite,
     BuddyInviteBody,
+    // Group notices: the inviter's or applicant's name, else the group's name.
+    GroupInvite,
+    GroupJoinRequest,
+    GroupNews,
+    GroupDiscussion,
+    GroupEvent,
     DiveShared,
     DivesShared,
     AdoptRequest,

@@ -21,6 +21,9 @@ constexpr int throttleKeys = 10'000;
 constexpr int hashesPerPeer = 120;
 constexpr int hashesPerAddress = 30;
 constexpr qint64 hashWindowMs = 60 * 1000;
+// Far above anyone typing, well below a script.
+constexpr int chatSendsPerWindow = 30;
+constexpr qint64 chatSendWindowMs = 60 * 1000;
 // What a request may carry before its route is known.
 constexpr qint64 unroutedBodyLimit = 64 * 1024;
 
@@ -82,7 +85,8 @@ Service::Service(ServiceConfig config)
     : m_config(std::move(config))
     , m_loginFailures(loginFailureLimit, loginWindowMs, throttleKeys)
     , m_hashingByPeer(hashesPerPeer, hashWindowMs, throttleKeys)
-    , m_hashingByAddress(hashesPerAddress, hashWindowMs, throttleKeys) {
+    , m_hashingByAddress(hashesPerAddress, hashWindowMs, throttleKeys)
+    , m_chatSends(chatSendsPerWindow, chatSendWindowMs, throttleKeys) {
     addAuthRoutes(m_router);
     addMeRoutes(m_router);
     addAccountDeletionRoutes(m_router);

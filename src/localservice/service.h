@@ -56,6 +56,9 @@ public:
     // Requests that hash a password (registrations, sign-ins), per client and per address:
     // a refusal when either made too many lately.
     std::optional<Reply> hashingRefusal(const Request &request, const QString &email);
+    // Chat messages per sending account within the last minute, over all its chats, so a
+    // linked buddy cannot flood the other's client.
+    AttemptLimiter &chatSends() { return m_chatSends; }
     // A random text made at each start and written to the data folder, so whoever reads
     // that folder can tell this running service from any other answering on the port.
     QString instanceToken() const { return m_instanceToken; }
@@ -81,6 +84,7 @@ private:
     AttemptLimiter m_loginFailures;
     AttemptLimiter m_hashingByPeer;
     AttemptLimiter m_hashingByAddress;
+    AttemptLimiter m_chatSends;
     std::unique_ptr<QLockFile> m_lock;
     QString m_instanceToken;
     QByteArray m_secretKey;

@@ -24,11 +24,7 @@ QString buddyNameFor(Service &s, const QString &ownerId, const QString &userId) 
                    {ownerId, userId})
             .toString();
     if (!name.isEmpty()) return name;
-    const auto u =
-        s.store().row(QStringLiteral("SELECT COALESCE(display_name, TRIM(COALESCE(first_name, '') || ' ' ||"
-                                     " COALESCE(last_name, ''))) FROM users WHERE id = ?"),
-                      {userId});
-    return u ? (*u)[0].toString().trimmed() : QString();
+    return personName(s, userId);
 }
 
 Reply listShares(Call &c) {

@@ -3,6 +3,8 @@
 // operation means adding its route to a family and taking its line out of this list.
 #include "router.h"
 
+#include <array>
+
 namespace localservice {
 
 namespace {
@@ -13,9 +15,8 @@ struct Entry {
     const char *operation;
 };
 
-const Entry entries[] = {
-    {"POST", "/groups/{}/events/{}/horizon", "addGroupEventHorizon"},
-};
+// Every operation of the client is served now; a new one the service lacks goes here.
+constexpr std::array<Entry, 0> entries{};
 
 } // namespace
 

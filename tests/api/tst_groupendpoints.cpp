@@ -314,12 +314,12 @@ private Q_SLOTS:
             << ""
             << "{\"action\":\"suspend\",\"suspended_until\":\"2027-01-02T01:04:05.000Z\"}" << 200
             << QByteArray("{\"user_id\":\"u2\"}") << "member:u2";
-        row("members") << "listGroupMembers"
-                       << "GET"
-                       << "/groups/g1/members"
-                       << ""
-                       << "" << 200 << QByteArray("{\"items\":[{\"user_id\":\"u2\"}],\"total\":9}")
-                       << "members:u2/9";
+        row("members: the first page, which holds them all")
+            << "listGroupMembers"
+            << "GET"
+            << "/groups/g1/members"
+            << "offset=0&limit=50"
+            << "" << 200 << QByteArray("{\"items\":[{\"user_id\":\"u2\"}],\"total\":1}") << "members:u2/1";
         row("blocked: one page, only the banned")
             << "listGroupBlocked"
             << "GET"
@@ -637,6 +637,26 @@ private Q_SLOTS:
             queries << QString::fromUtf8(r.rawQuery);
         QCOMPARE(queries, QStringList({"offset=0&limit=50", "offset=50&limit=50", "offset=100&limit=50",
                                        "offset=0&limit=50&pending=true"}));
+    }
+
+    // A group of more than one page shows every member, read page after page.
+    void membersReadEveryPage() {
+        ApiFixture f;
+        signIn(f);
+        f.fake.route("GET", "/groups/g1/members", memberPages(120, 3));
+        const QString got = groupOutcome(*f.api, "listGroupMembers");
+        QVERIFY(got.endsWith("/120"));
+        QCOMPARE(got.mid(8).section('/', 0, 0).split(',').size(), 120);
+        QVERIFY(got.contains("m0,") && got.contains("m119/") && !got.contains("m1000"));
+        QStringList queries;
+        for (const auto &r : f.fake.requests())
+            queries << QString::fromUtf8(r.rawQuery);
+        QCOMPARE(queries, QStringList({"offset=0&limit=50", "offset=50&limit=50", "offset=100&limit=50"}));
+        // A refused later page fails the list, as a refused first one does.
+        f.fake.routeSequence("GET", "/groups/g1/members",
+                             {FakeReply::json(200, "{\"items\":[" + members(0, 50) + "],\"total\":80}"),
+                              FakeReply::json(403, "{\"detail\":\"Not a member\"}")});
+        QVERIFY(groupOutcome(*f.api, "listGroupMembers").startsWith("refused:"));
     }
 
     void memberIdsSkipARefusedPass() {

@@ -178,7 +178,7 @@ private slots:
         QFile written(out);
         QVERIFY(written.open(QIODevice::ReadOnly));
         const QByteArray bytes = written.readAll();
-        QVERIFY2(bytes.contains("ADR;TYPE=HOME:;;Kade 1;Malm\xC3\xB6;;;SE\n"), bytes.constData());
+        QVERIFY2(bytes.contains("ADR;TYPE=HOME:;;Kade 1;Malm\xC3\xB6;;;SE\r\n"), bytes.constData());
         f.harness.press(Qt::Key_Escape);
         QVERIFY(f.harness.waitFor([&] { return *page.done; }));
     }

@@ -50,6 +50,30 @@ private slots:
         japanese.certification = QStringLiteral("オープンウォーター");
         QTest::newRow("japanese") << japanese;
         QTest::newRow("one word") << named(QStringLiteral("Zeester"));
+        // A line break in a field is written escaped, so nothing after it becomes a property
+        // of its own and the fields after it keep their places.
+        BuddyCard lines = named(QStringLiteral("Anne\nMarie"));
+        lines.email = QStringLiteral("anne@example.org");
+        lines.phone = QStringLiteral("06 1\n06 2");
+        lines.phoneWork = QStringLiteral("010\n020");
+        lines.address = QStringLiteral("Main St\nEMAIL:x@y");
+        lines.city = QStringLiteral("Den\nHelder");
+        lines.country = QStringLiteral("NL\nBE");
+        lines.website = QStringLiteral("https://a.example\nURL:https://b.example");
+        lines.certification = QStringLiteral("Rescue\nDiver");
+        lines.certNumber = QStringLiteral("R-1\nEND:VCARD");
+        lines.birthday = QDate(1975, 12, 31);
+        lines.sex = QStringLiteral("Vrouw");
+        QTest::newRow("line breaks in every field") << lines;
+        BuddyCard slashes = named(QStringLiteral("Back\\nslash"));
+        slashes.address = QStringLiteral("C:\\new\\;old");
+        slashes.certNumber = QStringLiteral("\\\\n\\");
+        QTest::newRow("backslashes before n and ;") << slashes;
+        BuddyCard longer = named(QStringLiteral("Maria-Anneke Ångström-Zeewolde van der Oosterschelde tot Bruinisse"));
+        longer.address = QString(40, QChar(0x00E9)) + QStringLiteral("🐠🐙") + QString(30, QChar(0x6D77));
+        longer.website = QStringLiteral("https://example.org/") + QString(120, QLatin1Char('a'));
+        longer.certification = QString(26, QChar(0x00E5)) + QStringLiteral("x") + QString(40, QChar(0x00E5));
+        QTest::newRow("long values folded") << longer;
     }
     void roundTrip() {
         QFETCH(BuddyCard, card);
@@ -64,14 +88,48 @@ private slots:
         card.certification = QStringLiteral("Rescue Diver");
         card.sex = QStringLiteral("onbekend");
         const QString text = encodeVCard(card);
-        QVERIFY(text.startsWith(QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nPRODID:-//Pelarvinde//iCard//NL\n")));
-        QVERIFY(text.contains(QStringLiteral("\nFN:Jan van Dijk\nN:Dijk;Jan van;;;\n")));
-        QVERIFY(text.contains(QStringLiteral("\nX-PELARVINDE-CERT:Rescue Diver\nTITLE:Rescue Diver\n")));
+        QVERIFY(text.startsWith(QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Pelarvinde//iCard//NL\r\n")));
+        QVERIFY(text.contains(QStringLiteral("\r\nFN:Jan van Dijk\r\nN:Dijk;Jan van;;;\r\n")));
+        QVERIFY(text.contains(QStringLiteral("\r\nX-PELARVINDE-CERT:Rescue Diver\r\nTITLE:Rescue Diver\r\n")));
         QVERIFY(!text.contains(QStringLiteral("GENDER")));
-        QVERIFY(text.endsWith(QStringLiteral("END:VCARD\n")));
+        QVERIFY(text.endsWith(QStringLiteral("END:VCARD\r\n")));
         const QString nameless = encodeVCard(BuddyCard{});
-        QVERIFY(nameless.contains(QStringLiteral("\nFN:\nN:;;;;\n")));
+        QVERIFY(nameless.contains(QStringLiteral("\r\nFN:\r\nN:;;;;\r\n")));
         QVERIFY(parseVCards(nameless).isEmpty());
+        // vCard 3.0 has no GENDER; the sex travels in a property of this program's own.
+        card.sex = QStringLiteral("Man");
+        const QString withSex = encodeVCard(card);
+        QVERIFY(!withSex.contains(QStringLiteral("GENDER")));
+        QVERIFY(withSex.contains(QStringLiteral("\r\nX-PELARVINDE-SEX:M\r\n")));
+        // A line break of any kind in a value is one escaped "\n".
+        BuddyCard breaks = named(QStringLiteral("Bo"));
+        breaks.address = QStringLiteral("a\r\nb\rc\nd");
+        QVERIFY(encodeVCard(breaks).contains(QStringLiteral("\r\nADR;TYPE=HOME:;;a\\nb\\nc\\nd;;;;\r\n")));
+    }
+
+    // Every physical line ends in CR LF and holds at most 75 octets, a continuation starts
+    // with one space, and no UTF-8 character is cut in two.
+    void foldedLines() {
+        BuddyCard card = named(QString(30, QChar(0x00E9)) + QStringLiteral(" ") + QString(50, QChar(0x6D77)));
+        card.address = QStringLiteral("Kade 1\nachterom");
+        card.website = QStringLiteral("https://example.org/") + QString(200, QLatin1Char('w'));
+        card.certification = QString(80, QLatin1Char('c')) + QStringLiteral("🐠🐙🦈") + QString(80, QLatin1Char('c'));
+        const QByteArray bytes = encodeCardFile(encodeVCard(card));
+        QVERIFY(bytes.endsWith("END:VCARD\r\n"));
+        QList<QByteArray> physical = bytes.split('\n');
+        QVERIFY(physical.takeLast().isEmpty());
+        QVERIFY(physical.size() > 12);
+        int continued = 0;
+        for (const QByteArray &raw : physical) {
+            QVERIFY2(raw.endsWith('\r'), raw.constData());
+            const QByteArray line = raw.chopped(1);
+            QVERIFY2(!line.contains('\r'), raw.constData());
+            QVERIFY2(line.size() <= 75, raw.constData());
+            QVERIFY2(QString::fromUtf8(line).toUtf8() == line, raw.constData());
+            if (line.startsWith(' ')) ++continued;
+        }
+        QVERIFY(continued >= 6);
+        QCOMPARE(parseVCards(decodeCardFile(bytes)), QList<BuddyCard>{card});
     }
 
     void thirdParty_data() {
@@ -132,6 +190,43 @@ private slots:
                           "TEL;type=CELL;type=VOICE;type=pref:+34 600 000 000\r\n"
                           "item2.ADR;type=HOME;type=pref:;;;Cádiz;;;España\r\nitem2.X-ABADR:es\r\nEND:VCARD\r\n")
             << phone;
+        BuddyCard slash = named(QStringLiteral("Back\\nslash"));
+        slash.city = QStringLiteral("C:\\Nieuw");
+        QTest::newRow("an escaped backslash before n")
+            << QByteArray("BEGIN:VCARD\nFN:Back\\\\nslash\nADR:;;;C:\\\\Nieuw;;;\nEND:VCARD\n") << slash;
+        BuddyCard repeated = named(QStringLiteral("Kees"));
+        repeated.phoneWork = QStringLiteral("010 111");
+        repeated.phone = QStringLiteral("06 222");
+        QTest::newRow("repeated type parameters as phones write them")
+            << QByteArray("BEGIN:VCARD\r\nFN:Kees\r\nTEL;type=WORK;type=VOICE;type=pref:010 111\r\n"
+                          "TEL;type=CELL;type=VOICE:06 222\r\nEND:VCARD\r\n")
+            << repeated;
+        BuddyCard labelled = named(QStringLiteral("Kees"));
+        labelled.address = QStringLiteral("Kade 1");
+        labelled.city = QStringLiteral("Den Helder");
+        labelled.country = QStringLiteral("NL");
+        labelled.email = QStringLiteral("kees@example.org");
+        QTest::newRow("quoted parameters holding : and ;")
+            << QByteArray("BEGIN:VCARD\nFN:Kees\nADR;LABEL=\"Kade 1; Den Helder: NL\";TYPE=HOME:;;Kade 1;Den Helder;;;NL\n"
+                          "EMAIL;X-NOTE=\"a:b;c\":kees@example.org\nEND:VCARD\n")
+            << labelled;
+        BuddyCard soft = named(QStringLiteral("Zoë Verbeek-Ångström"));
+        soft.address = QStringLiteral("Kade 1\nAchterom");
+        soft.city = QStringLiteral("Den Helder");
+        soft.certification = QStringLiteral("Rescue\nDiver");
+        QTest::newRow("quoted-printable soft line breaks and an encoded line break")
+            << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Zo=C3=AB Verbeek-=\r\n"
+                          "=C3=85ngstr=C3=B6m\r\nADR;HOME;ENCODING=QUOTED-PRINTABLE:;;Kade 1=0D=0AAchterom;Den =\r\n"
+                          "Helder;;;\r\nNOTE;QUOTED-PRINTABLE:Rescue=0D=0ADiver\r\nEND:VCARD\r\n")
+            << soft;
+        BuddyCard uri = named(QStringLiteral("Léa"));
+        uri.phone = QStringLiteral("+33 6 12 34 56 78");
+        uri.phoneWork = QStringLiteral("+33 1 23 45 67 89");
+        uri.sex = QStringLiteral("Vrouw");
+        QTest::newRow("phones as tel addresses and a 4.0 gender")
+            << QByteArray("BEGIN:VCARD\nVERSION:4.0\nFN:Léa\nTEL;VALUE=uri;TYPE=cell:tel:+33 6 12 34 56 78\n"
+                          "TEL;VALUE=uri;TYPE=\"work,voice\":TEL:+33 1 23 45 67 89\nGENDER:F\nEND:VCARD\n")
+            << uri;
         BuddyCard latin1 = named(QStringLiteral("Zoë"));
         latin1.city = QStringLiteral("Malmö");
         QTest::newRow("latin-1 file of an earlier version")
@@ -175,7 +270,7 @@ private slots:
         QVERIFY(writeBuddyCardFile(path, card));
         QFile written(path);
         QVERIFY(written.open(QIODevice::ReadOnly));
-        QVERIFY(written.readAll().contains("FN:\xCE\x96\xCF\x89\xCE\xAE\n"));
+        QVERIFY(written.readAll().contains("\r\nFN:\xCE\x96\xCF\x89\xCE\xAE\r\n"));
         QCOMPARE(readBuddyCardFile(path), QList<BuddyCard>{card});
         // A folder that does not exist: no file, and false.
         const QString missing = dir.filePath(QStringLiteral("nope/k.vcf"));

@@ -130,6 +130,33 @@ private Q_SLOTS:
         QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
     }
 
+    // A message the service holds back because too many came at once turns red, and the
+    // error line says why and how long to wait; a later send that goes through clears it.
+    void sendingTooFastSaysSo() {
+        ChatFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        serveChat(f.fake);
+        f.fake.routeSequence("POST", "/me/chats/L1/messages",
+                             {FakeReply::json(429, R"({"detail":"You are sending messages too fast","retry_after_s":42})"),
+                              FakeReply::json(201, sent(QStringLiteral("m5"), QStringLiteral("Later"))),
+                              FakeReply::json(201, sent(QStringLiteral("m6"), QStringLiteral("Fast")))});
+        auto sheet = testing::startViewTask(showChatSheet(f.api.get(), QStringLiteral("L1"), QStringLiteral("Lotte"), f.session, peer()));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("chat-msg-m2")));
+        QVERIFY(typeAndSend(f.harness, QStringLiteral("Fast")));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("chat-retry-local-0")));
+        const QString wait = l10n::t("waitSeconds", {{QStringLiteral("count"), QStringLiteral("42")}});
+        QVERIFY(f.harness.waitFor([&] { return f.harness.isShown(QStringLiteral("chat-error")); }));
+        QCOMPARE(f.harness.text(QStringLiteral("chat-error")), l10n::t("chatSendTooFast", {{QStringLiteral("wait"), wait}}));
+        QCOMPARE(f.harness.text(QStringLiteral("chat-pending-status-local-0")), l10n::t("chatSendFailedRetry"));
+        QVERIFY(typeAndSend(f.harness, QStringLiteral("Later")));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("chat-msg-m5")));
+        QVERIFY(f.harness.text(QStringLiteral("chat-error")).isEmpty());
+        QVERIFY(f.harness.click(QStringLiteral("chat-retry-local-0")));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("chat-msg-m6")));
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *sheet.done; }));
+    }
+
     // A message whose send failed is kept when the sheet closes, with what was left in
     // the input; the chat opened again offers both.
     void nothingTypedIsLost() {

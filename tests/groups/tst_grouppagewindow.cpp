@@ -236,6 +236,42 @@ private Q_SLOTS:
             }
         }
     }
+
+    // A group of more members than one page holds shows every one of them, and its second
+    // administrator, beyond the first page, lets the first step down.
+    void aLargeGroupShowsEveryMember() {
+        BuddiesFixture f;
+        QVERIFY2(f.hosted, qPrintable(f.harness.error()));
+        serveGroupPage(f.fake, groupCard("admin", false));
+        f.fake.route("GET", "/groups/g1/members", [](const testing::FakeRequest &r) {
+            if (r.query.hasQueryItem(QStringLiteral("pending")) || r.query.hasQueryItem(QStringLiteral("blocked")))
+                return FakeReply::json(200, R"({"items":[],"total":0})");
+            const int offset = r.query.queryItemValue(QStringLiteral("offset")).toInt();
+            QByteArray items;
+            for (int i = offset; i < std::min(offset + 50, 120); ++i) {
+                if (!items.isEmpty()) items += ',';
+                const QByteArray role = i == 0 || i == 119 ? "admin" : "member";
+                items += "{\"user_id\":\"" + (i == 0 ? QByteArray("u1") : "m" + QByteArray::number(i)) +
+                         "\",\"role\":\"" + role + "\",\"status\":\"active\",\"display_name\":\"Diver " +
+                         QByteArray::number(i) + "\"}";
+            }
+            return FakeReply::json(200, "{\"items\":[" + items + "],\"total\":120}");
+        });
+        const Session session = f.session;
+        const auto current = [session] { return session; };
+        auto page = testing::startViewTask(showGroupHomePage(f.api.get(), current, QStringLiteral("g1")));
+        QVERIFY(f.harness.waitForShown(QStringLiteral("group-member-invite")));
+        QVERIFY(f.harness.waitFor([&] { return f.harness.find(QStringLiteral("group-member-m119")) != nullptr; }));
+        int cards = 0;
+        for (int i = 1; i < 120; ++i)
+            if (f.harness.find(QStringLiteral("group-member-m") + QString::number(i))) ++cards;
+        QCOMPARE(cards, 119);
+        QVERIFY(f.harness.find(QStringLiteral("group-member-u1")));
+        QCOMPARE(f.harness.property(QStringLiteral("group-member-u1"), "roleLabel").toString(), l10n::t("groupMakeMember"));
+        QVERIFY(f.harness.property(QStringLiteral("group-member-u1"), "roleEnabled").toBool());
+        f.harness.press(Qt::Key_Escape);
+        QVERIFY(f.harness.waitFor([&] { return *page.done; }));
+    }
 };
 
 PELARVINDE_TEST(GroupPageWindowTest)

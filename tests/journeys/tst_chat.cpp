@@ -2,7 +2,8 @@
 // the diver sees the message on the banner as they sign in, opens the chat from it and
 // answers by keyboard, then opens the signing sheet from the inbox behind the bell. What
 // the companion wrote shows as written, a picture named in it is never fetched, and what
-// one diver leaves unsent stays theirs when the other signs in on the same computer.
+// one diver leaves unsent stays theirs when the other signs in on the same computer. A
+// diver who sends too many messages at once is held back, and the chat says why.
 #include "../chat/outsidetext.h"
 #include "journey.h"
 #include "l10n/uicopy.h"
@@ -307,6 +308,46 @@ private Q_SLOTS:
         QCOMPARE(j.text(QStringLiteral("chat-input")), QString());
         QVERIFY(j.shownKeys(QStringLiteral("chat-retry-")).isEmpty());
         QVERIFY2(closeChat(j), j.why());
+    }
+
+    void aFloodIsHeldBackAndSaysWhy() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString diver = QStringLiteral("chat.fast@example.org");
+        const QString companion = QStringLiteral("chat.reader@example.org");
+        const QString diverToken = j.createAccount(diver);
+        const QString companionToken = j.createAccount(companion);
+        QVERIFY2(!diverToken.isEmpty() && !companionToken.isEmpty(), j.why());
+        const QString cardId = j.createBuddy(diverToken, QStringLiteral("Reader"));
+        QVERIFY2(j.linkBuddy(diverToken, cardId, companionToken, companion), j.why());
+        const QString linkId = testing::await(j.api().listChats(diverToken)).first().linkId;
+        const bool small = qEnvironmentVariableIntValue("PELARVINDE_SHOTS_SMALL") == 1;
+        QVERIFY2(j.launch(small ? QSize(900, 700) : QSize(1600, 1000)), j.why());
+        QVERIFY2(j.signIn(diver), j.why());
+        j.acknowledgeMilestones();
+        const QString more = j.isShown(QStringLiteral("nav-more")) ? QStringLiteral("nav-more") : QStringLiteral("top-more");
+        QVERIFY2(j.press(more), j.why());
+        QVERIFY2(j.press(QStringLiteral("more-buddies")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("buddy-chat-") + linkId), j.why());
+        QVERIFY2(j.press(QStringLiteral("buddy-chat-") + linkId), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("chat-sheet")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.focusedKey() == QStringLiteral("chat-input"); }), qPrintable(j.focusedKey()));
+        // Thirty go through; the service holds back the next one.
+        for (int i = 1; i <= 31; ++i) {
+            j.typeText(QString::number(i));
+            j.key(Qt::Key_Return);
+        }
+        QVERIFY2(j.waitShown(QStringLiteral("chat-retry-local-30"), 30'000), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("chat-error")), j.why());
+        const QString why = j.text(QStringLiteral("chat-error"));
+        const QString opening = l10n::t("chatSendTooFast").section(QLatin1Char('{'), 0, 0);
+        QVERIFY2(why.startsWith(opening) && !why.contains(QLatin1Char('{')), qPrintable(why));
+        QCOMPARE(j.text(QStringLiteral("chat-pending-status-local-30")), l10n::t("chatSendFailedRetry"));
+        j.shoot(QStringLiteral("chat-too-fast"));
+        QCOMPARE(bodies(j, companionToken, linkId).size(), 30);
+        QVERIFY(!bodies(j, companionToken, linkId).contains(QStringLiteral("31")));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("chat-sheet")), j.why());
     }
 };
 

@@ -2,7 +2,9 @@
 // friend accepts from the logbook's groups tab, starts a discussion and comments in it,
 // and the admin mutes, suspends and lifts both, then hands the group to the friend on
 // leaving; all by keyboard from the logbook. Divers join by the group's code, typed or as
-// a link, and a member's message opens the page with its chat.
+// a link, and a member's message opens the page with its chat. An invited diver reads the
+// page the invitation's banner opens, adds an event's site to the horizon, asks to join
+// another group, which its admin grants from the banner, and hears of the group's news.
 #include <algorithm>
 #include "journey.h"
 #include "api/httppelarvindeapi.h"
@@ -10,6 +12,7 @@
 #include "testregistry.h"
 #include "taskwait.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -724,6 +727,110 @@ private Q_SLOTS:
         QVERIFY2(j.press(QStringLiteral("group-discover-join-") + asking.id), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("discover-groups-sheet")), j.why());
         QCOMPARE(testing::await(j.api().getGroup(diverToken, asking.id)).viewerStatus.value_or(QString()), QStringLiteral("requested"));
+    }
+
+    void invitedReadsJoinsAndHearsTheNews() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString keeper = QStringLiteral("groups.keeper@example.org");
+        const QString guest = QStringLiteral("groups.guest@example.org");
+        const QString keeperToken = j.createAccount(keeper);
+        const QString guestToken = j.createAccount(guest);
+        QVERIFY2(!keeperToken.isEmpty() && !guestToken.isEmpty(), j.why());
+        const QString card = j.createBuddy(keeperToken, QStringLiteral("Guest"));
+        QVERIFY2(j.linkBuddy(keeperToken, card, guestToken, guest), j.why());
+        const QString guestId = testing::await(j.api().listBuddyLinks(keeperToken, QStringLiteral("accepted"))).first().peerUserId;
+        HttpPelarvindeApi &api = j.api();
+        const GroupCard club = testing::await(api.createGroup(keeperToken, QStringLiteral("invite"), {},
+                                                              QStringLiteral("Reef Club"), QString(), QStringLiteral("private")));
+        const GroupPost news = testing::await(api.createGroupPost(keeperToken, QStringLiteral("Bring a lamp."), club.id,
+                                                                  QStringLiteral("news"), std::nullopt,
+                                                                  QStringLiteral("Night season")));
+        const GroupEvent pier = testing::await(api.createGroupEvent(
+            keeperToken, QString(), club.id, 12.0861, -68.2821, QStringLiteral("Salt Pier"),
+            Instant::fromMsecs(QDateTime::currentMSecsSinceEpoch() + 5 * 86'400'000LL), QStringLiteral("Pier dive")));
+        QCOMPARE(pier.siteId.value_or(QString()), QStringLiteral("cat-salt-pier"));
+        (void)testing::await(api.inviteGroupMember(keeperToken, club.id, guestId));
+        const GroupCard owls = testing::await(api.createGroup(keeperToken, QStringLiteral("request"), {},
+                                                              QStringLiteral("Night Owls"), QString(), QStringLiteral("public")));
+        QVERIFY2(j.launch(shotSize()), j.why());
+
+        // The guest's banner says who invites to which group, and opens the page, which
+        // reads the group's events and news before the guest has answered.
+        QVERIFY2(j.signIn(guest), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(j.waitFor([&] { return j.isShown(QStringLiteral("notice-banner")) && j.text(QStringLiteral("notice-body")) == u"Reef Club"; }),
+                 qPrintable(j.shownText(QStringLiteral("notice-banner"))));
+        const QString invitation = j.text(QStringLiteral("notice-title"));
+        QVERIFY2(invitation.startsWith(QStringLiteral("groups.keeper ")) && invitation.size() > 20, qPrintable(invitation));
+        j.shoot(QStringLiteral("groups-invite-notice"));
+        QVERIFY2(j.press(QStringLiteral("notice-open-group")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-invite-banner")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-") + pier.id), j.why());
+        QVERIFY2(!j.isShown(QStringLiteral("group-lists-error")), j.why());
+        j.shoot(QStringLiteral("groups-invited-events"));
+        QVERIFY2(j.press(QStringLiteral("group-home-tab-news")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-post-") + news.id), j.why());
+        QVERIFY2(j.shownText(QStringLiteral("group-post-") + news.id).contains(QStringLiteral("Night season")), j.why());
+        QVERIFY2(!j.isShown(QStringLiteral("group-lists-error")), j.why());
+
+        // Accepted, the guest puts the event's dive site on the horizon from its menu.
+        QVERIFY2(j.press(QStringLiteral("group-invite-accept")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("group-invite-banner")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-home-tab-events")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-event-menu-") + pier.id), j.why());
+        QVERIFY2(pressEventMenuItem(j, pier.id, "horizon"), j.why());
+        QVERIFY2(j.waitFor([&] {
+                     for (const HorizonSiteView &site : testing::await(api.getHorizon(guestToken)).sites)
+                         if (site.siteId == u"cat-salt-pier") return true;
+                     return false;
+                 }),
+                 "the event's site did not reach the horizon");
+        QVERIFY2(closeGroup(j), j.why());
+
+        // The guest asks to join the other group.
+        QVERIFY2(openGroupsTab(j), j.why());
+        QVERIFY2(pressInList(j, QStringLiteral("group-discover")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-discover-join-") + owls.id), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-discover-join-") + owls.id), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("discover-groups-sheet")), j.why());
+        QVERIFY2(j.signOut(), j.why());
+
+        // The keeper grants the request from the banner it raised.
+        QVERIFY2(j.signIn(keeper), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(j.waitFor([&] { return j.isShown(QStringLiteral("notice-accept")) && j.text(QStringLiteral("notice-body")) == u"Night Owls"; }),
+                 qPrintable(j.shownText(QStringLiteral("notice-banner"))));
+        QVERIFY2(j.text(QStringLiteral("notice-title")).startsWith(QStringLiteral("groups.guest ")), j.why());
+        j.shoot(QStringLiteral("groups-join-request-notice"));
+        QVERIFY2(j.press(QStringLiteral("notice-accept")), j.why());
+        QVERIFY2(j.waitFor([&] { return testing::await(api.getGroup(guestToken, owls.id)).isActive(); }), j.why());
+        QVERIFY2(j.waitFor([&] { return !j.isShown(QStringLiteral("notice-accept")); }), j.why());
+
+        // The keeper posts news in the first group.
+        QVERIFY2(openGroupsTab(j), j.why());
+        QVERIFY2(openGroup(j, club.id), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-home-tab-news")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-news-new")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-post-sheet")), j.why());
+        QVERIFY2(j.type(QStringLiteral("group-post-title"), QStringLiteral("Boat is full")), j.why());
+        QVERIFY2(j.type(QStringLiteral("group-post-body"), QStringLiteral("The dinghy leaves at eight.")), j.why());
+        QVERIFY2(j.press(QStringLiteral("group-post-save")), j.why());
+        QVERIFY2(j.waitGone(QStringLiteral("group-post-sheet")), j.why());
+        QVERIFY2(closeGroup(j), j.why());
+        QVERIFY2(j.signOut(), j.why());
+
+        // The guest hears of it on the banner, which opens the group's page.
+        QVERIFY2(j.signIn(guest), j.why());
+        j.acknowledgeMilestones();
+        QVERIFY2(j.waitFor([&] { return j.isShown(QStringLiteral("notice-banner")) && j.text(QStringLiteral("notice-body")) == u"Boat is full"; }),
+                 qPrintable(j.shownText(QStringLiteral("notice-banner"))));
+        QVERIFY2(j.text(QStringLiteral("notice-title")).contains(QStringLiteral("Reef Club")), j.why());
+        j.shoot(QStringLiteral("groups-news-notice"));
+        QVERIFY2(j.press(QStringLiteral("notice-open-group")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("group-home-identity")), j.why());
+        QVERIFY2(j.shownText(QStringLiteral("group-home-identity")).contains(QStringLiteral("Reef Club")), j.why());
+        QVERIFY2(closeGroup(j), j.why());
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTest>
 
@@ -89,7 +90,6 @@ private Q_SLOTS:
         } refused[] = {
             {"new@example.org", "wrong-password-1", "errCurrentPassword"},
             {"OLD@example.org", "coral-reef-2024!", "snackEmailUnchanged"},
-            {"Taken@example.org", "coral-reef-2024!", "errEmailInUse"},
             {"not-an-address", "coral-reef-2024!", "errValidEmail"},
         };
         for (const auto &r : refused) {
@@ -98,6 +98,22 @@ private Q_SLOTS:
             QVERIFY2(failure, r.email);
             QCOMPARE(failure->message, UiCopy::t(r.copy));
         }
+
+        // An address another account holds is answered as a free one and mailed nothing, so
+        // the answer tells nobody whether it has an account.
+        const auto mails = [&](const QString &to) {
+            QFile box(m_svc.dataDir() + QStringLiteral("/mailbox.txt"));
+            return box.open(QIODevice::ReadOnly) ? box.readAll().count(("to=" + to).toUtf8()) : -1;
+        };
+        const qsizetype takenMails = mails(QStringLiteral("taken@example.org"));
+        const EmailChange taken = await(api.changeEmail(token, password, QStringLiteral("taken@example.org")));
+        const EmailChange free = await(api.changeEmail(token, password, QStringLiteral("free@example.org")));
+        QCOMPARE(taken.pendingEmail, QStringLiteral("taken@example.org"));
+        QCOMPARE(free.pendingEmail, QStringLiteral("free@example.org"));
+        QCOMPARE(taken.email, free.email);
+        QCOMPARE(taken.emailVerified, free.emailVerified);
+        QCOMPARE(mails(QStringLiteral("taken@example.org")), takenMails);
+        QCOMPARE(mails(QStringLiteral("free@example.org")), 1);
 
         // The confirmed address stays the account's until the new one confirms its code.
         const EmailChange change = await(api.changeEmail(token, password, QStringLiteral("new@example.org")));

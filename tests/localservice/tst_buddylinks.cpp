@@ -174,10 +174,82 @@ private Q_SLOTS:
         QCOMPARE(rawRequest("GET", QUrl(photo), {}, bearer(m_b)).status, 404);
     }
 
+    // A link made by an e-mail invitation gives each side a card of the other, named as the
+    // other is seen (never the whole address), and once accepted it is ended by deleting it,
+    // not refused: a refusal would hide the chat while both cards still say linked.
+    void anEmailLinkGivesBothACardAndCannotBeRefused() {
+        const QString d = signUp(m_svc, QStringLiteral("links.d@example.org"));
+        const QString e = signUp(m_svc, QStringLiteral("links.e@example.org"));
+        QVERIFY(!d.isEmpty() && !e.isEmpty());
+        await(m_api->inviteBuddy(d, QStringLiteral("links.e@example.org"), std::nullopt));
+        const QString link = await(m_api->listBuddyLinks(e)).first().id;
+        QVERIFY(await(m_api->acceptBuddyLink(e, link)));
+        for (const auto &[token, peer] : {std::pair{d, QStringLiteral("links.e")}, std::pair{e, QStringLiteral("links.d")}}) {
+            const QList<BuddyFiche> cards = await(m_api->listBuddyFiches(token, false));
+            QCOMPARE(cards.size(), 1);
+            QVERIFY(cards.first().isLinked());
+            QCOMPARE(cards.first().name, peer);
+            QCOMPARE(cards.first().accountName.value_or(QString()), peer);
+        }
+        // The inviter's share list names the buddy as its card does.
+        DiveDraft draft;
+        draft.startedAt = Instant::fromMsecs(1'721'000'000'000);
+        draft.durationS = 2400;
+        draft.maxDepthM = 14.0;
+        draft.logLevel = QStringLiteral("basic");
+        const QString dive = await(m_api->createDive(d, draft)).id;
+        const QString eId = await(m_api->listBuddyLinks(d, QStringLiteral("accepted"))).first().peerUserId;
+        QCOMPARE(await(m_api->createShares(d, {dive}, {eId})), qint64(1));
+        const QList<ShareBuddyGroup> shares = await(m_api->listShares(d));
+        QCOMPARE(shares.size(), 1);
+        QCOMPARE(shares.first().name, QStringLiteral("links.e"));
+
+        const RawAnswer refused = rawRequest(
+            "POST", QUrl(m_svc.baseUrl() + QStringLiteral("/buddy-links/") + link + QStringLiteral("/reject")), "{}",
+            bearer(e));
+        QCOMPARE(refused.status, 409);
+        QCOMPARE(await(m_api->listBuddyLinks(e, QStringLiteral("accepted"))).size(), 1);
+        QCOMPARE(await(m_api->listChats(d)).size(), 1);
+        QCOMPARE(await(m_api->listChats(e)).size(), 1);
+        m_d = d;
+        m_e = e;
+        m_eId = eId;
+        m_dDive = dive;
+    }
+
+    // Ending a link ends what the two shared: linked anew, the buddy sees nothing of before
+    // until it is shared again.
+    void endingALinkEndsWhatTheTwoShared() {
+        QVERIFY(!m_d.isEmpty());
+        NewCatalogGroup group;
+        group.kind = QStringLiteral("trip");
+        group.name = QStringLiteral("Bonaire");
+        const CatalogGroup trip = await(m_api->createCatalogGroup(m_d, group));
+        await(m_api->addTripViewer(m_d, trip.id, m_eId));
+        DiveListQuery shared;
+        shared.shared = true;
+        QCOMPARE(await(m_api->listDives(m_e, shared)).total, qint64(1));
+        QCOMPARE(await(m_api->listSharedTrips(m_e)).size(), 1);
+
+        const QString link = await(m_api->listBuddyLinks(m_e, QStringLiteral("accepted"))).first().id;
+        await(m_api->deleteBuddyLink(m_e, link));
+        QVERIFY(await(m_api->listShares(m_d)).isEmpty());
+        QVERIFY(await(m_api->listTripViewers(m_d, trip.id)).isEmpty());
+
+        const JoinMint code = await(m_api->mintJoin(m_d, {}, {}, {}, QStringLiteral("buddy"), {}));
+        (void)await(m_api->acceptJoin(m_e, joinTokenFromUri(QUrl(code.url))));
+        QCOMPARE(await(m_api->listBuddyLinks(m_e, QStringLiteral("accepted"))).size(), 1);
+        QCOMPARE(await(m_api->listDives(m_e, shared)).total, qint64(0));
+        QVERIFY(await(m_api->listSharedTrips(m_e)).isEmpty());
+        QVERIFY(await(m_api->listShares(m_d)).isEmpty());
+        QCOMPARE(await(m_api->createShares(m_d, {m_dDive}, {m_eId})), qint64(1));
+        QCOMPARE(await(m_api->listDives(m_e, shared)).total, qint64(1));
+    }
+
 private:
     LocalService m_svc;
     std::unique_ptr<HttpPelarvindeApi> m_api;
-    QString m_a, m_b, m_c;
+    QString m_a, m_b, m_c, m_d, m_e, m_eId, m_dDive;
 };
 
 PELARVINDE_TEST(BuddyLinksTest)

@@ -4,7 +4,9 @@
 #include "../api/apifixture.h"
 #include "api/httppelarvindeapi.h"
 #include "api/records/apiexception.h"
+#include "l10n/uicopy.h"
 #include "servicerunner.h"
+#include "storeddata.h"
 #include "taskwait.h"
 #include "testregistry.h"
 
@@ -113,6 +115,57 @@ private Q_SLOTS:
         }
         QVERIFY(rawRequest("GET", QUrl(base), {}, bearer(m_c)).status >= 400);
         QVERIFY(rawRequest("POST", QUrl(base), "{\"body\":\"" + QByteArray(4000, 'y') + "\"}", bearer(m_a)).status == 201);
+    }
+
+    // An account sends at most 30 messages a minute, over all its chats; the next is refused
+    // with 429 and the wait, which the client words, while the other side still sends.
+    void aSenderIsHeldToItsRate() {
+        for (int i = 0; i < 30; ++i)
+            (void)await(m_api->sendChatMessage(m_b, QStringLiteral("flood %1").arg(i), QString(), m_link));
+        const QUrl url(m_svc.baseUrl() + QStringLiteral("/me/chats/") + m_link + QStringLiteral("/messages"));
+        const RawAnswer held = rawRequest("POST", url, R"({"body":"one more"})", bearer(m_b));
+        QCOMPARE(held.status, 429);
+        QVERIFY2(held.body.contains("\"retry_after_s\":"), held.body.constData());
+        const auto refused = apiFailure(m_api->sendChatMessage(m_b, QStringLiteral("and more"), QString(), m_link));
+        QVERIFY(refused);
+        QCOMPARE(refused->statusCode, std::optional<int>(429));
+        QVERIFY2(refused->message.startsWith(UiCopy::t(QStringLiteral("chatSendTooFast")).section(QLatin1Char('{'), 0, 0)),
+                 qPrintable(refused->message));
+        QVERIFY(!refused->message.contains(QLatin1Char('{')));
+        (void)await(m_api->sendChatMessage(m_a, QStringLiteral("still here"), QString(), m_link));
+        int flood = 0;
+        for (const ChatMessage &m : await(m_api->listChatMessages(m_a, m_link)))
+            if (m.body.startsWith(QLatin1String("flood")) || m.body.contains(QLatin1String("more"))) ++flood;
+        QCOMPARE(flood, 30);
+    }
+
+    // A long thread is read as its newest 200 messages, oldest of them first.
+    void aLongThreadIsReadAsItsNewestMessages() {
+        const quint16 port = m_svc.port();
+        m_svc.stop();
+        {
+            StoredData data(m_svc.dataDir());
+            const QString sender = data.column(QStringLiteral("SELECT from_user FROM buddy_links WHERE id = ?"), {m_link})
+                                       .value(0)
+                                       .toString();
+            for (int i = 0; i < 5000; ++i)
+                QVERIFY(data.exec(QStringLiteral("INSERT INTO chat_messages (id, link_id, sender_id, body, created_at)"
+                                                 " VALUES (?, ?, ?, ?, ?)"),
+                                  {QStringLiteral("old-%1").arg(i), m_link, sender, QStringLiteral("old %1").arg(i),
+                                   1'600'000'000'000LL + i}));
+        }
+        QVERIFY(m_svc.start(port));
+        (void)await(m_api->sendChatMessage(m_a, QStringLiteral("newest"), QString(), m_link));
+        const QList<ChatMessage> read = await(m_api->listChatMessages(m_b, m_link));
+        QCOMPARE(read.size(), 200);
+        QCOMPARE(read.last().body, QStringLiteral("newest"));
+        QStringList bodies;
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            bodies << read.at(i).body;
+            if (i > 0) QVERIFY(read.at(i - 1).createdAt.msecs() <= read.at(i).createdAt.msecs());
+        }
+        QVERIFY(bodies.contains(QStringLiteral("old 4999")));
+        QVERIFY(!bodies.contains(QStringLiteral("old 0")));
     }
 
     // The demo account has a short chat with its linked buddy and unread notices.

@@ -1,6 +1,6 @@
 // Which operations of the client the local service serves, and which still answer 501:
-// every address the client builds is routed one way or the other, every unserved one
-// names its operation, and no served route fails on an id it does not know.
+// every address the client builds is routed one way or the other, none is left unserved,
+// and no served route fails on an id it does not know.
 #include "router.h"
 #include "service.h"
 #include "servicerunner.h"
@@ -93,6 +93,8 @@ private Q_SLOTS:
         qInfo().noquote() << still.size()
                           << "client operations still answer 501:" << still.join(QStringLiteral(", "));
         QVERIFY(!still.contains(QStringLiteral("createDive")));
+        // Every operation of the client is served.
+        QVERIFY2(still.isEmpty(), qPrintable(still.join(QStringLiteral(", "))));
     }
 
     void servedRoutesAnswerAnUnknownIdWithoutFailing() {

@@ -12,6 +12,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTest>
 
 using namespace testing;
@@ -376,10 +377,198 @@ private Q_SLOTS:
         QCOMPARE(await(m_api->getGroup(m_admin, m_group)).name, QStringLiteral("Reef Club"));
     }
 
+    // The invited and any diver on a public group read the events, news, discussions and
+    // their comments the page asks for; a stranger to a private group reads nothing. The
+    // invitation's notice says who invites, in the invitee's language, and names the group.
+    void invitedAndPublicReadersSeeTheLists() {
+        const QString invitee = signUp(m_svc, QStringLiteral("groups.invitee@example.org"));
+        QVERIFY(!invitee.isEmpty());
+        await(m_api->inviteBuddy(m_admin, QStringLiteral("groups.invitee@example.org"), std::nullopt));
+        for (const BuddyLinkItem &link : await(m_api->listBuddyLinks(invitee)))
+            if (link.status == u"pending") (void)await(m_api->acceptBuddyLink(invitee, link.id));
+        QString inviteeId;
+        for (const BuddyLinkItem &link : await(m_api->listBuddyLinks(m_admin, QStringLiteral("accepted"))))
+            if (link.peerDisplayName == u"groups.invitee") inviteeId = link.peerUserId;
+        QVERIFY(!inviteeId.isEmpty());
+        const GroupCard open = await(m_api->createGroup(m_admin, QStringLiteral("request"), {},
+                                                        QStringLiteral("Open Water"), QString(), QStringLiteral("public")));
+        for (const QString &group : {m_group, open.id}) {
+            const GroupPost thread = await(m_api->createGroupPost(m_admin, QStringLiteral("Who comes?"), group,
+                                                                  QStringLiteral("discussion"), std::nullopt,
+                                                                  QStringLiteral("Sunday")));
+            (void)await(m_api->createGroupComment(m_admin, QStringLiteral("Me"), group, thread.id));
+            (void)await(m_api->createGroupPost(m_admin, QStringLiteral("Read this"), group, QStringLiteral("news"),
+                                               std::nullopt, QStringLiteral("Season opens")));
+            (void)await(m_api->createGroupEvent(m_admin, QString(), group, std::nullopt, std::nullopt, QString(),
+                                                Instant::fromMsecs(QDateTime::currentMSecsSinceEpoch() + 86'400'000LL),
+                                                QStringLiteral("Wreck day")));
+        }
+        (void)await(m_api->inviteGroupMember(m_admin, m_group, inviteeId));
+        QCOMPARE(await(m_api->getGroup(invitee, m_group)).viewerStatus, QStringLiteral("invited"));
+        const QList<std::pair<QString, QString>> readers{{invitee, m_group}, {m_stranger, open.id}, {invitee, open.id}};
+        for (const auto &[token, group] : readers) {
+            QVERIFY(!await(m_api->listGroupEvents(token, group)).items.isEmpty());
+            QVERIFY(!await(m_api->listGroupPosts(token, group, QStringLiteral("news"))).items.isEmpty());
+            const QList<GroupPost> threads = await(m_api->listGroupPosts(token, group, QStringLiteral("discussion"))).items;
+            QVERIFY(!threads.isEmpty());
+            QVERIFY(!await(m_api->listGroupComments(token, group, threads.first().id)).items.isEmpty());
+        }
+        QVERIFY(refusalOf([&] { (void)await(m_api->listGroupEvents(m_stranger, m_group)); }));
+        QVERIFY(refusalOf([&] { (void)await(m_api->listGroupPosts(m_stranger, m_group, QStringLiteral("news"))); }));
+        // Writing stays the members'.
+        QVERIFY(refusalOf([&] {
+            (void)await(m_api->createGroupPost(invitee, QStringLiteral("b"), m_group, QStringLiteral("discussion"),
+                                               std::nullopt, QStringLiteral("t")));
+        }));
+        QStringList invitation;
+        for (const AppNotification &n : await(m_api->listNotifications(invitee, true)))
+            if (n.kind == u"group_invite") invitation << n.title << n.body;
+        QCOMPARE(invitation, QStringList({QStringLiteral("groups.admin nodigt je uit voor een groep"),
+                                          QStringLiteral("Reef Club")}));
+        m_invitee = invitee;
+        m_inviteeId = inviteeId;
+    }
+
+    // A join request asks every active administrator, each in its language; the first
+    // answer settles it for all of them.
+    void aJoinRequestReachesEveryAdminAndIsSettledOnce() {
+        ProfileChanges english;
+        english.locale = QStringLiteral("en");
+        (void)await(m_api->patchProfile(m_friend, english));
+        const GroupCard club = await(m_api->createGroup(m_admin, QStringLiteral("request"), {m_friendId},
+                                                        QStringLiteral("Night Owls"), QString(), QStringLiteral("public")));
+        m_requestGroup = club.id;
+        (void)await(m_api->acceptGroupInvite(m_friend, club.id));
+        (void)await(m_api->setGroupMemberRole(m_admin, club.id, QStringLiteral("admin"), m_friendId));
+        QCOMPARE(await(m_api->joinGroup(m_stranger, club.id)).viewerStatus, QStringLiteral("requested"));
+        const auto request = [&](const QString &token) {
+            QStringList out;
+            for (const AppNotification &n : await(m_api->listNotifications(token, true)))
+                if (n.kind == u"group_join_request" && n.groupId() == club.id)
+                    out << n.title << n.body << n.memberUserId().value_or(QString());
+            return out;
+        };
+        const QString strangerId = await(m_api->getGroup(m_stranger, club.id)).membership->userId;
+        QCOMPARE(request(m_admin), QStringList({QStringLiteral("groups.stranger wil lid worden van je groep"),
+                                                QStringLiteral("Night Owls"), strangerId}));
+        QCOMPARE(request(m_friend), QStringList({QStringLiteral("groups.stranger asks to join your group"),
+                                                 QStringLiteral("Night Owls"), strangerId}));
+        QVERIFY(request(m_stranger).isEmpty());
+        (void)await(m_api->acceptGroupRequest(m_friend, club.id, strangerId));
+        QVERIFY(request(m_admin).isEmpty());
+        QVERIFY(request(m_friend).isEmpty());
+        QVERIFY(await(m_api->getGroup(m_stranger, club.id)).isActive());
+    }
+
+    // News, a discussion and an event tell every other active member, in its language.
+    void membersHearOfNewsDiscussionsAndEvents() {
+        QVERIFY(!m_requestGroup.isEmpty());
+        const auto heard = [&](const QString &token) {
+            QStringList out;
+            for (const AppNotification &n : await(m_api->listNotifications(token, true)))
+                if (n.groupId() == m_requestGroup && n.kind != u"group_join_request" && n.kind != u"group_invite")
+                    out.prepend(n.kind + QStringLiteral(": ") + n.title + QStringLiteral(" / ") + n.body);
+            return out;
+        };
+        (void)await(m_api->createGroupPost(m_admin, QStringLiteral("b"), m_requestGroup, QStringLiteral("news"),
+                                           std::nullopt, QStringLiteral("Boat is full")));
+        (void)await(m_api->createGroupPost(m_stranger, QStringLiteral("b"), m_requestGroup,
+                                           QStringLiteral("discussion"), std::nullopt, QStringLiteral("Lamps?")));
+        (void)await(m_api->createGroupEvent(m_friend, QString(), m_requestGroup, std::nullopt, std::nullopt, QString(),
+                                            Instant::fromMsecs(QDateTime::currentMSecsSinceEpoch() + 86'400'000LL),
+                                            QStringLiteral("Full moon")));
+        QCOMPARE(heard(m_admin), QStringList({QStringLiteral("group_discussion: Nieuwe discussie in Night Owls / Lamps?"),
+                                              QStringLiteral("group_event: Nieuwe activiteit in Night Owls / Full moon")}));
+        QCOMPARE(heard(m_friend), QStringList({QStringLiteral("group_news: News in Night Owls / Boat is full"),
+                                               QStringLiteral("group_discussion: New discussion in Night Owls / Lamps?")}));
+        QCOMPARE(heard(m_stranger), QStringList({QStringLiteral("group_news: Nieuws in Night Owls / Boat is full"),
+                                                 QStringLiteral("group_event: Nieuwe activiteit in Night Owls / Full moon")}));
+        // An invited diver is not a member yet and hears nothing.
+        QVERIFY(!m_invitee.isEmpty());
+        for (const AppNotification &n : await(m_api->listNotifications(m_invitee, true)))
+            QVERIFY(n.kind == u"group_invite" || n.kind == u"buddy_invite");
+    }
+
+    // A reaction is one of the three the posts show.
+    void reactionsAreTheThreeKinds() {
+        const GroupPost post = await(m_api->createGroupPost(m_admin, QStringLiteral("b"), m_group,
+                                                            QStringLiteral("discussion"), std::nullopt,
+                                                            QStringLiteral("React")));
+        const QUrl url(m_svc.baseUrl() + QStringLiteral("/groups/") + m_group + QStringLiteral("/posts/") + post.id +
+                       QStringLiteral("/reactions"));
+        for (const QByteArray &body : {QByteArray(R"({"kind":"laugh"})"), QByteArray(R"({"kind":""})"),
+                                      QByteArray(R"({"kind":"HEART"})"), QByteArray(R"({"kind":"<b>x</b>"})")})
+            QCOMPARE(rawRequest("PUT", url, body, bearer(m_friend)).status, 422);
+        for (const char *kind : {"heart", "thumb", "wow"})
+            QCOMPARE(await(m_api->reactGroupPost(m_friend, m_group, QString::fromLatin1(kind), post.id))
+                         .reactions.value(QString::fromLatin1(kind)),
+                     1);
+        QCOMPARE(await(m_api->listGroupPosts(m_admin, m_group, QStringLiteral("discussion"))).items.first().reactions.entries.size(),
+                 1);
+    }
+
+    // A group of more than one page lists all its members, its administrators first.
+    void aLargeGroupListsEveryMember() {
+        const quint16 port = m_svc.port();
+        m_svc.stop();
+        {
+            StoredData data(m_svc.dataDir());
+            for (int i = 0; i < 61; ++i) {
+                const QString id = QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+                QVERIFY(data.exec(QStringLiteral("INSERT INTO users (id, email, display_name, created_at)"
+                                                 " VALUES (?, ?, ?, 0)"),
+                                  {id, QStringLiteral("crowd%1@example.org").arg(i), QStringLiteral("Crowd %1").arg(i)}));
+                QVERIFY(data.exec(QStringLiteral("INSERT INTO group_members (group_id, user_id, role, status, muted,"
+                                                 " created_at) VALUES (?, ?, ?, 'active', 0, ?)"),
+                                  {m_group, id, i == 60 ? QStringLiteral("admin") : QStringLiteral("member"), 1000 + i}));
+            }
+        }
+        QVERIFY(m_svc.start(port));
+        const GroupMemberListPage all = await(m_api->listGroupMembers(m_admin, m_group));
+        QCOMPARE(all.total, qint64(63));
+        QCOMPARE(all.items.size(), 63);
+        QSet<QString> ids;
+        int admins = 0;
+        for (const GroupMembership &m : all.items) {
+            ids.insert(m.userId);
+            if (m.isAdmin()) ++admins;
+        }
+        QCOMPARE(ids.size(), 63);
+        QCOMPARE(admins, 2);
+        QVERIFY(all.items.at(0).isAdmin() && all.items.at(1).isAdmin());
+    }
+
+    // An event at a dive site carries it, and each member puts that site on their own
+    // horizon once; an event without one has none to add.
+    void anEventCarriesItsSiteToTheHorizon() {
+        const Instant when = Instant::fromMsecs(QDateTime::currentMSecsSinceEpoch() + 2 * 86'400'000LL);
+        const GroupEvent atPier = await(m_api->createGroupEvent(m_admin, QString(), m_group, 12.0861, -68.2821,
+                                                                QStringLiteral("Salt Pier"), when,
+                                                                QStringLiteral("Pier dive")));
+        QCOMPARE(atPier.siteId.value_or(QString()), QStringLiteral("cat-salt-pier"));
+        const GroupEvent nowhere = await(m_api->createGroupEvent(m_admin, QString(), m_group, 0.5, 0.5, QString(), when,
+                                                                 QStringLiteral("Open sea")));
+        QVERIFY(!nowhere.siteId);
+        bool listed = false;
+        for (const GroupEvent &e : await(m_api->listGroupEvents(m_friend, m_group)).items)
+            listed = listed || (e.id == atPier.id && e.siteId == QStringLiteral("cat-salt-pier"));
+        QVERIFY(listed);
+        for (int i = 0; i < 2; ++i)
+            await(m_api->addGroupEventHorizon(m_friend, atPier.id, m_group));
+        QStringList wished;
+        for (const HorizonSiteView &site : await(m_api->getHorizon(m_friend)).sites)
+            wished << site.siteId;
+        QCOMPARE(wished, QStringList{QStringLiteral("cat-salt-pier")});
+        QVERIFY(await(m_api->getHorizon(m_admin)).sites.isEmpty());
+        QVERIFY(refusalOf([&] { await(m_api->addGroupEventHorizon(m_friend, nowhere.id, m_group)); }));
+        QVERIFY(refusalOf([&] { await(m_api->addGroupEventHorizon(m_stranger, atPier.id, m_group)); }));
+    }
+
 private:
     LocalService m_svc;
     std::unique_ptr<HttpPelarvindeApi> m_api;
     QString m_admin, m_friend, m_stranger, m_adminId, m_friendId, m_strangerId, m_group;
+    QString m_invitee, m_inviteeId, m_requestGroup;
 };
 
 PELARVINDE_TEST(GroupRoutesTest)

@@ -4,6 +4,7 @@
 #include "api/json/answerlists.h"
 #include "api/json/jsonfull.h"
 #include "api/json/jsonread.h"
+#include "api/errortexts.h"
 #include "api/records/apiexception.h"
 #include "l10n/uicopy.h"
 
@@ -50,6 +51,10 @@ QCoro::Task<ChatMessage> HttpPelarvindeApi::sendChatMessage(QString accessToken,
     message["body"] = json::from(body);
     if (!groupId.isEmpty()) message["group_id"] = json::from(groupId);
     const HttpResponse r = co_await authedPost(*path, std::move(accessToken), json::dump(message));
+    // Too many messages in a short while: the sender is told how long to wait.
+    if (r.status == 429)
+        throw ApiException(t("chatSendTooFast", {{QStringLiteral("wait"), formatWait(retryAfterSeconds(r).value_or(60))}}),
+                           429);
     if (r.status != 201) throw ApiException(t("errChatSend"));
     co_return ChatMessage::fromJson(json::parse(r.jsonBytes()));
 }

@@ -227,13 +227,26 @@ QCoro::Task<GroupMembership> HttpPelarvindeApi::moderateGroupMember(QString acce
                        json::detail(text));
 }
 
+// Every active member, page after page: the page shows them all, and the rule that keeps
+// the last administrator counts all of them.
 QCoro::Task<GroupMemberListPage> HttpPelarvindeApi::listGroupMembers(QString accessToken, QString groupId) {
     const QString path = pathOf("/groups/{}/members", {groupId}, "groupMembers");
-    const HttpResponse r = co_await authedGet(path, std::move(accessToken));
-    expect(r, 200, "groupMembers");
-    const Json answer = json::parse(r.jsonBytes());
-    if (!answer.is_object()) co_return GroupMemberListPage{};
-    co_return GroupMemberListPage::fromJson(answer);
+    GroupMemberListPage all;
+    qint64 offset = 0;
+    for (int pages = 0; pages < memberPageCap; ++pages) {
+        const QueryItems query = memberPageQuery(offset, nullptr);
+        const HttpResponse r = co_await authedGet(path, accessToken, query);
+        expect(r, 200, "groupMembers");
+        const Json answer = json::parse(r.jsonBytes());
+        if (!answer.is_object()) break;
+        const GroupMemberListPage page = GroupMemberListPage::fromJson(answer);
+        all.items << page.items;
+        all.total = page.total;
+        if (page.items.isEmpty()) break;
+        offset += page.items.size();
+        if (offset >= page.total) break;
+    }
+    co_return all;
 }
 
 QCoro::Task<QList<GroupMembership>> HttpPelarvindeApi::listGroupRequests(QString accessToken,

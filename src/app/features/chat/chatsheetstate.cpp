@@ -1,6 +1,7 @@
 #include "features/chat/chatsheetstate.h"
 
 #include "api/httppelarvindeapi.h"
+#include "api/records/apiexception.h"
 #include "data/dateformat.h"
 #include "widgets/chat/chatbody.h"
 #include "l10n/uicopy.h"
@@ -429,8 +430,12 @@ QCoro::Task<> ChatSheetState::drain(std::shared_ptr<Sender> sender) {
         const Pending next = sender->queue.front();
         sender->queue.pop_front();
         std::optional<ChatMessage> sent;
+        QString refusal;
         try {
             sent = co_await sender->api->sendChatMessage(sender->token, next.body, sender->groupId, sender->linkId);
+        } catch (const ApiException &e) {
+            // The service's limit on sending is the one failure the sheet says in words.
+            if (e.statusCode == 429) refusal = e.message;
         } catch (...) {
         }
         ChatSheetState *state = sender->state;
@@ -438,7 +443,7 @@ QCoro::Task<> ChatSheetState::drain(std::shared_ptr<Sender> sender) {
         if (sent && open)
             state->delivered(next.localId, *sent);
         else if (!sent && open)
-            state->failed(next.localId);
+            state->failed(next.localId, refusal);
         else if (!sent)
             ChatDrafts::instance().keepFailed(sender->draftSession, sender->account, sender->linkId, next.body);
     }
@@ -454,9 +459,10 @@ void ChatSheetState::delivered(const QString &localId, const ChatMessage &messag
     scrollToEnd();
 }
 
-void ChatSheetState::failed(const QString &localId) {
+void ChatSheetState::failed(const QString &localId, const QString &refusal) {
     for (Pending &p : m_pending)
         if (p.localId == localId) p.failed = true;
+    if (!refusal.isEmpty()) setErrorText(refusal);
     rebuild();
 }
 

@@ -170,7 +170,8 @@ private:
     void onPush(const QMap<QString, QString> &data);
     void enqueue(Pending pending);
     void delivered(const QString &localId, const ChatMessage &message);
-    void failed(const QString &localId);
+    // A delivery that failed; a refusal in words (sending too fast) shows as the error line.
+    void failed(const QString &localId, const QString &refusal);
     QVariantMap messageRow(const ChatMessage &message);
     QVariantMap shareRow(const PersonalDisclosure &share) const;
     QString token() const { return m_session.accessToken.value_or(QString()); }

@@ -7,12 +7,42 @@
 
 namespace {
 
+// A line break is written as "\n": a raw one would end the line and start a property.
 QString escaped(const QString &value) {
     QString out;
     out.reserve(value.size());
-    for (const QChar c : value) {
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < value.size() && value.at(i + 1) == QLatin1Char('\n')) ++i;
+            out += QStringLiteral("\\n");
+            continue;
+        }
         if (c == QLatin1Char('\\') || c == QLatin1Char(';') || c == QLatin1Char(',')) out += QLatin1Char('\\');
         out += c;
+    }
+    return out;
+}
+
+// Folds a content line so that no physical line exceeds 75 octets of UTF-8 (the space that
+// starts a continuation counts); a character is never split across two lines.
+QString folded(const QString &line) {
+    constexpr int limit = 75;
+    QString out;
+    out.reserve(line.size() + line.size() / 60 * 3);
+    int octets = 0;
+    for (qsizetype i = 0; i < line.size();) {
+        const bool pair = line.at(i).isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate();
+        const qsizetype width = pair ? 2 : 1;
+        const char32_t code = pair ? QChar::surrogateToUcs4(line.at(i), line.at(i + 1)) : line.at(i).unicode();
+        const int size = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if (octets + size > limit) {
+            out += QStringLiteral("\r\n ");
+            octets = 1;
+        }
+        out += line.mid(i, width);
+        octets += size;
+        i += width;
     }
     return out;
 }
@@ -33,13 +63,28 @@ std::optional<QString> genderCode(const std::optional<QString> &sex) {
     return std::nullopt;
 }
 
-QString unescaped(QString text) {
-    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-    text.replace(QStringLiteral("\\N"), QStringLiteral("\n"));
-    text.replace(QStringLiteral("\\,"), QStringLiteral(","));
-    text.replace(QStringLiteral("\\;"), QStringLiteral(";"));
-    text.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
-    return text;
+// One pass from left to right, so an escaped backslash before an "n" stays a backslash and
+// an "n"; an escape the format does not define keeps its backslash.
+QString unescaped(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == text.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = text.at(++i);
+        if (next == QLatin1Char('n') || next == QLatin1Char('N')) {
+            out += QLatin1Char('\n');
+        } else if (next == QLatin1Char(',') || next == QLatin1Char(';') || next == QLatin1Char('\\')) {
+            out += next;
+        } else {
+            out += c;
+            out += next;
+        }
+    }
+    return out;
 }
 
 QStringList splitSemi(const QString &value) {
@@ -99,39 +144,91 @@ QString quotedPrintable(const QString &value, bool utf8) {
 
 struct ContentLine {
     QString name;
-    QHash<QString, QString> params;
+    // Every value a parameter was given, over all its occurrences: phones repeat TYPE
+    // ("TEL;type=WORK;type=VOICE"), and each occurrence adds to the others.
+    QHash<QString, QStringList> params;
     QString value;      // unescaped, for every property but N and ADR
     QStringList parts;  // components, for N and ADR
+
+    QString param(const QString &key) const { return params.value(key).join(QLatin1Char(',')); }
 };
 
+// Where the head of a content line ends: the first colon outside double quotes, since a
+// quoted parameter value may hold one; -1 without such a colon.
+qsizetype headEnd(const QString &line) {
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == QLatin1Char('"')) quoted = !quoted;
+        else if (c == QLatin1Char(':') && !quoted) return i;
+    }
+    return -1;
+}
+
+// The head split at the semicolons outside double quotes.
+QStringList headElements(const QString &head) {
+    QStringList out;
+    QString current;
+    bool quoted = false;
+    for (const QChar c : head) {
+        if (c == QLatin1Char('"')) quoted = !quoted;
+        if (c == QLatin1Char(';') && !quoted) {
+            out << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    out << current;
+    return out;
+}
+
+QString unquoted(const QString &value) {
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
+bool quotedPrintableHead(const QString &line) {
+    const qsizetype colon = headEnd(line);
+    return colon > 0 && line.left(colon).toUpper().contains(QStringLiteral("QUOTED-PRINTABLE"));
+}
+
 std::optional<ContentLine> splitLine(const QString &line) {
-    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    const qsizetype colon = headEnd(line);
     if (colon <= 0) return std::nullopt;
-    QString head = line.left(colon);
+    const QString head = line.left(colon);
     const QString raw = line.mid(colon + 1);
-    const qsizetype dot = head.indexOf(QLatin1Char('.'));
-    if (dot > 0 && head.left(dot).toLower().startsWith(QStringLiteral("item"))) head = head.mid(dot + 1);
-    const QStringList elements = head.split(QLatin1Char(';'));
+    QStringList elements = headElements(head);
+    QString &name = elements.first();
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot > 0 && name.left(dot).toLower().startsWith(QStringLiteral("item"))) name = name.mid(dot + 1);
     ContentLine out;
-    out.name = elements.first().toUpper();
+    out.name = name.toUpper();
     for (qsizetype i = 1; i < elements.size(); ++i) {
         const QString &p = elements.at(i);
         const qsizetype eq = p.indexOf(QLatin1Char('='));
         if (eq > 0)
-            out.params.insert(p.left(eq).toUpper(), p.mid(eq + 1));
+            out.params[p.left(eq).toUpper()] << unquoted(p.mid(eq + 1));
         else
-            out.params.insert(p.toUpper(), QStringLiteral("1"));
+            out.params[p.toUpper()] << QStringLiteral("1");
     }
     QString value = raw;
-    if (line.left(colon).toUpper().contains(QStringLiteral("QUOTED-PRINTABLE"))) {
-        const QString charset = out.params.value(QStringLiteral("CHARSET")).trimmed().toLower();
+    if (head.toUpper().contains(QStringLiteral("QUOTED-PRINTABLE"))) {
+        const QString charset = out.param(QStringLiteral("CHARSET")).trimmed().toLower();
         value = quotedPrintable(value, charset == u"utf-8" || charset == u"utf8");
+        // An encoded line break ("=0D=0A") is a line break of the field, not stray CR and LF.
+        value.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        value.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     }
     value = value.trimmed();
     if (out.name == u"N" || out.name == u"ADR")
         out.parts = splitSemi(value);
     else
         out.value = unescaped(value);
+    // A phone written as a URI ("TEL;VALUE=uri:tel:+33...") is the number after "tel:".
+    if (out.name == u"TEL" && out.value.startsWith(QStringLiteral("tel:"), Qt::CaseInsensitive))
+        out.value = out.value.mid(4).trimmed();
     return out;
 }
 
@@ -175,7 +272,7 @@ std::optional<BuddyCard> parseCard(const QStringList &lines) {
         } else if (name == u"EMAIL") {
             if (!email) email = value;
         } else if (name == u"TEL") {
-            const bool work = content->params.value(QStringLiteral("TYPE")).toUpper().contains(QStringLiteral("WORK"));
+            const bool work = content->param(QStringLiteral("TYPE")).toUpper().contains(QStringLiteral("WORK"));
             if (work && !phoneWork) phoneWork = value;
             if (!work && !phone) phone = value;
         } else if (name == u"ADR") {
@@ -187,7 +284,7 @@ std::optional<BuddyCard> parseCard(const QStringList &lines) {
             if (!url) url = value;
         } else if (name == u"BDAY") {
             if (!birthday) birthday = parseDay(value);
-        } else if (name == u"GENDER") {
+        } else if (name == u"GENDER" || name == u"X-PELARVINDE-SEX") {
             if (!sex) {
                 const QString code = value.trimmed().toUpper();
                 if (code == u"M") sex = QStringLiteral("Man");
@@ -263,26 +360,38 @@ QString encodeVCard(const BuddyCard &card) {
                      .arg(card.birthday->year(), 4, 10, QLatin1Char('0'))
                      .arg(card.birthday->month(), 2, 10, QLatin1Char('0'))
                      .arg(card.birthday->day(), 2, 10, QLatin1Char('0'));
-    if (const auto code = genderCode(card.sex)) lines << QStringLiteral("GENDER:") + *code;
+    // GENDER belongs to vCard 4.0; a 3.0 card carries the sex as a property of its own.
+    if (const auto code = genderCode(card.sex)) lines << QStringLiteral("X-PELARVINDE-SEX:") + *code;
     if (const auto v = present(card.certification)) {
         lines << QStringLiteral("X-PELARVINDE-CERT:") + escaped(*v);
         lines << QStringLiteral("TITLE:") + escaped(*v);
     }
     if (const auto v = present(card.certNumber)) lines << QStringLiteral("X-PELARVINDE-CERT-NUMBER:") + escaped(*v);
     lines << QStringLiteral("END:VCARD");
-    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    QString out;
+    for (const QString &line : lines)
+        out += folded(line) + QStringLiteral("\r\n");
+    return out;
 }
 
 QList<BuddyCard> parseVCards(const QString &input) {
     QString text = input;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // A line that begins with a space or a tab continues the one before; so does any line
+    // after a quoted-printable line that ends in "=" (a soft line break).
     QStringList unfolded;
+    bool softBreak = false;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
         if (!unfolded.isEmpty() && (line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t'))))
             unfolded.last() += line.mid(1);
+        else if (softBreak)
+            unfolded.last() += line;
         else
             unfolded << line;
+        QString &current = unfolded.last();
+        softBreak = current.endsWith(QLatin1Char('=')) && quotedPrintableHead(current);
+        if (softBreak) current.chop(1);
     }
     QList<BuddyCard> cards;
     bool inside = false;

@@ -26,10 +26,11 @@ struct BuddyCard {
     bool operator==(const BuddyCard &) const = default;
 };
 
-// The text of one vCard 3.0 entry, lines ending in a line feed.
+// The text of one vCard 3.0 entry: lines end in CR LF and are folded at 75 octets of UTF-8.
 QString encodeVCard(const BuddyCard &card);
 // Every named card of the text, in file order; vCard 2.1 and 3.0 habits of other programs
-// (folded lines, item groups, quoted-printable values) are read too.
+// (folded lines, item groups, repeated and quoted parameters, quoted-printable values with
+// soft line breaks, phones as "tel:" addresses) are read too.
 QList<BuddyCard> parseVCards(const QString &text);
 
 // A card file's bytes as text: UTF-8 when the bytes are valid UTF-8, else one character
