@@ -70,11 +70,14 @@ QCoro::Task<QList<BuddyLinkItem>> HttpPelarvindeApi::listBuddyLinks(QString acce
                                                                     std::optional<QString> status) {
     QueryItems query;
     if (status) query << qMakePair(QStringLiteral("status"), *status);
+    const QPointer<QObject> alive(lifetime());
     const HttpResponse r = co_await patientGet(QStringLiteral("/buddy-links"), accessToken, query);
-    if (r.status != 200) co_return QList<BuddyLinkItem>{};
+    if (!alive || r.status != 200) co_return QList<BuddyLinkItem>{};
     QList<BuddyLinkItem> links = json::recordsOf<BuddyLinkItem>(json::parse(r.jsonBytes()));
-    for (auto &link : links)
+    for (auto &link : links) {
         if (auto bytes = co_await thumbBytes(accessToken, link.peerAvatarMediaId)) link.avatarBytes = bytes;
+        if (!alive) co_return QList<BuddyLinkItem>{};
+    }
     co_return links;
 }
 

@@ -21,6 +21,7 @@ QCoro::Task<DivePreview> HttpPelarvindeApi::divePreview(QString accessToken,
     QueryItems query{{QStringLiteral("started_at"), Instant::fromMsecs(startedAt.msecs()).toIsoUtc()}};
     if (excludeDiveId) query << qMakePair(QStringLiteral("exclude_id"), *excludeDiveId);
     if (durationS) query << qMakePair(QStringLiteral("duration_s"), QString::number(*durationS));
+    const QPointer<QObject> alive(lifetime());
     std::exception_ptr failure;
     try {
         const HttpResponse r = co_await patientGet(QStringLiteral("/dives/preview"), std::move(accessToken), query);
@@ -29,7 +30,7 @@ QCoro::Task<DivePreview> HttpPelarvindeApi::divePreview(QString accessToken,
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!m_engine || !isConnectivityFailure(failure)) std::rethrow_exception(failure);
+    if (!alive || !m_engine || !isConnectivityFailure(failure)) std::rethrow_exception(failure);
     co_return localDivePreview(m_engine->cachedDives(), excludeDiveId, startedAt, durationS);
 }
 

@@ -38,10 +38,14 @@ QCoro::Task<HttpResponse> HttpPelarvindeApi::patientGet(QString path, QString to
     if (serviceUnreachable()) throw TransportError(TransportError::Kind::Unreachable, 0);
     AuthedRequest request{"GET", std::move(path), std::move(query)};
     request.transferTimeoutMs = m_answerPatienceMs;
+    // The client may go while the request waits (a window closing mid-load).
+    const QPointer<QObject> alive(lifetime());
     try {
-        co_return co_await sendAuthed(std::move(token), request);
+        HttpResponse r = co_await sendAuthed(std::move(token), request);
+        if (!alive) throw TransportError(TransportError::Kind::Unreachable, 0);
+        co_return r;
     } catch (const std::exception &e) {
-        if (m_engine && isConnectivityFailure(e)) m_engine->markWaiting();
+        if (alive && m_engine && isConnectivityFailure(e)) m_engine->markWaiting();
         throw;
     }
 }

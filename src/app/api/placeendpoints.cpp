@@ -80,11 +80,12 @@ QCoro::Task<SiteDetail> HttpPelarvindeApi::getSite(QString accessToken, QString 
 }
 
 QCoro::Task<QList<NamedEntity>> HttpPelarvindeApi::searchSites(QString accessToken, QString query) {
+    const QPointer<QObject> alive(lifetime());
     std::exception_ptr failure;
     try {
         const QueryItems items{{QStringLiteral("q"), query}};
         const HttpResponse r = co_await patientGet(QStringLiteral("/sites"), std::move(accessToken), items);
-        if (r.status != 200) co_return QList<NamedEntity>{};
+        if (!alive || r.status != 200) co_return QList<NamedEntity>{};
         const Json body = json::parse(r.jsonBytes());
         QList<NamedEntity> hits;
         JsonFields(body, "SiteSearch")
@@ -97,7 +98,7 @@ QCoro::Task<QList<NamedEntity>> HttpPelarvindeApi::searchSites(QString accessTok
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!m_engine || !isConnectivityFailure(failure)) std::rethrow_exception(failure);
+    if (!alive || !m_engine || !isConnectivityFailure(failure)) std::rethrow_exception(failure);
     co_return localSiteHits(query);
 }
 
