@@ -149,12 +149,13 @@ private Q_SLOTS:
 
     void anExpiredAccessTokenIsRefreshedByTheClient() {
         LocalService svc;
-        QVERIFY(svc.start(0, {QStringLiteral("--access-ttl"), QStringLiteral("1")}));
+        // Long enough that the refreshed token outlives the retry on a loaded, sanitized run.
+        QVERIFY(svc.start(0, {QStringLiteral("--access-ttl"), QStringLiteral("3")}));
         Client c(svc.baseUrl());
         const QString email = QStringLiteral("cy@example.org");
         QVERIFY(!registerAndConfirm(svc, c, email).isEmpty());
         const Session session = await(c.api->login(email, password));
-        QTest::qWait(1500);
+        QTest::qWait(3500);
         QCOMPARE(
             rawRequest("GET", QUrl(svc.baseUrl() + QStringLiteral("/me")), {}, bearer(*session.accessToken))
                 .status,
