@@ -54,6 +54,44 @@ private slots:
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
     }
 
+    // The account's default level comes late: a new dive takes it unless the diver picked
+    // a level meanwhile, whichever level that was.
+    void aPickedLevelOutlastsTheLateDefault_data() {
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("nothing picked") << QString() << QStringLiteral("dive-level-explorer");
+        QTest::newRow("advanced picked") << QStringLiteral("dive-level-advanced") << QStringLiteral("dive-level-advanced");
+        QTest::newRow("basic kept") << QStringLiteral("dive-level-basic") << QStringLiteral("dive-level-basic");
+    }
+    void aPickedLevelOutlastsTheLateDefault() {
+        QFETCH(QString, picked);
+        QFETCH(QString, shown);
+        SheetFixture f;
+        auto gate = std::make_shared<testing::ReplyGate>();
+        FakeReply late = FakeReply::json(200, "{\"default_log_level\":\"professional\"}");
+        late.gate = gate;
+        f.fake.route("GET", "/me/profile", late);
+        f.fake.route("PATCH", "/me/profile", FakeReply::json(200, "{}"));
+        NewDivePageState state(pageServices(f), NewDivePageOptions{});
+        QmlHarness harness(QSize(1400, 900));
+        QVERIFY2(harness.load(QStringLiteral("NewDivePage"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(harness.error()));
+        state.scheduleHydration();
+        QTRY_COMPARE(f.fake.count("GET", "/me/profile"), 1);
+        const auto selected = [&](const QString &key) { return harness.property(key, "selected").toBool(); };
+        QVERIFY(selected(QStringLiteral("dive-level-basic")));
+        if (!picked.isEmpty()) QVERIFY(harness.click(picked));
+        gate->open();
+        if (picked.isEmpty()) {
+            QTRY_VERIFY(selected(shown));
+            return;
+        }
+        // The default would have shown within this wait, as it does without a pick.
+        QTest::qWait(1'000);
+        QVERIFY(selected(shown));
+        QVERIFY(!selected(QStringLiteral("dive-level-explorer")));
+    }
+
     // A heart shows at once on a shown dive; the service's answer settles it (and the
     // opener hears the count), a refusal takes it back.
     void heartShowsAtOnceAndFollowsTheService_data() {

@@ -295,10 +295,13 @@ std::optional<QString> NewDivePageState::editorDiveId() const {
 // ---- Level and privacy ---------------------------------------------------------------
 
 void NewDivePageState::chooseLogLevel(const QString &level) {
-    if (m_options.readOnly || level == m_logLevel) return;
+    if (m_options.readOnly) return;
     if (level != QLatin1String("basic") && level != QLatin1String("advanced") &&
         level != QLatin1String("professional"))
         return;
+    // The diver's pick stands: the account's default answering later no longer applies.
+    m_levelChosen = true;
+    if (level == m_logLevel) return;
     m_logLevel = level;
     const DiveEditorContext c = context();
     for (const auto &entry : m_sections)

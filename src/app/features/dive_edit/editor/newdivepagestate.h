@@ -483,6 +483,7 @@ private:
     bool m_noPreviousDive = false;
     bool m_tipDismissed = false;
     QString m_logLevel = QStringLiteral("basic");
+    bool m_levelChosen = false; // by the diver, so the account's default no longer applies
     QString m_visibility = QStringLiteral("private");
     std::optional<bool> m_entryImperial;
     std::optional<bool> m_entryFahrenheit;
