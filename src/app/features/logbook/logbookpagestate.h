@@ -474,6 +474,7 @@ private:
     bool m_sharedFailed = false;
     bool m_stale = false;
     bool m_fromCache = false;
+    bool m_linkOnline = true; // the outbox's link when last seen
     std::optional<qint64> m_firstNumber;
     bool m_shown = false;
 
