@@ -141,8 +141,10 @@ std::optional<QString> ownCopyOf(Service &s, const QString &userId, const QStrin
                 " COALESCE(u.last_name, ''))) FROM sites s JOIN users u ON u.id = s.user_id WHERE s.id = ?"
                 " AND s.user_id <> ? AND (EXISTS (SELECT 1 FROM shares x WHERE x.kind = 'site'"
                 " AND x.target_id = s.id AND x.owner_id = s.user_id AND x.grantee_id = ?)"
-                " OR EXISTS (SELECT 1 FROM buddy_links l WHERE l.status = 'accepted' AND"
-                " ((l.from_user = ? AND l.to_user = s.user_id) OR (l.to_user = ? AND l.from_user = s.user_id))))"),
+                // A linked buddy's site shows on the globe once the buddy dived there.
+                " OR (EXISTS (SELECT 1 FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id)"
+                " AND EXISTS (SELECT 1 FROM buddy_links l WHERE l.status = 'accepted' AND"
+                " ((l.from_user = ? AND l.to_user = s.user_id) OR (l.to_user = ? AND l.from_user = s.user_id)))))"),
             {siteId, userId, userId, userId, userId});
         if (!source) return std::nullopt;
         kind = QStringLiteral("buddy");

@@ -144,6 +144,12 @@ private Q_SLOTS:
                                                 R"({"name":"Kimmy Wall","latitude":12.1,"longitude":-68.3})",
                                                 bearer(buddy)));
             QVERIFY(!siteId.isEmpty());
+            // The buddy's site shows to the diver once the buddy dived there.
+            QCOMPARE(rawRequest("POST", QUrl(base + QStringLiteral("/dives")),
+                                QStringLiteral(R"({"started_at":"2024-06-30T08:00:00Z","site_id":"%1"})").arg(siteId).toUtf8(),
+                                bearer(buddy))
+                         .status,
+                     201);
             QVERIFY(linkAccounts(m_svc, token, buddy, kim));
         }
         const auto post = [&](const QString &body) {
