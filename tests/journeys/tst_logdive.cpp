@@ -120,6 +120,32 @@ private Q_SLOTS:
         QCOMPARE(j.shownKeys(QStringLiteral("logbook-dive-when-")).size(), 1);
     }
 
+    // A new dive from the rail offers the sites the globe shows in its site field, beside
+    // the service's hits: a catalogue site of the globe is found by name and chosen.
+    void theRailsNewDiveOffersTheGlobesSites() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("globe.sites@example.org");
+        QVERIFY2(!j.createAccount(email).isEmpty(), j.why());
+        QVERIFY2(j.launch(), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("globe-home")), j.why());
+        // The catalogue's layer on: the globe draws its sites.
+        if (!j.isShown(QStringLiteral("layer-external")) && j.isShown(QStringLiteral("globe-layer-more")))
+            QVERIFY2(j.press(QStringLiteral("globe-layer-more")), j.why());
+        QVERIFY2(j.press(QStringLiteral("layer-external")), j.why());
+        QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("site-cell-")).isEmpty(); }), j.why());
+        QVERIFY2(j.click(QStringLiteral("nav-new-dive")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("new-dive-page")), j.why());
+        QVERIFY2(j.waitEditorLoaded(), j.why());
+        QVERIFY2(j.type(QStringLiteral("dive-site"), QStringLiteral("Richelieu")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("dive-site-hit-cat-004")),
+                 qPrintable(j.shownKeys(QStringLiteral("dive-site-hit-")).join(QLatin1Char(' '))));
+        QVERIFY2(j.press(QStringLiteral("dive-site-hit-cat-004")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("dive-site")) == QStringLiteral("Richelieu Rock"); }),
+                 qPrintable(j.text(QStringLiteral("dive-site"))));
+    }
+
     // From the editor a species found by the search opens its card, and sharing with
     // buddies before any is linked opens the buddies sheet; both come back to the editor.
     void theEditorOpensTheSpeciesCardAndTheBuddiesSheet() {
