@@ -155,6 +155,10 @@ QCoro::Task<> openDiveFromLogbook(QPointer<PelarvindeAppState> owner, QPointer<L
     options.stepReadOnly = [rules](const DiveListItem &row) {
         return row.locked || (rules && rules->sharedByLabel(row).has_value());
     };
+    // The logbook follows the editor from dive to dive.
+    options.onStepTo = [rules](const DiveListItem &row) {
+        if (rules) rules->followStep(row.id);
+    };
     const bool saved = co_await showNewDivePage(editorServicesOf(owner, selection), std::move(options));
     if (!saved) co_return;
     if (logbook) logbook->reload();

@@ -1514,6 +1514,16 @@ void LogbookPageState::editDive(const QString &diveId) {
     Q_EMIT diveOpenRequested(diveId, false);
 }
 
+void LogbookPageState::followStep(const QString &diveId) {
+    if (isClosed()) return;
+    const DiveListItem *dive = findDive(diveId);
+    if (!dive) return;
+    // Scrolled to even when the globe had it highlighted already.
+    if (m_scrolledTo == diveId) m_scrolledTo.reset();
+    highlight(*dive);
+    scrollToActive();
+}
+
 void LogbookPageState::viewDive(const QString &diveId) {
     const DiveListItem *dive = findDive(diveId);
     if (!dive) return;
