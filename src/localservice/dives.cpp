@@ -1,7 +1,9 @@
 #include "dives.h"
 
+#include "accounts.h"
 #include "fields.h"
 #include "service.h"
+#include "store.h"
 
 #include <QHash>
 #include <QSet>
@@ -106,12 +108,72 @@ QString text(const Json &doc, const char *key) {
     return it != doc.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
-void checkReferences(Service &s, const QString &userId, const Json &doc) {
+QVariant orNull(const QVariant &v) {
+    return v.isNull() ? QVariant() : v;
+}
+
+// A dive logged at a site that is not the diver's own (a catalogue site, or a buddy's
+// the diver sees) is filed under the diver's own copy of it: the one made before, else a
+// new one that tells where it comes from. None when the diver cannot see the site.
+std::optional<QString> ownCopyOf(Service &s, const QString &userId, const QString &siteId) {
+    Store &db = s.store();
+    if (const auto copy = db.row(QStringLiteral("SELECT id FROM sites WHERE user_id = ? AND"
+                                                " json_extract(copied_from, '$.copied_from.site_id') = ?"
+                                                " ORDER BY created_at, id LIMIT 1"),
+                                 {userId, siteId}))
+        return (*copy)[0].toString();
+    // name, country, region, water, altitude, latitude, longitude; then the origin's kind and owner.
+    std::optional<Row> source;
+    QString kind = QStringLiteral("catalog");
+    QString ownerName;
+    source = db.row(QStringLiteral("SELECT name, country_code, region, 'salt', NULL, latitude, longitude"
+                                   " FROM catalog_sites WHERE id = ?"),
+                    {siteId});
+    if (!source)
+        source = db.row(QStringLiteral("SELECT name, country_code, region, 'salt', NULL, latitude, longitude"
+                                       " FROM globe_catalog_sites WHERE id = ?"),
+                        {siteId});
+    if (!source) {
+        source = db.row(
+            QStringLiteral(
+                "SELECT s.name, s.country_code, s.region, s.water_type, s.altitude_class, s.latitude, s.longitude,"
+                " COALESCE(NULLIF(TRIM(u.display_name), ''), TRIM(COALESCE(u.first_name, '') || ' ' ||"
+                " COALESCE(u.last_name, ''))) FROM sites s JOIN users u ON u.id = s.user_id WHERE s.id = ?"
+                " AND s.user_id <> ? AND (EXISTS (SELECT 1 FROM shares x WHERE x.kind = 'site'"
+                " AND x.target_id = s.id AND x.owner_id = s.user_id AND x.grantee_id = ?)"
+                // A linked buddy's site shows on the globe once the buddy dived there.
+                " OR (EXISTS (SELECT 1 FROM dives d WHERE d.site_id = s.id AND d.user_id = s.user_id)"
+                " AND EXISTS (SELECT 1 FROM buddy_links l WHERE l.status = 'accepted' AND"
+                " ((l.from_user = ? AND l.to_user = s.user_id) OR (l.to_user = ? AND l.from_user = s.user_id)))))"),
+            {siteId, userId, userId, userId, userId});
+        if (!source) return std::nullopt;
+        kind = QStringLiteral("buddy");
+        ownerName = (*source)[7].toString().trimmed();
+    }
+    const Row &r = *source;
+    Json from = {{"kind", kind.toStdString()},
+                 {"site_id", siteId.toStdString()},
+                 {"name", r[0].toString().toStdString()},
+                 {"precise", true},
+                 {"at", instantJson(Service::now())}};
+    if (!ownerName.isEmpty()) from["owner_name"] = ownerName.toStdString();
+    const QString id = newId();
+    db.exec(QStringLiteral("INSERT INTO sites (id, user_id, name, country_code, region, water_type, altitude_class,"
+                           " latitude, longitude, created_at, copied_from) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {id, userId, r[0], orNull(r[1]), orNull(r[2]), orNull(r[3]), orNull(r[4]), orNull(r[5]), orNull(r[6]),
+             Service::now(), QString::fromStdString(Json{{"copied_from", from}}.dump())});
+    return id;
+}
+
+void checkReferences(Service &s, const QString &userId, Json &doc) {
     Store &db = s.store();
     const QString site = text(doc, "site_id");
     if (!site.isEmpty() &&
-        !db.row(QStringLiteral("SELECT 1 FROM sites WHERE id = ? AND user_id = ?"), {site, userId}))
-        throw HttpError(422, QStringLiteral("site_id"), QStringLiteral("Unknown site"));
+        !db.row(QStringLiteral("SELECT 1 FROM sites WHERE id = ? AND user_id = ?"), {site, userId})) {
+        const std::optional<QString> copy = ownCopyOf(s, userId, site);
+        if (!copy) throw HttpError(422, QStringLiteral("site_id"), QStringLiteral("Unknown site"));
+        doc["site_id"] = copy->toStdString();
+    }
     QStringList buddies;
     if (const auto it = doc.find("buddy_ids"); it != doc.end())
         for (const Json &id : *it)

@@ -95,11 +95,13 @@ Owner ownerOf(Service &s, const QString &userId) {
 
 Json validationJson(Service &s, const Row &r) {
     const DiveFacts facts = factsOf(s, r[1].toString());
+    // The signer is handed the dive as it is now, with the fingerprint of exactly that:
+    // one stored when the request was made would refuse every confirm after an edit.
     Json out = {{"id", r[0].toString().toStdString()},
                 {"buddy_id", r[2].toString().toStdString()},
                 {"role", r[3].toString().toStdString()},
                 {"status", r[4].toString().toStdString()},
-                {"facts_hash", r[6].toString().toStdString()}};
+                {"facts_hash", facts.hash.toStdString()}};
     if (!r[7].isNull()) out["validator_user_id"] = r[7].toString().toStdString();
     if (!r[8].isNull()) out["agency"] = r[8].toString().toStdString();
     if (!r[9].isNull()) out["member_id"] = r[9].toString().toStdString();

@@ -3,6 +3,7 @@
 #include "journey.h"
 #include "testregistry.h"
 
+#include <QQuickItem>
 #include <QTest>
 
 using journeys::Journey;
@@ -67,6 +68,49 @@ private Q_SLOTS:
         QCOMPARE(moved.date(), before.date().addDays(-1));
         QCOMPARE(moved.time(), QTime((before.time().hour() + 1) % 24, before.time().minute()));
         j.shoot(QStringLiteral("editdive-logbook"));
+    }
+
+    // Stepping through the dives in the editor takes the logbook along: the dive stepped to
+    // is highlighted in the list and scrolled into view behind the editor.
+    void steppingInTheEditorTakesTheLogbookAlong() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("stepper@example.org");
+        const QString token = j.createAccount(email);
+        QVERIFY2(!token.isEmpty(), j.why());
+        QStringList ids; // newest first, as the logbook lists them
+        for (int day = 1; day <= 14; ++day) {
+            const QString id = j.createDive(token, 10.0 + day, 40, {}, day);
+            QVERIFY2(!id.isEmpty(), j.why());
+            ids << id;
+        }
+        QVERIFY2(j.launch(QSize(1400, 900)), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QVERIFY2(j.openLogbook(), j.why());
+        QVERIFY2(j.waitRow(ids.first()), j.why());
+        QVERIFY2(j.click(QStringLiteral("logbook-dive-") + ids.first()), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("edit-dive-page")), j.why());
+        const int steps = 11;
+        for (int i = 0; i < steps; ++i) {
+            QVERIFY2(j.waitEditorLoaded(), j.why());
+            QVERIFY2(j.press(QStringLiteral("dive-step-down")), j.why());
+            // The next older dive, told by its depth.
+            const QString depth = QStringLiteral("%1.0").arg(12 + i);
+            QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("dive-depth")) == depth; }),
+                     qPrintable(j.text(QStringLiteral("dive-depth")) + QStringLiteral(" for ") + depth));
+        }
+        const QString row = QStringLiteral("logbook-dive-") + ids[steps];
+        QVERIFY2(j.waitFor([&] {
+                     QQuickItem *item = j.find(row);
+                     QQuickItem *list = j.find(QStringLiteral("logbook-list"));
+                     if (!item || !list || !item->property("selected").toBool()) return false;
+                     const QRectF at = item->mapRectToItem(list, QRectF(0, 0, item->width(), item->height()));
+                     return at.top() >= 0 && at.bottom() <= list->height();
+                 }),
+                 qPrintable(row));
+        j.key(Qt::Key_Escape);
+        QVERIFY2(j.waitGone(QStringLiteral("edit-dive-page")), j.why());
+        QVERIFY(j.isShown(row));
     }
 };
 

@@ -1,5 +1,8 @@
-// A diver logs a dive from the shell's rail and finds it, once, in the logbook.
+// A diver logs a dive from the shell's rail and finds it, once, in the logbook; one logged
+// at a catalogue site found on the globe reaches the service too.
 #include "journey.h"
+#include "offline/offlineengine.h"
+#include "root/pelarvindeappstate.h"
 #include "testregistry.h"
 
 #include <QQuickItem>
@@ -55,6 +58,92 @@ private Q_SLOTS:
             qPrintable(j.text(QStringLiteral("logbook-dive-when-") + id)));
         QCOMPARE(j.shownKeys(QStringLiteral("logbook-dive-when-")).size(), 1);
         j.shoot(QStringLiteral("logdive-logbook"));
+    }
+
+    // The globe's search finds a site of the catalogue; "Log a dive here" opens the editor
+    // at it, and the saved dive reaches the service once, filed under the diver's own copy
+    // of the site, with nothing left waiting or refused in the outbox.
+    void logADiveAtACatalogueSiteFoundOnTheGlobe() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("catalogue.logger@example.org");
+        const QString token = j.createAccount(email);
+        QVERIFY2(!token.isEmpty(), j.why());
+        QVERIFY2(j.launch(), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("globe-home")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("search-open")), j.why());
+
+        j.key(Qt::Key_K, Qt::ControlModifier);
+        QVERIFY2(j.waitShown(QStringLiteral("search-palette")), j.why());
+        j.typeText(QStringLiteral("Richelieu"));
+        QString hit;
+        QVERIFY2(j.waitFor([&] {
+                     for (const QString &key : j.shownKeys(QStringLiteral("search-hit-")))
+                         if (key.endsWith(QLatin1String("Richelieu Rock"))) hit = key;
+                     return !hit.isEmpty();
+                 }),
+                 qPrintable(j.shownKeys(QStringLiteral("search-hit-")).join(QLatin1Char(' '))));
+        for (int i = 0; i < 20 && !j.find(hit)->property("active").toBool(); ++i)
+            j.key(Qt::Key_Down);
+        j.key(Qt::Key_Return);
+        QVERIFY2(j.waitGone(QStringLiteral("search-palette")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("selection-title")) == QStringLiteral("Richelieu Rock"); }),
+                 qPrintable(j.text(QStringLiteral("selection-title"))));
+        QVERIFY2(j.press(QStringLiteral("log-dive-here")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("new-dive-page")), j.why());
+        QVERIFY2(j.waitEditorLoaded(), j.why());
+        QVERIFY2(j.type(QStringLiteral("dive-depth"), QStringLiteral("22")), j.why());
+        QVERIFY2(j.type(QStringLiteral("dive-duration"), QStringLiteral("48")), j.why());
+        j.shoot(QStringLiteral("logdive-catalogue-site"));
+        QVERIFY2(j.saveDive(), j.why());
+        // The first dive, country and pin on the globe are milestones, each celebrated once.
+        QStringList celebrated = j.acknowledgeMilestones(4'000);
+        for (QStringList more = j.acknowledgeMilestones(3'000); !more.isEmpty(); more = j.acknowledgeMilestones(3'000))
+            celebrated += more;
+        QCOMPARE(celebrated.size(), 3);
+        QCOMPARE(celebrated.removeDuplicates(), 0);
+
+        const QList<DiveListItem> stored = j.dives(token);
+        QCOMPARE(stored.size(), 1);
+        const DiveListItem dive = stored.first();
+        QCOMPARE(dive.siteName.value_or(QString()), QStringLiteral("Richelieu Rock"));
+        QVERIFY(dive.siteId && !dive.siteId->isEmpty() && *dive.siteId != QLatin1String("cat-004"));
+        QVERIFY2(j.waitFor([&] { return j.state().engine().pendingCount() == 0; }),
+                 qPrintable(j.text(QStringLiteral("offline-banner-text"))));
+        QVERIFY(!j.state().engine().hasFailed());
+        QVERIFY(!j.isShown(QStringLiteral("offline-banner-text")));
+        QVERIFY2(j.openLogbook(), j.why());
+        QVERIFY2(j.waitRow(dive.id), j.why());
+        QVERIFY(j.shownText(QStringLiteral("logbook-dive-") + dive.id).contains(QStringLiteral("Richelieu Rock")));
+        QVERIFY(!j.isShown(QStringLiteral("logbook-pending-") + dive.id));
+        QCOMPARE(j.shownKeys(QStringLiteral("logbook-dive-when-")).size(), 1);
+    }
+
+    // A new dive from the rail offers the sites the globe shows in its site field, beside
+    // the service's hits: a catalogue site of the globe is found by name and chosen.
+    void theRailsNewDiveOffersTheGlobesSites() {
+        Journey j;
+        QVERIFY2(j.startService(), j.why());
+        const QString email = QStringLiteral("globe.sites@example.org");
+        QVERIFY2(!j.createAccount(email).isEmpty(), j.why());
+        QVERIFY2(j.launch(), j.why());
+        QVERIFY2(j.signIn(email), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("globe-home")), j.why());
+        // The catalogue's layer on: the globe draws its sites.
+        if (!j.isShown(QStringLiteral("layer-external")) && j.isShown(QStringLiteral("globe-layer-more")))
+            QVERIFY2(j.press(QStringLiteral("globe-layer-more")), j.why());
+        QVERIFY2(j.press(QStringLiteral("layer-external")), j.why());
+        QVERIFY2(j.waitFor([&] { return !j.shownKeys(QStringLiteral("site-cell-")).isEmpty(); }), j.why());
+        QVERIFY2(j.click(QStringLiteral("nav-new-dive")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("new-dive-page")), j.why());
+        QVERIFY2(j.waitEditorLoaded(), j.why());
+        QVERIFY2(j.type(QStringLiteral("dive-site"), QStringLiteral("Richelieu")), j.why());
+        QVERIFY2(j.waitShown(QStringLiteral("dive-site-hit-cat-004")),
+                 qPrintable(j.shownKeys(QStringLiteral("dive-site-hit-")).join(QLatin1Char(' '))));
+        QVERIFY2(j.press(QStringLiteral("dive-site-hit-cat-004")), j.why());
+        QVERIFY2(j.waitFor([&] { return j.text(QStringLiteral("dive-site")) == QStringLiteral("Richelieu Rock"); }),
+                 qPrintable(j.text(QStringLiteral("dive-site"))));
     }
 
     // From the editor a species found by the search opens its card, and sharing with

@@ -1,6 +1,7 @@
 // A diver asks a companion to sign a dive from the dive editor; the companion, signed in
-// with an account of their own, enters the code from the more sheet and confirms; the
-// diver's editor then shows the dive signed.
+// with an account of their own, enters the code from the more sheet; the diver changes the
+// dive meanwhile, so the companion's first confirm shows the dive as it is now, and the
+// second signs it; the diver's editor then shows the dive signed.
 #include "journey.h"
 #include "l10n/uicopy.h"
 #include "testregistry.h"
@@ -82,6 +83,26 @@ private Q_SLOTS:
             QVERIFY(avatar->mapToScene(QPointF(0, avatar->height())).y() <= firstFact->mapToScene(QPointF(0, 0)).y());
         }
         j.shoot(QStringLiteral("signing-confirm"));
+
+        // Meanwhile the diver corrects the depth: the sheet shows the dive as it is now, says
+        // why, and keeps the remark.
+        QCOMPARE(j.text(QStringLiteral("confirm-validation-fact-depth")), QStringLiteral("24.5 m"));
+        const testing::RawAnswer corrected =
+            testing::rawRequest("PATCH", QUrl(j.service.baseUrl() + QStringLiteral("/dives/") + diveId),
+                                R"({"max_depth_m":26})", testing::bearer(diverToken));
+        QCOMPARE(corrected.status, 200);
+        QVERIFY2(j.press(QStringLiteral("validation-confirm")), j.why());
+        const auto renewedDepth = [&] {
+            const QString depth = j.text(QStringLiteral("confirm-validation-fact-depth"));
+            return depth.startsWith(QLatin1String("26")) && depth.endsWith(QLatin1String(" m"));
+        };
+        QVERIFY2(j.waitFor(renewedDepth),
+                 qPrintable(j.text(QStringLiteral("confirm-validation-fact-depth")) + QStringLiteral(" / ") +
+                            j.text(QStringLiteral("confirm-validation-error"))));
+        QCOMPARE(j.text(QStringLiteral("confirm-validation-error")), UiCopy::t(QStringLiteral("validationFactsRenewed")));
+        QCOMPARE(j.text(QStringLiteral("validation-remark")), QStringLiteral("Great dive"));
+        QVERIFY(j.isShown(QStringLiteral("confirm-validation-sheet")));
+        j.shoot(QStringLiteral("signing-confirm-renewed"));
         QVERIFY2(j.press(QStringLiteral("validation-confirm")), j.why());
         QVERIFY2(j.waitGone(QStringLiteral("confirm-validation-sheet")),
                  qPrintable(j.text(QStringLiteral("confirm-validation-error"))));

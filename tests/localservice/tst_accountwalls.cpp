@@ -281,7 +281,11 @@ private Q_SLOTS:
                            .arg(ids[QStringLiteral("site")])
                            .toUtf8(),
                        bearer(b));
-        QCOMPARE(foreignSite.status, 422);
+        // The linked second account sees the site (the first dived there) and logs a dive
+        // at it under a copy of its own: the first account's site is not the dive's.
+        QCOMPARE(foreignSite.status, 201);
+        QVERIFY(QString::fromStdString(parsed(foreignSite).value("site_id", std::string())) !=
+                ids[QStringLiteral("site")]);
         const RawAnswer foreignBuddy =
             rawRequest("POST", url(QStringLiteral("/dives")),
                        QStringLiteral(R"({"started_at":"2024-06-01T08:30:00Z","buddy_ids":["%1"]})")

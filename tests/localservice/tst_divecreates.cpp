@@ -21,6 +21,23 @@ json parsedBody(const RawAnswer &a) {
     return json::parse(a.body.constBegin(), a.body.constEnd(), nullptr, false);
 }
 
+// The first account invites the other by address, and the other accepts.
+bool linkAccounts(LocalService &svc, const QString &token, const QString &otherToken, const QString &otherEmail) {
+    const QString base = svc.baseUrl();
+    const RawAnswer invited = rawRequest("POST", QUrl(base + QStringLiteral("/buddy-links")),
+                                         QStringLiteral(R"({"email":"%1"})").arg(otherEmail).toUtf8(), bearer(token));
+    if (invited.status != 201) return false;
+    const json links = parsedBody(rawRequest("GET", QUrl(base + QStringLiteral("/buddy-links")), {}, bearer(otherToken)));
+    for (const json &link : links.is_array() ? links : json::array())
+        if (link.value("status", std::string()) == "pending") {
+            const QString id = QString::fromStdString(link["id"].get<std::string>());
+            return rawRequest("POST", QUrl(base + QStringLiteral("/buddy-links/") + id + QStringLiteral("/accept")), "{}",
+                              bearer(otherToken))
+                       .status == 200;
+        }
+    return false;
+}
+
 } // namespace
 
 class DiveCreatesTest : public QObject {
@@ -95,6 +112,88 @@ private Q_SLOTS:
                                            QByteArray::fromStdString(repeat.dump()), bearer(m_token));
         QCOMPARE(again.status, 200);
         QVERIFY(parsedBody(again) == stored);
+    }
+
+    // A dive at a site the diver does not own (the catalogue's, or a linked buddy's) is
+    // filed under the diver's own copy of it: made once, named as the origin, telling where
+    // it comes from, and taken again by the next dive there, by a change and by a replay.
+    void aDiveAtASiteNotOwnedGoesUnderTheDiversOwnCopy_data() {
+        QTest::addColumn<QString>("siteId");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a site of the catalogue page")
+            << QStringLiteral("cat-zeelandbrug") << QStringLiteral("Zeelandbrug") << QStringLiteral("catalog");
+        QTest::newRow("a site of the globe's catalogue")
+            << QStringLiteral("cat-004") << QStringLiteral("Richelieu Rock") << QStringLiteral("catalog");
+        QTest::newRow("a linked buddy's site") << QStringLiteral("buddy") << QStringLiteral("Kimmy Wall")
+                                               << QStringLiteral("buddy");
+    }
+
+    void aDiveAtASiteNotOwnedGoesUnderTheDiversOwnCopy() {
+        QFETCH(QString, siteId);
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        const QString base = m_svc.baseUrl();
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), -1);
+        const QString token = signUp(m_svc, QStringLiteral("own-copy-%1@example.org").arg(tag));
+        QVERIFY(!token.isEmpty());
+        if (siteId == QLatin1String("buddy")) {
+            const QString kim = QStringLiteral("kim-%1@example.org").arg(tag);
+            const QString buddy = signUp(m_svc, kim);
+            siteId = createdRecordId(rawRequest("POST", QUrl(base + QStringLiteral("/sites")),
+                                                R"({"name":"Kimmy Wall","latitude":12.1,"longitude":-68.3})",
+                                                bearer(buddy)));
+            QVERIFY(!siteId.isEmpty());
+            // The buddy's site shows to the diver once the buddy dived there.
+            QCOMPARE(rawRequest("POST", QUrl(base + QStringLiteral("/dives")),
+                                QStringLiteral(R"({"started_at":"2024-06-30T08:00:00Z","site_id":"%1"})").arg(siteId).toUtf8(),
+                                bearer(buddy))
+                         .status,
+                     201);
+            QVERIFY(linkAccounts(m_svc, token, buddy, kim));
+        }
+        const auto post = [&](const QString &body) {
+            return rawRequest("POST", QUrl(base + QStringLiteral("/dives")), body.toUtf8(), bearer(token));
+        };
+        const RawAnswer first =
+            post(QStringLiteral(R"({"started_at":"2024-07-01T08:00:00Z","site_id":"%1"})").arg(siteId));
+        QVERIFY2(first.status == 201, first.body.constData());
+        const json dive = parsedBody(first);
+        const QString copy = QString::fromStdString(dive.value("site_id", std::string()));
+        QVERIFY(!copy.isEmpty());
+        QVERIFY(copy != siteId);
+        QCOMPARE(QString::fromStdString(dive.value("site_name", std::string())), name);
+
+        const auto mine = [&] {
+            return parsedBody(rawRequest("GET", QUrl(base + QStringLiteral("/sites/mine")), {}, bearer(token)))["items"];
+        };
+        const json sites = mine();
+        QVERIFY2(sites.is_array() && sites.size() == 1, sites.dump().c_str());
+        QCOMPARE(QString::fromStdString(sites[0]["id"].get<std::string>()), copy);
+        QCOMPARE(QString::fromStdString(sites[0]["copied_from"]["kind"].get<std::string>()), kind);
+        QCOMPARE(QString::fromStdString(sites[0]["copied_from"]["site_id"].get<std::string>()), siteId);
+
+        // The next dive there, a replay of the first create and a change to the site: one copy.
+        const RawAnswer second =
+            post(QStringLiteral(R"({"started_at":"2024-07-02T08:00:00Z","site_id":"%1"})").arg(siteId));
+        QCOMPARE(second.status, 201);
+        QCOMPARE(QString::fromStdString(parsedBody(second)["site_id"].get<std::string>()), copy);
+        const QString firstId = QString::fromStdString(dive["id"].get<std::string>());
+        const RawAnswer replay = post(
+            QStringLiteral(R"({"id":"%1","started_at":"2024-07-01T08:00:00Z","site_id":"%2"})").arg(firstId, siteId));
+        QCOMPARE(replay.status, 200);
+        const QString bare = createdRecordId(post(QStringLiteral(R"({"started_at":"2024-07-03T08:00:00Z"})")));
+        const RawAnswer changed =
+            rawRequest("PATCH", QUrl(base + QStringLiteral("/dives/") + bare),
+                       QStringLiteral(R"({"site_id":"%1"})").arg(siteId).toUtf8(), bearer(token));
+        QVERIFY2(changed.status == 200, changed.body.constData());
+        QCOMPARE(QString::fromStdString(parsedBody(changed)["site_id"].get<std::string>()), copy);
+        const json after = mine();
+        QCOMPARE(after.size(), 1u);
+        QCOMPARE(after[0]["dive_count"].get<int>(), 3);
+
+        // A site the diver cannot see is still refused.
+        QCOMPARE(post(QStringLiteral(R"({"started_at":"2024-07-04T08:00:00Z","site_id":"nowhere"})")).status, 422);
     }
 
 private:

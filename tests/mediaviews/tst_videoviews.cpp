@@ -1,7 +1,9 @@
 #include "l10n/uicopy.h"
+#include "media/mediaview.h"
 #include "media/videoplayerstate.h"
 #include "mediafixtures.h"
 #include "qmlharness.h"
+#include "testpictures.h"
 #include "testregistry.h"
 
 #include <QAccessible>
@@ -132,6 +134,33 @@ private Q_SLOTS:
         rig.failing.clear();
         QVERIFY(harness.click(QStringLiteral("app-video-retry")));
         QVERIFY(harness.waitForShown(QStringLiteral("app-video-controls")));
+    }
+
+    // A video that cannot load (a tip's, the welcome deck's) leaves its still in view and
+    // says plainly that it cannot be played, beside the retry; the viewer hands the still on.
+    void aVideoThatCannotLoadShowsItsStillAndSaysSo() {
+        ScriptedRig rig;
+        const QString remote = QStringLiteral("https://cdn.example.org/tips/first-dive.mp4");
+        rig.failing << remote;
+        VideoSource source{remote};
+        source.posterUrl = testing::pngDataUrl(64, 36);
+        VideoPlayerState player(source, rig.options());
+        QmlHarness harness(QSize(640, 400));
+        QVERIFY2(harness.loadData(playerView, {{QStringLiteral("player"), QVariant::fromValue(&player)}}),
+                 qPrintable(harness.error()));
+        QVERIFY(harness.waitForShown(QStringLiteral("app-video-retry")));
+        QVERIFY(harness.isShown(QStringLiteral("app-video-poster")));
+        QVERIFY(harness.isShown(QStringLiteral("app-video-error-text")));
+        QCOMPARE(harness.text(QStringLiteral("app-video-error-text")), UiCopy::t(QStringLiteral("videoCannotPlay")));
+        QVERIFY_ACCESSIBLE_NAMES(harness.root());
+
+        MediaViewItem deck;
+        deck.url = remote;
+        deck.isVideo = true;
+        deck.posterUrl = source.posterUrl;
+        MediaViewerState viewer({deck}, 0);
+        QVERIFY(viewer.videoPlayer(0));
+        QCOMPARE(viewer.videoPlayer(0)->posterUrl(), source.posterUrl);
     }
 
     void theControlsPlayPauseAndHideWhilePlaying() {

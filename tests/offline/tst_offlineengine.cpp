@@ -87,9 +87,52 @@ private Q_SLOTS:
         QCOMPARE(script.sent, (QStringList{"createDive:A", "createDive:B"}));
         QCOMPARE(targetsOf(engine.store().outbox()), QStringList{"createDive:A!"});
         QCOMPARE(engine.link(), OfflineLink::failed);
-        QCOMPARE(engine.bannerText(english()),
-                 english().offlineSendFailedDetail(QStringLiteral("Dive refused")));
+        // The banner says which dive was refused, and why.
+        const QString banner = engine.bannerText(english());
+        QVERIFY2(banner.startsWith(english().offlineSendFailedDetail(QStringLiteral("#4 · "))), qPrintable(banner));
+        QVERIFY2(banner.endsWith(QStringLiteral(": Dive refused")), qPrintable(banner));
         QCOMPARE(*engine.failedOps().first()->error, QStringLiteral(" Dive refused "));
+    }
+
+    // A refused new dive waits for nothing but the diver: the change made to it in the
+    // editor goes into the dive itself, which is sent again as changed, once, and the
+    // banner's refusal goes with it; on disk as in memory.
+    void aRefusedNewDiveThatIsChangedIsSentAgainAsChanged_data() {
+        QTest::addColumn<bool>("onDisk");
+        QTest::newRow("in memory") << false;
+        QTest::newRow("on disk") << true;
+    }
+    void aRefusedNewDiveThatIsChangedIsSentAgainAsChanged() {
+        QFETCH(bool, onDisk);
+        FakePlatform platform;
+        auto engine = std::make_unique<OfflineEngine>();
+        if (onDisk) await(engine->attachFileStore(QStringLiteral("amend")));
+        await(engine->queueCreate(draftFor(QStringLiteral("A"))));
+        QList<Json> payloads;
+        ScriptedSender script;
+        script.answer = [&payloads](const OutboxOp &op) {
+            payloads << op.payload.get();
+            if (op.payload->value("site_id", std::string()) == "s1")
+                throw ApiException(QStringLiteral("Refused by the server (422): site_id"), 422);
+        };
+        flush(*engine, script);
+        QCOMPARE(engine->link(), OfflineLink::failed);
+        await(engine->queuePatch(QStringLiteral("A"), jsonOf(R"({"site_id":"s2","notes":null})")));
+        QCOMPARE(targetsOf(engine->store().outbox()), QStringList{"createDive:A"});
+        QCOMPARE(engine->link(), OfflineLink::online);
+        QCOMPARE(engine->bannerText(english()), english().offlinePendingSync(1));
+        if (onDisk) {
+            // What was changed is what a later run finds.
+            engine = std::make_unique<OfflineEngine>();
+            await(engine->attachFileStore(QStringLiteral("amend")));
+        }
+        flush(*engine, script);
+        QCOMPARE(script.sent, (QStringList{"createDive:A", "createDive:A"}));
+        QCOMPARE(QString::fromStdString(payloads.last().value("site_id", std::string())), QStringLiteral("s2"));
+        QVERIFY(!payloads.last().contains("notes"));
+        QCOMPARE(payloads.last().value("max_depth_m", 0.0), 21.5);
+        QVERIFY(engine->store().outbox().isEmpty());
+        QCOMPARE(engine->bannerText(english()), QString());
     }
 
     void writesStillOnDiskWhenTheSessionsEngineGoesTouchNothingOfIt() {

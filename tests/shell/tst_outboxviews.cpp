@@ -132,8 +132,10 @@ private Q_SLOTS:
         QHash<QString, QString> reasons;
         await(engine.flush([&reasons](OutboxOpRef op) { return refuseWith(&reasons, std::move(op)); }));
         harness.settle();
+        // The refused dive is named, by its number and start, as the sheet heads it.
+        const QString named = QStringLiteral("#1 · ") + formatDateTime(QDateTime::fromMSecsSinceEpoch(1'700'000'000'000));
         QCOMPARE(harness.text("offline-banner-text"),
-                 QStringLiteral("Send failed — refused\n") + l10n::t("outboxTapToFix"));
+                 QStringLiteral("Send failed — ") + named + QStringLiteral(": refused\n") + l10n::t("outboxTapToFix"));
         QVERIFY(harness.click("offline-banner-open"));
         QVERIFY(harness.waitForShown("outbox-issues-sheet"));
         QCOMPARE(navigator.depth(), 1);

@@ -65,7 +65,8 @@ VideoPlayerState *MediaViewerState::videoPlayer(int page) {
     if (VideoPlayerState *player = m_players.value(page)) return player;
     const MediaViewItem &item = m_items.at(page);
     auto *player = new VideoPlayerState(
-        VideoSource{item.url, item.mediaId, item.contentType, item.bytes, item.headers}, {}, this);
+        VideoSource{item.url, item.mediaId, item.contentType, item.bytes, item.headers, item.posterUrl.value_or(QString())},
+        {}, this);
     m_players.insert(page, player);
     return player;
 }

@@ -20,6 +20,8 @@ struct MediaViewItem {
     std::optional<bool> isVideo = std::nullopt;
     std::optional<QString> mediaId = std::nullopt;
     std::optional<QString> contentType = std::nullopt;
+    // A video's still, shown while it prepares and when it cannot play.
+    std::optional<QString> posterUrl = std::nullopt;
 
     bool playsAsVideo() const;
 };

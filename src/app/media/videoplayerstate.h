@@ -23,6 +23,7 @@ struct VideoSource {
     std::optional<QString> contentType = std::nullopt;
     std::optional<QByteArray> bytes = std::nullopt;
     std::optional<VideoHeaders> headers = std::nullopt;
+    QString posterUrl = QString();
 };
 
 struct VideoOpened;
@@ -52,6 +53,8 @@ class VideoPlayerState : public ScreenState {
     // The view's sink (VideoOutput.videoSink) that the current playback draws on.
     Q_PROPERTY(QObject *videoSink READ videoSink WRITE setVideoSink NOTIFY videoSinkChanged)
     Q_PROPERTY(bool muted READ muted WRITE setMuted NOTIFY mutedChanged)
+    // The video's still, shown while it prepares and when it cannot play; may be empty.
+    Q_PROPERTY(QString posterUrl READ posterUrl CONSTANT)
 public:
     struct Options {
         bool autoPlay = false;
@@ -65,6 +68,7 @@ public:
     ~VideoPlayerState() override;
 
     bool ready() const { return m_ready; }
+    QString posterUrl() const { return m_source.posterUrl; }
     bool failed() const { return m_failed; }
     bool noSource() const { return m_noSource; }
     bool loading() const { return !m_ready && !m_failed && !m_noSource; }

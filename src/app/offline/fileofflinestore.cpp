@@ -317,6 +317,10 @@ bool FileOfflineStore::replayLine(const Json &entry) {
         for (const auto &id : ids)
             known.insert(textOf(id));
         m_inner.keepKnownBuddiesNow(textOf(value), known);
+    } else if (change == "amend") {
+        const Json &changes = second(entry, "changes");
+        if (!changes.is_object()) return false;
+        m_inner.amendPayloadNow(textOf(value), changes);
     } else if (change == "dives") {
         if (!value.is_array()) return false;
         QList<DiveListItem> rows;
@@ -438,6 +442,12 @@ QCoro::Task<bool> FileOfflineStore::keepKnownBuddies(QString opId, QSet<QString>
         ids.push_back(json::from(id));
     co_await persist(journalLine("known_buddies", json::from(opId), "ids", std::move(ids)));
     co_return changed;
+}
+
+QCoro::Task<> FileOfflineStore::amendPayload(QString opId, JsonBox changes) {
+    const auto keep = shared_from_this();
+    m_inner.amendPayloadNow(opId, changes.get());
+    co_await persist(journalLine("amend", json::from(opId), "changes", changes.get()));
 }
 
 QCoro::Task<std::optional<QByteArray>> FileOfflineStore::readBytes(OutboxOpRef op) const {

@@ -54,6 +54,7 @@ public:
     [[nodiscard]] QCoro::Task<> replaceBuddies(QList<JsonBox> rows) override;
     [[nodiscard]] QCoro::Task<> replaceBuddyId(QString oldId, std::optional<QString> newId) override;
     [[nodiscard]] QCoro::Task<bool> keepKnownBuddies(QString opId, QSet<QString> knownIds) override;
+    [[nodiscard]] QCoro::Task<> amendPayload(QString opId, JsonBox changes) override;
     [[nodiscard]] QCoro::Task<std::optional<QByteArray>> readBytes(OutboxOpRef op) const override;
     [[nodiscard]] QCoro::Task<> clear() override;
 

@@ -224,6 +224,23 @@ bool MemoryOfflineStore::keepKnownBuddiesNow(const QString &opId, const QSet<QSt
     return changed;
 }
 
+void MemoryOfflineStore::amendPayloadNow(const QString &opId, const Json &changes) {
+    if (!changes.is_object()) return;
+    forEachWithId(opId, [this, &changes](OpEntry &e) {
+        Json &payload = e.value->payload.get();
+        for (auto it = changes.begin(); it != changes.end(); ++it) {
+            if (it->is_null())
+                payload.erase(it.key());
+            else
+                payload[it.key()] = *it;
+        }
+        if (e.value->isFailed()) --m_failed;
+        e.value->status = OutboxStatus::pending;
+        e.value->error.reset();
+        e.tag = nextTag();
+    });
+}
+
 void MemoryOfflineStore::clearNow() {
     m_dives.clear();
     m_diveAt.clear();
@@ -300,6 +317,11 @@ QCoro::Task<> MemoryOfflineStore::replaceBuddyId(QString oldId, std::optional<QS
 
 QCoro::Task<bool> MemoryOfflineStore::keepKnownBuddies(QString opId, QSet<QString> knownIds) {
     co_return keepKnownBuddiesNow(opId, knownIds);
+}
+
+QCoro::Task<> MemoryOfflineStore::amendPayload(QString opId, JsonBox changes) {
+    amendPayloadNow(opId, changes.get());
+    co_return;
 }
 
 QCoro::Task<std::optional<QByteArray>> MemoryOfflineStore::readBytes(OutboxOpRef op) const {

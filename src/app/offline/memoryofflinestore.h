@@ -43,6 +43,7 @@ public:
     [[nodiscard]] QCoro::Task<> replaceBuddies(QList<JsonBox> rows) override;
     [[nodiscard]] QCoro::Task<> replaceBuddyId(QString oldId, std::optional<QString> newId) override;
     [[nodiscard]] QCoro::Task<bool> keepKnownBuddies(QString opId, QSet<QString> knownIds) override;
+    [[nodiscard]] QCoro::Task<> amendPayload(QString opId, JsonBox changes) override;
     [[nodiscard]] QCoro::Task<std::optional<QByteArray>> readBytes(OutboxOpRef op) const override;
     [[nodiscard]] QCoro::Task<> clear() override;
 
@@ -63,6 +64,7 @@ public:
     void replaceBuddiesNow(const QList<JsonBox> &rows);
     void replaceBuddyIdNow(const QString &oldId, const std::optional<QString> &newId);
     bool keepKnownBuddiesNow(const QString &opId, const QSet<QString> &knownIds);
+    void amendPayloadNow(const QString &opId, const Json &changes);
     void clearNow();
 
     std::optional<QByteArray> blob(const QString &name) const;

@@ -8,6 +8,7 @@
 #include "l10n/applocalizations.h"
 #include "offline/fileofflinestore.h"
 #include "offline/memoryofflinestore.h"
+#include "offline/outboxlabels.h"
 #include "offline/revisioncounters.h"
 #include "offline/storefolders.h"
 #include "offline/uuid7.h"
@@ -171,6 +172,18 @@ QCoro::Task<DiveListItem> OfflineEngine::queueCreate(DiveDraft draft) {
 QCoro::Task<> OfflineEngine::queuePatch(QString diveId, JsonBox body) {
     const QPointer<OfflineEngine> self(this);
     const auto store = m_store;
+    // A new dive the service refused waits for nothing but its own change: the change goes
+    // into it, and it is sent again as the diver left it. A create still on its way is
+    // not touched; the change follows it.
+    for (const auto &op : store->outbox()) {
+        if (op->kind != OutboxKind::createDive || op->diveId != diveId || !op->isFailed()) continue;
+        m_serverErrors.remove(op->id);
+        co_await store->amendPayload(op->id, std::move(body));
+        if (!self) co_return;
+        clearIfNoneFailed();
+        notify();
+        co_return;
+    }
     co_await store->enqueue(diveId, OutboxKind::patchDive, std::move(body), std::nullopt);
     if (!self) co_return;
     notify();
@@ -510,7 +523,15 @@ QString OfflineEngine::bannerText(const AppLocalizations &texts) const {
     case OfflineLink::waiting:
         return count == 0 ? texts.offlineDisconnected() : texts.offlineDisconnectedPending(count);
     case OfflineLink::failed:
-        if (const auto detail = trimmedOrNone(m_lastError)) return texts.offlineSendFailedDetail(*detail);
+        if (const auto detail = trimmedOrNone(m_lastError)) {
+            // A refused write says which dive (or buddy) it was, as the issues sheet does.
+            const QList<OutboxOpRef> failed = failedOps();
+            for (auto it = failed.crbegin(); it != failed.crend(); ++it)
+                if (trimmedOrNone((*it)->error) == detail)
+                    return texts.offlineSendFailedDetail(outboxSubjectLabel(**it, *m_store) +
+                                                         QStringLiteral(": ") + *detail);
+            return texts.offlineSendFailedDetail(*detail);
+        }
         return texts.offlineSendFailed();
     }
     return {};

@@ -53,6 +53,9 @@ public:
     // Drops from one queued dive payload the buddies that are not known. True when
     // it changed the payload.
     [[nodiscard]] virtual QCoro::Task<bool> keepKnownBuddies(QString opId, QSet<QString> knownIds) = 0;
+    // Writes the changes into one queued payload (a null clears its key) and queues the
+    // operation again: what was refused is now what the diver changed it to.
+    [[nodiscard]] virtual QCoro::Task<> amendPayload(QString opId, JsonBox changes) = 0;
     [[nodiscard]] virtual QCoro::Task<std::optional<QByteArray>> readBytes(OutboxOpRef op) const = 0;
     // Empties the store; a store on disk also deletes its folder.
     [[nodiscard]] virtual QCoro::Task<> clear() = 0;

@@ -98,12 +98,18 @@ DiveEditorServices editorServicesOf(const QPointer<PelarvindeAppState> &owner,
     return services;
 }
 
+// The globe's markers, which the editor's site field offers beside the service's hits.
+QList<GlobeMarker> globeMarkersOf(const QPointer<GlobeSelectionController> &selection) {
+    return selection ? selection->worldMarkers() : QList<GlobeMarker>();
+}
+
 } // namespace
 
 QCoro::Task<bool> openNewDiveFromShell(QPointer<PelarvindeAppState> owner,
                                        QPointer<GlobeSelectionController> selection) {
     if (!owner) co_return false;
     ShowNewDivePageOptions options;
+    options.page.sites = globeMarkersOf(selection);
     if (selection && selection->siteSelection()) {
         options.page.siteId = selection->siteSelection()->siteId;
         options.page.siteLabel = selection->siteSelection()->label;
@@ -112,9 +118,10 @@ QCoro::Task<bool> openNewDiveFromShell(QPointer<PelarvindeAppState> owner,
 }
 
 QCoro::Task<bool> openDiveAtSite(QPointer<PelarvindeAppState> owner, QString siteId, QString siteLabel,
-                                 std::optional<DiveListItem> dive) {
+                                 std::optional<DiveListItem> dive, QPointer<GlobeSelectionController> selection) {
     if (!owner) co_return false;
     ShowNewDivePageOptions options;
+    options.page.sites = globeMarkersOf(selection);
     options.page.siteId = siteId;
     options.page.siteLabel = siteLabel;
     if (dive) {
@@ -132,6 +139,7 @@ QCoro::Task<> openDiveFromLogbook(QPointer<PelarvindeAppState> owner, QPointer<L
     if (!owner || !logbook) co_return;
     const QList<DiveListItem> visible = logbook->visibleDives();
     ShowNewDivePageOptions options;
+    options.page.sites = globeMarkersOf(selection);
     options.page.existingDiveId = diveId;
     options.page.readOnly = readOnly;
     options.page.stepNewestFirst = logbook->newestFirst();
@@ -146,6 +154,10 @@ QCoro::Task<> openDiveFromLogbook(QPointer<PelarvindeAppState> owner, QPointer<L
     QPointer<LogbookPageState> rules(logbook);
     options.stepReadOnly = [rules](const DiveListItem &row) {
         return row.locked || (rules && rules->sharedByLabel(row).has_value());
+    };
+    // The logbook follows the editor from dive to dive.
+    options.onStepTo = [rules](const DiveListItem &row) {
+        if (rules) rules->followStep(row.id);
     };
     const bool saved = co_await showNewDivePage(editorServicesOf(owner, selection), std::move(options));
     if (!saved) co_return;

@@ -25,8 +25,10 @@ class GlobeSelectionController;
                                                 bool readOnly);
 // A dive opened from a site's page: a new one at the site, or one of the diver's dives
 // there with its row as seed. Completes with whether it was saved.
+// With the globe's selection its markers are offered in the site field.
 [[nodiscard]] QCoro::Task<bool> openDiveAtSite(QPointer<PelarvindeAppState> owner, QString siteId, QString siteLabel,
-                                               std::optional<DiveListItem> dive);
+                                               std::optional<DiveListItem> dive,
+                                               QPointer<GlobeSelectionController> selection = {});
 // A dive from the dashboard or the statistics (a new one when no id is given); after a
 // save the globe reloads. Completes with whether the dive was saved.
 [[nodiscard]] QCoro::Task<bool> openDiveFromFigures(QPointer<PelarvindeAppState> owner,

@@ -25,12 +25,12 @@ SelectionPanelState *makeSelectionPanel(QPointer<PelarvindeAppState> owner, QPoi
     services.api = &owner->api();
     services.session = [owner] { return owner ? owner->session() : Session(); };
     services.prefs = [owner] { return owner ? owner->logbookPrefs() : nullptr; };
-    services.openDive = [owner](DiveListItem dive) -> QCoro::Task<bool> {
-        return openDiveAtSite(owner, dive.siteId.value_or(QString()), dive.siteName.value_or(QString()), dive);
-    };
     QPointer<GlobeSelectionController> globe(selection);
+    services.openDive = [owner, globe](DiveListItem dive) -> QCoro::Task<bool> {
+        return openDiveAtSite(owner, dive.siteId.value_or(QString()), dive.siteName.value_or(QString()), dive, globe);
+    };
     services.newDive = [owner, globe](QString siteId, QString label) -> QCoro::Task<bool> {
-        return openDiveAtSite(owner, std::move(siteId), std::move(label), std::nullopt);
+        return openDiveAtSite(owner, std::move(siteId), std::move(label), std::nullopt, globe);
     };
     services.openSite = [owner, logbook, globe](GlobeSiteSelection site) -> QCoro::Task<> {
         SiteOpening opening;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/outboxop.h"
+#include "offline/outboxlabels.h"
 #include "root/screenstate.h"
 
 #include <QObject>
@@ -11,10 +12,6 @@
 class OfflineEngine;
 class OfflineStore;
 
-// The headline's subject of a failed operation: the new buddy's name, or the dive's
-// number, start time and site as the outbox's stored rows know them.
-QString outboxSubjectLabel(const OutboxOp &op, const OfflineStore &store);
-QString outboxKindLabel(OutboxKind kind);
 
 // The outbox issues sheet: the queued writes the service refused, each with what it was
 // and why, to try again or to throw away. Holds nothing of its own; it follows the engine.

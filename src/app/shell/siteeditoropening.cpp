@@ -78,11 +78,14 @@ SiteDetailServices sitePageServicesOf(QPointer<PelarvindeAppState> owner, QPoint
     services.api = &owner->api();
     services.session = [owner] { return owner ? owner->session() : Session(); };
     services.prefs = [owner] { return owner ? owner->logbookPrefs() : nullptr; };
-    services.newDive = [owner, changed](QString siteId, QString label) -> QCoro::Task<bool> {
-        return markChanged(openDiveAtSite(owner, std::move(siteId), std::move(label), std::nullopt), changed);
+    services.newDive = [owner, selection, changed](QString siteId, QString label) -> QCoro::Task<bool> {
+        return markChanged(openDiveAtSite(owner, std::move(siteId), std::move(label), std::nullopt, selection),
+                           changed);
     };
-    services.openDive = [owner, changed](DiveListItem dive, QString siteId, QString label) -> QCoro::Task<bool> {
-        return markChanged(openDiveAtSite(owner, std::move(siteId), std::move(label), std::move(dive)), changed);
+    services.openDive = [owner, selection, changed](DiveListItem dive, QString siteId,
+                                                    QString label) -> QCoro::Task<bool> {
+        return markChanged(openDiveAtSite(owner, std::move(siteId), std::move(label), std::move(dive), selection),
+                           changed);
     };
     // The editor steps through the logbook's sites, as when it opened from there.
     services.editSite = [owner, logbook, changed](UserSite site, bool focusPin) -> QCoro::Task<bool> {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QTest>
+#include <nlohmann/json.hpp>
 
 using testing::QmlHarness;
 using testing::FakeReply;
@@ -52,6 +53,120 @@ private slots:
         // Every field and button of the form is named by its visible text.
         const QStringList unnamed = harness.inaccessibleItems();
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
+    }
+
+    // The account's default level comes late: a new dive takes it unless the diver picked
+    // a level meanwhile, whichever level that was.
+    void aPickedLevelOutlastsTheLateDefault_data() {
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("nothing picked") << QString() << QStringLiteral("dive-level-explorer");
+        QTest::newRow("advanced picked") << QStringLiteral("dive-level-advanced") << QStringLiteral("dive-level-advanced");
+        QTest::newRow("basic kept") << QStringLiteral("dive-level-basic") << QStringLiteral("dive-level-basic");
+    }
+    void aPickedLevelOutlastsTheLateDefault() {
+        QFETCH(QString, picked);
+        QFETCH(QString, shown);
+        SheetFixture f;
+        auto gate = std::make_shared<testing::ReplyGate>();
+        FakeReply late = FakeReply::json(200, "{\"default_log_level\":\"professional\"}");
+        late.gate = gate;
+        f.fake.route("GET", "/me/profile", late);
+        f.fake.route("PATCH", "/me/profile", FakeReply::json(200, "{}"));
+        NewDivePageState state(pageServices(f), NewDivePageOptions{});
+        QmlHarness harness(QSize(1400, 900));
+        QVERIFY2(harness.load(QStringLiteral("NewDivePage"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(harness.error()));
+        state.scheduleHydration();
+        QTRY_COMPARE(f.fake.count("GET", "/me/profile"), 1);
+        const auto selected = [&](const QString &key) { return harness.property(key, "selected").toBool(); };
+        QVERIFY(selected(QStringLiteral("dive-level-basic")));
+        if (!picked.isEmpty()) QVERIFY(harness.click(picked));
+        gate->open();
+        if (picked.isEmpty()) {
+            QTRY_VERIFY(selected(shown));
+            return;
+        }
+        // The default would have shown within this wait, as it does without a pick.
+        QTest::qWait(1'000);
+        QVERIFY(selected(shown));
+        QVERIFY(!selected(QStringLiteral("dive-level-explorer")));
+    }
+
+    // A listed dive whose detail the service does not give (out of reach, or failing): the
+    // form shows the row's values and says so, the diver changes them, and the save keeps
+    // only what was changed in the outbox, which the service gets once it answers. A refused
+    // session is told as a load that failed, with nothing to save.
+    void aListedDiveTheServiceDoesNotGiveIsChangedFromItsRow_data() {
+        QTest::addColumn<int>("status"); // 0: out of reach
+        QTest::addColumn<bool>("fromRow");
+        QTest::newRow("out of reach") << 0 << true;
+        QTest::newRow("failing") << 503 << true;
+        QTest::newRow("session refused") << 401 << false;
+    }
+    void aListedDiveTheServiceDoesNotGiveIsChangedFromItsRow() {
+        QFETCH(int, status);
+        QFETCH(bool, fromRow);
+        SheetFixture f;
+        // The client holds the token, so that the outbox sends what the editor queues.
+        f.fake.route("POST", "/auth/login",
+                     FakeReply::json(200, "{\"user\":{\"id\":\"u1\",\"email\":\"ana@example.org\"},"
+                                          "\"access_token\":\"tok\",\"refresh_token\":\"r1\"}"));
+        (void)testing::await(f.api->login(QStringLiteral("ana@example.org"), QStringLiteral("pw")));
+        if (status == 0)
+            f.fake.setReachable(false);
+        else
+            f.fake.route("GET", "/dives/d1", FakeReply::json(status, "{\"detail\":\"no\"}"));
+        DiveListItem row;
+        row.id = QStringLiteral("d1");
+        row.startedAt = Instant::fromMsecs(1'720'000'000'000);
+        row.number = 3;
+        row.maxDepthM = 16.0;
+        row.durationS = 38 * 60;
+        row.siteId = QStringLiteral("s1");
+        row.siteName = QStringLiteral("Lighthouse Wall");
+        row.notes = QStringLiteral("Calm");
+        NewDivePageOptions options;
+        options.existingDiveId = row.id;
+        options.seed = row;
+        NewDivePageState state(pageServices(f), options);
+        QmlHarness harness(QSize(1400, 900));
+        QVERIFY2(harness.load(QStringLiteral("NewDivePage"), {{QStringLiteral("state"), QVariant::fromValue(&state)}}),
+                 qPrintable(harness.error()));
+        state.scheduleHydration();
+        QVERIFY(harness.waitFor([&] { return !state.loading(); }, 30'000));
+        harness.settle();
+        QCOMPARE(harness.isShown(QStringLiteral("dive-offline-copy")), fromRow);
+        QCOMPARE(harness.isShown(QStringLiteral("dive-load-failed")), !fromRow);
+        QCOMPARE(harness.property(QStringLiteral("dive-save"), "enabled").toBool(), fromRow);
+        if (!fromRow) return;
+        QCOMPARE(harness.text(QStringLiteral("dive-depth")), QStringLiteral("16.0"));
+
+        QVERIFY(testing::shownTextUnder(harness.find(QStringLiteral("dive-offline-copy")))
+                    .contains(UiCopy::t(QStringLiteral("diveListCopyBody"))));
+        harness.find(QStringLiteral("dive-depth"))->forceActiveFocus();
+        harness.press(Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(harness.type(QStringLiteral("dive-depth"), QStringLiteral("17.5")));
+        harness.settle();
+        QCOMPARE(state.depth(), QStringLiteral("17.5"));
+        QVERIFY(harness.isShown(QStringLiteral("dive-offline-copy")));
+        QVERIFY(testing::shownTextUnder(harness.find(QStringLiteral("dive-offline-copy")))
+                    .contains(UiCopy::t(QStringLiteral("diveListCopyEdited"))));
+        f.fake.setReachable(false);
+        auto saving = state.save();
+        QVERIFY(testing::await(std::move(saving)).has_value());
+        QCOMPARE(f.outbox.pendingCount(), 1);
+
+        f.fake.route("PATCH", "/dives/d1",
+                     FakeReply::json(200, "{\"id\":\"d1\",\"started_at\":\"2024-07-03T09:46:40Z\",\"number\":3,"
+                                          "\"max_depth_m\":17.5,\"duration_s\":2280,\"log_level\":\"basic\","
+                                          "\"visibility\":\"private\"}"));
+        f.fake.setReachable(true);
+        testing::await(f.api->flushOffline());
+        const QList<testing::FakeRequest> sent = f.fake.requests("PATCH", "/dives/d1");
+        QCOMPARE(sent.size(), 1);
+        const nlohmann::ordered_json body = nlohmann::ordered_json::parse(sent.first().body.toStdString());
+        QVERIFY2(body == nlohmann::ordered_json::parse(R"({"max_depth_m":17.5})"), body.dump().c_str());
     }
 
     // A heart shows at once on a shown dive; the service's answer settles it (and the

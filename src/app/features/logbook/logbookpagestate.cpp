@@ -139,8 +139,18 @@ LogbookPageState::LogbookPageState(Services services, QObject *parent)
     connect(m_hoverTimer, &QTimer::timeout, this, &LogbookPageState::startPrefetch);
     connect(&diveListRevision(), &RevisionCounter::changed, this, [this] { startLoad(); });
     connect(&diveTripLinksRevision(), &RevisionCounter::changed, this, [this] { startLoad(); });
-    if (m_services.engine)
+    if (m_services.engine) {
         connect(m_services.engine, &OfflineEngine::changed, this, &LogbookPageState::mergeQueuedDives);
+        m_linkOnline = m_services.engine->link() == OfflineLink::online;
+        // The service answers again (the outbox went out, or a probe got through): a list
+        // this device answered, or one the last load could not refresh, is read anew.
+        connect(m_services.engine, &OfflineEngine::changed, this, [this] {
+            const bool online = m_services.engine->link() == OfflineLink::online;
+            const bool back = online && !m_linkOnline;
+            m_linkOnline = online;
+            if (back && (m_fromCache || m_stale) && !m_loading) startLoad();
+        });
+    }
     if (m_services.prefs) m_firstNumber = m_services.prefs->firstDiveNumber();
     followPrefs();
     setFailureKey("errDivesLoad");
@@ -1502,6 +1512,16 @@ void LogbookPageState::editDive(const QString &diveId) {
     }
     highlight(*dive);
     Q_EMIT diveOpenRequested(diveId, false);
+}
+
+void LogbookPageState::followStep(const QString &diveId) {
+    if (isClosed()) return;
+    const DiveListItem *dive = findDive(diveId);
+    if (!dive) return;
+    // Scrolled to even when the globe had it highlighted already.
+    if (m_scrolledTo == diveId) m_scrolledTo.reset();
+    highlight(*dive);
+    scrollToActive();
 }
 
 void LogbookPageState::viewDive(const QString &diveId) {

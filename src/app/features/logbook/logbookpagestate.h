@@ -350,6 +350,8 @@ public:
     [[nodiscard]] QCoro::Task<> resolveAdoptTask(QString inviteId, bool accept);
     // The row actions of a dive, by its id: edit opens a buddy's or a locked dive read-only.
     Q_INVOKABLE void editDive(const QString &diveId);
+    // The dive editor stepped to this dive: its row is highlighted and scrolled to.
+    void followStep(const QString &diveId);
     Q_INVOKABLE void viewDive(const QString &diveId);
     Q_INVOKABLE void openProfile(const QString &diveId);
     Q_INVOKABLE void toggleHeart(const QString &diveId);
@@ -474,6 +476,7 @@ private:
     bool m_sharedFailed = false;
     bool m_stale = false;
     bool m_fromCache = false;
+    bool m_linkOnline = true; // the outbox's link when last seen
     std::optional<qint64> m_firstNumber;
     bool m_shown = false;
 

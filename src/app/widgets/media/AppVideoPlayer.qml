@@ -9,7 +9,7 @@ import Pelarvinde
 FocusScope {
     id: root
     property VideoPlayerState player: null
-    property string posterUrl: ""
+    property string posterUrl: player !== null ? player.posterUrl : ""
     readonly property bool showsPicture: player !== null && player.ready && player.playback !== null
     property bool fullscreen: false
 
@@ -81,9 +81,17 @@ FocusScope {
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
         }
+        // A failed video leaves its still in view, dimmed under what happened.
+        Rectangle {
+            anchors.fill: parent
+            visible: root.player !== null && root.player.failed && poster.visible
+            color: MediaViews.posterFill
+            opacity: 0.6
+        }
         Column {
             objectName: "app-video-error"
             anchors.centerIn: parent
+            width: Math.min(parent.width - 2 * AppTheme.spaceL, AppTheme.dialogContentWidth)
             spacing: AppTheme.spaceM
             visible: root.player !== null && root.player.failed
             MediaIcon {
@@ -91,6 +99,15 @@ FocusScope {
                 name: "error"
                 size: 40
                 color: AppTheme.onMediaMuted
+            }
+            Text {
+                objectName: "app-video-error-text"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: Copy.t("videoCannotPlay")
+                font: AppTheme.bodyMedium
+                color: AppTheme.onMedia
             }
             PelarButton {
                 objectName: "app-video-retry"

@@ -296,6 +296,56 @@ private Q_SLOTS:
         QCOMPARE(h.text(QStringLiteral("dive-add-media")), QStringLiteral("%1/6").arg(after));
     }
 
+    // The wide editor's stage: the add-photo invitation while the dive has nothing, which
+    // the keyboard reaches and which picks a photo; then the staged picture; a staged video
+    // plays in the video player. A narrow editor has no stage (its banner shows the photo).
+    void theWideEditorsStageShowsWhatIsStaged() {
+        SheetFixture f;
+        NewDivePageState editor(f.editorServices(), NewDivePageOptions{});
+        DiveMediaSection *media = editor.media();
+        QVERIFY(media);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("reef.png"));
+        {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(viewsPng(Qt::darkCyan));
+        }
+        f.platform.fileDialogs.nextOpen << QStringList{path};
+        {
+            QmlHarness narrow(QSize(900, 700));
+            QVERIFY2(narrow.load(QStringLiteral("NewDivePage"), {{QStringLiteral("state"), QVariant::fromValue(&editor)}}),
+                     qPrintable(narrow.error()));
+            narrow.settle();
+            QVERIFY(!narrow.isShown(QStringLiteral("dive-stage")));
+        }
+        QmlHarness h(QSize(1400, 900));
+        QVERIFY2(h.load(QStringLiteral("NewDivePage"), {{QStringLiteral("state"), QVariant::fromValue(&editor)}}),
+                 qPrintable(h.error()));
+        // Laid out once more, as a window that is shown sizes its page again.
+        h.settle();
+        h.window()->resize(1420, 900);
+        QVERIFY(h.waitForShown(QStringLiteral("dive-stage-empty")));
+        QCOMPARE(h.text(QStringLiteral("dive-stage-empty-text")), UiCopy::t(QStringLiteral("noPhotoYet")));
+        QVERIFY(!h.isShown(QStringLiteral("dive-stage-still")));
+        QQuickItem *stage = h.find(QStringLiteral("dive-stage"));
+        QVERIFY(stage->height() > 200);
+        saveMediaShot(h, QStringLiteral("dive-stage-empty"));
+
+        QVERIFY(tabTo(h, QStringLiteral("dive-stage-empty")));
+        h.press(Qt::Key_Return);
+        QVERIFY(h.waitFor([&] { return media->total() == 1; }));
+        QVERIFY(h.waitForShown(QStringLiteral("dive-stage-still")));
+        QVERIFY(!h.isShown(QStringLiteral("dive-stage-empty")));
+        saveMediaShot(h, QStringLiteral("dive-stage-still"));
+
+        media->appendPickedMedia({PickedImageFile{QByteArray("not really a film"), QStringLiteral("clip.mp4"),
+                                                  QStringLiteral("video/mp4")}});
+        media->selectStage(1);
+        QVERIFY(h.waitForShown(QStringLiteral("dive-stage-video-pending-1")));
+        QVERIFY(!h.isShown(QStringLiteral("dive-stage-still")));
+    }
+
     void aSpeciesIsFoundAndAddedWithTheKeyboardAlone() {
         SheetFixture f;
         f.fake.route(

@@ -261,8 +261,8 @@ FocusScope {
 
             PelarFlickable {
                 id: mediaPane
-                // Shown once a section puts something into it.
-                visible: root.wide && mediaPaneColumn.implicitHeight > 0
+                // The stage always stands in it, so it shows whenever the window is wide.
+                visible: root.wide
                 Layout.preferredWidth: root.leftPaneWidth
                 Layout.fillHeight: true
                 contentHeight: mediaPaneColumn.implicitHeight
@@ -272,6 +272,14 @@ FocusScope {
                     x: AppTheme.spaceL
                     width: mediaPane.width - AppTheme.spaceL
                     spacing: AppTheme.spaceM
+                    // The strip and the profile come under it (the state change below).
+                    DiveMediaStage {
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: Math.max(AppTheme.qrSize, mediaPane.height * 0.55)
+                        visible: root.wide
+                        media: root.state.media
+                        earlyReference: root.state.hero.reference
+                    }
                 }
             }
 

@@ -16,7 +16,7 @@ QCoro::Task<> NewDivePageState::chooseDefaultLogLevel(Ticket ticket) {
     QCoro::Task<ProfileMe> ask = m_services.api->getProfile(token);
     std::function<void(ProfileMe)> apply = [this, ticket](ProfileMe profile) {
         const QString candidate = profile.defaultLogLevel;
-        if (!ticket || candidate == m_logLevel) return;
+        if (!ticket || m_levelChosen || candidate == m_logLevel) return;
         if (candidate != QLatin1String("basic") && candidate != QLatin1String("advanced") &&
             candidate != QLatin1String("professional"))
             return;

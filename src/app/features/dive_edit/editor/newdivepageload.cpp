@@ -182,10 +182,18 @@ QCoro::Task<> NewDivePageState::bootstrap() {
     if (failed) settleUnloaded();
     setLoading(false);
     Q_EMIT formChanged();
-    runDetached(hydrateLists(ticket), "loading the dive editor's lists");
+    const int listLimit = m_options.stepHost ? std::numeric_limits<int>::max() : isEditing() ? 20'000 : 8'000;
+    runDetached(hydrateListsWithin(ticket, listLimit), "loading the dive editor's lists");
     if (isEditing() && !m_options.readOnly)
         if (auto *after = qobject_cast<DiveAfterSaveSection *>(sectionNamed(QStringLiteral("aftersave"))))
             runDetached(loadSentAdopts(after, *m_options.existingDiveId), "the dive's sent invitations");
+}
+
+QCoro::Task<> NewDivePageState::hydrateListsWithin(Ticket ticket, int limitMs) {
+    const QPointer<NewDivePageState> self(this);
+    // The lists go on filling in; the editor stops saying it waits for them.
+    const bool done = co_await finishesWithin(hydrateLists(ticket), limitMs);
+    if (!done && self && self->isLiveLoad(ticket)) self->setListsLoading(false);
 }
 
 QCoro::Task<> NewDivePageState::hydrateLists(Ticket ticket) {
@@ -243,6 +251,8 @@ QCoro::Task<> NewDivePageState::hydrateCore(QString token, Ticket ticket) {
             }
             failure = got.failure;
             status = got.status;
+            // No answer at all: asking again at once would only double the diver's wait.
+            if (status == 0) break;
             if (attempt == 0) co_await editorSleep(&editorClock(m_services), 500, this);
         }
         if (!live()) co_return;
@@ -370,7 +380,8 @@ void NewDivePageState::showLoadFailure(int status, const QString &text) {
         markOfflineCopy(true);
     } else {
         m_loadErrorStatus = status;
-        setMessage(text);
+        // Out of reach with the row to edit: the offline panel says so, not a failure.
+        if (!m_listCopy || (status != 0 && status < 500)) setMessage(text);
     }
     Q_EMIT chromeChanged();
 }

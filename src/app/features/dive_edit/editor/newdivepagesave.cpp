@@ -150,8 +150,11 @@ DiveDraft NewDivePageState::buildDraft() const {
 
 void NewDivePageState::leaveOutUnchanged(DiveDraft &draft) const {
     if (!m_loadedDive || !m_loadedDive->is_object()) return;
+    leaveOutAsBefore(draft, *m_loadedDive);
+}
+
+void NewDivePageState::leaveOutAsBefore(DiveDraft &draft, const nlohmann::ordered_json &loaded) {
     const nlohmann::ordered_json patch = draft.toPatchJson();
-    const nlohmann::ordered_json &loaded = *m_loadedDive;
     for (auto it = patch.begin(); it != patch.end(); ++it) {
         const std::string &key = it.key();
         const bool known = loaded.contains(key);
@@ -187,7 +190,7 @@ QCoro::Task<std::optional<bool>> NewDivePageState::askDialog(QString key, QStrin
 }
 
 std::optional<QString> NewDivePageState::refusalBeforeSave() const {
-    if (isEditing() && !m_storedCopyApplied && !(m_options.seed && m_options.seed->pending))
+    if (isEditing() && !m_storedCopyApplied && !(m_options.seed && m_options.seed->pending) && !listCopyShown())
         return t("diveLoadFailedTitle");
     if (m_visibility != QLatin1String("private") && m_services.session && !m_services.session().emailVerified)
         return t("confirmEmailToShareDives");
@@ -311,11 +314,19 @@ QCoro::Task<> NewDivePageState::writeDive(QString token, bool keepOpen, std::sha
         }
     DiveDraft draft = buildDraft();
     const std::optional<QString> stored = editorDiveId();
-    if (stored) leaveOutUnchanged(draft);
+    // A dive edited from its list row sends only what the diver changed on it.
+    const bool fromRow = stored && listCopyShown();
+    nlohmann::ordered_json sent;
+    if (fromRow) sent = draft.toPatchJson();
+    if (fromRow)
+        leaveOutAsBefore(draft, *m_listCopy);
+    else if (stored)
+        leaveOutUnchanged(draft);
     const QStringList buddyIds = draft.buddyIds;
     QCoro::Task<> sending = writeToService(m_services.api, token, stored, std::move(draft), end);
     if (!co_await whileOpen(std::move(sending))) co_return;
     const QString diveId = *end->diveId;
+    if (fromRow) *m_listCopy = sent;
     m_createdDiveId = m_options.existingDiveId ? m_createdDiveId : end->diveId;
     c = context();
     c.keepOpen = keepOpen;

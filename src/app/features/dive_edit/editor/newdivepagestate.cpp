@@ -83,6 +83,8 @@ NewDivePageState::NewDivePageState(DiveEditorServices services, NewDivePageOptio
     }
     initFromOptions();
     captureEditBaseline();
+    if (isEditing() && m_options.seed && !m_options.readOnly)
+        m_listCopy = std::make_shared<nlohmann::ordered_json>(buildDraft().toPatchJson());
     if (m_options.stepHost) {
         StepActions actions;
         QPointer<NewDivePageState> self(this);
@@ -196,9 +198,15 @@ void NewDivePageState::initFromOptions() {
     m_storedNumber = seed->number;
     m_visibility = seed->visibility;
     m_hearts->show(seed->heartCount, seed->hearted);
-    if (seed->maxDepthM)
+    // Kept as listed, so that a text the diver leaves alone saves the row's value exactly.
+    if (seed->maxDepthM) {
         m_depth = formatInputDecimal(imperial() ? *seed->maxDepthM * kFeetPerMetre : *seed->maxDepthM);
-    if (seed->durationS) m_minutes = QString::number(roundedMinutes(*seed->durationS));
+        m_loadedDepth = LoadedNumber{m_depth, *seed->maxDepthM};
+    }
+    if (seed->durationS) {
+        m_minutes = QString::number(roundedMinutes(*seed->durationS));
+        m_loadedMinutes = LoadedNumber{m_minutes, double(*seed->durationS)};
+    }
     if (seed->notes) m_notes = *seed->notes;
 }
 
@@ -229,7 +237,39 @@ QString NewDivePageState::loadChromeKey() const {
 }
 
 bool NewDivePageState::loadFailed() const {
-    return isEditing() && !m_storedCopyApplied && !m_loading && !(m_options.seed && m_options.seed->pending);
+    return isEditing() && !m_storedCopyApplied && !m_loading && !(m_options.seed && m_options.seed->pending) &&
+           !listCopyShown();
+}
+
+bool NewDivePageState::listCopyShown() const {
+    // Only a service out of reach (or failing) leaves the row to edit: a refused session
+    // or a dive gone is the load-failed panel's to tell.
+    // A dive only this device holds is its row: nothing else to load.
+    if (m_options.seed && m_options.seed->pending) return false;
+    return m_listCopy && !m_storedCopyApplied && !m_loading && m_loadErrorStatus &&
+           (*m_loadErrorStatus == 0 || *m_loadErrorStatus >= 500);
+}
+
+NewDivePageState::ListCopyFold::ListCopyFold(NewDivePageState &state)
+    : m_state(state) {
+    if (state.tracksListCopy())
+        m_before = std::make_shared<nlohmann::ordered_json>(state.buildDraft().toPatchJson());
+}
+
+NewDivePageState::ListCopyFold::~ListCopyFold() {
+    if (!m_before || !m_state.tracksListCopy()) return;
+    try {
+        const nlohmann::ordered_json after = m_state.buildDraft().toPatchJson();
+        nlohmann::ordered_json &copy = *m_state.m_listCopy;
+        for (auto it = after.begin(); it != after.end(); ++it) {
+            const auto was = m_before->find(it.key());
+            if (was == m_before->end() || *was != it.value()) copy[it.key()] = it.value();
+        }
+        for (auto it = m_before->begin(); it != m_before->end(); ++it)
+            if (!after.contains(it.key())) copy.erase(it.key());
+    } catch (...) {
+        // A draft that cannot be built now folds nothing; the next load's does.
+    }
 }
 
 QString NewDivePageState::loadFailedBodyKey() const {
@@ -238,6 +278,8 @@ QString NewDivePageState::loadFailedBodyKey() const {
 }
 
 QString NewDivePageState::offlineCopyBodyKey() const {
+    if (listCopyShown())
+        return hasUnsavedEdits() ? QStringLiteral("diveListCopyEdited") : QStringLiteral("diveListCopyBody");
     return hasUnsavedEdits() ? QStringLiteral("diveOfflineCopyEdited")
                              : QStringLiteral("diveOfflineCopyBody");
 }
@@ -295,10 +337,13 @@ std::optional<QString> NewDivePageState::editorDiveId() const {
 // ---- Level and privacy ---------------------------------------------------------------
 
 void NewDivePageState::chooseLogLevel(const QString &level) {
-    if (m_options.readOnly || level == m_logLevel) return;
+    if (m_options.readOnly) return;
     if (level != QLatin1String("basic") && level != QLatin1String("advanced") &&
         level != QLatin1String("professional"))
         return;
+    // The diver's pick stands: the account's default answering later no longer applies.
+    m_levelChosen = true;
+    if (level == m_logLevel) return;
     m_logLevel = level;
     const DiveEditorContext c = context();
     for (const auto &entry : m_sections)

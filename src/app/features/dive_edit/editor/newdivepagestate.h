@@ -192,6 +192,12 @@ public:
     bool tracksEdits() const override { return !m_options.readOnly; }
     Snapshot editSnapshot() const override;
     bool editorShown() const override { return !isClosed(); }
+    // Load work: what it changes is neither the diver's edit nor, for a dive shown from
+    // its list row, a change to send.
+    template <typename Body> decltype(auto) hydrate(Body &&body) {
+        const ListCopyFold fold(*this);
+        return HydrationEditTracking::hydrate(std::forward<Body>(body));
+    }
 
     bool isEditing() const { return m_options.existingDiveId.has_value(); }
     bool readOnly() const { return m_options.readOnly; }
@@ -210,7 +216,12 @@ public:
     QString loadChromeKey() const;
     bool loadFailed() const;
     QString loadFailedBodyKey() const;
-    bool offlineCopyShown() const { return m_offlineCopy && m_storedCopyApplied && !loadFailed(); }
+    bool offlineCopyShown() const {
+        return (m_offlineCopy && m_storedCopyApplied && !loadFailed()) || listCopyShown();
+    }
+    // The stored dive did not come for want of the service: the form edits the list row,
+    // and a save sends only what the diver changed.
+    bool listCopyShown() const;
     QString offlineCopyBodyKey() const;
     bool offlineCopy() const { return m_offlineCopy; }
     bool storedCopyApplied() const { return m_storedCopyApplied; }
@@ -346,9 +357,25 @@ private:
     void applySitePrefill(const SiteDetail &site);
     void showCachedCopy();
     [[nodiscard]] QCoro::Task<> hydrateLists(Ticket ticket);
+    [[nodiscard]] QCoro::Task<> hydrateListsWithin(Ticket ticket, int limitMs);
     [[nodiscard]] QCoro::Task<> runBootstrap();
     bool needsWhoCheck() const;
     void leaveOutUnchanged(DiveDraft &draft) const;
+    // Leaves out of the patch every key whose value is as `before` has it.
+    static void leaveOutAsBefore(DiveDraft &draft, const nlohmann::ordered_json &before);
+    // What a load changed goes into the list row's copy of the draft too.
+    class ListCopyFold {
+    public:
+        explicit ListCopyFold(NewDivePageState &state);
+        ~ListCopyFold();
+        ListCopyFold(const ListCopyFold &) = delete;
+        ListCopyFold &operator=(const ListCopyFold &) = delete;
+
+    private:
+        NewDivePageState &m_state;
+        std::shared_ptr<nlohmann::ordered_json> m_before;
+    };
+    bool tracksListCopy() const { return m_listCopy && !m_storedCopyApplied; }
     // Whether a load begun with `ticket` still counts: the newest, the editor open and,
     // in a step host, the newest stepped editor.
     bool isLiveLoad(const Ticket &ticket) const;
@@ -451,6 +478,8 @@ private:
     bool m_askingToClose = false;
     bool m_whoChecked = false;
     std::shared_ptr<nlohmann::ordered_json> m_loadedDive;
+    // A stored dive opened from its row: the patch its values give, as loads left them.
+    std::shared_ptr<nlohmann::ordered_json> m_listCopy;
     // A number a load wrote: its text then and the stored value behind it, so that a text
     // the diver left alone saves the stored value exactly.
     struct LoadedNumber {
@@ -483,6 +512,7 @@ private:
     bool m_noPreviousDive = false;
     bool m_tipDismissed = false;
     QString m_logLevel = QStringLiteral("basic");
+    bool m_levelChosen = false; // by the diver, so the account's default no longer applies
     QString m_visibility = QStringLiteral("private");
     std::optional<bool> m_entryImperial;
     std::optional<bool> m_entryFahrenheit;

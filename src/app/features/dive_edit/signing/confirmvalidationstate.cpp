@@ -185,7 +185,27 @@ QCoro::Task<> ConfirmValidationSheetState::submit(bool confirming) {
                                                   m_validation.id, remark);
     std::function<void(DiveValidation)> done = [this](DiveValidation) { Q_EMIT finished(true); };
     const bool sent = co_await act(std::move(answer), std::move(done));
-    Q_UNUSED(sent);
+    // The owner changed the dive since the sheet opened: the signer sees it as it is now,
+    // and signs that.
+    if (!sent && confirming && !isClosed() && errorText() == t("errFactsChanged")) co_await refreshFacts();
+}
+
+QCoro::Task<> ConfirmValidationSheetState::refreshFacts() {
+    const auto token = m_session.accessToken;
+    if (!m_api || !token || token->isEmpty()) co_return;
+    QCoro::Task<QList<DiveValidation>> listed = m_api->listMyValidations(*token, std::nullopt);
+    std::function<void(QList<DiveValidation>)> take = [this](QList<DiveValidation> all) {
+        for (const DiveValidation &now : all) {
+            if (now.id != m_validation.id) continue;
+            m_validation = now;
+            Q_EMIT factsChanged();
+            setErrorText(t("validationFactsRenewed"));
+            return;
+        }
+    };
+    // Without the current details the message asks to refresh, as it did.
+    RunStyle quiet{false, nullptr, [](const QString &) {}};
+    (void)co_await act(std::move(listed), std::move(take), std::move(quiet));
 }
 
 void ConfirmValidationSheetState::confirm() {

@@ -87,6 +87,7 @@ private:
     void applyCredential(const ProfessionalCredential &credential);
     void refreshAgencyHits();
     void keepCredentials(const QList<ProfessionalCredential> &all);
+    [[nodiscard]] QCoro::Task<> refreshFacts();
 
     HttpPelarvindeApi *m_api; // owned by the root state, which outlives every sheet
     Session m_session;

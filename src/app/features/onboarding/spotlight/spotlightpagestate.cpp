@@ -84,6 +84,7 @@ void SpotlightPageState::openVideo(int itemIndex) {
     video.url = url;
     video.isVideo = true;
     video.contentType = QStringLiteral("video/mp4");
+    video.posterUrl = m_deck.items.at(itemIndex).videoThumbUrl.trimmed();
     openMediaViewer({video}, 0);
 }
 

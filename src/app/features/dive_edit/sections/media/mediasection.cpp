@@ -317,7 +317,60 @@ QString DiveMediaSection::token() const {
 
 void DiveMediaSection::touch() {
     m_tiles.refresh();
+    followStage();
     Q_EMIT changed();
+}
+
+QString DiveMediaSection::stageKind() const {
+    if (total() == 0) return QStringLiteral("none");
+    const int i = heroIndex();
+    if (i < m_attached.size()) return m_attached[i].contentType.startsWith(QLatin1String("video/"))
+                                          ? QStringLiteral("video") : QStringLiteral("still");
+    return m_pending[i - m_attached.size()].isImage() ? QStringLiteral("still") : QStringLiteral("video");
+}
+
+QString DiveMediaSection::stageReference() const {
+    if (total() == 0) return QString();
+    const int i = heroIndex();
+    if (i < m_attached.size()) return attachedMediaViewerUrl(m_attached[i]);
+    return pendingMediaViewerUrl(m_pending[i - m_attached.size()]);
+}
+
+QString DiveMediaSection::stageLibraryId() const {
+    if (total() == 0) return QString();
+    const int i = heroIndex();
+    if (i < m_attached.size()) return QString();
+    const PendingMedia &item = m_pending[i - m_attached.size()];
+    return item.bytes.isEmpty() ? item.mediaId.value_or(QString()) : QString();
+}
+
+QString DiveMediaSection::stageVideoKey() const {
+    if (stageKind() != QLatin1String("video")) return QString();
+    const int i = heroIndex();
+    if (i < m_attached.size()) return QStringLiteral("dive-stage-video-") + m_attached[i].id;
+    return QStringLiteral("dive-stage-video-pending-") + QString::number(i - m_attached.size());
+}
+
+void DiveMediaSection::followStage() {
+    QString key = stageVideoKey();
+    std::optional<VideoSource> source;
+    if (!key.isEmpty()) {
+        const int i = heroIndex();
+        if (i < m_attached.size()) {
+            const DiveMediaItem &item = m_attached[i];
+            const QString url = attachedMediaViewerUrl(item);
+            source = VideoSource{url, item.id, item.contentType, item.previewBytes, mediaAuthHeaders(url, token())};
+        } else {
+            const PendingMedia &item = m_pending[i - m_attached.size()];
+            // Told apart by the pick, not the position: removing another keeps this player.
+            key += QLatin1Char('#') + QString::number(item.serial);
+            source = VideoSource{pendingMediaViewerUrl(item), std::nullopt, item.contentType, item.bytes, std::nullopt};
+        }
+    }
+    if (key == m_stagePlayerKey) return;
+    m_stagePlayerKey = key;
+    if (m_stagePlayer) m_stagePlayer->deleteLater();
+    m_stagePlayer = source ? new VideoPlayerState(std::move(*source), VideoPlayerState::Options{}, this) : nullptr;
 }
 
 PendingMedia DiveMediaSection::withSerial(PendingMedia item) {

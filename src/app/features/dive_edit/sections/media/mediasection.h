@@ -7,6 +7,7 @@
 #include "features/dive_edit/editor/editorsection.h"
 #include "features/dive_edit/sections/media/editormediaquestion.h"
 #include "media/mediapick.h"
+#include "media/videoplayerstate.h"
 #include "media/uploadtilestate.h"
 #include "offline/mediauploadboard.h"
 
@@ -151,6 +152,14 @@ class DiveMediaSection : public DiveEditorSection {
     Q_PROPERTY(EditorQuestion *question READ question CONSTANT)
     // The progress of the uploads, shown beside the tiles while they run.
     Q_PROPERTY(UploadTileState *upload READ upload NOTIFY uploadChanged)
+    // The wide editor's stage: the staged item as a playing video ("video"), a picture
+    // ("still"), or nothing yet ("none"); the still's reference (a library item's id when
+    // it has no bytes here) and the video's key and player.
+    Q_PROPERTY(QString stageKind READ stageKind NOTIFY changed)
+    Q_PROPERTY(QString stageReference READ stageReference NOTIFY changed)
+    Q_PROPERTY(QString stageLibraryId READ stageLibraryId NOTIFY changed)
+    Q_PROPERTY(QString stageVideoKey READ stageVideoKey NOTIFY changed)
+    Q_PROPERTY(VideoPlayerState *stagePlayer READ stagePlayer NOTIFY changed)
 public:
     static constexpr int cap = 6;
 
@@ -199,6 +208,11 @@ public:
     DiveLibraryMediaSheet *library() { return &m_library; }
     EditorQuestion *question() { return &m_question; }
     UploadTileState *upload() const { return m_uploadTile; }
+    QString stageKind() const;
+    QString stageReference() const;
+    QString stageLibraryId() const;
+    QString stageVideoKey() const;
+    VideoPlayerState *stagePlayer() const { return m_stagePlayer; }
 
     // Combined indexes of the images, ascending; the item a banner or stage shows.
     QList<int> imageIndexes() const;
@@ -263,6 +277,8 @@ private:
     void removeBySerial(quint64 serial);
     PendingMedia withSerial(PendingMedia item);
     void touch();
+    // A staged video gets a player of its own; another staged item lets it go.
+    void followStage();
 
     DiveEditorServices m_services;
     QList<DiveMediaItem> m_attached;
@@ -286,4 +302,6 @@ private:
     DiveLibraryMediaSheet m_library;
     EditorQuestion m_question;
     UploadTileState *m_uploadTile = nullptr;
+    VideoPlayerState *m_stagePlayer = nullptr;
+    QString m_stagePlayerKey;
 };

@@ -125,7 +125,17 @@ QCoro::Task<> DivePlaceSection::prepareWrite(DiveEditorContext context) {
 }
 
 QCoro::Task<std::optional<QString>> DivePlaceSection::afterWrite(DiveEditorContext context) {
-    Q_UNUSED(context);
+    // A site the diver does not own is filed under the diver's own copy of it: the editor
+    // goes on with that copy, so the next save names it and the pin goes to it.
+    if (context.savedSiteId && !context.savedSiteId->isEmpty() && m_siteId && *m_siteId != *context.savedSiteId) {
+        const QString copy = *context.savedSiteId;
+        asLoad([&] {
+            m_siteId = copy;
+            m_siteSource = QStringLiteral("own");
+        });
+        if (m_services.api) detailCacheFor(*m_services.api).invalidateSite(copy);
+        touch();
+    }
     // The pin goes to the diver's own copy of a buddy's site only.
     if (!m_ownBuddyPin || !m_siteId || m_siteSource != QLatin1String("own") || !m_siteLat || !m_siteLon)
         co_return std::nullopt;
