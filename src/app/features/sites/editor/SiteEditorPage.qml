@@ -122,7 +122,7 @@ FocusScope {
                         Layout.fillWidth: true
                         role: "fieldLabel"
                         bold: true
-                        text: root.state.copyHeading
+                        text: Copy.t("siteCopyHeading")
                         wrapMode: Text.Wrap
                     }
                     RowLayout {
