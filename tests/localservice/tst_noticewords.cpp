@@ -233,6 +233,40 @@ private Q_SLOTS:
                      QStringLiteral("Ana Lind"));
     }
 
+    // A notice raised while its addressee had no language reads in the language the
+    // addressee picks afterwards, the next time the list is read, without the service
+    // starting again; the text the sender wrote stays as written.
+    void noticesFollowTheAddresseesLaterLanguage() {
+        Diver ana(m_svc, QStringLiteral("ana-later@example.org"), QStringLiteral("Ana"), QStringLiteral("Lind"),
+                  QString());
+        Diver ben(m_svc, QStringLiteral("ben-later@example.org"), QStringLiteral("Ben"), QStringLiteral("Roos"),
+                  QString());
+        QVERIFY(ana.ok && ben.ok);
+        const auto [card, benId] = link(ana, ben, QStringLiteral("Ben"));
+        QVERIFY(!benId.isEmpty());
+        const QString chat = await(ana.api->listChats(ana.token())).first().linkId;
+        await(ana.api->sendChatMessage(ana.token(), QStringLiteral("Tot morgen!"), QString(), chat));
+        const QString dive = diveWith(ana, july9, card);
+        await(ana.api->createShares(ana.token(), {dive}, {benId}));
+        QCOMPARE(ben.notices().value(QStringLiteral("chat")), QStringList{QStringLiteral("Nieuw bericht van Ana Lind")});
+
+        ProfileChanges english;
+        english.locale = QStringLiteral("en");
+        await(ben.api->patchProfile(ben.token(), english));
+        const Texts now = ben.notices();
+        QCOMPARE(now.value(QStringLiteral("chat")), QStringList{QStringLiteral("New message from Ana Lind")});
+        QCOMPARE(now.value(QStringLiteral("dive_share")), QStringList{QStringLiteral("Ana Lind shares a dive with you")});
+        QCOMPARE(now.value(QStringLiteral("buddy_invite")), QStringList{QStringLiteral("Ana Lind wants to be your buddy")});
+        QCOMPARE(now.value(QStringLiteral("buddy_invite body")), QStringList{QStringLiteral("Link your logbooks.")});
+        const QList<AppNotification> listed = await(ben.api->listNotifications(ben.token()));
+        for (const AppNotification &n : listed)
+            if (n.kind == QLatin1String("chat")) QCOMPARE(n.body, QStringLiteral("Tot morgen!"));
+        // A shared dive without a site is called a dive in the reader's language too.
+        const QList<TimelineFeedCard> feed = await(ben.api->listTimelineFeed(ben.token()));
+        QCOMPARE(feed.size(), 1);
+        QCOMPARE(feed.first().title, QStringLiteral("Dive"));
+    }
+
     // Without "from_name" the banner reads the sender's name off the adopt title's ending,
     // in whichever of the five languages the service wrote it.
     void theAdoptTitleGivesTheBannerItsSender() {
