@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <iterator>
 
 namespace localservice {
@@ -72,11 +71,13 @@ static_assert(std::size(wordings) == std::size_t(NoticeWords::UntitledDive) + 1)
 QString noticeLanguage(Service &service, const QString &userId) {
     const QString locale =
         service.store().value(QStringLiteral("SELECT locale FROM users WHERE id = ?"), {userId}).toString();
-    return languages.contains(locale) ? locale : languages.first();
+    // English, as the client's copy table falls back to it, for an account that named none.
+    return languages.contains(locale) ? locale : QStringLiteral("en");
 }
 
 QString noticeWords(const QString &language, NoticeWords words, const QString &name, qsizetype count) {
-    const qsizetype column = std::max<qsizetype>(languages.indexOf(language), 0);
+    const qsizetype at = languages.indexOf(language);
+    const qsizetype column = at >= 0 ? at : languages.indexOf(QStringLiteral("en"));
     const QString text = QString::fromUtf8(wordings[std::size_t(words)][column]);
     // One pass, so a name holding "%2" stays as written.
     return text.contains(QLatin1String("%2"))   ? text.arg(name, QString::number(count))

@@ -47,9 +47,9 @@ struct NoticeWording {
 };
 
 // The language the service words `userId`'s notices in: its profile's ("nl", "en", "de",
-// "fr" or "es"), Dutch when the profile names none.
+// "fr" or "es"), English when the profile names none of them.
 QString noticeLanguage(Service &service, const QString &userId);
-// `words` in `language` (Dutch for any other), with "%1" set to `name` and "%2" to `count`.
+// `words` in `language` (English for any other), with "%1" set to `name` and "%2" to `count`.
 QString noticeWords(const QString &language, NoticeWords words, const QString &name = QString(),
                     qsizetype count = 0);
 // `words` as `userId` reads them.
